@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace kavra {
+
+// The storage mode of the history. Stored by raw text under "SecurityMode";
+// its absence is how a first launch is recognised.
+enum class SecurityMode { plain, encrypted };
+
+std::optional<SecurityMode> securityModeFromRaw(const QString& raw);
+QString rawValue(SecurityMode mode);
+
+// Reads and writes the "SecurityMode" preference of the standard defaults.
+// Any thread. Reading never writes.
+namespace SecurityModeManager {
+inline const QString kPreferenceKey = QStringLiteral("SecurityMode");
+
+// "plain" or "encrypted"; nothing stored, or any other text (or type), gives plain.
+SecurityMode current();
+void set(SecurityMode mode);
+// True exactly when nothing is stored under "SecurityMode".
+bool isFirstLaunch();
+void clear();
+}  // namespace SecurityModeManager
+
+// The injected service of the application model.
+class SecurityModeManaging {
+public:
+    virtual ~SecurityModeManaging() = default;
+    virtual SecurityMode current() const = 0;
+    virtual void set(SecurityMode mode) = 0;
+    virtual bool isFirstLaunch() const = 0;
+    virtual void clear() = 0;
+};
+
+// The live service: forwards to SecurityModeManager.
+class UserDefaultsSecurityModeManager final : public SecurityModeManaging {
+public:
+    SecurityMode current() const override { return SecurityModeManager::current(); }
+    void set(SecurityMode mode) override { SecurityModeManager::set(mode); }
+    bool isFirstLaunch() const override { return SecurityModeManager::isFirstLaunch(); }
+    void clear() override { SecurityModeManager::clear(); }
+};
+
+// A test double that keeps the mode in memory.
+class InMemorySecurityModeManager final : public SecurityModeManaging {
+public:
+    explicit InMemorySecurityModeManager(std::optional<SecurityMode> stored = std::nullopt) : stored_(stored) {}
+    SecurityMode current() const override { return stored_.value_or(SecurityMode::plain); }
+    void set(SecurityMode mode) override { stored_ = mode; }
+    bool isFirstLaunch() const override { return !stored_.has_value(); }
+    void clear() override { stored_.reset(); }
+
+private:
+    std::optional<SecurityMode> stored_;
+};
+
+}  // namespace kavra
