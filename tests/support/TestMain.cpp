@@ -11,6 +11,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     kavra::test::TempDir scratch;
+    // Secret items of tests live under their own service name.
+    qputenv("KAVRA_TEST_CONTEXT", "1");
     qputenv("KAVRA_DEFAULTS_FILE", scratch.filePath("preferences.json").toLocal8Bit());
     kavra::UserDefaults::setStandardFile(scratch.filePath("preferences.json"));
     return RUN_ALL_TESTS();

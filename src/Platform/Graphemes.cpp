@@ -1,0 +1,71 @@
+#include "Platform/Graphemes.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/utext.h>
+
+#include <memory>
+
+namespace kavra {
+namespace {
+
+// Walks the clusters of text, calling visit(start) for each cluster start;
+// visit returns false to stop early.
+template <typename Visit>
+void forEachClusterStart(const QString& text, Visit visit) {
+    if (text.isEmpty()) return;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    UText* utext = utext_openUChars(nullptr, reinterpret_cast<const UChar*>(text.utf16()), text.size(), &status);
+    if (U_FAILURE(status) || !it) {
+        // Without ICU data fall back to code points, never to splitting a surrogate pair.
+        utext_close(utext);
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (i > 0 && text.at(i).isLowSurrogate() && text.at(i - 1).isHighSurrogate()) continue;
+            if (!visit(i)) return;
+        }
+        return;
+    }
+    it->setText(utext, status);
+    for (int32_t pos = it->first(); pos != icu::BreakIterator::DONE && pos < text.size(); pos = it->next()) {
+        if (!visit(static_cast<qsizetype>(pos))) break;
+    }
+    utext_close(utext);
+}
+
+}  // namespace
+
+std::vector<qsizetype> graphemeBoundaries(const QString& text) {
+    std::vector<qsizetype> starts;
+    forEachClusterStart(text, [&](qsizetype start) {
+        starts.push_back(start);
+        return true;
+    });
+    starts.push_back(text.size());
+    return starts;
+}
+
+qsizetype graphemeCount(const QString& text) {
+    qsizetype count = 0;
+    forEachClusterStart(text, [&](qsizetype) {
+        ++count;
+        return true;
+    });
+    return count;
+}
+
+QString graphemePrefix(const QString& text, qsizetype count) {
+    if (count <= 0) return QString();
+    qsizetype seen = 0;
+    qsizetype end = text.size();
+    forEachClusterStart(text, [&](qsizetype start) {
+        if (seen == count) {
+            end = start;
+            return false;
+        }
+        ++seen;
+        return true;
+    });
+    return text.left(end);
+}
+
+}  // namespace kavra
