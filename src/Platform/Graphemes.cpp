@@ -14,7 +14,10 @@ template <typename Visit>
 void forEachClusterStart(const QString& text, Visit visit) {
     if (text.isEmpty()) return;
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    // Creating an iterator costs far more than using one; keep one per thread.
+    thread_local std::unique_ptr<icu::BreakIterator> cached(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    icu::BreakIterator* it = cached.get();
     UText* utext = utext_openUChars(nullptr, reinterpret_cast<const UChar*>(text.utf16()), text.size(), &status);
     if (U_FAILURE(status) || !it) {
         // Without ICU data fall back to code points, never to splitting a surrogate pair.
@@ -29,6 +32,7 @@ void forEachClusterStart(const QString& text, Visit visit) {
     for (int32_t pos = it->first(); pos != icu::BreakIterator::DONE && pos < text.size(); pos = it->next()) {
         if (!visit(static_cast<qsizetype>(pos))) break;
     }
+    it->setText(icu::UnicodeString());  // drop the reference to the caller's buffer
     utext_close(utext);
 }
 
