@@ -1,0 +1,46 @@
+#include "Platform/NotificationCenter.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <utility>
+#include <vector>
+
+namespace kavra {
+namespace {
+
+void assertMainThread() {
+    Q_ASSERT_X(!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread(),
+               "NotificationCenter", "used off the main thread");
+}
+
+}  // namespace
+
+NotificationCenter& NotificationCenter::shared() {
+    static NotificationCenter center;
+    return center;
+}
+
+NotificationCenter::Token NotificationCenter::addObserver(const QString& name, Callback callback) {
+    assertMainThread();
+    const Token token = ++lastToken_;
+    observers_.emplace(token, Observer{name, std::move(callback)});
+    return token;
+}
+
+void NotificationCenter::removeObserver(Token token) {
+    assertMainThread();
+    observers_.erase(token);
+}
+
+void NotificationCenter::post(const QString& name) {
+    assertMainThread();
+    // Callbacks may change the observers; walk a snapshot and re-check each one.
+    std::vector<std::pair<Token, Callback>> snapshot;
+    for (const auto& [token, observer] : observers_)
+        if (observer.name == name) snapshot.emplace_back(token, observer.callback);
+    for (const auto& [token, callback] : snapshot)
+        if (observers_.count(token) != 0) callback();
+}
+
+}  // namespace kavra
