@@ -1,10 +1,14 @@
 #pragma once
 
 #include "Models/SecurityMode.h"
+#include "Platform/Crypto.h"
 #include "Platform/SecureBytes.h"
+#include "Services/Security/EncryptionError.h"
 
 #include <QByteArray>
 
+#include <exception>
+#include <functional>
 #include <optional>
 
 namespace kavra {
@@ -30,13 +34,41 @@ public:
     // CryptoError for a malformed box or a failed authentication.
     virtual QByteArray decryptData(const QByteArray& data) const = 0;
 
+    // Adopts the stored "SecurityMode" preference; plain drops the key.
     virtual void configureForCurrentMode() = 0;
+    // Adopts mode; plain drops the key, encrypted keeps a loaded one.
     virtual void setMode(SecurityMode mode) = 0;
+    // True in plain mode, with a loaded key, or when a wrapped key item exists.
+    // Calls the secret store.
     virtual bool hasExistingVault() const = 0;
+
+    // Creates a new master key and its secret items and leaves the vault
+    // unlocked; replaces any existing vault. Throws EncryptionError
+    // (notEncryptedMode, internalError, keychainError); after a failure no
+    // item is left and the vault is locked. Runs the slow key derivation on
+    // the caller's thread.
     virtual void initializeVault(const QString& password) = 0;
+
+    // Loads the master key wrapped under password. Plain mode: does nothing.
+    // Throws EncryptionError (keychainError -25300 when items are missing,
+    // internalError) and CryptoError (authenticationFailure for a wrong
+    // password, incorrectParameterSize for a damaged item); state unchanged on
+    // failure. Runs the slow key derivation on the caller's thread.
     virtual void unlockWithPassword(const QString& password) = 0;
+
+    // Whether biometric unlock can be used now.
     virtual bool isBiometricsAvailable() const = 0;
+
+    // The one asynchronous requirement. Calls completion exactly once with null
+    // on success (or nothing to do) or the failure; possibly before returning,
+    // else on the biometric backend's thread.
+    using BiometricUnlockCompletion = std::function<void(std::exception_ptr error)>;
+    virtual void unlockWithBiometrics(BiometricUnlockCompletion completion) = 0;
+
+    // Encrypted mode: forgets the key. The secret items stay.
     virtual void lockVault() = 0;
+    // Deletes the secret items and legacy key files and forgets the key; the
+    // mode stays. Never fails.
     virtual void clearVault() = 0;
 };
 
@@ -54,6 +86,7 @@ public:
     void initializeVault(const QString&) override {}
     void unlockWithPassword(const QString&) override {}
     bool isBiometricsAvailable() const override { return false; }
+    void unlockWithBiometrics(BiometricUnlockCompletion completion) override { completion(nullptr); }
     void lockVault() override {}
     void clearVault() override {}
 };

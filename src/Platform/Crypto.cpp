@@ -1,0 +1,150 @@
+#include "Platform/Crypto.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+
+namespace kavra {
+
+const char* CryptoError::what() const noexcept {
+    switch (code_) {
+        case Code::incorrectKeySize: return "The key does not have the size the cipher needs.";
+        case Code::incorrectParameterSize: return "The sealed data is too short to be a sealed box.";
+        case Code::authenticationFailure: return "The sealed data failed authentication: wrong key or damaged data.";
+        case Code::underlyingFailure: return "The cryptography library reported an error.";
+    }
+    return "Cryptography error.";
+}
+
+namespace Crypto {
+namespace {
+
+struct CipherContextDeleter {
+    void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
+};
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter>;
+
+// Fetched once: an implicit fetch at every init costs more than sealing a small payload.
+const EVP_CIPHER* aes256Gcm() {
+    static const EVP_CIPHER* const cipher = [] {
+        const EVP_CIPHER* fetched = EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr);
+        return fetched ? fetched : EVP_aes_256_gcm();
+    }();
+    return cipher;
+}
+
+// EVP lengths are ints: feed larger buffers in slices.
+constexpr std::size_t kMaxSlice = std::size_t{1} << 30;
+
+CipherContext newContext(const SecureBytes& key, const unsigned char* nonce, bool encrypt) {
+    if (key.size() != kKeySize) throw CryptoError(CryptoError::Code::incorrectKeySize);
+    CipherContext context(EVP_CIPHER_CTX_new());
+    if (!context || EVP_CipherInit_ex2(context.get(), aes256Gcm(), key.data(), nonce, encrypt ? 1 : 0, nullptr) != 1) {
+        throw CryptoError(CryptoError::Code::underlyingFailure);
+    }
+    return context;
+}
+
+void update(EVP_CIPHER_CTX* context, const unsigned char* in, std::size_t size, unsigned char* out) {
+    while (size > 0) {
+        const std::size_t slice = size < kMaxSlice ? size : kMaxSlice;
+        int written = 0;
+        if (EVP_CipherUpdate(context, out, &written, in, static_cast<int>(slice)) != 1 ||
+            static_cast<std::size_t>(written) != slice) {
+            throw CryptoError(CryptoError::Code::underlyingFailure);
+        }
+        in += slice;
+        out += slice;
+        size -= slice;
+    }
+}
+
+// Opens box into out (box.size() - 28 bytes, allocated by the caller).
+void openInto(const SecureBytes& key, QByteArrayView box, unsigned char* out) {
+    if (static_cast<std::size_t>(box.size()) < kSealOverhead)
+        throw CryptoError(CryptoError::Code::incorrectParameterSize);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(box.data());
+    const std::size_t textSize = static_cast<std::size_t>(box.size()) - kSealOverhead;
+    CipherContext context = newContext(key, bytes, false);
+    update(context.get(), bytes + kNonceSize, textSize, out);
+    unsigned char tag[kTagSize];
+    std::copy_n(bytes + kNonceSize + textSize, kTagSize, tag);
+    int finalBytes = 0;
+    if (EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize), tag) != 1) {
+        throw CryptoError(CryptoError::Code::underlyingFailure);
+    }
+    if (EVP_DecryptFinal_ex(context.get(), out + textSize, &finalBytes) != 1) {
+        if (textSize > 0) OPENSSL_cleanse(out, textSize);
+        throw CryptoError(CryptoError::Code::authenticationFailure);
+    }
+}
+
+}  // namespace
+
+std::optional<QByteArray> randomData(std::size_t count) {
+    QByteArray bytes(static_cast<qsizetype>(count), Qt::Uninitialized);
+    if (count > INT_MAX || RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), static_cast<int>(count)) != 1) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+std::optional<SecureBytes> randomSecureBytes(std::size_t count) {
+    SecureBytes bytes(count);
+    if (count > INT_MAX || RAND_bytes(bytes.data(), static_cast<int>(count)) != 1) return std::nullopt;
+    return bytes;
+}
+
+std::optional<SecureBytes> pbkdf2HmacSha256(const SecureBytes& password, const QByteArray& salt,
+                                            std::uint32_t iterations, std::size_t keyLength) {
+    if (iterations == 0 || iterations > INT_MAX || password.size() > INT_MAX || keyLength > INT_MAX) {
+        return std::nullopt;
+    }
+    SecureBytes key(keyLength);
+    // A zero-length password still needs a valid pointer.
+    static const char empty = 0;
+    const char* passwordBytes = password.empty() ? &empty : reinterpret_cast<const char*>(password.data());
+    if (PKCS5_PBKDF2_HMAC(passwordBytes, static_cast<int>(password.size()),
+                          reinterpret_cast<const unsigned char*>(salt.constData()), static_cast<int>(salt.size()),
+                          static_cast<int>(iterations), EVP_sha256(), static_cast<int>(keyLength), key.data()) != 1) {
+        return std::nullopt;
+    }
+    return key;
+}
+
+QByteArray sealAesGcm(const SecureBytes& key, QByteArrayView plaintext) {
+    const std::size_t textSize = static_cast<std::size_t>(plaintext.size());
+    QByteArray box(static_cast<qsizetype>(textSize + kSealOverhead), Qt::Uninitialized);
+    auto* out = reinterpret_cast<unsigned char*>(box.data());
+    if (RAND_bytes(out, static_cast<int>(kNonceSize)) != 1) throw CryptoError(CryptoError::Code::underlyingFailure);
+    CipherContext context = newContext(key, out, true);
+    update(context.get(), reinterpret_cast<const unsigned char*>(plaintext.data()), textSize, out + kNonceSize);
+    int finalBytes = 0;
+    if (EVP_EncryptFinal_ex(context.get(), out + kNonceSize + textSize, &finalBytes) != 1 ||
+        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize),
+                            out + kNonceSize + textSize) != 1) {
+        throw CryptoError(CryptoError::Code::underlyingFailure);
+    }
+    return box;
+}
+
+QByteArray openAesGcm(const SecureBytes& key, QByteArrayView box) {
+    const qsizetype textSize = box.size() - static_cast<qsizetype>(kSealOverhead);
+    QByteArray plaintext(textSize > 0 ? textSize : 0, Qt::Uninitialized);
+    openInto(key, box, reinterpret_cast<unsigned char*>(plaintext.data()));
+    return plaintext;
+}
+
+SecureBytes openAesGcmSecure(const SecureBytes& key, QByteArrayView box) {
+    const qsizetype textSize = box.size() - static_cast<qsizetype>(kSealOverhead);
+    SecureBytes plaintext(static_cast<std::size_t>(textSize > 0 ? textSize : 0));
+    openInto(key, box, plaintext.data());
+    return plaintext;
+}
+
+}  // namespace Crypto
+}  // namespace kavra

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "Platform/SecureBytes.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <optional>
+
+namespace kavra {
+
+// A failure of the cryptography layer: a malformed sealed box, a failed
+// authentication, a key of the wrong size or an error of the library itself.
+class CryptoError : public std::exception {
+public:
+    enum class Code {
+        incorrectKeySize,        // the key is not 32 bytes
+        incorrectParameterSize,  // a sealed box shorter than nonce + tag
+        authenticationFailure,   // the tag does not match: another key or changed bytes
+        underlyingFailure,       // the library (or its random generator) failed
+    };
+
+    explicit CryptoError(Code code) : code_(code) {}
+    Code code() const { return code_; }
+    const char* what() const noexcept override;
+
+private:
+    Code code_;
+};
+
+// AES-256-GCM sealing, PBKDF2-HMAC-SHA256 and secure random bytes.
+// Every function is thread-safe and keeps no state between calls.
+namespace Crypto {
+
+inline constexpr std::size_t kKeySize = 32;
+inline constexpr std::size_t kNonceSize = 12;
+inline constexpr std::size_t kTagSize = 16;
+// A sealed box is nonce, ciphertext, tag: this many bytes longer than its plaintext.
+inline constexpr std::size_t kSealOverhead = kNonceSize + kTagSize;
+
+// count bytes from the system's secure random generator, or none when it fails.
+std::optional<QByteArray> randomData(std::size_t count);
+std::optional<SecureBytes> randomSecureBytes(std::size_t count);
+
+// PBKDF2 (RFC 8018) with HMAC-SHA256 over the password bytes exactly as given.
+// None when the library fails or the count cannot be used: 0, or above
+// 2147483647 (the largest count the library takes).
+std::optional<SecureBytes> pbkdf2HmacSha256(const SecureBytes& password, const QByteArray& salt,
+                                            std::uint32_t iterations, std::size_t keyLength);
+
+// The combined AES-256-GCM box of plaintext: a fresh random 12-byte nonce, the
+// ciphertext and the 16-byte tag; no associated data.
+// Throws CryptoError (incorrectKeySize, underlyingFailure).
+QByteArray sealAesGcm(const SecureBytes& key, QByteArrayView plaintext);
+
+// Opens a combined box sealed by sealAesGcm. Throws CryptoError:
+// incorrectParameterSize for fewer than 28 bytes, authenticationFailure when
+// the tag does not match, incorrectKeySize, underlyingFailure.
+QByteArray openAesGcm(const SecureBytes& key, QByteArrayView box);
+
+// The same, for a box whose plaintext is key material.
+SecureBytes openAesGcmSecure(const SecureBytes& key, QByteArrayView box);
+
+}  // namespace Crypto
+}  // namespace kavra

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "Platform/BiometricAuthenticator.h"
+#include "Platform/SecretStore.h"
+#include "Services/Security/EncryptionManaging.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace kavra {
+
+struct EncryptionManagerOptions {
+    // Rounds used by initializeVault (tests pass small counts).
+    std::uint32_t creationIterations = 600000;
+    // The secret items' service; default EncryptionManager::serviceName().
+    std::optional<QString> service;
+    // Where the legacy key files are looked for; default EncryptionManager::fallbackBaseDir().
+    std::optional<QString> fallbackBaseDir;
+};
+
+// The vault: the storage mode, the 256-bit master key while unlocked, and the
+// key's secret items (the key wrapped under a password-derived key, its salt
+// and iteration count). Every member is thread-safe and runs on the caller's
+// thread; one lock guards only the mode and the key and is never held across
+// a secret store call, a key derivation or a seal. Non-copyable.
+class EncryptionManager final : public EncryptionManaging {
+public:
+    // PBKDF2 rounds of a new vault, and the count assumed when the stored one
+    // is missing or unreadable.
+    static constexpr std::uint32_t kCreationIterations = 600000;
+    static_assert(EncryptionManagerOptions().creationIterations == kCreationIterations);
+    static constexpr std::uint32_t kFallbackIterations = 100000;
+    static constexpr std::size_t kSaltSize = 16;
+
+    // The secret items' accounts.
+    static inline const QString keyAccountBiometric = QStringLiteral("master-key-biometric");
+    static inline const QString keyAccountPassword = QStringLiteral("master-key-password-encrypted");
+    static inline const QString saltAccount = QStringLiteral("password-salt");
+    static inline const QString iterationsAccount = QStringLiteral("password-iterations");
+
+    using Options = EncryptionManagerOptions;
+
+    // The process-wide vault over the file secret store and this platform's
+    // biometric backend, created on first use.
+    static EncryptionManager& shared();
+
+    // The mode starts as the stored "SecurityMode" preference; no key.
+    EncryptionManager(std::shared_ptr<SecretStore> store, std::shared_ptr<BiometricAuthenticator> authenticator,
+                      Options options = {});
+    EncryptionManager(const EncryptionManager&) = delete;
+    EncryptionManager& operator=(const EncryptionManager&) = delete;
+
+    bool isEncryptedMode() const override;
+    std::optional<SecureBytes> masterKey() const override;
+    void configureForCurrentMode() override;
+    void setMode(SecurityMode mode) override;
+    bool hasExistingVault() const override;
+    void initializeVault(const QString& password) override;
+    bool isBiometricsAvailable() const override;
+    void unlockWithBiometrics(BiometricUnlockCompletion completion) override;
+    void unlockWithPassword(const QString& password) override;
+    void lockVault() override;
+    QByteArray encryptData(const QByteArray& data) const override;
+    QByteArray decryptData(const QByteArray& data) const override;
+    void clearVault() override;
+
+    // True in automated runs: launched with "--uitest-mode" or with
+    // KAVRA_TEST_CONTEXT set in the environment.
+    static bool isTestContext();
+    // "app.kavra.ClipboardManager", followed by ".tests" in the test context.
+    static QString serviceName();
+    // The data folder, in the test context its "KavraClipboardManagerUITest".
+    static QString fallbackBaseDir();
+
+    // The stored iteration text as an unsigned 32-bit count: an optional "+" or
+    // "-" and one or more ASCII digits, nothing else, at most 4294967295, and
+    // no negative value but zero. None otherwise.
+    static std::optional<std::uint32_t> parseIterationCount(const QByteArray& text);
+
+private:
+    using Key = std::shared_ptr<const SecureBytes>;
+    struct StateSnapshot {
+        SecurityMode mode;
+        Key key;
+    };
+    struct PasswordEncryptedKey {
+        QByteArray wrappedKey;
+        QByteArray salt;
+        std::uint32_t iterations;
+    };
+
+    SecurityMode mode() const;
+    StateSnapshot stateSnapshot() const;
+    void installKey(SecureBytes key);
+    void dropKey();
+    QString fallbackDir(SecurityMode mode) const;
+
+    // Secret items and key derivation; none takes the lock.
+    void deleteKeychainItem(const QString& account) const;
+    void keychainWrite(const QString& account, const QByteArray& data) const;
+    std::optional<QByteArray> keychainRead(const QString& account) const;
+    bool keyExists(const QString& account) const;
+    void storeKeyInKeychainBiometric(const SecureBytes& key) const;
+    void storePasswordEncryptedKey(const QByteArray& wrappedKey, const QByteArray& salt,
+                                   std::uint32_t iterations) const;
+    std::optional<PasswordEncryptedKey> loadPasswordEncryptedKeyFromKeychain() const;
+    PasswordEncryptedKey loadPasswordEncryptedKey() const;
+    SecureBytes loadKeyFromBiometricKeychain() const;
+    static SecureBytes deriveKey(const QString& password, const QByteArray& salt, std::uint32_t iterations);
+    static QByteArray randomData(std::size_t count);
+
+    const std::shared_ptr<SecretStore> store_;
+    const std::shared_ptr<BiometricAuthenticator> authenticator_;
+    const std::uint32_t creationIterations_;
+    const QString service_;
+    const QString fallbackBaseDir_;
+
+    mutable std::mutex stateLock_;
+    SecurityMode mode_;  // guarded by stateLock_
+    Key masterKey_;      // guarded by stateLock_; null when locked
+};
+
+}  // namespace kavra
