@@ -1,12 +1,10 @@
 #include "Models/AppLanguage.h"
 
+#include "Models/RawValues.h"
+
 namespace kavra {
 
-std::optional<AppLanguage> appLanguageFromRaw(const QString& raw) {
-    for (AppLanguage language : allAppLanguages)
-        if (rawValue(language) == raw) return language;
-    return std::nullopt;
-}
+std::optional<AppLanguage> appLanguageFromRaw(const QString& raw) { return enumFromRaw(allAppLanguages, raw); }
 
 QString rawValue(AppLanguage language) {
     switch (language) {

@@ -1,5 +1,7 @@
 #include "Models/ClipModels.h"
 
+#include "Models/RawValues.h"
+
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QStringList>
@@ -96,11 +98,7 @@ std::optional<ClipEventType> clipEventTypeFromRaw(std::int64_t raw) {
     }
 }
 
-std::optional<ClipSortMode> clipSortModeFromRaw(const QString& raw) {
-    for (ClipSortMode mode : allClipSortModes)
-        if (rawValue(mode) == raw) return mode;
-    return std::nullopt;
-}
+std::optional<ClipSortMode> clipSortModeFromRaw(const QString& raw) { return enumFromRaw(allClipSortModes, raw); }
 
 QString rawValue(ClipSortMode mode) {
     switch (mode) {
@@ -111,11 +109,7 @@ QString rawValue(ClipSortMode mode) {
     return {};
 }
 
-std::optional<ClipFilterMode> clipFilterModeFromRaw(const QString& raw) {
-    for (ClipFilterMode mode : allClipFilterModes)
-        if (rawValue(mode) == raw) return mode;
-    return std::nullopt;
-}
+std::optional<ClipFilterMode> clipFilterModeFromRaw(const QString& raw) { return enumFromRaw(allClipFilterModes, raw); }
 
 QString rawValue(ClipFilterMode mode) {
     switch (mode) {
@@ -127,9 +121,7 @@ QString rawValue(ClipFilterMode mode) {
 }
 
 std::optional<SearchExperienceMode> searchExperienceModeFromRaw(const QString& raw) {
-    for (SearchExperienceMode mode : allSearchExperienceModes)
-        if (rawValue(mode) == raw) return mode;
-    return std::nullopt;
+    return enumFromRaw(allSearchExperienceModes, raw);
 }
 
 QString rawValue(SearchExperienceMode mode) {
@@ -196,13 +188,6 @@ QByteArray MigratableEvent::toJson(JsonKeyOrder order) const {
 MigratableEvent MigratableEvent::fromJson(const QJsonObject& object) { return decodeEvent(JsonObjectReader(object)); }
 
 QByteArray MigratableClip::toJson(JsonKeyOrder order) const {
-    QList<QByteArray> eventsJson;
-    eventsJson.reserve(events.size());
-    for (const MigratableEvent& event : events) eventsJson.append(event.toJson(order));
-    QList<QByteArray> richTypesJson;
-    richTypesJson.reserve(richTypes.size());
-    for (const MigratableRichType& richType : richTypes) richTypesJson.append(richType.toJson(order));
-
     JsonObjectWriter writer;
     writer.addInteger(QStringLiteral("kind"), rawValue(kind));
     writer.addString(QStringLiteral("text"), text);
@@ -211,8 +196,8 @@ QByteArray MigratableClip::toJson(JsonKeyOrder order) const {
     writer.addString(QStringLiteral("appBundle"), appBundle);
     writer.addString(QStringLiteral("appName"), appName);
     writer.addBytes(QStringLiteral("imageData"), imageData);
-    writer.addRaw(QStringLiteral("events"), jsonArray(eventsJson));
-    writer.addRaw(QStringLiteral("richTypes"), jsonArray(richTypesJson));
+    writer.addRaw(QStringLiteral("events"), jsonArrayOf(events, order));
+    writer.addRaw(QStringLiteral("richTypes"), jsonArrayOf(richTypes, order));
     return writer.toJson(order);
 }
 

@@ -42,6 +42,15 @@ QByteArray jsonString(const QString& text);
 // "[e0,e1,…]" from already written elements.
 QByteArray jsonArray(const QList<QByteArray>& elements);
 
+// The array of records that each write themselves with toJson(order).
+template <typename Records>
+QByteArray jsonArrayOf(const Records& records, JsonKeyOrder order) {
+    QList<QByteArray> elements;
+    elements.reserve(records.size());
+    for (const auto& record : records) elements.append(record.toJson(order));
+    return jsonArray(elements);
+}
+
 // Builds the compact text of one JSON object, keys in insertion order or
 // sorted. Nested records are added as text written with the same order.
 class JsonObjectWriter {

@@ -1,18 +1,12 @@
 #include "Models/SensitiveContentHandling.h"
 
 #include "Application/LanguageManager.h"
+#include "Models/RawValues.h"
 
 #include <limits>
 
 namespace kavra {
 namespace {
-
-template <typename Enum, std::size_t N>
-std::optional<Enum> fromRaw(const std::array<Enum, N>& all, const QString& raw) {
-    for (Enum value : all)
-        if (rawValue(value) == raw) return value;
-    return std::nullopt;
-}
 
 AppCapturePolicyRule decodeRule(const JsonObjectReader& reader) {
     AppCapturePolicyRule rule;
@@ -28,7 +22,7 @@ AppCapturePolicyRule decodeRule(const JsonObjectReader& reader) {
 }  // namespace
 
 std::optional<SensitiveContentHandling> sensitiveContentHandlingFromRaw(const QString& raw) {
-    return fromRaw(allSensitiveContentHandlings, raw);
+    return enumFromRaw(allSensitiveContentHandlings, raw);
 }
 
 QString rawValue(SensitiveContentHandling handling) {
@@ -50,7 +44,7 @@ QString displayName(SensitiveContentHandling handling) {
 }
 
 std::optional<SensitiveClipboardMarkerHandling> sensitiveClipboardMarkerHandlingFromRaw(const QString& raw) {
-    return fromRaw(allSensitiveClipboardMarkerHandlings, raw);
+    return enumFromRaw(allSensitiveClipboardMarkerHandlings, raw);
 }
 
 QString rawValue(SensitiveClipboardMarkerHandling handling) {
@@ -70,7 +64,7 @@ QString displayName(SensitiveClipboardMarkerHandling handling) {
 }
 
 std::optional<AppCapturePolicyAction> appCapturePolicyActionFromRaw(const QString& raw) {
-    return fromRaw(allAppCapturePolicyActions, raw);
+    return enumFromRaw(allAppCapturePolicyActions, raw);
 }
 
 QString rawValue(AppCapturePolicyAction action) {
@@ -107,10 +101,7 @@ size_t qHash(const AppCapturePolicyRule& rule, size_t seed) noexcept {
 }
 
 QByteArray appCapturePolicyRulesToJson(const QList<AppCapturePolicyRule>& rules, JsonKeyOrder order) {
-    QList<QByteArray> elements;
-    elements.reserve(rules.size());
-    for (const AppCapturePolicyRule& rule : rules) elements.append(rule.toJson(order));
-    return jsonArray(elements);
+    return jsonArrayOf(rules, order);
 }
 
 QList<AppCapturePolicyRule> appCapturePolicyRulesFromJson(const QByteArray& json) {
@@ -126,7 +117,7 @@ QList<AppCapturePolicyRule> appCapturePolicyRulesFromJson(const QByteArray& json
 }
 
 std::optional<HistoryRetentionPolicy> historyRetentionPolicyFromRaw(const QString& raw) {
-    return fromRaw(allHistoryRetentionPolicies, raw);
+    return enumFromRaw(allHistoryRetentionPolicies, raw);
 }
 
 QString rawValue(HistoryRetentionPolicy policy) {
