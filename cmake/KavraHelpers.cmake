@@ -54,6 +54,7 @@ function(kavra_add_test_suite name)
   target_compile_definitions(${name} PRIVATE
     KAVRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     KAVRA_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
+  target_compile_options(${name} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/QtPrinters.h)
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
