@@ -27,22 +27,26 @@ std::int32_t InMemorySecretStore::remove(const QString& service, const QString& 
     return items_.remove({service, account}) > 0 ? SecretStoreStatus::success : SecretStoreStatus::itemNotFound;
 }
 
+namespace {
+
+void setFailure(QMap<QString, std::int32_t>& failures, const QString& account, std::int32_t status) {
+    if (status == SecretStoreStatus::success) {
+        failures.remove(account);
+    } else {
+        failures.insert(account, status);
+    }
+}
+
+}  // namespace
+
 void InMemorySecretStore::failWrites(const QString& account, std::int32_t status) {
     std::lock_guard lock(mutex_);
-    if (status == SecretStoreStatus::success) {
-        writeFailures_.remove(account);
-    } else {
-        writeFailures_.insert(account, status);
-    }
+    setFailure(writeFailures_, account, status);
 }
 
 void InMemorySecretStore::failReads(const QString& account, std::int32_t status) {
     std::lock_guard lock(mutex_);
-    if (status == SecretStoreStatus::success) {
-        readFailures_.remove(account);
-    } else {
-        readFailures_.insert(account, status);
-    }
+    setFailure(readFailures_, account, status);
 }
 
 QMap<InMemorySecretStore::ItemName, QByteArray> InMemorySecretStore::items() const {

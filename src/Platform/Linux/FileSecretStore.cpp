@@ -33,7 +33,7 @@ struct ItemPath {
 std::optional<ItemPath> itemPath(const QString& folder, const QString& service, const QString& account) {
     const auto serviceName = encodeName(service);
     const auto accountName = encodeName(account);
-    if (folder.isEmpty() || !serviceName || !accountName) return std::nullopt;
+    if (!serviceName || !accountName) return std::nullopt;
     ItemPath path;
     path.serviceFolder = QFile::encodeName(folder) + '/' + *serviceName;
     path.file = path.serviceFolder + '/' + *accountName;
@@ -93,6 +93,7 @@ QString FileSecretStore::defaultFolder() {
 FileSecretStore::FileSecretStore(QString folder) : folder_(std::move(folder)) {}
 
 std::int32_t FileSecretStore::write(const QString& service, const QString& account, const QByteArray& data) {
+    if (folder_.isEmpty()) return SecretStoreStatus::notAvailable;
     const auto path = itemPath(folder_, service, account);
     if (!path) return SecretStoreStatus::invalidParameter;
     const QByteArray root = QFile::encodeName(folder_);
@@ -123,6 +124,7 @@ std::int32_t FileSecretStore::write(const QString& service, const QString& accou
 }
 
 SecretReadResult FileSecretStore::read(const QString& service, const QString& account) const {
+    if (folder_.isEmpty()) return {SecretStoreStatus::notAvailable, {}};
     const auto path = itemPath(folder_, service, account);
     if (!path) return {SecretStoreStatus::invalidParameter, {}};
     const int fd = ::open(path->file.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
@@ -149,6 +151,7 @@ SecretReadResult FileSecretStore::read(const QString& service, const QString& ac
 }
 
 std::int32_t FileSecretStore::itemStatus(const QString& service, const QString& account) const {
+    if (folder_.isEmpty()) return SecretStoreStatus::notAvailable;
     const auto path = itemPath(folder_, service, account);
     if (!path) return SecretStoreStatus::invalidParameter;
     struct stat info {};
@@ -157,6 +160,7 @@ std::int32_t FileSecretStore::itemStatus(const QString& service, const QString& 
 }
 
 std::int32_t FileSecretStore::remove(const QString& service, const QString& account) {
+    if (folder_.isEmpty()) return SecretStoreStatus::notAvailable;
     const auto path = itemPath(folder_, service, account);
     if (!path) return SecretStoreStatus::invalidParameter;
     if (::unlink(path->file.constData()) != 0) return statusForErrno(errno);

@@ -13,10 +13,12 @@ namespace kavra {
 // folder's path.
 class FileSecretStore final : public SecretStore {
 public:
-    // $XDG_DATA_HOME (~/.local/share) followed by "KavraClipboardManagerSecrets".
+    // $XDG_DATA_HOME (~/.local/share) followed by "KavraClipboardManagerSecrets";
+    // empty when there is no data folder.
     static QString defaultFolder();
 
-    // Nothing is created until the first write.
+    // Nothing is created until the first write. An empty folder (no data
+    // folder could be found) makes every call fail with notAvailable.
     explicit FileSecretStore(QString folder);
     FileSecretStore(const FileSecretStore&) = delete;
     FileSecretStore& operator=(const FileSecretStore&) = delete;

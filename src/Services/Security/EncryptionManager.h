@@ -13,9 +13,12 @@
 
 namespace kavra {
 
+// PBKDF2 rounds of a new vault.
+inline constexpr std::uint32_t kVaultCreationIterations = 600000;
+
 struct EncryptionManagerOptions {
     // Rounds used by initializeVault (tests pass small counts).
-    std::uint32_t creationIterations = 600000;
+    std::uint32_t creationIterations = kVaultCreationIterations;
     // The secret items' service; default EncryptionManager::serviceName().
     std::optional<QString> service;
     // Where the legacy key files are looked for; default EncryptionManager::fallbackBaseDir().
@@ -31,8 +34,7 @@ class EncryptionManager final : public EncryptionManaging {
 public:
     // PBKDF2 rounds of a new vault, and the count assumed when the stored one
     // is missing or unreadable.
-    static constexpr std::uint32_t kCreationIterations = 600000;
-    static_assert(EncryptionManagerOptions().creationIterations == kCreationIterations);
+    static constexpr std::uint32_t kCreationIterations = kVaultCreationIterations;
     static constexpr std::uint32_t kFallbackIterations = 100000;
     static constexpr std::size_t kSaltSize = 16;
 
@@ -61,6 +63,7 @@ public:
     bool hasExistingVault() const override;
     void initializeVault(const QString& password) override;
     bool isBiometricsAvailable() const override;
+    // The vault must outlive a pending evaluation (shared() lives as long as the process).
     void unlockWithBiometrics(BiometricUnlockCompletion completion) override;
     void unlockWithPassword(const QString& password) override;
     void lockVault() override;
