@@ -38,7 +38,7 @@ public:
     virtual void configureForCurrentMode() = 0;
     // Adopts mode; plain drops the key, encrypted keeps a loaded one.
     virtual void setMode(SecurityMode mode) = 0;
-    // True in plain mode, with a loaded key, or when a wrapped key item exists.
+    // True in plain mode, with a loaded key, or when a key item exists.
     // Calls the secret store.
     virtual bool hasExistingVault() const = 0;
 
