@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace kavra {
+
+// The files of image contents in the store's blob folder: "content_<id>.<ext>"
+// for the image and "content_<id>.thumb.png" for its thumbnail, directly in
+// the folder. Names read back from the database are joined to the folder only
+// when they have exactly this form, so a crafted database can never point the
+// store at a file elsewhere. Every function is pure or touches only the named
+// file, and may run on any thread.
+
+// "content_" + contentId in decimal + "." + extension. contentId is a content
+// row's id (positive); extension one of imageFileExtension's results.
+QString imageBlobFileName(qint64 contentId, const QString& extension);
+
+// "content_" + contentId in decimal + ".thumb.png".
+QString thumbnailBlobFileName(qint64 contentId);
+
+// True only for "content_", one or more ASCII digits and then exactly one of
+// ".png", ".jpg", ".gif", ".webp", ".tiff", ".bin" or ".thumb.png". Anything
+// else (folders, "..", absolute paths, other cases or endings) is false.
+bool isValidBlobFileName(const QString& name);
+
+// The path of name inside blobsDir; none when name is not a valid blob file
+// name (the caller logs and skips it).
+std::optional<QString> blobFilePath(const QString& blobsDir, const QString& name);
+
+// Replaces blobsDir/name with bytes: a temporary file created 0600 in the same
+// folder is written, synced and renamed over the name, so readers see the old
+// file or the whole new one. On failure the temporary file is removed and
+// std::filesystem::filesystem_error is thrown (EINVAL for an invalid name).
+// Does not create blobsDir.
+void writeBlobFileAtomically(const QString& blobsDir, const QString& name, const QByteArray& bytes);
+
+// The bytes of blobsDir/name as stored (sealed in encrypted mode); none for an
+// invalid name or a file that cannot be read.
+std::optional<QByteArray> readBlobFile(const QString& blobsDir, const QString& name);
+
+}  // namespace kavra

@@ -1,0 +1,380 @@
+// The store's connection, queue, statement routines, transactions, SQL
+// functions and normalized-text cache.
+#include "Services/Storage/ClipStore.h"
+
+#include "Services/Search/SearchNormalization.h"
+#include "Services/Storage/SQLiteStatement.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <filesystem>
+#include <stdexcept>
+
+namespace kavra {
+
+Q_LOGGING_CATEGORY(lcClipStore, "app.kavra.ClipboardManager.ClipStore")
+
+namespace {
+
+[[noreturn]] void throwFolderError(const QString& path, int error) {
+    throw std::filesystem::filesystem_error("Failed to create folder",
+                                            std::filesystem::path(QFile::encodeName(path).toStdString()),
+                                            std::error_code(error, std::generic_category()));
+}
+
+// Creates path and its missing parents, each 0700: the history holds whatever
+// users copy, so no one else may list it. Existing folders are left as they are.
+void createPrivateDirectories(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isDir()) return;
+    const QString parent = info.absolutePath();
+    if (parent != info.absoluteFilePath()) createPrivateDirectories(parent);
+    if (::mkdir(QFile::encodeName(info.absoluteFilePath()).constData(), 0700) != 0) {
+        const int error = errno;
+        if (error != EEXIST || !QFileInfo(path).isDir()) throwFolderError(path, error == EEXIST ? ENOTDIR : error);
+    }
+}
+
+// A new database file is created 0600 before SQLite opens it; SQLite gives its
+// -wal and -shm files the database file's mode. An existing file is left as it is.
+void createPrivateFileIfAbsent(const QByteArray& nativePath) {
+    const int fd = ::open(nativePath.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) ::close(fd);
+    // Any other failure is reported by sqlite3_open with its own message.
+}
+
+std::size_t utf8Length(QStringView text) {
+    std::size_t bytes = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        if (unit < 0x80) {
+            bytes += 1;
+        } else if (unit < 0x800) {
+            bytes += 2;
+        } else if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            bytes += 4;
+            ++i;
+        } else {
+            bytes += 3;  // lone surrogates are written as U+FFFD
+        }
+    }
+    return bytes;
+}
+
+QByteArrayView valueBytes(sqlite3_value* value) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    if (!text) return {};
+    return QByteArrayView(text, sqlite3_value_bytes(value));
+}
+
+void normalizeSearchFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    if (argc != 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_text(context, "", 0, SQLITE_STATIC);
+        return;
+    }
+    // By byte length: text after a NUL character is part of the value.
+    const QByteArrayView text = valueBytes(argv[0]);
+    if (text.data() == nullptr && sqlite3_errcode(sqlite3_context_db_handle(context)) == SQLITE_NOMEM) {
+        sqlite3_result_error_nomem(context);
+        return;
+    }
+    const QByteArray normalized = normalizeForSearch(QString::fromUtf8(text)).toUtf8();
+    sqlite3_result_text64(context, normalized.constData(), static_cast<sqlite3_uint64>(normalized.size()),
+                          SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+void encryptedPreviewStorageFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    if (argc != 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_int(context, 0);
+        return;
+    }
+    sqlite3_result_int(context, ClipStore::encryptedPreviewStorageLooksValid(valueBytes(argv[0])) ? 1 : 0);
+}
+
+bool isBase64Character(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+}
+
+}  // namespace
+
+// --- SQLiteStatement ---
+
+SQLiteStatement::SQLiteStatement(SQLiteStatement&& other) noexcept
+    : statement_(std::exchange(other.statement_, nullptr)), bindStatus_(other.bindStatus_) {}
+
+SQLiteStatement& SQLiteStatement::operator=(SQLiteStatement&& other) noexcept {
+    if (this != &other) {
+        sqlite3_finalize(statement_);
+        statement_ = std::exchange(other.statement_, nullptr);
+        bindStatus_ = other.bindStatus_;
+    }
+    return *this;
+}
+
+void SQLiteStatement::remember(int status) {
+    if (status != SQLITE_OK && bindStatus_ == SQLITE_OK) bindStatus_ = status;
+}
+
+void SQLiteStatement::bindText(int index, const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    remember(sqlite3_bind_text64(statement_, index, utf8.constData(), static_cast<sqlite3_uint64>(utf8.size()),
+                                 SQLITE_TRANSIENT, SQLITE_UTF8));
+}
+
+void SQLiteStatement::bindText(int index, const std::optional<QString>& text) {
+    if (text) {
+        bindText(index, *text);
+    } else {
+        bindNull(index);
+    }
+}
+
+void SQLiteStatement::bindBlob(int index, const QByteArray& bytes) {
+    // A null data pointer would bind NULL; an empty blob stays a blob.
+    if (bytes.isEmpty()) {
+        remember(sqlite3_bind_zeroblob(statement_, index, 0));
+        return;
+    }
+    remember(sqlite3_bind_blob64(statement_, index, bytes.constData(), static_cast<sqlite3_uint64>(bytes.size()),
+                                 SQLITE_TRANSIENT));
+}
+
+void SQLiteStatement::bindBlob(int index, const std::optional<QByteArray>& bytes) {
+    if (bytes) {
+        bindBlob(index, *bytes);
+    } else {
+        bindNull(index);
+    }
+}
+
+void SQLiteStatement::bindInt64(int index, qint64 value) { remember(sqlite3_bind_int64(statement_, index, value)); }
+
+void SQLiteStatement::bindInt(int index, int value) { remember(sqlite3_bind_int(statement_, index, value)); }
+
+void SQLiteStatement::bindNull(int index) { remember(sqlite3_bind_null(statement_, index)); }
+
+int SQLiteStatement::step() {
+    if (bindStatus_ != SQLITE_OK) return bindStatus_;
+    return sqlite3_step(statement_);
+}
+
+void SQLiteStatement::resetAndClear() {
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
+    bindStatus_ = SQLITE_OK;
+}
+
+QString SQLiteStatement::columnText(int column) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+    if (!text) return QString();
+    return QString::fromUtf8(text, sqlite3_column_bytes(statement_, column));
+}
+
+std::optional<QString> SQLiteStatement::columnOptionalText(int column) const {
+    if (isNull(column)) return std::nullopt;
+    return columnText(column);
+}
+
+QByteArray SQLiteStatement::columnBlob(int column) const {
+    const void* bytes = sqlite3_column_blob(statement_, column);
+    if (!bytes) return QByteArray();
+    return QByteArray(static_cast<const char*>(bytes), sqlite3_column_bytes(statement_, column));
+}
+
+// --- Construction and teardown ---
+
+ClipStore::ClipStore(const QString& databasePath, const QString& blobsDirectory,
+                     std::shared_ptr<EncryptionManaging> encryptionManager)
+    : dbQueue_(QStringLiteral("kavra.clipstore.db")),
+      encryptionManager_(std::move(encryptionManager)),
+      blobsDir_(blobsDirectory),
+      normalizedTextCache_(normalizedTextCacheCostLimit) {
+    if (!encryptionManager_) throw std::invalid_argument("ClipStore needs an encryption manager");
+    createPrivateDirectories(QFileInfo(databasePath).absolutePath());
+    createPrivateDirectories(blobsDirectory);
+    try {
+        onQueue([&] { open(databasePath); });
+    } catch (...) {
+        onQueue([this] { closeConnection(); });
+        throw;
+    }
+}
+
+ClipStore::~ClipStore() {
+    if (dbQueue_.isCurrent()) qFatal("ClipStore released on its own queue");
+    onQueue([this] { closeConnection(); });
+}
+
+void ClipStore::open(const QString& databasePath) {
+    const QByteArray nativePath = QFile::encodeName(databasePath);
+    createPrivateFileIfAbsent(nativePath);
+    sqlite3* handle = nullptr;
+    const int result = sqlite3_open(nativePath.constData(), &handle);
+    if (result != SQLITE_OK) {
+        const QString message =
+            handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QStringLiteral("Unknown sqlite error");
+        sqlite3_close(handle);
+        throw ClipStoreError(ClipStoreErrorCode::openDatabase, QStringLiteral("Failed to open database at ") +
+                                                                   databasePath + QStringLiteral(": ") + message);
+    }
+    db_ = handle;
+    execute("PRAGMA journal_mode=WAL;");
+    execute("PRAGMA synchronous=NORMAL;");
+    execute("PRAGMA foreign_keys=ON;");
+    registerSQLiteFunctions();
+    verifyFullTextSupport();
+    createSchema();
+}
+
+void ClipStore::closeConnection() {
+    if (!db_) return;
+    sqlite3_close(db_);
+    db_ = nullptr;
+}
+
+void ClipStore::registerSQLiteFunctions() {
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    int result = sqlite3_create_function_v2(db_, "kavra_normalize_search", 1, flags, nullptr, normalizeSearchFunction,
+                                            nullptr, nullptr, nullptr);
+    if (result != SQLITE_OK)
+        throw makeSQLiteError(ClipStoreErrorCode::prepare, result,
+                              QStringLiteral("register normalize search SQL function"));
+    result = sqlite3_create_function_v2(db_, "kavra_is_encrypted_preview_storage", 1, flags, nullptr,
+                                        encryptedPreviewStorageFunction, nullptr, nullptr, nullptr);
+    if (result != SQLITE_OK)
+        throw makeSQLiteError(ClipStoreErrorCode::prepare, result,
+                              QStringLiteral("register encrypted preview SQL function"));
+}
+
+// Both full-text tables need FTS5 with the trigram tokenizer; an existing file
+// would otherwise open and then fail at its first search or write.
+void ClipStore::verifyFullTextSupport() {
+    execute("CREATE VIRTUAL TABLE temp.kavra_trigram_probe USING fts5(text, tokenize = 'trigram');");
+    execute("DROP TABLE temp.kavra_trigram_probe;");
+}
+
+// --- Statements ---
+
+ClipStoreError ClipStore::makeSQLiteError(int code, int status, const QString& operation, const char* sql) const {
+    QString description = operation + QStringLiteral(" [status=") + QString::number(status) + QLatin1Char(']');
+    if (db_) {
+        const char* message = sqlite3_errmsg(db_);
+        if (message && *message) description += QStringLiteral(": ") + QString::fromUtf8(message);
+    }
+    if (sql) description += QStringLiteral(" | SQL: ") + QString::fromUtf8(sql);
+    return ClipStoreError(code, description);
+}
+
+void ClipStore::logSQLiteFailure(int code, int status, const QString& operation, const char* sql) const {
+    qCWarning(lcClipStore, "%s", qUtf8Printable(makeSQLiteError(code, status, operation, sql).description()));
+}
+
+void ClipStore::execute(const char* sql) {
+    const int result = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    if (result != SQLITE_OK)
+        throw makeSQLiteError(ClipStoreErrorCode::execute, result, QStringLiteral("sqlite3_exec failed"), sql);
+}
+
+SQLiteStatement ClipStore::prepare(const char* sql, int code, const char* operation) {
+    sqlite3_stmt* statement = nullptr;
+    const int result = sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr);
+    if (result != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        throw makeSQLiteError(code, result, QString::fromUtf8(operation), sql);
+    }
+    return SQLiteStatement(statement);
+}
+
+void ClipStore::prepareAndStep(const char* sql, const std::function<void(SQLiteStatement&)>& binder) {
+    SQLiteStatement statement = prepare(sql, ClipStoreErrorCode::prepare, "sqlite3_prepare_v2 failed");
+    binder(statement);
+    const int result = statement.step();
+    if (result != SQLITE_DONE)
+        throw makeSQLiteError(ClipStoreErrorCode::step, result, QStringLiteral("sqlite3_step failed"), sql);
+}
+
+// --- Transactions ---
+
+void ClipStore::runTransaction(const std::function<void()>& body) {
+    execute("BEGIN IMMEDIATE;");
+    postCommitSteps_.clear();
+    try {
+        body();
+        execute("COMMIT;");
+    } catch (...) {
+        postCommitSteps_.clear();
+        try {
+            execute("ROLLBACK;");
+        } catch (const ClipStoreError&) {
+            // The first error is the one worth reporting.
+        }
+        throw;
+    }
+    const std::vector<std::function<void()>> steps = std::exchange(postCommitSteps_, {});
+    for (const auto& step : steps) {
+        try {
+            step();
+        } catch (const std::exception& error) {
+            qCWarning(lcClipStore, "Step after commit failed: %s", error.what());
+        }
+    }
+}
+
+void ClipStore::afterCommit(std::function<void()> step) {
+    if (sqlite3_get_autocommit(db_)) {
+        // No transaction is open: the change is committed already.
+        try {
+            step();
+        } catch (const std::exception& error) {
+            qCWarning(lcClipStore, "Step after commit failed: %s", error.what());
+        }
+        return;
+    }
+    postCommitSteps_.push_back(std::move(step));
+}
+
+// --- Normalized-text cache ---
+
+void ClipStore::cacheNormalizedText(const QString& text, qint64 contentId) {
+    normalizedTextCache_.insert(contentId, text, utf8Length(text));
+}
+
+std::optional<QString> ClipStore::cachedNormalizedText(qint64 contentId) const {
+    return normalizedTextCache_.value(contentId);
+}
+
+void ClipStore::invalidateNormalizedTextCache(qint64 contentId) { normalizedTextCache_.remove(contentId); }
+
+void ClipStore::invalidateNormalizedTextCache(const std::vector<qint64>& contentIds) {
+    for (const qint64 contentId : contentIds) normalizedTextCache_.remove(contentId);
+}
+
+void ClipStore::handleVaultLock() { normalizedTextCache_.clear(); }
+
+// --- Sealed marker texts ---
+
+bool ClipStore::encryptedPreviewStorageLooksValid(QByteArrayView stored) {
+    static constexpr QByteArrayView prefix("enc:v1:");
+    if (!stored.startsWith(prefix)) return false;
+    const QByteArrayView encoded = stored.sliced(prefix.size());
+    // Strict standard Base64: whole groups of four, fill characters only at the end.
+    if (encoded.isEmpty() || encoded.size() % 4 != 0) return false;
+    qsizetype fill = 0;
+    if (encoded.endsWith("==")) {
+        fill = 2;
+    } else if (encoded.endsWith('=')) {
+        fill = 1;
+    }
+    for (qsizetype i = 0; i < encoded.size() - fill; ++i) {
+        if (!isBase64Character(encoded[i])) return false;
+    }
+    const qsizetype decodedLength = encoded.size() / 4 * 3 - fill;
+    return decodedLength >= 28;
+}
+
+}  // namespace kavra

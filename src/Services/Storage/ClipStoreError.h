@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <exception>
+
+namespace kavra {
+
+// Codes of the store's errors (domain "ClipStore").
+namespace ClipStoreErrorCode {
+inline constexpr int openDatabase = 1;     // sqlite3_open failed
+inline constexpr int readContentText = 2;  // preparing the read of a content's full text
+inline constexpr int execute = 4;          // a statement run through sqlite3_exec
+inline constexpr int prepare = 5;          // a prepare, or registering an SQL function
+inline constexpr int step = 6;             // a write step that did not finish, or a checked read step
+inline constexpr int contentNotFound = 7;  // an event recorded for a content that is not stored
+inline constexpr int migrationPrepare = 100;
+}  // namespace ClipStoreErrorCode
+
+// An error of the history store: the domain "ClipStore", a numeric code and a
+// description. Copyable; what() is the UTF-8 description.
+class ClipStoreError : public std::exception {
+public:
+    ClipStoreError(int code, const QString& description)
+        : code_(code), description_(description), what_(description.toUtf8()) {}
+
+    static QString domain() { return QStringLiteral("ClipStore"); }
+    int code() const { return code_; }
+    const QString& description() const { return description_; }
+    const char* what() const noexcept override { return what_.constData(); }
+
+private:
+    int code_;
+    QString description_;
+    QByteArray what_;
+};
+
+}  // namespace kavra

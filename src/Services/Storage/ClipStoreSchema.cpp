@@ -1,0 +1,335 @@
+// The history database's tables, indexes and version, the upgrades that bring
+// an older file to the current version, and the rebuilds they use.
+#include "Services/Storage/ClipStore.h"
+
+#include "Services/Search/SearchNormalization.h"
+#include "Services/Storage/ContentIdentity.h"
+#include "Services/Storage/SQLiteStatement.h"
+
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <string>
+
+namespace kavra {
+namespace {
+
+constexpr const char* createContentsSQL =
+    "CREATE TABLE IF NOT EXISTS contents (\n"
+    "    content_id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+    "    kind INTEGER NOT NULL,\n"
+    "    hash BLOB NOT NULL UNIQUE,\n"
+    "    created_at INTEGER NOT NULL,\n"
+    "    last_copied_at INTEGER,\n"
+    "    last_pasted_at INTEGER,\n"
+    "    last_activity_at INTEGER NOT NULL,\n"
+    "    copy_count INTEGER NOT NULL DEFAULT 0,\n"
+    "    paste_count INTEGER NOT NULL DEFAULT 0,\n"
+    "    preview_text TEXT,\n"
+    "    has_text INTEGER NOT NULL,\n"
+    "    has_image INTEGER NOT NULL,\n"
+    "    has_rich INTEGER NOT NULL DEFAULT 0,\n"
+    "    has_files INTEGER NOT NULL DEFAULT 0,\n"
+    "    is_sensitive INTEGER NOT NULL DEFAULT 0\n"
+    ");";
+
+constexpr const char* createContentTextsSQL =
+    "CREATE TABLE IF NOT EXISTS content_texts (\n"
+    "    content_id INTEGER PRIMARY KEY REFERENCES contents(content_id) ON DELETE CASCADE,\n"
+    "    data BLOB NOT NULL\n"
+    ");";
+
+constexpr const char* createContentImagesSQL =
+    "CREATE TABLE IF NOT EXISTS content_images (\n"
+    "    content_id INTEGER PRIMARY KEY REFERENCES contents(content_id) ON DELETE CASCADE,\n"
+    "    image_path TEXT NOT NULL,\n"
+    "    thumb_path TEXT\n"
+    ");";
+
+constexpr const char* createEventsSQL =
+    "CREATE TABLE IF NOT EXISTS events (\n"
+    "    event_id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+    "    content_id INTEGER NOT NULL REFERENCES contents(content_id) ON DELETE CASCADE,\n"
+    "    event_type INTEGER NOT NULL,\n"
+    "    event_time INTEGER NOT NULL,\n"
+    "    app_bundle TEXT,\n"
+    "    app_name TEXT,\n"
+    "    window_title TEXT,\n"
+    "    external_id TEXT,\n"
+    "    app_key TEXT\n"
+    ");";
+
+constexpr const char* createAppIconsSQL =
+    "CREATE TABLE IF NOT EXISTS app_icons (\n"
+    "    bundle_id TEXT PRIMARY KEY,\n"
+    "    icon_data BLOB NOT NULL,\n"
+    "    updated_at INTEGER NOT NULL\n"
+    ");";
+
+constexpr const char* createAppsSQL =
+    "CREATE TABLE IF NOT EXISTS apps (\n"
+    "    app_key TEXT PRIMARY KEY,\n"
+    "    bundle_id TEXT,\n"
+    "    app_name TEXT NOT NULL,\n"
+    "    last_used INTEGER NOT NULL,\n"
+    "    search_text TEXT NOT NULL\n"
+    ");";
+
+constexpr const char* createSchemaMetaSQL =
+    "CREATE TABLE IF NOT EXISTS schema_meta (\n"
+    "    key TEXT PRIMARY KEY,\n"
+    "    value TEXT NOT NULL\n"
+    ");";
+
+constexpr const char* createContentFTSSQL =
+    "CREATE VIRTUAL TABLE IF NOT EXISTS content_fts USING fts5(content_id UNINDEXED, chunk_idx UNINDEXED, text, "
+    "tokenize = 'trigram');";
+
+constexpr const char* createAppFTSSQL =
+    "CREATE VIRTUAL TABLE IF NOT EXISTS app_fts USING fts5(app_key UNINDEXED, text, tokenize = 'trigram');";
+
+constexpr const char* createContentRichTypesSQL =
+    "CREATE TABLE IF NOT EXISTS content_rich_types (\n"
+    "    id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+    "    content_id INTEGER NOT NULL REFERENCES contents(content_id) ON DELETE CASCADE,\n"
+    "    item_index INTEGER NOT NULL DEFAULT 0,\n"
+    "    type_id TEXT NOT NULL,\n"
+    "    data BLOB NOT NULL,\n"
+    "    data_size INTEGER NOT NULL,\n"
+    "    UNIQUE(content_id, item_index, type_id)\n"
+    ");";
+
+// In this order; the rich-types index follows its table, created last.
+constexpr const char* createIndexSQL[] = {
+    "CREATE INDEX IF NOT EXISTS idx_contents_last_copied   ON contents(last_copied_at DESC);",
+    "CREATE INDEX IF NOT EXISTS idx_contents_last_pasted   ON contents(last_pasted_at DESC);",
+    "CREATE INDEX IF NOT EXISTS idx_contents_last_activity ON contents(last_activity_at DESC);",
+    "CREATE INDEX IF NOT EXISTS idx_events_time_id_asc ON events(event_time ASC, event_id ASC);",
+    "CREATE INDEX IF NOT EXISTS idx_events_content_type_time ON events(content_id, event_type, event_time DESC);",
+    "CREATE INDEX IF NOT EXISTS idx_events_app_bundle_time ON events(app_bundle, event_time DESC);",
+    "CREATE INDEX IF NOT EXISTS idx_events_app_key_time ON events(app_key, event_time DESC, event_id DESC);",
+    "CREATE INDEX IF NOT EXISTS idx_apps_last_used ON apps(last_used DESC);",
+    "CREATE UNIQUE INDEX IF NOT EXISTS idx_events_external_id ON events(external_id) WHERE external_id IS NOT NULL;",
+    "CREATE INDEX IF NOT EXISTS idx_app_icons_updated_at ON app_icons(updated_at DESC);",
+};
+constexpr const char* createRichTypesIndexSQL =
+    "CREATE INDEX IF NOT EXISTS idx_rich_types_content ON content_rich_types(content_id);";
+
+// Older files' keys, approximated in SQL (ASCII lower-casing, spaces trimmed);
+// the next step replaces every key with the exact rule.
+constexpr const char* approximateAppKeysSQL =
+    "UPDATE events SET app_key = CASE\n"
+    "    WHEN NULLIF(TRIM(app_bundle), '') IS NOT NULL THEN 'bundle:' || lower(TRIM(app_bundle))\n"
+    "    ELSE 'name:' || lower(TRIM(app_name))\n"
+    "END WHERE app_key IS NULL OR length(app_key) = 0;";
+
+constexpr const char* selectEventsForAppKeysSQL =
+    "SELECT event_id, app_bundle, app_name, app_key\n"
+    "FROM events\n"
+    "WHERE app_key IS NOT NULL\n"
+    "   OR NULLIF(TRIM(app_bundle), '') IS NOT NULL\n"
+    "   OR NULLIF(TRIM(app_name), '') IS NOT NULL;";
+constexpr const char* updateEventAppKeySQL = "UPDATE events SET app_key = ? WHERE event_id = ?;";
+
+constexpr const char* deleteContentFTSRangeSQL = "DELETE FROM content_fts WHERE rowid >= ? AND rowid < ?;";
+constexpr const char* insertContentFTSSQL =
+    "INSERT INTO content_fts (rowid, content_id, chunk_idx, text) VALUES (?, ?, ?, ?);";
+
+}  // namespace
+
+void ClipStore::createSchema() {
+    const int version = schemaUserVersion();
+    const bool existedBefore = tableExists(QStringLiteral("contents")) || tableExists(QStringLiteral("events"));
+
+    for (const char* sql :
+         {createContentsSQL, createContentTextsSQL, createContentImagesSQL, createEventsSQL, createAppIconsSQL,
+          createAppsSQL, createSchemaMetaSQL, createContentFTSSQL, createAppFTSSQL})
+        execute(sql);
+
+    if (version != 0 || existedBefore) {
+        applySchemaMigrationsIfNeeded();
+    } else {
+        setSchemaUserVersion(currentSchemaVersion);
+    }
+
+    for (const char* sql : createIndexSQL) execute(sql);
+
+    if (rowCount("apps") < 1) {
+        rebuildAppSuggestionsFromEvents();
+    } else {
+        rebuildAppFTSIfNeeded();
+    }
+
+    execute(createContentRichTypesSQL);
+    execute(createRichTypesIndexSQL);
+}
+
+int ClipStore::schemaUserVersion() {
+    SQLiteStatement statement =
+        prepare("PRAGMA user_version;", ClipStoreErrorCode::prepare, "prepare schemaUserVersion");
+    if (statement.step() != SQLITE_ROW) return 0;
+    return statement.columnInt(0);
+}
+
+void ClipStore::setSchemaUserVersion(int version) {
+    // A number we produce, never outside input.
+    const std::string sql = "PRAGMA user_version = " + std::to_string(version) + ";";
+    execute(sql.c_str());
+}
+
+bool ClipStore::tableExists(const QString& name) {
+    SQLiteStatement statement = prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? LIMIT 1;",
+                                        ClipStoreErrorCode::prepare, "prepare tableExists");
+    statement.bindText(1, name);
+    return statement.step() == SQLITE_ROW;
+}
+
+bool ClipStore::columnExists(SqlIdentifier table, const QString& column) {
+    const std::string sql = std::string("PRAGMA table_info(") + table.name + ");";
+    SQLiteStatement statement = prepare(sql.c_str(), ClipStoreErrorCode::prepare, "prepare columnExists");
+    while (statement.step() == SQLITE_ROW) {
+        if (statement.columnText(1) == column) return true;
+    }
+    return false;
+}
+
+void ClipStore::applySchemaMigrationsIfNeeded() {
+    int version = std::max(schemaUserVersion(), 0);
+    if (version >= currentSchemaVersion) return;  // a newer file is left as it is
+
+    // Each step records its version at once, so an interrupted upgrade
+    // resumes at the first step that did not finish.
+    if (version == 0) {
+        if (!columnExists("contents", QStringLiteral("has_files")))
+            execute("ALTER TABLE contents ADD COLUMN has_files INTEGER NOT NULL DEFAULT 0;");
+        if (columnExists("contents", QStringLiteral("has_files")))
+            execute("UPDATE contents SET has_files = has_rich WHERE COALESCE(has_files, 0) != COALESCE(has_rich, 0);");
+        if (!columnExists("events", QStringLiteral("external_id")))
+            execute("ALTER TABLE events ADD COLUMN external_id TEXT;");
+        if (columnExists("events", QStringLiteral("external_id")))
+            execute(
+                "UPDATE events SET external_id = lower(hex(randomblob(16))) "
+                "WHERE external_id IS NULL OR length(external_id) = 0;");
+        setSchemaUserVersion(version = 1);
+    }
+    if (version == 1) {
+        execute(createSchemaMetaSQL);
+        setSchemaUserVersion(version = 2);
+    }
+    if (version == 2) {
+        if (!columnExists("content_images", QStringLiteral("thumb_path")))
+            execute("ALTER TABLE content_images ADD COLUMN thumb_path TEXT;");
+        setSchemaUserVersion(version = 3);
+    }
+    if (version == 3) {
+        if (!columnExists("events", QStringLiteral("app_key"))) execute("ALTER TABLE events ADD COLUMN app_key TEXT;");
+        if (columnExists("events", QStringLiteral("app_key"))) execute(approximateAppKeysSQL);
+        execute("DROP INDEX IF EXISTS idx_events_time;");
+        setSchemaUserVersion(version = 4);
+    }
+    if (version == 4) {
+        recomputeEventAppKeysUsingExactNormalization();
+        rebuildAppSuggestionsFromEvents();
+        setSchemaUserVersion(version = 5);
+    }
+    if (version == 5) {
+        if (!columnExists("contents", QStringLiteral("is_sensitive")))
+            execute("ALTER TABLE contents ADD COLUMN is_sensitive INTEGER NOT NULL DEFAULT 0;");
+        setSchemaUserVersion(version = 6);
+    }
+    if (version == 6) {
+        rebuildContentFTSWithDeterministicRowIDs();
+        setSchemaUserVersion(version = 7);
+    }
+}
+
+void ClipStore::recomputeEventAppKeysUsingExactNormalization() {
+    SQLiteStatement reader = prepare(selectEventsForAppKeysSQL, ClipStoreErrorCode::prepare,
+                                     "prepare recomputeEventAppKeysUsingExactNormalization");
+    SQLiteStatement writer = prepare(updateEventAppKeySQL, ClipStoreErrorCode::prepare, "prepare updateEventAppKey");
+    runTransaction([&] {
+        while (reader.step() == SQLITE_ROW) {
+            const std::optional<AppSuggestionIdentity> identity =
+                appSuggestionIdentity(reader.columnOptionalText(1), reader.columnOptionalText(2));
+            const std::optional<QString> newKey = identity ? std::optional(identity->appKey) : std::nullopt;
+            if (newKey == reader.columnOptionalText(3)) continue;
+            writer.resetAndClear();
+            writer.bindText(1, newKey);
+            writer.bindInt64(2, reader.columnInt64(0));
+            const int result = writer.step();
+            if (result != SQLITE_DONE)
+                throw makeSQLiteError(ClipStoreErrorCode::step, result, QStringLiteral("step updateEventAppKey"),
+                                      updateEventAppKeySQL);
+        }
+    });
+}
+
+void ClipStore::rebuildContentFTSWithDeterministicRowIDs() {
+    runTransaction([&] {
+        execute("DELETE FROM content_fts;");
+        if (!encryptionManager_->isEncryptedMode()) rebuildPlainContentFTSRows();
+    });
+}
+
+void ClipStore::rebuildPlainContentFTSRows() {
+    SQLiteStatement reader = prepare("SELECT content_id, data FROM content_texts ORDER BY content_id;",
+                                     ClipStoreErrorCode::prepare, "prepare rebuild content_fts");
+    while (reader.step() == SQLITE_ROW) {
+        const QByteArray stored = reader.columnBlob(1);
+        if (stored.isEmpty()) continue;
+        QByteArray bytes;
+        try {
+            bytes = encryptionManager_->decryptData(stored);
+        } catch (const std::exception&) {
+            bytes = stored;  // text written before the vault sealed texts
+        }
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = decoder.decode(bytes);
+        if (decoder.hasError()) continue;
+        indexContentText(reader.columnInt64(0), normalizeForSearch(text));
+    }
+}
+
+qint64 ClipStore::rowCount(SqlIdentifier table) {
+    const std::string sql = std::string("SELECT COUNT(*) FROM ") + table.name + ";";
+    SQLiteStatement statement = prepare(sql.c_str(), ClipStoreErrorCode::prepare, "prepare rowCount");
+    if (statement.step() != SQLITE_ROW) return 0;
+    return statement.columnInt64(0);
+}
+
+void ClipStore::indexContentText(qint64 contentId, const QString& text) {
+    if (contentId > maxIndexableContentId || contentId < minIndexableContentId) {
+        // Its rowids would wrap into another content's range.
+        throw ClipStoreError(ClipStoreErrorCode::step,
+                             QStringLiteral("step indexContentText [status=%1]: content id %2 is beyond the "
+                                            "full-text rowid range | SQL: %3")
+                                 .arg(SQLITE_RANGE)
+                                 .arg(contentId)
+                                 .arg(QString::fromUtf8(insertContentFTSSQL)));
+    }
+    const qint64 firstRowId = contentId * contentFTSRowIDStride;
+    prepareAndStep(deleteContentFTSRangeSQL, [&](SQLiteStatement& statement) {
+        statement.bindInt64(1, firstRowId);
+        statement.bindInt64(2, firstRowId + contentFTSRowIDStride);
+    });
+    if (encryptionManager_->isEncryptedMode()) return;
+
+    const QStringList chunks = ContentIdentity::chunkText(text, maxContentFTSChunks);
+    if (chunks.isEmpty()) return;
+    SQLiteStatement insert = prepare(insertContentFTSSQL, ClipStoreErrorCode::prepare, "prepare indexContentText");
+    for (qsizetype index = 0; index < chunks.size(); ++index) {
+        insert.resetAndClear();
+        insert.bindInt64(1, firstRowId + index);
+        insert.bindInt64(2, contentId);
+        insert.bindInt(3, static_cast<int>(index));
+        // The trigram tokenizer stops at a NUL character; a space keeps the
+        // rest of the chunk searchable (matches are verified on the stored text).
+        insert.bindText(4, QString(chunks[index]).replace(QChar(0), QLatin1Char(' ')));
+        const int result = insert.step();
+        if (result != SQLITE_DONE)
+            throw makeSQLiteError(ClipStoreErrorCode::step, result, QStringLiteral("step indexContentText"),
+                                  insertContentFTSSQL);
+    }
+}
+
+}  // namespace kavra

@@ -1,0 +1,64 @@
+#pragma once
+
+// Private to the store's files: one prepared statement and the store's log.
+
+#include <QByteArray>
+#include <QLoggingCategory>
+#include <QString>
+
+#include <sqlite3.h>
+
+#include <optional>
+
+namespace kavra {
+
+Q_DECLARE_LOGGING_CATEGORY(lcClipStore)
+
+// Owns one prepared statement and finalizes it. Values are bound by position
+// from 1 and copied (SQLITE_TRANSIENT); texts and blobs with their exact byte
+// length, so a NUL character inside a text is kept. Move-only; used on the
+// store queue only.
+class SQLiteStatement {
+public:
+    SQLiteStatement() = default;
+    explicit SQLiteStatement(sqlite3_stmt* statement) : statement_(statement) {}
+    ~SQLiteStatement() { sqlite3_finalize(statement_); }
+    SQLiteStatement(SQLiteStatement&& other) noexcept;
+    SQLiteStatement& operator=(SQLiteStatement&& other) noexcept;
+    SQLiteStatement(const SQLiteStatement&) = delete;
+    SQLiteStatement& operator=(const SQLiteStatement&) = delete;
+
+    sqlite3_stmt* handle() const { return statement_; }
+    const char* sql() const { return sqlite3_sql(statement_); }
+
+    // A failed bind (a value too big, an index out of range) is remembered and
+    // returned by the next step(), so that a value never silently turns NULL.
+    void bindText(int index, const QString& text);
+    void bindText(int index, const std::optional<QString>& text);  // NULL for none
+    void bindBlob(int index, const QByteArray& bytes);
+    void bindBlob(int index, const std::optional<QByteArray>& bytes);  // NULL for none
+    void bindInt64(int index, qint64 value);
+    void bindInt(int index, int value);
+    void bindNull(int index);
+
+    // SQLITE_ROW, SQLITE_DONE or an error status.
+    int step();
+    // Resets the statement and clears its bindings for the next row.
+    void resetAndClear();
+
+    bool isNull(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
+    qint64 columnInt64(int column) const { return sqlite3_column_int64(statement_, column); }
+    int columnInt(int column) const { return sqlite3_column_int(statement_, column); }
+    // Text by its byte length (NUL characters kept); "" for NULL.
+    QString columnText(int column) const;
+    std::optional<QString> columnOptionalText(int column) const;
+    QByteArray columnBlob(int column) const;
+
+private:
+    void remember(int status);
+
+    sqlite3_stmt* statement_ = nullptr;
+    int bindStatus_ = SQLITE_OK;
+};
+
+}  // namespace kavra

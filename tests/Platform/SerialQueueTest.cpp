@@ -1,0 +1,78 @@
+#include "Platform/SerialQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+using namespace kavra;
+
+TEST(SerialQueue, SyncRunsOnTheNamedQueueAndReturnsOrRethrows) {
+    SerialQueue queue(QStringLiteral("kavra.clipstore.db"));
+    EXPECT_FALSE(queue.isCurrent());
+    const std::string name = queue.sync([&] {
+        EXPECT_TRUE(queue.isCurrent());
+        char buffer[16] = {};
+        pthread_getname_np(pthread_self(), buffer, sizeof buffer);
+        return std::string(buffer);
+    });
+    EXPECT_EQ(name, "kavra.clipstore");  // the 15 characters the kernel keeps
+    EXPECT_EQ(queue.sync([] { return 42; }), 42);
+    EXPECT_THROW(queue.sync([]() -> int { throw std::runtime_error("body failed"); }), std::runtime_error);
+    queue.sync([] {});  // still running after a failure
+}
+
+TEST(SerialQueue, ReentryIsRefusedInsteadOfDeadlocking) {
+    SerialQueue queue(QStringLiteral("test.reentry"));
+    const bool refused = queue.sync([&] {
+        try {
+            queue.sync([] {});
+        } catch (const SerialQueueReentryError&) {
+            return true;
+        }
+        return false;
+    });
+    EXPECT_TRUE(refused);
+}
+
+TEST(SerialQueue, RunsItemsOneAtATimeInOrder) {
+    SerialQueue queue(QStringLiteral("test.order"));
+    std::vector<int> order;  // touched only on the queue
+    int running = 0;
+    int overlaps = 0;
+    std::vector<std::thread> callers;
+    for (int t = 0; t < 4; ++t) {
+        callers.emplace_back([&] {
+            for (int i = 0; i < 200; ++i) {
+                queue.sync([&] {
+                    if (++running != 1) ++overlaps;
+                    std::this_thread::yield();
+                    --running;
+                });
+            }
+        });
+    }
+    for (int i = 0; i < 100; ++i) queue.async([&, i] { order.push_back(i); });
+    queue.async([] { throw std::runtime_error("logged and dropped"); });
+    for (auto& caller : callers) caller.join();
+    const std::vector<int> seen = queue.sync([&] { return order; });  // after every earlier item
+
+    std::vector<int> expected(100);
+    for (int i = 0; i < 100; ++i) expected[i] = i;
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(overlaps, 0);
+}
+
+TEST(SerialQueue, DestructionRunsWhatWasQueued) {
+    std::atomic<int> ran{0};
+    {
+        SerialQueue queue(QStringLiteral("test.drain"));
+        queue.async([] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
+        for (int i = 0; i < 10; ++i) queue.async([&] { ++ran; });
+    }
+    EXPECT_EQ(ran.load(), 10);
+}

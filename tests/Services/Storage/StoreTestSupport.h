@@ -1,0 +1,116 @@
+#pragma once
+
+// Helpers of the store's tests: a second connection to inspect and prepare
+// database files, fixture loading, schema and data dumps, a vault double in
+// encrypted mode, and access to the store's queue-internal routines.
+
+#include "Services/Storage/ClipStore.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+struct sqlite3;
+
+namespace kavra {
+
+class SQLiteStatement;
+
+// Runs the store's internal routines on its queue, as its operations do.
+class ClipStoreTestAccess {
+public:
+    explicit ClipStoreTestAccess(ClipStore& store) : store_(store) {}
+
+    template <typename Body>
+    auto onQueue(Body&& body) {
+        return store_.onQueue(std::forward<Body>(body));
+    }
+
+    // Each of these enters the store queue once.
+    void execute(const char* sql);
+    // The first column of each row of sql with the given values bound, as text
+    // ("NULL" for NULL); a statement that fails throws.
+    QStringList query(const char* sql, const QVariantList& values = {});
+    // Text of the first column by its byte length; none for NULL.
+    std::optional<QString> queryText(const char* sql, const QVariantList& values = {});
+    void runTransaction(const std::function<void()>& body);
+    void indexContentText(qint64 contentId, const QString& text);
+    void upsertAppSuggestion(const std::optional<QString>& bundle, const std::optional<QString>& name, qint64 time);
+    QSet<QString> fetchAppSuggestionKeys(qint64 contentId);
+    QSet<QString> fetchAppSuggestionKeys(const std::vector<qint64>& eventIds);
+    void refreshAppSuggestionsAfterCommittedWrite(const QSet<QString>& keys);
+    std::size_t normalizedTextCacheCost() const { return store_.normalizedTextCache_.totalCost(); }
+
+    // Only inside onQueue or runTransaction bodies.
+    void executeOnQueue(const char* sql) { store_.execute(sql); }
+    qint64 int64OnQueue(const char* sql);
+    void afterCommitOnQueue(std::function<void()> step) { store_.afterCommit(std::move(step)); }
+    ClipStoreError prepareErrorOnQueue(const char* sql);
+    sqlite3* connectionOnQueue() const { return store_.db_; }
+
+private:
+    ClipStore& store_;
+};
+
+}  // namespace kavra
+
+namespace kavra::test {
+
+// A plain SQLite connection of the test's own to a database file.
+class Database {
+public:
+    explicit Database(const QString& path);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Runs a script of statements; a failure fails the test with SQLite's message.
+    void exec(const QString& sql);
+    // Every row of sql, its columns joined by "|", NULL as "NULL", blobs as x'hex'.
+    QStringList rows(const QString& sql, const QVariantList& values = {});
+    // The first column of the first row; an invalid QVariant when there is none.
+    QVariant scalar(const QString& sql, const QVariantList& values = {});
+    int userVersion() { return scalar(QStringLiteral("PRAGMA user_version;")).toInt(); }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// The structure of a database: user_version, and for each table its columns,
+// indexes and foreign keys, each index's statement and each virtual table's
+// statement. Table statements' whitespace is left out: only their structure counts.
+QString schemaDump(Database& db);
+// Every row of every table of the store (full-text tables by rowid), in order.
+QString dataDump(Database& db);
+
+QString fixturePath(const QString& name);
+QString readFixture(const QString& name);
+// Creates a database file at path from a fixture script.
+void loadFixture(const QString& name, const QString& path);
+
+// A vault double in encrypted mode without a key: sealing is refused and
+// opening passes bytes through (texts written before sealing read as stored).
+class LockedEncryptedVault final : public EncryptionManaging {
+public:
+    bool isEncryptedMode() const override { return true; }
+    std::optional<SecureBytes> masterKey() const override { return std::nullopt; }
+    QByteArray encryptData(const QByteArray&) const override;
+    QByteArray decryptData(const QByteArray&) const override;
+    void configureForCurrentMode() override {}
+    void setMode(SecurityMode) override {}
+    bool hasExistingVault() const override { return true; }
+    void initializeVault(const QString&) override {}
+    void unlockWithPassword(const QString&) override {}
+    bool isBiometricsAvailable() const override { return false; }
+    void unlockWithBiometrics(BiometricUnlockCompletion completion) override { completion(nullptr); }
+    void lockVault() override {}
+    void clearVault() override {}
+};
+
+std::shared_ptr<EncryptionManaging> plainVault();
+
+}  // namespace kavra::test
