@@ -1,0 +1,115 @@
+// Blob file names, the check of names read back from the database, and the
+// atomic private writes of image and thumbnail files.
+#include "Services/Storage/BlobFiles.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+namespace kavra {
+
+namespace {
+
+const QString kPrefix = QStringLiteral("content_");
+const QString kThumbnailSuffix = QStringLiteral(".thumb.png");
+
+[[noreturn]] void throwFileError(const char* what, const QByteArray& path, int error) {
+    throw std::filesystem::filesystem_error(what, std::filesystem::path(path.toStdString()),
+                                            std::error_code(error, std::generic_category()));
+}
+
+bool writeAllBytes(int fd, const QByteArray& bytes) {
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<std::size_t>(left));
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += written;
+        left -= written;
+    }
+    return true;
+}
+
+// A durable rename needs the folder entry synced too; a failure here leaves
+// the new file in place, so it is not reported.
+void syncDirectory(const QByteArray& directory) {
+    const int fd = ::open(directory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+QString imageBlobFileName(qint64 contentId, const QString& extension) {
+    return kPrefix + QString::number(contentId) + u'.' + extension;
+}
+
+QString thumbnailBlobFileName(qint64 contentId) { return kPrefix + QString::number(contentId) + kThumbnailSuffix; }
+
+bool isValidBlobFileName(const QString& name) {
+    static const QString suffixes[] = {
+        QStringLiteral(".png"),  QStringLiteral(".jpg"), QStringLiteral(".gif"), QStringLiteral(".webp"),
+        QStringLiteral(".tiff"), QStringLiteral(".bin"), kThumbnailSuffix,
+    };
+    if (!name.startsWith(kPrefix)) return false;
+    qsizetype end = kPrefix.size();
+    while (end < name.size() && name[end] >= u'0' && name[end] <= u'9') ++end;
+    if (end == kPrefix.size()) return false;
+    const QStringView rest = QStringView(name).mid(end);
+    for (const QString& suffix : suffixes) {
+        if (rest == suffix) return true;
+    }
+    return false;
+}
+
+std::optional<QString> blobFilePath(const QString& blobsDir, const QString& name) {
+    if (!isValidBlobFileName(name)) return std::nullopt;
+    return QDir(blobsDir).filePath(name);
+}
+
+void writeBlobFileAtomically(const QString& blobsDir, const QString& name, const QByteArray& bytes) {
+    const auto path = blobFilePath(blobsDir, name);
+    if (!path) throwFileError("Invalid blob file name", QFile::encodeName(name), EINVAL);
+    const QByteArray target = QFile::encodeName(*path);
+    const QByteArray directory = QFile::encodeName(QDir(blobsDir).absolutePath());
+
+    // mkostemp creates the file 0600, so the bytes are never readable by others.
+    QByteArray temporary = directory + "/." + QFile::encodeName(name) + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) throwFileError("Failed to create blob file", target, errno);
+    const bool written = writeAllBytes(fd, bytes) && ::fsync(fd) == 0;
+    const int writeError = errno;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed) {
+        const int error = written ? errno : writeError;
+        ::unlink(temporary.constData());
+        throwFileError("Failed to write blob file", target, error);
+    }
+    if (::rename(temporary.constData(), target.constData()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        throwFileError("Failed to replace blob file", target, error);
+    }
+    syncDirectory(directory);
+}
+
+std::optional<QByteArray> readBlobFile(const QString& blobsDir, const QString& name) {
+    const auto path = blobFilePath(blobsDir, name);
+    if (!path) return std::nullopt;
+    QFile file(*path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) return std::nullopt;
+    return bytes;
+}
+
+}  // namespace kavra
