@@ -26,3 +26,11 @@ TEST(Graphemes, BoundariesAndPrefixNeverSplitACluster) {
     EXPECT_EQ(graphemePrefix(text, 0), QString());
     EXPECT_EQ(graphemeBoundaries(QString()), (std::vector<qsizetype>{0}));
 }
+
+TEST(Graphemes, SpanCountsClustersFromAClusterStart) {
+    const QString text = QString::fromUtf16(u"a\U0001F600e\u0301b");
+    EXPECT_EQ(graphemeSpan(text, 1, 2), 4);   // the emoji and e + accent
+    EXPECT_EQ(graphemeSpan(text, 3, 10), 3);  // up to the end
+    EXPECT_EQ(graphemeSpan(text, 0, 0), 0);
+    EXPECT_EQ(graphemeSpan(text, 6, 1), 0);
+}

@@ -3,24 +3,33 @@
 #include "Platform/Graphemes.h"
 #include "Services/Search/SearchNormalization.h"
 
-#include <QCryptographicHash>
+#include <openssl/evp.h>
+
+#include <memory>
+#include <new>
 
 namespace kavra::ContentIdentity {
 namespace {
 
-QByteArray digest(QByteArrayView prefix, const QString& text, const std::optional<QByteArray>& imageData) {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(prefix);
-    hash.addData(text.toUtf8());
-    if (imageData) hash.addData(*imageData);
-    return hash.result();
-}
+struct DigestContextFree {
+    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+};
 
-// The length in UTF-16 units of the first `count` characters of text[from..].
-qsizetype graphemeSpan(const QString& text, qsizetype from, qsizetype count) {
-    // A view of the rest without copying it; only its length escapes.
-    const QString rest = QString::fromRawData(text.constData() + from, text.size() - from);
-    return graphemePrefix(rest, count).size();
+// One SHA-256 over the three parts in turn, without joining them.
+QByteArray digest(QByteArrayView prefix, const QString& text, const std::optional<QByteArray>& imageData) {
+    const std::unique_ptr<EVP_MD_CTX, DigestContextFree> context(EVP_MD_CTX_new());
+    const QByteArray utf8 = text.toUtf8();
+    QByteArray result(EVP_MAX_MD_SIZE, Qt::Uninitialized);
+    unsigned int length = 0;
+    const bool ok = context && EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) == 1 &&
+                    EVP_DigestUpdate(context.get(), prefix.data(), static_cast<size_t>(prefix.size())) == 1 &&
+                    EVP_DigestUpdate(context.get(), utf8.constData(), static_cast<size_t>(utf8.size())) == 1 &&
+                    (!imageData || EVP_DigestUpdate(context.get(), imageData->constData(),
+                                                    static_cast<size_t>(imageData->size())) == 1) &&
+                    EVP_DigestFinal_ex(context.get(), reinterpret_cast<unsigned char*>(result.data()), &length) == 1;
+    if (!ok) throw std::bad_alloc();  // the digest itself cannot fail; only its context's allocation can
+    result.truncate(static_cast<qsizetype>(length));
+    return result;
 }
 
 }  // namespace
@@ -67,10 +76,13 @@ QStringList chunkText(const QString& text, qsizetype maxChunks) {
     QStringList chunks;
     qsizetype start = 0;
     while (start < text.size() && chunks.size() < maxChunks) {
-        const qsizetype length = graphemeSpan(text, start, chunkSize);
-        chunks.append(text.mid(start, length));
-        if (start + length >= text.size()) break;
-        start += graphemeSpan(text, start, chunkSize - chunkOverlap);
+        // Each window is the part the next one skips, then the overlap it
+        // shares with the next; every character is walked about once.
+        const qsizetype head = graphemeSpan(text, start, chunkSize - chunkOverlap);
+        const qsizetype overlap = graphemeSpan(text, start + head, chunkOverlap);
+        chunks.append(text.mid(start, head + overlap));
+        if (start + head + overlap >= text.size()) break;
+        start += head;
     }
     return chunks;
 }

@@ -10,7 +10,7 @@
 #include <vector>
 
 // What decides de-duplication, list texts and full-text indexing of a clip.
-// Pure functions: no database, any thread. Their inputs are fixed byte for
+// Pure functions: no database, any thread; only an allocation failure throws. Their inputs are fixed byte for
 // byte, since stored hashes and indexes depend on them.
 namespace kavra::ContentIdentity {
 

@@ -148,7 +148,7 @@ TEST_F(ClipStoreSchemaTest, FailedFullTextRebuildLeavesTheRowsAsTheyWere) {
 
 TEST_F(ClipStoreSchemaTest, EncryptedModeRebuildLeavesNoFullTextRows) {
     loadFixture(QStringLiteral("store_v6.sql"), dbPath());
-    open(std::make_shared<LockedEncryptedVault>());
+    open(lockedEncryptedVault());
     Database db(dbPath());
     EXPECT_EQ(db.userVersion(), 7);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM content_fts;")).toLongLong(), 0);

@@ -1,6 +1,7 @@
 #include "Services/Storage/StoreTestSupport.h"
 
-#include "Services/Security/EncryptionError.h"
+#include "Platform/Fake/InMemorySecretStore.h"
+#include "Services/Security/EncryptionManager.h"
 #include "Services/Storage/SQLiteStatement.h"
 
 #include <gtest/gtest.h>
@@ -112,20 +113,23 @@ void Database::exec(const QString& sql) {
     sqlite3_free(message);
 }
 
-QStringList Database::rows(const QString& sql, const QVariantList& values) {
+SQLiteStatement Database::prepare(const QString& sql, const QVariantList& values) {
     sqlite3_stmt* raw = nullptr;
     const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(db_, utf8.constData(), -1, &raw, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(db_, utf8.constData(), -1, &raw, nullptr) != SQLITE_OK)
         ADD_FAILURE() << "prepare failed: " << sqlite3_errmsg(db_) << "\n" << utf8.constData();
-        return {};
-    }
     SQLiteStatement statement(raw);
     bindValues(statement, values);
+    return statement;
+}
+
+QStringList Database::rows(const QString& sql, const QVariantList& values) {
+    SQLiteStatement statement = prepare(sql, values);
     QStringList rows;
-    while (statement.step() == SQLITE_ROW) {
+    while (statement.handle() && statement.step() == SQLITE_ROW) {
         QStringList columns;
-        for (int c = 0; c < sqlite3_column_count(raw); ++c) {
-            switch (sqlite3_column_type(raw, c)) {
+        for (int c = 0; c < sqlite3_column_count(statement.handle()); ++c) {
+            switch (sqlite3_column_type(statement.handle(), c)) {
                 case SQLITE_NULL: columns.append(QStringLiteral("NULL")); break;
                 case SQLITE_BLOB:
                     columns.append(QStringLiteral("x'%1'").arg(QString::fromLatin1(statement.columnBlob(c).toHex())));
@@ -139,16 +143,9 @@ QStringList Database::rows(const QString& sql, const QVariantList& values) {
 }
 
 QVariant Database::scalar(const QString& sql, const QVariantList& values) {
-    sqlite3_stmt* raw = nullptr;
-    const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(db_, utf8.constData(), -1, &raw, nullptr) != SQLITE_OK) {
-        ADD_FAILURE() << "prepare failed: " << sqlite3_errmsg(db_) << "\n" << utf8.constData();
-        return {};
-    }
-    SQLiteStatement statement(raw);
-    bindValues(statement, values);
-    if (statement.step() != SQLITE_ROW) return {};
-    switch (sqlite3_column_type(raw, 0)) {
+    SQLiteStatement statement = prepare(sql, values);
+    if (!statement.handle() || statement.step() != SQLITE_ROW) return {};
+    switch (sqlite3_column_type(statement.handle(), 0)) {
         case SQLITE_NULL: return {};
         case SQLITE_INTEGER: return QVariant(statement.columnInt64(0));
         case SQLITE_BLOB: return QVariant(statement.columnBlob(0));
@@ -223,9 +220,12 @@ void loadFixture(const QString& name, const QString& path) {
     db.exec(readFixture(name));
 }
 
-QByteArray LockedEncryptedVault::encryptData(const QByteArray&) const { throw EncryptionError::locked(); }
-
-QByteArray LockedEncryptedVault::decryptData(const QByteArray&) const { throw EncryptionError::locked(); }
+std::shared_ptr<EncryptionManaging> lockedEncryptedVault() {
+    auto vault = std::make_shared<EncryptionManager>(std::make_shared<InMemorySecretStore>(),
+                                                     BiometricAuthenticator::createDefault());
+    vault->setMode(SecurityMode::encrypted);
+    return vault;
+}
 
 std::shared_ptr<EncryptionManaging> plainVault() { return std::make_shared<PlainEncryptionManager>(); }
 

@@ -5,6 +5,7 @@
 // encrypted mode, and access to the store's queue-internal routines.
 
 #include "Services/Storage/ClipStore.h"
+#include "Services/Storage/SQLiteStatement.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,8 +18,6 @@
 struct sqlite3;
 
 namespace kavra {
-
-class SQLiteStatement;
 
 // Runs the store's internal routines on its queue, as its operations do.
 class ClipStoreTestAccess {
@@ -77,6 +76,8 @@ public:
     int userVersion() { return scalar(QStringLiteral("PRAGMA user_version;")).toInt(); }
 
 private:
+    SQLiteStatement prepare(const QString& sql, const QVariantList& values);
+
     sqlite3* db_ = nullptr;
 };
 
@@ -92,25 +93,8 @@ QString readFixture(const QString& name);
 // Creates a database file at path from a fixture script.
 void loadFixture(const QString& name, const QString& path);
 
-// A vault double in encrypted mode without a key: sealing is refused and
-// opening passes bytes through (texts written before sealing read as stored).
-class LockedEncryptedVault final : public EncryptionManaging {
-public:
-    bool isEncryptedMode() const override { return true; }
-    std::optional<SecureBytes> masterKey() const override { return std::nullopt; }
-    QByteArray encryptData(const QByteArray&) const override;
-    QByteArray decryptData(const QByteArray&) const override;
-    void configureForCurrentMode() override {}
-    void setMode(SecurityMode) override {}
-    bool hasExistingVault() const override { return true; }
-    void initializeVault(const QString&) override {}
-    void unlockWithPassword(const QString&) override {}
-    bool isBiometricsAvailable() const override { return false; }
-    void unlockWithBiometrics(BiometricUnlockCompletion completion) override { completion(nullptr); }
-    void lockVault() override {}
-    void clearVault() override {}
-};
-
+// A vault in encrypted mode without a key (locked): sealing and opening fail.
+std::shared_ptr<EncryptionManaging> lockedEncryptedVault();
 std::shared_ptr<EncryptionManaging> plainVault();
 
 }  // namespace kavra::test
