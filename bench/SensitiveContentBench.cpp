@@ -21,8 +21,9 @@ QString ordinaryText(qsizetype utf8Bytes, bool latinScript) {
     };
     const QStringList cyrillic = {
         QStringLiteral("Встреча перенесена на 17 мая в 14:30, комната 412; возьмите отчёт за квартал."),
-        QStringLiteral("Заказ №48213 отправлен: 3 товара на сумму 1 299,00 ₽, доставка в "
-                       "пятницу."),
+        QStringLiteral(
+            "Заказ №48213 отправлен: 3 товара на сумму 1 299,00 ₽, доставка в "
+            "пятницу."),
         QStringLiteral("Съешь же ещё этих мягких французских булок, да выпей чаю."),
     };
     const QStringList& lines = latinScript ? latin : cyrillic;
@@ -50,6 +51,14 @@ void run(benchmark::State& state, bool latinScript, bool mask) {
     state.SetBytesProcessed(state.iterations() * bytes);
 }
 
+// The card search's worst case: nothing but long digit runs (zeros pass every
+// Luhn check, so each run yields its full set of windows and matches).
+void BM_MaskDigitRuns(benchmark::State& state) {
+    const QString text = (QString(90, u'0') + u'\n').repeated(state.range(0) / 91);
+    for (auto _ : state) benchmark::DoNotOptimize(kavra::SensitiveContentDetector::maskSensitiveData(text));
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+
 void BM_ContainsLatin(benchmark::State& state) { run(state, true, false); }
 void BM_MaskLatin(benchmark::State& state) { run(state, true, true); }
 void BM_ContainsCyrillic(benchmark::State& state) { run(state, false, false); }
@@ -57,6 +66,7 @@ void BM_ContainsCyrillic(benchmark::State& state) { run(state, false, false); }
 BENCHMARK(BM_ContainsLatin)->Arg(64 << 10)->Arg(8 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MaskLatin)->Arg(8 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ContainsCyrillic)->Arg(8 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MaskDigitRuns)->Arg(8 << 20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -12,9 +12,11 @@
 #include <unicode/utext.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <span>
 #include <vector>
@@ -439,9 +441,11 @@ struct DigitPosition {
     char16_t ascii = 0;  // the character when it is exactly one ASCII digit
 };
 
+// A card number found in a run; its digits are run.digits[first, first + count).
 struct CardMatch {
     TextRange range;
-    std::vector<DigitPosition> digits;
+    qsizetype first = 0;
+    qsizetype count = 0;
     std::int64_t score = 0;
 };
 
@@ -584,21 +588,38 @@ void forEachRun(const QString& text, Visit visit) {
 
 using Digits = std::span<const DigitPosition>;
 
-bool luhnCheck(Digits digits) {
-    int sum = 0;
-    bool doubling = false;
-    for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
-        int value = it->value;
-        if (value < 0) return false;
-        if (doubling) {
-            value *= 2;
-            if (value >= 10) value -= 9;
+// The Luhn check of any stretch of a run's kept digits in constant time: the
+// last digit is added as it is, the one before it doubled (less 9 when that
+// reaches 10), and so on alternately, so whether a digit is doubled depends
+// only on the parity of its distance to the stretch's end. Prefix sums for both
+// parities turn each check into two subtractions; a run's long stretches
+// overlap heavily, and 455 of them are checked. Sums stay below 9 × 83.
+class LuhnTable {
+public:
+    explicit LuhnTable(Digits digits) {
+        const std::size_t n = digits.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const int value = std::max(digits[i].value, 0);
+            const int doubled = value * 2 >= 10 ? value * 2 - 9 : value * 2;
+            // sums_[p] adds digit i unchanged when i has parity p, doubled otherwise.
+            sums_[i % 2][i + 1] = sums_[i % 2][i] + value;
+            sums_[1 - i % 2][i + 1] = sums_[1 - i % 2][i] + doubled;
+            invalid_[i + 1] = invalid_[i] + (digits[i].value < 0 ? 1 : 0);
         }
-        sum += value;
-        doubling = !doubling;
     }
-    return sum % 10 == 0;
-}
+
+    // Whether digits [first, first + count) pass; a digit without a digit value fails them.
+    bool luhnCheck(std::size_t first, std::size_t count) const {
+        const std::size_t end = first + count;
+        if (invalid_[end] != invalid_[first]) return false;
+        const auto& sums = sums_[(end - 1) % 2];  // the last digit is added unchanged
+        return (sums[end] - sums[first]) % 10 == 0;
+    }
+
+private:
+    std::array<int, kKeptRunDigits + 1> sums_[2] = {};
+    std::array<int, kKeptRunDigits + 1> invalid_ = {};
+};
 
 bool beginsWith(Digits digits, std::u16string_view prefix) {
     if (digits.size() < prefix.size()) return false;
@@ -641,24 +662,37 @@ std::int64_t cardMatchScore(Digits digits) {
     return static_cast<std::int64_t>(digits.size()) + (hasKnownCardPrefix(digits) ? 100 : 0);
 }
 
-CardMatch makeCardMatch(Digits digits) {
-    return CardMatch{
-        TextRange{digits.front().start, digits.back().end}, {digits.begin(), digits.end()}, cardMatchScore(digits)};
+CardMatch makeCardMatch(Digits runDigits, qsizetype first, qsizetype count) {
+    const Digits digits = runDigits.subspan(first, count);
+    return CardMatch{TextRange{digits.front().start, digits.back().end}, first, count, cardMatchScore(digits)};
 }
 
 bool rangesOverlap(TextRange a, TextRange b) { return a.start < b.end && b.start < a.end; }
 
-std::vector<CardMatch> bestNonOverlappingMatches(std::vector<CardMatch> candidates) {
-    std::stable_sort(candidates.begin(), candidates.end(), [](const CardMatch& a, const CardMatch& b) {
-        if (a.score != b.score) return a.score > b.score;
-        if (a.digits.size() != b.digits.size()) return a.digits.size() > b.digits.size();
-        return a.range.start < b.range.start;
-    });
+// Scores are 13 to 19, or 113 to 119 with a known prefix: the higher first.
+constexpr int kScoreRanks = 14;
+int scoreRank(std::int64_t score) { return static_cast<int>(score >= 100 ? 119 - score : 7 + 19 - score); }
+
+// At most 65 starts with 7 lengths each.
+constexpr std::size_t kMaxWindows = 455;
+
+// candidates come in text order, at most kMaxWindows of them. They are ranked
+// by score, higher first (which also puts more digits first among equal
+// scores), then by their start: a stable counting sort keeps the text order
+// within each score, at a tenth of the cost of sorting by comparisons.
+std::vector<CardMatch> bestNonOverlappingMatches(const std::vector<CardMatch>& candidates) {
+    std::array<std::size_t, kScoreRanks + 1> next{};
+    for (const CardMatch& candidate : candidates) ++next[scoreRank(candidate.score) + 1];
+    std::partial_sum(next.begin(), next.end(), next.begin());
+    std::array<std::size_t, kMaxWindows> order;
+    for (std::size_t i = 0; i < candidates.size(); ++i) order[next[scoreRank(candidates[i].score)]++] = i;
+
     std::vector<CardMatch> kept;
-    for (CardMatch& candidate : candidates) {
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        const CardMatch& candidate = candidates[order[i]];
         const bool free = std::none_of(kept.begin(), kept.end(),
                                        [&](const CardMatch& k) { return rangesOverlap(k.range, candidate.range); });
-        if (free) kept.push_back(std::move(candidate));
+        if (free) kept.push_back(candidate);
     }
     std::sort(kept.begin(), kept.end(),
               [](const CardMatch& a, const CardMatch& b) { return a.range.start < b.range.start; });
@@ -667,21 +701,22 @@ std::vector<CardMatch> bestNonOverlappingMatches(std::vector<CardMatch> candidat
 
 std::vector<CardMatch> creditCardMatches(const Run& run) {
     const qsizetype n = run.count;
-    const Digits digits(run.digits);
     if (n < kMinCardDigits) return {};
+    const Digits digits(run.digits);
+    const LuhnTable luhn(digits);
     if (n <= kMaxCardDigits) {
         // A failing run is not searched for a shorter number inside it.
-        if (!luhnCheck(digits)) return {};
-        return {makeCardMatch(digits)};
+        if (!luhn.luhnCheck(0, n)) return {};
+        return {makeCardMatch(digits, 0, n)};
     }
     std::vector<CardMatch> candidates;
+    candidates.reserve(kMaxWindows);
     for (qsizetype s = 0; s <= std::min(n - kMinCardDigits, kMaxWindowStart); ++s) {
         for (qsizetype length = std::min(kMaxCardDigits, n - s); length >= kMinCardDigits; --length) {
-            const Digits window = digits.subspan(s, length);
-            if (luhnCheck(window)) candidates.push_back(makeCardMatch(window));
+            if (luhn.luhnCheck(s, length)) candidates.push_back(makeCardMatch(digits, s, length));
         }
     }
-    return bestNonOverlappingMatches(std::move(candidates));
+    return bestNonOverlappingMatches(candidates);
 }
 
 bool containsCreditCardNumber(const QString& text) {
@@ -701,8 +736,8 @@ QString maskCardNumbers(const QString& text) {
             const QStringView view(text);
             result.append(view.sliced(copied, match.range.start - copied)).append(u"****");
             // The last four digits as written, without the separators between them.
-            for (auto digit = match.digits.end() - 4; digit != match.digits.end(); ++digit)
-                result.append(view.sliced(digit->start, digit->end - digit->start));
+            for (qsizetype i = match.first + match.count - 4; i < match.first + match.count; ++i)
+                result.append(view.sliced(run.digits[i].start, run.digits[i].end - run.digits[i].start));
             copied = match.range.end;
         }
         return true;

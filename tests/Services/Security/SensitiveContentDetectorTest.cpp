@@ -190,3 +190,36 @@ TEST(SensitiveContentDetector, ConcurrentCallersAgree) {
     for (std::thread& thread : threads) thread.join();
     for (int f : failures) EXPECT_EQ(f, 0);
 }
+
+// The detector runs the engine only near ":", "=" and "-"; it must find exactly
+// what the engine finds scanning the whole text, also where case folding,
+// white space and word boundaries go beyond ASCII.
+TEST(SensitiveContentDetector, AnchoredSearchFindsWhatAWholeTextSearchFinds) {
+    using namespace sensitive_detail;
+    struct Probe {
+        const char16_t* text;
+        qsizetype keywordMatches;
+        qsizetype ssnMatches;
+    };
+    const Probe probes[] = {
+        {u"pa\u00DFword: a PA\u1E9EWORD=b \u017Fecret:c TO\u212AEN=d api\u212Aey=e", 5, 0},
+        {u"token\u3000\u2003:\u00A0\u2029value x token\u001C: y", 1, 0},
+        {u"\u00E9token: a e\u0301token: b \u200Dpwd: c x\u0301pwd: d", 1, 0},
+        {u"my_token=a my-token=b 9token=c \U0001D7CEpwd=d \U00010400pwd=e", 1, 0},
+        {u"token: a: b= c pwd pwd: secret:::: =x :", 2, 0},
+        {u"\U0001D7CF\U0001D7D0\U0001D7D1-\U0001D7D2\U0001D7D3-\U0001D7D4\U0001D7D5\U0001D7D6\U0001D7D7 "
+         u"123-45-6789-01 x123-45-6789 123-45-6789\u0301 \u0301123-45-6789 12\u0663-45-6789 123-45-6789",
+         0, 5},
+    };
+    for (const Probe& probe : probes) {
+        const QString text = QString::fromUtf16(probe.text);
+        SCOPED_TRACE(text.toStdString());
+        for (const Pattern pattern : {Pattern::keyword, Pattern::socialSecurityNumber}) {
+            const auto anchored = patternMatches(pattern, text, SearchMode::anchored);
+            const auto whole = patternMatches(pattern, text, SearchMode::wholeText);
+            ASSERT_TRUE(anchored && whole);
+            EXPECT_EQ(*anchored, *whole);
+            EXPECT_EQ(qsizetype(whole->size()), pattern == Pattern::keyword ? probe.keywordMatches : probe.ssnMatches);
+        }
+    }
+}
