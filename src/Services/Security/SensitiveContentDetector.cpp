@@ -159,7 +159,7 @@ public:
         : size_(text.size()), budget_{timeLimit} {
         if (!pattern) return;
         UErrorCode status = U_ZERO_ERROR;
-        utext_openUChars(&input_, reinterpret_cast<const UChar*>(text.utf16()), text.size(), &status);
+        utext_openUChars(&input_, reinterpret_cast<const UChar*>(text.constData()), text.size(), &status);
         matcher_.reset(pattern->matcher(status));
         if (U_FAILURE(status) || !matcher_) return;
         matcher_->reset(&input_);
@@ -528,7 +528,7 @@ private:
             failed_ = true;
             return nullptr;
         }
-        utext_openUChars(&utext_, reinterpret_cast<const UChar*>(text_.utf16()), text_.size(), &status);
+        utext_openUChars(&utext_, reinterpret_cast<const UChar*>(text_.constData()), text_.size(), &status);
         cached->setText(&utext_, status);
         if (U_FAILURE(status)) {
             failed_ = true;
@@ -553,7 +553,7 @@ void forEachRun(const QString& text, Visit visit) {
     Run run;
     run.digits.reserve(kKeptRunDigits);
     const qsizetype size = text.size();
-    const char16_t* const units = reinterpret_cast<const char16_t*>(text.utf16());
+    const char16_t* const units = reinterpret_cast<const char16_t*>(text.constData());
     qsizetype pos = 0;
     while (pos < size) {
         // Most text is ASCII without digits: pass over it in a tight loop.
