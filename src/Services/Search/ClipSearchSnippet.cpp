@@ -1,17 +1,12 @@
 #include "Services/Search/ClipSearchSnippet.h"
 
+#include "Platform/CostCache.h"
+
+#include "Services/Search/CollatedSearch.h"
 #include "Services/Search/SearchNormalization.h"
 #include "Services/Search/SearchQuery.h"
 
-#include <unicode/ucol.h>
-#include <unicode/usearch.h>
-
-#include <QHash>
-
 #include <algorithm>
-#include <climits>
-#include <list>
-#include <mutex>
 
 namespace kavra {
 
@@ -34,119 +29,17 @@ std::optional<ClipSearchSnippetSource> clipSearchSnippetSourceFromRaw(const QStr
 
 namespace {
 
-constexpr qsizetype kSnippetCacheLimit = 5000;
+constexpr std::size_t kSnippetCacheLimit = 5000;
 constexpr qsizetype kMinimumWindowLength = 80;
 const QString kEllipsis = QStringLiteral("...");
 
-// Least recently used snippets, shared by all threads.
-class SnippetCache {
-public:
-    std::optional<ClipSearchSnippet> find(const QString& key) {
-        std::lock_guard lock(mutex_);
-        const auto it = index_.constFind(key);
-        if (it == index_.constEnd()) return std::nullopt;
-        entries_.splice(entries_.begin(), entries_, it.value());
-        return it.value()->second;
-    }
-
-    void insert(const QString& key, const ClipSearchSnippet& snippet) {
-        std::lock_guard lock(mutex_);
-        if (const auto it = index_.constFind(key); it != index_.constEnd()) {
-            it.value()->second = snippet;
-            entries_.splice(entries_.begin(), entries_, it.value());
-            return;
-        }
-        entries_.emplace_front(key, snippet);
-        index_.insert(key, entries_.begin());
-        if (index_.size() > kSnippetCacheLimit) {
-            index_.remove(entries_.back().first);
-            entries_.pop_back();
-        }
-    }
-
-    void clear() {
-        std::lock_guard lock(mutex_);
-        index_.clear();
-        entries_.clear();
-    }
-
-    qsizetype size() {
-        std::lock_guard lock(mutex_);
-        return index_.size();
-    }
-
-private:
-    using Entries = std::list<std::pair<QString, ClipSearchSnippet>>;
-    std::mutex mutex_;
-    Entries entries_;
-    QHash<QString, Entries::iterator> index_;
-};
+// Least recently used snippets, shared by all threads; every entry costs 1,
+// so the limit is a count.
+using SnippetCache = CostCache<QString, ClipSearchSnippet>;
 
 SnippetCache& snippetCache() {
-    static SnippetCache cache;
+    static SnippetCache cache(kSnippetCacheLimit);
     return cache;
-}
-
-// Collation-based search ignoring case and diacritics. ICU searchers are not
-// thread-safe, so each thread keeps its own.
-class CollatedSearcher {
-public:
-    CollatedSearcher() {
-        UErrorCode status = U_ZERO_ERROR;
-        collator_ = ucol_open("", &status);
-        if (U_FAILURE(status)) return;
-        ucol_setStrength(collator_, UCOL_PRIMARY);
-        static const UChar placeholder[] = {u'a'};
-        search_ = usearch_openFromCollator(placeholder, 1, placeholder, 1, collator_, nullptr, &status);
-        if (U_FAILURE(status)) search_ = nullptr;
-    }
-    ~CollatedSearcher() {
-        if (search_) usearch_close(search_);
-        if (collator_) ucol_close(collator_);
-    }
-    CollatedSearcher(const CollatedSearcher&) = delete;
-    CollatedSearcher& operator=(const CollatedSearcher&) = delete;
-
-    // Appends the non-overlapping matches of keyword in text, left to right.
-    void findAll(const QString& text, const QString& keyword, QList<SearchTextRange>& out) {
-        if (text.isEmpty() || keyword.isEmpty()) return;
-        if (!search_ || text.size() > INT32_MAX || keyword.size() > INT32_MAX) {
-            findAllWithoutCollation(text, keyword, out);
-            return;
-        }
-        UErrorCode status = U_ZERO_ERROR;
-        usearch_setText(search_, reinterpret_cast<const UChar*>(text.utf16()), static_cast<int32_t>(text.size()),
-                        &status);
-        usearch_setPattern(search_, reinterpret_cast<const UChar*>(keyword.utf16()),
-                           static_cast<int32_t>(keyword.size()), &status);
-        if (U_FAILURE(status)) return;
-        for (int32_t at = usearch_first(search_, &status); U_SUCCESS(status) && at != USEARCH_DONE;
-             at = usearch_next(search_, &status)) {
-            const int32_t length = usearch_getMatchedLength(search_);
-            // A keyword made only of ignorable characters "matches" everywhere with no length.
-            if (length <= 0) break;
-            out.append({at, length});
-        }
-    }
-
-private:
-    static void findAllWithoutCollation(const QString& text, const QString& keyword, QList<SearchTextRange>& out) {
-        qsizetype from = 0;
-        while (from < text.size()) {
-            const qsizetype at = text.indexOf(keyword, from, Qt::CaseInsensitive);
-            if (at < 0) return;
-            out.append({at, keyword.size()});
-            from = at + std::max<qsizetype>(keyword.size(), 1);
-        }
-    }
-
-    UCollator* collator_ = nullptr;
-    UStringSearch* search_ = nullptr;
-};
-
-CollatedSearcher& threadSearcher() {
-    thread_local CollatedSearcher searcher;
-    return searcher;
 }
 
 // Tab, line feed, form feed, carriage return and the Z categories: ICU's "\s".
@@ -179,7 +72,7 @@ std::optional<ClipSearchSnippet> ClipSearchSnippetBuilder::snippet(const ClipLis
     const QString key =
         snippetCacheKey(item.contentId, item.id, item.isFullyHydrated, normalizeForSearch(trimmedQuery), mode,
                         source.source, maxLength, contextLeading, contextTrailing, storeGeneration);
-    if (auto cached = snippetCache().find(key)) return cached;
+    if (auto cached = snippetCache().value(key)) return cached;
 
     const QString collapsed = collapseWhitespace(source.text);
     if (collapsed.isEmpty()) return std::nullopt;
@@ -198,13 +91,13 @@ std::optional<ClipSearchSnippet> ClipSearchSnippetBuilder::snippet(const ClipLis
         if (end - start >= 1) result.highlightedRanges.append({start - window.range.location + shift, end - start});
     }
     result.text = (window.cutAtStart ? kEllipsis : QString()) + window.text + (window.cutAtEnd ? kEllipsis : QString());
-    snippetCache().insert(key, result);
+    snippetCache().insert(key, result, 1);
     return result;
 }
 
 void ClipSearchSnippetBuilder::invalidateAll() { snippetCache().clear(); }
 
-qsizetype ClipSearchSnippetBuilder::cachedSnippetCount() { return snippetCache().size(); }
+qsizetype ClipSearchSnippetBuilder::cachedSnippetCount() { return static_cast<qsizetype>(snippetCache().count()); }
 
 QStringList ClipSearchSnippetBuilder::highlightKeywords(const QString& query, SearchExperienceMode mode) {
     if (mode == SearchExperienceMode::plain) return parseKeywords(query);
@@ -214,10 +107,9 @@ QStringList ClipSearchSnippetBuilder::highlightKeywords(const QString& query, Se
 QList<SearchTextRange> ClipSearchSnippetBuilder::ranges(const QString& text, const QStringList& keywords) {
     if (text.isEmpty()) return {};
     QList<SearchTextRange> matches;
-    CollatedSearcher& searcher = threadSearcher();
     for (const QString& keyword : keywords) {
         const QString trimmed = trimForSearch(keyword);
-        if (!trimmed.isEmpty()) searcher.findAll(text, trimmed, matches);
+        if (!trimmed.isEmpty()) search_detail::appendCollatedMatches(text, trimmed, matches);
     }
     return mergeOverlappingRanges(std::move(matches));
 }

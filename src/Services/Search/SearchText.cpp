@@ -23,12 +23,12 @@ SearchCharacters::SearchCharacters(const QString& text) : text_(text), bounds_(g
 
 QStringView SearchCharacters::slice(qsizetype from, qsizetype to) const {
     const qsizetype start = offset(from);
-    return QStringView(text_).mid(start, offset(to) - start);
+    return QStringView(text_.constData() + start, offset(to) - start);
 }
 
 bool SearchCharacters::is(qsizetype index, char16_t c) const {
-    const QStringView character = at(index);
-    return character.size() == 1 && character.at(0) == QChar(c);
+    const qsizetype start = offset(index);
+    return offset(index + 1) - start == 1 && text_.at(start) == QChar(c);
 }
 
 }  // namespace kavra

@@ -1,4 +1,5 @@
 #include "Services/Search/ClipSearchSnippet.h"
+#include "Services/Search/CollatedSearch.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,28 @@ TEST(SnippetMatching, IgnoresCaseAndDiacriticsWithRangesInTheText) {
     for (const Case& c : cases) EXPECT_EQ(Builder::ranges(q(c.text), c.keywords), c.ranges) << q(c.text).toStdString();
     EXPECT_EQ(Builder::ranges(q(u"foo word bar"), q(u"foo or bar"), kRich), (Ranges{{0, 3}, {5, 2}, {9, 3}}));
     EXPECT_EQ(Builder::ranges(q(u"a ab"), q(u"a"), kPlain), Ranges{});
+}
+
+// Printable ASCII takes a literal case-insensitive search; it must find what
+// the collation search finds.
+TEST(SnippetMatching, AsciiShortcutAgreesWithCollation) {
+    const QString texts[] = {
+        "Hello, World! hello-world HELLO_world",
+        "aAaAa a-a a_a a'a a\"a [a] {A} ~a~ `a` 0a0 a.a.a",
+        "The Quick brown fox; the quick BROWN fox?",
+        "  !\"#$%&'()*+,-./0123456789:;<=>?@ABCXYZ[\\]^_`abcxyz{|}~",
+    };
+    const QString keywords[] = {"hello", "o, w", "aa", "a-a", "a_a",  "A'A",   "[A]", "the quick",
+                                "~",     "`",    "?",  "0a",  "\\]^", "z{|}~", "@abc"};
+    for (const QString& text : texts) {
+        for (const QString& keyword : keywords) {
+            Ranges shortcut;
+            Ranges collated;
+            search_detail::appendCollatedMatches(text, keyword, shortcut);
+            search_detail::appendCollatedMatchesWithIcu(text, keyword, collated);
+            EXPECT_EQ(shortcut, collated) << text.toStdString() << " / " << keyword.toStdString();
+        }
+    }
 }
 
 TEST(SnippetMatching, MergeOverlappingRanges) {
