@@ -6,6 +6,7 @@
 #include <QImageWriter>
 
 #include <algorithm>
+#include <initializer_list>
 #include <utility>
 
 namespace kavra {
@@ -20,8 +21,8 @@ bool startsWith(const QByteArray& data, std::initializer_list<unsigned char> byt
 }
 
 // The reader format for the data. Only formats with a real signature are
-// decoded: Qt's readers for headerless formats (WBMP, TGA) accept arbitrary
-// bytes and would turn a non-image blob into a picture of noise.
+// decoded: Qt's reader for the headerless WBMP format takes almost any bytes of
+// a fitting length for a picture, turning a non-image blob into noise.
 QByteArray readerFormat(const QByteArray& data) {
     const QString extension = imageFileExtension(data);
     if (extension == u"jpg") return QByteArrayLiteral("jpeg");
