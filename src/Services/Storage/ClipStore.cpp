@@ -96,6 +96,15 @@ void encryptedPreviewStorageFunction(sqlite3_context* context, int argc, sqlite3
     sqlite3_result_int(context, ClipStore::encryptedPreviewStorageLooksValid(valueBytes(argv[0])) ? 1 : 0);
 }
 
+// The commit stands whatever a later step does; its failure is only logged.
+void runPostCommitStep(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const std::exception& error) {
+        qCWarning(lcClipStore, "Step after commit failed: %s", error.what());
+    }
+}
+
 bool isBase64Character(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
 }
@@ -303,10 +312,13 @@ void ClipStore::prepareAndStep(const char* sql, const std::function<void(SQLiteS
 void ClipStore::runTransaction(const std::function<void()>& body) {
     execute("BEGIN IMMEDIATE;");
     postCommitSteps_.clear();
+    transactionRunning_ = true;
     try {
         body();
         execute("COMMIT;");
+        transactionRunning_ = false;
     } catch (...) {
+        transactionRunning_ = false;
         postCommitSteps_.clear();
         try {
             execute("ROLLBACK;");
@@ -316,26 +328,18 @@ void ClipStore::runTransaction(const std::function<void()>& body) {
         throw;
     }
     const std::vector<std::function<void()>> steps = std::exchange(postCommitSteps_, {});
-    for (const auto& step : steps) {
-        try {
-            step();
-        } catch (const std::exception& error) {
-            qCWarning(lcClipStore, "Step after commit failed: %s", error.what());
-        }
-    }
+    for (const auto& step : steps) runPostCommitStep(step);
 }
 
 void ClipStore::afterCommit(std::function<void()> step) {
-    if (sqlite3_get_autocommit(db_)) {
-        // No transaction is open: the change is committed already.
-        try {
-            step();
-        } catch (const std::exception& error) {
-            qCWarning(lcClipStore, "Step after commit failed: %s", error.what());
-        }
+    if (transactionRunning_) {
+        postCommitSteps_.push_back(std::move(step));
         return;
     }
-    postCommitSteps_.push_back(std::move(step));
+    // A transaction opened by hand would never run the step.
+    if (!sqlite3_get_autocommit(db_))
+        throw std::logic_error("afterCommit inside a transaction not run by runTransaction");
+    runPostCommitStep(step);  // nothing is open: the change is committed already
 }
 
 // --- Normalized-text cache ---

@@ -154,7 +154,9 @@ private:
     // the COMMIT runs the post-commit steps in order; their failures are
     // only logged.
     void runTransaction(const std::function<void()>& body);
-    // Registers a step to run once the running transaction has committed.
+    // Registers a step to run once the transaction of runTransaction has
+    // committed; outside any transaction runs it at once. Inside a transaction
+    // begun otherwise throws std::logic_error.
     void afterCommit(std::function<void()> step);
 
     // Schema and upgrades.
@@ -194,6 +196,7 @@ private:
     QString blobsDir_;
     mutable CostCache<qint64, QString> normalizedTextCache_;  // a read refreshes its entry
     std::vector<std::function<void()>> postCommitSteps_;
+    bool transactionRunning_ = false;
 };
 
 }  // namespace kavra

@@ -161,6 +161,21 @@ TEST_F(ClipStoreTest, StepsAfterCommitSeeTheCommittedRowsAndTheirFailuresAreOnly
     });
     EXPECT_EQ(seen, QStringList{QStringLiteral("ran")});
     EXPECT_EQ(access.query("SELECT x FROM t;"), QStringList{QStringLiteral("7")});
+
+    // Outside a transaction the change is committed already; inside one begun
+    // by hand the step could never run.
+    access.onQueue([&] { access.afterCommitOnQueue([&] { seen.append(QStringLiteral("at once")); }); });
+    EXPECT_EQ(seen.size(), 2);
+    EXPECT_THROW(access.onQueue([&] {
+        access.executeOnQueue("BEGIN;");
+        try {
+            access.afterCommitOnQueue([] {});
+        } catch (...) {
+            access.executeOnQueue("ROLLBACK;");
+            throw;
+        }
+    }),
+                 std::logic_error);
 }
 
 TEST_F(ClipStoreTest, TextAfterANulCharacterIsStoredAndIndexed) {
