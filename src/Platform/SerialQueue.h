@@ -4,10 +4,10 @@
 
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <functional>
-#include <future>
-#include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <type_traits>
@@ -63,16 +63,55 @@ private:
     std::thread thread_;  // last: starts once the members above exist
 };
 
+namespace serial_queue_detail {
+
+// One synchronous call: the worker stores the result or the exception in the
+// caller's frame and signals under the lock, touching nothing afterwards, so
+// the caller may return (and free the call) as soon as it sees the signal.
+template <typename Result>
+class SyncCall {
+    static_assert(!std::is_reference_v<Result>, "sync returns values");
+
+public:
+    template <typename F>
+    void run(F& f) {
+        try {
+            if constexpr (std::is_void_v<Result>) {
+                f();
+            } else {
+                result_.emplace(f());
+            }
+        } catch (...) {
+            error_ = std::current_exception();
+        }
+        std::lock_guard lock(mutex_);
+        done_ = true;
+        finished_.notify_one();
+    }
+
+    Result wait() {
+        std::unique_lock lock(mutex_);
+        finished_.wait(lock, [this] { return done_; });
+        if (error_) std::rethrow_exception(error_);
+        if constexpr (!std::is_void_v<Result>) return std::move(*result_);
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable finished_;
+    bool done_ = false;
+    std::exception_ptr error_;
+    std::conditional_t<std::is_void_v<Result>, char, std::optional<Result>> result_{};
+};
+
+}  // namespace serial_queue_detail
+
 template <typename F>
 std::invoke_result_t<F&> SerialQueue::sync(F&& f) {
-    using Result = std::invoke_result_t<F&>;
     if (isCurrent()) throw SerialQueueReentryError(label_);
-    // The item co-owns the task so that its shared state outlives the worker's
-    // last touch of it, whenever the caller wakes up.
-    auto task = std::make_shared<std::packaged_task<Result()>>([&f]() -> Result { return f(); });
-    std::future<Result> done = task->get_future();
-    enqueue([task] { (*task)(); });
-    return done.get();
+    serial_queue_detail::SyncCall<std::invoke_result_t<F&>> call;
+    enqueue([&call, &f] { call.run(f); });
+    return call.wait();
 }
 
 }  // namespace kavra
