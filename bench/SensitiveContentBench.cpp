@@ -59,6 +59,13 @@ void BM_MaskDigitRuns(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * text.size());
 }
 
+// The usual capture: one short line.
+void BM_ContainsShortText(benchmark::State& state) {
+    const QString text = QStringLiteral("See you at the station around half past six, platform 4");
+    for (auto _ : state) benchmark::DoNotOptimize(kavra::SensitiveContentDetector::containsSensitiveData(text));
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+
 void BM_ContainsLatin(benchmark::State& state) { run(state, true, false); }
 void BM_MaskLatin(benchmark::State& state) { run(state, true, true); }
 void BM_ContainsCyrillic(benchmark::State& state) { run(state, false, false); }
@@ -66,6 +73,7 @@ void BM_ContainsCyrillic(benchmark::State& state) { run(state, false, false); }
 BENCHMARK(BM_ContainsLatin)->Arg(64 << 10)->Arg(8 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MaskLatin)->Arg(8 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ContainsCyrillic)->Arg(8 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContainsShortText);
 BENCHMARK(BM_MaskDigitRuns)->Arg(8 << 20)->Unit(benchmark::kMillisecond);
 
 }  // namespace

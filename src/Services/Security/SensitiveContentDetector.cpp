@@ -150,26 +150,14 @@ UBool U_CALLCONV spendTick(const void* context, int32_t) {
     return --budget->ticksLeft > 0;
 }
 
-// One pass of a shared pattern over a text, with its own matcher. The text
-// must outlive it. Once the engine fails (time or stack limit, memory) every
-// later step answers `undecided`.
+// One pass of a shared pattern over a text, with its own matcher, created at
+// the first try: most texts give the engine nothing to try. The text must
+// outlive it. Once the engine fails (time or stack limit, memory) every later
+// step answers `undecided`.
 class RegexPass {
 public:
     RegexPass(const icu::RegexPattern* pattern, const QString& text, std::int32_t timeLimit)
-        : size_(text.size()), budget_{timeLimit} {
-        if (!pattern) return;
-        UErrorCode status = U_ZERO_ERROR;
-        utext_openUChars(&input_, reinterpret_cast<const UChar*>(text.constData()), text.size(), &status);
-        matcher_.reset(pattern->matcher(status));
-        if (U_FAILURE(status) || !matcher_) return;
-        matcher_->reset(&input_);
-        // \b at a tried position must see the characters before it.
-        matcher_->useTransparentBounds(true);
-        matcher_->useAnchoringBounds(false);
-        matcher_->setTimeLimit(timeLimit, status);
-        matcher_->setMatchCallback(spendTick, &budget_, status);
-        healthy_ = U_SUCCESS(status);
-    }
+        : pattern_(pattern), text_(text), timeLimit_(timeLimit), budget_{timeLimit} {}
     ~RegexPass() {
         matcher_.reset();
         utext_close(&input_);
@@ -179,16 +167,16 @@ public:
 
     // Whether a match starts exactly at start.
     SearchResult matchAt(qsizetype start) {
-        if (!healthy_) return SearchResult::undecided;
+        if (!ready()) return SearchResult::undecided;
         UErrorCode status = U_ZERO_ERROR;
-        matcher_->region(start, size_, status);
+        matcher_->region(start, text_.size(), status);
         const bool found = U_SUCCESS(status) && matcher_->lookingAt(status);
         return settle(found, status);
     }
 
     // The next match of a search over the whole text.
     SearchResult next() {
-        if (!healthy_) return SearchResult::undecided;
+        if (!ready()) return SearchResult::undecided;
         UErrorCode status = U_ZERO_ERROR;
         const bool found = matcher_->find(status);
         return settle(found, status);
@@ -205,19 +193,39 @@ public:
     int groupCount() const { return matcher_->groupCount(); }
 
 private:
+    bool ready() {
+        if (matcher_ || failed_) return !failed_;
+        failed_ = true;
+        if (!pattern_) return false;
+        UErrorCode status = U_ZERO_ERROR;
+        utext_openUChars(&input_, reinterpret_cast<const UChar*>(text_.constData()), text_.size(), &status);
+        matcher_.reset(pattern_->matcher(status));
+        if (U_FAILURE(status) || !matcher_) return false;
+        matcher_->reset(&input_);
+        // \b at a tried position must see the characters before it.
+        matcher_->useTransparentBounds(true);
+        matcher_->useAnchoringBounds(false);
+        matcher_->setTimeLimit(timeLimit_, status);
+        matcher_->setMatchCallback(spendTick, &budget_, status);
+        failed_ = U_FAILURE(status);
+        return !failed_;
+    }
+
     SearchResult settle(bool found, UErrorCode status) {
         if (U_FAILURE(status)) {
-            healthy_ = false;
+            failed_ = true;
             return SearchResult::undecided;
         }
         return found ? SearchResult::found : SearchResult::notFound;
     }
 
+    const icu::RegexPattern* pattern_;
+    const QString& text_;
+    std::int32_t timeLimit_;
+    TickBudget budget_;
     UText input_ = UTEXT_INITIALIZER;
     std::unique_ptr<icu::RegexMatcher> matcher_;
-    qsizetype size_ = 0;
-    TickBudget budget_;
-    bool healthy_ = false;
+    bool failed_ = false;
 };
 
 // Trying the engine at a position costs about as much as a short match, and
