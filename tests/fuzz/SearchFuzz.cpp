@@ -160,8 +160,7 @@ void fuzzSnippet(const QString& query, const QString& text, std::uint8_t flags, 
     // Rebuild the window: the highlights must lie inside it, never over the "..." marks.
     const QString collapsed =
         ClipSearchSnippetBuilder::collapseWhitespace(ClipSearchSnippetBuilder::selectSource(item).text);
-    const auto matches = ClipSearchSnippetBuilder::ranges(
-        collapsed, ClipSearchSnippetBuilder::highlightKeywords(trimForSearch(query), mode));
+    const auto matches = ClipSearchSnippetBuilder::ranges(collapsed, keywords);
     check(!matches.isEmpty() && snippet->totalMatchCount == matches.size(), "match count");
     const auto shown =
         ClipSearchSnippetBuilder::makeWindow(collapsed, matches.front().location, maxLength, leading, trailing);

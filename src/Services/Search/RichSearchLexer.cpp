@@ -1,6 +1,5 @@
 #include "Services/Search/RichSearchLexer.h"
 
-#include "Services/Search/RichSearchSyntax.h"
 #include "Services/Search/SearchNormalization.h"
 
 #include <QSet>
@@ -74,6 +73,7 @@ std::vector<RichScanItem> scanRichQuery(const QString& query) {
             item.value = chars.slice(start, index).toString();
         }
         item.end = chars.offset(index);
+        item.normalized = normalizedTerm(item.value);
         items.push_back(std::move(item));
     }
     return items;
@@ -81,11 +81,11 @@ std::vector<RichScanItem> scanRichQuery(const QString& query) {
 
 QString normalizedTerm(const QString& text) { return normalizeForSearch(trimForSearch(text)); }
 
-std::vector<RichSearchLexeme> parseRichSearchLexemes(const QString& query) {
+std::vector<RichSearchLexeme> richSearchLexemes(const std::vector<RichScanItem>& items) {
     using Kind = RichSearchLexeme::Kind;
     std::vector<RichSearchLexeme> lexemes;
-    for (const RichScanItem& item : scanRichQuery(query)) {
-        const QString value = normalizedTerm(item.value);
+    for (const RichScanItem& item : items) {
+        const QString& value = item.normalized;
         if (value.isEmpty()) continue;
         switch (item.kind) {
             case RichScanItem::Kind::quoted: lexemes.push_back({Kind::text, value, {}}); break;
@@ -103,7 +103,15 @@ std::vector<RichSearchLexeme> parseRichSearchLexemes(const QString& query) {
     return lexemes;
 }
 
+std::vector<RichSearchLexeme> parseRichSearchLexemes(const QString& query) {
+    return richSearchLexemes(scanRichQuery(query));
+}
+
 QList<SearchQueryClause> parseRichSearchClauses(const QString& query) {
+    return richSearchClauses(parseRichSearchLexemes(query));
+}
+
+QList<SearchQueryClause> richSearchClauses(const std::vector<RichSearchLexeme>& lexemes) {
     QList<SearchQueryClause> clauses;
     QStringList texts;
     QStringList apps;
@@ -114,7 +122,7 @@ QList<SearchQueryClause> parseRichSearchClauses(const QString& query) {
         texts.clear();
         apps.clear();
     };
-    for (const RichSearchLexeme& lexeme : parseRichSearchLexemes(query)) {
+    for (const RichSearchLexeme& lexeme : lexemes) {
         if (lexeme.kind == RichSearchLexeme::Kind::op) {
             pendingOr = lexeme.op == RichSearchLogicalOperator::logicalOr;
             continue;
@@ -138,11 +146,14 @@ QStringList orderedUnique(const QStringList& values) {
     return result;
 }
 
-QStringList richSyntaxHighlightTerms(const QString& query) {
+QStringList richSyntaxHighlightTerms(const QString& query) { return richSyntaxHighlightTerms(scanRichQuery(query)); }
+
+QStringList richSyntaxHighlightTerms(const std::vector<RichScanItem>& items) {
     QStringList terms;
-    for (const RichSearchSyntaxToken& token : richSearchSyntaxTokens(query)) {
-        if (token.kind == RichSearchSyntaxTokenKind::logicalAnd || token.kind == RichSearchSyntaxTokenKind::logicalOr)
-            terms.append(normalizeForSearch(query.mid(token.range.location, token.range.length)));
+    for (const RichScanItem& item : items) {
+        // An operator token covers exactly its word, so its normalized text is the word's.
+        if (item.kind == RichScanItem::Kind::word && (item.normalized == u"and" || item.normalized == u"or"))
+            terms.append(item.normalized);
     }
     return terms;
 }

@@ -3,9 +3,11 @@
 // Internal to the search: the scanner shared by the rich lexer, the query
 // colouring and the active application token. Thread-safe, stateless.
 
+#include "Services/Search/RichSearchSyntax.h"
 #include "Services/Search/SearchQuery.h"
 #include "Services/Search/SearchText.h"
 
+#include <optional>
 #include <vector>
 
 namespace kavra::search_detail {
@@ -26,6 +28,7 @@ struct RichScanItem {
     qsizetype start = 0;      // first code unit
     qsizetype end = 0;        // one past the last code unit
     QString value;            // the segment value, the application name (maybe empty) or the word
+    QString normalized;       // value trimmed and normalized
     bool quotedName = false;  // an application name written in quotes
     bool closed = false;      // the quotes were closed
 };
@@ -52,5 +55,12 @@ QList<SearchQueryClause> parseRichSearchClauses(const QString& query);
 QStringList orderedUnique(const QStringList& values);
 // The operator words of the query, lower-cased, in order.
 QStringList richSyntaxHighlightTerms(const QString& query);
+
+// The same steps over a query scanned once (a plan needs all of them).
+std::vector<RichSearchLexeme> richSearchLexemes(const std::vector<RichScanItem>& items);
+QList<SearchQueryClause> richSearchClauses(const std::vector<RichSearchLexeme>& lexemes);
+QStringList richSyntaxHighlightTerms(const std::vector<RichScanItem>& items);
+QList<RichSearchSyntaxToken> richSearchSyntaxTokens(const std::vector<RichScanItem>& items);
+std::optional<RichSearchActiveAppToken> activeRichAppToken(const std::vector<RichScanItem>& items, qsizetype querySize);
 
 }  // namespace kavra::search_detail

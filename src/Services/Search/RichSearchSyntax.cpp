@@ -7,7 +7,6 @@
 
 namespace kavra {
 
-using search_detail::normalizedTerm;
 using search_detail::RichScanItem;
 using search_detail::scanRichQuery;
 
@@ -16,37 +15,47 @@ size_t qHash(const RichSearchSyntaxToken& token, size_t seed) noexcept {
 }
 
 QList<RichSearchSyntaxToken> richSearchSyntaxTokens(const QString& query) {
+    return search_detail::richSearchSyntaxTokens(scanRichQuery(query));
+}
+
+std::optional<RichSearchActiveAppToken> activeRichAppToken(const QString& query) {
+    return search_detail::activeRichAppToken(scanRichQuery(query), query.size());
+}
+
+namespace search_detail {
+
+QList<RichSearchSyntaxToken> richSearchSyntaxTokens(const std::vector<RichScanItem>& items) {
     QList<RichSearchSyntaxToken> tokens;
-    for (const RichScanItem& item : scanRichQuery(query)) {
+    for (const RichScanItem& item : items) {
         const SearchTextRange range{item.start, item.end - item.start};
         switch (item.kind) {
             case RichScanItem::Kind::quoted: tokens.append({RichSearchSyntaxTokenKind::quotedText, range}); break;
             case RichScanItem::Kind::app: tokens.append({RichSearchSyntaxTokenKind::appToken, range}); break;
-            case RichScanItem::Kind::word: {
-                const QString word = normalizedTerm(item.value);
-                if (word == u"and")
+            case RichScanItem::Kind::word:
+                if (item.normalized == u"and")
                     tokens.append({RichSearchSyntaxTokenKind::logicalAnd, range});
-                else if (word == u"or")
+                else if (item.normalized == u"or")
                     tokens.append({RichSearchSyntaxTokenKind::logicalOr, range});
                 break;
-            }
         }
     }
     return tokens;
 }
 
-std::optional<RichSearchActiveAppToken> activeRichAppToken(const QString& query) {
+std::optional<RichSearchActiveAppToken> activeRichAppToken(const std::vector<RichScanItem>& items,
+                                                           qsizetype querySize) {
     std::optional<RichSearchActiveAppToken> candidate;
-    for (const RichScanItem& item : scanRichQuery(query)) {
+    for (const RichScanItem& item : items) {
         candidate.reset();
         if (item.kind != RichScanItem::Kind::app) continue;
         // A closed quoted name is complete; a bare name followed by a blank is too.
-        const bool stillTyping = item.quotedName ? !item.closed : item.end == query.size();
-        if (stillTyping)
-            candidate = RichSearchActiveAppToken{{item.start, query.size() - item.start}, normalizedTerm(item.value)};
+        const bool stillTyping = item.quotedName ? !item.closed : item.end == querySize;
+        if (stillTyping) candidate = RichSearchActiveAppToken{{item.start, querySize - item.start}, item.normalized};
     }
     return candidate;
 }
+
+}  // namespace search_detail
 
 QString makeRichAppToken(const QString& appName) {
     const QString name = trimForSearch(appName);

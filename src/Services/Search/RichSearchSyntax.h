@@ -44,7 +44,9 @@ std::optional<RichSearchActiveAppToken> activeRichAppToken(const QString& query)
 // The token that puts the application name into a rich query: "@Name", or
 // "@\"…\"" with backslashes and quotes escaped when the name has blanks,
 // quotes or backslashes or reads as an operator word. The rich lexer reads it
-// back as one application term, the normalized trimmed name.
+// back as one application term, the normalized trimmed name; the exception is
+// a name that starts with a combining mark or has one fused to a quote or
+// backslash, which no written form can keep apart from the syntax.
 QString makeRichAppToken(const QString& appName);
 
 }  // namespace kavra

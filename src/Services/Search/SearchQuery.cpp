@@ -1,7 +1,6 @@
 #include "Services/Search/SearchQuery.h"
 
 #include "Services/Search/RichSearchLexer.h"
-#include "Services/Search/RichSearchSyntax.h"
 #include "Services/Search/SearchNormalization.h"
 #include "Services/Search/SearchText.h"
 
@@ -89,7 +88,8 @@ SearchQueryPlan buildPlainPlan(SearchQueryPlan plan, const QString& trimmed) {
 }
 
 SearchQueryPlan buildRichPlan(SearchQueryPlan plan, const QString& trimmed) {
-    plan.clauses = parseRichSearchClauses(trimmed);
+    const std::vector<RichScanItem> items = scanRichQuery(trimmed);
+    plan.clauses = richSearchClauses(richSearchLexemes(items));
     QStringList textTerms;
     bool hasAppTerms = false;
     for (const SearchQueryClause& clause : plan.clauses) {
@@ -101,8 +101,9 @@ SearchQueryPlan buildRichPlan(SearchQueryPlan plan, const QString& trimmed) {
     plan.hasFTSTextTerms = std::any_of(textTerms.begin(), textTerms.end(), isFullTextTerm);
     plan.meetsExecutionRequirement = plan.hasAppFilters || plan.hasFTSTextTerms;
     // While an application name is being completed the field offers suggestions instead.
-    plan.shouldShowShortQueryHint = !plan.meetsExecutionRequirement && !activeRichAppToken(trimmed).has_value();
-    plan.highlightKeywords = orderedUnique(textTerms) + orderedUnique(richSyntaxHighlightTerms(trimmed));
+    plan.shouldShowShortQueryHint =
+        !plan.meetsExecutionRequirement && !search_detail::activeRichAppToken(items, trimmed.size()).has_value();
+    plan.highlightKeywords = orderedUnique(textTerms) + orderedUnique(richSyntaxHighlightTerms(items));
     return plan;
 }
 

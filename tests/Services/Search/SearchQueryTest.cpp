@@ -27,14 +27,14 @@ enum Flags : unsigned {
     kHint = 16,  // shouldShowShortQueryHint
 };
 
-struct ClauseSpec {
+struct ExpectedClause {
     std::vector<const char16_t*> text;
     std::vector<const char16_t*> apps;
 };
 
 struct PlanCase {
     const char16_t* query;
-    std::vector<ClauseSpec> clauses;
+    std::vector<ExpectedClause> clauses;
     std::vector<const char16_t*> highlights;
     unsigned flags;
 };
@@ -44,7 +44,7 @@ void expectPlan(const PlanCase& c, SearchExperienceMode mode) {
     SCOPED_TRACE(("query [" + query + "] mode " + rawValue(mode)).toStdString());
     const SearchQueryPlan plan = buildSearchQueryPlan(query, mode);
     QList<SearchQueryClause> clauses;
-    for (const ClauseSpec& spec : c.clauses) clauses.append({list(spec.text), list(spec.apps)});
+    for (const ExpectedClause& expected : c.clauses) clauses.append({list(expected.text), list(expected.apps)});
     EXPECT_EQ(plan.rawQuery, query);
     EXPECT_EQ(plan.mode, mode);
     EXPECT_EQ(plan.clauses, clauses);
