@@ -238,6 +238,7 @@ void ClipStore::open(const QString& databasePath) {
     registerSQLiteFunctions();
     verifyFullTextSupport();
     createSchema();
+    enforceAtRestPrivacyForCurrentMode();
 }
 
 void ClipStore::closeConnection() {
@@ -310,6 +311,7 @@ void ClipStore::prepareAndStep(const char* sql, const std::function<void(SQLiteS
 // --- Transactions ---
 
 void ClipStore::runTransaction(const std::function<void()>& body) {
+    clearPendingBlobPaths();
     execute("BEGIN IMMEDIATE;");
     postCommitSteps_.clear();
     transactionRunning_ = true;
@@ -325,8 +327,11 @@ void ClipStore::runTransaction(const std::function<void()>& body) {
         } catch (const ClipStoreError&) {
             // The first error is the one worth reporting.
         }
+        removePendingBlobFilesAfterRollback();
+        cachedEventCount_.reset();  // the rolled-back rows may have been counted
         throw;
     }
+    clearPendingBlobPaths();
     const std::vector<std::function<void()>> steps = std::exchange(postCommitSteps_, {});
     for (const auto& step : steps) runPostCommitStep(step);
 }
@@ -358,7 +363,14 @@ void ClipStore::invalidateNormalizedTextCache(const std::vector<qint64>& content
     for (const qint64 contentId : contentIds) normalizedTextCache_.remove(contentId);
 }
 
-void ClipStore::handleVaultLock() { normalizedTextCache_.clear(); }
+void ClipStore::handleVaultLock() {
+    normalizedTextCache_.clear();
+    const std::lock_guard guard(migrationExportLock_);
+    if (migrationExportCryptoContext_ && migrationExportCryptoContext_->masterKey) {
+        migrationExportCryptoContext_->masterKey->wipe();
+        migrationExportCryptoContext_->masterKey.reset();
+    }
+}
 
 // --- Sealed marker texts ---
 

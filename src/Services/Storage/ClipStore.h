@@ -3,7 +3,9 @@
 #include "Platform/CostCache.h"
 #include "Platform/SerialQueue.h"
 #include "Services/Security/EncryptionManaging.h"
+#include "Services/Storage/BlobImages.h"
 #include "Services/Storage/ClipStoreError.h"
+#include "Services/Storage/ClipStoring.h"
 
 #include <QByteArrayView>
 #include <QSet>
@@ -12,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -39,8 +42,10 @@ struct SqlIdentifier {
 // thread-safe on its own and never enters the queue.
 //
 // Not copyable. The last owner must not release the store on its queue.
-class ClipStore final {
+class ClipStore final : public ClipStoring {
 public:
+    using RichTypeEntry = kavra::RichTypeEntry;
+
     // One application of the application index (a row of `apps`).
     struct AppSuggestionRecord {
         QString appKey;
@@ -100,8 +105,10 @@ public:
     std::optional<QString> cachedNormalizedText(qint64 contentId) const;
     void invalidateNormalizedTextCache(qint64 contentId);
     void invalidateNormalizedTextCache(const std::vector<qint64>& contentIds);
-    // Empties the cache: decrypted texts must not outlive the vault's key.
-    void handleVaultLock();
+    // Empties the cache and wipes the key of the captured export context:
+    // decrypted texts and key copies must not outlive the vault's key. Any
+    // thread; never enters the store queue.
+    void handleVaultLock() override;
 
     // The application identity of a bundle identifier and name: key
     // "bundle:" + trimmed, lower-cased bundle identifier when that is not
@@ -120,6 +127,110 @@ public:
     // True for "enc:v1:" followed by strict, padded Base64 of at least 28
     // bytes (a sealed box of an empty message). Pure; any thread.
     static bool encryptedPreviewStorageLooksValid(QByteArrayView stored);
+
+    // ===== ClipStoring operations (contracts in ClipStoring.h) =====
+
+    // Recording.
+    RecordCopyResult recordCopy(ClipKind kind, const std::optional<QString>& appBundle,
+                                const std::optional<QString>& appName, const std::optional<QString>& eventExternalId,
+                                const std::optional<QByteArray>& appIconData, const std::optional<QString>& windowTitle,
+                                const std::optional<QString>& text, const std::optional<QString>& extractedText,
+                                const std::optional<QByteArray>& imageData, qint64 createdAt, bool isFile) override;
+    RecordCopyResult recordCopy(ClipKind kind, const std::optional<QString>& appBundle,
+                                const std::optional<QString>& appName, const std::optional<QString>& eventExternalId,
+                                const std::optional<QByteArray>& appIconData, const std::optional<QString>& windowTitle,
+                                const std::optional<QString>& text, const std::optional<QString>& extractedText,
+                                const std::optional<QByteArray>& imageData, qint64 createdAt, bool isFile,
+                                const QList<RichTypeInput>& richTypes) override;
+    ClipImportCopyWriteResult recordCopyForImport(
+        ClipKind kind, const std::optional<QString>& appBundle, const std::optional<QString>& appName,
+        const std::optional<QString>& eventExternalId, const std::optional<QByteArray>& appIconData,
+        const std::optional<QString>& windowTitle, const std::optional<QString>& text,
+        const std::optional<QString>& extractedText, const std::optional<QByteArray>& imageData, qint64 createdAt,
+        bool isFile) override;
+    bool attachExtractedText(qint64 contentId, const QString& text) override;
+    void setContentSensitive(qint64 contentId, bool isSensitive) override;
+    qint64 recordCopy(qint64 contentId, const std::optional<QString>& appBundle, const std::optional<QString>& appName,
+                      const std::optional<QString>& eventExternalId, const std::optional<QByteArray>& appIconData,
+                      const std::optional<QString>& windowTitle, qint64 at) override;
+    qint64 recordPaste(qint64 contentId, const std::optional<QString>& appBundle, const std::optional<QString>& appName,
+                       const std::optional<QString>& eventExternalId, const std::optional<QByteArray>& appIconData,
+                       const std::optional<QString>& windowTitle, qint64 at) override;
+    ClipImportEventWriteResult recordPasteForImport(qint64 contentId, const std::optional<QString>& appBundle,
+                                                    const std::optional<QString>& appName,
+                                                    const std::optional<QString>& eventExternalId,
+                                                    const std::optional<QByteArray>& appIconData,
+                                                    const std::optional<QString>& windowTitle, qint64 at) override;
+    QList<ImportClipResult> importBatch(const QList<MigratableClip>& clips, qint64 fallbackTime) override;
+    bool eventExists(const QString& externalId) override;
+
+    // Lists and texts.
+    QList<ClipListItem> fetchRecentEvents(int limit, int offset, ClipSortMode sortMode,
+                                          ClipFilterMode filterMode) override;
+    QList<ClipListItem> fetchRecentEvents(const std::optional<SearchEventCursor>& after, int limit,
+                                          ClipSortMode sortMode, ClipFilterMode filterMode) override;
+    std::optional<ClipListItem> fetchEvent(qint64 eventId) override;
+    ContextEvents fetchContextEvents(qint64 around, qint64 eventTime, int limitBefore, int limitAfter,
+                                     ClipSortMode sortMode, ClipFilterMode filterMode) override;
+    QList<ClipActivityLogItem> fetchActivityLog(qint64 contentId, int limit) override;
+    std::optional<QString> getContentText(qint64 contentId) override;
+
+    // Search.
+    QList<ClipListItem> searchEvents(const SearchQueryPlan& plan, int limit, ClipSortMode sortMode,
+                                     ClipFilterMode filterMode) override;
+    QList<ClipListItem> searchEvents(const SearchQueryPlan& plan, int limit, ClipSortMode sortMode,
+                                     ClipFilterMode filterMode,
+                                     const std::shared_ptr<SearchExecutionContext>& execution) override;
+    SearchPreparedContext prepareSearchContext(const SearchQueryPlan& plan, ClipSortMode sortMode,
+                                               ClipFilterMode filterMode, int verificationLimit,
+                                               const std::shared_ptr<SearchExecutionContext>& execution) override;
+    QList<ClipListItem> searchEvents(const SearchQueryPlan& plan, const SearchPreparedContext& preparedContext,
+                                     int limit, ClipSortMode sortMode, ClipFilterMode filterMode,
+                                     const std::shared_ptr<SearchExecutionContext>& execution) override;
+    SearchEventsPage searchEventsPage(const SearchQueryPlan& plan, const std::optional<SearchEventCursor>& after,
+                                      int limit, ClipSortMode sortMode, ClipFilterMode filterMode,
+                                      const std::shared_ptr<SearchExecutionContext>& execution) override;
+    SearchEventsPage searchEventsPage(const SearchQueryPlan& plan, const SearchPreparedContext& preparedContext,
+                                      const std::optional<SearchEventCursor>& after, int limit, ClipSortMode sortMode,
+                                      ClipFilterMode filterMode,
+                                      const std::shared_ptr<SearchExecutionContext>& execution) override;
+    QList<SearchAppSuggestion> fetchSearchAppSuggestions(const QString& filter, int limit) override;
+
+    // Deletion, retention, vault, rich types, blobs, migration.
+    void deleteContent(qint64 contentId) override;
+    std::vector<qint64> pruneEvents(qint64 olderThan) override;
+    // Runs the at-rest pass for the current mode (see enforceAtRestPrivacyForCurrentMode).
+    void handleVaultUnlock() override;
+    void storeRichTypes(qint64 contentId, const QList<RichTypeInput>& types) override;
+    QList<RichTypeEntry> fetchRichTypes(qint64 contentId) override;
+    std::optional<QUrl> backfillImageThumbnail(qint64 contentId) override;
+    qint64 streamMigrationClips(const std::function<void(const MigratableClip&)>& handler) override;
+    qint64 countMigrationClips() override;
+
+    // ===== Sealing and export context =====
+
+    // The mode and a copy of the master key as they were when captured, so
+    // that the export stream unseals with them while the vault changes.
+    // Copyable value; its key copy is wiped when dropped.
+    struct MigrationExportCryptoContext {
+        SecurityMode mode = SecurityMode::plain;
+        std::optional<SecureBytes> masterKey;  // none when locked or plain
+
+        // Reads the manager's mode and key (each under its lock).
+        static MigrationExportCryptoContext capture(const EncryptionManaging& encryptionManager);
+        // Plain: the bytes unchanged. Encrypted: throws EncryptionError::locked
+        // without a key, else opens the AES-GCM box (CryptoError when it fails).
+        QByteArray decryptData(const QByteArray& data) const;
+    };
+
+    // Captures the vault's current mode and key for the export stream.
+    // Outside the store queue; any thread.
+    void prepareMigrationExportUsingCurrentEncryptionState();
+    // Opens a stored payload with the captured context (read under its lock,
+    // so a key wiped by handleVaultLock is never used again); without a
+    // captured context, with the vault as it is now. Throws as
+    // MigrationExportCryptoContext::decryptData. Any thread.
+    QByteArray decryptMigrationExportPayload(const QByteArray& data) const;
 
 private:
     friend class ClipStoreTestAccess;
@@ -150,9 +261,10 @@ private:
 
     // BEGIN IMMEDIATE, body, COMMIT. On any failure after the BEGIN (the
     // COMMIT's included) runs ROLLBACK, whose own error is dropped, discards
-    // the registered post-commit steps and rethrows the first error. After
-    // the COMMIT runs the post-commit steps in order; their failures are
-    // only logged.
+    // the registered post-commit steps, removes the blob files the body
+    // listed in pendingBlobPaths_, forgets the remembered event count and
+    // rethrows the first error. After the COMMIT empties pendingBlobPaths_
+    // and runs the post-commit steps in order; their failures are only logged.
     void runTransaction(const std::function<void()>& body);
     // Registers a step to run once the transaction of runTransaction has
     // committed; outside any transaction runs it at once. Inside a transaction
@@ -190,6 +302,68 @@ private:
     void rebuildAppSuggestionsFromEvents();
     void rebuildAppFTSIfNeeded();
 
+    // ===== Sealing, blob files, rich types, recording (store queue) =====
+
+    // Sealed text columns. "enc:v1:" + Base64 of the sealed UTF-8 bytes in
+    // encrypted mode, the text itself in plain mode; none for none, an empty
+    // text or a failed sealing (the error is dropped).
+    std::optional<QString> encodePreviewTextForStorage(const std::optional<QString>& text) const;
+    // The reverse of encodePreviewTextForStorage in either mode: a value
+    // without the marker is returned as stored; a marked value that does not
+    // decode, open or read as UTF-8 gives none. Never throws.
+    std::optional<QString> decodePreviewTextFromStorage(const std::optional<QString>& stored) const;
+    // A BLOB text column: none for NULL or empty; bytes that do not open are
+    // read as stored (text written before sealing); invalid UTF-8 gives none.
+    // Never throws.
+    std::optional<QString> decodeTextColumn(const SQLiteStatement& statement, int index) const;
+
+    // schema_meta values.
+    std::optional<QString> metaValue(const QString& key);
+    void setMetaValue(const QString& value, const QString& key);
+
+    // The at-rest pass: plain mode changes nothing; encrypted and locked
+    // erases unsealed previews and titles and the full-text rows; encrypted
+    // and unlocked seals previews and titles once (markers in schema_meta),
+    // rebuilds missing previews and drops the full-text rows. The key is
+    // taken once, so a vault that locks during the pass cannot erase values.
+    void enforceAtRestPrivacyForCurrentMode();
+    void deleteContentFTSIfNeeded();
+    // The pass's steps, sealing and opening with the key taken for the pass.
+    // A value that cannot be sealed is erased (migrations) or left absent (backfill).
+    void migratePreviewTextToEncryptedFormatIfNeeded(const SecureBytes& key);
+    void backfillMissingEncryptedPreviewTextIfNeeded(const SecureBytes& key);
+    void migrateWindowTitlesToEncryptedFormatIfNeeded(const SecureBytes& key);
+    // Seals every stored value of one column that is not sealed yet (read by
+    // selectSQL as id, value), writing through updateSQL (value, id).
+    void sealTextColumn(const char* selectSQL, const char* selectOperation, const char* updateSQL,
+                        const char* updateOperation, const char* stepOperation, const SecureBytes& key);
+
+    // Blob files. Paths are always made with blobFilePath; stored names of
+    // another form are logged and read as absent.
+    struct ImageAndThumbnailPaths {
+        std::optional<QString> imagePath;
+        std::optional<QString> thumbnailPath;
+    };
+    // Full paths of the content's image, then thumbnail; missing ones left out.
+    std::vector<QString> getImagePathsImpl(qint64 contentId);
+    ImageAndThumbnailPaths getImageAndThumbnailPathsImpl(qint64 contentId);
+    // Writes the prepared files and records them in content_images; the
+    // files are listed in pendingBlobPaths_ first. Throws filesystem_error
+    // and statement errors.
+    void storePreparedImage(qint64 contentId, const PreparedImageBlob& prepared);
+    void storeImage(qint64 contentId, const QByteArray& data);
+    // Records thumbnailFilename when the content has none; the URL of the
+    // thumbnail recorded afterwards, or none.
+    std::optional<QUrl> updateMissingThumbnailPathImpl(qint64 contentId, const QString& thumbnailFilename);
+    void clearPendingBlobPaths() { pendingBlobPaths_.clear(); }
+    // Removes the files of pendingBlobPaths_ and empties it. Never throws.
+    void removePendingBlobFilesAfterRollback();
+
+    // Rich types.
+    void storeRichTypesImpl(qint64 contentId, const QList<RichTypeInput>& types, bool inTransaction);
+    void replaceRichTypesImpl(qint64 contentId, const QList<RichTypeInput>& types);
+    QList<RichTypeEntry> fetchRichTypesImpl(qint64 contentId);
+
     SerialQueue dbQueue_;  // first: everything below is used on it
     std::shared_ptr<EncryptionManaging> encryptionManager_;
     sqlite3* db_ = nullptr;
@@ -197,6 +371,16 @@ private:
     mutable CostCache<qint64, QString> normalizedTextCache_;  // a read refreshes its entry
     std::vector<std::function<void()>> postCommitSteps_;
     bool transactionRunning_ = false;
+    // Remembered number of event rows; none until counted, and after a failed write.
+    std::optional<qint64> cachedEventCount_;
+    // Blob files written inside the running transaction; removed on rollback.
+    std::vector<QString> pendingBlobPaths_;
+    // Set from the caller's thread, read by the export stream on the queue,
+    // wiped on vault lock from the main thread.
+    mutable std::mutex migrationExportLock_;
+    std::optional<MigrationExportCryptoContext> migrationExportCryptoContext_;
+    qint64 migrationExportSkippedPayloadCount_ = 0;
+    qint64 migrationExportRequiredPayloadFailureCount_ = 0;
 };
 
 }  // namespace kavra

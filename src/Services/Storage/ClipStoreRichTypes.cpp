@@ -1,0 +1,88 @@
+// Extra pasteboard representations of contents, sealed in encrypted mode.
+#include "Services/Storage/ClipStore.h"
+
+#include "Services/Storage/SQLiteStatement.h"
+
+namespace kavra {
+namespace {
+
+constexpr const char* insertRichTypeSQL =
+    "INSERT OR REPLACE INTO content_rich_types (content_id, item_index, type_id, data, data_size)\n"
+    "VALUES (?, ?, ?, ?, ?);";
+constexpr const char* deleteRichTypesSQL = "DELETE FROM content_rich_types WHERE content_id = ?;";
+constexpr const char* updateHasRichSQL = "UPDATE contents SET has_rich = ? WHERE content_id = ?;";
+constexpr const char* selectRichTypesSQL =
+    "SELECT item_index, type_id, data, data_size FROM content_rich_types WHERE content_id = ? ORDER BY item_index, "
+    "id;";
+
+}  // namespace
+
+void ClipStore::storeRichTypes(qint64 contentId, const QList<RichTypeInput>& types) {
+    onQueue([&] { storeRichTypesImpl(contentId, types, false); });
+}
+
+QList<RichTypeEntry> ClipStore::fetchRichTypes(qint64 contentId) {
+    return onQueue([&] { return fetchRichTypesImpl(contentId); });
+}
+
+void ClipStore::storeRichTypesImpl(qint64 contentId, const QList<RichTypeInput>& types, bool inTransaction) {
+    if (types.isEmpty()) return;
+    const auto write = [&] {
+        SQLiteStatement insert = prepare(insertRichTypeSQL, ClipStoreErrorCode::prepare, "prepare storeRichTypes");
+        for (const RichTypeInput& type : types) {
+            const QByteArray sealed = encryptionManager_->encryptData(type.data);
+            insert.resetAndClear();
+            insert.bindInt64(1, contentId);
+            insert.bindInt(2, type.itemIndex);
+            insert.bindText(3, type.typeId);
+            insert.bindBlob(4, sealed);
+            insert.bindInt64(5, type.data.size());
+            const int result = insert.step();
+            if (result != SQLITE_DONE)
+                throw makeSQLiteError(ClipStoreErrorCode::step, result, QStringLiteral("step storeRichTypes"),
+                                      insertRichTypeSQL);
+        }
+    };
+    if (inTransaction) {
+        write();
+    } else {
+        runTransaction(write);
+    }
+}
+
+void ClipStore::replaceRichTypesImpl(qint64 contentId, const QList<RichTypeInput>& types) {
+    prepareAndStep(deleteRichTypesSQL, [&](SQLiteStatement& statement) { statement.bindInt64(1, contentId); });
+    storeRichTypesImpl(contentId, types, true);
+    prepareAndStep(updateHasRichSQL, [&](SQLiteStatement& statement) {
+        statement.bindInt(1, types.isEmpty() ? 0 : 1);
+        statement.bindInt64(2, contentId);
+    });
+}
+
+QList<RichTypeEntry> ClipStore::fetchRichTypesImpl(qint64 contentId) {
+    sqlite3_stmt* handle = nullptr;
+    const int status = sqlite3_prepare_v2(db_, selectRichTypesSQL, -1, &handle, nullptr);
+    SQLiteStatement statement(handle);
+    if (status != SQLITE_OK) {
+        logSQLiteFailure(ClipStoreErrorCode::prepare, status, QStringLiteral("prepare fetchRichTypes"),
+                         selectRichTypesSQL);
+        return {};
+    }
+    statement.bindInt64(1, contentId);
+    QList<RichTypeEntry> entries;
+    while (statement.step() == SQLITE_ROW) {
+        if (statement.isNull(1)) continue;
+        const QByteArray stored = statement.columnBlob(2);
+        if (stored.isEmpty()) continue;
+        QByteArray data;
+        try {
+            data = encryptionManager_->decryptData(stored);
+        } catch (const std::exception&) {
+            continue;  // sealed under another key: the other representations still count
+        }
+        entries.append({statement.columnInt(0), statement.columnText(1), data, statement.columnInt64(3)});
+    }
+    return entries;
+}
+
+}  // namespace kavra

@@ -1,0 +1,293 @@
+#pragma once
+
+// The history store as the rest of the system holds it, and the values its
+// operations exchange: search cursors, pages and contexts, and the result and
+// writer types of replaying export records.
+
+#include "Models/ClipModels.h"
+#include "Services/Search/SearchQuery.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace kavra {
+
+// Marks the last row of a page so that the next page continues after it: the
+// next page holds the rows strictly older in the order (event time
+// descending, event id descending).
+struct SearchEventCursor {
+    qint64 eventTime = 0;  // ms since 1970 of the last row returned
+    qint64 eventId = 0;    // its event id
+
+    SearchEventCursor() = default;
+    SearchEventCursor(qint64 time, qint64 id) : eventTime(time), eventId(id) {}
+    // The item's eventTime and its event id.
+    explicit SearchEventCursor(const ClipListItem& item) : eventTime(item.eventTime), eventId(item.id) {}
+
+    friend bool operator==(const SearchEventCursor&, const SearchEventCursor&) = default;
+
+    // {"eventTime":…,"eventId":…}, in that order.
+    QByteArray toJson() const;
+    // Both keys required, both integers. Throws RecordDecodeError otherwise.
+    static SearchEventCursor fromJson(const QJsonObject& object);
+    static SearchEventCursor fromJson(const QByteArray& json);
+};
+// Combines eventTime, then eventId.
+size_t qHash(const SearchEventCursor& cursor, size_t seed = 0) noexcept;
+
+// One page of search results; hasMore is true when more rows follow it.
+struct SearchEventsPage {
+    QList<ClipListItem> items;
+    bool hasMore = false;
+};
+
+// One running search, shared between the searching task and the store. Any
+// thread may cancel it; the store's progress handler reads isCancelled() on
+// the store queue and interrupts the running statement. Never reset.
+class SearchExecutionContext {
+public:
+    bool isCancelled() const {
+        std::lock_guard guard(lock_);
+        return cancelled_;
+    }
+    void cancel() {
+        std::lock_guard guard(lock_);
+        cancelled_ = true;
+    }
+
+private:
+    mutable std::mutex lock_;
+    bool cancelled_ = false;
+};
+
+// What prepareSearchContext found, handed back unchanged to the later page
+// requests of the same search.
+struct SearchPreparedContext {
+    std::vector<qint64> verifiedContentIds;  // in the order found
+    QHash<qint64, QSet<int>> matchingTextClauseIndexesByContentId;
+    QSet<int> preparedTextClauseIndexes;
+
+    friend bool operator==(const SearchPreparedContext&, const SearchPreparedContext&) = default;
+};
+
+// One extra pasteboard representation handed to the store: the index of the
+// pasteboard item that carried it, its type identifier and its bytes.
+struct RichTypeInput {
+    int itemIndex = 0;
+    QString typeId;
+    QByteArray data;
+
+    friend bool operator==(const RichTypeInput&, const RichTypeInput&) = default;
+};
+
+// One stored representation as read back: the unsealed bytes and the size
+// recorded when it was written.
+struct RichTypeEntry {
+    int itemIndex = 0;
+    QString typeId;
+    QByteArray data;
+    qint64 dataSize = 0;
+
+    friend bool operator==(const RichTypeEntry&, const RichTypeEntry&) = default;
+};
+
+// What a recorded copy produced: its content, its copy event, whether a new
+// content row was created, and whether the content has stored text now.
+struct RecordCopyResult {
+    qint64 contentId = 0;
+    qint64 eventId = 0;
+    bool inserted = false;
+    bool hasExtractedText = false;
+
+    friend bool operator==(const RecordCopyResult&, const RecordCopyResult&) = default;
+};
+
+// The rows around one event in list order.
+struct ContextEvents {
+    QList<ClipListItem> newer;
+    QList<ClipListItem> older;
+};
+
+// The outcome of replaying one export record.
+struct ImportClipResult {
+    qint64 importedEvents = 0;         // events written as new rows
+    qint64 skippedExistingEvents = 0;  // events whose external id was already stored
+
+    friend bool operator==(const ImportClipResult&, const ImportClipResult&) = default;
+};
+
+// What the copy writer of a replay reports; inserted is true when a new event
+// row was written.
+struct ClipImportCopyWriteResult {
+    qint64 contentId = 0;
+    qint64 eventId = 0;
+    bool inserted = false;
+
+    friend bool operator==(const ClipImportCopyWriteResult&, const ClipImportCopyWriteResult&) = default;
+};
+
+// What the paste writer of a replay reports.
+struct ClipImportEventWriteResult {
+    qint64 eventId = 0;
+    bool inserted = false;
+
+    friend bool operator==(const ClipImportEventWriteResult&, const ClipImportEventWriteResult&) = default;
+};
+
+// The five operations through which replayMigratableClip writes. Each may
+// throw; replay passes the error on unchanged.
+struct MigratableClipReplayWriter {
+    std::function<bool(const QString& externalId)> eventExists;
+    std::function<ClipImportCopyWriteResult(
+        ClipKind kind, const std::optional<QString>& appBundle, const std::optional<QString>& appName,
+        const std::optional<QString>& eventExternalId, const std::optional<QByteArray>& appIconData,
+        const std::optional<QString>& windowTitle, const std::optional<QString>& text,
+        const std::optional<QString>& extractedText, const std::optional<QByteArray>& imageData, qint64 createdAt,
+        bool isFile)>
+        recordCopy;
+    std::function<ClipImportEventWriteResult(
+        qint64 contentId, const std::optional<QString>& appBundle, const std::optional<QString>& appName,
+        const std::optional<QString>& eventExternalId, const std::optional<QByteArray>& appIconData,
+        const std::optional<QString>& windowTitle, qint64 time)>
+        recordPaste;
+    std::function<void(qint64 contentId, const QList<RichTypeInput>& types)> storeRichTypes;
+    std::function<void(qint64 contentId, bool isSensitive)> setContentSensitive;
+};
+
+// Writes one export record through writer: its events in stored order (one
+// copy event at fallbackTime for a record without events), a copy resolved
+// first for a paste that comes before any copy, the sensitive mark once, and
+// the rich types when a content was resolved. Independent of any store; any
+// thread. Throws whatever the writer throws.
+ImportClipResult replayMigratableClip(const MigratableClip& clip, qint64 fallbackTime,
+                                      const MigratableClipReplayWriter& writer);
+
+// The history store. Every operation is synchronous: it runs to completion on
+// the store's serial queue before it returns, blocking the calling thread, and
+// may be called from any thread except that queue. Hold it by shared_ptr (a
+// weak_ptr sees it go when its owner drops it). "Throws" names ClipStoreError
+// unless said otherwise; vault errors (EncryptionError, CryptoError) pass
+// through where sealing is involved.
+class ClipStoring {
+public:
+    virtual ~ClipStoring() = default;
+
+    // --- Recording ---
+
+    // Stores one captured copy as a copy event of a de-duplicated content.
+    virtual RecordCopyResult recordCopy(ClipKind kind, const std::optional<QString>& appBundle,
+                                        const std::optional<QString>& appName,
+                                        const std::optional<QString>& eventExternalId,
+                                        const std::optional<QByteArray>& appIconData,
+                                        const std::optional<QString>& windowTitle, const std::optional<QString>& text,
+                                        const std::optional<QString>& extractedText,
+                                        const std::optional<QByteArray>& imageData, qint64 createdAt, bool isFile) = 0;
+    // The same, and makes richTypes (an empty list included) the content's only rich types.
+    virtual RecordCopyResult recordCopy(ClipKind kind, const std::optional<QString>& appBundle,
+                                        const std::optional<QString>& appName,
+                                        const std::optional<QString>& eventExternalId,
+                                        const std::optional<QByteArray>& appIconData,
+                                        const std::optional<QString>& windowTitle, const std::optional<QString>& text,
+                                        const std::optional<QString>& extractedText,
+                                        const std::optional<QByteArray>& imageData, qint64 createdAt, bool isFile,
+                                        const QList<RichTypeInput>& richTypes) = 0;
+    // As recordCopy, in a transaction of its own; inserted reports a new event row.
+    virtual ClipImportCopyWriteResult recordCopyForImport(
+        ClipKind kind, const std::optional<QString>& appBundle, const std::optional<QString>& appName,
+        const std::optional<QString>& eventExternalId, const std::optional<QByteArray>& appIconData,
+        const std::optional<QString>& windowTitle, const std::optional<QString>& text,
+        const std::optional<QString>& extractedText, const std::optional<QByteArray>& imageData, qint64 createdAt,
+        bool isFile) = 0;
+    // Stores recognized text for a content without text; true when stored.
+    virtual bool attachExtractedText(qint64 contentId, const QString& text) = 0;
+    virtual void setContentSensitive(qint64 contentId, bool isSensitive) = 0;
+    // A copy or paste event of a stored content; the id of the event written,
+    // or of the stored one with the same external id. Throws code 7 "content
+    // not found" for an unknown content.
+    virtual qint64 recordCopy(qint64 contentId, const std::optional<QString>& appBundle,
+                              const std::optional<QString>& appName, const std::optional<QString>& eventExternalId,
+                              const std::optional<QByteArray>& appIconData, const std::optional<QString>& windowTitle,
+                              qint64 at) = 0;
+    virtual qint64 recordPaste(qint64 contentId, const std::optional<QString>& appBundle,
+                               const std::optional<QString>& appName, const std::optional<QString>& eventExternalId,
+                               const std::optional<QByteArray>& appIconData, const std::optional<QString>& windowTitle,
+                               qint64 at) = 0;
+    virtual ClipImportEventWriteResult recordPasteForImport(qint64 contentId, const std::optional<QString>& appBundle,
+                                                            const std::optional<QString>& appName,
+                                                            const std::optional<QString>& eventExternalId,
+                                                            const std::optional<QByteArray>& appIconData,
+                                                            const std::optional<QString>& windowTitle, qint64 at) = 0;
+    // Replays the records in one transaction; one result per record, in order.
+    // Any failure leaves nothing of the batch.
+    virtual QList<ImportClipResult> importBatch(const QList<MigratableClip>& clips, qint64 fallbackTime) = 0;
+    // Never throws (a failed look-up reads as false).
+    virtual bool eventExists(const QString& externalId) = 0;
+
+    // --- Lists and texts (never throw, except getContentText) ---
+
+    virtual QList<ClipListItem> fetchRecentEvents(int limit, int offset, ClipSortMode sortMode,
+                                                  ClipFilterMode filterMode) = 0;
+    virtual QList<ClipListItem> fetchRecentEvents(const std::optional<SearchEventCursor>& after, int limit,
+                                                  ClipSortMode sortMode, ClipFilterMode filterMode) = 0;
+    virtual std::optional<ClipListItem> fetchEvent(qint64 eventId) = 0;
+    virtual ContextEvents fetchContextEvents(qint64 around, qint64 eventTime, int limitBefore, int limitAfter,
+                                             ClipSortMode sortMode, ClipFilterMode filterMode) = 0;
+    virtual QList<ClipActivityLogItem> fetchActivityLog(qint64 contentId, int limit) = 0;
+    virtual std::optional<QString> getContentText(qint64 contentId) = 0;
+
+    // --- Search (never throw; a cancelled execution ends the work early) ---
+
+    virtual QList<ClipListItem> searchEvents(const SearchQueryPlan& plan, int limit, ClipSortMode sortMode,
+                                             ClipFilterMode filterMode) = 0;
+    virtual QList<ClipListItem> searchEvents(const SearchQueryPlan& plan, int limit, ClipSortMode sortMode,
+                                             ClipFilterMode filterMode,
+                                             const std::shared_ptr<SearchExecutionContext>& execution) = 0;
+    virtual SearchPreparedContext prepareSearchContext(const SearchQueryPlan& plan, ClipSortMode sortMode,
+                                                       ClipFilterMode filterMode, int verificationLimit,
+                                                       const std::shared_ptr<SearchExecutionContext>& execution) = 0;
+    virtual QList<ClipListItem> searchEvents(const SearchQueryPlan& plan, const SearchPreparedContext& preparedContext,
+                                             int limit, ClipSortMode sortMode, ClipFilterMode filterMode,
+                                             const std::shared_ptr<SearchExecutionContext>& execution) = 0;
+    virtual SearchEventsPage searchEventsPage(const SearchQueryPlan& plan,
+                                              const std::optional<SearchEventCursor>& after, int limit,
+                                              ClipSortMode sortMode, ClipFilterMode filterMode,
+                                              const std::shared_ptr<SearchExecutionContext>& execution) = 0;
+    virtual SearchEventsPage searchEventsPage(const SearchQueryPlan& plan, const SearchPreparedContext& preparedContext,
+                                              const std::optional<SearchEventCursor>& after, int limit,
+                                              ClipSortMode sortMode, ClipFilterMode filterMode,
+                                              const std::shared_ptr<SearchExecutionContext>& execution) = 0;
+    virtual QList<SearchAppSuggestion> fetchSearchAppSuggestions(const QString& filter, int limit) = 0;
+
+    // --- Deletion, retention, vault, rich types, blobs, migration ---
+
+    virtual void deleteContent(qint64 contentId) = 0;
+    // The ids of the contents removed. Never throws.
+    virtual std::vector<qint64> pruneEvents(qint64 olderThan) = 0;
+    // Forgets every decrypted value the store keeps in memory. Never throws.
+    virtual void handleVaultLock() = 0;
+    // Brings the stored data in line with the current mode now that a key is loaded.
+    virtual void handleVaultUnlock() = 0;
+    // Adds or replaces (by item index and type identifier) rich types of a content.
+    virtual void storeRichTypes(qint64 contentId, const QList<RichTypeInput>& types) = 0;
+    // Ordered by item index, then by insertion; unreadable rows left out. Never throws.
+    virtual QList<RichTypeEntry> fetchRichTypes(qint64 contentId) = 0;
+    // The file URL of the content's thumbnail, made when missing; none when
+    // there is no image or a step fails. Never throws.
+    virtual std::optional<QUrl> backfillImageThumbnail(qint64 contentId) = 0;
+    // Hands every content, oldest first, to handler; returns how many.
+    virtual qint64 streamMigrationClips(const std::function<void(const MigratableClip&)>& handler) = 0;
+    virtual qint64 countMigrationClips() = 0;
+};
+
+}  // namespace kavra
