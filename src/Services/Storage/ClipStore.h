@@ -234,6 +234,7 @@ public:
 
 private:
     friend class ClipStoreTestAccess;
+    friend class ClipStoreWriteTestAccess;  // tests of sealing, blobs, rich types and recording
 
     // Runs body on the store queue and returns its result or rethrows.
     template <typename Body>
