@@ -1,0 +1,118 @@
+// Application icons from desktop entries and icon themes.
+#include "Platform/Linux/DesktopEntryAppIconProvider.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+#include <QPixmap>
+#include <QThread>
+
+namespace kavra {
+namespace {
+
+// Desktop entries are small; a larger file is not one we should parse.
+constexpr qint64 maxDesktopEntrySize = 1024 * 1024;
+constexpr int hicolorSizes[] = {64, 128, 256, 48, 96, 512, 32};
+
+std::optional<QString> iconKeyOfEntry(const QString& path) {
+    QFile file(path);
+    if (file.size() > maxDesktopEntrySize || !file.open(QIODevice::ReadOnly)) return std::nullopt;
+    bool inMainGroup = false;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(u'[')) {
+            inMainGroup = line == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        if (!inMainGroup || !line.startsWith(QLatin1String("Icon"))) continue;
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals < 0 || QStringView(line).left(equals).trimmed() != QLatin1String("Icon")) continue;
+        const QString value = line.mid(equals + 1).trimmed();
+        if (value.isEmpty()) return std::nullopt;
+        return value;
+    }
+    return std::nullopt;
+}
+
+QImage readImage(const QString& path, int size) {
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize declared = reader.size();
+    // Large pictures are decoded at reduced scale; the icon is small anyway.
+    if (declared.isValid() && (declared.width() > 4 * size || declared.height() > 4 * size))
+        reader.setScaledSize(declared.scaled(4 * size, 4 * size, Qt::KeepAspectRatio));
+    return reader.read();
+}
+
+bool onGuiThread() {
+    const auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    return app && QThread::currentThread() == app->thread();
+}
+
+std::optional<QByteArray> squarePNG(const QImage& icon, int size) {
+    if (icon.isNull() || size <= 0) return std::nullopt;
+    QImage square(size, size, QImage::Format_ARGB32_Premultiplied);
+    square.fill(Qt::transparent);
+    const QImage scaled = icon.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QPainter painter(&square);
+    painter.drawImage((size - scaled.width()) / 2, (size - scaled.height()) / 2, scaled);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !square.save(&buffer, "PNG")) return std::nullopt;
+    return bytes;
+}
+
+}  // namespace
+
+QStringList DesktopEntryAppIconProvider::defaultDataDirs() {
+    QStringList dirs;
+    const QString home = qEnvironmentVariable("XDG_DATA_HOME");
+    dirs.append(home.isEmpty() ? QDir::homePath() + QStringLiteral("/.local/share") : home);
+    QString system = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (system.isEmpty()) system = QStringLiteral("/usr/local/share:/usr/share");
+    for (const QString& dir : system.split(u':', Qt::SkipEmptyParts)) dirs.append(dir);
+    return dirs;
+}
+
+DesktopEntryAppIconProvider::DesktopEntryAppIconProvider(QStringList dataDirs) : dataDirs_(std::move(dataDirs)) {}
+
+std::optional<QString> DesktopEntryAppIconProvider::iconName(const QString& appId) const {
+    if (!isLookupSafeAppId(appId)) return std::nullopt;
+    for (const QString& dir : dataDirs_) {
+        const QString entry = dir + QStringLiteral("/applications/") + appId + QStringLiteral(".desktop");
+        if (QFileInfo(entry).isFile()) return iconKeyOfEntry(entry);
+    }
+    return std::nullopt;
+}
+
+std::optional<QByteArray> DesktopEntryAppIconProvider::iconPNGData(const QString& appId, int size) const {
+    const std::optional<QString> icon = iconName(appId);
+    if (!icon) return std::nullopt;
+    if (QFileInfo(*icon).isAbsolute()) return squarePNG(readImage(*icon, size), size);
+    // A name, not a path: names with folder parts are not followed.
+    if (!isLookupSafeAppId(*icon)) return std::nullopt;
+    // Pixmaps belong to the GUI thread; elsewhere the theme folders are read directly.
+    if (onGuiThread()) {
+        const QIcon themed = QIcon::fromTheme(*icon);
+        if (!themed.isNull()) return squarePNG(themed.pixmap(size, size).toImage(), size);
+    }
+    for (const QString& dir : dataDirs_) {
+        for (const int pixels : hicolorSizes) {
+            const QString path = QStringLiteral("%1/icons/hicolor/%2x%2/apps/%3.png").arg(dir).arg(pixels).arg(*icon);
+            if (QFileInfo(path).isFile()) return squarePNG(readImage(path, size), size);
+        }
+        const QString pixmap = dir + QStringLiteral("/pixmaps/") + *icon + QStringLiteral(".png");
+        if (QFileInfo(pixmap).isFile()) return squarePNG(readImage(pixmap, size), size);
+    }
+    return std::nullopt;
+}
+
+}  // namespace kavra
