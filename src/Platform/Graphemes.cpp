@@ -19,7 +19,7 @@ void forEachClusterStart(const QString& text, qsizetype from, Visit visit) {
     thread_local std::unique_ptr<icu::BreakIterator> cached(
         icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
     icu::BreakIterator* it = cached.get();
-    UText* utext = utext_openUChars(nullptr, reinterpret_cast<const UChar*>(text.utf16()), text.size(), &status);
+    UText* utext = utext_openUChars(nullptr, reinterpret_cast<const UChar*>(text.constData()), text.size(), &status);
     if (U_FAILURE(status) || !it) {
         // Without ICU data fall back to code points, never to splitting a surrogate pair.
         utext_close(utext);

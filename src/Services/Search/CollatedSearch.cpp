@@ -31,9 +31,9 @@ public:
 
     void findAll(const QString& text, const QString& keyword, QList<SearchTextRange>& out) {
         UErrorCode status = U_ZERO_ERROR;
-        usearch_setText(search_, reinterpret_cast<const UChar*>(text.utf16()), static_cast<int32_t>(text.size()),
+        usearch_setText(search_, reinterpret_cast<const UChar*>(text.constData()), static_cast<int32_t>(text.size()),
                         &status);
-        usearch_setPattern(search_, reinterpret_cast<const UChar*>(keyword.utf16()),
+        usearch_setPattern(search_, reinterpret_cast<const UChar*>(keyword.constData()),
                            static_cast<int32_t>(keyword.size()), &status);
         if (U_FAILURE(status)) return;
         for (int32_t at = usearch_first(search_, &status); U_SUCCESS(status) && at != USEARCH_DONE;

@@ -8,7 +8,7 @@ namespace kavra {
 
 QString normalizeForSearch(const QString& text) {
     if (text.isEmpty()) return text;
-    const auto* src = reinterpret_cast<const UChar*>(text.utf16());
+    const auto* src = reinterpret_cast<const UChar*>(text.constData());
     const int32_t srcLength = static_cast<int32_t>(text.size());
     // Full case mapping can grow a string (e.g. "İ" -> "i̇"), so size by preflight when needed.
     std::vector<UChar> dest(static_cast<size_t>(srcLength) + 16);
