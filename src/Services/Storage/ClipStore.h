@@ -8,14 +8,17 @@
 #include "Services/Storage/ClipStoring.h"
 
 #include <QByteArrayView>
+#include <QHash>
 #include <QSet>
 #include <QString>
+#include <QUrl>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 struct sqlite3;
@@ -232,9 +235,37 @@ public:
     // MigrationExportCryptoContext::decryptData. Any thread.
     QByteArray decryptMigrationExportPayload(const QByteArray& data) const;
 
+    // ===== History lists, list items, deletion and pruning =====
+
+    // The SQL pieces that turn a sort and a filter mode into SQL, shared with
+    // search. Every piece is made of constants only, never of outside input,
+    // so callers may put it into statement text. Pure; any thread.
+    struct EventTypeFilter {
+        const char* sql = "";               // "AND e.event_type = ?", or "" for every event
+        std::optional<std::int32_t> value;  // the event type to bind to that "?"
+    };
+    // lastCopy lists copies, lastPaste pastes, lastActivity every event.
+    static EventTypeFilter eventTypeFilter(ClipSortMode sortMode);
+    // "", "AND c.has_text = 1" or "AND c.has_image = 1".
+    static const char* filterClause(ClipFilterMode filterMode);
+    // "<alias>.event_time DESC, <alias>.event_id DESC".
+    static std::string descendingEventOrderClause(SqlIdentifier eventAlias);
+    // The content's time for the mode: COALESCE(<alias>.last_copied_at, 0),
+    // COALESCE(<alias>.last_pasted_at, 0) or <alias>.last_activity_at.
+    static std::string searchCandidateContentSortExpression(ClipSortMode sortMode, SqlIdentifier contentAlias);
+    // "AND <alias>.last_copied_at IS NOT NULL", the same for pastes, or "".
+    static std::string searchCandidateContentPresenceFilter(ClipSortMode sortMode, SqlIdentifier contentAlias);
+
+    // The single file reference in the text of a file clip: the one
+    // non-blank line, trimmed, taken as a "file:" URL when it is one, else as
+    // a path with a leading "~" expanded to the home folder. None unless
+    // exactly one line is left. Never touches the file system; any thread.
+    static std::optional<QUrl> fileURLFromPaths(const QString& text);
+
 private:
     friend class ClipStoreTestAccess;
-    friend class ClipStoreWriteTestAccess;  // tests of sealing, blobs, rich types and recording
+    friend class ClipStoreWriteTestAccess;    // tests of sealing, blobs, rich types and recording
+    friend class ClipStoreHistoryTestAccess;  // tests of lists, list items, deletion and pruning
 
     // Runs body on the store queue and returns its result or rethrows.
     template <typename Body>
@@ -365,6 +396,102 @@ private:
     void replaceRichTypesImpl(qint64 contentId, const QList<RichTypeInput>& types);
     QList<RichTypeEntry> fetchRichTypesImpl(qint64 contentId);
 
+    // ===== History lists, list items, deletion and pruning (store queue) =====
+
+    // One list row's values, decoded and unsealed (see buildClipListItem).
+    struct ClipListRow {
+        qint64 eventId = 0;
+        qint64 contentId = 0;
+        ClipEventType eventType = ClipEventType::copy;
+        qint64 eventTime = 0;
+        std::optional<QString> previewText;
+        std::optional<QString> fullText;
+        bool hasImage = false;
+        bool hasFiles = false;
+        std::optional<QUrl> imageURL;
+        std::optional<QUrl> imageThumbnailURL;
+        std::optional<QString> appBundle;
+        std::optional<QString> appName;
+        std::optional<QByteArray> appIconData;
+        std::optional<qint64> lastCopiedAt;
+        std::optional<qint64> lastPastedAt;
+        qint64 lastActivityAt = 0;
+        bool isSensitive = false;
+        bool isFullyHydrated = false;
+    };
+
+    // A prepared statement, or none after logging the failed prepare (code 5,
+    // operation and SQL): for reads that answer a failure with an empty result.
+    std::optional<SQLiteStatement> prepareOrLog(const char* sql, const char* operation);
+    // Light rows of every SQLITE_ROW of statement; a row whose event type is
+    // neither copy nor paste is left out; the first other step result ends it.
+    QList<ClipListItem> readListRows(SQLiteStatement& statement);
+    QList<ClipListItem> fetchContextSegment(bool newerSide, qint64 eventId, qint64 eventTime, int limit,
+                                            const EventTypeFilter& typeFilter, const char* filterSQL);
+    // The full text, unsealed (stored bytes when they do not open); none
+    // without a text or for bytes that are not UTF-8. Throws code 2 when the
+    // read cannot be prepared.
+    std::optional<QString> getContentTextImpl(qint64 contentId);
+
+    // One ClipListItem from a row of the 18-column list layout. The full
+    // text (column 5) and the icon (column 16) are read when their switch
+    // says so, or when it is unset and the row is fully hydrated. None only
+    // for an event type other than copy or paste. Never throws.
+    std::optional<ClipListItem> buildClipListItem(const SQLiteStatement& statement, bool isFullyHydrated,
+                                                  std::optional<bool> includeFullText = std::nullopt,
+                                                  std::optional<bool> includeAppIconData = std::nullopt);
+    // Titles, texts and file references of a decoded row; the folder check
+    // only for fully hydrated rows.
+    ClipListItem makeClipListItem(const ClipListRow& row);
+    // Whether the file is a folder, asked once per standardized path and
+    // remembered (the map is emptied when it reaches 2048 entries). False for
+    // none and when the file system cannot say.
+    bool isDirectoryFromCache(const std::optional<QUrl>& url);
+
+    struct DeleteContentResult {
+        std::optional<qint64> eventCount;  // none when it could not be counted
+        QSet<QString> appKeys;
+        std::vector<QString> blobPaths;  // made by blobFilePath
+    };
+    struct PruneCandidate {
+        qint64 eventId = 0;
+        qint64 contentId = 0;
+    };
+    struct PruneApplyResult {
+        std::vector<qint64> removedContentIds;  // ascending
+        QSet<QString> appKeys;
+        std::vector<QString> blobPaths;  // made by blobFilePath
+    };
+
+    // Deletes the content's full-text rows and its row (the schema's cascades
+    // take its texts, image row, events and rich types) in a transaction of
+    // its own, or inside the caller's when inTransaction. Throws.
+    DeleteContentResult deleteContentImpl(qint64 contentId, bool inTransaction);
+    std::optional<qint64> countEventsForContentImpl(qint64 contentId);
+    // The remembered event count, else counted and remembered; none when it
+    // cannot be counted.
+    std::optional<qint64> getEventCountImpl();
+    std::vector<qint64> pruneEventsImpl(qint64 olderThan);
+    std::vector<PruneCandidate> fetchEventsOlderThanForPrune(qint64 cutoffTime);
+    PruneApplyResult applyPruneCandidates(const std::vector<PruneCandidate>& candidates,
+                                          std::optional<qint64> previousEventCount);
+    void resetPruneTempTables(const std::vector<qint64>& eventIds, const std::vector<qint64>& contentIds);
+    // Empties table and inserts ids in statements of at most
+    // pruneIdBatchSize parameters.
+    void insertTempIDs(SqlIdentifier table, SqlIdentifier column, const std::vector<qint64>& ids);
+    void recomputePrunedContentAggregates();
+    void markPruneOrphanContentIDs();
+    std::vector<qint64> loadPruneOrphanContentIDs();
+    std::vector<QString> collectPruneOrphanBlobPaths();
+    void deletePruneOrphanContents(const std::vector<qint64>& orphanIds);
+    // Removes the full-text rows of one content (none exist for an id whose
+    // rowid range does not fit in 64 bits).
+    void deleteContentFTSRows(SQLiteStatement& deleteRange, qint64 contentId);
+    // Removes blob files after a commit. Only paths that blobFilePath makes
+    // for a valid name in the blob folder are touched; missing files are
+    // skipped and failures logged. Never throws.
+    void removeBlobFiles(const std::vector<QString>& paths);
+
     SerialQueue dbQueue_;  // first: everything below is used on it
     std::shared_ptr<EncryptionManaging> encryptionManager_;
     sqlite3* db_ = nullptr;
@@ -382,6 +509,8 @@ private:
     std::optional<MigrationExportCryptoContext> migrationExportCryptoContext_;
     qint64 migrationExportSkippedPayloadCount_ = 0;
     qint64 migrationExportRequiredPayloadFailureCount_ = 0;
+    // Whether a standardized file path is a folder, asked once per path.
+    QHash<QString, bool> fileDirectoryFlagCache_;
 };
 
 }  // namespace kavra

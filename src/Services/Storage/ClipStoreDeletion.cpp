@@ -1,17 +1,340 @@
-// Deleting contents and pruning old events, with their blob files.
+// Deleting contents and pruning old events, with their full-text rows, blob
+// files, cached texts and application index.
 #include "Services/Storage/ClipStore.h"
+
+#include "Services/Storage/BlobFiles.h"
+#include "Services/Storage/SQLiteStatement.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
 
 namespace kavra {
 namespace {
 
-[[noreturn]] void notAvailable(const char* operation) {
-    throw ClipStoreError(ClipStoreErrorCode::execute, QStringLiteral("%1 is not available yet").arg(operation));
+constexpr qsizetype pruneIdBatchSize = 800;
+
+constexpr const char* countEventsForContentSQL = "SELECT COUNT(*) FROM events WHERE content_id = ?;";
+constexpr const char* countEventsSQL = "SELECT COUNT(*) FROM events;";
+constexpr const char* deleteContentFTSRangeSQL = "DELETE FROM content_fts WHERE rowid >= ? AND rowid < ?;";
+constexpr const char* deleteContentSQL = "DELETE FROM contents WHERE content_id = ?;";
+
+constexpr const char* selectEventsOlderThanSQL =
+    "SELECT event_id, content_id\n"
+    "FROM events\n"
+    "WHERE event_time < ?\n"
+    "ORDER BY event_time ASC, event_id ASC;";
+
+constexpr const char* recomputeAggregatesSQL =
+    "WITH aggregates AS (\n"
+    "    SELECT\n"
+    "        content_id,\n"
+    "        MAX(CASE WHEN event_type = ? THEN event_time END) AS last_copied_at,\n"
+    "        MAX(CASE WHEN event_type = ? THEN event_time END) AS last_pasted_at,\n"
+    "        MAX(event_time) AS last_activity_at,\n"
+    "        SUM(CASE WHEN event_type = ? THEN 1 ELSE 0 END) AS copy_count,\n"
+    "        SUM(CASE WHEN event_type = ? THEN 1 ELSE 0 END) AS paste_count\n"
+    "    FROM events\n"
+    "    WHERE content_id IN (SELECT content_id FROM prune_content_ids)\n"
+    "    GROUP BY content_id\n"
+    ")\n"
+    "UPDATE contents\n"
+    "SET last_copied_at = (SELECT last_copied_at FROM aggregates WHERE aggregates.content_id = "
+    "contents.content_id),\n"
+    "    last_pasted_at = (SELECT last_pasted_at FROM aggregates WHERE aggregates.content_id = "
+    "contents.content_id),\n"
+    "    last_activity_at = (SELECT last_activity_at FROM aggregates WHERE aggregates.content_id = "
+    "contents.content_id),\n"
+    "    copy_count = (SELECT copy_count FROM aggregates WHERE aggregates.content_id = contents.content_id),\n"
+    "    paste_count = (SELECT paste_count FROM aggregates WHERE aggregates.content_id = contents.content_id)\n"
+    "WHERE content_id IN (SELECT content_id FROM aggregates);";
+
+constexpr const char* markOrphansSQL =
+    "INSERT OR IGNORE INTO prune_orphan_content_ids (content_id)\n"
+    "SELECT pc.content_id\n"
+    "FROM prune_content_ids pc\n"
+    "WHERE NOT EXISTS (\n"
+    "    SELECT 1\n"
+    "    FROM events e\n"
+    "    WHERE e.content_id = pc.content_id\n"
+    "    LIMIT 1\n"
+    ");";
+
+constexpr const char* selectOrphansSQL = "SELECT content_id FROM prune_orphan_content_ids ORDER BY content_id;";
+
+constexpr const char* selectOrphanBlobNamesSQL =
+    "SELECT image_path, thumb_path\n"
+    "FROM content_images\n"
+    "WHERE content_id IN (SELECT content_id FROM prune_orphan_content_ids);";
+
+// "INSERT OR IGNORE INTO <table> (<column>) VALUES (?),(?),…;": only
+// placeholders are added to the compile-time names.
+std::string insertIdsSQL(SqlIdentifier table, SqlIdentifier column, qsizetype count) {
+    std::string sql = std::string("INSERT OR IGNORE INTO ") + table.name + " (" + column.name + ") VALUES ";
+    for (qsizetype i = 0; i < count; ++i) sql += i == 0 ? "(?)" : ",(?)";
+    return sql + ";";
 }
 
 }  // namespace
 
-void ClipStore::deleteContent(qint64) { notAvailable("deleteContent"); }
+// --- Deleting one content ---
 
-std::vector<qint64> ClipStore::pruneEvents(qint64) { notAvailable("pruneEvents"); }
+void ClipStore::deleteContent(qint64 contentId) {
+    onQueue([&] {
+        const DeleteContentResult result = deleteContentImpl(contentId, false);
+        invalidateNormalizedTextCache(contentId);
+        removeBlobFiles(result.blobPaths);
+        refreshAppSuggestionsAfterCommittedWrite(result.appKeys);
+    });
+}
+
+ClipStore::DeleteContentResult ClipStore::deleteContentImpl(qint64 contentId, bool inTransaction) {
+    DeleteContentResult result;
+    result.eventCount = countEventsForContentImpl(contentId);
+    result.appKeys = fetchAppSuggestionKeys(contentId);
+    result.blobPaths = getImagePathsImpl(contentId);
+
+    const auto deleteRows = [&] {
+        SQLiteStatement deleteRange =
+            prepare(deleteContentFTSRangeSQL, ClipStoreErrorCode::prepare, "sqlite3_prepare_v2 failed");
+        deleteContentFTSRows(deleteRange, contentId);
+        SQLiteStatement deleteContent =
+            prepare(deleteContentSQL, ClipStoreErrorCode::prepare, "sqlite3_prepare_v2 failed");
+        deleteContent.bindInt64(1, contentId);
+        const int status = deleteContent.step();
+        if (status != SQLITE_DONE)
+            throw makeSQLiteError(ClipStoreErrorCode::step, status, QStringLiteral("sqlite3_step failed"),
+                                  deleteContentSQL);
+    };
+    if (inTransaction) {
+        deleteRows();
+    } else {
+        runTransaction(deleteRows);
+    }
+
+    // A count that could not be read must not be guessed: forget the remembered one.
+    if (cachedEventCount_)
+        cachedEventCount_ = result.eventCount
+                                ? std::optional(std::max<qint64>(*cachedEventCount_ - *result.eventCount, 0))
+                                : std::nullopt;
+    return result;
+}
+
+std::optional<qint64> ClipStore::countEventsForContentImpl(qint64 contentId) {
+    std::optional<SQLiteStatement> statement = prepareOrLog(countEventsForContentSQL, "prepare countEventsForContent");
+    if (!statement) return std::nullopt;
+    statement->bindInt64(1, contentId);
+    if (statement->step() != SQLITE_ROW) return std::nullopt;
+    return statement->columnInt64(0);
+}
+
+std::optional<qint64> ClipStore::getEventCountImpl() {
+    if (cachedEventCount_) return cachedEventCount_;
+    std::optional<SQLiteStatement> statement = prepareOrLog(countEventsSQL, "prepare getEventCount");
+    if (!statement || statement->step() != SQLITE_ROW) return std::nullopt;
+    cachedEventCount_ = statement->columnInt64(0);
+    return cachedEventCount_;
+}
+
+void ClipStore::deleteContentFTSRows(SQLiteStatement& deleteRange, qint64 contentId) {
+    // Such ids were never indexed, and their range would overflow.
+    if (contentId > maxIndexableContentId || contentId < minIndexableContentId) return;
+    const qint64 firstRowId = contentId * contentFTSRowIDStride;
+    deleteRange.resetAndClear();
+    deleteRange.bindInt64(1, firstRowId);
+    deleteRange.bindInt64(2, firstRowId + contentFTSRowIDStride);
+    const int status = deleteRange.step();
+    if (status != SQLITE_DONE)
+        throw makeSQLiteError(ClipStoreErrorCode::step, status, QStringLiteral("sqlite3_step failed"),
+                              deleteContentFTSRangeSQL);
+}
+
+// --- Pruning by age ---
+
+std::vector<qint64> ClipStore::pruneEvents(qint64 olderThan) {
+    return onQueue([&] { return pruneEventsImpl(olderThan); });
+}
+
+std::vector<qint64> ClipStore::pruneEventsImpl(qint64 olderThan) {
+    PruneApplyResult applied;
+    try {
+        runTransaction([&] {
+            const std::optional<qint64> previousEventCount = getEventCountImpl();
+            applied = applyPruneCandidates(fetchEventsOlderThanForPrune(olderThan), previousEventCount);
+        });
+    } catch (const std::exception& error) {
+        cachedEventCount_.reset();
+        qCWarning(lcClipStore, "Failed to prune clipboard history by age: %s", error.what());
+        return {};
+    }
+    invalidateNormalizedTextCache(applied.removedContentIds);
+    removeBlobFiles(applied.blobPaths);
+    refreshAppSuggestionsAfterCommittedWrite(applied.appKeys);
+    return applied.removedContentIds;
+}
+
+std::vector<ClipStore::PruneCandidate> ClipStore::fetchEventsOlderThanForPrune(qint64 cutoffTime) {
+    SQLiteStatement statement =
+        prepare(selectEventsOlderThanSQL, ClipStoreErrorCode::prepare, "prepare fetchEventsOlderThanForPrune");
+    statement.bindInt64(1, cutoffTime);
+    std::vector<PruneCandidate> candidates;
+    int status = SQLITE_ROW;
+    while ((status = statement.step()) == SQLITE_ROW)
+        candidates.push_back({statement.columnInt64(0), statement.columnInt64(1)});
+    // A read cut short would prune only part of what was asked.
+    if (status != SQLITE_DONE)
+        throw makeSQLiteError(ClipStoreErrorCode::step, status, QStringLiteral("step fetchEventsOlderThanForPrune"),
+                              selectEventsOlderThanSQL);
+    return candidates;
+}
+
+ClipStore::PruneApplyResult ClipStore::applyPruneCandidates(const std::vector<PruneCandidate>& candidates,
+                                                            std::optional<qint64> previousEventCount) {
+    if (candidates.empty()) {
+        cachedEventCount_ = previousEventCount;
+        return {};
+    }
+    std::vector<qint64> eventIds;
+    std::vector<qint64> contentIds;
+    eventIds.reserve(candidates.size());
+    contentIds.reserve(candidates.size());
+    for (const PruneCandidate& candidate : candidates) {
+        eventIds.push_back(candidate.eventId);
+        contentIds.push_back(candidate.contentId);
+    }
+    std::sort(contentIds.begin(), contentIds.end());
+    contentIds.erase(std::unique(contentIds.begin(), contentIds.end()), contentIds.end());
+
+    PruneApplyResult result;
+    result.appKeys = fetchAppSuggestionKeys(eventIds);
+    resetPruneTempTables(eventIds, contentIds);
+    execute("DELETE FROM events WHERE event_id IN (SELECT event_id FROM prune_event_ids);");
+    // Without a count before the prune there is none after it either.
+    const auto pruned = static_cast<qint64>(eventIds.size());
+    cachedEventCount_ =
+        previousEventCount ? std::optional(std::max<qint64>(*previousEventCount - pruned, 0)) : std::nullopt;
+    recomputePrunedContentAggregates();
+    markPruneOrphanContentIDs();
+    result.removedContentIds = loadPruneOrphanContentIDs();
+    result.blobPaths = collectPruneOrphanBlobPaths();
+    deletePruneOrphanContents(result.removedContentIds);
+    return result;
+}
+
+void ClipStore::resetPruneTempTables(const std::vector<qint64>& eventIds, const std::vector<qint64>& contentIds) {
+    execute("CREATE TEMP TABLE IF NOT EXISTS prune_event_ids (event_id INTEGER PRIMARY KEY);");
+    execute("CREATE TEMP TABLE IF NOT EXISTS prune_content_ids (content_id INTEGER PRIMARY KEY);");
+    execute("CREATE TEMP TABLE IF NOT EXISTS prune_orphan_content_ids (content_id INTEGER PRIMARY KEY);");
+    insertTempIDs("prune_event_ids", "event_id", eventIds);
+    insertTempIDs("prune_content_ids", "content_id", contentIds);
+    execute("DELETE FROM prune_orphan_content_ids;");
+}
+
+void ClipStore::insertTempIDs(SqlIdentifier table, SqlIdentifier column, const std::vector<qint64>& ids) {
+    execute((std::string("DELETE FROM ") + table.name + ";").c_str());
+    const auto total = static_cast<qsizetype>(ids.size());
+    // Every full batch shares one statement; a shorter last batch gets its own.
+    std::string batchSQL;
+    SQLiteStatement batch;
+    for (qsizetype first = 0; first < total; first += pruneIdBatchSize) {
+        const qsizetype count = std::min(pruneIdBatchSize, total - first);
+        if (count != pruneIdBatchSize || !batch.handle()) {
+            batchSQL = insertIdsSQL(table, column, count);
+            batch = prepare(batchSQL.c_str(), ClipStoreErrorCode::prepare, "sqlite3_prepare_v2 failed");
+        }
+        batch.resetAndClear();
+        for (qsizetype i = 0; i < count; ++i) batch.bindInt64(static_cast<int>(i + 1), ids[first + i]);
+        const int status = batch.step();
+        if (status != SQLITE_DONE)
+            throw makeSQLiteError(ClipStoreErrorCode::step, status, QStringLiteral("sqlite3_step failed"),
+                                  batchSQL.c_str());
+    }
+}
+
+void ClipStore::recomputePrunedContentAggregates() {
+    SQLiteStatement statement =
+        prepare(recomputeAggregatesSQL, ClipStoreErrorCode::prepare, "sqlite3_prepare_v2 failed");
+    statement.bindInt(1, rawValue(ClipEventType::copy));
+    statement.bindInt(2, rawValue(ClipEventType::paste));
+    statement.bindInt(3, rawValue(ClipEventType::copy));
+    statement.bindInt(4, rawValue(ClipEventType::paste));
+    const int status = statement.step();
+    if (status != SQLITE_DONE)
+        throw makeSQLiteError(ClipStoreErrorCode::step, status, QStringLiteral("sqlite3_step failed"),
+                              recomputeAggregatesSQL);
+}
+
+void ClipStore::markPruneOrphanContentIDs() { execute(markOrphansSQL); }
+
+std::vector<qint64> ClipStore::loadPruneOrphanContentIDs() {
+    SQLiteStatement statement =
+        prepare(selectOrphansSQL, ClipStoreErrorCode::prepare, "prepare loadPruneOrphanContentIDs");
+    std::vector<qint64> ids;
+    int status = SQLITE_ROW;
+    while ((status = statement.step()) == SQLITE_ROW) ids.push_back(statement.columnInt64(0));
+    // The ids returned, the files removed and the rows deleted must agree.
+    if (status != SQLITE_DONE)
+        throw makeSQLiteError(ClipStoreErrorCode::step, status, QStringLiteral("step loadPruneOrphanContentIDs"),
+                              selectOrphansSQL);
+    return ids;
+}
+
+std::vector<QString> ClipStore::collectPruneOrphanBlobPaths() {
+    SQLiteStatement statement =
+        prepare(selectOrphanBlobNamesSQL, ClipStoreErrorCode::prepare, "prepare collectPruneOrphanBlobPaths");
+    std::vector<QString> paths;
+    int status = SQLITE_ROW;
+    while ((status = statement.step()) == SQLITE_ROW) {
+        for (int column : {0, 1}) {
+            if (statement.isNull(column)) continue;
+            const QString name = statement.columnText(column);
+            if (const std::optional<QString> path = blobFilePath(blobsDir_, name)) {
+                paths.push_back(*path);
+            } else if (!name.trimmed().isEmpty()) {
+                qCWarning(lcClipStore, "Ignoring invalid blob file name of a pruned content");
+            }
+        }
+    }
+    if (status != SQLITE_DONE)
+        throw makeSQLiteError(ClipStoreErrorCode::step, status, QStringLiteral("step collectPruneOrphanBlobPaths"),
+                              selectOrphanBlobNamesSQL);
+    return paths;
+}
+
+void ClipStore::deletePruneOrphanContents(const std::vector<qint64>& orphanIds) {
+    if (!orphanIds.empty()) {
+        SQLiteStatement deleteRange =
+            prepare(deleteContentFTSRangeSQL, ClipStoreErrorCode::prepare, "sqlite3_prepare_v2 failed");
+        for (const qint64 contentId : orphanIds) deleteContentFTSRows(deleteRange, contentId);
+    }
+    execute("DELETE FROM contents WHERE content_id IN (SELECT content_id FROM prune_orphan_content_ids);");
+}
+
+// --- Blob files ---
+
+void ClipStore::removeBlobFiles(const std::vector<QString>& paths) {
+    QSet<QString> seen;
+    for (const QString& path : paths) {
+        if (seen.contains(path)) continue;
+        seen.insert(path);
+        // Only our own files, directly in the blob folder, are ever removed.
+        if (blobFilePath(blobsDir_, QFileInfo(path).fileName()) != path) {
+            qCWarning(lcClipStore, "Not removing %s: not a blob file of this store", qUtf8Printable(path));
+            continue;
+        }
+        // unlink, not a check and a removal: a missing file is simply skipped,
+        // and a link is removed itself, never what it points at.
+        if (::unlink(QFile::encodeName(path).constData()) == 0) continue;
+        const int error = errno;
+        if (error != ENOENT)
+            qCWarning(lcClipStore, "Failed to remove clipboard blob %s: %s", qUtf8Printable(path),
+                      std::strerror(error));
+    }
+}
 
 }  // namespace kavra

@@ -1,32 +1,246 @@
 // History lists, single events, context rows, activity logs and full texts.
 #include "Services/Storage/ClipStore.h"
 
+#include "Services/Storage/SQLiteStatement.h"
+
+#include <algorithm>
+#include <string>
+
 namespace kavra {
 namespace {
 
-[[noreturn]] void notAvailable(const char* operation) {
-    throw ClipStoreError(ClipStoreErrorCode::execute, QStringLiteral("%1 is not available yet").arg(operation));
-}
+// The 18 columns of the list-row layout; the full text (5) and the icon (16)
+// are NULL so that pages never read content_texts or app_icons.
+constexpr const char* listColumnsSQL =
+    "e.event_id, e.event_type, e.event_time,\n"
+    "       c.content_id, c.preview_text, NULL, c.has_image, COALESCE(c.has_files, c.has_rich), c.last_copied_at, "
+    "c.last_pasted_at, c.last_activity_at,\n"
+    "       i.image_path, i.thumb_path, e.app_bundle, e.app_name, e.window_title, NULL, c.is_sensitive";
+
+constexpr const char* listSourceSQL =
+    "\nFROM events e"
+    "\nJOIN contents c ON c.content_id = e.content_id"
+    "\nLEFT JOIN content_images i ON i.content_id = c.content_id"
+    "\nWHERE ";
+
+constexpr const char* newestFirstSQL = "\nORDER BY e.event_time DESC, e.event_id DESC";
+
+// Rows after (older than) or before (newer than) a position in list order.
+// Written as row values: SQLite turns them into a range of
+// idx_events_time_id_asc, where the equivalent OR of two comparisons made it
+// walk the index from its end past every newer row.
+constexpr const char* olderThanPositionSQL = "(e.event_time, e.event_id) < (?, ?)";
+constexpr const char* newerThanPositionSQL = "(e.event_time, e.event_id) > (?, ?)";
+
+constexpr const char* fetchEventSQL =
+    "SELECT e.event_id, e.event_type, e.event_time,\n"
+    "       c.content_id, c.preview_text, t.data, c.has_image, COALESCE(c.has_files, c.has_rich), c.last_copied_at, "
+    "c.last_pasted_at, c.last_activity_at,\n"
+    "       i.image_path, i.thumb_path, e.app_bundle, e.app_name, e.window_title, ai.icon_data, c.is_sensitive\n"
+    "FROM events e\n"
+    "JOIN contents c ON c.content_id = e.content_id\n"
+    "LEFT JOIN content_texts t ON t.content_id = c.content_id\n"
+    "LEFT JOIN content_images i ON i.content_id = c.content_id\n"
+    "LEFT JOIN app_icons ai ON ai.bundle_id = e.app_bundle\n"
+    "WHERE e.event_id = ?\n"
+    "LIMIT 1;";
+
+constexpr const char* fetchActivityLogSQL =
+    "SELECT event_id, event_type, event_time, app_name, window_title\n"
+    "FROM events\n"
+    "WHERE content_id = ?\n"
+    "ORDER BY event_time DESC\n"
+    "LIMIT ?;";
+
+constexpr const char* getContentTextSQL = "SELECT data FROM content_texts WHERE content_id = ?;";
+
+std::string listSelect() { return std::string("SELECT ") + listColumnsSQL + listSourceSQL; }
 
 }  // namespace
 
-QList<ClipListItem> ClipStore::fetchRecentEvents(int, int, ClipSortMode, ClipFilterMode) {
-    notAvailable("fetchRecentEvents");
+// --- SQL pieces ---
+
+ClipStore::EventTypeFilter ClipStore::eventTypeFilter(ClipSortMode sortMode) {
+    switch (sortMode) {
+        case ClipSortMode::lastCopy: return {"AND e.event_type = ?", rawValue(ClipEventType::copy)};
+        case ClipSortMode::lastPaste: return {"AND e.event_type = ?", rawValue(ClipEventType::paste)};
+        case ClipSortMode::lastActivity: break;
+    }
+    return {};
 }
 
-QList<ClipListItem> ClipStore::fetchRecentEvents(const std::optional<SearchEventCursor>&, int, ClipSortMode,
-                                                 ClipFilterMode) {
-    notAvailable("fetchRecentEvents");
+const char* ClipStore::filterClause(ClipFilterMode filterMode) {
+    switch (filterMode) {
+        case ClipFilterMode::text: return "AND c.has_text = 1";
+        case ClipFilterMode::images: return "AND c.has_image = 1";
+        case ClipFilterMode::all: break;
+    }
+    return "";
 }
 
-std::optional<ClipListItem> ClipStore::fetchEvent(qint64) { notAvailable("fetchEvent"); }
-
-ContextEvents ClipStore::fetchContextEvents(qint64, qint64, int, int, ClipSortMode, ClipFilterMode) {
-    notAvailable("fetchContextEvents");
+std::string ClipStore::descendingEventOrderClause(SqlIdentifier eventAlias) {
+    const std::string alias = eventAlias.name;
+    return alias + ".event_time DESC, " + alias + ".event_id DESC";
 }
 
-QList<ClipActivityLogItem> ClipStore::fetchActivityLog(qint64, int) { notAvailable("fetchActivityLog"); }
+std::string ClipStore::searchCandidateContentSortExpression(ClipSortMode sortMode, SqlIdentifier contentAlias) {
+    const std::string alias = contentAlias.name;
+    switch (sortMode) {
+        case ClipSortMode::lastCopy: return "COALESCE(" + alias + ".last_copied_at, 0)";
+        case ClipSortMode::lastPaste: return "COALESCE(" + alias + ".last_pasted_at, 0)";
+        case ClipSortMode::lastActivity: break;
+    }
+    return alias + ".last_activity_at";
+}
 
-std::optional<QString> ClipStore::getContentText(qint64) { notAvailable("getContentText"); }
+std::string ClipStore::searchCandidateContentPresenceFilter(ClipSortMode sortMode, SqlIdentifier contentAlias) {
+    const std::string alias = contentAlias.name;
+    switch (sortMode) {
+        case ClipSortMode::lastCopy: return "AND " + alias + ".last_copied_at IS NOT NULL";
+        case ClipSortMode::lastPaste: return "AND " + alias + ".last_pasted_at IS NOT NULL";
+        case ClipSortMode::lastActivity: break;
+    }
+    return {};
+}
+
+// --- Reading helpers ---
+
+std::optional<SQLiteStatement> ClipStore::prepareOrLog(const char* sql, const char* operation) {
+    sqlite3_stmt* handle = nullptr;
+    const int status = sqlite3_prepare_v2(db_, sql, -1, &handle, nullptr);
+    SQLiteStatement statement(handle);
+    if (status != SQLITE_OK) {
+        logSQLiteFailure(ClipStoreErrorCode::prepare, status, QString::fromUtf8(operation), sql);
+        return std::nullopt;
+    }
+    return statement;
+}
+
+QList<ClipListItem> ClipStore::readListRows(SQLiteStatement& statement) {
+    QList<ClipListItem> items;
+    while (statement.step() == SQLITE_ROW) {
+        if (auto item = buildClipListItem(statement, false, false, false)) items.append(std::move(*item));
+    }
+    return items;
+}
+
+// --- Recent pages ---
+
+QList<ClipListItem> ClipStore::fetchRecentEvents(int limit, int offset, ClipSortMode sortMode,
+                                                 ClipFilterMode filterMode) {
+    return onQueue([&]() -> QList<ClipListItem> {
+        const EventTypeFilter typeFilter = eventTypeFilter(sortMode);
+        const std::string sql = listSelect() + "1 = 1 " + typeFilter.sql + " " + filterClause(filterMode) +
+                                newestFirstSQL + "\nLIMIT ? OFFSET ?;";
+        std::optional<SQLiteStatement> statement = prepareOrLog(sql.c_str(), "prepare fetchRecentEvents");
+        if (!statement) return {};
+        int index = 1;
+        if (typeFilter.value) statement->bindInt(index++, *typeFilter.value);
+        statement->bindInt(index++, limit);
+        statement->bindInt(index, offset);
+        return readListRows(*statement);
+    });
+}
+
+QList<ClipListItem> ClipStore::fetchRecentEvents(const std::optional<SearchEventCursor>& after, int limit,
+                                                 ClipSortMode sortMode, ClipFilterMode filterMode) {
+    return onQueue([&]() -> QList<ClipListItem> {
+        const EventTypeFilter typeFilter = eventTypeFilter(sortMode);
+        std::string sql = listSelect() + "1 = 1 " + typeFilter.sql + " " + filterClause(filterMode) + " ";
+        if (after) sql += std::string("AND ") + olderThanPositionSQL;
+        sql += newestFirstSQL + std::string("\nLIMIT ?;");
+        std::optional<SQLiteStatement> statement = prepareOrLog(sql.c_str(), "prepare fetchRecentEvents keyset");
+        if (!statement) return {};
+        int index = 1;
+        if (typeFilter.value) statement->bindInt(index++, *typeFilter.value);
+        if (after) {
+            statement->bindInt64(index++, after->eventTime);
+            statement->bindInt64(index++, after->eventId);
+        }
+        statement->bindInt(index, limit);
+        return readListRows(*statement);
+    });
+}
+
+// --- One event ---
+
+std::optional<ClipListItem> ClipStore::fetchEvent(qint64 eventId) {
+    return onQueue([&]() -> std::optional<ClipListItem> {
+        std::optional<SQLiteStatement> statement = prepareOrLog(fetchEventSQL, "prepare fetchEvent");
+        if (!statement) return std::nullopt;
+        statement->bindInt64(1, eventId);
+        if (statement->step() != SQLITE_ROW) return std::nullopt;
+        return buildClipListItem(*statement, true);
+    });
+}
+
+// --- History around an event ---
+
+ContextEvents ClipStore::fetchContextEvents(qint64 around, qint64 eventTime, int limitBefore, int limitAfter,
+                                            ClipSortMode sortMode, ClipFilterMode filterMode) {
+    return onQueue([&] {
+        const EventTypeFilter typeFilter = eventTypeFilter(sortMode);
+        const char* filterSQL = filterClause(filterMode);
+        ContextEvents context;
+        context.newer = fetchContextSegment(true, around, eventTime, limitBefore, typeFilter, filterSQL);
+        std::reverse(context.newer.begin(), context.newer.end());  // read oldest first, shown newest first
+        context.older = fetchContextSegment(false, around, eventTime, limitAfter, typeFilter, filterSQL);
+        return context;
+    });
+}
+
+QList<ClipListItem> ClipStore::fetchContextSegment(bool newerSide, qint64 eventId, qint64 eventTime, int limit,
+                                                   const EventTypeFilter& typeFilter, const char* filterSQL) {
+    if (limit < 1) return {};
+    const char* direction = newerSide ? "ASC" : "DESC";
+    const std::string sql = listSelect() + (newerSide ? newerThanPositionSQL : olderThanPositionSQL) + " " +
+                            typeFilter.sql + " " + filterSQL + "\nORDER BY e.event_time " + direction +
+                            ", e.event_id " + direction + "\nLIMIT ?;";
+    std::optional<SQLiteStatement> statement = prepareOrLog(sql.c_str(), "prepare fetchContextSegment");
+    if (!statement) return {};
+    int index = 1;
+    statement->bindInt64(index++, eventTime);
+    statement->bindInt64(index++, eventId);
+    if (typeFilter.value) statement->bindInt(index++, *typeFilter.value);
+    statement->bindInt(index, limit);
+    return readListRows(*statement);
+}
+
+// --- Activity log ---
+
+QList<ClipActivityLogItem> ClipStore::fetchActivityLog(qint64 contentId, int limit) {
+    return onQueue([&]() -> QList<ClipActivityLogItem> {
+        std::optional<SQLiteStatement> statement = prepareOrLog(fetchActivityLogSQL, "prepare fetchActivityLog");
+        if (!statement) return {};
+        statement->bindInt64(1, contentId);
+        statement->bindInt(2, limit);
+        QList<ClipActivityLogItem> items;
+        while (statement->step() == SQLITE_ROW) {
+            ClipActivityLogItem item;
+            item.id = statement->columnInt64(0);
+            item.type = statement->columnInt64(1) == rawValue(ClipEventType::paste) ? ClipEventType::paste
+                                                                                    : ClipEventType::copy;
+            item.time = statement->columnInt64(2);
+            item.appName = statement->columnOptionalText(3);
+            item.windowTitle = decodePreviewTextFromStorage(statement->columnOptionalText(4));
+            items.append(std::move(item));
+        }
+        return items;
+    });
+}
+
+// --- Full text ---
+
+std::optional<QString> ClipStore::getContentText(qint64 contentId) {
+    return onQueue([&] { return getContentTextImpl(contentId); });
+}
+
+std::optional<QString> ClipStore::getContentTextImpl(qint64 contentId) {
+    SQLiteStatement statement =
+        prepare(getContentTextSQL, ClipStoreErrorCode::readContentText, "prepare getContentText");
+    statement.bindInt64(1, contentId);
+    if (statement.step() != SQLITE_ROW) return std::nullopt;
+    return decodeTextColumn(statement, 0);
+}
 
 }  // namespace kavra

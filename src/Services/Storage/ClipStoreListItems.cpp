@@ -1,0 +1,223 @@
+// Turning one result row into the ClipListItem that every list shows.
+#include "Services/Storage/ClipStore.h"
+
+#include "Services/Storage/BlobFiles.h"
+#include "Services/Storage/SQLiteStatement.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace kavra {
+namespace {
+
+// Columns of the list-row layout.
+enum ListColumn : int {
+    eventIdColumn = 0,
+    eventTypeColumn,
+    eventTimeColumn,
+    contentIdColumn,
+    previewTextColumn,
+    fullTextColumn,
+    hasImageColumn,
+    hasFilesColumn,
+    lastCopiedAtColumn,
+    lastPastedAtColumn,
+    lastActivityAtColumn,
+    imagePathColumn,
+    thumbnailPathColumn,
+    appBundleColumn,
+    appNameColumn,
+    windowTitleColumn,
+    appIconColumn,
+    isSensitiveColumn,
+};
+
+constexpr qsizetype fileDirectoryFlagCacheLimit = 2048;
+
+std::optional<qint64> optionalInt64(const SQLiteStatement& statement, int column) {
+    if (statement.isNull(column)) return std::nullopt;
+    return statement.columnInt64(column);
+}
+
+// Splits at line feeds, leaving out empty pieces. A carriage return followed
+// by a line feed is one line ending of another kind and does not split, so a
+// text with such endings stays one line.
+QStringList splitLines(const QString& text) {
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'\n' || (i > 0 && text[i - 1] == u'\r')) continue;
+        if (i > start) lines.append(text.mid(start, i - start));
+        start = i + 1;
+    }
+    if (start < text.size()) lines.append(text.mid(start));
+    return lines;
+}
+
+QStringList trimmedNonEmptyLines(const QString& text) {
+    QStringList lines;
+    for (const QString& line : splitLines(text)) {
+        const QString trimmed = line.trimmed();
+        if (!trimmed.isEmpty()) lines.append(trimmed);
+    }
+    return lines;
+}
+
+// One trimmed line as a file URL: a "file:" URL as written, else a path.
+QUrl fileURLFromPath(const QString& piece) {
+    const QUrl url(piece, QUrl::StrictMode);
+    if (url.isValid() && url.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) == 0) return url;
+    QString path = piece;
+    if (path == u'~' || path.startsWith(QLatin1String("~/"))) path = QDir::homePath() + path.mid(1);
+    return QUrl::fromLocalFile(path);
+}
+
+QString filePath(const QUrl& url) { return url.path(QUrl::FullyDecoded); }
+
+// The last path component, ignoring trailing slashes; the whole path when
+// there is none.
+QString lastPathComponent(const QUrl& url) {
+    QString path = filePath(url);
+    while (path.endsWith(u'/')) path.chop(1);
+    const QString component = path.mid(path.lastIndexOf(u'/') + 1);
+    return component.isEmpty() ? filePath(url) : component;
+}
+
+}  // namespace
+
+std::optional<ClipListItem> ClipStore::buildClipListItem(const SQLiteStatement& statement, bool isFullyHydrated,
+                                                         std::optional<bool> includeFullText,
+                                                         std::optional<bool> includeAppIconData) {
+    const std::optional<ClipEventType> eventType = clipEventTypeFromRaw(statement.columnInt64(eventTypeColumn));
+    if (!eventType) return std::nullopt;
+
+    ClipListRow row;
+    row.eventId = statement.columnInt64(eventIdColumn);
+    row.eventType = *eventType;
+    row.eventTime = statement.columnInt64(eventTimeColumn);
+    row.contentId = statement.columnInt64(contentIdColumn);
+    row.previewText = decodePreviewTextFromStorage(statement.columnOptionalText(previewTextColumn));
+    if (includeFullText.value_or(isFullyHydrated)) row.fullText = decodeTextColumn(statement, fullTextColumn);
+    row.hasImage = statement.columnInt64(hasImageColumn) != 0;
+    row.hasFiles = statement.columnInt64(hasFilesColumn) != 0;
+    row.lastCopiedAt = optionalInt64(statement, lastCopiedAtColumn);
+    row.lastPastedAt = optionalInt64(statement, lastPastedAtColumn);
+    row.lastActivityAt = statement.columnInt64(lastActivityAtColumn);
+    // Stored names of any other form than our own (a tampered file) give no
+    // URL; list rows neither check nor log, so scrolling stays quiet and cheap.
+    const auto blobURL = [&](int column) -> std::optional<QUrl> {
+        if (statement.isNull(column)) return std::nullopt;
+        const std::optional<QString> path = blobFilePath(blobsDir_, statement.columnText(column));
+        if (!path) return std::nullopt;
+        return QUrl::fromLocalFile(*path);
+    };
+    row.imageURL = blobURL(imagePathColumn);
+    row.imageThumbnailURL = blobURL(thumbnailPathColumn);
+    row.appBundle = statement.columnOptionalText(appBundleColumn);
+    row.appName = statement.columnOptionalText(appNameColumn);
+    // The window title stands in for a missing application name; it is only
+    // unsealed when needed.
+    if (!row.appName) row.appName = decodePreviewTextFromStorage(statement.columnOptionalText(windowTitleColumn));
+    if (includeAppIconData.value_or(isFullyHydrated) && !statement.isNull(appIconColumn)) {
+        const QByteArray stored = statement.columnBlob(appIconColumn);
+        if (!stored.isEmpty()) {
+            try {
+                row.appIconData = encryptionManager_->decryptData(stored);
+            } catch (const std::exception&) {
+                row.appIconData = stored;  // stored before icons were sealed
+            }
+        }
+    }
+    row.isSensitive = statement.columnInt64(isSensitiveColumn) != 0;
+    row.isFullyHydrated = isFullyHydrated;
+    return makeClipListItem(row);
+}
+
+ClipListItem ClipStore::makeClipListItem(const ClipListRow& row) {
+    const QString preview = row.previewText.value_or(QString()).trimmed();
+    const QString full = row.fullText.value_or(QString()).trimmed();
+
+    QString textSource;
+    if (!row.hasImage || row.hasFiles) textSource = row.fullText && !row.fullText->isEmpty() ? *row.fullText : preview;
+
+    const QStringList previewLines = splitLines(preview);
+    const std::optional<QUrl> fileURL = row.hasFiles ? fileURLFromPaths(textSource) : std::nullopt;
+    const bool isDirectory = row.isFullyHydrated && isDirectoryFromCache(fileURL);
+
+    std::optional<QList<QUrl>> fileURLs;
+    if (row.hasFiles && !fileURL) {
+        const QStringList pieces = trimmedNonEmptyLines(textSource);
+        if (pieces.size() >= 2) {
+            QList<QUrl> urls;
+            for (const QString& piece : pieces) urls.append(fileURLFromPath(piece));
+            fileURLs = std::move(urls);
+        }
+    }
+
+    const std::optional<QString> ocrText = row.hasImage && !full.isEmpty() ? std::optional(full) : std::nullopt;
+
+    QString title;
+    std::optional<QString> subtitle;
+    if (fileURL) {
+        title = lastPathComponent(*fileURL);
+        subtitle = filePath(*fileURL);
+    } else if (row.hasFiles && fileURLs) {
+        title = QString::number(fileURLs->size()) + QStringLiteral(" files");
+        QStringList names;
+        for (const QUrl& url : *fileURLs) names.append(lastPathComponent(url));
+        subtitle = names.join(QStringLiteral(", "));
+    } else if (!previewLines.isEmpty()) {
+        title = previewLines.first();
+        if (previewLines.size() > 1) subtitle = previewLines[1];
+    } else if (row.hasImage) {
+        title = QStringLiteral("(image)");
+    } else {
+        title = textSource;
+    }
+
+    return ClipListItem{
+        row.eventId,
+        row.contentId,
+        row.eventType,
+        row.eventTime,
+        row.lastCopiedAt,
+        row.lastPastedAt,
+        row.lastActivityAt,
+        row.appBundle,
+        row.appName,
+        row.appIconData,
+        title,
+        subtitle,
+        textSource.isEmpty() ? std::nullopt : std::optional(textSource),
+        ocrText,
+        row.hasFiles,
+        isDirectory,
+        fileURL,
+        fileURLs,
+        row.hasImage,
+        row.imageURL,
+        row.imageThumbnailURL,
+        QVariant(),
+        row.isSensitive,
+        row.isFullyHydrated,
+    };
+}
+
+std::optional<QUrl> ClipStore::fileURLFromPaths(const QString& text) {
+    const QStringList pieces = trimmedNonEmptyLines(text);
+    if (pieces.size() != 1) return std::nullopt;
+    return fileURLFromPath(pieces.first());
+}
+
+bool ClipStore::isDirectoryFromCache(const std::optional<QUrl>& url) {
+    if (!url) return false;
+    const QString key = QDir::cleanPath(url->toLocalFile());
+    if (const auto cached = fileDirectoryFlagCache_.constFind(key); cached != fileDirectoryFlagCache_.cend())
+        return *cached;
+    const bool isDirectory = !key.isEmpty() && QFileInfo(key).isDir();
+    if (fileDirectoryFlagCache_.size() >= fileDirectoryFlagCacheLimit) fileDirectoryFlagCache_.clear();
+    fileDirectoryFlagCache_.insert(key, isDirectory);
+    return isDirectory;
+}
+
+}  // namespace kavra
