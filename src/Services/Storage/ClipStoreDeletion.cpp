@@ -103,13 +103,7 @@ ClipStore::DeleteContentResult ClipStore::deleteContentImpl(qint64 contentId, bo
         SQLiteStatement deleteRange =
             prepare(deleteContentFTSRangeSQL, ClipStoreErrorCode::prepare, "sqlite3_prepare_v2 failed");
         deleteContentFTSRows(deleteRange, contentId);
-        SQLiteStatement deleteContent =
-            prepare(deleteContentSQL, ClipStoreErrorCode::prepare, "sqlite3_prepare_v2 failed");
-        deleteContent.bindInt64(1, contentId);
-        const int status = deleteContent.step();
-        if (status != SQLITE_DONE)
-            throw makeSQLiteError(ClipStoreErrorCode::step, status, QStringLiteral("sqlite3_step failed"),
-                                  deleteContentSQL);
+        prepareAndStep(deleteContentSQL, [&](SQLiteStatement& statement) { statement.bindInt64(1, contentId); });
     };
     if (inTransaction) {
         deleteRows();
@@ -257,16 +251,12 @@ void ClipStore::insertTempIDs(SqlIdentifier table, SqlIdentifier column, const s
 }
 
 void ClipStore::recomputePrunedContentAggregates() {
-    SQLiteStatement statement =
-        prepare(recomputeAggregatesSQL, ClipStoreErrorCode::prepare, "sqlite3_prepare_v2 failed");
-    statement.bindInt(1, rawValue(ClipEventType::copy));
-    statement.bindInt(2, rawValue(ClipEventType::paste));
-    statement.bindInt(3, rawValue(ClipEventType::copy));
-    statement.bindInt(4, rawValue(ClipEventType::paste));
-    const int status = statement.step();
-    if (status != SQLITE_DONE)
-        throw makeSQLiteError(ClipStoreErrorCode::step, status, QStringLiteral("sqlite3_step failed"),
-                              recomputeAggregatesSQL);
+    prepareAndStep(recomputeAggregatesSQL, [](SQLiteStatement& statement) {
+        statement.bindInt(1, rawValue(ClipEventType::copy));
+        statement.bindInt(2, rawValue(ClipEventType::paste));
+        statement.bindInt(3, rawValue(ClipEventType::copy));
+        statement.bindInt(4, rawValue(ClipEventType::paste));
+    });
 }
 
 void ClipStore::markPruneOrphanContentIDs() { execute(markOrphansSQL); }
