@@ -198,11 +198,13 @@ QByteArray SQLiteStatement::columnBlob(int column) const {
 // --- Construction and teardown ---
 
 ClipStore::ClipStore(const QString& databasePath, const QString& blobsDirectory,
-                     std::shared_ptr<EncryptionManaging> encryptionManager)
+                     std::shared_ptr<EncryptionManaging> encryptionManager,
+                     std::shared_ptr<const AppIconProviding> appIconProvider)
     : dbQueue_(QStringLiteral("kavra.clipstore.db")),
       encryptionManager_(std::move(encryptionManager)),
       blobsDir_(blobsDirectory),
-      normalizedTextCache_(normalizedTextCacheCostLimit) {
+      normalizedTextCache_(normalizedTextCacheCostLimit),
+      appIconProvider_(std::move(appIconProvider)) {
     if (!encryptionManager_) throw std::invalid_argument("ClipStore needs an encryption manager");
     createPrivateDirectories(QFileInfo(databasePath).absolutePath());
     createPrivateDirectories(blobsDirectory);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/AppIconProvider.h"
 #include "Platform/CostCache.h"
 #include "Platform/SerialQueue.h"
 #include "Services/Security/EncryptionManaging.h"
@@ -90,9 +91,11 @@ public:
     // created, ClipStoreError code 1 when SQLite cannot open the file, and the
     // ClipStoreError of the first failing statement otherwise (code 4 at the
     // first pragma for a file that is not a database). encryptionManager must
-    // not be null.
+    // not be null. appIconProvider finds icons of source applications that
+    // come without one; none means such events store no icon.
     ClipStore(const QString& databasePath, const QString& blobsDirectory,
-              std::shared_ptr<EncryptionManaging> encryptionManager);
+              std::shared_ptr<EncryptionManaging> encryptionManager,
+              std::shared_ptr<const AppIconProviding> appIconProvider = nullptr);
 
     // Closes the connection on the store queue.
     ~ClipStore();
@@ -396,6 +399,116 @@ private:
     void replaceRichTypesImpl(qint64 contentId, const QList<RichTypeInput>& types);
     QList<RichTypeEntry> fetchRichTypesImpl(qint64 contentId);
 
+    // Recording. The arguments of one copy.
+    struct CopyInput {
+        ClipKind kind = ClipKind::textOnly;
+        std::optional<QString> appBundle;
+        std::optional<QString> appName;
+        std::optional<QString> eventExternalId;
+        std::optional<QByteArray> appIconData;
+        std::optional<QString> windowTitle;
+        std::optional<QString> text;
+        std::optional<QString> extractedText;
+        std::optional<QByteArray> imageData;
+        qint64 createdAt = 0;
+        bool isFile = false;
+    };
+    // What the event and content look-ups read.
+    struct ContentMeta {
+        qint64 contentId = 0;
+        std::optional<qint64> lastCopiedAt;
+        std::optional<qint64> lastPastedAt;
+        qint64 lastActivity = 0;
+        int copyCount = 0;
+        int pasteCount = 0;
+        bool hasText = false;
+        bool hasImage = false;
+        bool hasFiles = false;
+    };
+    struct EventReference {
+        qint64 eventId = 0;
+        qint64 contentId = 0;
+    };
+    struct ExactContentMatch {
+        ContentMeta meta;
+        bool needsHashUpgrade = false;  // found through a legacy hash
+    };
+    struct RecordCopyImplResult {
+        qint64 contentId = 0;
+        qint64 eventId = 0;
+        bool eventInserted = false;
+        bool contentInserted = false;
+        bool hasExtractedText = false;
+    };
+    // The aggregate columns one update writes (preview none keeps the stored one).
+    struct ContentAggregates {
+        std::optional<qint64> lastCopiedAt;
+        std::optional<qint64> lastPastedAt;
+        qint64 lastActivityAt = 0;
+        int copyCount = 0;
+        int pasteCount = 0;
+        std::optional<QString> previewText;
+        bool hasText = false;
+        bool hasImage = false;
+        bool hasFiles = false;
+    };
+
+    // Stores one copy: in a transaction of its own (looking up before its
+    // BEGIN and preparing a new image there), or inside the caller's when
+    // inTransaction. richTypes, when given, replace the content's rich types.
+    // On failure nothing of the copy remains and its blob files are removed.
+    RecordCopyImplResult recordCopyImpl(const CopyInput& input, bool inTransaction,
+                                        const std::optional<QList<RichTypeInput>>& richTypes);
+    // Failed prepares are logged and read as absent.
+    std::optional<EventReference> lookupEvent(const QString& externalId);
+    std::optional<ContentMeta> lookupContentById(qint64 contentId);
+    std::optional<ContentMeta> lookupContentByHash(const QByteArray& hash);
+    // One row of selectSQL (the look-ups' column list) with bind's values.
+    std::optional<ContentMeta> lookupContent(const char* selectSQL, const char* operation,
+                                             const std::function<void(SQLiteStatement&)>& bind);
+    // Runs body in a transaction of its own, or inside the caller's when
+    // inTransaction; either way a failure forgets the remembered event count.
+    void runRecordingWrite(bool inTransaction, const std::function<void()>& body);
+    // The exact hash, else each legacy hash whose row has the same file and
+    // image flags and, unless imageOnly, the same stored text. Throws when the
+    // stored text cannot be read.
+    std::optional<ExactContentMatch> lookupExactContent(const QByteArray& hash,
+                                                        const std::vector<QByteArray>& legacyHashes,
+                                                        const QString& text, bool hasImage, bool isFile,
+                                                        bool imageOnly);
+    qint64 insertContent(ClipKind kind, const QByteArray& hash, qint64 createdAt, const ContentAggregates& values);
+    void updateContentAggregates(qint64 contentId, const ContentAggregates& values);
+    // Seals the UTF-8 text (encrypted mode) and stores it; vault errors are thrown.
+    void storeContentText(qint64 contentId, const QString& text);
+    // Inserts the event (title sealed), raises a known event count and
+    // updates the application index. Returns the new event id.
+    qint64 insertEvent(qint64 contentId, ClipEventType type, qint64 time, const std::optional<QString>& appBundle,
+                       const std::optional<QString>& appName, const std::optional<QString>& windowTitle,
+                       const QString& externalId);
+    // Stores the bundle's icon unless one was stored less than 24 hours
+    // before updatedAt: the given bytes, else the icon the provider finds.
+    void refreshAppIcon(const QString& bundleId, const std::optional<QByteArray>& importedIconData, qint64 updatedAt);
+    std::optional<QByteArray> resolveAppIconData(const QString& bundleId,
+                                                 const std::optional<QByteArray>& importedIconData);
+    std::optional<qint64> appIconUpdatedAt(const QString& bundleId);
+    void upsertAppIcon(const QString& bundleId, const QByteArray& iconData, qint64 updatedAt);
+    // The trimmed id, else a new lower-case UUID.
+    static QString makeExternalId(const std::optional<QString>& eventExternalId);
+
+    // Events of stored contents, extracted text, sensitivity.
+    ClipImportEventWriteResult recordEventForExistingContentImpl(ClipEventType type, qint64 contentId,
+                                                                 const std::optional<QString>& appBundle,
+                                                                 const std::optional<QString>& appName,
+                                                                 const std::optional<QString>& eventExternalId,
+                                                                 const std::optional<QByteArray>& appIconData,
+                                                                 const std::optional<QString>& windowTitle, qint64 at,
+                                                                 bool inTransaction);
+    bool attachExtractedTextImpl(qint64 contentId, const QString& text);
+    void setContentSensitiveImpl(qint64 contentId, bool isSensitive);
+
+    // Batch import: one record through a writer on this store.
+    ImportClipResult importClipImpl(const MigratableClip& clip, qint64 fallbackTime);
+
     // ===== History lists, list items, deletion and pruning (store queue) =====
 
     // One list row's values, decoded and unsealed (see buildClipListItem).
@@ -507,8 +620,7 @@ private:
     // wiped on vault lock from the main thread.
     mutable std::mutex migrationExportLock_;
     std::optional<MigrationExportCryptoContext> migrationExportCryptoContext_;
-    qint64 migrationExportSkippedPayloadCount_ = 0;
-    qint64 migrationExportRequiredPayloadFailureCount_ = 0;
+    std::shared_ptr<const AppIconProviding> appIconProvider_;
     // Whether a standardized file path is a folder, asked once per path.
     QHash<QString, bool> fileDirectoryFlagCache_;
 };

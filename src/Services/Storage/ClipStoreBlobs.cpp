@@ -38,34 +38,22 @@ void removeFileQuietly(const QString& path) {
 // --- Look-ups ---
 
 ClipStore::ImageAndThumbnailPaths ClipStore::getImageAndThumbnailPathsImpl(qint64 contentId) {
-    sqlite3_stmt* handle = nullptr;
-    const int status = sqlite3_prepare_v2(db_, selectImagePathsSQL, -1, &handle, nullptr);
-    SQLiteStatement statement(handle);
-    if (status != SQLITE_OK) {
-        logSQLiteFailure(ClipStoreErrorCode::prepare, status, QStringLiteral("prepare getImageAndThumbnailPaths"),
-                         selectImagePathsSQL);
-        return {};
-    }
-    statement.bindInt64(1, contentId);
-    if (statement.step() != SQLITE_ROW) return {};
-    return {storedBlobPath(blobsDir_, statement.columnOptionalText(0), contentId),
-            storedBlobPath(blobsDir_, statement.columnOptionalText(1), contentId)};
+    std::optional<SQLiteStatement> statement = prepareOrLog(selectImagePathsSQL, "prepare getImageAndThumbnailPaths");
+    if (!statement) return {};
+    statement->bindInt64(1, contentId);
+    if (statement->step() != SQLITE_ROW) return {};
+    return {storedBlobPath(blobsDir_, statement->columnOptionalText(0), contentId),
+            storedBlobPath(blobsDir_, statement->columnOptionalText(1), contentId)};
 }
 
 std::vector<QString> ClipStore::getImagePathsImpl(qint64 contentId) {
-    sqlite3_stmt* handle = nullptr;
-    const int status = sqlite3_prepare_v2(db_, selectImagePathsSQL, -1, &handle, nullptr);
-    SQLiteStatement statement(handle);
-    if (status != SQLITE_OK) {
-        logSQLiteFailure(ClipStoreErrorCode::prepare, status, QStringLiteral("prepare getImagePaths"),
-                         selectImagePathsSQL);
-        return {};
-    }
-    statement.bindInt64(1, contentId);
-    if (statement.step() != SQLITE_ROW) return {};
+    std::optional<SQLiteStatement> statement = prepareOrLog(selectImagePathsSQL, "prepare getImagePaths");
+    if (!statement) return {};
+    statement->bindInt64(1, contentId);
+    if (statement->step() != SQLITE_ROW) return {};
     std::vector<QString> paths;
     for (int column : {0, 1}) {
-        if (auto path = storedBlobPath(blobsDir_, statement.columnOptionalText(column), contentId))
+        if (auto path = storedBlobPath(blobsDir_, statement->columnOptionalText(column), contentId))
             paths.push_back(std::move(*path));
     }
     return paths;

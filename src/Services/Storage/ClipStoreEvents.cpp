@@ -1,36 +1,119 @@
 // Copy and paste events of stored contents, extracted text and sensitivity.
 #include "Services/Storage/ClipStore.h"
 
+#include "Services/Search/SearchNormalization.h"
+#include "Services/Storage/SQLiteStatement.h"
+
+#include <algorithm>
+
 namespace kavra {
 namespace {
 
-[[noreturn]] void notAvailable(const char* operation) {
-    throw ClipStoreError(ClipStoreErrorCode::execute, QStringLiteral("%1 is not available yet").arg(operation));
+constexpr const char* updateSensitiveSQL = "UPDATE contents SET is_sensitive = ? WHERE content_id = ?;";
+
+ClipStoreError contentNotFound() {
+    return ClipStoreError(ClipStoreErrorCode::contentNotFound, QStringLiteral("content not found"));
 }
 
 }  // namespace
 
-bool ClipStore::attachExtractedText(qint64, const QString&) { notAvailable("attachExtractedText"); }
-
-void ClipStore::setContentSensitive(qint64, bool) { notAvailable("setContentSensitive"); }
-
-qint64 ClipStore::recordCopy(qint64, const std::optional<QString>&, const std::optional<QString>&,
-                             const std::optional<QString>&, const std::optional<QByteArray>&,
-                             const std::optional<QString>&, qint64) {
-    notAvailable("recordCopy");
+qint64 ClipStore::recordCopy(qint64 contentId, const std::optional<QString>& appBundle,
+                             const std::optional<QString>& appName, const std::optional<QString>& eventExternalId,
+                             const std::optional<QByteArray>& appIconData, const std::optional<QString>& windowTitle,
+                             qint64 at) {
+    return onQueue([&] {
+               return recordEventForExistingContentImpl(ClipEventType::copy, contentId, appBundle, appName,
+                                                        eventExternalId, appIconData, windowTitle, at, false);
+           })
+        .eventId;
 }
 
-qint64 ClipStore::recordPaste(qint64, const std::optional<QString>&, const std::optional<QString>&,
-                              const std::optional<QString>&, const std::optional<QByteArray>&,
-                              const std::optional<QString>&, qint64) {
-    notAvailable("recordPaste");
+qint64 ClipStore::recordPaste(qint64 contentId, const std::optional<QString>& appBundle,
+                              const std::optional<QString>& appName, const std::optional<QString>& eventExternalId,
+                              const std::optional<QByteArray>& appIconData, const std::optional<QString>& windowTitle,
+                              qint64 at) {
+    return recordPasteForImport(contentId, appBundle, appName, eventExternalId, appIconData, windowTitle, at).eventId;
 }
 
-ClipImportEventWriteResult ClipStore::recordPasteForImport(qint64, const std::optional<QString>&,
-                                                           const std::optional<QString>&, const std::optional<QString>&,
-                                                           const std::optional<QByteArray>&,
-                                                           const std::optional<QString>&, qint64) {
-    notAvailable("recordPasteForImport");
+ClipImportEventWriteResult ClipStore::recordPasteForImport(qint64 contentId, const std::optional<QString>& appBundle,
+                                                           const std::optional<QString>& appName,
+                                                           const std::optional<QString>& eventExternalId,
+                                                           const std::optional<QByteArray>& appIconData,
+                                                           const std::optional<QString>& windowTitle, qint64 at) {
+    return onQueue([&] {
+        return recordEventForExistingContentImpl(ClipEventType::paste, contentId, appBundle, appName, eventExternalId,
+                                                 appIconData, windowTitle, at, false);
+    });
+}
+
+ClipImportEventWriteResult ClipStore::recordEventForExistingContentImpl(ClipEventType type, qint64 contentId,
+                                                                        const std::optional<QString>& appBundle,
+                                                                        const std::optional<QString>& appName,
+                                                                        const std::optional<QString>& eventExternalId,
+                                                                        const std::optional<QByteArray>& appIconData,
+                                                                        const std::optional<QString>& windowTitle,
+                                                                        qint64 at, bool inTransaction) {
+    const QString externalId = makeExternalId(eventExternalId);
+    ClipImportEventWriteResult result;
+    const auto write = [&] {
+        if (const std::optional<EventReference> existing = lookupEvent(externalId)) {
+            result = {existing->eventId, false};
+            return;
+        }
+        const std::optional<ContentMeta> meta = lookupContentById(contentId);
+        if (!meta) throw contentNotFound();
+        ContentAggregates values{meta->lastCopiedAt, meta->lastPastedAt, std::max(meta->lastActivity, at),
+                                 meta->copyCount,    meta->pasteCount,   std::nullopt,
+                                 meta->hasText,      meta->hasImage,     meta->hasFiles};
+        if (type == ClipEventType::copy) {
+            values.lastCopiedAt = std::max(meta->lastCopiedAt.value_or(0), at);
+            ++values.copyCount;
+        } else {
+            values.lastPastedAt = std::max(meta->lastPastedAt.value_or(0), at);
+            ++values.pasteCount;
+        }
+        updateContentAggregates(contentId, values);
+        if (appBundle) refreshAppIcon(*appBundle, appIconData, at);
+        result = {insertEvent(contentId, type, at, appBundle, appName, windowTitle, externalId), true};
+    };
+    runRecordingWrite(inTransaction, write);
+    return result;
+}
+
+// --- Extracted text ---
+
+bool ClipStore::attachExtractedText(qint64 contentId, const QString& text) {
+    return onQueue([&] { return attachExtractedTextImpl(contentId, text); });
+}
+
+bool ClipStore::attachExtractedTextImpl(qint64 contentId, const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) return false;
+    const std::optional<ContentMeta> meta = lookupContentById(contentId);
+    // The first text wins: a stored text is never replaced or added to.
+    if (!meta || meta->hasText) return false;
+    const QString normalized = normalizeForSearch(trimmed);
+    runTransaction([&] {
+        storeContentText(contentId, trimmed);
+        indexContentText(contentId, normalized);
+        updateContentAggregates(contentId, {meta->lastCopiedAt, meta->lastPastedAt, meta->lastActivity, meta->copyCount,
+                                            meta->pasteCount, std::nullopt, true, meta->hasImage, meta->hasFiles});
+        afterCommit([this, contentId] { invalidateNormalizedTextCache(contentId); });
+    });
+    return true;
+}
+
+// --- Sensitivity ---
+
+void ClipStore::setContentSensitive(qint64 contentId, bool isSensitive) {
+    onQueue([&] { setContentSensitiveImpl(contentId, isSensitive); });
+}
+
+void ClipStore::setContentSensitiveImpl(qint64 contentId, bool isSensitive) {
+    prepareAndStep(updateSensitiveSQL, [&](SQLiteStatement& statement) {
+        statement.bindInt(1, isSensitive ? 1 : 0);
+        statement.bindInt64(2, contentId);
+    });
 }
 
 }  // namespace kavra

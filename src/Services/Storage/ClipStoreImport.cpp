@@ -1,21 +1,122 @@
 // Batch import of export records and the replay of one record.
 #include "Services/Storage/ClipStore.h"
 
-namespace kavra {
-namespace {
+#include "Services/Storage/ContentIdentity.h"
 
-[[noreturn]] void notAvailable(const char* operation) {
-    throw ClipStoreError(ClipStoreErrorCode::execute, QStringLiteral("%1 is not available yet").arg(operation));
+namespace kavra {
+
+// --- Replay ---
+
+ImportClipResult replayMigratableClip(const MigratableClip& clip, qint64 fallbackTime,
+                                      const MigratableClipReplayWriter& writer) {
+    QList<MigratableEvent> events = clip.events;
+    if (events.isEmpty()) {
+        MigratableEvent made;
+        made.type = ClipEventType::copy;
+        made.time = fallbackTime;
+        events.append(made);
+    }
+    // An image-only content keeps the identity of its image alone; its
+    // recognized text is stored as its text.
+    const bool imageOnly = clip.kind == ClipKind::imageOnly;
+    const std::optional<QString> text = imageOnly ? std::nullopt : clip.text;
+    const std::optional<QString>& extractedText = clip.text;
+
+    ImportClipResult result;
+    std::optional<qint64> contentId;
+    bool sensitiveMarkApplied = false;
+    const auto applySensitiveMark = [&] {
+        if (!clip.isSensitive || sensitiveMarkApplied) return;
+        writer.setContentSensitive(*contentId, true);
+        sensitiveMarkApplied = true;
+    };
+
+    for (const MigratableEvent& event : events) {
+        const std::optional<QString> externalId = ContentIdentity::normalizedExternalId(event.id);
+        const std::optional<QString> appBundle = event.appBundle ? event.appBundle : clip.appBundle;
+        const std::optional<QString> appName = event.appName ? event.appName : clip.appName;
+        const auto recordCopy = [&](const std::optional<QString>& id, qint64 time) {
+            return writer.recordCopy(clip.kind, appBundle, appName, id, event.appIconData, event.windowTitle, text,
+                                     extractedText, clip.imageData, time, clip.isFile);
+        };
+
+        if (event.type == ClipEventType::copy) {
+            const ClipImportCopyWriteResult copy = recordCopy(externalId, event.time);
+            contentId = copy.contentId;
+            applySensitiveMark();
+            ++(copy.inserted ? result.importedEvents : result.skippedExistingEvents);
+            continue;
+        }
+        if (!contentId) {
+            if (externalId && writer.eventExists(*externalId)) {
+                ++result.skippedExistingEvents;
+                continue;
+            }
+            // A paste needs its content: a copy made up for it, not counted.
+            contentId = recordCopy(std::nullopt, event.time).contentId;
+            applySensitiveMark();
+        }
+        const ClipImportEventWriteResult paste = writer.recordPaste(*contentId, appBundle, appName, externalId,
+                                                                    event.appIconData, event.windowTitle, event.time);
+        ++(paste.inserted ? result.importedEvents : result.skippedExistingEvents);
+    }
+
+    if (contentId && !clip.richTypes.isEmpty()) {
+        QList<RichTypeInput> types;
+        types.reserve(clip.richTypes.size());
+        for (const MigratableRichType& type : clip.richTypes) types.append({type.itemIndex, type.typeId, type.data});
+        writer.storeRichTypes(*contentId, types);
+    }
+    return result;
 }
 
-}  // namespace
+// --- Batch ---
 
-QList<ImportClipResult> ClipStore::importBatch(const QList<MigratableClip>&, qint64) { notAvailable("importBatch"); }
+QList<ImportClipResult> ClipStore::importBatch(const QList<MigratableClip>& clips, qint64 fallbackTime) {
+    return onQueue([&] {
+        QList<ImportClipResult> results;
+        results.reserve(clips.size());
+        runTransaction([&] {
+            for (const MigratableClip& clip : clips) results.append(importClipImpl(clip, fallbackTime));
+        });
+        return results;
+    });
+}
 
-bool ClipStore::eventExists(const QString&) { notAvailable("eventExists"); }
+ImportClipResult ClipStore::importClipImpl(const MigratableClip& clip, qint64 fallbackTime) {
+    MigratableClipReplayWriter writer;
+    writer.eventExists = [this](const QString& externalId) { return lookupEvent(externalId).has_value(); };
+    writer.recordCopy = [this](ClipKind kind, const std::optional<QString>& appBundle,
+                               const std::optional<QString>& appName, const std::optional<QString>& eventExternalId,
+                               const std::optional<QByteArray>& appIconData, const std::optional<QString>& windowTitle,
+                               const std::optional<QString>& text, const std::optional<QString>& extractedText,
+                               const std::optional<QByteArray>& imageData, qint64 createdAt, bool isFile) {
+        const RecordCopyImplResult copy =
+            recordCopyImpl({kind, appBundle, appName, eventExternalId, appIconData, windowTitle, text, extractedText,
+                            imageData, createdAt, isFile},
+                           true, std::nullopt);
+        return ClipImportCopyWriteResult{copy.contentId, copy.eventId, copy.eventInserted};
+    };
+    writer.recordPaste = [this](qint64 contentId, const std::optional<QString>& appBundle,
+                                const std::optional<QString>& appName, const std::optional<QString>& eventExternalId,
+                                const std::optional<QByteArray>& appIconData, const std::optional<QString>& windowTitle,
+                                qint64 time) {
+        return recordEventForExistingContentImpl(ClipEventType::paste, contentId, appBundle, appName, eventExternalId,
+                                                 appIconData, windowTitle, time, true);
+    };
+    writer.storeRichTypes = [this](qint64 contentId, const QList<RichTypeInput>& types) {
+        storeRichTypesImpl(contentId, types, true);
+    };
+    writer.setContentSensitive = [this](qint64 contentId, bool isSensitive) {
+        setContentSensitiveImpl(contentId, isSensitive);
+    };
+    return replayMigratableClip(clip, fallbackTime, writer);
+}
 
-ImportClipResult replayMigratableClip(const MigratableClip&, qint64, const MigratableClipReplayWriter&) {
-    notAvailable("replayMigratableClip");
+bool ClipStore::eventExists(const QString& externalId) {
+    const std::optional<QString> id = ContentIdentity::normalizedExternalId(externalId);
+    if (!id) return false;
+    return onQueue([&] { return lookupEvent(*id).has_value(); });
 }
 
 }  // namespace kavra

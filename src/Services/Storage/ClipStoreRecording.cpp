@@ -1,37 +1,384 @@
-// Recording captured copies.
+// Recording captured copies, and the row readers and writers that every
+// recording operation shares.
 #include "Services/Storage/ClipStore.h"
+
+#include "Services/Search/SearchNormalization.h"
+#include "Services/Storage/ContentIdentity.h"
+#include "Services/Storage/SQLiteStatement.h"
+
+#include <QUuid>
+
+#include <algorithm>
 
 namespace kavra {
 namespace {
 
-[[noreturn]] void notAvailable(const char* operation) {
-    throw ClipStoreError(ClipStoreErrorCode::execute, QStringLiteral("%1 is not available yet").arg(operation));
+constexpr const char* selectEventByExternalIdSQL =
+    "SELECT event_id, content_id FROM events WHERE external_id = ? LIMIT 1;";
+constexpr const char* selectContentByIdSQL =
+    "SELECT content_id, last_copied_at, last_pasted_at, last_activity_at, copy_count, paste_count, has_text, "
+    "has_image, COALESCE(has_files, has_rich) FROM contents WHERE content_id = ? LIMIT 1;";
+constexpr const char* selectContentByHashSQL =
+    "SELECT content_id, last_copied_at, last_pasted_at, last_activity_at, copy_count, paste_count, has_text, "
+    "has_image, COALESCE(has_files, has_rich) FROM contents WHERE hash = ? LIMIT 1;";
+constexpr const char* upgradeContentHashSQL = "UPDATE contents SET hash = ? WHERE content_id = ?;";
+constexpr const char* insertContentSQL =
+    "INSERT INTO contents (kind, hash, created_at, last_copied_at, last_pasted_at, last_activity_at, copy_count, "
+    "paste_count, preview_text, has_text, has_image, has_rich, has_files)\n"
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);";
+constexpr const char* updateContentAggregatesSQL =
+    "UPDATE contents\n"
+    "SET last_copied_at = ?, last_pasted_at = ?, last_activity_at = ?, copy_count = ?, paste_count = ?, "
+    "preview_text = COALESCE(?, preview_text), has_text = ?, has_image = ?, has_rich = ?, has_files = ?\n"
+    "WHERE content_id = ?;";
+constexpr const char* storeContentTextSQL = "INSERT OR REPLACE INTO content_texts (content_id, data) VALUES (?, ?);";
+constexpr const char* insertEventSQL =
+    "INSERT INTO events (content_id, event_type, event_time, app_bundle, app_name, window_title, external_id, "
+    "app_key)\n"
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?);";
+constexpr const char* selectAppIconUpdatedAtSQL = "SELECT updated_at FROM app_icons WHERE bundle_id = ?;";
+constexpr const char* upsertAppIconSQL =
+    "INSERT INTO app_icons (bundle_id, icon_data, updated_at)\n"
+    "VALUES (?, ?, ?)\n"
+    "ON CONFLICT(bundle_id) DO UPDATE SET\n"
+    "    icon_data = excluded.icon_data,\n"
+    "    updated_at = excluded.updated_at;";
+
+constexpr qint64 appIconRefreshInterval = 86'400'000;  // 24 hours
+constexpr int appIconPixelSize = 64;
+
+// A stored icon this recent is kept; one stored "in the future" counts as recent.
+bool isRecentIcon(qint64 storedAt, qint64 now) {
+    if (storedAt >= now) return true;
+    qint64 age = 0;
+    if (__builtin_sub_overflow(now, storedAt, &age)) return false;
+    return age < appIconRefreshInterval;
 }
 
 }  // namespace
 
-RecordCopyResult ClipStore::recordCopy(ClipKind, const std::optional<QString>&, const std::optional<QString>&,
-                                       const std::optional<QString>&, const std::optional<QByteArray>&,
-                                       const std::optional<QString>&, const std::optional<QString>&,
-                                       const std::optional<QString>&, const std::optional<QByteArray>&, qint64, bool) {
-    notAvailable("recordCopy");
+// --- Public forms ---
+
+RecordCopyResult ClipStore::recordCopy(ClipKind kind, const std::optional<QString>& appBundle,
+                                       const std::optional<QString>& appName,
+                                       const std::optional<QString>& eventExternalId,
+                                       const std::optional<QByteArray>& appIconData,
+                                       const std::optional<QString>& windowTitle, const std::optional<QString>& text,
+                                       const std::optional<QString>& extractedText,
+                                       const std::optional<QByteArray>& imageData, qint64 createdAt, bool isFile) {
+    const CopyInput input{kind, appBundle,     appName,   eventExternalId, appIconData, windowTitle,
+                          text, extractedText, imageData, createdAt,       isFile};
+    const RecordCopyImplResult result = onQueue([&] { return recordCopyImpl(input, false, std::nullopt); });
+    return {result.contentId, result.eventId, result.contentInserted, result.hasExtractedText};
 }
 
-RecordCopyResult ClipStore::recordCopy(ClipKind, const std::optional<QString>&, const std::optional<QString>&,
-                                       const std::optional<QString>&, const std::optional<QByteArray>&,
-                                       const std::optional<QString>&, const std::optional<QString>&,
-                                       const std::optional<QString>&, const std::optional<QByteArray>&, qint64, bool,
-                                       const QList<RichTypeInput>&) {
-    notAvailable("recordCopy");
+RecordCopyResult ClipStore::recordCopy(ClipKind kind, const std::optional<QString>& appBundle,
+                                       const std::optional<QString>& appName,
+                                       const std::optional<QString>& eventExternalId,
+                                       const std::optional<QByteArray>& appIconData,
+                                       const std::optional<QString>& windowTitle, const std::optional<QString>& text,
+                                       const std::optional<QString>& extractedText,
+                                       const std::optional<QByteArray>& imageData, qint64 createdAt, bool isFile,
+                                       const QList<RichTypeInput>& richTypes) {
+    const CopyInput input{kind, appBundle,     appName,   eventExternalId, appIconData, windowTitle,
+                          text, extractedText, imageData, createdAt,       isFile};
+    const RecordCopyImplResult result = onQueue([&] { return recordCopyImpl(input, false, richTypes); });
+    return {result.contentId, result.eventId, result.contentInserted, result.hasExtractedText};
 }
 
-ClipImportCopyWriteResult ClipStore::recordCopyForImport(ClipKind, const std::optional<QString>&,
-                                                         const std::optional<QString>&, const std::optional<QString>&,
-                                                         const std::optional<QByteArray>&,
-                                                         const std::optional<QString>&, const std::optional<QString>&,
-                                                         const std::optional<QString>&,
-                                                         const std::optional<QByteArray>&, qint64, bool) {
-    notAvailable("recordCopyForImport");
+ClipImportCopyWriteResult ClipStore::recordCopyForImport(
+    ClipKind kind, const std::optional<QString>& appBundle, const std::optional<QString>& appName,
+    const std::optional<QString>& eventExternalId, const std::optional<QByteArray>& appIconData,
+    const std::optional<QString>& windowTitle, const std::optional<QString>& text,
+    const std::optional<QString>& extractedText, const std::optional<QByteArray>& imageData, qint64 createdAt,
+    bool isFile) {
+    const CopyInput input{kind, appBundle,     appName,   eventExternalId, appIconData, windowTitle,
+                          text, extractedText, imageData, createdAt,       isFile};
+    const RecordCopyImplResult result = onQueue([&] { return recordCopyImpl(input, false, std::nullopt); });
+    return {result.contentId, result.eventId, result.eventInserted};
+}
+
+// --- The copy ---
+
+ClipStore::RecordCopyImplResult ClipStore::recordCopyImpl(const CopyInput& input, bool inTransaction,
+                                                          const std::optional<QList<RichTypeInput>>& richTypes) {
+    const QString searchText = input.text ? *input.text : input.extractedText.value_or(QString());
+    const QString normalizedText = normalizeForSearch(searchText);
+    const bool hasText = !searchText.isEmpty();
+    const bool hasImage = input.imageData.has_value();
+    const bool imageOnly = hasImage && !input.text;
+    const std::optional<QString> storedPreview = encodePreviewTextForStorage(
+        ContentIdentity::makePreviewText(input.text.value_or(QString()), hasImage, input.isFile));
+    const QString hashText = imageOnly ? QString() : searchText;
+    const QByteArray contentHash = ContentIdentity::hashForContent(hashText, input.imageData, input.isFile);
+    const std::vector<QByteArray> legacyHashes =
+        ContentIdentity::legacyHashesForContent(hashText, input.imageData, input.isFile);
+    const QString externalId = makeExternalId(input.eventExternalId);
+
+    // Look-ups run once: before our own BEGIN, or inside the caller's transaction.
+    const auto lookUp = [&](std::optional<EventReference>& event, std::optional<ExactContentMatch>& match) {
+        event = lookupEvent(externalId);
+        if (!event) match = lookupExactContent(contentHash, legacyHashes, hashText, hasImage, input.isFile, imageOnly);
+    };
+
+    std::optional<EventReference> existingEvent;
+    std::optional<ExactContentMatch> match;
+    std::optional<PreparedImageBlob> preparedImage;
+    if (!inTransaction) {
+        lookUp(existingEvent, match);
+        // The image work is done before the write lock is taken.
+        if (!existingEvent && !match && hasImage)
+            preparedImage = prepareImageBlob(*input.imageData, *encryptionManager_);
+    }
+
+    RecordCopyImplResult result;
+    const auto write = [&] {
+        if (inTransaction) lookUp(existingEvent, match);
+        if (existingEvent) {
+            const std::optional<ContentMeta> meta = lookupContentById(existingEvent->contentId);
+            result = {existingEvent->contentId, existingEvent->eventId, false, false, meta && meta->hasText};
+            return;
+        }
+        if (match) {
+            const ContentMeta& meta = match->meta;
+            result.contentId = meta.contentId;
+            if (match->needsHashUpgrade) {
+                prepareAndStep(upgradeContentHashSQL, [&](SQLiteStatement& statement) {
+                    statement.bindBlob(1, contentHash);
+                    statement.bindInt64(2, meta.contentId);
+                });
+            }
+            const ContentAggregates values{std::max(meta.lastCopiedAt.value_or(0), input.createdAt),
+                                           meta.lastPastedAt,
+                                           std::max(meta.lastActivity, input.createdAt),
+                                           meta.copyCount + 1,
+                                           meta.pasteCount,
+                                           storedPreview,
+                                           meta.hasText || hasText,
+                                           meta.hasImage || hasImage,
+                                           meta.hasFiles || input.isFile};
+            updateContentAggregates(meta.contentId, values);
+            if (hasText && !meta.hasText) {
+                storeContentText(meta.contentId, searchText);
+                indexContentText(meta.contentId, normalizedText);
+                const qint64 contentId = meta.contentId;
+                afterCommit([this, contentId] { invalidateNormalizedTextCache(contentId); });
+            }
+            result.hasExtractedText = values.hasText;
+        } else {
+            const ContentAggregates values{input.createdAt, std::nullopt, input.createdAt, 1,           0,
+                                           storedPreview,   hasText,      hasImage,        input.isFile};
+            result.contentId = insertContent(input.kind, contentHash, input.createdAt, values);
+            if (hasText) {
+                storeContentText(result.contentId, searchText);
+                indexContentText(result.contentId, normalizedText);
+            }
+            if (hasImage) {
+                if (!preparedImage) preparedImage = prepareImageBlob(*input.imageData, *encryptionManager_);
+                storePreparedImage(result.contentId, *preparedImage);
+            }
+            result.contentInserted = true;
+            result.hasExtractedText = hasText;
+        }
+        if (richTypes) replaceRichTypesImpl(result.contentId, *richTypes);
+        if (input.appBundle) refreshAppIcon(*input.appBundle, input.appIconData, input.createdAt);
+        result.eventId = insertEvent(result.contentId, ClipEventType::copy, input.createdAt, input.appBundle,
+                                     input.appName, input.windowTitle, externalId);
+        result.eventInserted = true;
+    };
+
+    runRecordingWrite(inTransaction, write);
+    return result;
+}
+
+void ClipStore::runRecordingWrite(bool inTransaction, const std::function<void()>& body) {
+    if (!inTransaction) {
+        runTransaction(body);
+        return;
+    }
+    try {
+        body();
+    } catch (...) {
+        cachedEventCount_.reset();  // the caller rolls back what was counted
+        throw;
+    }
+}
+
+// --- Look-ups ---
+
+std::optional<ClipStore::EventReference> ClipStore::lookupEvent(const QString& externalId) {
+    std::optional<SQLiteStatement> statement =
+        prepareOrLog(selectEventByExternalIdSQL, "prepare lookupEventByExternalId");
+    if (!statement) return std::nullopt;
+    statement->bindText(1, externalId);
+    if (statement->step() != SQLITE_ROW) return std::nullopt;
+    return EventReference{statement->columnInt64(0), statement->columnInt64(1)};
+}
+
+std::optional<ClipStore::ContentMeta> ClipStore::lookupContent(const char* selectSQL, const char* operation,
+                                                               const std::function<void(SQLiteStatement&)>& bind) {
+    std::optional<SQLiteStatement> statement = prepareOrLog(selectSQL, operation);
+    if (!statement) return std::nullopt;
+    bind(*statement);
+    if (statement->step() != SQLITE_ROW) return std::nullopt;
+    const auto optionalTime = [&](int column) {
+        return statement->isNull(column) ? std::nullopt : std::optional(statement->columnInt64(column));
+    };
+    return ContentMeta{statement->columnInt64(0),
+                       optionalTime(1),
+                       optionalTime(2),
+                       statement->columnInt64(3),
+                       statement->columnInt(4),
+                       statement->columnInt(5),
+                       statement->columnInt64(6) != 0,
+                       statement->columnInt64(7) != 0,
+                       statement->columnInt64(8) != 0};
+}
+
+std::optional<ClipStore::ContentMeta> ClipStore::lookupContentById(qint64 contentId) {
+    return lookupContent(selectContentByIdSQL, "prepare lookupContentById",
+                         [&](SQLiteStatement& statement) { statement.bindInt64(1, contentId); });
+}
+
+std::optional<ClipStore::ContentMeta> ClipStore::lookupContentByHash(const QByteArray& hash) {
+    return lookupContent(selectContentByHashSQL, "prepare lookupContentByHash",
+                         [&](SQLiteStatement& statement) { statement.bindBlob(1, hash); });
+}
+
+std::optional<ClipStore::ExactContentMatch> ClipStore::lookupExactContent(const QByteArray& hash,
+                                                                          const std::vector<QByteArray>& legacyHashes,
+                                                                          const QString& text, bool hasImage,
+                                                                          bool isFile, bool imageOnly) {
+    if (std::optional<ContentMeta> meta = lookupContentByHash(hash)) return ExactContentMatch{*meta, false};
+    for (const QByteArray& legacyHash : legacyHashes) {
+        const std::optional<ContentMeta> meta = lookupContentByHash(legacyHash);
+        if (!meta || meta->hasFiles != isFile || meta->hasImage != hasImage) continue;
+        // The legacy hash lower-cased the text: only the same text byte for byte is the same content.
+        if (!imageOnly && getContentTextImpl(meta->contentId).value_or(QString()) != text) continue;
+        return ExactContentMatch{*meta, true};
+    }
+    return std::nullopt;
+}
+
+// --- Writers ---
+
+qint64 ClipStore::insertContent(ClipKind kind, const QByteArray& hash, qint64 createdAt,
+                                const ContentAggregates& values) {
+    prepareAndStep(insertContentSQL, [&](SQLiteStatement& statement) {
+        statement.bindInt64(1, rawValue(kind));
+        statement.bindBlob(2, hash);
+        statement.bindInt64(3, createdAt);
+        if (values.lastCopiedAt)
+            statement.bindInt64(4, *values.lastCopiedAt);
+        else
+            statement.bindNull(4);
+        if (values.lastPastedAt)
+            statement.bindInt64(5, *values.lastPastedAt);
+        else
+            statement.bindNull(5);
+        statement.bindInt64(6, std::max(values.lastCopiedAt.value_or(0), values.lastPastedAt.value_or(0)));
+        statement.bindInt(7, values.copyCount);
+        statement.bindInt(8, values.pasteCount);
+        statement.bindText(9, values.previewText);
+        statement.bindInt(10, values.hasText ? 1 : 0);
+        statement.bindInt(11, values.hasImage ? 1 : 0);
+        statement.bindInt(12, values.hasFiles ? 1 : 0);
+        statement.bindInt(13, values.hasFiles ? 1 : 0);
+    });
+    return sqlite3_last_insert_rowid(db_);
+}
+
+void ClipStore::updateContentAggregates(qint64 contentId, const ContentAggregates& values) {
+    prepareAndStep(updateContentAggregatesSQL, [&](SQLiteStatement& statement) {
+        if (values.lastCopiedAt)
+            statement.bindInt64(1, *values.lastCopiedAt);
+        else
+            statement.bindNull(1);
+        if (values.lastPastedAt)
+            statement.bindInt64(2, *values.lastPastedAt);
+        else
+            statement.bindNull(2);
+        statement.bindInt64(3, values.lastActivityAt);
+        statement.bindInt(4, values.copyCount);
+        statement.bindInt(5, values.pasteCount);
+        statement.bindText(6, values.previewText);
+        statement.bindInt(7, values.hasText ? 1 : 0);
+        statement.bindInt(8, values.hasImage ? 1 : 0);
+        statement.bindInt(9, values.hasFiles ? 1 : 0);
+        statement.bindInt(10, values.hasFiles ? 1 : 0);
+        statement.bindInt64(11, contentId);
+    });
+}
+
+void ClipStore::storeContentText(qint64 contentId, const QString& text) {
+    const QByteArray stored = encryptionManager_->encryptData(text.toUtf8());
+    prepareAndStep(storeContentTextSQL, [&](SQLiteStatement& statement) {
+        statement.bindInt64(1, contentId);
+        statement.bindBlob(2, stored);
+    });
+}
+
+qint64 ClipStore::insertEvent(qint64 contentId, ClipEventType type, qint64 time,
+                              const std::optional<QString>& appBundle, const std::optional<QString>& appName,
+                              const std::optional<QString>& windowTitle, const QString& externalId) {
+    const std::optional<AppSuggestionIdentity> identity = appSuggestionIdentity(appBundle, appName);
+    const std::optional<QString> storedTitle = encodePreviewTextForStorage(windowTitle);
+    prepareAndStep(insertEventSQL, [&](SQLiteStatement& statement) {
+        statement.bindInt64(1, contentId);
+        statement.bindInt(2, rawValue(type));
+        statement.bindInt64(3, time);
+        statement.bindText(4, appBundle);
+        statement.bindText(5, appName);
+        statement.bindText(6, storedTitle);
+        statement.bindText(7, externalId);
+        statement.bindText(8, identity ? std::optional(identity->appKey) : std::nullopt);
+    });
+    const qint64 eventId = sqlite3_last_insert_rowid(db_);
+    if (cachedEventCount_) ++*cachedEventCount_;
+    upsertAppSuggestion(appBundle, appName, time);
+    return eventId;
+}
+
+QString ClipStore::makeExternalId(const std::optional<QString>& eventExternalId) {
+    if (std::optional<QString> id = ContentIdentity::normalizedExternalId(eventExternalId)) return *id;
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+}
+
+// --- Application icons ---
+
+void ClipStore::refreshAppIcon(const QString& bundleId, const std::optional<QByteArray>& importedIconData,
+                               qint64 updatedAt) {
+    // Checked first so that a recent icon spares the application look-up.
+    const std::optional<qint64> storedAt = appIconUpdatedAt(bundleId);
+    if (storedAt && isRecentIcon(*storedAt, updatedAt)) return;
+    const std::optional<QByteArray> icon = resolveAppIconData(bundleId, importedIconData);
+    if (icon) upsertAppIcon(bundleId, *icon, updatedAt);
+}
+
+std::optional<QByteArray> ClipStore::resolveAppIconData(const QString& bundleId,
+                                                        const std::optional<QByteArray>& importedIconData) {
+    if (importedIconData && !importedIconData->isEmpty()) return importedIconData;
+    if (!appIconProvider_ || !AppIconProviding::isLookupSafeAppId(bundleId)) return std::nullopt;
+    return appIconProvider_->iconPNGData(bundleId, appIconPixelSize);
+}
+
+std::optional<qint64> ClipStore::appIconUpdatedAt(const QString& bundleId) {
+    SQLiteStatement statement =
+        prepare(selectAppIconUpdatedAtSQL, ClipStoreErrorCode::prepare, "prepare appIconUpdatedAt");
+    statement.bindText(1, bundleId);
+    if (statement.step() != SQLITE_ROW) return std::nullopt;
+    return statement.columnInt64(0);
+}
+
+void ClipStore::upsertAppIcon(const QString& bundleId, const QByteArray& iconData, qint64 updatedAt) {
+    const std::optional<qint64> storedAt = appIconUpdatedAt(bundleId);
+    if (storedAt && isRecentIcon(*storedAt, updatedAt)) return;
+    const QByteArray stored = encryptionManager_->encryptData(iconData);
+    prepareAndStep(upsertAppIconSQL, [&](SQLiteStatement& statement) {
+        statement.bindText(1, bundleId);
+        statement.bindBlob(2, stored);
+        statement.bindInt64(3, updatedAt);
+    });
 }
 
 }  // namespace kavra

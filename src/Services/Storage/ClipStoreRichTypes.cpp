@@ -60,14 +60,9 @@ void ClipStore::replaceRichTypesImpl(qint64 contentId, const QList<RichTypeInput
 }
 
 QList<RichTypeEntry> ClipStore::fetchRichTypesImpl(qint64 contentId) {
-    sqlite3_stmt* handle = nullptr;
-    const int status = sqlite3_prepare_v2(db_, selectRichTypesSQL, -1, &handle, nullptr);
-    SQLiteStatement statement(handle);
-    if (status != SQLITE_OK) {
-        logSQLiteFailure(ClipStoreErrorCode::prepare, status, QStringLiteral("prepare fetchRichTypes"),
-                         selectRichTypesSQL);
-        return {};
-    }
+    std::optional<SQLiteStatement> prepared = prepareOrLog(selectRichTypesSQL, "prepare fetchRichTypes");
+    if (!prepared) return {};
+    SQLiteStatement& statement = *prepared;
     statement.bindInt64(1, contentId);
     QList<RichTypeEntry> entries;
     while (statement.step() == SQLITE_ROW) {

@@ -2,6 +2,7 @@
 
 #include "Services/Security/VaultFixture.h"
 #include "Services/Storage/BlobFiles.h"
+#include "Services/Storage/RecordingTestSupport.h"
 #include "Services/Storage/StoreTestSupport.h"
 #include "Services/Storage/StoreWriteTestAccess.h"
 #include "support/TempDir.h"
@@ -19,16 +20,6 @@ using namespace kavra;
 using namespace kavra::test;
 
 namespace {
-
-QByteArray pngImage(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 class ClipStoreBlobsTest : public VaultTest {
 protected:

@@ -52,6 +52,9 @@ public:
     std::optional<qint64> cachedEventCount() {
         return store_.onQueue([&] { return store_.cachedEventCount_; });
     }
+    void setCachedEventCount(std::optional<qint64> count) {
+        store_.onQueue([&] { store_.cachedEventCount_ = count; });
+    }
 
 private:
     ClipStore& store_;

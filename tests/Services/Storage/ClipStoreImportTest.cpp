@@ -1,0 +1,195 @@
+#include "Services/Storage/RecordingTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace kavra;
+using namespace kavra::test;
+
+namespace {
+
+MigratableEvent event(ClipEventType type, qint64 time, std::optional<QString> id = std::nullopt) {
+    MigratableEvent result;
+    result.type = type;
+    result.time = time;
+    result.id = std::move(id);
+    return result;
+}
+
+MigratableClip textClip(const QString& text, QList<MigratableEvent> events) {
+    MigratableClip clip;
+    clip.kind = ClipKind::textOnly;
+    clip.text = text;
+    clip.events = std::move(events);
+    return clip;
+}
+
+// A writer that logs each call and answers from a small script.
+struct LoggingWriter {
+    QStringList calls;
+    QSet<QString> storedEventIds;
+    bool failOnPaste = false;
+
+    static QString text(const std::optional<QString>& value) { return value.value_or(QStringLiteral("-")); }
+
+    MigratableClipReplayWriter writer() {
+        MigratableClipReplayWriter result;
+        result.eventExists = [this](const QString& id) {
+            calls.append(QStringLiteral("exists ") + id);
+            return storedEventIds.contains(id);
+        };
+        result.recordCopy = [this](ClipKind, const std::optional<QString>& bundle, const std::optional<QString>&,
+                                   const std::optional<QString>& id, const std::optional<QByteArray>&,
+                                   const std::optional<QString>&, const std::optional<QString>& text,
+                                   const std::optional<QString>& extracted, const std::optional<QByteArray>&,
+                                   qint64 time, bool) {
+            calls.append(QStringLiteral("copy %1 %2 %3/%4 @%5")
+                             .arg(LoggingWriter::text(id), LoggingWriter::text(bundle), LoggingWriter::text(text),
+                                  LoggingWriter::text(extracted))
+                             .arg(time));
+            return ClipImportCopyWriteResult{7, 1, !(id && storedEventIds.contains(*id))};
+        };
+        result.recordPaste = [this](qint64 contentId, const std::optional<QString>&, const std::optional<QString>&,
+                                    const std::optional<QString>& id, const std::optional<QByteArray>&,
+                                    const std::optional<QString>&, qint64 time) {
+            if (failOnPaste) throw std::runtime_error("paste failed");
+            calls.append(QStringLiteral("paste %1 into %2 @%3").arg(LoggingWriter::text(id)).arg(contentId).arg(time));
+            return ClipImportEventWriteResult{2, !(id && storedEventIds.contains(*id))};
+        };
+        result.storeRichTypes = [this](qint64 contentId, const QList<RichTypeInput>& types) {
+            calls.append(QStringLiteral("rich %1 x%2").arg(contentId).arg(types.size()));
+        };
+        result.setContentSensitive = [this](qint64 contentId, bool sensitive) {
+            calls.append(QStringLiteral("sensitive %1 %2").arg(contentId).arg(sensitive));
+        };
+        return result;
+    }
+};
+
+class ClipStoreImportTest : public RecordingTest {};
+
+}  // namespace
+
+TEST(ClipReplay, FollowsTheRecordsRules) {
+    MigratableClip clip;
+    clip.kind = ClipKind::imageOnly;
+    clip.text = QStringLiteral("ocr");
+    clip.isSensitive = true;
+    clip.appBundle = QStringLiteral("rec.bundle");
+    clip.richTypes = {{0, QStringLiteral("public.png"), "p"}};
+    clip.events = {event(ClipEventType::paste, 10, QStringLiteral(" stored ")),
+                   event(ClipEventType::paste, 20, QStringLiteral("p2")),
+                   event(ClipEventType::copy, 30, QStringLiteral("  ")), event(ClipEventType::copy, 40)};
+    clip.events[3].appBundle = QStringLiteral("own.bundle");
+
+    LoggingWriter log;
+    log.storedEventIds = {QStringLiteral("stored")};
+    const ImportClipResult result = replayMigratableClip(clip, 999, log.writer());
+    EXPECT_EQ(log.calls, (QStringList{
+                             "exists stored",  // a stored paste before any copy: skipped
+                             "exists p2",      // not stored: a copy is made up for it
+                             "copy - rec.bundle -/ocr @20",
+                             "sensitive 7 1",
+                             "paste p2 into 7 @20",
+                             "copy - rec.bundle -/ocr @30",  // blank id counts as absent
+                             "copy - own.bundle -/ocr @40",  // marked sensitive only once
+                             "rich 7 x1",
+                         }));
+    EXPECT_EQ(result, (ImportClipResult{3, 1}));
+
+    // Without events: one copy at the fallback time. Writer errors pass through.
+    LoggingWriter bare;
+    clip.events.clear();
+    clip.isSensitive = false;
+    clip.kind = ClipKind::textOnly;
+    EXPECT_EQ(replayMigratableClip(clip, 999, bare.writer()), (ImportClipResult{1, 0}));
+    EXPECT_EQ(bare.calls, (QStringList{"copy - rec.bundle ocr/ocr @999", "rich 7 x1"}));
+    LoggingWriter failing;
+    failing.failOnPaste = true;
+    clip.events = {event(ClipEventType::copy, 1), event(ClipEventType::paste, 2)};
+    EXPECT_THROW(replayMigratableClip(clip, 0, failing.writer()), std::runtime_error);
+}
+
+TEST_F(ClipStoreImportTest, ImportingTheSameRecordAgainSkipsEveryEvent) {
+    openStore();
+    MigratableClip clip =
+        textClip(QStringLiteral("imported"), {event(ClipEventType::copy, 100, QStringLiteral("c1")),
+                                              event(ClipEventType::copy, 200, QStringLiteral("c2")),
+                                              event(ClipEventType::paste, 300, QStringLiteral("p1"))});
+    clip.isSensitive = true;
+    clip.richTypes = {{1, QStringLiteral("public.html"), "<b>imported</b>"}};
+    EXPECT_EQ(store->importBatch({clip}, 5), (QList<ImportClipResult>{{3, 0}}));
+    EXPECT_EQ(store->importBatch({clip}, 5), (QList<ImportClipResult>{{0, 3}}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT copy_count, paste_count, last_activity_at, is_sensitive FROM contents;")),
+              QStringList{"2|1|300|1"});
+    EXPECT_EQ(rows(QStringLiteral("SELECT external_id FROM events ORDER BY event_id;")),
+              (QStringList{"c1", "c2", "p1"}));
+    EXPECT_EQ(store->fetchRichTypes(1).size(), 1);
+
+    // A record that is not sensitive leaves the mark; one without events gets a copy each time.
+    clip.isSensitive = false;
+    clip.events.clear();
+    EXPECT_EQ(store->importBatch({clip, clip}, 5), (QList<ImportClipResult>{{1, 0}, {1, 0}}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*), MIN(content_id), MAX(content_id) FROM events WHERE event_time = "
+                                  "5;")),
+              QStringList{"2|1|1"});
+    EXPECT_EQ(rows(QStringLiteral("SELECT is_sensitive FROM contents;")), QStringList{"1"});
+    EXPECT_TRUE(store->importBatch({}, 5).isEmpty());
+}
+
+TEST_F(ClipStoreImportTest, StoredPastesResolveNoContentAndImageRecordsMatchCaptures) {
+    openStore();
+    EXPECT_EQ(store->importBatch(
+                  {textClip(QStringLiteral("first"), {event(ClipEventType::paste, 50, QStringLiteral("p1"))})}, 0),
+              (QList<ImportClipResult>{{1, 0}}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT event_type, event_time FROM events ORDER BY event_id;")),
+              (QStringList{"0|50", "1|50"}));
+
+    MigratableClip pastesOnly =
+        textClip(QStringLiteral("other"), {event(ClipEventType::paste, 60, QStringLiteral("p1"))});
+    pastesOnly.richTypes = {{0, QStringLiteral("public.rtf"), "r"}};
+    EXPECT_EQ(store->importBatch({pastesOnly}, 0), (QList<ImportClipResult>{{0, 1}}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM contents;")), QStringList{"1"});
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM content_rich_types;")), QStringList{"0"});
+
+    const QByteArray image = pngImage(60, 40);
+    const qint64 captured = copyImage(image, 70).contentId;
+    MigratableClip imageClip;
+    imageClip.kind = ClipKind::imageOnly;
+    imageClip.text = QStringLiteral("recognized");
+    imageClip.imageData = image;
+    EXPECT_EQ(store->importBatch({imageClip}, 80), (QList<ImportClipResult>{{1, 0}}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT content_id, CAST(data AS TEXT) FROM content_texts WHERE content_id = ?;"),
+                   {captured}),
+              QStringList{QString::number(captured) + "|recognized"});
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM contents;")), QStringList{"2"});
+}
+
+TEST_F(ClipStoreImportTest, ABatchWithOneBadRecordImportsNothing) {
+    openStore();
+    copyText(QStringLiteral("already here"), 1);
+    ClipStoreWriteTestAccess(*store).setCachedEventCount(1);
+    const QString before = snapshot();
+    ClipStoreTestAccess(*store).execute(
+        "CREATE TEMP TRIGGER bad_record BEFORE INSERT ON contents WHEN NEW.created_at = 666 "
+        "BEGIN SELECT RAISE(ABORT, 'bad record'); END;");
+
+    QList<MigratableClip> batch;
+    for (int i = 0; i < 2; ++i) {
+        MigratableClip clip;
+        clip.kind = ClipKind::imageOnly;
+        clip.imageData = pngImage(30 + i, 20);
+        clip.events = {event(ClipEventType::copy, 10 + i)};
+        batch.append(clip);
+    }
+    batch.append(textClip(QStringLiteral("bad"), {event(ClipEventType::copy, 666)}));
+    EXPECT_THROW(store->importBatch(batch, 0), ClipStoreError);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(blobFiles(), QStringList{});
+    EXPECT_EQ(ClipStoreWriteTestAccess(*store).cachedEventCount(), std::nullopt);
+
+    ClipStoreTestAccess(*store).execute("DROP TRIGGER temp.bad_record;");
+    EXPECT_EQ(store->importBatch(batch, 0).size(), 3);
+    EXPECT_EQ(blobFiles().size(), 4);
+}
