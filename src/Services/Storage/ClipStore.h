@@ -478,6 +478,7 @@ private:
                                                         bool imageOnly);
     qint64 insertContent(ClipKind kind, const QByteArray& hash, qint64 createdAt, const ContentAggregates& values);
     void updateContentAggregates(qint64 contentId, const ContentAggregates& values);
+    static void bindContentAggregates(SQLiteStatement& statement, int first, const ContentAggregates& values);
     // Seals the UTF-8 text (encrypted mode) and stores it; vault errors are thrown.
     void storeContentText(qint64 contentId, const QString& text);
     // Inserts the event (title sealed), raises a known event count and

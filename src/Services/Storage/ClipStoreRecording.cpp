@@ -264,50 +264,44 @@ std::optional<ClipStore::ExactContentMatch> ClipStore::lookupExactContent(const 
 
 qint64 ClipStore::insertContent(ClipKind kind, const QByteArray& hash, qint64 createdAt,
                                 const ContentAggregates& values) {
+    ContentAggregates inserted = values;
+    inserted.lastActivityAt = std::max(values.lastCopiedAt.value_or(0), values.lastPastedAt.value_or(0));
     prepareAndStep(insertContentSQL, [&](SQLiteStatement& statement) {
         statement.bindInt64(1, rawValue(kind));
         statement.bindBlob(2, hash);
         statement.bindInt64(3, createdAt);
-        if (values.lastCopiedAt)
-            statement.bindInt64(4, *values.lastCopiedAt);
-        else
-            statement.bindNull(4);
-        if (values.lastPastedAt)
-            statement.bindInt64(5, *values.lastPastedAt);
-        else
-            statement.bindNull(5);
-        statement.bindInt64(6, std::max(values.lastCopiedAt.value_or(0), values.lastPastedAt.value_or(0)));
-        statement.bindInt(7, values.copyCount);
-        statement.bindInt(8, values.pasteCount);
-        statement.bindText(9, values.previewText);
-        statement.bindInt(10, values.hasText ? 1 : 0);
-        statement.bindInt(11, values.hasImage ? 1 : 0);
-        statement.bindInt(12, values.hasFiles ? 1 : 0);
-        statement.bindInt(13, values.hasFiles ? 1 : 0);
+        bindContentAggregates(statement, 4, inserted);
     });
     return sqlite3_last_insert_rowid(db_);
 }
 
 void ClipStore::updateContentAggregates(qint64 contentId, const ContentAggregates& values) {
     prepareAndStep(updateContentAggregatesSQL, [&](SQLiteStatement& statement) {
-        if (values.lastCopiedAt)
-            statement.bindInt64(1, *values.lastCopiedAt);
-        else
-            statement.bindNull(1);
-        if (values.lastPastedAt)
-            statement.bindInt64(2, *values.lastPastedAt);
-        else
-            statement.bindNull(2);
-        statement.bindInt64(3, values.lastActivityAt);
-        statement.bindInt(4, values.copyCount);
-        statement.bindInt(5, values.pasteCount);
-        statement.bindText(6, values.previewText);
-        statement.bindInt(7, values.hasText ? 1 : 0);
-        statement.bindInt(8, values.hasImage ? 1 : 0);
-        statement.bindInt(9, values.hasFiles ? 1 : 0);
-        statement.bindInt(10, values.hasFiles ? 1 : 0);
+        bindContentAggregates(statement, 1, values);
         statement.bindInt64(11, contentId);
     });
+}
+
+// Both statements list the columns in this order: times, counts, preview,
+// then the text, image and file flags, the file flag twice (has_rich, has_files).
+void ClipStore::bindContentAggregates(SQLiteStatement& statement, int first, const ContentAggregates& values) {
+    const auto bindTime = [&](int index, const std::optional<qint64>& time) {
+        if (time) {
+            statement.bindInt64(index, *time);
+        } else {
+            statement.bindNull(index);
+        }
+    };
+    bindTime(first, values.lastCopiedAt);
+    bindTime(first + 1, values.lastPastedAt);
+    statement.bindInt64(first + 2, values.lastActivityAt);
+    statement.bindInt(first + 3, values.copyCount);
+    statement.bindInt(first + 4, values.pasteCount);
+    statement.bindText(first + 5, values.previewText);
+    statement.bindInt(first + 6, values.hasText ? 1 : 0);
+    statement.bindInt(first + 7, values.hasImage ? 1 : 0);
+    statement.bindInt(first + 8, values.hasFiles ? 1 : 0);
+    statement.bindInt(first + 9, values.hasFiles ? 1 : 0);
 }
 
 void ClipStore::storeContentText(qint64 contentId, const QString& text) {
