@@ -1,0 +1,411 @@
+// Timed driver of the clip store: builds a seeded synthetic history of N clips
+// in a folder (or reuses the one left there with --keep) and prints one line
+// per figure, "name value unit". Exits non-zero when a step fails or a result
+// is plainly wrong, so a short run in CI keeps the driver honest.
+#include "StoreBenchHistory.h"
+
+#include "Platform/Linux/FileSecretStore.h"
+#include "Platform/Linux/LinuxBiometricAuthenticator.h"
+#include "Platform/UserDefaults.h"
+#include "Services/Security/EncryptionManager.h"
+#include "Services/Storage/ClipStore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <random>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+using namespace kavra;
+using namespace kavra::bench;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double percentile(std::vector<double> samples, double fraction) {
+    if (samples.empty()) return 0;
+    std::sort(samples.begin(), samples.end());
+    const auto index = static_cast<std::size_t>(fraction * static_cast<double>(samples.size() - 1) + 0.5);
+    return samples[std::min(index, samples.size() - 1)];
+}
+
+void figure(const QString& name, double value, const char* unit) {
+    std::printf("%s %.3f %s\n", name.toUtf8().constData(), value, unit);
+    std::fflush(stdout);
+}
+
+void check(bool condition, const char* what) {
+    if (!condition) throw std::runtime_error(std::string("check failed: ") + what);
+}
+
+struct Options {
+    qint64 clips = 1000;
+    SecurityMode mode = SecurityMode::plain;
+    QString dir;
+    quint64 seed = 1;
+    bool keep = false;
+    QString password = QStringLiteral("bench password");
+    bool prune = false;
+    bool search = false;
+};
+
+[[noreturn]] void usage() {
+    std::fprintf(stderr,
+                 "usage: kavra_store_bench [--clips N] [--mode plain|encrypted] [--db-dir DIR] [--seed S] [--keep]\n"
+                 "                         [--password P] [--prune] [--search]\n");
+    std::exit(2);
+}
+
+Options parseOptions(const QStringList& args) {
+    Options options;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        const auto value = [&]() -> QString {
+            if (i + 1 >= args.size()) usage();
+            return args[++i];
+        };
+        bool ok = true;
+        if (arg == QLatin1String("--clips")) {
+            options.clips = value().toLongLong(&ok);
+            ok = ok && options.clips > 0;
+        } else if (arg == QLatin1String("--mode")) {
+            const QString mode = value();
+            if (mode == QLatin1String("plain"))
+                options.mode = SecurityMode::plain;
+            else if (mode == QLatin1String("encrypted"))
+                options.mode = SecurityMode::encrypted;
+            else
+                ok = false;
+        } else if (arg == QLatin1String("--db-dir")) {
+            options.dir = value();
+        } else if (arg == QLatin1String("--seed")) {
+            options.seed = value().toULongLong(&ok);
+        } else if (arg == QLatin1String("--keep")) {
+            options.keep = true;
+        } else if (arg == QLatin1String("--password")) {
+            options.password = value();
+        } else if (arg == QLatin1String("--prune")) {
+            options.prune = true;
+        } else if (arg == QLatin1String("--search")) {
+            options.search = true;
+        } else {
+            ok = false;
+        }
+        if (!ok) usage();
+    }
+    return options;
+}
+
+// The store's files and the vault's secret items inside the bench folder.
+struct BenchFolder {
+    QDir root;
+    QString db() const { return root.filePath(QStringLiteral("kavra.db")); }
+    QString blobs() const { return root.filePath(QStringLiteral("blobs")); }
+    QString secrets() const { return root.filePath(QStringLiteral("secrets")); }
+    QString marker() const { return root.filePath(QStringLiteral("history.txt")); }
+
+    void clear() const {
+        for (const QString& name : {QStringLiteral("kavra.db"), QStringLiteral("kavra.db-wal"),
+                                    QStringLiteral("kavra.db-shm"), QStringLiteral("history.txt")})
+            QFile::remove(root.filePath(name));
+        for (const QString& folder : {blobs(), secrets(), root.filePath(QStringLiteral("prune"))})
+            QDir(folder).removeRecursively();
+    }
+    qint64 databaseBytes() const {
+        qint64 total = 0;
+        for (const QString& name : {QStringLiteral("kavra.db"), QStringLiteral("kavra.db-wal")})
+            total += QFileInfo(root.filePath(name)).size();
+        return total;
+    }
+};
+
+std::shared_ptr<EncryptionManager> makeVault(const BenchFolder& folder, const Options& options) {
+    EncryptionManager::Options vaultOptions;
+    vaultOptions.creationIterations = 10000;  // derived once per run; the figures are about the store
+    vaultOptions.service = QStringLiteral("app.kavra.ClipboardManager.bench");
+    vaultOptions.fallbackBaseDir = folder.root.filePath(QStringLiteral("legacy"));
+    auto vault = std::make_shared<EncryptionManager>(std::make_shared<FileSecretStore>(folder.secrets()),
+                                                     std::make_shared<LinuxBiometricAuthenticator>(), vaultOptions);
+    vault->setMode(options.mode);
+    if (options.mode == SecurityMode::encrypted) {
+        if (vault->hasExistingVault())
+            vault->unlockWithPassword(options.password);
+        else
+            vault->initializeVault(options.password);
+        check(vault->masterKey().has_value(), "the vault is unlocked");
+    }
+    return vault;
+}
+
+QString markerText(const Options& options) {
+    return QStringLiteral("clips=%1 seed=%2 mode=%3\n")
+        .arg(options.clips)
+        .arg(options.seed)
+        .arg(options.mode == SecurityMode::encrypted ? QStringLiteral("encrypted") : QStringLiteral("plain"));
+}
+
+bool reusable(const BenchFolder& folder, const Options& options) {
+    QFile marker(folder.marker());
+    if (!marker.open(QIODevice::ReadOnly)) return false;
+    return QString::fromUtf8(marker.readAll()) == markerText(options) && QFileInfo::exists(folder.db());
+}
+
+void writeMarker(const BenchFolder& folder, const Options& options) {
+    QFile marker(folder.marker());
+    check(marker.open(QIODevice::WriteOnly | QIODevice::Truncate), "the history marker can be written");
+    marker.write(markerText(options).toUtf8());
+}
+
+// --- Figures ---
+
+void measureRecording(ClipStore& store, HistoryGenerator& generator) {
+    constexpr int copies = 2000;
+    std::vector<double> samples;
+    samples.reserve(copies);
+    const auto start = Clock::now();
+    for (int i = 0; i < copies; ++i) {
+        const GeneratedCopy copy = generator.freshTextCopy(200);
+        const auto callStart = Clock::now();
+        const RecordCopyResult result =
+            store.recordCopy(ClipKind::textOnly, copy.appBundle, copy.appName, std::nullopt, std::nullopt,
+                             copy.windowTitle, copy.text, std::nullopt, std::nullopt, copy.time, false);
+        samples.push_back(msSince(callStart));
+        check(result.inserted, "a fresh text makes a new content");
+    }
+    const double seconds = msSince(start) / 1000.0;
+    figure(QStringLiteral("record_copy_rate"), copies / seconds, "clips/s");
+    figure(QStringLiteral("record_copy_p99"), percentile(samples, 0.99), "ms");
+
+    std::vector<double> duplicates;
+    for (int i = 0; i < 300; ++i) {
+        const GeneratedCopy copy = generator.repeatedTextCopy();
+        const auto callStart = Clock::now();
+        const RecordCopyResult result =
+            store.recordCopy(ClipKind::textOnly, copy.appBundle, copy.appName, std::nullopt, std::nullopt,
+                             copy.windowTitle, copy.text, std::nullopt, std::nullopt, copy.time, false);
+        duplicates.push_back(msSince(callStart));
+        check(!result.inserted, "a repeated text finds its content");
+    }
+    figure(QStringLiteral("duplicate_copy_p50"), percentile(duplicates, 0.5), "ms");
+}
+
+void measurePages(ClipStore& store, std::mt19937_64& random) {
+    constexpr int pageSize = 30;
+    for (ClipSortMode sort : allClipSortModes) {
+        for (ClipFilterMode filter : allClipFilterModes) {
+            // Cursors at spread depths, found through the offset form (not timed);
+            // from each, a chain of keyset pages.
+            const QList<ClipListItem> first = store.fetchRecentEvents(std::nullopt, pageSize, sort, filter);
+            check(!first.isEmpty(), "the first page has rows");
+            std::vector<std::optional<SearchEventCursor>> starts{std::nullopt};
+            for (int depth : {100, 1000, 10000, 100000, 400000}) {
+                const QList<ClipListItem> at = store.fetchRecentEvents(1, depth, sort, filter);
+                if (!at.isEmpty()) starts.emplace_back(SearchEventCursor(at.front()));
+            }
+            for (int i = 0; i < 4; ++i) {
+                const int depth = static_cast<int>(random() % 5000);
+                const QList<ClipListItem> at = store.fetchRecentEvents(1, depth, sort, filter);
+                if (!at.isEmpty()) starts.emplace_back(SearchEventCursor(at.front()));
+            }
+            std::vector<double> samples;
+            for (const auto& start : starts) {
+                std::optional<SearchEventCursor> cursor = start;
+                for (int page = 0; page < 8; ++page) {
+                    const auto callStart = Clock::now();
+                    const QList<ClipListItem> rows = store.fetchRecentEvents(cursor, pageSize, sort, filter);
+                    samples.push_back(msSince(callStart));
+                    if (rows.size() < pageSize) break;
+                    cursor = SearchEventCursor(rows.back());
+                }
+            }
+            figure(QStringLiteral("page_p95.%1.%2").arg(rawValue(sort), rawValue(filter)), percentile(samples, 0.95),
+                   "ms");
+        }
+    }
+}
+
+void measureFetchEvent(ClipStore& store, std::mt19937_64& random) {
+    const QList<ClipListItem> newest = store.fetchRecentEvents(std::nullopt, 1, ClipSortMode::lastActivity,
+                                                               ClipFilterMode::all);
+    check(!newest.isEmpty(), "the history has events");
+    const qint64 maxId = newest.front().id;
+    std::vector<double> samples;
+    int found = 0;
+    for (int i = 0; i < 300; ++i) {
+        const qint64 id = 1 + static_cast<qint64>(random() % static_cast<quint64>(maxId));
+        const auto callStart = Clock::now();
+        const std::optional<ClipListItem> item = store.fetchEvent(id);
+        samples.push_back(msSince(callStart));
+        if (item) {
+            ++found;
+            check(item->isFullyHydrated, "a fetched event is fully hydrated");
+        }
+    }
+    check(found > 0, "random event ids find events");
+    figure(QStringLiteral("fetch_event_p50"), percentile(samples, 0.5), "ms");
+}
+
+void measureSearch(ClipStore& store, const HistoryGenerator& generator, qint64 clips) {
+    constexpr int verificationLimit = 960;
+    const int repetitions = clips >= 500000 ? 10 : 20;
+    const ClipSortMode sort = ClipSortMode::lastActivity;
+    const ClipFilterMode filter = ClipFilterMode::all;
+    for (const BenchQuery& query : generator.searchQueries()) {
+        const SearchQueryPlan plan = buildSearchQueryPlan(query.text, SearchExperienceMode::rich);
+        check(plan.meetsExecutionRequirement, "a bench query is searchable");
+        std::vector<double> samples;
+        qsizetype firstPageRows = 0;
+        for (int i = 0; i < repetitions; ++i) {
+            auto execution = std::make_shared<SearchExecutionContext>();
+            const auto start = Clock::now();
+            const SearchPreparedContext context =
+                store.prepareSearchContext(plan, sort, filter, verificationLimit, execution);
+            const SearchEventsPage first = store.searchEventsPage(plan, context, std::nullopt, 30, sort, filter, execution);
+            if (first.hasMore && !first.items.isEmpty())
+                store.searchEventsPage(plan, context, SearchEventCursor(first.items.back()), 120, sort, filter,
+                                       execution);
+            samples.push_back(msSince(start));
+            firstPageRows = first.items.size();
+        }
+        check(firstPageRows > 0, "every bench query finds clips");
+        figure(QStringLiteral("search_p50.%1").arg(query.id), percentile(samples, 0.5), "ms");
+        figure(QStringLiteral("search_p95.%1").arg(query.id), percentile(samples, 0.95), "ms");
+    }
+
+    // A search that reads every text (a two-character term verified over the
+    // whole history), cancelled while it runs.
+    const SearchQueryPlan slow = buildSearchQueryPlan(generator.cancelQuery(), SearchExperienceMode::rich);
+    std::vector<double> latencies;
+    for (int i = 0; i < 5; ++i) {
+        auto execution = std::make_shared<SearchExecutionContext>();
+        Clock::time_point ended;
+        std::thread worker([&] {
+            store.prepareSearchContext(slow, sort, filter, 1 << 30, execution);
+            ended = Clock::now();
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        const auto cancelled = Clock::now();
+        execution->cancel();
+        worker.join();
+        latencies.push_back(std::max(0.0, std::chrono::duration<double, std::milli>(ended - cancelled).count()));
+    }
+    check(!store.fetchRecentEvents(std::nullopt, 1, sort, filter).isEmpty(), "the store works after a cancel");
+    figure(QStringLiteral("cancel_latency"), percentile(latencies, 1.0), "ms");
+
+    std::vector<double> suggestions;
+    const QStringList filters = generator.appFilters();
+    for (int i = 0; i < 200; ++i) {
+        const QString& text = filters[i % filters.size()];
+        const auto start = Clock::now();
+        store.fetchSearchAppSuggestions(text, 8);
+        suggestions.push_back(msSince(start));
+    }
+    check(!store.fetchSearchAppSuggestions(filters.front(), 8).isEmpty(), "application suggestions are found");
+    figure(QStringLiteral("app_suggest_p95"), percentile(suggestions, 0.95), "ms");
+}
+
+// Prunes half of the events of a copy of the history, so a kept history
+// stays whole for the next run.
+void measurePrune(const BenchFolder& folder, const std::shared_ptr<EncryptionManager>& vault) {
+    QDir pruneRoot(folder.root.filePath(QStringLiteral("prune")));
+    pruneRoot.removeRecursively();
+    check(QDir().mkpath(pruneRoot.path()), "the prune folder can be made");
+    const QString db = pruneRoot.filePath(QStringLiteral("kavra.db"));
+    std::filesystem::copy_file(folder.db().toStdString(), db.toStdString());
+    const QString blobs = pruneRoot.filePath(QStringLiteral("blobs"));
+    QDir().mkpath(blobs);
+    for (const QString& name : QDir(folder.blobs()).entryList(QDir::Files)) {
+        std::filesystem::create_hard_link(QDir(folder.blobs()).filePath(name).toStdString(),
+                                          QDir(blobs).filePath(name).toStdString());
+    }
+    {
+        ClipStore store(db, blobs, vault);
+        const QList<ClipListItem> newest =
+            store.fetchRecentEvents(std::nullopt, 1, ClipSortMode::lastActivity, ClipFilterMode::all);
+        check(!newest.isEmpty(), "the copy has events");
+        // The median event time: half of the events are older.
+        const qint64 total = newest.front().id;
+        const QList<ClipListItem> middle =
+            store.fetchRecentEvents(1, static_cast<int>(total / 2), ClipSortMode::lastActivity, ClipFilterMode::all);
+        check(!middle.isEmpty(), "the middle event exists");
+        const auto start = Clock::now();
+        const std::vector<qint64> removed = store.pruneEvents(middle.front().eventTime);
+        figure(QStringLiteral("prune_half"), msSince(start) / 1000.0, "s");
+        check(!removed.empty(), "pruning half removes contents");
+    }
+    pruneRoot.removeRecursively();
+}
+
+int run(const Options& options) {
+    const bool ownFolder = options.dir.isEmpty();
+    QString rootPath = options.dir;
+    std::unique_ptr<QTemporaryDir> temporary;
+    if (ownFolder) {
+        temporary = std::make_unique<QTemporaryDir>();
+        check(temporary->isValid(), "a scratch folder can be made");
+        rootPath = temporary->path();
+    }
+    QDir().mkpath(rootPath);
+    const BenchFolder folder{QDir(rootPath)};
+    UserDefaults::setStandardFile(folder.root.filePath(QStringLiteral("preferences.json")));
+
+    const bool reuse = options.keep && reusable(folder, options);
+    if (!reuse) folder.clear();
+    const std::shared_ptr<EncryptionManager> vault = makeVault(folder, options);
+
+    HistoryGenerator generator(options.seed, options.clips);
+    {
+        ClipStore store(folder.db(), folder.blobs(), vault);
+        if (!reuse) {
+            QFile::remove(folder.marker());
+            const auto start = Clock::now();
+            generator.populate(store);
+            std::fprintf(stderr, "generated %lld clips in %.1f s\n", static_cast<long long>(options.clips),
+                         msSince(start) / 1000.0);
+            writeMarker(folder, options);
+        }
+        std::mt19937_64 random(options.seed ^ 0x5eed);
+        measurePages(store, random);
+        measureFetchEvent(store, random);
+        if (options.search) measureSearch(store, generator, options.clips);
+        measureRecording(store, generator);
+    }
+    figure(QStringLiteral("db_bytes"), static_cast<double>(folder.databaseBytes()), "bytes");
+    if (options.prune) measurePrune(folder, vault);
+    if (!options.keep) folder.clear();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const Options options = parseOptions(app.arguments());
+    try {
+        return run(options);
+    } catch (const ClipStoreError& error) {
+        std::fprintf(stderr, "store error %d: %s\n", error.code(), error.what());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "error: %s\n", error.what());
+    }
+    return 1;
+}
