@@ -203,7 +203,9 @@ TEST_F(ClipStoreListsTest, ListRowsReadNeitherFullTextsNorIconsNorFiles) {
         EXPECT_FALSE(row.isFullyHydrated);
         EXPECT_FALSE(row.appIconData.has_value());
         EXPECT_FALSE(row.isDirectory);
-        if (row.contentId == text) EXPECT_EQ(row.textContent, QStringLiteral("short"));
+        if (row.contentId == text) {
+            EXPECT_EQ(row.textContent, QStringLiteral("short"));
+        }
     }
     EXPECT_EQ(history->fileDirectoryFlagCacheSize(), 0);
 
@@ -239,10 +241,11 @@ TEST_F(ClipStoreListsTest, ListQueriesWalkTheEventTimeIndex) {
             EXPECT_TRUE(plan.contains(QLatin1String("SEARCH c USING INTEGER PRIMARY KEY")));
             EXPECT_TRUE(plan.contains(QLatin1String("SEARCH i USING INTEGER PRIMARY KEY")));
             // A position is a range of the index, not a filter over all of it.
-            if (i >= 2)
+            if (i >= 2) {
                 EXPECT_TRUE(
                     plan.contains(QRegularExpression(QStringLiteral("SEARCH e USING INDEX "
                                                                     "idx_events_time_id_asc \\(event_time[<>]"))));
+            }
         }
     }
 }

@@ -206,8 +206,9 @@ TEST_F(ClipStoreRecordingTest, EncryptedModeLeavesNoReadableTraceOfTheCopies) {
         const QByteArray bytes = file.readAll();
         scanned.append(QFileInfo(path).fileName());
         EXPECT_FALSE(bytes.contains(marker.toUtf8())) << path.toStdString();
-        if (path.contains(QLatin1String("/blobs/")))
+        if (path.contains(QLatin1String("/blobs/"))) {
             EXPECT_FALSE(bytes.contains("\x89PNG") || bytes.contains("IHDR")) << path.toStdString();
+        }
     }
     for (const char* name : {"kavra.db", "kavra.db-wal", "content_3.png", "content_3.thumb.png"})
         EXPECT_TRUE(scanned.contains(QString::fromLatin1(name))) << name;

@@ -102,21 +102,21 @@ inline std::shared_ptr<EncryptionManager> unlockedEncryptedVault(const QString& 
 
 // What addContent and addEvent write.
 struct ContentSpec {
-    std::optional<QString> preview;  // contents.preview_text, sealed in encrypted mode
-    std::optional<QString> text;     // content_texts.data, sealed in encrypted mode
+    std::optional<QString> preview{};  // contents.preview_text, sealed in encrypted mode
+    std::optional<QString> text{};     // content_texts.data, sealed in encrypted mode
     bool hasImage = false;
     bool hasFiles = false;
     bool isSensitive = false;
-    std::optional<QString> imageName;  // a content_images row when set
-    std::optional<QString> thumbnailName;
+    std::optional<QString> imageName{};  // a content_images row when set
+    std::optional<QString> thumbnailName{};
 };
 struct EventSpec {
     qint64 contentId = 0;
     qint64 type = 0;  // raw: 0 copy, 1 paste, anything else as stored
     qint64 time = 0;
-    std::optional<QString> appBundle;
-    std::optional<QString> appName;
-    std::optional<QString> windowTitle;  // sealed in encrypted mode
+    std::optional<QString> appBundle{};
+    std::optional<QString> appName{};
+    std::optional<QString> windowTitle{};  // sealed in encrypted mode
 };
 
 class HistoryTest : public ::testing::Test {
