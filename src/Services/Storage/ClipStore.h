@@ -27,6 +27,7 @@ struct sqlite3;
 namespace kavra {
 
 class SQLiteStatement;
+struct StoredSearchText;
 
 // A table name known when the program is compiled. Only such names are ever
 // put together into SQL text; every value is bound as a parameter.
@@ -605,6 +606,71 @@ private:
     // for a valid name in the blob folder are touched; missing files are
     // skipped and failures logged. Never throws.
     void removeBlobFiles(const std::vector<QString>& paths);
+
+    // ===== Search (store queue) =====
+
+    // Texts as search compares them, by content id, for one call: lower-cased
+    // (normalizeForSearch) and composed (NFC), so that canonically equivalent
+    // spellings of a term and a text meet.
+    using SearchTextCache = QHash<qint64, QString>;
+
+    // The preparation without the queue hop, sharing the caller's per-call
+    // cache and text look-up (none: reads fall back to getContentTextImpl).
+    SearchPreparedContext prepareSearchContextImpl(const SearchQueryPlan& plan, ClipSortMode sortMode,
+                                                   ClipFilterMode filterMode, int verificationLimit,
+                                                   SearchTextCache& textCache, SQLiteStatement* textLookupStatement,
+                                                   const SearchExecutionContext* execution);
+    SearchPreparedContext prepareSearchContextFromFTSCandidates(const SearchQueryPlan& plan,
+                                                                const QSet<int>& preparedTextClauseIndexes,
+                                                                ClipSortMode sortMode, ClipFilterMode filterMode,
+                                                                int verificationLimit, SearchTextCache& textCache,
+                                                                SQLiteStatement* textLookupStatement,
+                                                                const SearchExecutionContext* execution);
+    // Reads every stored text, newest first, until enough are verified. The
+    // texts go to the store-wide cache only: no later step of a call reads
+    // them again.
+    SearchPreparedContext prepareSearchContextByScanningContentTexts(const SearchQueryPlan& plan,
+                                                                     const QSet<int>& preparedTextClauseIndexes,
+                                                                     ClipSortMode sortMode, ClipFilterMode filterMode,
+                                                                     int verificationLimit,
+                                                                     const SearchExecutionContext* execution);
+    // Whether one list row satisfies the plan; context decides the clauses it
+    // was prepared for, the others are tested on the content's text.
+    bool matchesSearchPlan(const SearchQueryPlan& plan, const ClipListItem& item,
+                           const SearchPreparedContext* preparedContext, SearchTextCache& textCache,
+                           SQLiteStatement* textLookupStatement, const SearchExecutionContext* execution);
+    // "SELECT data FROM content_texts WHERE content_id = ?;", or none after
+    // logging a failed prepare.
+    std::optional<SQLiteStatement> prepareContentTextLookupStatement();
+    // The content's text in search form: the per-call cache, the store-wide
+    // cache, the row's own texts, else the stored text ("" when there is none
+    // or it cannot be read).
+    QString normalizedContentText(qint64 contentId, const ClipListItem* item, SQLiteStatement* textLookupStatement,
+                                  SearchTextCache& textCache, const SearchExecutionContext* execution);
+    // The stored text through the look-up (no text without one). Throws
+    // code 6 when the step fails (other than an interrupt of a cancelled search).
+    StoredSearchText fetchContentText(qint64 contentId, SQLiteStatement& lookup,
+                                      const SearchExecutionContext* execution);
+    SearchEventsPage searchEventsPageImpl(const SearchQueryPlan& plan, const SearchPreparedContext* providedContext,
+                                          const std::optional<SearchEventCursor>& after, int limit,
+                                          ClipSortMode sortMode, ClipFilterMode filterMode,
+                                          const SearchExecutionContext* execution);
+    struct SearchCandidateBatch {
+        qsizetype rowsRead = 0;                    // rows the statement gave, skipped ones included
+        std::optional<SearchEventCursor> lastRow;  // position of the last of them
+    };
+    // One batch of at most limit proposed rows after the cursor, newest
+    // first: the events of the verified contents (a JSON array of ids, empty
+    // for none) and the events whose application may match one of
+    // appClauses. Each row is built and handed to visit as it is read;
+    // visit returns false to end the batch there.
+    SearchCandidateBatch fetchSearchCandidateEvents(const QByteArray& verifiedContentIdsJSON,
+                                                    const QList<SearchQueryClause>& appClauses,
+                                                    const std::optional<SearchEventCursor>& after, int limit,
+                                                    ClipSortMode sortMode, ClipFilterMode filterMode,
+                                                    const SearchExecutionContext* execution,
+                                                    const std::function<bool(const ClipListItem&)>& visit);
+    QList<SearchAppSuggestion> fetchSearchAppSuggestionsImpl(const QString& filter, int limit);
 
     SerialQueue dbQueue_;  // first: everything below is used on it
     std::shared_ptr<EncryptionManaging> encryptionManager_;

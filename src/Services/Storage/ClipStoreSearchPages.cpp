@@ -1,0 +1,248 @@
+// The second step of a search: keyset pages of the copy and paste events that
+// match the plan, proposed by SQL in batches and decided by the row test.
+#include "Services/Storage/ClipStore.h"
+#include "Services/Storage/ClipStoreSearchSupport.h"
+#include "Services/Storage/SQLiteStatement.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+namespace kavra {
+namespace {
+
+// The 18 columns of a light list row: no full text, no icon.
+constexpr const char* candidateColumnsSQL =
+    "e.event_id, e.event_type, e.event_time,\n"
+    "       c.content_id, c.preview_text, NULL, c.has_image, COALESCE(c.has_files, c.has_rich), c.last_copied_at, "
+    "c.last_pasted_at, c.last_activity_at,\n"
+    "       i.image_path, i.thumb_path, e.app_bundle, e.app_name, e.window_title, NULL, c.is_sensitive";
+constexpr int eventIdColumn = 0;
+constexpr int eventTimeColumn = 2;
+
+// The verified ids arrive as one JSON array, whatever their number. As an IN
+// list SQLite either reads the events of each verified content through the
+// content index, or probes the list while it walks the events by time.
+constexpr const char* verifiedContentConditionSQL = "e.content_id IN (SELECT value FROM json_each(?))";
+
+// One application term tried on the application's stored search text, the
+// event's key and its normalized name and bundle identifier; the pattern's
+// wildcards are escaped, so a term matches only itself.
+constexpr const char* appTermConditionSQL =
+    "(COALESCE(a.search_text, '') LIKE ? ESCAPE '\\'\n"
+    " OR COALESCE(e.app_key, '') LIKE ? ESCAPE '\\'\n"
+    " OR kavra_normalize_search(e.app_name) LIKE ? ESCAPE '\\'\n"
+    " OR kavra_normalize_search(e.app_bundle) LIKE ? ESCAPE '\\')";
+constexpr int bindingsPerAppTerm = 4;
+
+// Rows strictly older than the cursor, as a row value: SQLite turns it into
+// a range of the (event_time, event_id) index.
+constexpr const char* afterCursorSQL = "AND (e.event_time, e.event_id) < (?, ?)";
+
+constexpr int candidateBatchFactor = 12;
+constexpr int fallbackVerificationFactor = 8;
+constexpr int minimumFallbackVerificationLimit = 960;
+
+QString likeContainsPattern(const QString& term) {
+    QString escaped;
+    escaped.reserve(term.size() + 2);
+    for (const QChar c : term) {
+        if (c == u'\\' || c == u'%' || c == u'_') escaped += u'\\';
+        escaped += c;
+    }
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
+std::string appClausesCondition(const QList<SearchQueryClause>& appClauses) {
+    std::string condition;
+    for (const SearchQueryClause& clause : appClauses) {
+        if (!condition.empty()) condition += " OR ";
+        condition += "(";
+        for (qsizetype term = 0; term < clause.appTerms.size(); ++term) {
+            if (term > 0) condition += " AND ";
+            condition += appTermConditionSQL;
+        }
+        condition += ")";
+    }
+    return condition;
+}
+
+int clampedProduct(int factor, int limit) {
+    const qint64 product = static_cast<qint64>(factor) * limit;
+    return static_cast<int>(std::min<qint64>(product, std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
+// --- Operations ---
+
+QList<ClipListItem> ClipStore::searchEvents(const SearchQueryPlan& plan, int limit, ClipSortMode sortMode,
+                                            ClipFilterMode filterMode) {
+    return searchEvents(plan, limit, sortMode, filterMode, nullptr);
+}
+
+QList<ClipListItem> ClipStore::searchEvents(const SearchQueryPlan& plan, int limit, ClipSortMode sortMode,
+                                            ClipFilterMode filterMode,
+                                            const std::shared_ptr<SearchExecutionContext>& execution) {
+    return onQueue([&] {
+        return searchEventsPageImpl(plan, nullptr, std::nullopt, limit, sortMode, filterMode, execution.get()).items;
+    });
+}
+
+QList<ClipListItem> ClipStore::searchEvents(const SearchQueryPlan& plan, const SearchPreparedContext& preparedContext,
+                                            int limit, ClipSortMode sortMode, ClipFilterMode filterMode,
+                                            const std::shared_ptr<SearchExecutionContext>& execution) {
+    return onQueue([&] {
+        return searchEventsPageImpl(plan, &preparedContext, std::nullopt, limit, sortMode, filterMode, execution.get())
+            .items;
+    });
+}
+
+SearchEventsPage ClipStore::searchEventsPage(const SearchQueryPlan& plan, const std::optional<SearchEventCursor>& after,
+                                             int limit, ClipSortMode sortMode, ClipFilterMode filterMode,
+                                             const std::shared_ptr<SearchExecutionContext>& execution) {
+    return onQueue(
+        [&] { return searchEventsPageImpl(plan, nullptr, after, limit, sortMode, filterMode, execution.get()); });
+}
+
+SearchEventsPage ClipStore::searchEventsPage(const SearchQueryPlan& plan, const SearchPreparedContext& preparedContext,
+                                             const std::optional<SearchEventCursor>& after, int limit,
+                                             ClipSortMode sortMode, ClipFilterMode filterMode,
+                                             const std::shared_ptr<SearchExecutionContext>& execution) {
+    return onQueue([&] {
+        return searchEventsPageImpl(plan, &preparedContext, after, limit, sortMode, filterMode, execution.get());
+    });
+}
+
+// --- Pages ---
+
+SearchEventsPage ClipStore::searchEventsPageImpl(const SearchQueryPlan& plan,
+                                                 const SearchPreparedContext* providedContext,
+                                                 const std::optional<SearchEventCursor>& after, int limit,
+                                                 ClipSortMode sortMode, ClipFilterMode filterMode,
+                                                 const SearchExecutionContext* execution) {
+    if (limit < 1 || plan.clauses.isEmpty() || !plan.meetsExecutionRequirement || isSearchCancelled(execution))
+        return {};
+    const SearchProgressHandlerScope progressHandler(db_, execution);
+
+    const int batchSize = std::max(clampedProduct(candidateBatchFactor, limit), limit);
+    SearchTextCache textCache;
+    std::optional<SQLiteStatement> lookup = prepareContentTextLookupStatement();
+    SQLiteStatement* textLookupStatement = lookup ? &*lookup : nullptr;
+
+    SearchPreparedContext resolved;
+    const SearchPreparedContext* context = providedContext;
+    if (!context) {
+        const int verificationLimit =
+            std::max(clampedProduct(fallbackVerificationFactor, limit), minimumFallbackVerificationLimit);
+        resolved = prepareSearchContextImpl(plan, sortMode, filterMode, verificationLimit, textCache,
+                                            textLookupStatement, execution);
+        context = &resolved;
+    }
+    if (isSearchCancelled(execution)) return {};
+
+    // A clause whose text the context decided accepts only events of verified
+    // contents, which the query proposes anyway: its application terms would
+    // only propose rows the row test rejects, walking the whole history when
+    // few of them match.
+    QList<SearchQueryClause> appClauses;
+    for (int index = 0; index < plan.clauses.size(); ++index) {
+        const SearchQueryClause& clause = plan.clauses[index];
+        const bool decidedByText = !clause.textTerms.isEmpty() && context->preparedTextClauseIndexes.contains(index);
+        if (!clause.appTerms.isEmpty() && !decidedByText) appClauses.append(clause);
+    }
+    if (context->verifiedContentIds.empty() && appClauses.isEmpty()) return {};
+
+    const QByteArray verifiedJSON =
+        context->verifiedContentIds.empty() ? QByteArray() : idsJSON(context->verifiedContentIds);
+    QList<ClipListItem> matched;
+    matched.reserve(std::min(limit, 1024) + 1);
+    std::optional<SearchEventCursor> cursor = after;
+    bool cancelled = false;
+    // Rows are tested as they are read: once L + 1 matched, the rest of the
+    // batch would not change the page.
+    const auto visit = [&](const ClipListItem& item) {
+        if (isSearchCancelled(execution)) {
+            cancelled = true;
+            return false;
+        }
+        if (matchesSearchPlan(plan, item, context, textCache, textLookupStatement, execution)) matched.append(item);
+        return matched.size() <= limit;
+    };
+    while (matched.size() <= limit) {
+        if (isSearchCancelled(execution)) return {};
+        const SearchCandidateBatch batch = fetchSearchCandidateEvents(verifiedJSON, appClauses, cursor, batchSize,
+                                                                      sortMode, filterMode, execution, visit);
+        if (cancelled || batch.rowsRead == 0) break;
+        cursor = batch.lastRow;
+        if (batch.rowsRead < batchSize) break;
+    }
+    if (isSearchCancelled(execution)) return {};
+
+    SearchEventsPage page;
+    page.hasMore = matched.size() > limit;
+    if (page.hasMore) matched.resize(limit);
+    page.items = std::move(matched);
+    return page;
+}
+
+ClipStore::SearchCandidateBatch ClipStore::fetchSearchCandidateEvents(
+    const QByteArray& verifiedContentIdsJSON, const QList<SearchQueryClause>& appClauses,
+    const std::optional<SearchEventCursor>& after, int limit, ClipSortMode sortMode, ClipFilterMode filterMode,
+    const SearchExecutionContext* execution, const std::function<bool(const ClipListItem&)>& visit) {
+    if (isSearchCancelled(execution)) return {};
+    const bool hasVerified = !verifiedContentIdsJSON.isEmpty();
+    std::vector<std::string> conditions;
+    if (hasVerified) conditions.push_back(verifiedContentConditionSQL);
+    if (!appClauses.isEmpty()) conditions.push_back(appClausesCondition(appClauses));
+    if (conditions.empty()) return {};
+    const std::string matchCondition =
+        conditions.size() == 1 ? conditions.front() : "(" + conditions[0] + " OR " + conditions[1] + " )";
+
+    const EventTypeFilter typeFilter = eventTypeFilter(sortMode);
+    std::string sql =
+        std::string("SELECT ") + candidateColumnsSQL +
+        "\nFROM events e\nJOIN contents c ON c.content_id = e.content_id"
+        "\nLEFT JOIN apps a ON a.app_key = e.app_key\nLEFT JOIN content_images i ON i.content_id = c.content_id\n"
+        "WHERE 1 = 1 ";
+    sql += std::string(typeFilter.sql) + " " + filterClause(filterMode) + "\n  AND (" + matchCondition + ")\n  ";
+    if (after) sql += afterCursorSQL;
+    sql += "\nORDER BY " + descendingEventOrderClause("e") + "\nLIMIT ?;";
+
+    std::optional<SQLiteStatement> statement = prepareOrLog(sql.c_str(), "prepare fetchSearchCandidateEvents");
+    if (!statement) return {};
+    int index = 1;
+    if (typeFilter.value) statement->bindInt(index++, *typeFilter.value);
+    if (hasVerified) statement->bindText(index++, QString::fromLatin1(verifiedContentIdsJSON));
+    for (const SearchQueryClause& clause : appClauses) {
+        for (const QString& term : clause.appTerms) {
+            const QString pattern = likeContainsPattern(term);
+            for (int copy = 0; copy < bindingsPerAppTerm; ++copy) statement->bindText(index++, pattern);
+        }
+    }
+    if (after) {
+        statement->bindInt64(index++, after->eventTime);
+        statement->bindInt64(index++, after->eventId);
+    }
+    statement->bindInt(index, limit);
+
+    SearchCandidateBatch batch;
+    int status = SQLITE_DONE;
+    while (true) {
+        if (isSearchCancelled(execution)) return {};
+        status = statement->step();
+        if (status != SQLITE_ROW) break;
+        ++batch.rowsRead;
+        batch.lastRow =
+            SearchEventCursor(statement->columnInt64(eventTimeColumn), statement->columnInt64(eventIdColumn));
+        const std::optional<ClipListItem> item = buildClipListItem(*statement, false);
+        if (item && !visit(*item)) return batch;
+    }
+    if (isSearchCancelled(execution)) return {};
+    if (status != SQLITE_DONE)
+        logSQLiteFailure(ClipStoreErrorCode::step, status, QStringLiteral("step fetchSearchCandidateEvents"),
+                         sql.c_str());
+    return batch;
+}
+
+}  // namespace kavra

@@ -1,0 +1,63 @@
+#pragma once
+
+// Private to the store's search files: the cancellation hook on the
+// connection, the form in which texts and terms are compared, and full-text
+// query strings.
+
+#include "Services/Security/EncryptionManaging.h"
+#include "Services/Storage/ClipStoring.h"
+
+#include <QString>
+
+#include <sqlite3.h>
+
+#include <optional>
+#include <vector>
+
+namespace kavra {
+
+// False without an execution: such a search is never cancelled.
+inline bool isSearchCancelled(const SearchExecutionContext* execution) { return execution && execution->isCancelled(); }
+
+// Virtual-machine instructions between two looks at the cancelled flag.
+inline constexpr int searchProgressHandlerInterval = 500;
+
+// While it lives, a statement on db is interrupted (SQLITE_INTERRUPT) once
+// execution is cancelled. Does nothing without an execution or a connection.
+// The handler is removed when the scope ends, so later work on the connection
+// is never interrupted. Store queue only; not copyable.
+class SearchProgressHandlerScope {
+public:
+    SearchProgressHandlerScope(sqlite3* db, const SearchExecutionContext* execution);
+    ~SearchProgressHandlerScope();
+    SearchProgressHandlerScope(const SearchProgressHandlerScope&) = delete;
+    SearchProgressHandlerScope& operator=(const SearchProgressHandlerScope&) = delete;
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// A text or term as search compares it: normalizeForSearch, then composed
+// (NFC). Both sides of every containment test are in this form.
+QString searchComparableText(const QString& text);
+// The same for a text that is normalized already (plan terms).
+QString composedSearchText(const QString& normalized);
+
+// An FTS5 string: the text between double quotes, each quote doubled. The
+// trigram tokenizer matches it as a substring; nothing inside is syntax.
+QString ftsQuote(const QString& term);
+
+// "[id,id,…]": a list of ids bound as one parameter and read with json_each.
+QByteArray idsJSON(const std::vector<qint64>& ids);
+
+// A stored text column opened as search reads it: unsealed through the vault
+// (the stored bytes when that fails) and read as UTF-8. cacheable is false
+// when the bytes could not be unsealed in encrypted mode, so that a text read
+// while the vault is locked is never kept.
+struct StoredSearchText {
+    std::optional<QString> text;  // none for bytes that are not UTF-8
+    bool cacheable = true;
+};
+StoredSearchText openStoredSearchText(const QByteArray& stored, const EncryptionManaging& vault);
+
+}  // namespace kavra
