@@ -244,8 +244,8 @@ void measurePages(ClipStore& store, std::mt19937_64& random) {
 }
 
 void measureFetchEvent(ClipStore& store, std::mt19937_64& random) {
-    const QList<ClipListItem> newest = store.fetchRecentEvents(std::nullopt, 1, ClipSortMode::lastActivity,
-                                                               ClipFilterMode::all);
+    const QList<ClipListItem> newest =
+        store.fetchRecentEvents(std::nullopt, 1, ClipSortMode::lastActivity, ClipFilterMode::all);
     check(!newest.isEmpty(), "the history has events");
     const qint64 maxId = newest.front().id;
     std::vector<double> samples;
@@ -279,7 +279,8 @@ void measureSearch(ClipStore& store, const HistoryGenerator& generator, qint64 c
             const auto start = Clock::now();
             const SearchPreparedContext context =
                 store.prepareSearchContext(plan, sort, filter, verificationLimit, execution);
-            const SearchEventsPage first = store.searchEventsPage(plan, context, std::nullopt, 30, sort, filter, execution);
+            const SearchEventsPage first =
+                store.searchEventsPage(plan, context, std::nullopt, 30, sort, filter, execution);
             if (first.hasMore && !first.items.isEmpty())
                 store.searchEventsPage(plan, context, SearchEventCursor(first.items.back()), 120, sort, filter,
                                        execution);

@@ -14,10 +14,10 @@ constexpr qint64 historySpan = 365LL * 24 * 3600 * 1000;
 constexpr int appCount = 1000;
 constexpr int batchSize = 500;
 
-const char* const syllables[] = {"ka", "ro", "mi", "sel", "tan", "vor", "lu", "pe", "dri", "on", "qua", "ster",
-                                 "bel", "nim", "ga", "tho", "rix", "ul", "fen", "cal", "mo", "dan", "shi", "ver"};
-const char* const topApps[] = {"Editor", "Terminal", "Browser", "Mail", "Chat", "Notes", "Spreadsheet", "Files",
-                               "Designer", "Calendar"};
+const char* const syllables[] = {"ka",  "ro",  "mi", "sel", "tan", "vor", "lu",  "pe",  "dri", "on",  "qua", "ster",
+                                 "bel", "nim", "ga", "tho", "rix", "ul",  "fen", "cal", "mo",  "dan", "shi", "ver"};
+const char* const topApps[] = {"Editor", "Terminal",    "Browser", "Mail",     "Chat",
+                               "Notes",  "Spreadsheet", "Files",   "Designer", "Calendar"};
 const char* const folders[] = {"/home/user/Documents", "/home/user/Pictures", "/home/user/Downloads",
                                "/home/user/src/project", "/tmp"};
 const char* const extensions[] = {".txt", ".pdf", ".png", ".odt", ".tar.gz", ".cpp", ""};
@@ -27,10 +27,10 @@ const char* const extensions[] = {".txt", ".pdf", ".png", ".odt", ".tar.gz", ".c
 QChar transliterate(QChar latin, int script) {
     const int offset = latin.toLatin1() - 'a';
     switch (script) {
-    case 0: return QChar(0x0430 + offset);          // Cyrillic
-    case 1: return QChar(0x03B1 + offset % 24);     // Greek
-    case 2: return QChar(0x0627 + offset % 26);     // Arabic
-    default: return QChar(0x4E00 + offset * 97);    // CJK ideographs
+        case 0: return QChar(0x0430 + offset);        // Cyrillic
+        case 1: return QChar(0x03B1 + offset % 24);   // Greek
+        case 2: return QChar(0x0627 + offset % 26);   // Arabic
+        default: return QChar(0x4E00 + offset * 97);  // CJK ideographs
     }
 }
 
@@ -67,7 +67,8 @@ HistoryGenerator::HistoryGenerator(quint64 seed, qint64 clips)
     }
     for (double& weight : cumulativeWeights_) weight /= total;
     for (const char* name : topApps) appNames_.append(QLatin1String(name));
-    for (int i = appNames_.size(); i < appCount; ++i) appNames_.append(QStringLiteral("Tool%1").arg(i, 4, 10, QLatin1Char('0')));
+    for (int i = appNames_.size(); i < appCount; ++i)
+        appNames_.append(QStringLiteral("Tool%1").arg(i, 4, 10, QLatin1Char('0')));
 }
 
 std::mt19937_64 HistoryGenerator::randomFor(qint64 index) const {
@@ -96,8 +97,8 @@ QString HistoryGenerator::words(std::mt19937_64& random, int minChars, int maxCh
             continue;
         }
         const double pick = unit(random);
-        const auto rank = std::lower_bound(cumulativeWeights_.begin(), cumulativeWeights_.end(), pick) -
-                          cumulativeWeights_.begin();
+        const auto rank =
+            std::lower_bound(cumulativeWeights_.begin(), cumulativeWeights_.end(), pick) - cumulativeWeights_.begin();
         text += vocabulary_[std::min<std::size_t>(rank, vocabulary_.size() - 1)];
     }
     return text;
@@ -134,27 +135,27 @@ MigratableClip HistoryGenerator::clip(qint64 index) const {
     } else {
         if (shape == Shape::repeat) shape = Shape::shortText;
         switch (shape) {
-        case Shape::shortText: clip.text = words(random, 8, 120); break;
-        case Shape::sentence: clip.text = words(random, 180, 220); break;
-        case Shape::longText: clip.text = words(random, 1000, 6000); break;
-        case Shape::otherScript: clip.text = scriptText(random); break;
-        case Shape::fileList: {
-            QStringList paths;
-            const int count = 1 + static_cast<int>(random() % 4);
-            for (int i = 0; i < count; ++i) {
-                paths.append(QLatin1String(folders[random() % std::size(folders)]) + QLatin1Char('/') +
-                             words(random, 4, 16).replace(QLatin1Char(' '), QLatin1Char('-')) +
-                             QString::number(index) + QLatin1String(extensions[random() % std::size(extensions)]));
+            case Shape::shortText: clip.text = words(random, 8, 120); break;
+            case Shape::sentence: clip.text = words(random, 180, 220); break;
+            case Shape::longText: clip.text = words(random, 1000, 6000); break;
+            case Shape::otherScript: clip.text = scriptText(random); break;
+            case Shape::fileList: {
+                QStringList paths;
+                const int count = 1 + static_cast<int>(random() % 4);
+                for (int i = 0; i < count; ++i) {
+                    paths.append(QLatin1String(folders[random() % std::size(folders)]) + QLatin1Char('/') +
+                                 words(random, 4, 16).replace(QLatin1Char(' '), QLatin1Char('-')) +
+                                 QString::number(index) + QLatin1String(extensions[random() % std::size(extensions)]));
+                }
+                clip.text = paths.join(QLatin1Char('\n'));
+                clip.isFile = true;
+                break;
             }
-            clip.text = paths.join(QLatin1Char('\n'));
-            clip.isFile = true;
-            break;
-        }
-        case Shape::image:
-            clip.kind = ClipKind::imageOnly;
-            clip.imageData = smallPng(index);
-            break;
-        case Shape::repeat: break;
+            case Shape::image:
+                clip.kind = ClipKind::imageOnly;
+                clip.imageData = smallPng(index);
+                break;
+            case Shape::repeat: break;
         }
         if (clip.text && !clip.isFile) {
             if (index % rareEvery_ == 7) *clip.text += QStringLiteral(" zephyrquill");
@@ -230,9 +231,9 @@ QList<BenchQuery> HistoryGenerator::searchQueries() const {
 QString HistoryGenerator::cancelQuery() const { return QStringLiteral("ok ") + vocabulary_[0]; }
 
 QStringList HistoryGenerator::appFilters() const {
-    return {QStringLiteral("ed"), QStringLiteral("t"), QStringLiteral("tool"), QStringLiteral("tool05"),
-            QStringLiteral("brow"), QStringLiteral("org.example.m"), QStringLiteral("tool0999"),
-            QStringLiteral("cal")};
+    return {QStringLiteral("ed"),       QStringLiteral("t"),    QStringLiteral("tool"),
+            QStringLiteral("tool05"),   QStringLiteral("brow"), QStringLiteral("org.example.m"),
+            QStringLiteral("tool0999"), QStringLiteral("cal")};
 }
 
 }  // namespace kavra::bench

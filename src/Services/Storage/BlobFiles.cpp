@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -100,6 +101,43 @@ void writeBlobFileAtomically(const QString& blobsDir, const QString& name, const
         throwFileError("Failed to replace blob file", target, error);
     }
     syncDirectory(directory);
+}
+
+std::optional<qint64> blobFileContentId(const QString& name) {
+    if (!isValidBlobFileName(name)) return std::nullopt;
+    bool ok = false;
+    const qint64 id = name.mid(8, name.indexOf(QLatin1Char('.')) - 8).toLongLong(&ok);
+    return ok ? std::optional(id) : std::nullopt;
+}
+
+namespace {
+
+// "." + a valid blob name + "." + the six characters mkostemp put in.
+bool isBlobTemporaryFileName(const QString& name) {
+    if (!name.startsWith(QLatin1Char('.')) || name.size() < 9 || name[name.size() - 7] != QLatin1Char('.')) return false;
+    return isValidBlobFileName(name.mid(1, name.size() - 8));
+}
+
+}  // namespace
+
+int removeOrphanedBlobFiles(const QString& blobsDir, const std::function<bool(qint64 contentId)>& isStored) {
+    const QDir folder(blobsDir);
+    int removed = 0;
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        bool orphaned = isBlobTemporaryFileName(name);
+        if (!orphaned) {
+            const std::optional<qint64> id = blobFileContentId(name);
+            orphaned = id && !isStored(*id);
+        }
+        if (!orphaned) continue;
+        const QByteArray path = QFile::encodeName(folder.filePath(name));
+        // unlink removes a link itself, never what it points at.
+        if (::unlink(path.constData()) == 0)
+            ++removed;
+        else
+            qWarning("Failed to remove orphaned blob file %s: %s", path.constData(), std::strerror(errno));
+    }
+    return removed;
 }
 
 std::optional<QByteArray> readBlobFile(const QString& blobsDir, const QString& name) {

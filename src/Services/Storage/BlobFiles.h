@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace kavra {
@@ -36,6 +37,16 @@ std::optional<QString> blobFilePath(const QString& blobsDir, const QString& name
 // std::filesystem::filesystem_error is thrown (EINVAL for an invalid name).
 // Does not create blobsDir.
 void writeBlobFileAtomically(const QString& blobsDir, const QString& name, const QByteArray& bytes);
+
+// The content id named by a valid blob file name; none for any other name.
+std::optional<qint64> blobFileContentId(const QString& name);
+
+// Removes what a crash can leave in blobsDir: the temporary files of
+// writeBlobFileAtomically, and valid blob files whose content isStored says
+// is gone (written before a transaction that never committed, or not yet
+// removed after a delete that did). Nothing else is touched; failures are
+// logged and skipped. Returns how many files were removed.
+int removeOrphanedBlobFiles(const QString& blobsDir, const std::function<bool(qint64 contentId)>& isStored);
 
 // The bytes of blobsDir/name as stored (sealed in encrypted mode); none for an
 // invalid name or a file that cannot be read.

@@ -3,6 +3,7 @@
 #include "Services/Storage/ClipStore.h"
 
 #include "Services/Search/SearchNormalization.h"
+#include "Services/Storage/BlobFiles.h"
 #include "Services/Storage/SQLiteStatement.h"
 
 #include <QFile>
@@ -197,6 +198,30 @@ QByteArray SQLiteStatement::columnBlob(int column) const {
 
 // --- Construction and teardown ---
 
+namespace {
+
+// A blob file is written before its transaction commits and removed after a
+// delete commits, so a crash in between leaves a file no row names; so can a
+// temporary file cut off mid-write. Nothing else writes the folder while the
+// connection opens. When a look-up fails the file is kept.
+void removeOrphanedBlobFilesAtOpen(sqlite3* db, const QString& blobsDir) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM contents WHERE content_id = ?;", -1, &statement, nullptr) != SQLITE_OK) {
+        qCWarning(lcClipStore, "Blob sweep skipped: %s", sqlite3_errmsg(db));
+        sqlite3_finalize(statement);
+        return;
+    }
+    const int removed = removeOrphanedBlobFiles(blobsDir, [&](qint64 contentId) {
+        sqlite3_reset(statement);
+        sqlite3_bind_int64(statement, 1, contentId);
+        return sqlite3_step(statement) != SQLITE_DONE;
+    });
+    sqlite3_finalize(statement);
+    if (removed > 0) qCInfo(lcClipStore, "Removed %d orphaned blob files", removed);
+}
+
+}  // namespace
+
 ClipStore::ClipStore(const QString& databasePath, const QString& blobsDirectory,
                      std::shared_ptr<EncryptionManaging> encryptionManager,
                      std::shared_ptr<const AppIconProviding> appIconProvider)
@@ -241,7 +266,9 @@ void ClipStore::open(const QString& databasePath) {
     verifyFullTextSupport();
     createSchema();
     enforceAtRestPrivacyForCurrentMode();
+    removeOrphanedBlobFilesAtOpen(db_, blobsDir_);
 }
+
 
 void ClipStore::closeConnection() {
     if (!db_) return;

@@ -1,0 +1,147 @@
+// Kills a recording child process at random moments and checks, after each
+// kill, that the reopened store is intact: the database passes its integrity
+// check, every clip whose record call returned is stored with its blob files,
+// every returned delete stuck, and no blob file is left without its content.
+#include "Services/Security/EncryptionManaging.h"
+#include "Services/Storage/BlobFiles.h"
+#include "Services/Storage/ClipStore.h"
+#include "Services/Storage/StoreTestSupport.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <random>
+#include <thread>
+
+namespace kavra::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct LoggedCalls {
+    QSet<qint64> recorded;  // content ids
+    QSet<qint64> images;
+    QSet<qint64> deleted;
+    qint64 lines = 0;
+    bool ready = false;
+};
+
+// Whole lines only: a line cut by the kill was never a returned call.
+LoggedCalls readLog(const QString& path) {
+    LoggedCalls calls;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return calls;
+    const QByteArray bytes = file.readAll();
+    const QList<QByteArray> lines = bytes.left(bytes.lastIndexOf('\n') + 1).split('\n');
+    for (const QByteArray& line : lines) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields[0] == "ready") {
+            calls.ready = true;
+            continue;
+        }
+        if (fields.size() < 2) continue;
+        ++calls.lines;
+        const qint64 id = fields[1].toLongLong();
+        if (fields[0] == "deleting") {
+            // Until the call returns the content may or may not be gone.
+            calls.recorded.remove(id);
+            calls.images.remove(id);
+        } else if (fields[0] == "delete") {
+            calls.deleted.insert(id);
+            calls.recorded.remove(id);
+            calls.images.remove(id);
+        } else {
+            calls.recorded.insert(id);
+            calls.deleted.remove(id);
+            if (fields[0] == "image") calls.images.insert(id);
+        }
+    }
+    return calls;
+}
+
+pid_t startChild(const QString& folder, const QString& log, qint64 firstIndex) {
+    const QByteArray program = KAVRA_CRASH_CHILD;
+    const QByteArray folderArg = QFile::encodeName(folder);
+    const QByteArray logArg = QFile::encodeName(log);
+    const QByteArray indexArg = QByteArray::number(firstIndex);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execl(program.constData(), program.constData(), folderArg.constData(), logArg.constData(),
+                indexArg.constData(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return pid;
+}
+
+void waitForLines(const QString& log, qint64 lines, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline && QFileInfo(log).size() < lines)
+        std::this_thread::sleep_for(1ms);
+}
+
+TEST(ClipStoreCrashTest, KilledWhileRecordingLosesNothingAndLeavesNoOrphanedBlobFile) {
+    TempDir dir;
+    const QString dbPath = dir.filePath(QStringLiteral("kavra.db"));
+    const QString blobsPath = dir.filePath(QStringLiteral("blobs"));
+    const QString log = dir.filePath(QStringLiteral("calls.log"));
+    std::mt19937 random(20261212);
+    constexpr int kills = 60;
+    qint64 nextIndex = 0;
+
+    for (int kill = 0; kill < kills; ++kill) {
+        const qint64 logBytes = QFileInfo(log).size();
+        const pid_t child = startChild(dir.path(), log, nextIndex);
+        ASSERT_GT(child, 0);
+        // Most kills land while clips are recorded; some while the store opens.
+        if (kill % 5 != 0) waitForLines(log, logBytes + 1, 20s);
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 150000));
+        ASSERT_EQ(::kill(child, SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended on its own, status " << status;
+
+        const LoggedCalls calls = readLog(log);
+        nextIndex += 10000;  // fresh clip texts and images for the next child
+
+        // Reopening is what mends the folder.
+        { ClipStore store(dbPath, blobsPath, std::make_shared<PlainEncryptionManager>()); }
+
+        Database db(dbPath);
+        ASSERT_EQ(db.scalar(QStringLiteral("PRAGMA integrity_check;")).toString(), QStringLiteral("ok"))
+            << "after kill " << kill;
+        QSet<qint64> stored;
+        for (const QString& row : db.rows(QStringLiteral("SELECT content_id FROM contents;")))
+            stored.insert(row.toLongLong());
+        for (qint64 id : calls.recorded)
+            ASSERT_TRUE(stored.contains(id)) << "content " << id << " lost at kill " << kill;
+        for (qint64 id : calls.deleted) ASSERT_FALSE(stored.contains(id)) << "content " << id << " came back";
+        for (qint64 id : calls.images) {
+            const QStringList paths = db.rows(
+                QStringLiteral(
+                    "SELECT image_path || '|' || IFNULL(thumb_path, '') FROM content_images WHERE content_id = ?;"),
+                {id});
+            ASSERT_EQ(paths.size(), 1) << "image row of content " << id;
+            for (const QString& name : paths.front().split(QLatin1Char('|'), Qt::SkipEmptyParts))
+                ASSERT_TRUE(QFileInfo::exists(QDir(blobsPath).filePath(name))) << name.toStdString() << " missing";
+        }
+        for (const QString& name : QDir(blobsPath).entryList(QDir::Files | QDir::Hidden)) {
+            ASSERT_TRUE(isValidBlobFileName(name)) << "stray file " << name.toStdString() << " at kill " << kill;
+            const qint64 id = name.section(QLatin1Char('_'), 1).section(QLatin1Char('.'), 0, 0).toLongLong();
+            ASSERT_TRUE(stored.contains(id)) << "orphaned " << name.toStdString() << " at kill " << kill;
+        }
+        if (kill == kills - 1) EXPECT_GT(calls.lines, kills) << "the kills should land among recorded clips";
+    }
+}
+
+}  // namespace
+}  // namespace kavra::test

@@ -1,0 +1,93 @@
+// Records clips into a store until it is killed. After each record or delete
+// call returns, one line goes to the log and is synced, so the parent knows
+// exactly which calls the store had answered when the kill came:
+//   "ready"                 the store is open
+//   "text <contentId> <i>"  a text clip recorded
+//   "image <contentId> <i>" an image clip recorded (with blob files)
+//   "deleting <contentId>"  a delete about to be called (either outcome is sound)
+//   "delete <contentId>"    a content deleted
+// Usage: kavra_crash_child <store folder> <log file> <first index>
+#include "Services/Security/EncryptionManaging.h"
+#include "Services/Storage/ClipStore.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+using namespace kavra;
+
+namespace {
+
+void logLine(int fd, const QByteArray& line) {
+    const QByteArray bytes = line + '\n';
+    if (::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())) != bytes.size() || ::fsync(fd) != 0) {
+        std::perror("log");
+        std::_Exit(3);
+    }
+}
+
+QByteArray imageBytes(qint64 index) {
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(qRgb(int(index * 37) & 0xff, int(index >> 8) & 0xff, 90));
+    image.setPixel(0, 0, qRgb(int(index & 0xff), 1, 2));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: kavra_crash_child <store folder> <log file> <first index>\n");
+        return 2;
+    }
+    const QDir folder(QString::fromLocal8Bit(argv[1]));
+    const int log = ::open(argv[2], O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (log < 0) {
+        std::perror("open log");
+        return 2;
+    }
+    try {
+        ClipStore store(folder.filePath(QStringLiteral("kavra.db")), folder.filePath(QStringLiteral("blobs")),
+                        std::make_shared<PlainEncryptionManager>());
+        logLine(log, "ready");
+        std::optional<qint64> lastImage;
+        for (qint64 i = std::atoll(argv[3]);; ++i) {
+            const qint64 at = 1767225600000 + i * 1000;
+            if (i % 9 == 8 && lastImage) {
+                logLine(log, "deleting " + QByteArray::number(*lastImage));
+                store.deleteContent(*lastImage);
+                logLine(log, "delete " + QByteArray::number(*lastImage));
+                lastImage.reset();
+            } else if (i % 3 == 0) {
+                const RecordCopyResult result =
+                    store.recordCopy(ClipKind::imageOnly, std::nullopt, QStringLiteral("Viewer"), std::nullopt,
+                                     std::nullopt, std::nullopt, std::nullopt, std::nullopt, imageBytes(i), at, false);
+                lastImage = result.contentId;
+                logLine(log, "image " + QByteArray::number(result.contentId) + ' ' + QByteArray::number(i));
+            } else {
+                const QString text =
+                    QStringLiteral("crash clip %1 ").arg(i) + QString(200, QChar(char16_t(u'a' + i % 26)));
+                const RecordCopyResult result = store.recordCopy(
+                    ClipKind::textOnly, QStringLiteral("org.example.editor"), QStringLiteral("Editor"), std::nullopt,
+                    std::nullopt, std::nullopt, text, std::nullopt, std::nullopt, at, false);
+                logLine(log, "text " + QByteArray::number(result.contentId) + ' ' + QByteArray::number(i));
+            }
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "crash child: %s\n", error.what());
+        return 1;
+    }
+}
