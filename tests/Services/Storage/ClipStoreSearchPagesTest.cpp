@@ -179,19 +179,18 @@ TEST_F(ClipStoreSearchPagesTest, CancellingBetweenBatchesGivesAnEmptyPage) {
 }
 
 TEST_F(ClipStoreSearchPagesTest, FortyThousandVerifiedContentsPageThroughToTheEnd) {
-    access
-        ->execute(
-            "BEGIN;"
-            "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 40000) "
-            "INSERT INTO contents (content_id, kind, hash, created_at, last_copied_at, last_activity_at, "
-            "preview_text, has_text, has_image) "
-            "SELECT x, 0, randomblob(32), x, x, x, 'needle ' || x, 1, 0 FROM n;"
-            "INSERT INTO content_texts (content_id, data) SELECT content_id, CAST(preview_text AS BLOB) FROM contents;"
-            "INSERT INTO content_fts (rowid, content_id, chunk_idx, text) "
-            "SELECT content_id * 65536, content_id, 0, preview_text FROM contents;"
-            "INSERT INTO events (content_id, event_type, event_time) SELECT content_id, 0, content_id / 2 FROM "
-            "contents;"  // ties in pairs
-            "COMMIT;");
+    access->execute(
+        "BEGIN;"
+        "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 40000) "
+        "INSERT INTO contents (content_id, kind, hash, created_at, last_copied_at, last_activity_at, "
+        "preview_text, has_text, has_image) "
+        "SELECT x, 0, randomblob(32), x, x, x, 'needle ' || x, 1, 0 FROM n;"
+        "INSERT INTO content_texts (content_id, data) SELECT content_id, CAST(preview_text AS BLOB) FROM contents;"
+        "INSERT INTO content_fts (rowid, content_id, chunk_idx, text) "
+        "SELECT content_id * 65536, content_id, 0, preview_text FROM contents;"
+        "INSERT INTO events (content_id, event_type, event_time) SELECT content_id, 0, content_id / 2 FROM "
+        "contents;"  // ties in pairs
+        "COMMIT;");
     const SearchQueryPlan plan = rich(QStringLiteral("needle"));
     const SearchPreparedContext context = prepare(plan, 40000);
     ASSERT_EQ(context.verifiedContentIds.size(), 40000u);
