@@ -1,6 +1,7 @@
 #include "StoreBenchHistory.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QImage>
 
 #include <algorithm>
@@ -197,7 +198,9 @@ void HistoryGenerator::populate(ClipStore& store) const {
 }
 
 GeneratedCopy HistoryGenerator::freshTextCopy(int bytes) {
-    const QString marker = QStringLiteral(" #%1-%2").arg(seed_).arg(++freshCounter_);
+    // The run's start time keeps texts fresh in a history kept from earlier runs.
+    static const qint64 run = QDateTime::currentMSecsSinceEpoch();
+    const QString marker = QStringLiteral(" #%1-%2-%3").arg(seed_).arg(run).arg(++freshCounter_);
     QString text = words(random_, bytes - 40, bytes - 20) + marker + QStringLiteral(" ") +
                    QString::number(static_cast<qulonglong>(random_()), 36);
     text.truncate(std::max<qsizetype>(bytes, marker.size() + 16));

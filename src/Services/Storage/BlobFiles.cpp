@@ -114,7 +114,8 @@ namespace {
 
 // "." + a valid blob name + "." + the six characters mkostemp put in.
 bool isBlobTemporaryFileName(const QString& name) {
-    if (!name.startsWith(QLatin1Char('.')) || name.size() < 9 || name[name.size() - 7] != QLatin1Char('.')) return false;
+    if (!name.startsWith(QLatin1Char('.')) || name.size() < 9 || name[name.size() - 7] != QLatin1Char('.'))
+        return false;
     return isValidBlobFileName(name.mid(1, name.size() - 8));
 }
 

@@ -269,7 +269,6 @@ void ClipStore::open(const QString& databasePath) {
     removeOrphanedBlobFilesAtOpen(db_, blobsDir_);
 }
 
-
 void ClipStore::closeConnection() {
     if (!db_) return;
     sqlite3_close(db_);
