@@ -143,5 +143,38 @@ TEST(ClipStoreCrashTest, KilledWhileRecordingLosesNothingAndLeavesNoOrphanedBlob
     }
 }
 
+// What a crash leaves in the blob folder goes at the next open; nothing else does.
+TEST(ClipStoreCrashTest, OpeningRemovesOnlyOrphanedBlobFiles) {
+    TempDir dir;
+    const QString dbPath = dir.filePath(QStringLiteral("kavra.db"));
+    const QDir blobs(dir.filePath(QStringLiteral("blobs")));
+    qint64 stored = 0;
+    {
+        ClipStore store(dbPath, blobs.path(), std::make_shared<PlainEncryptionManager>());
+        stored = store
+                     .recordCopy(ClipKind::textOnly, std::nullopt, QStringLiteral("Editor"), std::nullopt, std::nullopt,
+                                 std::nullopt, QStringLiteral("kept"), std::nullopt, std::nullopt, 1000, false)
+                     .contentId;
+    }
+    const QString storedName = QStringLiteral("content_%1.png").arg(stored);
+    const QStringList kept{storedName, QStringLiteral("content_x.png"), QStringLiteral("notes.txt"),
+                           QStringLiteral(".content_5.png"), QStringLiteral(".content_5.png.abc")};
+    const QStringList orphaned{QStringLiteral("content_999.png"), QStringLiteral("content_999.thumb.png"),
+                               QStringLiteral(".content_7.png.Ab3xYz"), QStringLiteral(".content_7.thumb.png.q1w2e3")};
+    for (const QString& name : kept + orphaned) {
+        QFile file(blobs.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    ASSERT_TRUE(QDir().mkpath(blobs.filePath(QStringLiteral("content_998.png"))));  // a folder is never removed
+
+    { ClipStore store(dbPath, blobs.path(), std::make_shared<PlainEncryptionManager>()); }
+
+    QStringList expected = kept;
+    expected.append(QStringLiteral("content_998.png"));
+    expected.sort();
+    EXPECT_EQ(blobs.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name), expected);
+}
+
 }  // namespace
 }  // namespace kavra::test
