@@ -201,9 +201,9 @@ GeneratedCopy HistoryGenerator::freshTextCopy(int bytes) {
     // The run's start time keeps texts fresh in a history kept from earlier runs.
     static const qint64 run = QDateTime::currentMSecsSinceEpoch();
     const QString marker = QStringLiteral(" #%1-%2-%3").arg(seed_).arg(run).arg(++freshCounter_);
-    QString text = words(random_, bytes - 40, bytes - 20) + marker + QStringLiteral(" ") +
-                   QString::number(static_cast<qulonglong>(random_()), 36);
-    text.truncate(std::max<qsizetype>(bytes, marker.size() + 16));
+    // The marker leads, so trimming to size never cuts it off.
+    QString text = marker.mid(1) + QLatin1Char(' ') + words(random_, bytes - 20, bytes);
+    text.truncate(bytes);
     const int app = appOf(random_);
     return {text, QStringLiteral("org.example.") + appNames_[app].toLower(), appNames_[app],
             appNames_[app] + QStringLiteral(" window"), historyStart + historySpan + freshCounter_ * 1000};
