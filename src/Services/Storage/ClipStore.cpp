@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
@@ -114,16 +115,64 @@ bool isBase64Character(char c) {
 
 // --- SQLiteStatement ---
 
+sqlite3_stmt* SQLiteStatementCache::take(const char* sql) {
+    const auto it = idle_.find(sql);
+    if (it == idle_.end() || it->second.empty()) return nullptr;
+    sqlite3_stmt* statement = it->second.back();
+    it->second.pop_back();
+    return statement;
+}
+
+void SQLiteStatementCache::giveBack(sqlite3_stmt* statement) {
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    const char* sql = sqlite3_sql(statement);
+    const std::size_t length = sql ? std::strlen(sql) : 0;
+    if (!sql || length > maxTextBytes) {
+        sqlite3_finalize(statement);
+        return;
+    }
+    auto it = idle_.find(std::string(sql, length));
+    if (it == idle_.end()) {
+        if (idle_.size() >= maxTexts) {
+            sqlite3_finalize(statement);
+            return;
+        }
+        it = idle_.emplace(std::string(sql, length), std::vector<sqlite3_stmt*>{}).first;
+    }
+    it->second.push_back(statement);
+}
+
+void SQLiteStatementCache::clear() {
+    for (auto& [sql, statements] : idle_)
+        for (sqlite3_stmt* statement : statements) sqlite3_finalize(statement);
+    idle_.clear();
+}
+
 SQLiteStatement::SQLiteStatement(SQLiteStatement&& other) noexcept
-    : statement_(std::exchange(other.statement_, nullptr)), bindStatus_(other.bindStatus_) {}
+    : statement_(std::exchange(other.statement_, nullptr)),
+      cache_(std::exchange(other.cache_, nullptr)),
+      bindStatus_(other.bindStatus_) {}
 
 SQLiteStatement& SQLiteStatement::operator=(SQLiteStatement&& other) noexcept {
     if (this != &other) {
-        sqlite3_finalize(statement_);
+        release();
         statement_ = std::exchange(other.statement_, nullptr);
+        cache_ = std::exchange(other.cache_, nullptr);
         bindStatus_ = other.bindStatus_;
     }
     return *this;
+}
+
+void SQLiteStatement::release() {
+    if (!statement_) return;
+    if (cache_) {
+        cache_->giveBack(statement_);
+    } else {
+        sqlite3_finalize(statement_);
+    }
+    statement_ = nullptr;
+    cache_ = nullptr;
 }
 
 void SQLiteStatement::remember(int status) {
@@ -271,6 +320,7 @@ void ClipStore::open(const QString& databasePath) {
 
 void ClipStore::closeConnection() {
     if (!db_) return;
+    if (statementCache_) statementCache_->clear();
     sqlite3_close(db_);
     db_ = nullptr;
 }
@@ -319,13 +369,15 @@ void ClipStore::execute(const char* sql) {
 }
 
 SQLiteStatement ClipStore::prepare(const char* sql, int code, const char* operation) {
+    if (!statementCache_) statementCache_ = std::make_unique<SQLiteStatementCache>();
+    if (sqlite3_stmt* cached = statementCache_->take(sql)) return SQLiteStatement(cached, statementCache_.get());
     sqlite3_stmt* statement = nullptr;
     const int result = sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr);
     if (result != SQLITE_OK) {
         sqlite3_finalize(statement);
         throw makeSQLiteError(code, result, QString::fromUtf8(operation), sql);
     }
-    return SQLiteStatement(statement);
+    return SQLiteStatement(statement, statementCache_.get());
 }
 
 void ClipStore::prepareAndStep(const char* sql, const std::function<void(SQLiteStatement&)>& binder) {

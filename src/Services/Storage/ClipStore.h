@@ -27,6 +27,7 @@ struct sqlite3;
 namespace kavra {
 
 class SQLiteStatement;
+class SQLiteStatementCache;
 struct StoredSearchText;
 
 // A table name known when the program is compiled. Only such names are ever
@@ -675,6 +676,7 @@ private:
     SerialQueue dbQueue_;  // first: everything below is used on it
     std::shared_ptr<EncryptionManaging> encryptionManager_;
     sqlite3* db_ = nullptr;
+    std::unique_ptr<SQLiteStatementCache> statementCache_;  // emptied before db_ closes
     QString blobsDir_;
     mutable CostCache<qint64, QString> normalizedTextCache_;  // a read refreshes its entry
     std::vector<std::function<void()>> postCommitSteps_;

@@ -9,10 +9,36 @@
 #include <sqlite3.h>
 
 #include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace kavra {
 
 Q_DECLARE_LOGGING_CATEGORY(lcClipStore)
+
+// Keeps finished statements of one connection by their SQL text so that hot
+// writes do not compile the same SQL again on every call. A statement handed
+// back is reset and its bindings cleared first. Used on the store queue only;
+// clear() finalizes everything and must run before the connection closes.
+class SQLiteStatementCache {
+public:
+    SQLiteStatementCache() = default;
+    SQLiteStatementCache(const SQLiteStatementCache&) = delete;
+    SQLiteStatementCache& operator=(const SQLiteStatementCache&) = delete;
+    ~SQLiteStatementCache() { clear(); }
+
+    // A cached statement for sql, or null.
+    sqlite3_stmt* take(const char* sql);
+    // Resets statement and keeps it, or finalizes it when the cache is full.
+    void giveBack(sqlite3_stmt* statement);
+    void clear();
+
+private:
+    static constexpr std::size_t maxTexts = 256;
+    static constexpr std::size_t maxTextBytes = 8192;
+    std::unordered_map<std::string, std::vector<sqlite3_stmt*>> idle_;
+};
 
 // Owns one prepared statement and finalizes it. Values are bound by position
 // from 1 and copied (SQLITE_TRANSIENT); texts and blobs with their exact byte
@@ -21,8 +47,9 @@ Q_DECLARE_LOGGING_CATEGORY(lcClipStore)
 class SQLiteStatement {
 public:
     SQLiteStatement() = default;
-    explicit SQLiteStatement(sqlite3_stmt* statement) : statement_(statement) {}
-    ~SQLiteStatement() { sqlite3_finalize(statement_); }
+    explicit SQLiteStatement(sqlite3_stmt* statement, SQLiteStatementCache* cache = nullptr)
+        : statement_(statement), cache_(cache) {}
+    ~SQLiteStatement() { release(); }
     SQLiteStatement(SQLiteStatement&& other) noexcept;
     SQLiteStatement& operator=(SQLiteStatement&& other) noexcept;
     SQLiteStatement(const SQLiteStatement&) = delete;
@@ -56,8 +83,10 @@ public:
 
 private:
     void remember(int status);
+    void release();
 
     sqlite3_stmt* statement_ = nullptr;
+    SQLiteStatementCache* cache_ = nullptr;  // where a finished statement goes back; null finalizes
     int bindStatus_ = SQLITE_OK;
 };
 

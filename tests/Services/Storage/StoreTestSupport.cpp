@@ -30,7 +30,12 @@ void bindValues(SQLiteStatement& statement, const QVariantList& values) {
 }  // namespace
 
 void ClipStoreTestAccess::execute(const char* sql) {
-    onQueue([&] { store_.execute(sql); });
+    onQueue([&] {
+        store_.execute(sql);
+        // Tests change the schema under the store; its kept statements would
+        // otherwise only notice when they step.
+        if (store_.statementCache_) store_.statementCache_->clear();
+    });
 }
 
 QStringList ClipStoreTestAccess::query(const char* sql, const QVariantList& values) {

@@ -139,7 +139,9 @@ TEST(ClipStoreCrashTest, KilledWhileRecordingLosesNothingAndLeavesNoOrphanedBlob
             const qint64 id = name.section(QLatin1Char('_'), 1).section(QLatin1Char('.'), 0, 0).toLongLong();
             ASSERT_TRUE(stored.contains(id)) << "orphaned " << name.toStdString() << " at kill " << kill;
         }
-        if (kill == kills - 1) EXPECT_GT(calls.lines, kills) << "the kills should land among recorded clips";
+        if (kill == kills - 1) {
+            EXPECT_GT(calls.lines, kills) << "the kills should land among recorded clips";
+        }
     }
 }
 
