@@ -1,5 +1,7 @@
 #include "Platform/Linux/FileSecretStore.h"
 
+#include "Platform/PrivateFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -61,27 +63,6 @@ bool makePrivateFolder(const QByteArray& folder) {
     return errno == EEXIST && ::stat(folder.constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// Makes a rename or unlink in folder durable.
-void syncFolder(const QByteArray& folder) {
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-bool writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 }  // namespace
 
 QString FileSecretStore::defaultFolder() {
@@ -102,24 +83,9 @@ std::int32_t FileSecretStore::write(const QString& service, const QString& accou
         return statusForErrno(errno);
     }
 
-    QByteArray temporary = path->serviceFolder + "/." + path->fileName + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return statusForErrno(errno);
-    const bool written = ::fchmod(fd, 0600) == 0 &&
-                         writeAll(fd, data.constData(), static_cast<std::size_t>(data.size())) && ::fsync(fd) == 0;
-    const int writeError = errno;
-    if (::close(fd) != 0 || !written) {
-        const int error = written ? errno : writeError;
-        ::unlink(temporary.constData());
-        return statusForErrno(error);
+    if (const auto failure = writePrivateFileAtomically(path->file, data, beforeReplace_)) {
+        return statusForErrno(failure->error);
     }
-    if (beforeReplace_) beforeReplace_();
-    if (::rename(temporary.constData(), path->file.constData()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.constData());
-        return statusForErrno(error);
-    }
-    syncFolder(path->serviceFolder);
     return SecretStoreStatus::success;
 }
 

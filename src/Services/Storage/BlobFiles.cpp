@@ -2,6 +2,8 @@
 // atomic private writes of image and thumbnail files.
 #include "Services/Storage/BlobFiles.h"
 
+#include "Platform/PrivateFile.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -22,30 +24,6 @@ const QString kThumbnailSuffix = QStringLiteral(".thumb.png");
 [[noreturn]] void throwFileError(const char* what, const QByteArray& path, int error) {
     throw std::filesystem::filesystem_error(what, std::filesystem::path(path.toStdString()),
                                             std::error_code(error, std::generic_category()));
-}
-
-bool writeAllBytes(int fd, const QByteArray& bytes) {
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<std::size_t>(left));
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        left -= written;
-    }
-    return true;
-}
-
-// A durable rename needs the folder entry synced too; a failure here leaves
-// the new file in place, so it is not reported.
-void syncDirectory(const QByteArray& directory) {
-    const int fd = ::open(directory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 }  // namespace
@@ -81,26 +59,16 @@ void writeBlobFileAtomically(const QString& blobsDir, const QString& name, const
     const auto path = blobFilePath(blobsDir, name);
     if (!path) throwFileError("Invalid blob file name", QFile::encodeName(name), EINVAL);
     const QByteArray target = QFile::encodeName(*path);
-    const QByteArray directory = QFile::encodeName(QDir(blobsDir).absolutePath());
 
-    // mkostemp creates the file 0600, so the bytes are never readable by others.
-    QByteArray temporary = directory + "/." + QFile::encodeName(name) + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) throwFileError("Failed to create blob file", target, errno);
-    const bool written = writeAllBytes(fd, bytes) && ::fsync(fd) == 0;
-    const int writeError = errno;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed) {
-        const int error = written ? errno : writeError;
-        ::unlink(temporary.constData());
-        throwFileError("Failed to write blob file", target, error);
+    const auto failure = writePrivateFileAtomically(target, bytes);
+    if (!failure) return;
+    switch (failure->step) {
+        case PrivateFileWriteFailure::Step::create:
+            throwFileError("Failed to create blob file", target, failure->error);
+        case PrivateFileWriteFailure::Step::write: throwFileError("Failed to write blob file", target, failure->error);
+        case PrivateFileWriteFailure::Step::replace:
+            throwFileError("Failed to replace blob file", target, failure->error);
     }
-    if (::rename(temporary.constData(), target.constData()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.constData());
-        throwFileError("Failed to replace blob file", target, error);
-    }
-    syncDirectory(directory);
 }
 
 std::optional<qint64> blobFileContentId(const QString& name) {

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <functional>
+#include <optional>
+
+namespace kavra {
+
+// Where an atomic private write stopped, and the errno it stopped with.
+struct PrivateFileWriteFailure {
+    enum class Step { create, write, replace };
+    Step step;
+    int error;
+};
+
+// Replaces the file at path (a native path) with bytes so that a crash leaves
+// the old contents or the new ones, never a part: a temporary file
+// "<folder>/.<name>.XXXXXX" created 0600 is written, synced and renamed over
+// path, then the folder entry is synced. beforeReplace, when given, runs just
+// before the rename (tests use it to stop there). On failure the temporary
+// file is removed and the failing step is returned; none on success.
+// Thread-safe (distinct paths).
+std::optional<PrivateFileWriteFailure> writePrivateFileAtomically(const QByteArray& path, const QByteArray& bytes,
+                                                                  const std::function<void()>& beforeReplace = {});
+
+// Makes a rename or unlink in folder durable; failures are ignored (the entry
+// is already in place).
+void syncFolder(const QByteArray& folder);
+
+}  // namespace kavra
