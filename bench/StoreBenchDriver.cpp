@@ -66,12 +66,17 @@ struct Options {
     QString password = QStringLiteral("bench password");
     bool prune = false;
     bool search = false;
+    // Phases to run ("pages", "search", "record", "prune"); empty runs all that are asked for.
+    QStringList only;
+
+    bool runs(const char* phase) const { return only.isEmpty() || only.contains(QLatin1String(phase)); }
 };
 
 [[noreturn]] void usage() {
     std::fprintf(stderr,
                  "usage: kavra_store_bench [--clips N] [--mode plain|encrypted] [--db-dir DIR] [--seed S] [--keep]\n"
-                 "                         [--password P] [--prune] [--search]\n");
+                 "                         [--password P] [--prune] [--search]\n"
+                 "                         [--only pages,search,record,prune]\n");
     std::exit(2);
 }
 
@@ -107,6 +112,10 @@ Options parseOptions(const QStringList& args) {
             options.prune = true;
         } else if (arg == QLatin1String("--search")) {
             options.search = true;
+        } else if (arg == QLatin1String("--only")) {
+            options.only = value().split(QLatin1Char(','), Qt::SkipEmptyParts);
+            for (const QString& phase : options.only)
+                ok = ok && QStringList{"pages", "search", "record", "prune"}.contains(phase);
         } else {
             ok = false;
         }
@@ -385,13 +394,15 @@ int run(const Options& options) {
             writeMarker(folder, options);
         }
         std::mt19937_64 random(options.seed ^ 0x5eed);
-        measurePages(store, random);
-        measureFetchEvent(store, random);
-        if (options.search) measureSearch(store, generator, options.clips);
-        measureRecording(store, generator);
+        if (options.runs("pages")) {
+            measurePages(store, random);
+            measureFetchEvent(store, random);
+        }
+        if (options.search && options.runs("search")) measureSearch(store, generator, options.clips);
+        if (options.runs("record")) measureRecording(store, generator);
     }
     figure(QStringLiteral("db_bytes"), static_cast<double>(folder.databaseBytes()), "bytes");
-    if (options.prune) measurePrune(folder, vault);
+    if (options.prune && options.runs("prune")) measurePrune(folder, vault);
     if (!options.keep) folder.clear();
     return 0;
 }
