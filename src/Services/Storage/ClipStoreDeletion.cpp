@@ -67,6 +67,19 @@ constexpr const char* markOrphansSQL =
 
 constexpr const char* selectOrphansSQL = "SELECT content_id FROM prune_orphan_content_ids ORDER BY content_id;";
 
+// One statement for every orphan: the full-text table writes out its pending
+// changes as a new index segment at the end of each statement, so a delete
+// per orphan left one segment (and its merges) per orphan. Ids whose rowid
+// range would not fit in 64 bits were never indexed.
+constexpr const char* deleteOrphanFTSRowsSQL =
+    "DELETE FROM content_fts WHERE rowid IN (\n"
+    "    SELECT f.rowid\n"
+    "    FROM prune_orphan_content_ids o\n"
+    "    CROSS JOIN content_fts f\n"
+    "    WHERE o.content_id BETWEEN ?1 AND ?2\n"
+    "      AND f.rowid >= o.content_id * ?3 AND f.rowid < (o.content_id + 1) * ?3\n"
+    ");";
+
 constexpr const char* selectOrphanBlobNamesSQL =
     "SELECT image_path, thumb_path\n"
     "FROM content_images\n"
@@ -297,11 +310,12 @@ std::vector<QString> ClipStore::collectPruneOrphanBlobPaths() {
 }
 
 void ClipStore::deletePruneOrphanContents(const std::vector<qint64>& orphanIds) {
-    if (!orphanIds.empty()) {
-        SQLiteStatement deleteRange =
-            prepare(deleteContentFTSRangeSQL, ClipStoreErrorCode::prepare, "sqlite3_prepare_v2 failed");
-        for (const qint64 contentId : orphanIds) deleteContentFTSRows(deleteRange, contentId);
-    }
+    if (orphanIds.empty()) return;
+    prepareAndStep(deleteOrphanFTSRowsSQL, [](SQLiteStatement& statement) {
+        statement.bindInt64(1, minIndexableContentId);
+        statement.bindInt64(2, maxIndexableContentId);
+        statement.bindInt64(3, contentFTSRowIDStride);
+    });
     execute("DELETE FROM contents WHERE content_id IN (SELECT content_id FROM prune_orphan_content_ids);");
 }
 
