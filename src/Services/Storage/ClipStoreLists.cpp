@@ -32,6 +32,20 @@ constexpr const char* newestFirstSQL = "\nORDER BY e.event_time DESC, e.event_id
 constexpr const char* olderThanPositionSQL = "(e.event_time, e.event_id) < (?, ?)";
 constexpr const char* newerThanPositionSQL = "(e.event_time, e.event_id) > (?, ?)";
 
+// Images are a small share of the history: the filter piece alone would read
+// the contents row of every event passed over. Probing the partial index of
+// image contents first (a few cached pages) rejects the others from the
+// (time, id, type, content) index entries alone; the filter piece stays.
+constexpr const char* imageContentProbeSQL =
+    "AND EXISTS (SELECT 1 FROM contents ic INDEXED BY idx_contents_image_ids "
+    "WHERE ic.content_id = e.content_id AND ic.has_image = 1)";
+
+std::string listFilterSQL(ClipFilterMode filterMode) {
+    std::string sql = ClipStore::filterClause(filterMode);
+    if (filterMode == ClipFilterMode::images) sql = sql + " " + imageContentProbeSQL;
+    return sql;
+}
+
 constexpr const char* fetchEventSQL =
     "SELECT e.event_id, e.event_type, e.event_time,\n"
     "       c.content_id, c.preview_text, t.data, c.has_image, COALESCE(c.has_files, c.has_rich), c.last_copied_at, "
@@ -130,7 +144,7 @@ QList<ClipListItem> ClipStore::fetchRecentEvents(int limit, int offset, ClipSort
                                                  ClipFilterMode filterMode) {
     return onQueue([&]() -> QList<ClipListItem> {
         const EventTypeFilter typeFilter = eventTypeFilter(sortMode);
-        const std::string sql = listSelect() + "1 = 1 " + typeFilter.sql + " " + filterClause(filterMode) +
+        const std::string sql = listSelect() + "1 = 1 " + typeFilter.sql + " " + listFilterSQL(filterMode) +
                                 newestFirstSQL + "\nLIMIT ? OFFSET ?;";
         std::optional<SQLiteStatement> statement = prepareOrLog(sql.c_str(), "prepare fetchRecentEvents");
         if (!statement) return {};
@@ -146,7 +160,7 @@ QList<ClipListItem> ClipStore::fetchRecentEvents(const std::optional<SearchEvent
                                                  ClipSortMode sortMode, ClipFilterMode filterMode) {
     return onQueue([&]() -> QList<ClipListItem> {
         const EventTypeFilter typeFilter = eventTypeFilter(sortMode);
-        std::string sql = listSelect() + "1 = 1 " + typeFilter.sql + " " + filterClause(filterMode) + " ";
+        std::string sql = listSelect() + "1 = 1 " + typeFilter.sql + " " + listFilterSQL(filterMode) + " ";
         if (after) sql += std::string("AND ") + olderThanPositionSQL;
         sql += newestFirstSQL + std::string("\nLIMIT ?;");
         std::optional<SQLiteStatement> statement = prepareOrLog(sql.c_str(), "prepare fetchRecentEvents keyset");
@@ -180,11 +194,11 @@ ContextEvents ClipStore::fetchContextEvents(qint64 around, qint64 eventTime, int
                                             ClipSortMode sortMode, ClipFilterMode filterMode) {
     return onQueue([&] {
         const EventTypeFilter typeFilter = eventTypeFilter(sortMode);
-        const char* filterSQL = filterClause(filterMode);
+        const std::string filterSQL = listFilterSQL(filterMode);
         ContextEvents context;
-        context.newer = fetchContextSegment(true, around, eventTime, limitBefore, typeFilter, filterSQL);
+        context.newer = fetchContextSegment(true, around, eventTime, limitBefore, typeFilter, filterSQL.c_str());
         std::reverse(context.newer.begin(), context.newer.end());  // read oldest first, shown newest first
-        context.older = fetchContextSegment(false, around, eventTime, limitAfter, typeFilter, filterSQL);
+        context.older = fetchContextSegment(false, around, eventTime, limitAfter, typeFilter, filterSQL.c_str());
         return context;
     });
 }

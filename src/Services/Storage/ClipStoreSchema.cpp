@@ -115,6 +115,17 @@ constexpr const char* createIndexSQL[] = {
 constexpr const char* createRichTypesIndexSQL =
     "CREATE INDEX IF NOT EXISTS idx_rich_types_content ON content_rich_types(content_id);";
 
+// Beyond the version-7 indexes: history pages filtered to images walk events
+// by time and need each event's type and content without reading its row, and
+// a cheap test of whether that content is an image. Created at every open, so
+// files written without them gain them; they hold no data of their own and
+// other readers of version 7 ignore them, so the version stays 7.
+constexpr const char* createListIndexSQL[] = {
+    "CREATE INDEX IF NOT EXISTS idx_events_time_id_type_content ON events(event_time, event_id, event_type, "
+    "content_id);",
+    "CREATE INDEX IF NOT EXISTS idx_contents_image_ids ON contents(content_id) WHERE has_image = 1;",
+};
+
 // Older files' keys, approximated in SQL (ASCII lower-casing, spaces trimmed);
 // the next step replaces every key with the exact rule.
 constexpr const char* approximateAppKeysSQL =
@@ -162,6 +173,7 @@ void ClipStore::createSchema() {
 
     execute(createContentRichTypesSQL);
     execute(createRichTypesIndexSQL);
+    for (const char* sql : createListIndexSQL) execute(sql);
 }
 
 int ClipStore::schemaUserVersion() {

@@ -234,17 +234,21 @@ TEST_F(ClipStoreListsTest, ListQueriesWalkTheEventTimeIndex) {
             const QString plan =
                 explainer.rows(QStringLiteral("EXPLAIN QUERY PLAN ") + recorder.statements[i]).join(u'\n');
             SCOPED_TRACE(plan.toStdString());
-            // Events in index order, never sorted afterwards; contents and
-            // images by their keys.
-            EXPECT_TRUE(plan.contains(QLatin1String(" e USING INDEX idx_events_time_id_asc")));
+            // Events in index order, never sorted afterwards; the index also
+            // holds each event's type and content, so events left out are
+            // never read. Contents and images by their keys.
+            EXPECT_TRUE(plan.contains(QLatin1String(" e USING INDEX idx_events_time_id_type_content")));
             EXPECT_FALSE(plan.contains(QLatin1String("TEMP B-TREE")));
             EXPECT_TRUE(plan.contains(QLatin1String("SEARCH c USING INTEGER PRIMARY KEY")));
             EXPECT_TRUE(plan.contains(QLatin1String("SEARCH i USING INTEGER PRIMARY KEY")));
+            // Image pages test each event's content in the small index of
+            // image contents, not in the contents table.
+            EXPECT_EQ(plan.contains(QLatin1String("SEARCH ic USING INDEX idx_contents_image_ids (content_id=?")),
+                      mode.filter == ClipFilterMode::images);
             // A position is a range of the index, not a filter over all of it.
             if (i >= 2) {
-                EXPECT_TRUE(
-                    plan.contains(QRegularExpression(QStringLiteral("SEARCH e USING INDEX "
-                                                                    "idx_events_time_id_asc \\(event_time[<>]"))));
+                EXPECT_TRUE(plan.contains(QRegularExpression(
+                    QStringLiteral("SEARCH e USING INDEX idx_events_time_id_type_content \\(event_time[<>]"))));
             }
         }
     }

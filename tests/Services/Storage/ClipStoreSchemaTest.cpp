@@ -183,3 +183,19 @@ TEST_F(ClipStoreSchemaTest, OpeningAgainOrOpeningANewerFileChangesNothing) {
         EXPECT_EQ(dataDump(db), dataBefore);
     }
 }
+
+TEST_F(ClipStoreSchemaTest, VersionSevenFileWithoutTheListIndexesGainsThemAndKeepsItsData) {
+    // A file written before the list indexes existed: same version, same data.
+    loadFixture(QStringLiteral("store_v6.sql"), dbPath());
+    open();
+    QString dataBefore;
+    {
+        Database db(dbPath());
+        db.exec(QStringLiteral("DROP INDEX idx_events_time_id_type_content; DROP INDEX idx_contents_image_ids;"));
+        dataBefore = dataDump(db);
+    }
+    open();
+    Database db(dbPath());
+    EXPECT_EQ(schemaDump(db), readFixture(QStringLiteral("store_schema_v7.txt")));
+    EXPECT_EQ(dataDump(db), dataBefore);
+}
