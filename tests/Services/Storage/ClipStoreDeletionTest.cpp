@@ -330,3 +330,43 @@ TEST_F(ClipStoreDeletionTest, CountsThatCannotBeReadAreForgottenNotGuessed) {
     recorder.deniedFunction.clear();
     EXPECT_EQ(rowsOfContent(second), 0);
 }
+
+TEST_F(ClipStoreDeletionTest, PruneTakesEveryFullTextChunkOfItsOrphansAndNoOtherRow) {
+    // Orphans at both ends of the indexable id range, each with chunks at the
+    // edges of its rowid range; the content right after the first keeps a newer event.
+    const qint64 first = addContent({.preview = QStringLiteral("first")});
+    const qint64 neighbour = addContent({.preview = QStringLiteral("neighbour")});
+    ASSERT_EQ(neighbour, first + 1);
+    constexpr qint64 top = ClipStore::maxIndexableContentId;
+    constexpr qint64 beyond = ClipStore::maxIndexableContentId + 5;  // never indexed
+    for (const qint64 id : {top, beyond}) {
+        access->query(
+            "INSERT INTO contents (content_id, kind, hash, created_at, last_activity_at, has_text, has_image) "
+            "VALUES (?, 0, randomblob(32), 0, 0, 0, 0);",
+            {id});
+    }
+    const auto addChunk = [&](qint64 contentId, qint64 chunk) {
+        access->query("INSERT INTO content_fts (rowid, content_id, chunk_idx, text) VALUES (?, ?, ?, ?);",
+                      {contentId * ClipStore::contentFTSRowIDStride + chunk, contentId, chunk,
+                       QStringLiteral("chunk %1 of %2").arg(chunk).arg(contentId)});
+    };
+    for (const qint64 chunk : {0, 1, 65535}) {
+        addChunk(first, chunk);
+        addChunk(top, chunk);
+    }
+    addChunk(neighbour, 0);
+    addChunk(neighbour, 65535);
+    addEvent({.contentId = first, .type = 0, .time = 5});
+    addEvent({.contentId = top, .type = 1, .time = 6});
+    addEvent({.contentId = beyond, .type = 0, .time = 7});
+    addEvent({.contentId = neighbour, .type = 0, .time = 8});
+    addEvent({.contentId = neighbour, .type = 0, .time = 50});
+
+    EXPECT_EQ(store->pruneEvents(10), (std::vector<qint64>{first, top, beyond}));
+
+    EXPECT_EQ(access->query("SELECT rowid - content_id * 65536 FROM content_fts ORDER BY rowid;"),
+              (QStringList{QStringLiteral("0"), QStringLiteral("65535")}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM content_fts WHERE content_id = ?;", {neighbour}), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM content_fts WHERE content_fts MATCH 'chunk';"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM contents;"), 1);
+}
