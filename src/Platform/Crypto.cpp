@@ -63,24 +63,33 @@ void update(EVP_CIPHER_CTX* context, const unsigned char* in, std::size_t size, 
     }
 }
 
-// Opens box into out (box.size() - 28 bytes, allocated by the caller).
-void openInto(const SecureBytes& key, QByteArrayView box, unsigned char* out) {
+// Opens box into out (box.size() - 28 bytes, allocated by the caller) with
+// a context that holds the key; the box's nonce is set here.
+void openWith(EVP_CIPHER_CTX* context, QByteArrayView box, unsigned char* out) {
     if (static_cast<std::size_t>(box.size()) < kSealOverhead)
         throw CryptoError(CryptoError::Code::incorrectParameterSize);
     const auto* bytes = reinterpret_cast<const unsigned char*>(box.data());
     const std::size_t textSize = static_cast<std::size_t>(box.size()) - kSealOverhead;
-    CipherContext context = newContext(key, bytes, false);
-    update(context.get(), bytes + kNonceSize, textSize, out);
+    if (EVP_CipherInit_ex2(context, nullptr, nullptr, bytes, 0, nullptr) != 1)
+        throw CryptoError(CryptoError::Code::underlyingFailure);
+    update(context, bytes + kNonceSize, textSize, out);
     unsigned char tag[kTagSize];
     std::copy_n(bytes + kNonceSize + textSize, kTagSize, tag);
     int finalBytes = 0;
-    if (EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize), tag) != 1) {
+    if (EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize), tag) != 1) {
         throw CryptoError(CryptoError::Code::underlyingFailure);
     }
-    if (EVP_DecryptFinal_ex(context.get(), out + textSize, &finalBytes) != 1) {
+    if (EVP_DecryptFinal_ex(context, out + textSize, &finalBytes) != 1) {
         if (textSize > 0) OPENSSL_cleanse(out, textSize);
         throw CryptoError(CryptoError::Code::authenticationFailure);
     }
+}
+
+void openInto(const SecureBytes& key, QByteArrayView box, unsigned char* out) {
+    if (static_cast<std::size_t>(box.size()) < kSealOverhead)
+        throw CryptoError(CryptoError::Code::incorrectParameterSize);
+    CipherContext context = newContext(key, nullptr, false);
+    openWith(context.get(), box, out);
 }
 
 }  // namespace
@@ -143,6 +152,21 @@ SecureBytes openAesGcmSecure(const SecureBytes& key, QByteArrayView box) {
     const qsizetype textSize = box.size() - static_cast<qsizetype>(kSealOverhead);
     SecureBytes plaintext(static_cast<std::size_t>(textSize > 0 ? textSize : 0));
     openInto(key, box, plaintext.data());
+    return plaintext;
+}
+
+struct AesGcmOpener::Context {
+    CipherContext cipher;
+};
+
+AesGcmOpener::AesGcmOpener(const SecureBytes& key) : context_(new Context{newContext(key, nullptr, false)}) {}
+
+AesGcmOpener::~AesGcmOpener() = default;
+
+QByteArray AesGcmOpener::open(QByteArrayView box) {
+    const qsizetype textSize = box.size() - static_cast<qsizetype>(kSealOverhead);
+    QByteArray plaintext(textSize > 0 ? textSize : 0, Qt::Uninitialized);
+    openWith(context_->cipher.get(), box, reinterpret_cast<unsigned char*>(plaintext.data()));
     return plaintext;
 }
 

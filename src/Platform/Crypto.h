@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <optional>
 
 namespace kavra {
@@ -63,6 +64,25 @@ QByteArray openAesGcm(const SecureBytes& key, QByteArrayView box);
 
 // The same, for a box whose plaintext is key material.
 SecureBytes openAesGcmSecure(const SecureBytes& key, QByteArrayView box);
+
+// Opens many boxes under one key through one cipher context, so the key is
+// expanded once instead of once per box; each open is exactly openAesGcm. Not
+// thread-safe; the expanded key is wiped when the opener is dropped.
+class AesGcmOpener {
+public:
+    // Throws CryptoError (incorrectKeySize, underlyingFailure).
+    explicit AesGcmOpener(const SecureBytes& key);
+    ~AesGcmOpener();
+    AesGcmOpener(const AesGcmOpener&) = delete;
+    AesGcmOpener& operator=(const AesGcmOpener&) = delete;
+
+    // As openAesGcm(key, box).
+    QByteArray open(QByteArrayView box);
+
+private:
+    struct Context;
+    std::unique_ptr<Context> context_;
+};
 
 }  // namespace Crypto
 }  // namespace kavra

@@ -109,3 +109,38 @@ TEST(Crypto, KeysOtherThan256BitsAreRefused) {
         EXPECT_EQ(openFailure(key, QByteArray(40, '\0')), CryptoError::Code::incorrectKeySize);
     }
 }
+
+TEST(Crypto, AnOpenerOpensManyBoxesAsOneShotOpensDo) {
+    // One context serves box after box, a failed one in between included.
+    const SecureBytes key = keyOf('k');
+    Crypto::AesGcmOpener opener(key);
+    const QByteArray standard = QByteArray(12, '\0') + QByteArray::fromHex("cea7403d4d606b6e074ec5d3baf39d18") +
+                                QByteArray::fromHex("d0d1c8a799996bf0265b98b5d48ab919");
+    EXPECT_EQ(Crypto::AesGcmOpener(keyOf('\0')).open(standard), QByteArray(16, '\0'));
+    for (const qsizetype size : {0, 1, 17, 4096, 3}) {
+        const QByteArray plain(size, static_cast<char>('a' + size % 26));
+        const QByteArray box = Crypto::sealAesGcm(key, plain);
+        EXPECT_EQ(opener.open(box), plain);
+        QByteArray damaged = box;
+        damaged[damaged.size() - 1] = static_cast<char>(damaged[damaged.size() - 1] ^ 0x01);
+        try {
+            opener.open(damaged);
+            ADD_FAILURE() << "a damaged box opened";
+        } catch (const CryptoError& error) {
+            EXPECT_EQ(error.code(), CryptoError::Code::authenticationFailure);
+        }
+        EXPECT_EQ(opener.open(box), plain);
+    }
+    try {
+        opener.open(QByteArray(27, '\0'));
+        ADD_FAILURE() << "a short box opened";
+    } catch (const CryptoError& error) {
+        EXPECT_EQ(error.code(), CryptoError::Code::incorrectParameterSize);
+    }
+    try {
+        Crypto::AesGcmOpener shortKey(bytes(QByteArray(16, 'k')));
+        ADD_FAILURE() << "a 128-bit key was taken";
+    } catch (const CryptoError& error) {
+        EXPECT_EQ(error.code(), CryptoError::Code::incorrectKeySize);
+    }
+}

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "Platform/AppIconProvider.h"
-#include "Platform/CostCache.h"
 #include "Platform/SerialQueue.h"
 #include "Services/Security/EncryptionManaging.h"
 #include "Services/Storage/BlobImages.h"
 #include "Services/Storage/ClipStoreError.h"
 #include "Services/Storage/ClipStoring.h"
+#include "Services/Storage/NormalizedTextCache.h"
 
 #include <QByteArrayView>
 #include <QHash>
@@ -627,14 +627,14 @@ private:
                                                                 int verificationLimit, SearchTextCache& textCache,
                                                                 SQLiteStatement* textLookupStatement,
                                                                 const SearchExecutionContext* execution);
-    // Reads every stored text, newest first, until enough are verified. The
-    // texts go to the store-wide cache only: no later step of a call reads
-    // them again.
-    SearchPreparedContext prepareSearchContextByScanningContentTexts(const SearchQueryPlan& plan,
-                                                                     const QSet<int>& preparedTextClauseIndexes,
-                                                                     ClipSortMode sortMode, ClipFilterMode filterMode,
-                                                                     int verificationLimit,
-                                                                     const SearchExecutionContext* execution);
+    // Reads stored texts in the order of the sort key, newest first, until
+    // enough are verified; a content for which mayMatch (when given) is false
+    // is passed over unread. The texts go to the store-wide cache only: no
+    // later step of a call reads them again.
+    SearchPreparedContext prepareSearchContextByScanningContentTexts(
+        const SearchQueryPlan& plan, const QSet<int>& preparedTextClauseIndexes, ClipSortMode sortMode,
+        ClipFilterMode filterMode, int verificationLimit, SQLiteStatement* textLookupStatement,
+        const SearchExecutionContext* execution, const std::function<bool(qint64 contentId)>& mayMatch = {});
     // Whether one list row satisfies the plan; context decides the clauses it
     // was prepared for, the others are tested on the content's text.
     bool matchesSearchPlan(const SearchQueryPlan& plan, const ClipListItem& item,
@@ -678,7 +678,7 @@ private:
     sqlite3* db_ = nullptr;
     std::unique_ptr<SQLiteStatementCache> statementCache_;  // emptied before db_ closes
     QString blobsDir_;
-    mutable CostCache<qint64, QString> normalizedTextCache_;  // a read refreshes its entry
+    mutable NormalizedTextCache normalizedTextCache_;
     std::vector<std::function<void()>> postCommitSteps_;
     bool transactionRunning_ = false;
     // Remembered number of event rows; none until counted, and after a failed write.

@@ -7,7 +7,9 @@
 #include "Services/Storage/ClipStoreSearchSupport.h"
 #include "Services/Storage/SQLiteStatement.h"
 
+#include "Platform/Crypto.h"
 #include "Platform/Graphemes.h"
+#include "Platform/SecureBytes.h"
 
 #include <QStringDecoder>
 
@@ -35,11 +37,27 @@ constexpr qsizetype longestChunkSafeTermLength = 129;
 // hundreds of index look-ups.
 constexpr qsizetype maxFullTextTermsPerClause = 8;
 
-// Texts a scan may read, newest first, to collect the verification limit
-// before the full-text candidates are cheaper: reading a term's every hit and
-// sorting them by the sort key costs more than this once the term is dense
-// among the newest contents.
-constexpr qint64 scanRowBudget = 16384;
+// Relative costs, in microseconds, that choose between the two ways of
+// using the full-text table: reading a hit of a term from the index (its
+// trigram doclists), putting a candidate in the order of the sort key (a
+// random read of its contents row), and walking one content in that order.
+constexpr double fullTextHitCost = 4.0;
+constexpr double candidateOrderCost = 3.0;
+constexpr double walkedContentCost = 0.5;
+
+// Above this share of matching contents, the walk reads every text: reading
+// the hits ahead of it would cost more than the texts it passes over.
+constexpr double prefilterDensityLimit = 0.15;
+
+// Hits a term reads before the choice is made, at most.
+constexpr std::size_t probeHitCount = 1024;
+
+// While the walk goes down the contents, a term's hits are read ahead this
+// many content ids below the walk, so that the next contents are covered.
+// A content older than that (brought up by a late copy) is read and verified
+// instead: a walk meets few of those, and reading the hits down to each would
+// read nearly all of them.
+constexpr qint64 hitReadAhead = 4096;
 
 // Contents holding one term, newest first; a content's chunks are
 // consecutive rows. Each term is looked up on its own, so a content whose
@@ -68,28 +86,18 @@ std::string orderedCandidatesSQL(ClipSortMode sortMode, ClipFilterMode filterMod
            "\nORDER BY " + ClipStore::searchCandidateContentSortExpression(sortMode, "c") + " DESC, c.content_id DESC;";
 }
 
-// Ordered by the sort key only: the contents index gives the rows in that
-// order as they are read, and ties, rare, are put in descending content id
-// order by the reader, which a second ORDER BY term would make SQLite do by
-// sorting every group of one.
+// The contents in the order of the sort key, newest first, without their
+// texts: the index of the sort key gives them in order, and a text is read
+// only when the store-wide cache lacks it. Ties, rare, are put in
+// descending content id order by the reader, which a second ORDER BY term
+// would make SQLite do by sorting every group of one.
 std::string scanSQL(ClipSortMode sortMode, ClipFilterMode filterMode) {
-    return "SELECT c.content_id, t.data, " + scanOrderColumn(sortMode) +
-           "\nFROM contents c\nJOIN content_texts t ON t.content_id = c.content_id\n"
-           "WHERE 1 = 1 " +
+    return "SELECT c.content_id, " + scanOrderColumn(sortMode) + "\nFROM contents c\nWHERE 1 = 1 " +
            ClipStore::searchCandidateContentPresenceFilter(sortMode, "c") + " " + ClipStore::filterClause(filterMode) +
            "\nORDER BY " + scanOrderColumn(sortMode) + " DESC\n;";
 }
 constexpr int scanContentIdColumn = 0;
-constexpr int scanDataColumn = 1;
-constexpr int scanSortKeyColumn = 2;
-
-// A scanned row waiting for the rest of its sort key's group: its text in
-// search form when cached, else the stored bytes.
-struct ScannedText {
-    qint64 contentId = 0;
-    std::optional<QString> text;
-    QByteArray stored;
-};
+constexpr int scanSortKeyColumn = 1;
 
 // The FTS5 query of one term: its chunk-safe prefix, and, when its composed
 // and decomposed spellings differ, both, so that a text stored in either
@@ -116,20 +124,6 @@ QStringList fullTextTermQueries(const SearchQueryClause& clause) {
     return queries;
 }
 
-// When reading texts newest first beats the full-text candidates: at least
-// the verification limit of matches among the contents from lowestId up,
-// few enough of them to read.
-struct DensityRule {
-    qint64 newestContentId = 0;
-    qint64 verificationLimit = 0;
-
-    bool isDense(qint64 matches, qint64 lowestId) const {
-        const double span = static_cast<double>(newestContentId) - static_cast<double>(lowestId) + 1;
-        return matches >= verificationLimit &&
-               span * static_cast<double>(verificationLimit) <= static_cast<double>(scanRowBudget * matches);
-    }
-};
-
 // Ids in descending order.
 std::vector<qint64> intersection(const std::vector<qint64>& a, const std::vector<qint64>& b) {
     std::vector<qint64> both;
@@ -143,89 +137,138 @@ std::vector<qint64> unionOf(const std::vector<qint64>& a, const std::vector<qint
     return either;
 }
 
-// What the full-text table says about one clause. Complete: every content
-// holding all looked-up terms (verification tests the rest). Otherwise the
-// reading stopped early on dense terms, and contentIds are the matches among
-// the contents above lowestRead only.
-struct ClauseHits {
-    std::vector<qint64> contentIds;  // descending
-    bool complete = true;
-    qint64 lowestRead = 0;
-};
-
-// Reads the hits of terms through one statement, stopping a dense term early
-// when allowed. A failed step ends that term's hits where they are; the
-// first failure is kept for the log.
-class TermHitReader {
+// The contents holding one full-text term, read from the newest content id
+// down as far as asked. Contents at or above the last one read are known.
+class TermHits {
 public:
-    TermHitReader(SQLiteStatement& statement, const DensityRule& rule, const SearchExecutionContext* execution)
-        : statement_(statement), rule_(rule), execution_(execution) {}
+    TermHits(SQLiteStatement statement, const QString& query) : statement_(std::move(statement)) {
+        statement_.bindText(1, query);
+    }
 
+    bool done() const { return done_; }
+    std::size_t count() const { return ids_.size(); }
+    const std::vector<qint64>& ids() const { return ids_; }  // descending
+    // The lowest id read; meaningless before the first.
+    qint64 lastRead() const { return ids_.empty() ? std::numeric_limits<qint64>::max() : ids_.back(); }
+    bool covers(qint64 contentId) const { return done_ || (!ids_.empty() && contentId >= ids_.back()); }
+    bool contains(qint64 contentId) const {
+        return std::binary_search(ids_.begin(), ids_.end(), contentId, std::greater<>());
+    }
+    // None when nothing was read yet: the walk reads ahead of its first content.
+    bool isNear(qint64 contentId) const { return ids_.empty() || contentId >= ids_.back() - hitReadAhead; }
     int failedStatus() const { return failedStatus_; }
 
-    // None when the search was cancelled.
-    std::optional<ClauseHits> readClause(const QStringList& queries, bool stopWhenDense) {
-        std::optional<std::vector<qint64>> completeIds;
-        std::vector<std::vector<qint64>> partialIds;
-        qint64 lowestRead = std::numeric_limits<qint64>::min();
-        for (const QString& query : queries) {
-            std::vector<qint64> ids;
-            bool complete = true;
-            if (!readTerm(query, stopWhenDense, ids, complete)) return std::nullopt;
-            if (complete) {
-                completeIds = completeIds ? intersection(*completeIds, ids) : std::move(ids);
-                if (completeIds->empty()) break;
-            } else {
-                lowestRead = std::max(lowestRead, ids.back());
-                partialIds.push_back(std::move(ids));
+    // Reads on while more is left and keepReading() holds. False when the
+    // search was cancelled.
+    template <typename Predicate>
+    bool readWhile(const SearchExecutionContext* execution, Predicate keepReading) {
+        while (!done_ && keepReading()) {
+            if (isSearchCancelled(execution)) return false;
+            const int status = statement_.step();
+            if (status != SQLITE_ROW) {
+                if (isSearchCancelled(execution)) return false;
+                if (status != SQLITE_DONE) failedStatus_ = status;  // the hits end where they are
+                done_ = true;
+                statement_ = SQLiteStatement();
+                break;
             }
+            const qint64 contentId = statement_.columnInt64(0);
+            if (ids_.empty() || ids_.back() != contentId) ids_.push_back(contentId);  // a content's chunks are adjacent
         }
-        if (completeIds) return ClauseHits{std::move(*completeIds), true, 0};
-        std::vector<qint64> ids = partialIds.front();
-        for (std::size_t i = 1; i < partialIds.size(); ++i) ids = intersection(ids, partialIds[i]);
-        ids.erase(std::find_if(ids.begin(), ids.end(), [&](qint64 id) { return id < lowestRead; }), ids.end());
-        return ClauseHits{std::move(ids), false, lowestRead};
+        return true;
+    }
+    bool readAll(const SearchExecutionContext* execution) {
+        return readWhile(execution, [] { return true; });
+    }
+    bool readDownTo(qint64 bound, const SearchExecutionContext* execution) {
+        return readWhile(execution, [&] { return ids_.empty() || ids_.back() > bound; });
     }
 
 private:
-    bool readTerm(const QString& query, bool stopWhenDense, std::vector<qint64>& ids, bool& complete) {
-        statement_.resetAndClear();
-        statement_.bindText(1, query);
-        int status = SQLITE_DONE;
-        while (true) {
-            if (isSearchCancelled(execution_)) return false;
-            status = statement_.step();
-            if (status != SQLITE_ROW) break;
-            const qint64 contentId = statement_.columnInt64(0);
-            if (!ids.empty() && ids.back() == contentId) continue;
-            ids.push_back(contentId);
-            if (stopWhenDense && rule_.isDense(static_cast<qint64>(ids.size()), contentId)) {
-                complete = false;
-                return true;
-            }
-        }
-        if (isSearchCancelled(execution_)) return false;
-        if (status != SQLITE_DONE && failedStatus_ == SQLITE_OK) failedStatus_ = status;
-        return true;
-    }
-
-    SQLiteStatement& statement_;
-    const DensityRule& rule_;
-    const SearchExecutionContext* execution_;
+    SQLiteStatement statement_;
+    std::vector<qint64> ids_;
+    bool done_ = false;
     int failedStatus_ = SQLITE_OK;
 };
 
-// Whether the clauses' matches among the newest contents, where every clause
-// was read, are dense enough to read texts newest first instead.
-bool isDenseAmongNewest(const std::vector<ClauseHits>& clauses, const DensityRule& rule) {
-    qint64 lowestRead = std::numeric_limits<qint64>::min();
-    for (const ClauseHits& clause : clauses)
-        if (!clause.complete) lowestRead = std::max(lowestRead, clause.lowestRead);
-    std::vector<qint64> matches;
-    for (const ClauseHits& clause : clauses) matches = unionOf(matches, clause.contentIds);
-    const auto end = std::find_if(matches.begin(), matches.end(), [&](qint64 id) { return id < lowestRead; });
-    return rule.isDense(end - matches.begin(), lowestRead);
-}
+// The full-text terms of one prepared clause: a content can hold the clause
+// only when it is a hit of every term.
+struct ClauseTerms {
+    std::vector<TermHits> terms;
+
+    enum class Membership { hit, miss, unknown };
+    Membership membership(qint64 contentId) const {
+        bool known = true;
+        for (const TermHits& term : terms) {
+            if (!term.covers(contentId)) {
+                known = false;
+            } else if (!term.contains(contentId)) {
+                return Membership::miss;
+            }
+        }
+        return known ? Membership::hit : Membership::unknown;
+    }
+
+    // The share of the contents from the lowest one every term covers up to
+    // newest that hold the clause, and that lowest id.
+    std::pair<double, qint64> density(qint64 newest) const {
+        qint64 lowest = std::numeric_limits<qint64>::min();
+        for (const TermHits& term : terms)
+            if (!term.done()) lowest = std::max(lowest, term.lastRead());
+        const qint64 floor = lowest == std::numeric_limits<qint64>::min() ? 1 : lowest;
+        std::vector<qint64> both;
+        bool first = true;
+        for (const TermHits& term : terms) {
+            std::vector<qint64> known(term.ids().begin(), std::find_if(term.ids().begin(), term.ids().end(),
+                                                                       [&](qint64 id) { return id < floor; }));
+            both = first ? std::move(known) : intersection(both, known);
+            first = false;
+        }
+        const double span = std::max<double>(1.0, static_cast<double>(newest) - static_cast<double>(floor) + 1);
+        return {static_cast<double>(both.size()) / span, lowest};
+    }
+
+    // Keeps the term whose hits lie sparsest: it alone passes over nearly as
+    // many contents as all of them, at the cost of reading one term ahead.
+    void keepSparsest(qint64 newest) {
+        std::size_t sparsest = 0;
+        double lowest = std::numeric_limits<double>::max();
+        for (std::size_t i = 0; i < terms.size(); ++i) {
+            const TermHits& term = terms[i];
+            const double span =
+                term.done()
+                    ? static_cast<double>(newest)
+                    : std::max<double>(1.0, static_cast<double>(newest) - static_cast<double>(term.lastRead()) + 1);
+            const double termDensity = static_cast<double>(term.count()) / std::max(1.0, span);
+            if (termDensity < lowest) {
+                sparsest = i;
+                lowest = termDensity;
+            }
+        }
+        TermHits kept = std::move(terms[sparsest]);
+        terms.clear();
+        terms.push_back(std::move(kept));
+    }
+
+    // The term that would cost least to read to its end, by what was read so far.
+    TermHits& cheapestToFinish(qint64 newest) {
+        TermHits* best = &terms.front();
+        double bestRemaining = std::numeric_limits<double>::max();
+        for (TermHits& term : terms) {
+            double remaining = 0;
+            if (!term.done()) {
+                const double span = std::max<double>(1.0, static_cast<double>(newest) - term.lastRead() + 1);
+                remaining = static_cast<double>(term.count()) * static_cast<double>(newest) / span -
+                            static_cast<double>(term.count());
+            }
+            if (remaining < bestRemaining) {
+                best = &term;
+                bestRemaining = remaining;
+            }
+        }
+        return *best;
+    }
+};
 
 // The text terms of every clause, composed, by clause position.
 QList<QStringList> composedTextTerms(const SearchQueryPlan& plan) {
@@ -292,7 +335,12 @@ SearchProgressHandlerScope::~SearchProgressHandlerScope() {
     if (db_) sqlite3_progress_handler(db_, 0, nullptr, nullptr);
 }
 
-QString composedSearchText(const QString& normalized) { return normalized.normalized(QString::NormalizationForm_C); }
+QString composedSearchText(const QString& normalized) {
+    // No code point below U+0300 composes with another or changes under NFC.
+    const bool belowCombiningMarks =
+        std::all_of(normalized.cbegin(), normalized.cend(), [](QChar c) { return c.unicode() < 0x300; });
+    return belowCombiningMarks ? normalized : normalized.normalized(QString::NormalizationForm_C);
+}
 
 QString searchComparableText(const QString& text) { return composedSearchText(normalizeForSearch(text)); }
 
@@ -314,6 +362,26 @@ QByteArray idsJSON(const std::vector<qint64>& ids) {
     return json;
 }
 
+std::optional<QString> searchFormOfUtf8(QByteArrayView bytes) {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype size = bytes.size();
+    bool ascii = true;
+    for (qsizetype i = 0; i < size && ascii; ++i) ascii = data[i] < 0x80;
+    if (ascii) {
+        QString text(size, Qt::Uninitialized);
+        char16_t* out = reinterpret_cast<char16_t*>(text.data());
+        for (qsizetype i = 0; i < size; ++i) {
+            const unsigned char c = data[i];
+            out[i] = static_cast<char16_t>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+        }
+        return text;
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError()) return std::nullopt;
+    return searchComparableText(text);
+}
+
 StoredSearchText openStoredSearchText(const QByteArray& stored, const EncryptionManaging& vault) {
     StoredSearchText result;
     QByteArray bytes;
@@ -323,9 +391,38 @@ StoredSearchText openStoredSearchText(const QByteArray& stored, const Encryption
         bytes = stored;  // written before the vault sealed texts, or the vault is locked
         result.cacheable = !vault.isEncryptedMode();
     }
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (!decoder.hasError()) result.text = std::move(text);
+    result.text = searchFormOfUtf8(bytes);
+    return result;
+}
+
+StoredTextOpener::StoredTextOpener(const EncryptionManaging& vault) : vault_(vault) {}
+
+StoredTextOpener::~StoredTextOpener() = default;
+
+StoredSearchText StoredTextOpener::open(QByteArrayView stored) {
+    // As decryptData: the stored bytes in plain mode, none without a key.
+    StoredSearchText result;
+    std::optional<SecureBytes> key = vault_.masterKey();
+    if (!key) {
+        result.cacheable = !vault_.isEncryptedMode();
+        result.text = searchFormOfUtf8(stored);
+        return result;
+    }
+    QByteArray bytes;
+    try {
+        if (!opener_ || !key_ || !(*key_ == *key)) {
+            opener_.reset();
+            opener_ = std::make_unique<Crypto::AesGcmOpener>(*key);
+            key_ = std::move(key);
+        }
+        bytes = opener_->open(stored);
+    } catch (const std::exception&) {
+        result.cacheable = !vault_.isEncryptedMode();
+        result.text = searchFormOfUtf8(stored);  // written before the vault sealed texts
+        return result;
+    }
+    result.text = searchFormOfUtf8(bytes);
+    secureWipe(bytes);
     return result;
 }
 
@@ -363,7 +460,7 @@ SearchPreparedContext ClipStore::prepareSearchContextImpl(const SearchQueryPlan&
         return prepareSearchContextFromFTSCandidates(plan, prepared, sortMode, filterMode, verificationLimit, textCache,
                                                      textLookupStatement, execution);
     return prepareSearchContextByScanningContentTexts(plan, prepared, sortMode, filterMode, verificationLimit,
-                                                      execution);
+                                                      textLookupStatement, execution);
 }
 
 SearchPreparedContext ClipStore::prepareSearchContextFromFTSCandidates(
@@ -372,51 +469,112 @@ SearchPreparedContext ClipStore::prepareSearchContextFromFTSCandidates(
     const SearchExecutionContext* execution) {
     const SearchPreparedContext cancelled = unverifiedContext(preparedTextClauseIndexes);
     if (isSearchCancelled(execution)) return cancelled;
-    std::optional<SQLiteStatement> hits = prepareOrLog(ftsTermHitsSQL, "prepare prepareSearchContextFromFTSCandidates");
-    std::optional<SQLiteStatement> newest =
+    std::optional<SQLiteStatement> newestStatement =
         prepareOrLog(newestContentSQL, "prepare prepareSearchContextFromFTSCandidates");
-    if (!hits || !newest) return cancelled;
-    DensityRule rule{0, verificationLimit};
-    if (newest->step() == SQLITE_ROW) rule.newestContentId = newest->columnInt64(0);
-    newest.reset();
+    if (!newestStatement) return cancelled;
+    qint64 newest = 0;
+    if (newestStatement->step() == SQLITE_ROW) newest = newestStatement->columnInt64(0);
+    newestStatement.reset();
 
-    // The terms of one clause intersect, the clauses unite. Dense terms are
-    // read only until they prove dense; when the plan's matches are dense
-    // among the newest contents, the scan finds them sooner.
-    TermHitReader reader(*hits, rule, execution);
-    std::vector<ClauseHits> clauses;
-    std::vector<QStringList> clauseQueries;
+    // Each term's hits are read newest first, a little at first: enough to
+    // tell how densely the plan's matches lie among the newest contents.
+    std::vector<ClauseTerms> clauses;
     for (int index = 0; index < plan.clauses.size(); ++index) {
         if (!preparedTextClauseIndexes.contains(index)) continue;
-        clauseQueries.push_back(fullTextTermQueries(plan.clauses[index]));
-        std::optional<ClauseHits> clause = reader.readClause(clauseQueries.back(), true);
-        if (!clause) return cancelled;
-        clauses.push_back(std::move(*clause));
-    }
-    const bool complete =
-        std::all_of(clauses.begin(), clauses.end(), [](const ClauseHits& clause) { return clause.complete; });
-    if (!complete && isDenseAmongNewest(clauses, rule))
-        return prepareSearchContextByScanningContentTexts(plan, preparedTextClauseIndexes, sortMode, filterMode,
-                                                          verificationLimit, execution);
-    std::vector<qint64> candidates;
-    for (std::size_t i = 0; i < clauses.size(); ++i) {
-        if (!clauses[i].complete) {
-            std::optional<ClauseHits> clause = reader.readClause(clauseQueries[i], false);
-            if (!clause) return cancelled;
-            clauses[i] = std::move(*clause);
+        ClauseTerms clause;
+        for (const QString& query : fullTextTermQueries(plan.clauses[index])) {
+            std::optional<SQLiteStatement> statement =
+                prepareOrLog(ftsTermHitsSQL, "prepare prepareSearchContextFromFTSCandidates");
+            if (!statement) return cancelled;
+            clause.terms.emplace_back(std::move(*statement), query);
+            TermHits& term = clause.terms.back();
+            const std::size_t probe = std::min<std::size_t>(probeHitCount, static_cast<std::size_t>(verificationLimit));
+            if (!term.readWhile(execution, [&] { return term.count() < probe; })) return cancelled;
         }
-        candidates = unionOf(candidates, clauses[i].contentIds);
+        clauses.push_back(std::move(clause));
     }
-    if (reader.failedStatus() != SQLITE_OK)
-        logSQLiteFailure(ClipStoreErrorCode::step, reader.failedStatus(),
-                         QStringLiteral("step prepareSearchContextFromFTSCandidates"), ftsTermHitsSQL);
-    hits.reset();
-    if (candidates.empty()) return cancelled;
+    const auto logFailedReads = [&] {
+        for (const ClauseTerms& clause : clauses)
+            for (const TermHits& term : clause.terms)
+                if (term.failedStatus() != SQLITE_OK) {
+                    logSQLiteFailure(ClipStoreErrorCode::step, term.failedStatus(),
+                                     QStringLiteral("step prepareSearchContextFromFTSCandidates"), ftsTermHitsSQL);
+                    return;
+                }
+    };
+
+    // Two ways on. Walking the contents in the order of the sort key reads
+    // the texts of hits only, and the hits only as deep as the walk goes: the
+    // walk ends once the limit is verified, after about limit / density
+    // contents. Reading every hit and ordering them costs in proportion to
+    // their number instead, which is less when the matches are few.
+    double density = 0;
+    double hitsLeft = 0;
+    double candidates = 0;
+    for (ClauseTerms& clause : clauses) {
+        const auto [clauseDensity, lowest] = clause.density(newest);
+        density += clauseDensity;
+        candidates += clauseDensity * static_cast<double>(newest);
+        const TermHits& cheapest = clause.cheapestToFinish(newest);
+        if (!cheapest.done()) {
+            const double span = std::max<double>(1.0, static_cast<double>(newest) - cheapest.lastRead() + 1);
+            hitsLeft += static_cast<double>(cheapest.count()) * (static_cast<double>(newest) / span - 1);
+        }
+    }
+    const double walkedContents =
+        density > 0 ? std::min(static_cast<double>(newest), verificationLimit / density) : static_cast<double>(newest);
+    const bool walk = walkedContents * walkedContentCost < hitsLeft * fullTextHitCost + candidates * candidateOrderCost;
+
+    if (walk && density >= prefilterDensityLimit) {
+        clauses.clear();
+        return prepareSearchContextByScanningContentTexts(plan, preparedTextClauseIndexes, sortMode, filterMode,
+                                                          verificationLimit, textLookupStatement, execution);
+    }
+    if (walk) {
+        // A content passed over is one that no clause's hits hold where they
+        // are known; the hits are read on ahead of the walk as it goes down.
+        for (ClauseTerms& clause : clauses) clause.keepSparsest(newest);
+        const auto mayMatch = [&](qint64 contentId) {
+            for (ClauseTerms& clause : clauses) {
+                ClauseTerms::Membership membership = clause.membership(contentId);
+                if (membership == ClauseTerms::Membership::unknown) {
+                    for (TermHits& term : clause.terms) {
+                        if (term.covers(contentId) || !term.isNear(contentId)) continue;
+                        if (!term.readDownTo(contentId - hitReadAhead, execution)) return true;
+                    }
+                    membership = clause.membership(contentId);
+                }
+                if (membership != ClauseTerms::Membership::miss) return true;
+            }
+            return false;
+        };
+        SearchPreparedContext context =
+            prepareSearchContextByScanningContentTexts(plan, preparedTextClauseIndexes, sortMode, filterMode,
+                                                       verificationLimit, textLookupStatement, execution, mayMatch);
+        logFailedReads();
+        return context;
+    }
+
+    // Every content holding a clause is a hit of its term that is cheapest to
+    // read to the end; the other terms' hits read so far narrow them, and the
+    // texts decide the rest.
+    std::vector<qint64> candidateIds;
+    for (ClauseTerms& clause : clauses) {
+        TermHits& complete = clause.cheapestToFinish(newest);
+        if (!complete.readAll(execution)) return cancelled;
+        std::vector<qint64> ids;
+        for (const qint64 contentId : complete.ids())
+            if (clause.membership(contentId) != ClauseTerms::Membership::miss) ids.push_back(contentId);
+        candidateIds = unionOf(candidateIds, ids);
+    }
+    logFailedReads();
+    clauses.clear();
+    if (candidateIds.empty()) return cancelled;
 
     const std::string sql = orderedCandidatesSQL(sortMode, filterMode);
     std::optional<SQLiteStatement> ordered = prepareOrLog(sql.c_str(), "prepare prepareSearchContextFromFTSCandidates");
     if (!ordered) return cancelled;
-    ordered->bindText(1, QString::fromLatin1(idsJSON(candidates)));
+    ordered->bindText(1, QString::fromLatin1(idsJSON(candidateIds)));
 
     // Candidates are verified newest first until the limit is reached, so
     // one that lacks a shorter term never takes the place of an older match.
@@ -444,7 +602,8 @@ SearchPreparedContext ClipStore::prepareSearchContextFromFTSCandidates(
 
 SearchPreparedContext ClipStore::prepareSearchContextByScanningContentTexts(
     const SearchQueryPlan& plan, const QSet<int>& preparedTextClauseIndexes, ClipSortMode sortMode,
-    ClipFilterMode filterMode, int verificationLimit, const SearchExecutionContext* execution) {
+    ClipFilterMode filterMode, int verificationLimit, SQLiteStatement* textLookupStatement,
+    const SearchExecutionContext* execution, const std::function<bool(qint64 contentId)>& mayMatch) {
     const SearchPreparedContext cancelled = unverifiedContext(preparedTextClauseIndexes);
     if (isSearchCancelled(execution)) return cancelled;
 
@@ -452,28 +611,54 @@ SearchPreparedContext ClipStore::prepareSearchContextByScanningContentTexts(
     std::optional<SQLiteStatement> statement =
         prepareOrLog(sql.c_str(), "prepare prepareSearchContextByScanningContentTexts");
     if (!statement) return cancelled;
+    std::optional<SQLiteStatement> ownLookup;
+    if (!textLookupStatement) {
+        ownLookup = prepareContentTextLookupStatement();
+        if (!ownLookup) return cancelled;
+        textLookupStatement = &*ownLookup;
+    }
+    StoredTextOpener opener(*encryptionManager_);
 
     const QList<QStringList> clauseTerms = composedTextTerms(plan);
     SearchPreparedContext context = unverifiedContext(preparedTextClauseIndexes);
     context.verifiedContentIds.reserve(static_cast<std::size_t>(std::min(verificationLimit, 64)));
 
-    // Rows of one sort key, verified in descending content id order once the
-    // key changes. True when the limit is reached.
-    std::vector<ScannedText> group;
+    // A content's text in search form: the store-wide cache, else its stored
+    // text, opened, put in search form and cached. None when it has no
+    // stored text (a NULL or empty value counts as none).
+    const auto textOf = [&](qint64 contentId) -> std::optional<QString> {
+        if (std::optional<QString> cached = cachedNormalizedText(contentId)) return cached;
+        SQLiteStatement& lookup = *textLookupStatement;
+        lookup.resetAndClear();
+        lookup.bindInt64(1, contentId);
+        if (lookup.step() != SQLITE_ROW) return std::nullopt;  // no text; a failed read counts as none
+        const QByteArrayView stored(static_cast<const char*>(sqlite3_column_blob(lookup.handle(), 0)),
+                                    sqlite3_column_bytes(lookup.handle(), 0));
+        if (stored.isEmpty()) return std::nullopt;
+        StoredSearchText opened = opener.open(stored);
+        QString text = opened.text ? std::move(*opened.text) : QString();
+        if (opened.cacheable) cacheNormalizedText(text, contentId);
+        return text;
+    };
+
+    // Contents of one sort key, verified in descending content id order once
+    // the key changes. True when the limit is reached.
+    std::vector<qint64> group;
+    bool stopped = false;
     const auto verifyGroup = [&] {
-        std::sort(group.begin(), group.end(),
-                  [](const ScannedText& a, const ScannedText& b) { return a.contentId > b.contentId; });
-        for (ScannedText& row : group) {
-            QString text = row.text ? std::move(*row.text) : QString();
-            if (!row.text) {
-                const StoredSearchText opened = openStoredSearchText(row.stored, *encryptionManager_);
-                text = searchComparableText(opened.text.value_or(QString()));
-                if (opened.cacheable) cacheNormalizedText(text, row.contentId);
+        std::sort(group.begin(), group.end(), std::greater<>());
+        for (const qint64 contentId : group) {
+            if (isSearchCancelled(execution)) {
+                stopped = true;
+                return true;
             }
-            const QSet<int> matching = matchingPreparedTextClauseIndexes(clauseTerms, text, preparedTextClauseIndexes);
+            if (mayMatch && !mayMatch(contentId)) continue;
+            const std::optional<QString> text = textOf(contentId);
+            if (!text) continue;
+            const QSet<int> matching = matchingPreparedTextClauseIndexes(clauseTerms, *text, preparedTextClauseIndexes);
             if (matching.isEmpty()) continue;
-            context.verifiedContentIds.push_back(row.contentId);
-            context.matchingTextClauseIndexesByContentId.insert(row.contentId, matching);
+            context.verifiedContentIds.push_back(contentId);
+            context.matchingTextClauseIndexesByContentId.insert(contentId, matching);
             if (static_cast<qsizetype>(context.verifiedContentIds.size()) >= verificationLimit) return true;
         }
         group.clear();
@@ -487,23 +672,16 @@ SearchPreparedContext ClipStore::prepareSearchContextByScanningContentTexts(
         status = statement->step();
         if (status != SQLITE_ROW) break;
         const qint64 key = statement->columnInt64(scanSortKeyColumn);
-        if (!group.empty() && key != groupKey && verifyGroup()) return context;
+        if (!group.empty() && key != groupKey && verifyGroup()) return stopped ? cancelled : context;
         groupKey = key;
-        const qint64 contentId = statement->columnInt64(scanContentIdColumn);
-        ScannedText row{contentId, cachedNormalizedText(contentId), {}};
-        if (!row.text) {
-            if (statement->isNull(scanDataColumn)) continue;
-            row.stored = statement->columnBlob(scanDataColumn);
-            if (row.stored.isEmpty()) continue;
-        }
-        group.push_back(std::move(row));
+        group.push_back(statement->columnInt64(scanContentIdColumn));
     }
     if (isSearchCancelled(execution)) return cancelled;
     if (status != SQLITE_DONE)  // an interrupt of a cancelled search returned above
         logSQLiteFailure(ClipStoreErrorCode::step, status,
                          QStringLiteral("step prepareSearchContextByScanningContentTexts"), sql.c_str());
     verifyGroup();
-    return context;
+    return stopped ? cancelled : context;
 }
 
 // --- Texts ---
@@ -530,14 +708,14 @@ QString ClipStore::normalizedContentText(qint64 contentId, const ClipListItem* i
     try {
         if (textLookupStatement) {
             stored = fetchContentText(contentId, *textLookupStatement, execution);
-        } else {
-            stored.text = getContentTextImpl(contentId);
+        } else if (const std::optional<QString> raw = getContentTextImpl(contentId)) {
+            stored.text = searchComparableText(*raw);
             stored.cacheable = true;
         }
     } catch (const ClipStoreError&) {
         stored = {std::nullopt, false};  // searched as empty for this call, never kept
     }
-    const QString text = searchComparableText(stored.text.value_or(QString()));
+    const QString text = stored.text.value_or(QString());
     textCache.insert(contentId, text);
     if (stored.text && stored.cacheable) cacheNormalizedText(text, contentId);
     return text;

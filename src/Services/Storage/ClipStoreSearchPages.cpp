@@ -18,6 +18,7 @@ constexpr const char* candidateColumnsSQL =
     "c.last_pasted_at, c.last_activity_at,\n"
     "       i.image_path, i.thumb_path, e.app_bundle, e.app_name, e.window_title, NULL, c.is_sensitive";
 constexpr int eventIdColumn = 0;
+constexpr int eventTypeColumn = 1;
 constexpr int eventTimeColumn = 2;
 
 // The verified ids arrive as one JSON array, whatever their number. As an IN
@@ -38,6 +39,19 @@ constexpr int bindingsPerAppTerm = 4;
 // Rows strictly older than the cursor, as a row value: SQLite turns it into
 // a range of the (event_time, event_id) index.
 constexpr const char* afterCursorSQL = "AND (e.event_time, e.event_id) < (?, ?)";
+
+// A batch of verified contents' events is chosen from the events' content
+// index alone, and only the rows the page goes on to test are then read
+// whole: sorting every candidate event with its row, application and image
+// would read them all for the few dozen a page needs.
+constexpr const char* candidateRowSQL =
+    "SELECT e.event_id, e.event_type, e.event_time,\n"
+    "       c.content_id, c.preview_text, NULL, c.has_image, COALESCE(c.has_files, c.has_rich), c.last_copied_at, "
+    "c.last_pasted_at, c.last_activity_at,\n"
+    "       i.image_path, i.thumb_path, e.app_bundle, e.app_name, e.window_title, NULL, c.is_sensitive"
+    "\nFROM events e\nJOIN contents c ON c.content_id = e.content_id"
+    "\nLEFT JOIN apps a ON a.app_key = e.app_key\nLEFT JOIN content_images i ON i.content_id = c.content_id\n"
+    "WHERE e.event_id = ?;";
 
 constexpr int candidateBatchFactor = 12;
 constexpr int fallbackVerificationFactor = 8;
@@ -200,11 +214,13 @@ ClipStore::SearchCandidateBatch ClipStore::fetchSearchCandidateEvents(
         conditions.size() == 1 ? conditions.front() : "(" + conditions[0] + " OR " + conditions[1] + " )";
 
     const EventTypeFilter typeFilter = eventTypeFilter(sortMode);
-    std::string sql =
-        std::string("SELECT ") + candidateColumnsSQL +
-        "\nFROM events e\nJOIN contents c ON c.content_id = e.content_id"
-        "\nLEFT JOIN apps a ON a.app_key = e.app_key\nLEFT JOIN content_images i ON i.content_id = c.content_id\n"
-        "WHERE 1 = 1 ";
+    const bool twoSteps = appClauses.isEmpty();  // then only the verified contents propose rows
+    std::string sql = twoSteps ? std::string("SELECT e.event_id, e.event_type, e.event_time")
+                               : std::string("SELECT ") + candidateColumnsSQL;
+    sql += "\nFROM events e\nJOIN contents c ON c.content_id = e.content_id";
+    if (!twoSteps)
+        sql += "\nLEFT JOIN apps a ON a.app_key = e.app_key\nLEFT JOIN content_images i ON i.content_id = c.content_id";
+    sql += "\nWHERE 1 = 1 ";
     sql += std::string(typeFilter.sql) + " " + filterClause(filterMode) + "\n  AND (" + matchCondition + ")\n  ";
     if (after) sql += afterCursorSQL;
     sql += "\nORDER BY " + descendingEventOrderClause("e") + "\nLIMIT ?;";
@@ -226,6 +242,23 @@ ClipStore::SearchCandidateBatch ClipStore::fetchSearchCandidateEvents(
     }
     statement->bindInt(index, limit);
 
+    std::optional<SQLiteStatement> rowStatement;
+    if (twoSteps) {
+        rowStatement = prepareOrLog(candidateRowSQL, "prepare fetchSearchCandidateEvents");
+        if (!rowStatement) return {};
+    }
+    // The whole row of a chosen event; none when it cannot be read.
+    const auto readRow = [&](qint64 eventId) -> std::optional<ClipListItem> {
+        rowStatement->resetAndClear();
+        rowStatement->bindInt64(1, eventId);
+        const int rowStatus = rowStatement->step();
+        if (rowStatus == SQLITE_ROW) return buildClipListItem(*rowStatement, false);
+        if (rowStatus != SQLITE_DONE && !isSearchCancelled(execution))
+            logSQLiteFailure(ClipStoreErrorCode::step, rowStatus, QStringLiteral("step fetchSearchCandidateEvents"),
+                             candidateRowSQL);
+        return std::nullopt;
+    };
+
     SearchCandidateBatch batch;
     int status = SQLITE_DONE;
     while (true) {
@@ -233,9 +266,12 @@ ClipStore::SearchCandidateBatch ClipStore::fetchSearchCandidateEvents(
         status = statement->step();
         if (status != SQLITE_ROW) break;
         ++batch.rowsRead;
-        batch.lastRow =
-            SearchEventCursor(statement->columnInt64(eventTimeColumn), statement->columnInt64(eventIdColumn));
-        const std::optional<ClipListItem> item = buildClipListItem(*statement, false);
+        const qint64 eventId = statement->columnInt64(eventIdColumn);
+        batch.lastRow = SearchEventCursor(statement->columnInt64(eventTimeColumn), eventId);
+        const int type = statement->columnInt(eventTypeColumn);
+        if (type != 0 && type != 1) continue;  // neither a copy nor a paste: never a row
+        const std::optional<ClipListItem> item = twoSteps ? readRow(eventId) : buildClipListItem(*statement, false);
+        if (isSearchCancelled(execution)) return {};
         if (item && !visit(*item)) return batch;
     }
     if (isSearchCancelled(execution)) return {};

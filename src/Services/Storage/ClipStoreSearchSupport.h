@@ -7,10 +7,12 @@
 #include "Services/Security/EncryptionManaging.h"
 #include "Services/Storage/ClipStoring.h"
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <sqlite3.h>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -50,14 +52,37 @@ QString ftsQuote(const QString& term);
 // "[id,id,…]": a list of ids bound as one parameter and read with json_each.
 QByteArray idsJSON(const std::vector<qint64>& ids);
 
-// A stored text column opened as search reads it: unsealed through the vault
-// (the stored bytes when that fails) and read as UTF-8. cacheable is false
-// when the bytes could not be unsealed in encrypted mode, so that a text read
-// while the vault is locked is never kept.
+// A stored text opened as search reads it: unsealed through the vault (the
+// stored bytes when that fails), read as UTF-8 and put in search form.
+// cacheable is false when the bytes could not be unsealed in encrypted mode,
+// so that a text read while the vault is locked is never kept.
 struct StoredSearchText {
-    std::optional<QString> text;  // none for bytes that are not UTF-8
+    std::optional<QString> text;  // in search form; none for bytes that are not UTF-8
     bool cacheable = true;
 };
 StoredSearchText openStoredSearchText(const QByteArray& stored, const EncryptionManaging& vault);
+
+// UTF-8 bytes in search form (searchComparableText of their text); none when
+// they are not UTF-8. ASCII, most texts, takes a short way with the same result.
+std::optional<QString> searchFormOfUtf8(QByteArrayView bytes);
+
+// openStoredSearchText for the many texts of one call: the vault's key is
+// read for each text as decryptData reads it, but a box is opened through one
+// cipher context kept while the key stays the same, instead of expanding the
+// key anew for each. Store queue; not copyable.
+class StoredTextOpener {
+public:
+    explicit StoredTextOpener(const EncryptionManaging& vault);
+    ~StoredTextOpener();
+    StoredTextOpener(const StoredTextOpener&) = delete;
+    StoredTextOpener& operator=(const StoredTextOpener&) = delete;
+
+    StoredSearchText open(QByteArrayView stored);
+
+private:
+    const EncryptionManaging& vault_;
+    std::optional<SecureBytes> key_;  // the key opener_ holds
+    std::unique_ptr<Crypto::AesGcmOpener> opener_;
+};
 
 }  // namespace kavra

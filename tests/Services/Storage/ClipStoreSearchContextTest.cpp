@@ -1,7 +1,9 @@
+#include "Services/Storage/ClipStoreSearchSupport.h"
 #include "Services/Storage/SearchFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -194,20 +196,62 @@ TEST_F(ClipStoreSearchContextTest, DenseTermsAreMatchedByReadingTextsNewestFirst
     const struct {
         const char* query;
         std::vector<qint64> expected;
-        bool scans;
+        bool walks;
     } cases[] = {
         {"alpha", at({10, 9, 8}), true},
         {"alpha or beta", at({14, 13, 12}), true},
-        {"alpha beta", at({2}), false},  // dense apart, rare together: read completely
-        {"alpha gamma", at({5}), false},
+        {"alpha beta", at({2}), true},    // dense apart, rare together: the walk passes over the rest
+        {"alpha gamma", at({5}), false},  // one hit of a term: read it whole and check that one
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.query);
         StatementRecorder recorder(*store);
         EXPECT_EQ(prepare(rich(QString::fromLatin1(c.query)), 3).verifiedContentIds, c.expected);
-        const bool scanned = std::any_of(recorder.statements.begin(), recorder.statements.end(),
-                                         [](const QString& sql) { return sql.contains(u"t.data"); });
-        EXPECT_EQ(scanned, c.scans);
+        const bool walked = std::any_of(recorder.statements.begin(), recorder.statements.end(), [](const QString& sql) {
+            return sql.contains(u"FROM contents c\nWHERE 1 = 1");
+        });
+        EXPECT_EQ(walked, c.walks);
+    }
+}
+
+TEST_F(ClipStoreSearchContextTest, WalkReadsOnlyTextsTheHitsMayHoldAndFindsOldContentsCopiedAgain) {
+    // 6000 contents, every 40th a "needle", every 80th also "xy". Content 10
+    // (both) and content 20 (neither) are copied again after all others, so
+    // they lead the sort order though the hits read newest first reach them last.
+    const auto needle = [](int i) { return i % 40 == 0 || i == 10; };
+    const auto xy = [](int i) { return i % 80 == 0 || i == 10; };
+    std::vector<qint64> ids(6001);
+    for (int i = 1; i <= 6000; ++i) {
+        QString text = QStringLiteral("clip %1").arg(i);
+        if (needle(i)) text += QStringLiteral(" needle");
+        if (xy(i)) text += QStringLiteral(" xy");
+        ids[i] = addClip({text, 1000 + i});
+    }
+    addEventOf(ids[10], 100000);
+    addEventOf(ids[20], 100001);
+    std::vector<int> order{20, 10};
+    for (int i = 6000; i >= 1; --i)
+        if (i != 10 && i != 20) order.push_back(i);
+
+    const struct {
+        const char* query;
+        int limit;
+        std::function<bool(int)> matches;
+    } cases[] = {
+        {"needle", 5, needle},
+        {"needle xy", 30, [&](int i) { return needle(i) && xy(i); }},  // past the first hits read
+        {"needle or 5999", 40, [&](int i) { return needle(i) || i == 5999; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        std::vector<qint64> expected;
+        for (const int i : order)
+            if (c.matches(i) && static_cast<int>(expected.size()) < c.limit) expected.push_back(ids[i]);
+        StatementRecorder recorder(*store);
+        EXPECT_EQ(prepare(rich(QString::fromLatin1(c.query)), c.limit).verifiedContentIds, expected);
+        const auto textReads = std::count_if(recorder.statements.begin(), recorder.statements.end(),
+                                             [](const QString& sql) { return sql.contains(u"FROM content_texts"); });
+        EXPECT_LT(textReads, 200);
     }
 }
 
@@ -334,3 +378,24 @@ TEST_F(ClipStoreSearchCancelTest, CancellingReturnsPromptlyAndLeavesTheConnectio
 }
 
 }  // namespace
+
+TEST(SearchForm, ShortWaysGiveTheFullNormalization) {
+    // ASCII bytes are lower-cased as they are widened, and texts below U+0300
+    // skip composition; both must equal the full way.
+    const auto full = [](const QByteArray& bytes) {
+        return normalizeForSearch(QString::fromUtf8(bytes)).normalized(QString::NormalizationForm_C);
+    };
+    QByteArray ascii;
+    for (int c = 0; c < 128; ++c) ascii += static_cast<char>(c);
+    for (const QByteArray& bytes :
+         {ascii, QByteArray("Hello WORLD"), QByteArray(), QByteArray("Caf\xC3\xA9 AU LAIT"), QByteArray("CAFE\xCC\x81"),
+          QByteArray("\xCE\xA3\xCE\x91\xCE\xA3"), QByteArray("\xC3\x80\xC3\x89 \xE2\x84\xAB")}) {
+        EXPECT_EQ(searchFormOfUtf8(bytes), full(bytes)) << bytes.toStdString();
+    }
+    EXPECT_FALSE(searchFormOfUtf8(QByteArray("abc\xC3")));
+    EXPECT_FALSE(searchFormOfUtf8(QByteArray("\xFF")));
+    for (char16_t c = 1; c < 0x300; ++c) {
+        const QString text = QStringLiteral("a") + QChar(c) + QStringLiteral("b");
+        EXPECT_EQ(composedSearchText(text), text.normalized(QString::NormalizationForm_C)) << int(c);
+    }
+}
