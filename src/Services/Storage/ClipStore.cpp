@@ -4,6 +4,7 @@
 
 #include "Services/Search/SearchNormalization.h"
 #include "Services/Storage/BlobFiles.h"
+#include "Services/Storage/ClipStoreMaintenance.h"
 #include "Services/Storage/SQLiteStatement.h"
 
 #include <QFile>
@@ -285,6 +286,7 @@ ClipStore::ClipStore(const QString& databasePath, const QString& blobsDirectory,
     try {
         onQueue([&] { open(databasePath); });
     } catch (...) {
+        if (maintenance_) maintenance_->stop();
         onQueue([this] { closeConnection(); });
         throw;
     }
@@ -292,6 +294,8 @@ ClipStore::ClipStore(const QString& databasePath, const QString& blobsDirectory,
 
 ClipStore::~ClipStore() {
     if (dbQueue_.isCurrent()) qFatal("ClipStore released on its own queue");
+    // Off the queue, so that a merge step it posted can still run first.
+    if (maintenance_) maintenance_->stop();
     onQueue([this] { closeConnection(); });
 }
 
@@ -316,10 +320,49 @@ void ClipStore::open(const QString& databasePath) {
     createSchema();
     enforceAtRestPrivacyForCurrentMode();
     removeOrphanedBlobFilesAtOpen(db_, blobsDir_);
+    startMaintenance(nativePath);
+}
+
+void ClipStore::startMaintenance(const QByteArray& nativePath) {
+    // FTS5 would otherwise merge index segments inside the commit of every
+    // 64th copy or so, tens of milliseconds each on a large history; the
+    // merges run in idle time instead (runFullTextMergeStep). A burst of
+    // writes without idle time is still bounded by FTS5's crisis merge.
+    SQLiteStatement automerge = prepare("SELECT v FROM content_fts_config WHERE k = 'automerge';",
+                                        ClipStoreErrorCode::prepare, "sqlite3_prepare_v2 failed");
+    const bool merging = automerge.step() != SQLITE_ROW || automerge.columnInt64(0) != 0;
+    automerge = SQLiteStatement();
+    if (merging) execute("INSERT INTO content_fts(content_fts, rank) VALUES('automerge', 0);");
+
+    maintenance_ = std::make_unique<ClipStoreMaintenance>(
+        nativePath, lastActivity_, [this] { dbQueue_.async([this] { runFullTextMergeStep(); }); });
+    sqlite3_wal_hook(
+        db_,
+        [](void* maintenance, sqlite3* db, const char* schema, int frames) {
+            return static_cast<ClipStoreMaintenance*>(maintenance)->walCommitted(db, schema, frames);
+        },
+        maintenance_.get());
+}
+
+void ClipStore::runFullTextMergeStep() {
+    bool more = false;
+    // A step never lands inside another operation's transaction: every
+    // transaction begins and ends within one queue item.
+    if (db_ && sqlite3_get_autocommit(db_)) {
+        const sqlite3_int64 before = sqlite3_total_changes64(db_);
+        try {
+            execute("INSERT INTO content_fts(content_fts, rank) VALUES('merge', 64);");
+            more = sqlite3_total_changes64(db_) - before >= 2;  // FTS5's sign that it merged something
+        } catch (const ClipStoreError& error) {
+            qCWarning(lcClipStore, "Full-text merge step failed: %s", qUtf8Printable(error.description()));
+        }
+    }
+    maintenance_->mergeStepDone(more);
 }
 
 void ClipStore::closeConnection() {
     if (!db_) return;
+    sqlite3_wal_hook(db_, nullptr, nullptr);
     if (statementCache_) statementCache_->clear();
     sqlite3_close(db_);
     db_ = nullptr;
@@ -390,14 +433,29 @@ void ClipStore::prepareAndStep(const char* sql, const std::function<void(SQLiteS
 
 // --- Transactions ---
 
+void ClipStore::executeKept(const char* sql) {
+    if (!statementCache_) statementCache_ = std::make_unique<SQLiteStatementCache>();
+    sqlite3_stmt* statement = statementCache_->take(sql);
+    int result = SQLITE_OK;
+    if (!statement) result = sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr);
+    if (result == SQLITE_OK) {
+        const SQLiteStatement kept(statement, statementCache_.get());
+        result = kept.handle() ? sqlite3_step(kept.handle()) : SQLITE_DONE;
+        if (result == SQLITE_DONE || result == SQLITE_ROW) return;
+    } else {
+        sqlite3_finalize(statement);
+    }
+    throw makeSQLiteError(ClipStoreErrorCode::execute, result, QStringLiteral("sqlite3_exec failed"), sql);
+}
+
 void ClipStore::runTransaction(const std::function<void()>& body) {
     clearPendingBlobPaths();
-    execute("BEGIN IMMEDIATE;");
+    executeKept("BEGIN IMMEDIATE;");
     postCommitSteps_.clear();
     transactionRunning_ = true;
     try {
         body();
-        execute("COMMIT;");
+        executeKept("COMMIT;");
         transactionRunning_ = false;
     } catch (...) {
         transactionRunning_ = false;

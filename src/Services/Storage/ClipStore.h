@@ -14,6 +14,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,6 +27,8 @@
 struct sqlite3;
 
 namespace kavra {
+
+class ClipStoreMaintenance;
 
 class SQLiteStatement;
 class SQLiteStatementCache;
@@ -275,6 +279,7 @@ private:
     // Runs body on the store queue and returns its result or rethrows.
     template <typename Body>
     auto onQueue(Body&& body) {
+        lastActivity_.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
         return dbQueue_.sync(std::forward<Body>(body));
     }
 
@@ -283,11 +288,19 @@ private:
     // Connection.
     void open(const QString& databasePath);
     void closeConnection();
+    // Keeps the full-text index's merges out of the commits that record
+    // copies, then starts the background checkpoints and idle merges.
+    void startMaintenance(const QByteArray& nativePath);
+    // One bounded step of full-text segment merging, run on the queue while
+    // the store is idle; tells the maintenance whether more work is left.
+    void runFullTextMergeStep();
     void registerSQLiteFunctions();
     void verifyFullTextSupport();
 
     // Statements. Errors are ClipStoreError with the codes of ClipStoreErrorCode.
     void execute(const char* sql);
+    // execute() of one statement kept prepared between calls (BEGIN, COMMIT).
+    void executeKept(const char* sql);
     SQLiteStatement prepare(const char* sql, int code, const char* operation);
     void prepareAndStep(const char* sql, const std::function<void(SQLiteStatement&)>& binder);
     // "<operation> [status=<status>]: <SQLite message> | SQL: <sql>"; the
@@ -674,6 +687,9 @@ private:
     QList<SearchAppSuggestion> fetchSearchAppSuggestionsImpl(const QString& filter, int limit);
 
     SerialQueue dbQueue_;  // first: everything below is used on it
+    // Steady-clock time of the latest call into the store, from any thread.
+    std::atomic<std::int64_t> lastActivity_{0};
+    std::unique_ptr<ClipStoreMaintenance> maintenance_;  // stopped before the connection closes
     std::shared_ptr<EncryptionManaging> encryptionManager_;
     sqlite3* db_ = nullptr;
     std::unique_ptr<SQLiteStatementCache> statementCache_;  // emptied before db_ closes

@@ -114,10 +114,12 @@ ClipStore::RecordCopyImplResult ClipStore::recordCopyImpl(const CopyInput& input
     const std::vector<QByteArray> legacyHashes =
         ContentIdentity::legacyHashesForContent(hashText, input.imageData, input.isFile);
     const QString externalId = makeExternalId(input.eventExternalId);
+    // An id generated just now (a random UUID) names no stored event.
+    const bool externalIdGiven = ContentIdentity::normalizedExternalId(input.eventExternalId).has_value();
 
     // Look-ups run once: before our own BEGIN, or inside the caller's transaction.
     const auto lookUp = [&](std::optional<EventReference>& event, std::optional<ExactContentMatch>& match) {
-        event = lookupEvent(externalId);
+        if (externalIdGiven) event = lookupEvent(externalId);
         if (!event) match = lookupExactContent(contentHash, legacyHashes, hashText, hasImage, input.isFile, imageOnly);
     };
 

@@ -1,0 +1,149 @@
+#include "Services/Storage/ClipStoreMaintenance.h"
+
+#include "Services/Storage/SQLiteStatement.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace kavra {
+namespace {
+
+bool journalModeIsWal(sqlite3* db) {
+    sqlite3_stmt* statement = nullptr;
+    bool wal = false;
+    if (sqlite3_prepare_v2(db, "PRAGMA journal_mode;", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+        const auto* mode = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        wal = mode && std::strcmp(mode, "wal") == 0;
+    }
+    sqlite3_finalize(statement);
+    return wal;
+}
+
+}  // namespace
+
+ClipStoreMaintenance::ClipStoreMaintenance(const QByteArray& databasePath,
+                                           const std::atomic<std::int64_t>& lastActivity,
+                                           std::function<void()> postMergeStep)
+    : lastActivity_(lastActivity), postMergeStep_(std::move(postMergeStep)) {
+    // The file exists and is in WAL mode already; this connection never
+    // creates, reads or writes rows.
+    sqlite3* handle = nullptr;
+    const int result =
+        sqlite3_open_v2(databasePath.constData(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    // A connection checkpoints only once it has seen the file in WAL mode;
+    // reading the journal mode makes it look.
+    if (result == SQLITE_OK && journalModeIsWal(handle)) {
+        checkpointDb_ = handle;
+        backgroundCheckpoints_ = true;
+    } else {
+        qCWarning(lcClipStore, "Background checkpoints unavailable: %s",
+                  handle ? sqlite3_errmsg(handle) : "out of memory");
+        sqlite3_close(handle);
+    }
+    thread_ = std::thread([this] { run(); });
+    pthread_setname_np(thread_.native_handle(), "kavra.db.maint");
+}
+
+ClipStoreMaintenance::~ClipStoreMaintenance() { stop(); }
+
+void ClipStoreMaintenance::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) thread_.join();
+    sqlite3_close(checkpointDb_);  // the thread that used it is gone
+    checkpointDb_ = nullptr;
+}
+
+int ClipStoreMaintenance::walCommitted(sqlite3* db, const char* schema, int frames) {
+    enum class Here { no, ifFree, wait } here = Here::no;
+    {
+        std::lock_guard lock(mutex_);
+        if (!merging_) mergeWanted_ = true;
+        if (frames < backfilledFrames_) backfilledFrames_ = 0;  // the log started over
+        const int behind = frames - backfilledFrames_;
+        if (frames >= walFrameLimit || (behind >= checkpointFrames && (!backgroundCheckpoints_ || stopping_))) {
+            here = Here::wait;
+        } else if (frames >= restartFrames && behind <= catchUpFrames) {
+            here = Here::ifFree;
+        } else if (behind >= checkpointFrames && !checkpointRunning_) {
+            checkpointWanted_ = true;
+        }
+    }
+    if (here == Here::no) {
+        wake_.notify_one();
+        return SQLITE_OK;
+    }
+    // Copying the last frames here, between two transactions of the only
+    // writer, lets its next write start the log over; under a steady stream
+    // of writes the background alone would always be a commit behind.
+    std::unique_lock guard(checkpointLock_, std::defer_lock);
+    if (here == Here::wait) {
+        guard.lock();  // the bound on the log: wait for a background pass
+    } else if (!guard.try_lock()) {
+        return SQLITE_OK;
+    }
+    const int copied = checkpoint(db, schema);
+    std::lock_guard lock(mutex_);
+    backfilledFrames_ = std::max(backfilledFrames_, copied);
+    return SQLITE_OK;
+}
+
+void ClipStoreMaintenance::mergeStepDone(bool more) {
+    {
+        std::lock_guard lock(mutex_);
+        merging_ = false;
+        mergeWanted_ = mergeWanted_ || more;
+    }
+    wake_.notify_one();
+}
+
+int ClipStoreMaintenance::checkpoint(sqlite3* db, const char* schema) {
+    int logFrames = 0;
+    int copiedFrames = 0;
+    const int result = sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copiedFrames);
+    // Busy only while another process holds the log; the next commit tries again.
+    if (result != SQLITE_OK && result != SQLITE_BUSY)
+        qCWarning(lcClipStore, "WAL checkpoint failed [status=%d]: %s", result, sqlite3_errmsg(db));
+    return result == SQLITE_OK ? copiedFrames : 0;
+}
+
+void ClipStoreMaintenance::run() {
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        if (checkpointWanted_) {
+            checkpointWanted_ = false;
+            checkpointRunning_ = true;
+            lock.unlock();
+            int copied = 0;
+            {
+                std::lock_guard guard(checkpointLock_);
+                copied = checkpoint(checkpointDb_, "main");
+            }
+            lock.lock();
+            checkpointRunning_ = false;
+            backfilledFrames_ = std::max(backfilledFrames_, copied);
+            continue;
+        }
+        if (mergeWanted_ && !merging_) {
+            const Clock::time_point due =
+                Clock::time_point(Clock::duration(lastActivity_.load(std::memory_order_relaxed))) + idleDelay;
+            if (Clock::now() >= due) {
+                mergeWanted_ = false;
+                merging_ = true;
+                postMergeStep_();  // under the lock: stop() cannot slip in between
+                continue;
+            }
+            wake_.wait_until(lock, due);
+            continue;
+        }
+        wake_.wait(lock);
+    }
+}
+
+}  // namespace kavra

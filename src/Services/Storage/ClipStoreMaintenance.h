@@ -1,0 +1,92 @@
+#pragma once
+
+// Private to the store: the work that keeps the database compact without
+// standing in the way of a copy being recorded.
+
+#include <QByteArray>
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace kavra {
+
+// Moves write-ahead log frames into the database on a thread of its own,
+// through a second connection that only ever checkpoints (PASSIVE: it never
+// takes the write lock, so it cannot make a store write fail as busy), and
+// asks for full-text merge steps once the store has been idle for a while.
+//
+// The store's connection reports each commit through walCommitted() (its WAL
+// hook, on the store queue). Once checkpointFrames frames wait to be copied,
+// a background checkpoint is asked for. The log starts over only at a write
+// that finds every frame copied, which a steady stream of writes never does
+// while the copying happens elsewhere; so past restartFrames the store's own
+// connection copies the last few frames itself when the background is idle,
+// and past walFrameLimit it waits for the background and copies the rest
+// before the committing call returns. The log thus never holds more than
+// walFrameLimit frames plus one transaction (32 MiB and a bit), whatever the
+// write rate. Without the background connection (it failed to open) every
+// commit that leaves checkpointFrames frames behind checkpoints inline, as
+// SQLite's own auto-checkpoint would.
+class ClipStoreMaintenance {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    static constexpr int checkpointFrames = 1000;  // as SQLite's own auto-checkpoint
+    static constexpr int restartFrames = 2048;     // 8 MiB of 4 KiB pages
+    static constexpr int catchUpFrames = 256;      // what is left to copy when the writer restarts the log
+    static constexpr int walFrameLimit = 8192;     // 32 MiB
+    static constexpr std::chrono::milliseconds idleDelay{2000};
+
+    // databasePath is the native path of an open WAL database; lastActivity
+    // is the time (steady clock, nanoseconds) of the store's latest call;
+    // postMergeStep queues one merge step on the store queue. Starts the
+    // thread; when the checkpoint connection cannot be opened, checkpoints
+    // stay inline and only merges are scheduled.
+    ClipStoreMaintenance(const QByteArray& databasePath, const std::atomic<std::int64_t>& lastActivity,
+                         std::function<void()> postMergeStep);
+    ~ClipStoreMaintenance();
+    ClipStoreMaintenance(const ClipStoreMaintenance&) = delete;
+    ClipStoreMaintenance& operator=(const ClipStoreMaintenance&) = delete;
+
+    // Stops and joins the thread and closes its connection; nothing is
+    // posted to the store queue afterwards. Not on the store queue's thread
+    // while a merge step may be waiting for it. Idempotent.
+    void stop();
+
+    // Store queue: the WAL hook of the store's connection after a commit
+    // that left frames in the log. Returns SQLITE_OK.
+    int walCommitted(sqlite3* db, const char* schema, int frames);
+    // Store queue: a merge step ended; more means it found work to do.
+    void mergeStepDone(bool more);
+
+    static std::int64_t now() { return Clock::now().time_since_epoch().count(); }
+
+private:
+    void run();
+    // One PASSIVE checkpoint; the caller holds checkpointLock_. Returns the
+    // frames now in the database (0 after a failure).
+    int checkpoint(sqlite3* db, const char* schema);
+
+    const std::atomic<std::int64_t>& lastActivity_;
+    const std::function<void()> postMergeStep_;
+    sqlite3* checkpointDb_ = nullptr;     // used on the thread only, closed by stop()
+    bool backgroundCheckpoints_ = false;  // set once, before the thread starts
+    std::mutex checkpointLock_;           // one checkpoint at a time, of either connection
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    bool checkpointWanted_ = false;
+    bool mergeWanted_ = false;
+    bool checkpointRunning_ = false;
+    int backfilledFrames_ = 0;  // of the current log, copied by the latest checkpoint
+    bool merging_ = false;      // a step is queued or running: its own commits are no new work
+    std::thread thread_;        // last: starts once the members above exist
+};
+
+}  // namespace kavra

@@ -1,0 +1,111 @@
+// The write-ahead log and the full-text index under a burst of copies: the
+// log stays bounded while checkpoints run in the background, index merges
+// wait for idle time, and nothing recorded is lost or unsearchable.
+#include "Services/Storage/ClipStoreMaintenance.h"
+#include "Services/Storage/RecordingTestSupport.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace kavra::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The number of segments on each level of the content index, read from its
+// structure record: a 4-byte cookie, then varints.
+std::vector<int> segmentsPerLevel(const QByteArray& structure) {
+    qsizetype at = 4;
+    const auto varint = [&] {
+        quint64 value = 0;
+        for (int i = 0; i < 9 && at < structure.size(); ++i) {
+            const auto byte = static_cast<quint8>(structure[at++]);
+            if (i == 8) return (value << 8) | byte;
+            value = (value << 7) | (byte & 0x7f);
+            if (!(byte & 0x80)) break;
+        }
+        return value;
+    };
+    const quint64 levels = varint();
+    varint();  // segments in all
+    varint();  // write counter
+    std::vector<int> result;
+    for (quint64 level = 0; level < levels && at < structure.size(); ++level) {
+        varint();  // segments being merged
+        const auto segments = static_cast<int>(varint());
+        for (int i = 0; i < segments * 3; ++i) varint();
+        result.push_back(segments);
+    }
+    return result;
+}
+
+class ClipStoreMaintenanceTest : public RecordingTest {
+protected:
+    int mostSegmentsOnALevel() {
+        Database db(dbPath());
+        const QByteArray structure =
+            db.scalar(QStringLiteral("SELECT block FROM content_fts_data WHERE id = 10;")).toByteArray();
+        const std::vector<int> levels = segmentsPerLevel(structure);
+        return levels.empty() ? 0 : *std::max_element(levels.begin(), levels.end());
+    }
+    int fullTextMatches(const QString& phrase) {
+        Database db(dbPath());
+        return db
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM content_fts WHERE content_fts MATCH ?;"),
+                    {QLatin1Char('"') + phrase + QLatin1Char('"')})
+            .toInt();
+    }
+};
+
+TEST_F(ClipStoreMaintenanceTest, BurstOfCopiesKeepsTheLogBoundedAndEveryClipSearchable) {
+    openStore();
+    constexpr int copies = 900;
+    qint64 largestLog = 0;
+    for (int i = 0; i < copies; ++i) {
+        copyText(QStringLiteral("burst clip number %1 ").arg(i) + QString(160, QLatin1Char('a' + i % 26)), 1000 + i);
+        largestLog = std::max(largestLog, QFileInfo(dbPath() + QStringLiteral("-wal")).size());
+    }
+    // A record commits a few dozen pages on a history this small.
+    constexpr qint64 frameBytes = 4096 + 24;
+    EXPECT_GT(largestLog, 0);
+    EXPECT_LE(largestLog, 32 + (ClipStoreMaintenance::walFrameLimit + 100) * frameBytes);
+
+    Database db(dbPath());
+    db.exec(QStringLiteral("INSERT INTO content_fts(content_fts) VALUES('integrity-check');"));
+    EXPECT_EQ(fullTextMatches(QStringLiteral("burst clip number")), copies);
+    EXPECT_EQ(fullTextMatches(QStringLiteral("number 417 ")), 1);
+}
+
+TEST_F(ClipStoreMaintenanceTest, IndexMergesWaitForIdleTimeAndThenRun) {
+    openStore();
+    for (int i = 0; i < 40; ++i) copyText(QStringLiteral("segment maker %1").arg(i), 1000 + i);
+    // One small segment per commit, none merged inside the commits.
+    EXPECT_GE(mostSegmentsOnALevel(), 4);
+
+    const auto deadline = std::chrono::steady_clock::now() + ClipStoreMaintenance::idleDelay + 20s;
+    while (mostSegmentsOnALevel() >= 4 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_LT(mostSegmentsOnALevel(), 4);
+
+    Database db(dbPath());
+    db.exec(QStringLiteral("INSERT INTO content_fts(content_fts) VALUES('integrity-check');"));
+    EXPECT_EQ(fullTextMatches(QStringLiteral("segment maker 17")), 1);
+}
+
+TEST_F(ClipStoreMaintenanceTest, ReopenedStoreFindsEverythingAfterTheLogWasCheckpointed) {
+    openStore();
+    for (int i = 0; i < 300; ++i) copyText(QStringLiteral("kept clip %1").arg(i), 1000 + i);
+    store.reset();
+    EXPECT_FALSE(QFileInfo::exists(dbPath() + QStringLiteral("-wal")));  // the last close folds the log in
+    openStore();
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM contents;")), QStringList{QStringLiteral("300")});
+    EXPECT_EQ(fullTextMatches(QStringLiteral("kept clip 299")), 1);
+}
+
+}  // namespace
+}  // namespace kavra::test
