@@ -50,7 +50,7 @@ constexpr double walkedContentCost = 0.5;
 constexpr double prefilterDensityLimit = 0.15;
 
 // Hits a term reads before the choice is made, at most.
-constexpr std::size_t probeHitCount = 1024;
+constexpr std::size_t probeHitCount = 256;
 
 // While the walk goes down the contents, a term's hits are read ahead this
 // many content ids below the walk, so that the next contents are covered.
