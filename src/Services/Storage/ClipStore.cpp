@@ -423,6 +423,15 @@ SQLiteStatement ClipStore::prepare(const char* sql, int code, const char* operat
     return SQLiteStatement(statement, statementCache_.get());
 }
 
+std::optional<SQLiteStatement> ClipStore::prepareKeptOrLog(const char* sql, const char* operation) {
+    try {
+        return prepare(sql, ClipStoreErrorCode::prepare, operation);
+    } catch (const ClipStoreError& error) {
+        qCWarning(lcClipStore, "%s", qUtf8Printable(error.description()));
+        return std::nullopt;
+    }
+}
+
 void ClipStore::prepareAndStep(const char* sql, const std::function<void(SQLiteStatement&)>& binder) {
     SQLiteStatement statement = prepare(sql, ClipStoreErrorCode::prepare, "sqlite3_prepare_v2 failed");
     binder(statement);

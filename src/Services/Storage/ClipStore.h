@@ -303,6 +303,9 @@ private:
     void executeKept(const char* sql);
     SQLiteStatement prepare(const char* sql, int code, const char* operation);
     void prepareAndStep(const char* sql, const std::function<void(SQLiteStatement&)>& binder);
+    // prepare() for a look-up that reads as absent when it cannot run: a
+    // failed prepare is logged (code 5, operation, SQL) and gives none.
+    std::optional<SQLiteStatement> prepareKeptOrLog(const char* sql, const char* operation);
     // "<operation> [status=<status>]: <SQLite message> | SQL: <sql>"; the
     // message part only when the connection has a non-empty one, the SQL part
     // only when sql is given.

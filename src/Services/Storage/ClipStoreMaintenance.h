@@ -29,7 +29,7 @@ namespace kavra {
 // connection copies the last few frames itself when the background is idle,
 // and past walFrameLimit it waits for the background and copies the rest
 // before the committing call returns. The log thus never holds more than
-// walFrameLimit frames plus one transaction (32 MiB and a bit), whatever the
+// walFrameLimit frames plus one transaction (64 MiB and a bit), whatever the
 // write rate. Without the background connection (it failed to open) every
 // commit that leaves checkpointFrames frames behind checkpoints inline, as
 // SQLite's own auto-checkpoint would.
@@ -40,7 +40,7 @@ public:
     static constexpr int checkpointFrames = 1000;  // as SQLite's own auto-checkpoint
     static constexpr int restartFrames = 2048;     // 8 MiB of 4 KiB pages
     static constexpr int catchUpFrames = 256;      // what is left to copy when the writer restarts the log
-    static constexpr int walFrameLimit = 8192;     // 32 MiB
+    static constexpr int walFrameLimit = 16384;    // 64 MiB
     static constexpr std::chrono::milliseconds idleDelay{2000};
 
     // databasePath is the native path of an open WAL database; lastActivity

@@ -64,7 +64,7 @@ protected:
 
 TEST_F(ClipStoreMaintenanceTest, BurstOfCopiesKeepsTheLogBoundedAndEveryClipSearchable) {
     openStore();
-    constexpr int copies = 900;
+    constexpr int copies = 1500;
     qint64 largestLog = 0;
     for (int i = 0; i < copies; ++i) {
         copyText(QStringLiteral("burst clip number %1 ").arg(i) + QString(160, QLatin1Char('a' + i % 26)), 1000 + i);
