@@ -154,7 +154,7 @@ public:
     bool contains(qint64 contentId) const {
         return std::binary_search(ids_.begin(), ids_.end(), contentId, std::greater<>());
     }
-    // None when nothing was read yet: the walk reads ahead of its first content.
+    // True too when nothing was read yet: the walk reads ahead of its first content.
     bool isNear(qint64 contentId) const { return ids_.empty() || contentId >= ids_.back() - hitReadAhead; }
     int failedStatus() const { return failedStatus_; }
 
