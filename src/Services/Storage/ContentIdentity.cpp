@@ -5,6 +5,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -30,6 +31,15 @@ QByteArray digest(QByteArrayView prefix, const QString& text, const std::optiona
     if (!ok) throw std::bad_alloc();  // the digest itself cannot fail; only its context's allocation can
     result.truncate(static_cast<qsizetype>(length));
     return result;
+}
+
+// Below U+0300 every UTF-16 unit is a character of its own, except CR LF,
+// which is one: such texts are cut by index without the break iterator.
+bool oneUnitPerCharacter(const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x300 || c == QLatin1Char('\r')) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -60,7 +70,11 @@ std::vector<QByteArray> legacyHashesForContent(const QString& text, const std::o
 std::optional<QString> makePreviewText(const QString& text, bool hasImage, bool hasFiles) {
     // QString::trimmed removes the Unicode white space and line-break set.
     const QString trimmed = text.trimmed();
-    if (!trimmed.isEmpty()) return graphemePrefix(trimmed, hasFiles ? filePreviewLength : previewLength);
+    if (!trimmed.isEmpty()) {
+        const qsizetype length = hasFiles ? filePreviewLength : previewLength;
+        if (oneUnitPerCharacter(trimmed)) return trimmed.left(length);
+        return graphemePrefix(trimmed, length);
+    }
     if (hasImage) return imagePreviewText;
     return std::nullopt;
 }
@@ -74,12 +88,16 @@ std::optional<QString> normalizedExternalId(const std::optional<QString>& extern
 
 QStringList chunkText(const QString& text, qsizetype maxChunks) {
     QStringList chunks;
+    const bool byIndex = oneUnitPerCharacter(text);
+    const auto span = [&](qsizetype from, qsizetype count) {
+        return byIndex ? std::min(count, text.size() - from) : graphemeSpan(text, from, count);
+    };
     qsizetype start = 0;
     while (start < text.size() && chunks.size() < maxChunks) {
         // Each window is the part the next one skips, then the overlap it
         // shares with the next; every character is walked about once.
-        const qsizetype head = graphemeSpan(text, start, chunkSize - chunkOverlap);
-        const qsizetype overlap = graphemeSpan(text, start + head, chunkOverlap);
+        const qsizetype head = span(start, chunkSize - chunkOverlap);
+        const qsizetype overlap = span(start + head, chunkOverlap);
         chunks.append(text.mid(start, head + overlap));
         if (start + head + overlap >= text.size()) break;
         start += head;

@@ -109,3 +109,17 @@ TEST(ContentIdentity, ChunksNeverCutInsideACharacter) {
     EXPECT_EQ(chunks[2], text.mid(boundaries[7744]));
     for (const QString& chunk : chunks) EXPECT_LE(graphemeCount(chunk), 4000);
 }
+
+TEST(ContentIdentity, LineBreaksOfTwoUnitsCountAsOneCharacterAtCuts) {
+    // CR LF is one character; Latin-1 letters are one unit each.
+    const QString crlf = QStringLiteral("\r\n");
+    const QString chunked = QString(3999, QChar(0xE9)) + crlf + QString(10, QLatin1Char('b'));
+    const QStringList chunks = chunkText(chunked);
+    ASSERT_EQ(chunks.size(), 2);
+    EXPECT_EQ(chunks[0], chunked.left(4001));
+    EXPECT_EQ(chunks[1], chunked.mid(3872));
+
+    const QString previewed = QString(499, QLatin1Char('a')) + crlf + QStringLiteral("bcd");
+    EXPECT_EQ(makePreviewText(previewed, false, false), previewed.left(501));
+    EXPECT_EQ(makePreviewText(QString(600, QChar(0xFF)), false, false), QString(500, QChar(0xFF)));
+}
