@@ -25,7 +25,29 @@ SerialQueue::~SerialQueue() {
     thread_.join();
 }
 
-bool SerialQueue::isCurrent() const { return std::this_thread::get_id() == thread_.get_id(); }
+bool SerialQueue::isCurrent() const {
+    const std::thread::id self = std::this_thread::get_id();
+    if (self == thread_.get_id()) return true;
+    std::lock_guard lock(mutex_);
+    return self == inlineThread_;
+}
+
+bool SerialQueue::tryTakeInline() {
+    std::lock_guard lock(mutex_);
+    if (busy_ || stopping_ || !items_.empty()) return false;
+    busy_ = true;
+    inlineThread_ = std::this_thread::get_id();
+    return true;
+}
+
+void SerialQueue::releaseInline() {
+    {
+        std::lock_guard lock(mutex_);
+        busy_ = false;
+        inlineThread_ = {};
+    }
+    wake_.notify_one();  // items queued meanwhile may run now
+}
 
 void SerialQueue::async(std::function<void()> f) {
     enqueue([label = label_, f = std::move(f)] {
@@ -52,12 +74,15 @@ void SerialQueue::run() {
         std::function<void()> item;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !items_.empty(); });
+            wake_.wait(lock, [this] { return !busy_ && (stopping_ || !items_.empty()); });
             if (items_.empty()) return;  // stopping, and everything submitted has run
             item = std::move(items_.front());
             items_.pop_front();
+            busy_ = true;
         }
         item();
+        std::lock_guard lock(mutex_);
+        busy_ = false;
     }
 }
 

@@ -22,8 +22,11 @@ public:
     explicit SerialQueueReentryError(const QString& label);
 };
 
-// A serial executor: one named thread runs the submitted work items one at a
-// time, in submission order. All members are thread-safe. Not copyable.
+// A serial executor: work items run one at a time, in submission order.
+// Asynchronous items run on the queue's named thread. A synchronous call that
+// finds the queue idle runs on the calling thread instead, holding the queue
+// meanwhile: the caller blocks either way, and this spares two thread
+// switches per call. All members are thread-safe. Not copyable.
 //
 // The destructor runs every item already submitted, then joins the thread; it
 // must not run on the queue's own thread (that is a fatal error).
@@ -38,12 +41,13 @@ public:
 
     const QString& label() const { return label_; }
 
-    // True when the caller runs on this queue's thread.
+    // True when the caller runs on this queue: on its thread, or inside a
+    // synchronous call running on the caller's own thread.
     bool isCurrent() const;
 
     // Runs f on the queue and blocks until it has run; returns f's result or
     // rethrows its exception in the caller. Throws SerialQueueReentryError
-    // when called from the queue itself.
+    // when called from the queue itself. f may run on the calling thread.
     template <typename F>
     std::invoke_result_t<F&> sync(F&& f);
 
@@ -54,12 +58,18 @@ public:
 private:
     void enqueue(std::function<void()> item);
     void run();
+    // Takes the queue for a call on the caller's thread when nothing is
+    // running or waiting; true when taken. releaseInline() gives it back.
+    bool tryTakeInline();
+    void releaseInline();
 
     const QString label_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::function<void()>> items_;
     bool stopping_ = false;
+    bool busy_ = false;                 // an item runs, on the thread or inline
+    std::thread::id inlineThread_;      // the caller running inline, if any
     std::thread thread_;  // last: starts once the members above exist
 };
 
@@ -109,6 +119,13 @@ private:
 template <typename F>
 std::invoke_result_t<F&> SerialQueue::sync(F&& f) {
     if (isCurrent()) throw SerialQueueReentryError(label_);
+    if (tryTakeInline()) {
+        struct Release {
+            SerialQueue* queue;
+            ~Release() { queue->releaseInline(); }
+        } release{this};
+        return f();
+    }
     serial_queue_detail::SyncCall<std::invoke_result_t<F&>> call;
     enqueue([&call, &f] { call.run(f); });
     return call.wait();

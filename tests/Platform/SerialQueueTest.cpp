@@ -6,24 +6,47 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <stdexcept>
 #include <thread>
 
 using namespace kavra;
 
-TEST(SerialQueue, SyncRunsOnTheNamedQueueAndReturnsOrRethrows) {
+TEST(SerialQueue, SyncReturnsOrRethrowsAndAsyncRunsOnTheNamedThread) {
     SerialQueue queue(QStringLiteral("kavra.clipstore.db"));
     EXPECT_FALSE(queue.isCurrent());
-    const std::string name = queue.sync([&] {
-        EXPECT_TRUE(queue.isCurrent());
-        char buffer[16] = {};
-        pthread_getname_np(pthread_self(), buffer, sizeof buffer);
-        return std::string(buffer);
-    });
-    EXPECT_EQ(name, "kavra.clipstore");  // the 15 characters the kernel keeps
+    EXPECT_TRUE(queue.sync([&] { return queue.isCurrent(); }));
     EXPECT_EQ(queue.sync([] { return 42; }), 42);
     EXPECT_THROW(queue.sync([]() -> int { throw std::runtime_error("body failed"); }), std::runtime_error);
     queue.sync([] {});  // still running after a failure
+    EXPECT_FALSE(queue.isCurrent());
+
+    std::promise<std::string> named;
+    queue.async([&] {
+        char buffer[16] = {};
+        pthread_getname_np(pthread_self(), buffer, sizeof buffer);
+        named.set_value(buffer);
+    });
+    EXPECT_EQ(named.get_future().get(), "kavra.clipstore");  // the 15 characters the kernel keeps
+}
+
+TEST(SerialQueue, SyncOnABusyQueueWaitsItsTurn) {
+    SerialQueue queue(QStringLiteral("test.turn"));
+    std::promise<void> started;
+    std::promise<void> release;
+    std::vector<int> order;  // touched only on the queue
+    queue.async([&] {
+        started.set_value();
+        release.get_future().wait();
+        order.push_back(1);
+    });
+    started.get_future().wait();
+    std::thread caller([&] { queue.sync([&] { order.push_back(2); }); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    release.set_value();
+    caller.join();
+    queue.sync([&] { order.push_back(3); });
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
 }
 
 TEST(SerialQueue, ReentryIsRefusedInsteadOfDeadlocking) {
