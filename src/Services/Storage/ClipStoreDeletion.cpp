@@ -169,7 +169,23 @@ std::vector<qint64> ClipStore::pruneEvents(qint64 olderThan) {
 
 std::vector<qint64> ClipStore::pruneEventsImpl(qint64 olderThan) {
     PruneApplyResult applied;
+    // A large prune touches index pages all over the file; with SQLite's
+    // small default page cache it writes the same pages to the log again and
+    // again. The larger cache lasts only for the prune.
+    struct PruneCache {
+        ClipStore& store;
+        explicit PruneCache(ClipStore& owner) : store(owner) { resize("PRAGMA cache_size=-65536;"); }
+        ~PruneCache() { resize("PRAGMA cache_size=-2000;"); }
+        void resize(const char* sql) {
+            try {
+                store.execute(sql);
+            } catch (const std::exception& error) {
+                qCWarning(lcClipStore, "Failed to resize the page cache: %s", error.what());
+            }
+        }
+    };
     try {
+        const PruneCache cache(*this);
         runTransaction([&] {
             const std::optional<qint64> previousEventCount = getEventCountImpl();
             applied = applyPruneCandidates(fetchEventsOlderThanForPrune(olderThan), previousEventCount);
