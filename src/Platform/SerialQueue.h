@@ -68,9 +68,9 @@ private:
     std::condition_variable wake_;
     std::deque<std::function<void()>> items_;
     bool stopping_ = false;
-    bool busy_ = false;                 // an item runs, on the thread or inline
-    std::thread::id inlineThread_;      // the caller running inline, if any
-    std::thread thread_;  // last: starts once the members above exist
+    bool busy_ = false;             // an item runs, on the thread or inline
+    std::thread::id inlineThread_;  // the caller running inline, if any
+    std::thread thread_;            // last: starts once the members above exist
 };
 
 namespace serial_queue_detail {
