@@ -39,8 +39,13 @@ protected:
     }
 
     // Another event of a stored content; returns its event id.
-    qint64 addEventOf(qint64 contentId, qint64 time, qint64 type = 0, std::optional<QString> appName = std::nullopt) {
-        return addEvent({contentId, type, time, std::nullopt, std::move(appName), std::nullopt});
+    // Two overloads, not a defaulted optional<QString>: GCC 12 falsely warns
+    // that moving an empty one reads uninitialized memory.
+    qint64 addEventOf(qint64 contentId, qint64 time, qint64 type = 0) {
+        return addEvent({contentId, type, time, std::nullopt, std::nullopt, std::nullopt});
+    }
+    qint64 addEventOf(qint64 contentId, qint64 time, qint64 type, const QString& appName) {
+        return addEvent({contentId, type, time, std::nullopt, appName, std::nullopt});
     }
 
     static SearchQueryPlan rich(const QString& query) {
