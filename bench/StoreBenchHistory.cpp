@@ -1,6 +1,7 @@
 #include "StoreBenchHistory.h"
 
-#include <QBuffer>
+#include "Platform/PngEncoding.h"
+
 #include <QDateTime>
 #include <QImage>
 
@@ -40,11 +41,7 @@ QByteArray smallPng(qint64 index) {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             image.setPixel(x, y, qRgb(int(index * 31 + x) & 0xff, int(index >> 8) & 0xff, int(index >> 16) ^ y));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return encodePNG(image).value_or(QByteArray());
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Application icons from desktop entries and icon themes.
 #include "Platform/Linux/DesktopEntryAppIconProvider.h"
+#include "Platform/PngEncoding.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -64,10 +64,7 @@ std::optional<QByteArray> squarePNG(const QImage& icon, int size) {
     QPainter painter(&square);
     painter.drawImage((size - scaled.width()) / 2, (size - scaled.height()) / 2, scaled);
     painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::WriteOnly) || !square.save(&buffer, "PNG")) return std::nullopt;
-    return bytes;
+    return encodePNG(square);
 }
 
 }  // namespace

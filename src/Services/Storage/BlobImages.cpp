@@ -3,7 +3,6 @@
 
 #include <QBuffer>
 #include <QImageReader>
-#include <QImageWriter>
 
 #include <algorithm>
 #include <initializer_list>
@@ -99,17 +98,6 @@ QString imageFileExtension(const QByteArray& data) {
 }
 
 QByteArray normalizedImageDataForStorage(const QByteArray& data) { return normalize(data).bytes; }
-
-std::optional<QByteArray> encodePNG(const QImage& image) {
-    if (image.isNull()) return std::nullopt;
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::WriteOnly)) return std::nullopt;
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(image)) return std::nullopt;
-    buffer.close();
-    return bytes;
-}
 
 std::optional<QByteArray> makeThumbnailData(const QByteArray& data, int maxPixelSize) {
     if (maxPixelSize <= 0) return std::nullopt;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/PngEncoding.h"
 #include "Services/Security/EncryptionManaging.h"
 
 #include <QByteArray>
@@ -45,9 +46,6 @@ QString imageFileExtension(const QByteArray& data);
 // decoded (first frame, EXIF or TIFF orientation applied) and re-encoded as
 // PNG. Data that cannot be decoded or encoded is returned unchanged.
 QByteArray normalizedImageDataForStorage(const QByteArray& data);
-
-// The image as PNG bytes; none for a null image or a failed encoding.
-std::optional<QByteArray> encodePNG(const QImage& image);
 
 // A PNG thumbnail of the data's first frame with its orientation applied and
 // its longer side at most maxPixelSize (smaller images keep their size).

@@ -7,10 +7,10 @@
 //   "deleting <contentId>"  a delete about to be called (either outcome is sound)
 //   "delete <contentId>"    a content deleted
 // Usage: kavra_crash_child <store folder> <log file> <first index>
+#include "Platform/PngEncoding.h"
 #include "Services/Security/EncryptionManaging.h"
 #include "Services/Storage/ClipStore.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
@@ -38,11 +38,7 @@ QByteArray imageBytes(qint64 index) {
     QImage image(40, 30, QImage::Format_RGB32);
     image.fill(qRgb(int(index * 37) & 0xff, int(index >> 8) & 0xff, 90));
     image.setPixel(0, 0, qRgb(int(index & 0xff), 1, 2));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return encodePNG(image).value_or(QByteArray());
 }
 
 }  // namespace
