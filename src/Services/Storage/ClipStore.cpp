@@ -423,7 +423,7 @@ SQLiteStatement ClipStore::prepare(const char* sql, int code, const char* operat
     return SQLiteStatement(statement, statementCache_.get());
 }
 
-std::optional<SQLiteStatement> ClipStore::prepareKeptOrLog(const char* sql, const char* operation) {
+std::optional<SQLiteStatement> ClipStore::prepareOrLog(const char* sql, const char* operation) {
     try {
         return prepare(sql, ClipStoreErrorCode::prepare, operation);
     } catch (const ClipStoreError& error) {

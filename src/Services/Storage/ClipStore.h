@@ -303,9 +303,6 @@ private:
     void executeKept(const char* sql);
     SQLiteStatement prepare(const char* sql, int code, const char* operation);
     void prepareAndStep(const char* sql, const std::function<void(SQLiteStatement&)>& binder);
-    // prepare() for a look-up that reads as absent when it cannot run: a
-    // failed prepare is logged (code 5, operation, SQL) and gives none.
-    std::optional<SQLiteStatement> prepareKeptOrLog(const char* sql, const char* operation);
     // "<operation> [status=<status>]: <SQLite message> | SQL: <sql>"; the
     // message part only when the connection has a non-empty one, the SQL part
     // only when sql is given.
@@ -552,8 +549,8 @@ private:
         bool isFullyHydrated = false;
     };
 
-    // A prepared statement, or none after logging the failed prepare (code 5,
-    // operation and SQL): for reads that answer a failure with an empty result.
+    // prepare() for reads that answer a failure with an empty result: a
+    // failed prepare is logged (code 5, operation and SQL) and gives none.
     std::optional<SQLiteStatement> prepareOrLog(const char* sql, const char* operation);
     // Light rows of every SQLITE_ROW of statement; a row whose event type is
     // neither copy nor paste is left out; the first other step result ends it.

@@ -119,17 +119,6 @@ std::string ClipStore::searchCandidateContentPresenceFilter(ClipSortMode sortMod
 
 // --- Reading helpers ---
 
-std::optional<SQLiteStatement> ClipStore::prepareOrLog(const char* sql, const char* operation) {
-    sqlite3_stmt* handle = nullptr;
-    const int status = sqlite3_prepare_v2(db_, sql, -1, &handle, nullptr);
-    SQLiteStatement statement(handle);
-    if (status != SQLITE_OK) {
-        logSQLiteFailure(ClipStoreErrorCode::prepare, status, QString::fromUtf8(operation), sql);
-        return std::nullopt;
-    }
-    return statement;
-}
-
 QList<ClipListItem> ClipStore::readListRows(SQLiteStatement& statement) {
     QList<ClipListItem> items;
     while (statement.step() == SQLITE_ROW) {

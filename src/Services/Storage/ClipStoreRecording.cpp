@@ -210,7 +210,7 @@ void ClipStore::runRecordingWrite(bool inTransaction, const std::function<void()
 
 std::optional<ClipStore::EventReference> ClipStore::lookupEvent(const QString& externalId) {
     std::optional<SQLiteStatement> statement =
-        prepareKeptOrLog(selectEventByExternalIdSQL, "prepare lookupEventByExternalId");
+        prepareOrLog(selectEventByExternalIdSQL, "prepare lookupEventByExternalId");
     if (!statement) return std::nullopt;
     statement->bindText(1, externalId);
     if (statement->step() != SQLITE_ROW) return std::nullopt;
@@ -219,7 +219,7 @@ std::optional<ClipStore::EventReference> ClipStore::lookupEvent(const QString& e
 
 std::optional<ClipStore::ContentMeta> ClipStore::lookupContent(const char* selectSQL, const char* operation,
                                                                const std::function<void(SQLiteStatement&)>& bind) {
-    std::optional<SQLiteStatement> statement = prepareKeptOrLog(selectSQL, operation);
+    std::optional<SQLiteStatement> statement = prepareOrLog(selectSQL, operation);
     if (!statement) return std::nullopt;
     bind(*statement);
     if (statement->step() != SQLITE_ROW) return std::nullopt;

@@ -34,6 +34,13 @@ public:
     qsizetype fileDirectoryFlagCacheSize() {
         return store_.onQueue([&] { return store_.fileDirectoryFlagCache_.size(); });
     }
+    // Finalizes the statements the store keeps prepared, so that hooks
+    // installed next see every statement prepared again.
+    void forgetPreparedStatements() {
+        store_.onQueue([&] {
+            if (store_.statementCache_) store_.statementCache_->clear();
+        });
+    }
     // Runs body(connection) on the store queue, e.g. to install SQLite hooks.
     template <typename Body>
     void withConnection(Body&& body) {
@@ -49,10 +56,12 @@ private:
 namespace kavra::test {
 
 // Records, while it lives, every statement the store runs and every table
-// column its statements are prepared to read.
+// column its statements are prepared to read (statements kept prepared from
+// before are dropped first, so none escapes the authorizer).
 class StatementRecorder {
 public:
     explicit StatementRecorder(ClipStore& store) : access_(store) {
+        access_.forgetPreparedStatements();
         access_.withConnection([this](sqlite3* db) {
             sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &StatementRecorder::trace, this);
             sqlite3_set_authorizer(db, &StatementRecorder::authorize, this);
