@@ -443,18 +443,10 @@ void ClipStore::prepareAndStep(const char* sql, const std::function<void(SQLiteS
 // --- Transactions ---
 
 void ClipStore::executeKept(const char* sql) {
-    if (!statementCache_) statementCache_ = std::make_unique<SQLiteStatementCache>();
-    sqlite3_stmt* statement = statementCache_->take(sql);
-    int result = SQLITE_OK;
-    if (!statement) result = sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr);
-    if (result == SQLITE_OK) {
-        const SQLiteStatement kept(statement, statementCache_.get());
-        result = kept.handle() ? sqlite3_step(kept.handle()) : SQLITE_DONE;
-        if (result == SQLITE_DONE || result == SQLITE_ROW) return;
-    } else {
-        sqlite3_finalize(statement);
-    }
-    throw makeSQLiteError(ClipStoreErrorCode::execute, result, QStringLiteral("sqlite3_exec failed"), sql);
+    SQLiteStatement statement = prepare(sql, ClipStoreErrorCode::execute, "sqlite3_exec failed");
+    const int result = statement.handle() ? statement.step() : SQLITE_DONE;
+    if (result != SQLITE_DONE && result != SQLITE_ROW)
+        throw makeSQLiteError(ClipStoreErrorCode::execute, result, QStringLiteral("sqlite3_exec failed"), sql);
 }
 
 void ClipStore::runTransaction(const std::function<void()>& body) {
