@@ -383,16 +383,7 @@ std::optional<QString> searchFormOfUtf8(QByteArrayView bytes) {
 }
 
 StoredSearchText openStoredSearchText(const QByteArray& stored, const EncryptionManaging& vault) {
-    StoredSearchText result;
-    QByteArray bytes;
-    try {
-        bytes = vault.decryptData(stored);
-    } catch (const std::exception&) {
-        bytes = stored;  // written before the vault sealed texts, or the vault is locked
-        result.cacheable = !vault.isEncryptedMode();
-    }
-    result.text = searchFormOfUtf8(bytes);
-    return result;
+    return StoredTextOpener(vault).open(stored);
 }
 
 StoredTextOpener::StoredTextOpener(const EncryptionManaging& vault) : vault_(vault) {}
@@ -400,11 +391,16 @@ StoredTextOpener::StoredTextOpener(const EncryptionManaging& vault) : vault_(vau
 StoredTextOpener::~StoredTextOpener() = default;
 
 StoredSearchText StoredTextOpener::open(QByteArrayView stored) {
-    // As decryptData: the stored bytes in plain mode, none without a key.
+    // As decryptData: the stored bytes in plain mode, even while a key is
+    // loaded; without a key in encrypted mode, the stored bytes, never kept.
     StoredSearchText result;
+    if (!vault_.isEncryptedMode()) {
+        result.text = searchFormOfUtf8(stored);
+        return result;
+    }
     std::optional<SecureBytes> key = vault_.masterKey();
     if (!key) {
-        result.cacheable = !vault_.isEncryptedMode();
+        result.cacheable = false;
         result.text = searchFormOfUtf8(stored);
         return result;
     }
@@ -417,7 +413,7 @@ StoredSearchText StoredTextOpener::open(QByteArrayView stored) {
         }
         bytes = opener_->open(stored);
     } catch (const std::exception&) {
-        result.cacheable = !vault_.isEncryptedMode();
+        result.cacheable = false;
         result.text = searchFormOfUtf8(stored);  // written before the vault sealed texts
         return result;
     }
