@@ -174,11 +174,24 @@ std::vector<qint64> ClipStore::pruneEventsImpl(qint64 olderThan) {
     // again. The larger cache lasts only for the prune.
     struct PruneCache {
         ClipStore& store;
-        explicit PruneCache(ClipStore& owner) : store(owner) { resize("PRAGMA cache_size=-65536;"); }
-        ~PruneCache() { resize("PRAGMA cache_size=-2000;"); }
-        void resize(const char* sql) {
+        std::optional<qint64> previous;  // pages, or KiB when negative, as SQLite reports it
+        explicit PruneCache(ClipStore& owner) : store(owner) {
             try {
-                store.execute(sql);
+                SQLiteStatement current =
+                    store.prepare("PRAGMA cache_size;", ClipStoreErrorCode::prepare, "prepare cache_size");
+                if (current.step() == SQLITE_ROW) previous = current.columnInt64(0);
+            } catch (const ClipStoreError& error) {
+                qCWarning(lcClipStore, "%s", qUtf8Printable(error.description()));
+            }
+            if (previous) resize(-65536);
+        }
+        ~PruneCache() {
+            if (previous) resize(*previous);
+        }
+        void resize(qint64 size) {
+            const std::string sql = "PRAGMA cache_size=" + std::to_string(size) + ";";
+            try {
+                store.execute(sql.c_str());
             } catch (const std::exception& error) {
                 qCWarning(lcClipStore, "Failed to resize the page cache: %s", error.what());
             }

@@ -259,6 +259,7 @@ TEST_F(ClipStoreDeletionTest, PruneKeepsNewerEventsAndTheirContents) {
     addEvent({.contentId = atCutoff, .type = 0, .time = 20});
 
     // Older than everything: nothing changes, and the count is now known.
+    const qint64 pageCache = count("PRAGMA cache_size;");
     const QString before = dump();
     EXPECT_TRUE(store->pruneEvents(5).empty());
     EXPECT_EQ(dump(), before);
@@ -279,6 +280,7 @@ TEST_F(ClipStoreDeletionTest, PruneKeepsNewerEventsAndTheirContents) {
     EXPECT_EQ(store->cachedNormalizedText(orphan), std::nullopt);
     EXPECT_EQ(lastUsed(QStringLiteral("bundle:com.a")), std::nullopt);
     EXPECT_EQ(lastUsed(QStringLiteral("bundle:com.b")), QStringLiteral("30"));
+    EXPECT_EQ(count("PRAGMA cache_size;"), pageCache);  // the prune's larger cache is given back
 }
 
 TEST_F(ClipStoreDeletionTest, AFailedPruneRollsBackAndForgetsTheCount) {
