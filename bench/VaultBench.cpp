@@ -1,10 +1,10 @@
 // Seal and open throughput of the vault for small and large payloads, and the
 // cost of one password derivation at the creation round count.
 #include "Platform/Crypto.h"
-#include "Platform/Fake/InMemorySecretStore.h"
 #include "Platform/Linux/LinuxBiometricAuthenticator.h"
 #include "Platform/UserDefaults.h"
 #include "Services/Security/EncryptionManager.h"
+#include "fakes/InMemorySecretStore.h"
 
 #include <QTemporaryDir>
 

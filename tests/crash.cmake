@@ -1,12 +1,13 @@
 # Crash safety: a child process records clips and is killed at random moments.
-add_executable(kavra_crash_child ${CMAKE_CURRENT_SOURCE_DIR}/Services/Storage/crash/CrashChild.cpp)
+kavra_collect_sources(CRASH_CHILD_SOURCES BASE ${CMAKE_CURRENT_SOURCE_DIR}
+  FILES Services/Storage/crash/CrashChild.cpp)
+add_executable(kavra_crash_child ${CRASH_CHILD_SOURCES})
 target_include_directories(kavra_crash_child PRIVATE ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(kavra_crash_child PRIVATE kavra_storage)
 
 kavra_add_test_suite(kavra_crash_tests
-  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/Services/Storage/crash/ClipStoreCrashTest.cpp
-          ${CMAKE_CURRENT_SOURCE_DIR}/Services/Storage/StoreTestSupport.cpp
-  LIBS kavra_storage
+  FILES Services/Storage/crash/ClipStoreCrashTest.cpp
+  LIBS kavra_storage kavra_store_test_support
   LABELS crash)
 if(TARGET kavra_crash_tests)
   add_dependencies(kavra_crash_tests kavra_crash_child)

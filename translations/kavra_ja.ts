@@ -2,6 +2,14 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ja_JP" sourcelanguage="en">
 <context>
+    <name>EncryptionManager</name>
+    <message>
+        <source>Unlock your clipboard history</source>
+        <comment>biometric unlock prompt</comment>
+        <translation>クリップボード履歴のロックを解除</translation>
+    </message>
+</context>
+<context>
     <name>Kavra</name>
     <message>
         <source>Record</source>

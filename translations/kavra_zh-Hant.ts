@@ -2,6 +2,14 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_TW" sourcelanguage="en">
 <context>
+    <name>EncryptionManager</name>
+    <message>
+        <source>Unlock your clipboard history</source>
+        <comment>biometric unlock prompt</comment>
+        <translation>解鎖剪貼簿歷史記錄</translation>
+    </message>
+</context>
+<context>
     <name>Kavra</name>
     <message>
         <source>Record</source>

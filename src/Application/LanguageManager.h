@@ -71,6 +71,9 @@ private:
 };
 
 // The translation of `english` (LanguageManager::localizedStringSync). Any thread.
+// Pass the text as a literal (plain or QStringLiteral) so that the kavra_lupdate
+// target finds it; a text passed in a variable is marked where it is written
+// with QT_TRANSLATE_NOOP("Kavra", "...").
 QString localized(const QString& english);
 
 // The translation of `english` with its placeholders filled in one pass: each

@@ -34,11 +34,12 @@ QString rawValue(SensitiveContentHandling handling) {
     return {};
 }
 
+// Marked for the catalogs, where the settings pane finds them.
 QString displayName(SensitiveContentHandling handling) {
     switch (handling) {
-        case SensitiveContentHandling::record: return QStringLiteral("Record");
-        case SensitiveContentHandling::mask: return QStringLiteral("Mask");
-        case SensitiveContentHandling::skip: return QStringLiteral("Skip");
+        case SensitiveContentHandling::record: return QStringLiteral(QT_TRANSLATE_NOOP("Kavra", "Record"));
+        case SensitiveContentHandling::mask: return QStringLiteral(QT_TRANSLATE_NOOP("Kavra", "Mask"));
+        case SensitiveContentHandling::skip: return QStringLiteral(QT_TRANSLATE_NOOP("Kavra", "Skip"));
     }
     return {};
 }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Platform/BiometricAuthenticator.h"
-#include "Platform/Fake/InMemorySecretStore.h"
 #include "Platform/Linux/LinuxBiometricAuthenticator.h"
 #include "Services/Security/EncryptionManager.h"
+#include "fakes/InMemorySecretStore.h"
+#include "fakes/ScriptedAuthenticator.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -13,21 +13,6 @@
 #include <optional>
 
 namespace kavra::test {
-
-// A biometric backend whose answer the test chooses.
-class ScriptedAuthenticator final : public BiometricAuthenticator {
-public:
-    bool available = true;
-    bool success = true;
-    std::exception_ptr error;
-    int evaluations = 0;
-
-    bool canEvaluate() const override { return available; }
-    void evaluate(const QString&, Completion completion) override {
-        ++evaluations;
-        completion(success, error);
-    }
-};
 
 // What a call threw: the vault's error, a crypto error, or nothing.
 struct Thrown {

@@ -5,10 +5,10 @@
 // the store seals them, so reads can be tested on exactly the rows wanted.
 
 #include "Platform/BiometricAuthenticator.h"
-#include "Platform/Fake/InMemorySecretStore.h"
 #include "Services/Security/EncryptionManager.h"
 #include "Services/Storage/ClipStore.h"
 #include "Services/Storage/StoreTestSupport.h"
+#include "fakes/InMemorySecretStore.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -4,11 +4,11 @@
 // tests, with short forms of the record operations and snapshots of the
 // database and the blob folder.
 
-#include "Platform/Fake/FakeAppIconProvider.h"
 #include "Services/Security/VaultFixture.h"
 #include "Services/Storage/ClipStore.h"
 #include "Services/Storage/StoreTestSupport.h"
 #include "Services/Storage/StoreWriteTestAccess.h"
+#include "fakes/FakeAppIconProvider.h"
 #include "support/TempDir.h"
 
 #include <QBuffer>

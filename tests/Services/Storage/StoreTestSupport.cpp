@@ -1,8 +1,8 @@
 #include "Services/Storage/StoreTestSupport.h"
 
-#include "Platform/Fake/InMemorySecretStore.h"
 #include "Services/Security/EncryptionManager.h"
 #include "Services/Storage/SQLiteStatement.h"
+#include "fakes/InMemorySecretStore.h"
 
 #include <gtest/gtest.h>
 #include <QFile>

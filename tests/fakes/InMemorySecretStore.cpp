@@ -1,4 +1,4 @@
-#include "Platform/Fake/InMemorySecretStore.h"
+#include "fakes/InMemorySecretStore.h"
 
 namespace kavra {
 
