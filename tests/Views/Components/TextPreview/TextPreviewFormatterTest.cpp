@@ -1,5 +1,6 @@
 #include "Views/Components/TextPreview/TextPreviewFormatter.h"
 
+#include "Application/DisplayLanguageScope.h"
 #include "Views/Components/TextPreview/TextPreviewLanguageDetector.h"
 #include "support/TempDir.h"
 
@@ -153,6 +154,14 @@ TEST(TextPreviewFormatter, ErrorMessages) {
               QStringLiteral("[\n    1\n]"));
     EXPECT_EQ(formatted(TextPreviewFormatter::format(QStringLiteral("<a><b/></a>"), TextPreviewLanguage::xml)),
               QStringLiteral("<a>\n    <b/>\n</a>"));
+}
+
+TEST(TextPreviewFormatter, MessagesFollowTheDisplayLanguage) {
+    test::DisplayLanguageScope japanese(AppLanguage::japanese);
+    EXPECT_EQ(failure(TextPreviewFormatter::format({}, TextPreviewLanguage::plainText)).errorDescription(),
+              QString::fromUtf8("プレーンテキストは整形できません。"));
+    EXPECT_EQ(failure(TextPreviewFormatter::formatJSON(QStringLiteral("[1,]"))).errorDescription(),
+              QString::fromUtf8("JSON が無効です（1 行目、4 列目）：予期しない文字です。"));
 }
 
 TEST(TextPreviewFormatterXml, ReindentsElementOnlyContentAndKeepsEveryTokenAsWritten) {
