@@ -102,6 +102,13 @@ bool expansionWithinBound(const QString& text, qsizetype contentStart,
     return expanded <= bound;
 }
 
+// "<?xml" and white space; "<?xml-stylesheet" is a processing instruction.
+// Without a declaration the reader's offset after StartDocument lies somewhere
+// in the first tag, so it gives no token.
+bool hasDeclaration(const QString& text) {
+    return text.startsWith(QStringLiteral("<?xml")) && text.size() > 5 && isXmlSpace(text[5]);
+}
+
 enum class TokenKind : std::uint8_t { markup, elementStart, elementEnd };
 
 struct Token {
@@ -136,7 +143,7 @@ public:
             const qsizetype offset = reader.characterOffset();
             switch (type) {
                 case QXmlStreamReader::StartDocument:
-                    if (QStringView(text_).startsWith(u"<?xml")) addMarkup(TokenKind::markup, offset);
+                    if (hasDeclaration(text_)) addMarkup(TokenKind::markup, offset);
                     break;
                 case QXmlStreamReader::DTD:
                     addMarkup(TokenKind::markup, offset);

@@ -192,6 +192,13 @@ TEST(TextPreviewFormatterXml, ReindentsElementOnlyContentAndKeepsEveryTokenAsWri
     EXPECT_EQ(TextPreviewLanguageDetector::detect(input), TextPreviewLanguage::xml);
 }
 
+TEST(TextPreviewFormatterXml, NamespacedDocument) {
+    const QString input = QStringLiteral("<a xmlns:p=\"urn:x\"><p:b p:c=\"1\"/>\n  <p:d>t</p:d></a>");
+    const QString expected = QStringLiteral("<a xmlns:p=\"urn:x\">\n    <p:b p:c=\"1\"/>\n    <p:d>t</p:d>\n</a>");
+    EXPECT_EQ(xml(input), expected);
+    EXPECT_EQ(xml(expected), expected);
+}
+
 TEST(TextPreviewFormatterXml, RefusesDocumentsThatAreNotWellFormed) {
     for (const char* text :
          {"<a><b></a>", "<a>", "", "<a/><b/>", "<a x='1' x='2'/>", "<p:a/>", "<a>&undeclared;</a>"}) {
