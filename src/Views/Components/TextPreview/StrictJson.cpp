@@ -15,16 +15,18 @@ enum class NodeKind : std::uint8_t { object, array, scalar };
 // One value of the parsed text. Scalars keep their literal as a slice of the
 // input; members keep their key as written (with quotes) and, when it holds
 // escapes, its decoded form in Parser::decodedKeys.
+// Offsets and indexes are 32-bit (texts longer than that are refused): a
+// large text has millions of nodes, and their memory is most of the work.
 struct Node {
-    qsizetype start = 0;  // the scalar's literal
-    qsizetype end = 0;
-    qsizetype keyStart = 0;  // the member's key, quotes included
-    qsizetype keyEnd = 0;
-    qsizetype decodedKey = -1;
-    qsizetype firstChild = -1;
-    qsizetype lastChild = -1;
-    qsizetype next = -1;
-    qsizetype childCount = 0;
+    std::int32_t start = 0;  // the scalar's literal
+    std::int32_t end = 0;
+    std::int32_t keyStart = 0;  // the member's key, quotes included
+    std::int32_t keyEnd = 0;
+    std::int32_t decodedKey = -1;
+    std::int32_t firstChild = -1;
+    std::int32_t lastChild = -1;
+    std::int32_t next = -1;
+    std::int32_t childCount = 0;
     NodeKind kind = NodeKind::scalar;
 };
 
@@ -49,7 +51,12 @@ class Parser {
 public:
     enum class Build { validateOnly, tree };
 
-    Parser(QStringView text, Build build) : s_(text), build_(build == Build::tree) {}
+    // A value takes at least one character and a separator, so (size + 1) / 2
+    // nodes always suffice: reserved at once, as address space that is only
+    // touched as it fills, instead of copied at every growth.
+    Parser(QStringView text, Build build) : s_(text), build_(build == Build::tree) {
+        if (build_) nodes_.reserve(static_cast<std::size_t>(text.size() / 2 + 1));
+    }
 
     std::optional<Failure> run();
 
@@ -90,13 +97,13 @@ private:
 
 qsizetype Parser::addNode(NodeKind kind, qsizetype start, qsizetype end) {
     if (!build_) return -1;
-    Node node{.start = start, .end = end, .kind = kind};
+    Node node{.start = static_cast<std::int32_t>(start), .end = static_cast<std::int32_t>(end), .kind = kind};
     if (!openNodes_.empty() && open_.back() == NodeKind::object) {
-        node.keyStart = keyStart_;
-        node.keyEnd = keyEnd_;
-        node.decodedKey = decodedKey_;
+        node.keyStart = static_cast<std::int32_t>(keyStart_);
+        node.keyEnd = static_cast<std::int32_t>(keyEnd_);
+        node.decodedKey = static_cast<std::int32_t>(decodedKey_);
     }
-    const auto index = static_cast<qsizetype>(nodes_.size());
+    const auto index = static_cast<std::int32_t>(nodes_.size());
     nodes_.push_back(node);
     if (!openNodes_.empty()) {
         Node& parent = nodes_[openNodes_.back()];
@@ -378,10 +385,10 @@ public:
             if (out_.size() > kMaxFormattedLength) return std::nullopt;
             Frame& frame = frames_.back();
             const Node& parent = nodes_[frame.node];
-            if (frame.nextChild < frame.children.size()) {
-                out_.append(frame.nextChild == 0 ? QStringView(u"\n") : QStringView(u",\n"));
+            if (frame.nextChild < frame.childrenEnd) {
+                out_.append(frame.nextChild == frame.childrenBegin ? QStringView(u"\n") : QStringView(u",\n"));
                 indent(frames_.size());
-                const Node& child = nodes_[frame.children[frame.nextChild++]];
+                const Node& child = nodes_[children_[frame.nextChild++]];
                 if (parent.kind == NodeKind::object) {
                     out_.append(text_.sliced(child.keyStart, child.keyEnd - child.keyStart)).append(u": ");
                 }
@@ -391,16 +398,20 @@ public:
             out_.append(u'\n');
             indent(frames_.size() - 1);
             out_.append(parent.kind == NodeKind::object ? u'}' : u']');
+            children_.resize(frame.childrenBegin);
             frames_.pop_back();
         }
         return out_;
     }
 
 private:
+    // An open container; its children, in output order, are
+    // children_[childrenBegin, childrenEnd), a stack shared by all frames.
     struct Frame {
-        qsizetype node;
-        std::vector<qsizetype> children;
-        std::size_t nextChild = 0;
+        std::int32_t node;
+        std::size_t childrenBegin;
+        std::size_t childrenEnd;
+        std::size_t nextChild;
     };
 
     void openValue(qsizetype index) {
@@ -414,15 +425,16 @@ private:
             return;
         }
         out_.append(node.kind == NodeKind::object ? u'{' : u'[');
-        Frame frame{.node = index, .children = {}};
-        frame.children.reserve(node.childCount);
-        for (qsizetype child = node.firstChild; child >= 0; child = nodes_[child].next) frame.children.push_back(child);
+        const std::size_t begin = children_.size();
+        for (std::int32_t child = node.firstChild; child >= 0; child = nodes_[child].next) children_.push_back(child);
         if (node.kind == NodeKind::object) {
-            std::stable_sort(frame.children.begin(), frame.children.end(), [&](qsizetype a, qsizetype b) {
+            const auto byKey = [&](std::int32_t a, std::int32_t b) {
                 return keyOf(text_, nodes_[a], decodedKeys_) < keyOf(text_, nodes_[b], decodedKeys_);
-            });
+            };
+            const auto first = children_.begin() + static_cast<std::ptrdiff_t>(begin);
+            if (!std::is_sorted(first, children_.end(), byKey)) std::stable_sort(first, children_.end(), byKey);
         }
-        frames_.push_back(std::move(frame));
+        frames_.push_back({static_cast<std::int32_t>(index), begin, children_.size(), begin});
     }
 
     void indent(std::size_t depth) { appendIndent(out_, static_cast<qsizetype>(depth)); }
@@ -431,6 +443,7 @@ private:
     const std::vector<Node>& nodes_;
     const std::vector<QString>& decodedKeys_;
     std::vector<Frame> frames_;
+    std::vector<std::int32_t> children_;
     QString out_;
 };
 
@@ -448,6 +461,7 @@ std::optional<JsonSyntaxError> checkJson(QStringView text) {
 }
 
 std::variant<QString, JsonSyntaxError, FormattedTooLarge> prettyPrintJson(QStringView text) {
+    if (text.size() > kMaxFormattedLength) return FormattedTooLarge{};  // the output is never shorter
     Parser parser(text, Parser::Build::tree);
     if (const std::optional<Failure> failure = parser.run()) return syntaxError(text, *failure);
     std::optional<QString> printed = Printer(text, parser.nodes(), parser.decodedKeys()).print();

@@ -5,6 +5,7 @@
 #include "Views/Components/TextPreview/WellFormedXml.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -29,49 +30,64 @@ QString withinLine(QStringView pattern) {
 
 constexpr auto kInsensitive = RegexCase::insensitive;
 
+// A pattern and the texts of which a match must hold at least one: a text
+// with none of them is not searched (most texts give most rules nothing).
+// Required texts of a case-insensitive rule are looked for only in ASCII text,
+// where simple and full case folding agree.
+struct Rule {
+    Rule(QStringView source, std::initializer_list<QStringView> required, RegexCase letterCase = RegexCase::sensitive)
+        : pattern(source, letterCase), letterCase(letterCase), required(required) {}
+
+    RegexPattern pattern;
+    RegexCase letterCase;
+    std::vector<QStringView> required;  // string literals
+};
+
 // Compiled once, shared by every thread; never freed, so a detection still
 // running while the process exits cannot meet a destroyed pattern.
 struct Patterns {
-    RegexPattern php{uR"(<\?php)", kInsensitive};
+    Rule php{uR"(<\?php)", {u"<?"}, kInsensitive};
     RegexPattern tomlHeader{uR"(^\s*\[[A-Za-z0-9_.-]+\]\s*$)"};
     RegexPattern tomlKeyValue{uR"(^\s*[A-Za-z0-9_.-]+\s*=\s*.+$)"};
     RegexPattern yamlKey{uR"(^\s*[\w-]+\s*:)"};
     RegexPattern heading{uR"((?m)^\s{0,3}#{1,6}\s+\S+)"};
     RegexPattern listItem{withinLine(uR"((?m)^\s*(?:[-*+]|[0-9]+\.)\s+\S+)")};
-    RegexPattern quotation{withinLine(uR"((?m)^\s*>\s+\S+)")};
-    RegexPattern shell{withinLine(uR"((?m)^\s*(export\s+|set\s+-))")};
-    RegexPattern sql{uR"(\bSELECT\b|\bINSERT\b|\bUPDATE\b|\bDELETE\b|\bCREATE\b)", kInsensitive};
-    RegexPattern goPackage{withinLine(uR"((?m)^\s*package\s+\w+)")};
-    RegexPattern goMain{uR"(\bfunc\s+main\s*\()"};
-    RegexPattern goFmtCall{uR"(\bfmt\.\w+\s*\()"};
-    RegexPattern swift{uR"(\b(import\s+SwiftUI|struct\s+\w+\s*:\s*View|func\s+\w+\s*\())"};
-    RegexPattern python{withinLine(uR"((?m)^\s*(def|class)\s+\w+.*:\s*$)")};
-    RegexPattern rubyDef{withinLine(uR"((?m)^\s*def\s+\w+)")};
-    RegexPattern rubyEnd{withinLine(uR"((?m)^\s*end\s*$)")};
-    RegexPattern kotlinDeclaration{uR"(\b(fun\s+main\s*\(|data\s+class\b|when\s*\())"};
-    RegexPattern kotlinTypedBinding{uR"(\b(val|var)\s+\w+\s*:)"};
-    RegexPattern packageOrImport{withinLine(uR"((?m)^\s*(package|import)\s+[\w.]+)")};
-    RegexPattern packageOrImportWithSemicolon{withinLine(uR"((?m)^\s*(package|import)\s+[\w.]+\s*;)")};
-    RegexPattern usingSystem{withinLine(uR"((?m)^\s*using\s+System\b)")};
-    RegexPattern consoleWrite{uR"(\bConsole\.Write(Line)?\s*\()"};
-    RegexPattern csharpNamespace{withinLine(uR"((?m)^\s*namespace\s+[\w.]+)")};
-    RegexPattern csharpUsing{withinLine(uR"((?m)^\s*using\s+[\w.]+)")};
-    RegexPattern javaMain{uR"(\bpublic\s+static\s+void\s+main\s*\()", kInsensitive};
-    RegexPattern javaSystemOut{uR"(\bSystem\.out\.)"};
-    RegexPattern javaClass{withinLine(uR"((?m)^\s*(public|private|protected)\s+(final\s+)?class\s+\w+)")};
-    RegexPattern rustMain{uR"(\bfn\s+main\s*\()"};
-    RegexPattern rustStd{uR"(\b(use\s+std::|println!\s*\())"};
-    RegexPattern objcInterface{withinLine(uR"((?m)^\s*@interface\b)")};
-    RegexPattern objcImplementation{withinLine(uR"((?m)^\s*@implementation\b)")};
-    RegexPattern objcImport{withinLine(uR"((?m)^\s*#\s*import\b)")};
-    RegexPattern objcFramework{uR"(\b(Foundation|UIKit)\b)"};
-    RegexPattern cpp{uR"(\b(std::|using\s+namespace\s+std\b|cout\s*<<|cin\s*>>))"};
-    RegexPattern cppIostream{withinLine(uR"((?m)^\s*#\s*include\s*<iostream>)")};
-    RegexPattern cInclude{withinLine(uR"((?m)^\s*#\s*include\b)")};
-    RegexPattern cMain{uR"(\bint\s+main\s*\()"};
-    RegexPattern cPrintf{uR"(\bprintf\s*\()"};
-    RegexPattern typescript{uR"(\b(interface|type)\s+\w+\s*=)"};
-    RegexPattern javascript{uR"(\b(function|const|let|var)\b|=>)"};
+    Rule quotation{withinLine(uR"((?m)^\s*>\s+\S+)"), {u">"}};
+    Rule shell{withinLine(uR"((?m)^\s*(export\s+|set\s+-))"), {u"export", u"set"}};
+    Rule sql{uR"(\bSELECT\b|\bINSERT\b|\bUPDATE\b|\bDELETE\b|\bCREATE\b)",
+             {u"select", u"insert", u"update", u"delete", u"create"},
+             kInsensitive};
+    Rule goPackage{withinLine(uR"((?m)^\s*package\s+\w+)"), {u"package"}};
+    Rule goMain{uR"(\bfunc\s+main\s*\()", {u"func"}};
+    Rule goFmtCall{uR"(\bfmt\.\w+\s*\()", {u"fmt."}};
+    Rule swift{uR"(\b(import\s+SwiftUI|struct\s+\w+\s*:\s*View|func\s+\w+\s*\())", {u"import", u"struct", u"func"}};
+    Rule python{withinLine(uR"((?m)^\s*(def|class)\s+\w+.*:\s*$)"), {u"def", u"class"}};
+    Rule rubyDef{withinLine(uR"((?m)^\s*def\s+\w+)"), {u"def"}};
+    Rule rubyEnd{withinLine(uR"((?m)^\s*end\s*$)"), {u"end"}};
+    Rule kotlinDeclaration{uR"(\b(fun\s+main\s*\(|data\s+class\b|when\s*\())", {u"fun", u"data", u"when"}};
+    Rule kotlinTypedBinding{uR"(\b(val|var)\s+\w+\s*:)", {u"val", u"var"}};
+    Rule packageOrImport{withinLine(uR"((?m)^\s*(package|import)\s+[\w.]+)"), {u"package", u"import"}};
+    Rule packageOrImportWithSemicolon{withinLine(uR"((?m)^\s*(package|import)\s+[\w.]+\s*;)"), {u"package", u"import"}};
+    Rule usingSystem{withinLine(uR"((?m)^\s*using\s+System\b)"), {u"System"}};
+    Rule consoleWrite{uR"(\bConsole\.Write(Line)?\s*\()", {u"Console.Write"}};
+    Rule csharpNamespace{withinLine(uR"((?m)^\s*namespace\s+[\w.]+)"), {u"namespace"}};
+    Rule csharpUsing{withinLine(uR"((?m)^\s*using\s+[\w.]+)"), {u"using"}};
+    Rule javaMain{uR"(\bpublic\s+static\s+void\s+main\s*\()", {u"static"}, kInsensitive};
+    Rule javaSystemOut{uR"(\bSystem\.out\.)", {u"System.out."}};
+    Rule javaClass{withinLine(uR"((?m)^\s*(public|private|protected)\s+(final\s+)?class\s+\w+)"), {u"class"}};
+    Rule rustMain{uR"(\bfn\s+main\s*\()", {u"fn"}};
+    Rule rustStd{uR"(\b(use\s+std::|println!\s*\())", {u"use", u"println!"}};
+    Rule objcInterface{withinLine(uR"((?m)^\s*@interface\b)"), {u"@interface"}};
+    Rule objcImplementation{withinLine(uR"((?m)^\s*@implementation\b)"), {u"@implementation"}};
+    Rule objcImport{withinLine(uR"((?m)^\s*#\s*import\b)"), {u"import"}};
+    Rule objcFramework{uR"(\b(Foundation|UIKit)\b)", {u"Foundation", u"UIKit"}};
+    Rule cpp{uR"(\b(std::|using\s+namespace\s+std\b|cout\s*<<|cin\s*>>))", {u"std", u"cout", u"cin"}};
+    Rule cppIostream{withinLine(uR"((?m)^\s*#\s*include\s*<iostream>)"), {u"<iostream>"}};
+    Rule cInclude{withinLine(uR"((?m)^\s*#\s*include\b)"), {u"include"}};
+    Rule cMain{uR"(\bint\s+main\s*\()", {u"main"}};
+    Rule cPrintf{uR"(\bprintf\s*\()", {u"printf"}};
+    Rule typescript{uR"(\b(interface|type)\s+\w+\s*=)", {u"interface", u"type"}};
+    Rule javascript{uR"(\b(function|const|let|var)\b|=>)", {u"function", u"const", u"let", u"var", u"=>"}};
 };
 
 const Patterns& patterns() {
@@ -131,6 +147,17 @@ public:
     explicit Scope(QStringView text) : text_(text) {}
 
     bool found(const RegexPattern& pattern) const { return regexFound(pattern, text_) == RegexResult::found; }
+
+    bool found(const Rule& rule) {
+        if (rule.letterCase == RegexCase::sensitive || isAscii()) {
+            const Qt::CaseSensitivity cs =
+                rule.letterCase == RegexCase::sensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+            const bool mayMatch = std::any_of(rule.required.begin(), rule.required.end(),
+                                              [&](QStringView needle) { return text_.contains(needle, cs); });
+            if (!mayMatch) return false;
+        }
+        return found(rule.pattern);
+    }
     bool contains(QStringView needle) const { return text_.contains(needle); }
 
     // The number of lines (up to cap) in which pattern is found, each searched
@@ -158,6 +185,11 @@ public:
     }
 
 private:
+    bool isAscii() {
+        if (!ascii_) ascii_ = std::all_of(text_.begin(), text_.end(), [](QChar c) { return c.unicode() < 0x80; });
+        return *ascii_;
+    }
+
     const std::vector<Line>& lines() {
         if (!lines_) lines_ = splitLines(text_);
         return *lines_;
@@ -165,6 +197,7 @@ private:
 
     QStringView text_;
     std::optional<std::vector<Line>> lines_;
+    std::optional<bool> ascii_;
 };
 
 std::optional<Language> detectByPatterns(Scope& s, bool startsWithYamlMarker, bool startsWithShebang) {
@@ -179,7 +212,7 @@ std::optional<Language> detectByPatterns(Scope& s, bool startsWithYamlMarker, bo
     if (yamlKeys >= (startsWithYamlMarker ? 1 : 2)) return Language::yaml;
 
     const bool fence = s.contains(u"```");
-    const int headings = s.matchCount(p.heading, 2);
+    const int headings = s.contains(u"#") ? s.matchCount(p.heading, 2) : 0;
     const bool listItem = s.found(p.listItem);
     const bool quotation = s.found(p.quotation);
     if (fence || (headings >= 1 && (listItem || quotation)) || headings >= 2) return Language::markdown;

@@ -20,7 +20,7 @@ bool isXmlSpace(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == 
 bool isAllSpace(QStringView text) { return std::all_of(text.begin(), text.end(), isXmlSpace); }
 
 // Calls visit(name, referenceLength) for every "&name;" in text (character
-// references excluded). Looks at text as written, also inside comments and
+// references excluded), until it returns false. Looks at text as written, also inside comments and
 // CDATA, where nothing expands: it can only count too much.
 template <typename Visit>
 void forEachEntityReference(QStringView text, Visit visit) {
@@ -31,7 +31,7 @@ void forEachEntityReference(QStringView text, Visit visit) {
         while (end < limit && text[end] != u';' && text[end] != u'&' && text[end] != u'<' && !isXmlSpace(text[end]))
             ++end;
         if (end >= limit || text[end] != u';' || end == amp + 1) continue;
-        visit(text.sliced(amp + 1, end - amp - 1), end - amp + 1);
+        if (!visit(text.sliced(amp + 1, end - amp - 1), end - amp + 1)) return;
     }
 }
 
@@ -60,9 +60,10 @@ bool expansionWithinBound(const QString& text, qsizetype contentStart,
         literalLength[i] = value.size();
         forEachEntityReference(value, [&](QStringView name, qsizetype length) {
             const auto found = index.constFind(name);
-            if (found == index.cend()) return;
+            if (found == index.cend()) return true;
             references[i].push_back({*found, length});
             literalLength[i] -= length;
+            return true;
         });
     }
 
@@ -96,8 +97,8 @@ bool expansionWithinBound(const QString& text, qsizetype contentStart,
     std::int64_t expanded = text.size();
     forEachEntityReference(QStringView(text).sliced(contentStart), [&](QStringView name, qsizetype length) {
         const auto found = index.constFind(name);
-        if (found == index.cend()) return;
-        expanded = add(expanded, size[*found] > length ? size[*found] - length : 0);
+        if (found != index.cend()) expanded = add(expanded, size[*found] > length ? size[*found] - length : 0);
+        return expanded <= bound;
     });
     return expanded <= bound;
 }
