@@ -52,6 +52,7 @@ TEST(TextPreviewLanguageDetector, OneRowPerRuleAndItsEdgeCases) {
         {u"#!/bin/sh\n# one comment\necho hi", L::shell},
         {u"export PATH", L::shell},
         {u"make\n  set -e", L::shell},
+        {u"note\n \u2028\t\r\n  export A", L::shell},
         // 9: SQL, also in prose
         {u"select * from t", L::sql},
         {u"Please Update the docs.", L::sql},
