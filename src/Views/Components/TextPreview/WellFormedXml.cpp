@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace kavra {
@@ -112,16 +113,18 @@ bool hasDeclaration(const QString& text) {
 
 enum class TokenKind : std::uint8_t { markup, elementStart, elementEnd };
 
+// Offsets and indexes are 32-bit (longer texts are refused): a large document
+// has millions of tokens, and their memory is most of the printer's work.
 struct Token {
+    std::int32_t start;
+    std::int32_t end;
+    std::int32_t element;  // for elementStart and elementEnd
     TokenKind kind;
-    qsizetype start;
-    qsizetype end;
-    qsizetype element;  // for elementStart and elementEnd
 };
 
 struct Element {
-    qsizetype endToken = -1;
-    qsizetype sourceEnd = 0;
+    std::int32_t endToken = -1;
+    std::int32_t sourceEnd = 0;
     bool mixed = false;          // holds text that is not white space, CDATA or a reference
     bool hasChildNodes = false;  // holds an element, a comment or a processing instruction
 };
@@ -160,6 +163,7 @@ public:
                     addMarkup(TokenKind::markup, offset);
                     break;
                 case QXmlStreamReader::StartElement: {
+                    if (!collect_) break;
                     if (!open_.empty()) elements_[open_.back()].hasChildNodes = true;
                     const auto element = static_cast<qsizetype>(elements_.size());
                     addMarkup(TokenKind::elementStart, offset, element);
@@ -168,14 +172,15 @@ public:
                     break;
                 }
                 case QXmlStreamReader::EndElement: {
+                    if (!collect_) break;
                     const qsizetype element = open_.back();
                     if (offset == markupEnd_) {  // the end of "<empty/>"
-                        addToken({TokenKind::elementEnd, offset, offset, element});
+                        addToken(TokenKind::elementEnd, offset, offset, element);
                     } else {
                         addMarkup(TokenKind::elementEnd, offset, element);
                     }
-                    elements_[element].endToken = static_cast<qsizetype>(tokens_.size()) - 1;
-                    elements_[element].sourceEnd = offset;
+                    elements_[element].endToken = static_cast<std::int32_t>(tokens_.size()) - 1;
+                    elements_[element].sourceEnd = static_cast<std::int32_t>(offset);
                     open_.pop_back();
                     break;
                 }
@@ -231,16 +236,19 @@ public:
     }
 
 private:
-    void addToken(const Token& token) {
-        if (collect_) tokens_.push_back(token);
+    void addToken(TokenKind kind, qsizetype start, qsizetype end, qsizetype element) {
+        tokens_.push_back({static_cast<std::int32_t>(start), static_cast<std::int32_t>(end),
+                           static_cast<std::int32_t>(element), kind});
     }
 
+    // Only when collecting: a check needs no token.
     void addMarkup(TokenKind kind, qsizetype end, qsizetype element = -1) {
+        if (!collect_) return;
         qsizetype start = text_.indexOf(u'<', markupEnd_);
         if (start < 0 || start > end) start = end;
         if (!open_.empty() && !isAllSpace(QStringView(text_).sliced(markupEnd_, start - markupEnd_)))
             elements_[open_.back()].mixed = true;
-        addToken({kind, start, end, element});
+        addToken(kind, start, end, element);
         markupEnd_ = end;
     }
 
@@ -262,6 +270,7 @@ QString describe(const XmlSyntaxError& error) {
 std::optional<XmlSyntaxError> checkXml(const QString& text) { return Reading(text, Reading::Collect::nothing).run(); }
 
 std::variant<QString, XmlSyntaxError, FormattedTooLarge> prettyPrintXml(const QString& text) {
+    if (text.size() > std::numeric_limits<std::int32_t>::max()) return FormattedTooLarge{};
     Reading reading(text, Reading::Collect::tokens);
     if (std::optional<XmlSyntaxError> error = reading.run()) return *error;
     std::optional<QString> printed = reading.print();
