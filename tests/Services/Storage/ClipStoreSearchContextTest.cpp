@@ -302,15 +302,16 @@ TEST_F(ClipStoreSearchContextTest, TextsReadWhileTheVaultIsLockedAreNeverCached)
     EXPECT_EQ(prepare(rich(QStringLiteral("quarterly"))).verifiedContentIds, (std::vector<qint64>{content}));
 }
 
-TEST_F(ClipStoreSearchContextTest, AnAlreadyCancelledSearchFindsNothing) {
+TEST_F(ClipStoreSearchContextTest, AnAlreadyCancelledSearchEndsCancelledWithNothing) {
     addClip({QStringLiteral("common text"), 1000});
     auto execution = std::make_shared<SearchExecutionContext>();
     execution->cancel();
     for (const QString& query : {QStringLiteral("common"), QStringLiteral("co")}) {
         const SearchPreparedContext context =
             prepare(rich(query), 960, ClipSortMode::lastActivity, ClipFilterMode::all, execution);
+        EXPECT_EQ(context.outcome, SearchOutcome::cancelled);
         EXPECT_TRUE(context.verifiedContentIds.empty());
-        EXPECT_EQ(context.preparedTextClauseIndexes, (QSet<int>{0}));
+        EXPECT_FALSE(context.error);
     }
 }
 
