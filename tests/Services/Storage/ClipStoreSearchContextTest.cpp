@@ -340,20 +340,21 @@ TEST_F(ClipStoreSearchCancelTest, CancellingReturnsPromptlyAndLeavesTheConnectio
     // which only the progress handler can interrupt.
     const struct {
         const char* name;
-        std::function<bool(const std::shared_ptr<SearchExecutionContext>&)> search;  // true when nothing came back
+        // true when it ended cancelled with nothing
+        std::function<bool(const std::shared_ptr<SearchExecutionContext>&)> search;
     } cases[] = {
         {"text scan",
          [&](const auto& execution) {
-             return prepare(plain(QStringLiteral("zq")), 1000000, ClipSortMode::lastActivity, ClipFilterMode::all,
-                            execution)
-                 .verifiedContentIds.empty();
+             const SearchPreparedContext context = prepare(plain(QStringLiteral("zq")), 1000000,
+                                                           ClipSortMode::lastActivity, ClipFilterMode::all, execution);
+             return context.outcome == SearchOutcome::cancelled && context.verifiedContentIds.empty();
          }},
         {"event walk",
          [&](const auto& execution) {
-             return store
-                 ->searchEventsPage(rich(QStringLiteral("@nobody")), std::nullopt, 30, ClipSortMode::lastActivity,
-                                    ClipFilterMode::all, execution)
-                 .items.isEmpty();
+             const SearchEventsPage page =
+                 store->searchEventsPage(rich(QStringLiteral("@nobody")), std::nullopt, 30,
+                                         ClipSortMode::lastActivity, ClipFilterMode::all, execution);
+             return page.outcome == SearchOutcome::cancelled && page.items.isEmpty();
          }},
     };
     for (const auto& c : cases) {
