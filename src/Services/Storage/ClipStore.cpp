@@ -417,6 +417,13 @@ ClipStoreError ClipStore::makeSQLiteError(int code, int status, const QString& o
     }
 }
 
+bool ClipStore::nextRow(SQLiteStatement& statement, const char* operation) const {
+    const int status = statement.step();
+    if (status == SQLITE_ROW) return true;
+    requireDone(status, statement, QString::fromUtf8(operation));
+    return false;
+}
+
 void ClipStore::requireDone(int status, const SQLiteStatement& statement, const QString& operation) const {
     if (status != SQLITE_DONE) throw makeSQLiteError(ClipStoreErrorCode::step, status, operation, statement.sql());
 }

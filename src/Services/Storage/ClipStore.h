@@ -297,6 +297,9 @@ private:
     // For the end of a row loop: throws the step error (code 6, or
     // historyDamaged) unless status is SQLITE_DONE.
     void requireDone(int status, const SQLiteStatement& statement, const QString& operation) const;
+    // One step of a read: true for a row, false at its end; throws as
+    // requireDone for anything else, so that no read stops short unseen.
+    bool nextRow(SQLiteStatement& statement, const char* operation) const;
     void logSQLiteFailure(int code, int status, const QString& operation, const char* sql = nullptr) const;
 
     // BEGIN IMMEDIATE, body, COMMIT. On any failure after the BEGIN (the
@@ -450,7 +453,7 @@ private:
     // inTransaction. richTypes, when given, replace the content's rich types.
     // On failure nothing of the copy remains and its blob files are removed.
     RecordCopyImplResult recordCopyImpl(const RecordCopyRequest& input, bool inTransaction);
-    // Failed prepares are logged and read as absent.
+    // Failed prepares are logged and read as absent; a failed step throws.
     std::optional<EventReference> lookupEvent(const QString& externalId);
     std::optional<ContentMeta> lookupContentById(qint64 contentId);
     std::optional<ContentMeta> lookupContentByHash(const QByteArray& hash);

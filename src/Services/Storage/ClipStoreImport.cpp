@@ -2,6 +2,7 @@
 #include "Services/Storage/ClipStore.h"
 
 #include "Services/Storage/ContentIdentity.h"
+#include "Services/Storage/SQLiteStatement.h"
 
 namespace kavra {
 
@@ -119,7 +120,14 @@ ImportClipResult ClipStore::importClipImpl(const MigratableClip& clip, qint64 fa
 bool ClipStore::eventExists(const QString& externalId) {
     const std::optional<QString> id = ContentIdentity::normalizedExternalId(externalId);
     if (!id) return false;
-    return onQueue([&] { return lookupEvent(*id).has_value(); });
+    return onQueue([&] {
+        try {
+            return lookupEvent(*id).has_value();
+        } catch (const ClipStoreError& error) {
+            qCWarning(lcClipStore, "%s", qUtf8Printable(error.description()));
+            return false;
+        }
+    });
 }
 
 }  // namespace kavra

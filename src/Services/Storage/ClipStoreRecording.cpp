@@ -184,7 +184,7 @@ std::optional<ClipStore::EventReference> ClipStore::lookupEvent(const QString& e
         prepareOrLog(selectEventByExternalIdSQL, "prepare lookupEventByExternalId");
     if (!statement) return std::nullopt;
     statement->bindText(1, externalId);
-    if (statement->step() != SQLITE_ROW) return std::nullopt;
+    if (!nextRow(*statement, "step lookupEventByExternalId")) return std::nullopt;
     return EventReference{statement->columnInt64(0), statement->columnInt64(1)};
 }
 
@@ -193,7 +193,8 @@ std::optional<ClipStore::ContentMeta> ClipStore::lookupContent(const char* selec
     std::optional<SQLiteStatement> statement = prepareOrLog(selectSQL, operation);
     if (!statement) return std::nullopt;
     bind(*statement);
-    if (statement->step() != SQLITE_ROW) return std::nullopt;
+    // A row that cannot be read is no absent row: recording on would store a second copy.
+    if (!nextRow(*statement, operation)) return std::nullopt;
     const auto optionalTime = [&](int column) {
         return statement->isNull(column) ? std::nullopt : std::optional(statement->columnInt64(column));
     };
@@ -333,7 +334,7 @@ std::optional<qint64> ClipStore::appIconUpdatedAt(const QString& bundleId) {
     SQLiteStatement statement =
         prepare(selectAppIconUpdatedAtSQL, ClipStoreErrorCode::prepare, "prepare appIconUpdatedAt");
     statement.bindText(1, bundleId);
-    if (statement.step() != SQLITE_ROW) return std::nullopt;
+    if (!nextRow(statement, "step appIconUpdatedAt")) return std::nullopt;
     return statement.columnInt64(0);
 }
 
