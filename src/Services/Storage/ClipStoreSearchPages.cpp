@@ -105,7 +105,8 @@ SearchEventsPage ClipStore::searchEventsPage(const SearchQueryPlan& plan, const 
                                              const std::shared_ptr<SearchExecutionContext>& execution) {
     return onQueue([&] {
         return runSearchStep<SearchEventsPage>(execution.get(), [&] {
-            return searchEventsPageImpl(plan, nullptr, after, limit, sortMode, filterMode, execution.get());
+            return searchEventsPageImpl(compactSearchPlan(plan), nullptr, after, limit, sortMode, filterMode,
+                                        execution.get());
         });
     });
 }
@@ -123,7 +124,8 @@ SearchEventsPage ClipStore::searchEventsPage(const SearchQueryPlan& plan, const 
     }
     return onQueue([&] {
         return runSearchStep<SearchEventsPage>(execution.get(), [&] {
-            return searchEventsPageImpl(plan, &preparedContext, after, limit, sortMode, filterMode, execution.get());
+            return searchEventsPageImpl(compactSearchPlan(plan), &preparedContext, after, limit, sortMode, filterMode,
+                                        execution.get());
         });
     });
 }
