@@ -188,13 +188,12 @@ void measureRecording(ClipStore& store, HistoryGenerator& generator) {
     for (int i = 0; i < copies; ++i) {
         const GeneratedCopy copy = generator.freshTextCopy(200);
         const auto callStart = Clock::now();
-        const RecordCopyResult result =
-            store.recordCopy({.kind = ClipKind::textOnly,
-                              .appBundle = copy.appBundle,
-                              .appName = copy.appName,
-                              .windowTitle = copy.windowTitle,
-                              .text = copy.text,
-                              .createdAt = copy.time});
+        const RecordCopyResult result = store.recordCopy({.kind = ClipKind::textOnly,
+                                                          .appBundle = copy.appBundle,
+                                                          .appName = copy.appName,
+                                                          .windowTitle = copy.windowTitle,
+                                                          .text = copy.text,
+                                                          .createdAt = copy.time});
         samples.push_back(msSince(callStart));
         check(result.inserted, "a fresh text makes a new content");
     }
@@ -206,13 +205,12 @@ void measureRecording(ClipStore& store, HistoryGenerator& generator) {
     for (int i = 0; i < 300; ++i) {
         const GeneratedCopy copy = generator.repeatedTextCopy();
         const auto callStart = Clock::now();
-        const RecordCopyResult result =
-            store.recordCopy({.kind = ClipKind::textOnly,
-                              .appBundle = copy.appBundle,
-                              .appName = copy.appName,
-                              .windowTitle = copy.windowTitle,
-                              .text = copy.text,
-                              .createdAt = copy.time});
+        const RecordCopyResult result = store.recordCopy({.kind = ClipKind::textOnly,
+                                                          .appBundle = copy.appBundle,
+                                                          .appName = copy.appName,
+                                                          .windowTitle = copy.windowTitle,
+                                                          .text = copy.text,
+                                                          .createdAt = copy.time});
         duplicates.push_back(msSince(callStart));
         check(!result.inserted, "a repeated text finds its content");
     }

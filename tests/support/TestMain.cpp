@@ -5,8 +5,8 @@
 
 #include "Platform/UserDefaults.h"
 
-#include <QCoreApplication>
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 
 int main(int argc, char** argv) {
     // Store calls on a GUI thread abort; suites with a QCoreApplication only are never stopped.

@@ -412,7 +412,8 @@ ClipStoreError ClipStore::makeSQLiteError(int code, int status, const QString& o
             return error;
         }
         case SQLITE_IOERR:  // may pass, so it stops nothing
-            return ClipStoreError(ClipStoreErrorCode::historyDamaged, QStringLiteral("History damaged: ") + description);
+            return ClipStoreError(ClipStoreErrorCode::historyDamaged,
+                                  QStringLiteral("History damaged: ") + description);
         default: return ClipStoreError(code, description);
     }
 }

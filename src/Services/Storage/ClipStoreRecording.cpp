@@ -60,18 +60,20 @@ bool isRecentIcon(qint64 storedAt, qint64 now) {
 // --- Public forms ---
 
 RecordCopyResult ClipStore::recordCopy(const RecordCopyRequest& request) {
-    const RecordCopyImplResult result = onQueue([&] { return recordCopyImpl(request, false); });
+    const RecordCopyImplResult result = onQueue([&] { return recordCopyImpl(request, TransactionScope::own); });
     return {result.contentId, result.eventId, result.contentInserted, result.hasExtractedText};
 }
 
 ClipImportCopyWriteResult ClipStore::recordCopyForImport(const RecordCopyRequest& request) {
-    const RecordCopyImplResult result = onQueue([&] { return recordCopyImpl(request, false); });
+    const RecordCopyImplResult result = onQueue([&] { return recordCopyImpl(request, TransactionScope::own); });
     return {result.contentId, result.eventId, result.eventInserted};
 }
 
 // --- The copy ---
 
-ClipStore::RecordCopyImplResult ClipStore::recordCopyImpl(const RecordCopyRequest& input, bool inTransaction) {
+ClipStore::RecordCopyImplResult ClipStore::recordCopyImpl(const RecordCopyRequest& input,
+                                                          TransactionScope transaction) {
+    const bool inTransaction = transaction == TransactionScope::caller;
     const std::optional<QList<RichTypeInput>>& richTypes = input.richTypes;
     const QString searchText = input.text ? *input.text : input.extractedText.value_or(QString());
     const QString normalizedText = normalizeForSearch(searchText);
@@ -160,11 +162,12 @@ ClipStore::RecordCopyImplResult ClipStore::recordCopyImpl(const RecordCopyReques
         result.eventInserted = true;
     };
 
-    runRecordingWrite(inTransaction, write);
+    runRecordingWrite(transaction, write);
     return result;
 }
 
-void ClipStore::runRecordingWrite(bool inTransaction, const std::function<void()>& body) {
+void ClipStore::runRecordingWrite(TransactionScope transaction, const std::function<void()>& body) {
+    const bool inTransaction = transaction == TransactionScope::caller;
     if (!inTransaction) {
         runTransaction(body);
         return;

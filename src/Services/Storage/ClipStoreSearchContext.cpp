@@ -372,10 +372,11 @@ SearchQueryPlan compactSearchPlan(const SearchQueryPlan& plan) {
         appTerms += clause.appTerms.size();
     }
     if (compact.clauses.size() > maxSearchClauses)
-        throw ClipStoreError(ClipStoreErrorCode::searchTooLarge,
-                             QStringLiteral("The search has %1 different alternatives; at most %2 can be searched at once.")
-                                 .arg(compact.clauses.size())
-                                 .arg(maxSearchClauses));
+        throw ClipStoreError(
+            ClipStoreErrorCode::searchTooLarge,
+            QStringLiteral("The search has %1 different alternatives; at most %2 can be searched at once.")
+                .arg(compact.clauses.size())
+                .arg(maxSearchClauses));
     if (appTerms > maxSearchAppTerms)
         throw ClipStoreError(ClipStoreErrorCode::searchTooLarge,
                              QStringLiteral("The search names %1 applications; at most %2 can be searched at once.")

@@ -4,8 +4,8 @@
 // byte as it was.
 #include "Services/Storage/SearchFixture.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
+#include <QFile>
 
 #include <sqlite3.h>
 
@@ -48,8 +48,10 @@ protected:
         EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(dbPath()).constData(), &db, SQLITE_OPEN_READONLY, nullptr),
                   SQLITE_OK);
         sqlite3_stmt* statement = nullptr;
-        sqlite3_prepare_v2(db, "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master "
-                               "WHERE name = ?;", -1, &statement, nullptr);
+        sqlite3_prepare_v2(db,
+                           "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master "
+                           "WHERE name = ?;",
+                           -1, &statement, nullptr);
         sqlite3_bind_text(statement, 1, name, -1, SQLITE_STATIC);
         EXPECT_EQ(sqlite3_step(statement), SQLITE_ROW) << name;
         const qint64 root = sqlite3_column_int64(statement, 0);
@@ -108,18 +110,16 @@ TEST_F(ClipStoreDamagedFileTest, AZeroedInnerPageGivesTheDamagedErrorWritesNothi
             return true;
         });
         check("history around an event", [&] {
-            const ContextEvents around =
-                store->fetchContextEvents(750, 750, clipCount, clipCount, ClipSortMode::lastActivity,
-                                          ClipFilterMode::all);
+            const ContextEvents around = store->fetchContextEvents(750, 750, clipCount, clipCount,
+                                                                   ClipSortMode::lastActivity, ClipFilterMode::all);
             return around.newer.size() == clipCount - 750 && around.older.size() == 749;
         });
         check("search", [&] {
             const SearchQueryPlan plan = rich(QStringLiteral("quarterly report"));
             const SearchPreparedContext context = prepare(plan, clipCount + 1);
             if (context.outcome == SearchOutcome::failed) throw *context.error;
-            const SearchEventsPage page = store->searchEventsPage(plan, context, std::nullopt, clipCount + 1,
-                                                                  ClipSortMode::lastActivity, ClipFilterMode::all,
-                                                                  nullptr);
+            const SearchEventsPage page = store->searchEventsPage(
+                plan, context, std::nullopt, clipCount + 1, ClipSortMode::lastActivity, ClipFilterMode::all, nullptr);
             if (page.outcome == SearchOutcome::failed) throw *page.error;
             return page.items.size() == clipCount;
         });

@@ -31,8 +31,7 @@ protected:
         for (int i = 1; i <= 3000; ++i) {
             const QString text = i % 100 == 0 ? QStringLiteral("quarterly report %1").arg(i)
                                               : QStringLiteral("ordinary clip %1 with some words").arg(i);
-            addClip({text, i, std::nullopt,
-                     i % 2 == 0 ? QStringLiteral("Notes") : QStringLiteral("Terminal")});
+            addClip({text, i, std::nullopt, i % 2 == 0 ? QStringLiteral("Notes") : QStringLiteral("Terminal")});
         }
         access->execute("COMMIT;");
     }
@@ -47,11 +46,11 @@ protected:
         const auto started = std::chrono::steady_clock::now();
         const SearchQueryPlan plan = rich(query);
         const SearchPreparedContext context = prepare(plan);
-        const SearchEventsPage page = context.outcome == SearchOutcome::completed
-                                          ? store->searchEventsPage(plan, context, std::nullopt, 100,
-                                                                    ClipSortMode::lastActivity, ClipFilterMode::all,
-                                                                    nullptr)
-                                          : SearchEventsPage{{}, false, context.outcome, context.error};
+        const SearchEventsPage page =
+            context.outcome == SearchOutcome::completed
+                ? store->searchEventsPage(plan, context, std::nullopt, 100, ClipSortMode::lastActivity,
+                                          ClipFilterMode::all, nullptr)
+                : SearchEventsPage{{}, false, context.outcome, context.error};
         // A generous bound: a sanitized build on a busy machine.
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
         return {page.outcome, page.items.size(), page.error};
@@ -116,9 +115,8 @@ TEST_F(ClipStoreHostileQueryTest, ATermWithANulCharacterFindsItsTextInBothStorag
             const SearchPreparedContext context = prepare(plan);
             EXPECT_EQ(context.outcome, SearchOutcome::completed);
             EXPECT_EQ(context.verifiedContentIds.size(), 1u);
-            const SearchEventsPage page = store->searchEventsPage(plan, context, std::nullopt, 10,
-                                                                  ClipSortMode::lastActivity, ClipFilterMode::all,
-                                                                  nullptr);
+            const SearchEventsPage page = store->searchEventsPage(
+                plan, context, std::nullopt, 10, ClipSortMode::lastActivity, ClipFilterMode::all, nullptr);
             EXPECT_EQ(page.outcome, SearchOutcome::completed);
             ASSERT_EQ(page.items.size(), 1);
             EXPECT_EQ(page.items.first().eventTime, 1);

@@ -6,8 +6,8 @@
 #include "Services/Storage/StoreThreadGuard.h"
 #include "support/TempDir.h"
 
-#include <QGuiApplication>
 #include <gtest/gtest.h>
+#include <QGuiApplication>
 
 #include <memory>
 #include <thread>
