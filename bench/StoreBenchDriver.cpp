@@ -181,6 +181,14 @@ void writeMarker(const BenchFolder& folder, const Options& options) {
 // --- Figures ---
 
 void measureRecording(ClipStore& store, HistoryGenerator& generator) {
+    const auto record = [&](const GeneratedCopy& copy) {
+        return store.recordCopy({.kind = ClipKind::textOnly,
+                                 .appBundle = copy.appBundle,
+                                 .appName = copy.appName,
+                                 .windowTitle = copy.windowTitle,
+                                 .text = copy.text,
+                                 .createdAt = copy.time});
+    };
     constexpr int copies = 2000;
     std::vector<double> samples;
     samples.reserve(copies);
@@ -188,9 +196,7 @@ void measureRecording(ClipStore& store, HistoryGenerator& generator) {
     for (int i = 0; i < copies; ++i) {
         const GeneratedCopy copy = generator.freshTextCopy(200);
         const auto callStart = Clock::now();
-        const RecordCopyResult result =
-            store.recordCopy(ClipKind::textOnly, copy.appBundle, copy.appName, std::nullopt, std::nullopt,
-                             copy.windowTitle, copy.text, std::nullopt, std::nullopt, copy.time, false);
+        const RecordCopyResult result = record(copy);
         samples.push_back(msSince(callStart));
         check(result.inserted, "a fresh text makes a new content");
     }
@@ -202,9 +208,7 @@ void measureRecording(ClipStore& store, HistoryGenerator& generator) {
     for (int i = 0; i < 300; ++i) {
         const GeneratedCopy copy = generator.repeatedTextCopy();
         const auto callStart = Clock::now();
-        const RecordCopyResult result =
-            store.recordCopy(ClipKind::textOnly, copy.appBundle, copy.appName, std::nullopt, std::nullopt,
-                             copy.windowTitle, copy.text, std::nullopt, std::nullopt, copy.time, false);
+        const RecordCopyResult result = record(copy);
         duplicates.push_back(msSince(callStart));
         check(!result.inserted, "a repeated text finds its content");
     }
