@@ -15,6 +15,10 @@ inline constexpr int execute = 4;          // a statement run through sqlite3_ex
 inline constexpr int prepare = 5;          // a prepare, or registering an SQL function
 inline constexpr int step = 6;             // a write step that did not finish, or a checked read step
 inline constexpr int contentNotFound = 7;  // an event recorded for a content that is not stored
+// Files refused at open, each left exactly as it was:
+inline constexpr int unsupportedVersion = 8;  // a schema version above the current one, or a negative one
+inline constexpr int readOnlyDatabase = 9;    // a file this process may not write
+inline constexpr int symbolicLink = 10;       // a symbolic link in place of the database or its -wal or -shm
 inline constexpr int migrationPrepare = 100;
 }  // namespace ClipStoreErrorCode
 
