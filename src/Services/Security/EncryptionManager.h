@@ -122,7 +122,6 @@ private:
     // Secret items and key derivation; none takes the lock.
     void deleteKeychainItem(const QString& account) const;
     void keychainWrite(const QString& account, const QByteArray& data) const;
-    std::optional<QByteArray> keychainRead(const QString& account) const;
     // Exists, even when it cannot be read; a store that is not available has none.
     bool keyExists(const QString& account) const;
     void storeKeyInKeychainBiometric(const SecureBytes& key) const;

@@ -15,12 +15,6 @@ void EncryptionManager::keychainWrite(const QString& account, const QByteArray& 
     if (status != SecretStoreStatus::success) throw EncryptionError::keychainError(status);
 }
 
-std::optional<QByteArray> EncryptionManager::keychainRead(const QString& account) const {
-    SecretReadResult result = store_->read(service_, account);
-    if (result.status != SecretStoreStatus::success) return std::nullopt;
-    return std::move(result.data);
-}
-
 bool EncryptionManager::keyExists(const QString& account) const {
     const std::int32_t status = store_->itemStatus(service_, account);
     return status != SecretStoreStatus::itemNotFound && status != SecretStoreStatus::notAvailable;
