@@ -119,7 +119,7 @@ void BM_PruneOlderHalf(benchmark::State& state) {
         std::unique_ptr<ClipStore> store = history().openCopy();
         state.ResumeTiming();
         const std::vector<qint64> removed =
-            store->pruneEvents(1000 + eventCount / 4 + 1);  // every event of the older half
+            store->pruneEvents(1000 + eventCount / 4 + 1).removedContentIds;  // every event of the older half
         state.PauseTiming();
         if (removed.size() != static_cast<std::size_t>(contentCount / 2)) state.SkipWithError("unexpected prune");
         store.reset();

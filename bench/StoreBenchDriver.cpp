@@ -356,7 +356,7 @@ void measurePrune(const BenchFolder& folder, const std::shared_ptr<EncryptionMan
             store.fetchRecentEvents(1, static_cast<int>(total / 2), ClipSortMode::lastActivity, ClipFilterMode::all);
         check(!middle.isEmpty(), "the middle event exists");
         const auto start = Clock::now();
-        const std::vector<qint64> removed = store.pruneEvents(middle.front().eventTime);
+        const std::vector<qint64> removed = store.pruneEvents(middle.front().eventTime).removedContentIds;
         figure(QStringLiteral("prune_half"), msSince(start) / 1000.0, "s");
         check(!removed.empty(), "pruning half removes contents");
     }
@@ -382,7 +382,9 @@ int run(const Options& options) {
 
     HistoryGenerator generator(options.seed, options.clips);
     {
+        const auto openStart = Clock::now();
         ClipStore store(folder.db(), folder.blobs(), vault);
+        if (reuse) figure(QStringLiteral("open_time"), msSince(openStart), "ms");
         if (!reuse) {
             QFile::remove(folder.marker());
             const auto start = Clock::now();

@@ -24,6 +24,21 @@ bool writeAll(int fd, const char* data, std::size_t size) {
 
 }  // namespace
 
+int createPrivateFolders(const QByteArray& folder) {
+    QByteArray path = folder;
+    while (path.size() > 1 && path.endsWith('/')) path.chop(1);
+    struct stat info {};
+    if (::stat(path.constData(), &info) == 0) return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash > 0) {
+        if (const int error = createPrivateFolders(path.left(slash))) return error;
+    }
+    if (::mkdir(path.constData(), 0700) == 0) return 0;
+    const int error = errno;
+    if (error == EEXIST) return ::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+    return error;
+}
+
 void syncFolder(const QByteArray& folder) {
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;

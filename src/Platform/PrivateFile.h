@@ -24,6 +24,14 @@ struct PrivateFileWriteFailure {
 std::optional<PrivateFileWriteFailure> writePrivateFileAtomically(const QByteArray& path, const QByteArray& bytes,
                                                                   const std::function<void()>& beforeReplace = {});
 
+// Creates folder (a native path) and each of its missing parents 0700, so no
+// one else may list what we keep there; a mode the umask narrows further stays
+// narrower. Folders that exist already are left exactly as they are, modes
+// included: they may be shared ones. Returns 0, or the errno of the first
+// failure (ENOTDIR when something other than a folder is in the way).
+// Thread-safe.
+int createPrivateFolders(const QByteArray& folder);
+
 // Makes a rename or unlink in folder durable; failures are ignored (the entry
 // is already in place).
 void syncFolder(const QByteArray& folder);

@@ -30,7 +30,7 @@ bool SecureBytes::operator==(const SecureBytes& other) const {
 
 void SecureBytes::wipe() {
     if (!bytes_.empty()) OPENSSL_cleanse(bytes_.data(), bytes_.size());
-    bytes_.clear();
+    decltype(bytes_)().swap(bytes_);
 }
 
 void secureWipe(QByteArray& bytes) {
@@ -38,7 +38,7 @@ void secureWipe(QByteArray& bytes) {
         bytes.detach();
         OPENSSL_cleanse(bytes.data(), static_cast<size_t>(bytes.size()));
     }
-    bytes.clear();
+    bytes.truncate(0);
 }
 
 }  // namespace kavra

@@ -1,6 +1,7 @@
 #include "Platform/UserDefaults.h"
 
-#include <QDir>
+#include "Platform/PrivateFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -47,8 +48,7 @@ QJsonValue toJson(const QVariant& value) {
         case QMetaType::UInt: return QJsonValue(value.toLongLong());
         case QMetaType::Double:
         case QMetaType::Float: return value.toDouble();
-        case QMetaType::QByteArray:
-            return QJsonObject{{kDataKey, QString::fromLatin1(value.toByteArray().toBase64())}};
+        case QMetaType::QByteArray: return QJsonObject{{kDataKey, QString::fromLatin1(value.toByteArray().toBase64())}};
         default: return value.toString();
     }
 }
@@ -113,8 +113,8 @@ void UserDefaults::setStandardFile(const QString& filePath) {
 
 UserDefaults::UserDefaults(const QString& filePath) {
     const QFileInfo info(filePath);
-    QDir().mkpath(info.absolutePath());
-    QFile::setPermissions(info.absolutePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // Only folders made here become private; an existing one may be shared.
+    createPrivateFolders(QFile::encodeName(info.absolutePath()));
     settings_ = std::make_unique<QSettings>(filePath, jsonFormat());
     settings_->setFallbacksEnabled(false);
 }

@@ -82,6 +82,35 @@ TEST(FileSecretStore, FoldersAre0700AndFiles0600WhateverTheUmask) {
     EXPECT_EQ(permissions(folder + "/" + kService + "/password-salt"), 0600u);
 }
 
+TEST(FileSecretStore, FoldersThatExistKeepTheirModes) {
+    test::TempDir dir;
+    const QString shared = dir.filePath("shared");
+    ASSERT_EQ(::mkdir(QFile::encodeName(shared).constData(), 0700), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    const mode_t previous = ::umask(0);
+    FileSecretStore store(shared + "/new/secrets");
+    const std::int32_t status = store.write(kService, "password-salt", "salt");
+    ::umask(previous);
+    ASSERT_EQ(status, SecretStoreStatus::success);
+    EXPECT_EQ(permissions(shared), 01777u);
+    EXPECT_EQ(permissions(shared + "/new"), 0700u);  // a parent of ours, made private at once
+    EXPECT_EQ(permissions(shared + "/new/secrets"), 0700u);
+}
+
+TEST(FileSecretStore, AnItemIsNeverReadThroughALink) {
+    test::TempDir dir;
+    FileSecretStore store(dir.filePath("secrets"));
+    ASSERT_EQ(store.write(kService, "a", "secret"), SecretStoreStatus::success);
+    const QString item = dir.filePath("secrets/" + kService + "/a");
+    const QString elsewhere = dir.filePath("elsewhere");
+    ASSERT_TRUE(QFile::rename(item, elsewhere));
+    ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(item).constData()), 0);
+    const SecretReadResult read = store.read(kService, "a");
+    EXPECT_NE(read.status, SecretStoreStatus::success);
+    EXPECT_TRUE(read.data.isEmpty());
+    EXPECT_NE(store.itemStatus(kService, "a"), SecretStoreStatus::success);
+}
+
 TEST(FileSecretStore, NamesCannotLeaveTheFolder) {
     test::TempDir dir;
     const QString folder = dir.filePath("secrets");

@@ -1,9 +1,10 @@
 #include "Platform/UserDefaults.h"
 #include "support/TempDir.h"
 
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <QFile>
 #include <QFileInfo>
-#include <gtest/gtest.h>
 
 using namespace kavra;
 
@@ -50,4 +51,20 @@ TEST(UserDefaults, CorruptFileReadsAsEmpty) {
     f.close();
     UserDefaults defaults(path);
     EXPECT_FALSE(defaults.contains("anything"));
+}
+
+TEST(UserDefaults, OnlyFoldersItCreatesAreMadePrivate) {
+    test::TempDir dir;
+    const QByteArray shared = QFile::encodeName(dir.filePath("shared"));
+    ASSERT_EQ(::mkdir(shared.constData(), 0700), 0);
+    ASSERT_EQ(::chmod(shared.constData(), 01777), 0);
+    const mode_t previous = ::umask(0);
+    { UserDefaults(dir.filePath("shared/prefs.json")).setBool("flag", true); }
+    { UserDefaults(dir.filePath("shared/own/prefs.json")).setBool("flag", true); }
+    ::umask(previous);
+    struct stat info {};
+    ASSERT_EQ(::stat(shared.constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 01777u);
+    ASSERT_EQ(::stat(QFile::encodeName(dir.filePath("shared/own")).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
 }

@@ -2,9 +2,7 @@
 
 #include "Platform/PrivateFile.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <fcntl.h>
@@ -56,13 +54,6 @@ std::int32_t statusForErrno(int error) {
     }
 }
 
-// Creates folder 0700 unless it exists.
-bool makePrivateFolder(const QByteArray& folder) {
-    if (::mkdir(folder.constData(), 0700) == 0) return ::chmod(folder.constData(), 0700) == 0;
-    struct stat info {};
-    return errno == EEXIST && ::stat(folder.constData(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 }  // namespace
 
 QString FileSecretStore::defaultFolder() {
@@ -77,11 +68,7 @@ std::int32_t FileSecretStore::write(const QString& service, const QString& accou
     if (folder_.isEmpty()) return SecretStoreStatus::notAvailable;
     const auto path = itemPath(folder_, service, account);
     if (!path) return SecretStoreStatus::invalidParameter;
-    const QByteArray root = QFile::encodeName(folder_);
-    const QString parent = QFileInfo(folder_).absolutePath();
-    if (!QDir().mkpath(parent) || !makePrivateFolder(root) || !makePrivateFolder(path->serviceFolder)) {
-        return statusForErrno(errno);
-    }
+    if (const int error = createPrivateFolders(path->serviceFolder)) return statusForErrno(error);
 
     if (const auto failure = writePrivateFileAtomically(path->file, data, beforeReplace_)) {
         return statusForErrno(failure->error);

@@ -21,6 +21,7 @@ QString EncryptionError::errorDescription() const {
         case Code::biometricsFailed: return QStringLiteral("Biometric unlock authentication failed.");
         case Code::biometricsNotConfigured:
             return QStringLiteral("Biometric unlock is not configured for this vault. Please unlock with password.");
+        case Code::vaultDamaged: return QStringLiteral("Vault is damaged; its stored key cannot be used.");
     }
     return QStringLiteral("Internal crypto error.");
 }

@@ -20,6 +20,7 @@ public:
         biometricsUnavailable,
         biometricsFailed,
         biometricsNotConfigured,
+        vaultDamaged,  // stored items exist but cannot be used as they are
     };
 
     static EncryptionError keychainError(std::int32_t status) { return EncryptionError(Code::keychainError, status); }
@@ -29,6 +30,7 @@ public:
     static EncryptionError biometricsUnavailable() { return EncryptionError(Code::biometricsUnavailable); }
     static EncryptionError biometricsFailed() { return EncryptionError(Code::biometricsFailed); }
     static EncryptionError biometricsNotConfigured() { return EncryptionError(Code::biometricsNotConfigured); }
+    static EncryptionError vaultDamaged() { return EncryptionError(Code::vaultDamaged); }
 
     Code code() const { return code_; }
     // The secret store status of keychainError; 0 for the other cases.

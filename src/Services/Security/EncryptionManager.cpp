@@ -103,7 +103,10 @@ void EncryptionManager::setMode(SecurityMode mode) {
 bool EncryptionManager::hasExistingVault() const {
     const StateSnapshot snapshot = stateSnapshot();
     if (snapshot.mode == SecurityMode::plain || snapshot.key) return true;
-    return keyExists(keyAccountBiometric) || keyExists(keyAccountPassword);
+    for (const QString& account : {keyAccountBiometric, keyAccountPassword, saltAccount, iterationsAccount}) {
+        if (keyExists(account)) return true;
+    }
+    return false;
 }
 
 void EncryptionManager::initializeVault(const QString& password) {

@@ -33,10 +33,17 @@ struct EncryptionManagerOptions {
 class EncryptionManager final : public EncryptionManaging {
 public:
     // PBKDF2 rounds of a new vault, and the count assumed when the stored one
-    // is missing or unreadable.
+    // is missing.
     static constexpr std::uint32_t kCreationIterations = kVaultCreationIterations;
     static constexpr std::uint32_t kFallbackIterations = 100000;
+    // A stored count below this, or above ten times the creation count, is
+    // damage: too few rounds guard nothing, too many keep an unlock busy for
+    // minutes with no way out.
+    static constexpr std::uint32_t kMinimumIterations = 1000;
+    static constexpr std::uint32_t kMaximumIterationsFactor = 10;
     static constexpr std::size_t kSaltSize = 16;
+    // Nonce, the sealed 32-byte key and the tag.
+    static constexpr qsizetype kWrappedKeySize = 12 + 32 + 16;
 
     // The secret items' accounts.
     static inline const QString keyAccountBiometric = QStringLiteral("master-key-biometric");
@@ -60,11 +67,21 @@ public:
     std::optional<SecureBytes> masterKey() const override;
     void configureForCurrentMode() override;
     void setMode(SecurityMode mode) override;
+    // True in plain mode, with a key loaded, or when any of the vault's items
+    // exists, even unreadable: a vault that lost some items is a damaged one,
+    // never a missing one that could be created over it.
     bool hasExistingVault() const override;
     void initializeVault(const QString& password) override;
     bool isBiometricsAvailable() const override;
     // The vault must outlive a pending evaluation (shared() lives as long as the process).
     void unlockWithBiometrics(BiometricUnlockCompletion completion) override;
+    // Loads the key from the password items. Throws keychainError(-25300)
+    // when none of them exists; vaultDamaged when the wrapped key or the salt
+    // is missing while another item exists, when an item cannot be read, when
+    // the salt is not 16 bytes, the wrapped key not 60, or the stored count is
+    // not a plain decimal number from kMinimumIterations to ten times the
+    // creation count (a missing count means kFallbackIterations); the
+    // cipher's error for a wrong password. Writes no item.
     void unlockWithPassword(const QString& password) override;
     void lockVault() override;
     QByteArray encryptData(const QByteArray& data) const override;
@@ -105,12 +122,11 @@ private:
     // Secret items and key derivation; none takes the lock.
     void deleteKeychainItem(const QString& account) const;
     void keychainWrite(const QString& account, const QByteArray& data) const;
-    std::optional<QByteArray> keychainRead(const QString& account) const;
+    // Exists, even when it cannot be read; a store that is not available has none.
     bool keyExists(const QString& account) const;
     void storeKeyInKeychainBiometric(const SecureBytes& key) const;
     void storePasswordEncryptedKey(const QByteArray& wrappedKey, const QByteArray& salt,
                                    std::uint32_t iterations) const;
-    std::optional<PasswordEncryptedKey> loadPasswordEncryptedKeyFromKeychain() const;
     PasswordEncryptedKey loadPasswordEncryptedKey() const;
     SecureBytes loadKeyFromBiometricKeychain() const;
     static SecureBytes deriveKey(const QString& password, const QByteArray& salt, std::uint32_t iterations);

@@ -15,14 +15,9 @@ void EncryptionManager::keychainWrite(const QString& account, const QByteArray& 
     if (status != SecretStoreStatus::success) throw EncryptionError::keychainError(status);
 }
 
-std::optional<QByteArray> EncryptionManager::keychainRead(const QString& account) const {
-    SecretReadResult result = store_->read(service_, account);
-    if (result.status != SecretStoreStatus::success) return std::nullopt;
-    return std::move(result.data);
-}
-
 bool EncryptionManager::keyExists(const QString& account) const {
-    return store_->itemStatus(service_, account) == SecretStoreStatus::success;
+    const std::int32_t status = store_->itemStatus(service_, account);
+    return status != SecretStoreStatus::itemNotFound && status != SecretStoreStatus::notAvailable;
 }
 
 void EncryptionManager::storeKeyInKeychainBiometric(const SecureBytes&) const {
@@ -39,22 +34,35 @@ void EncryptionManager::storePasswordEncryptedKey(const QByteArray& wrappedKey, 
     keychainWrite(iterationsAccount, QByteArray::number(iterations));
 }
 
-std::optional<EncryptionManager::PasswordEncryptedKey> EncryptionManager::loadPasswordEncryptedKeyFromKeychain() const {
-    auto wrappedKey = keychainRead(keyAccountPassword);
-    if (!wrappedKey) return std::nullopt;
-    auto salt = keychainRead(saltAccount);
-    if (!salt) return std::nullopt;
-    std::uint32_t iterations = kFallbackIterations;
-    if (const auto text = keychainRead(iterationsAccount)) {
-        if (const auto parsed = parseIterationCount(*text)) iterations = *parsed;
-    }
-    return PasswordEncryptedKey{std::move(*wrappedKey), std::move(*salt), iterations};
+namespace {
+
+bool isMissing(const SecretReadResult& item) {
+    return item.status == SecretStoreStatus::itemNotFound || item.status == SecretStoreStatus::notAvailable;
 }
 
+}  // namespace
+
 EncryptionManager::PasswordEncryptedKey EncryptionManager::loadPasswordEncryptedKey() const {
-    auto stored = loadPasswordEncryptedKeyFromKeychain();
-    if (!stored) throw EncryptionError::keychainError(SecretStoreStatus::itemNotFound);
-    return std::move(*stored);
+    SecretReadResult wrappedKey = store_->read(service_, keyAccountPassword);
+    SecretReadResult salt = store_->read(service_, saltAccount);
+    const SecretReadResult iterationsText = store_->read(service_, iterationsAccount);
+    if (isMissing(wrappedKey) && isMissing(salt) && isMissing(iterationsText))
+        throw EncryptionError::keychainError(SecretStoreStatus::itemNotFound);
+    // Each check below fails before any derivation, so a damaged item costs
+    // no time; none of them says anything about the secret.
+    if (wrappedKey.status != SecretStoreStatus::success || salt.status != SecretStoreStatus::success)
+        throw EncryptionError::vaultDamaged();
+    if (wrappedKey.data.size() != kWrappedKeySize || salt.data.size() != static_cast<qsizetype>(kSaltSize))
+        throw EncryptionError::vaultDamaged();
+    std::uint32_t iterations = kFallbackIterations;
+    if (!isMissing(iterationsText)) {
+        if (iterationsText.status != SecretStoreStatus::success) throw EncryptionError::vaultDamaged();
+        const auto parsed = parseIterationCount(iterationsText.data);
+        const std::uint64_t maximum = std::uint64_t{kMaximumIterationsFactor} * creationIterations_;
+        if (!parsed || *parsed < kMinimumIterations || *parsed > maximum) throw EncryptionError::vaultDamaged();
+        iterations = *parsed;
+    }
+    return PasswordEncryptedKey{std::move(wrappedKey.data), std::move(salt.data), iterations};
 }
 
 SecureBytes EncryptionManager::loadKeyFromBiometricKeychain() const {

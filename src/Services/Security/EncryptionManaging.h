@@ -38,8 +38,9 @@ public:
     virtual void configureForCurrentMode() = 0;
     // Adopts mode; plain drops the key, encrypted keeps a loaded one.
     virtual void setMode(SecurityMode mode) = 0;
-    // True in plain mode, with a loaded key, or when a key item exists.
-    // Calls the secret store.
+    // True in plain mode, with a loaded key, or when any vault item exists
+    // (a vault missing some items is a damaged one, not none). Calls the
+    // secret store.
     virtual bool hasExistingVault() const = 0;
 
     // Creates a new master key and its secret items and leaves the vault
@@ -50,10 +51,11 @@ public:
     virtual void initializeVault(const QString& password) = 0;
 
     // Loads the master key wrapped under password. Plain mode: does nothing.
-    // Throws EncryptionError (keychainError -25300 when items are missing,
-    // internalError) and CryptoError (authenticationFailure for a wrong
-    // password, incorrectParameterSize for a damaged item); state unchanged on
-    // failure. Runs the slow key derivation on the caller's thread.
+    // Throws EncryptionError (keychainError -25300 when no item exists,
+    // vaultDamaged when items are missing in part, unreadable or out of
+    // shape, internalError) and CryptoError (authenticationFailure for a
+    // wrong password); state unchanged on failure. Runs the slow key
+    // derivation on the caller's thread.
     virtual void unlockWithPassword(const QString& password) = 0;
 
     // Whether biometric unlock can be used now.

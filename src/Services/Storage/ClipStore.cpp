@@ -2,6 +2,7 @@
 // functions and normalized-text cache.
 #include "Services/Storage/ClipStore.h"
 
+#include "Platform/PrivateFile.h"
 #include "Services/Search/SearchNormalization.h"
 #include "Services/Storage/BlobFiles.h"
 #include "Services/Storage/ClipStoreMaintenance.h"
@@ -30,17 +31,11 @@ namespace {
                                             std::error_code(error, std::generic_category()));
 }
 
-// Creates path and its missing parents, each 0700: the history holds whatever
-// users copy, so no one else may list it. Existing folders are left as they are.
+// Missing folders are created 0700: the history holds whatever users copy, so
+// no one else may list it. Existing folders are left as they are.
 void createPrivateDirectories(const QString& path) {
-    const QFileInfo info(path);
-    if (info.isDir()) return;
-    const QString parent = info.absolutePath();
-    if (parent != info.absoluteFilePath()) createPrivateDirectories(parent);
-    if (::mkdir(QFile::encodeName(info.absoluteFilePath()).constData(), 0700) != 0) {
-        const int error = errno;
-        if (error != EEXIST || !QFileInfo(path).isDir()) throwFolderError(path, error == EEXIST ? ENOTDIR : error);
-    }
+    if (const int error = createPrivateFolders(QFile::encodeName(QFileInfo(path).absoluteFilePath())))
+        throwFolderError(path, error);
 }
 
 // A new database file is created 0600 before SQLite opens it; SQLite gives its
@@ -49,6 +44,19 @@ void createPrivateFileIfAbsent(const QByteArray& nativePath) {
     const int fd = ::open(nativePath.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0) ::close(fd);
     // Any other failure is reported by sqlite3_open with its own message.
+}
+
+// SQLite follows a link in place of the database or its -wal and -shm files,
+// and creates a dangling link's target with its own default mode: the history
+// could land outside its private folder, readable by others. The link's path
+// when there is one.
+std::optional<QString> symbolicLinkAmongDatabaseFiles(const QByteArray& nativePath) {
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const QByteArray path = nativePath + suffix;
+        struct stat info {};
+        if (::lstat(path.constData(), &info) == 0 && S_ISLNK(info.st_mode)) return QFile::decodeName(path);
+    }
+    return std::nullopt;
 }
 
 std::size_t utf8Length(QStringView text) {
@@ -303,6 +311,12 @@ ClipStore::~ClipStore() {
 
 void ClipStore::open(const QString& databasePath) {
     const QByteArray nativePath = QFile::encodeName(databasePath);
+    const auto refuse = [&](int code, const QString& reason) {
+        return ClipStoreError(
+            code, QStringLiteral("Failed to open database at ") + databasePath + QStringLiteral(": ") + reason);
+    };
+    if (const auto link = symbolicLinkAmongDatabaseFiles(nativePath))
+        throw refuse(ClipStoreErrorCode::symbolicLink, *link + QStringLiteral(" is a symbolic link"));
     createPrivateFileIfAbsent(nativePath);
     sqlite3* handle = nullptr;
     const int result = sqlite3_open(nativePath.constData(), &handle);
@@ -314,6 +328,17 @@ void ClipStore::open(const QString& databasePath) {
                                                                    databasePath + QStringLiteral(": ") + message);
     }
     db_ = handle;
+    // Such a file would open and then fail every capture.
+    if (sqlite3_db_readonly(db_, "main") == 1)
+        throw refuse(ClipStoreErrorCode::readOnlyDatabase, QStringLiteral("the file is read-only"));
+    // Before any statement that writes: a file of a later version may differ
+    // in ways this one cannot see, and is left byte for byte as it is.
+    const int version = schemaUserVersionBeforeWriting();
+    if (version < 0 || version > currentSchemaVersion)
+        throw refuse(ClipStoreErrorCode::unsupportedVersion,
+                     QStringLiteral("schema version %1 is not one this version reads (0 to %2)")
+                         .arg(version)
+                         .arg(currentSchemaVersion));
     execute("PRAGMA journal_mode=WAL;");
     execute("PRAGMA synchronous=NORMAL;");
     execute("PRAGMA foreign_keys=ON;");

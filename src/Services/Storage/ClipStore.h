@@ -92,14 +92,17 @@ public:
     // Opens (creating when absent) the database at databasePath and makes sure
     // the blob folder exists. Missing folders are created 0700 and a new
     // database file 0600 (its -wal and -shm files follow that mode). Then, on
-    // the store queue: WAL, synchronous NORMAL and foreign keys; the SQL
-    // functions; a check that FTS5 with the trigram tokenizer is available;
-    // the schema at version 7 (upgrading older files; a newer file is never
-    // upgraded) and the application index.
+    // the store queue: the schema version is read before anything is written;
+    // WAL, synchronous NORMAL and foreign keys; the SQL functions; a check
+    // that FTS5 with the trigram tokenizer is available; the schema at
+    // version 7 (upgrading older files) and the application index.
     // Throws std::filesystem::filesystem_error when a folder cannot be
-    // created, ClipStoreError code 1 when SQLite cannot open the file, and the
-    // ClipStoreError of the first failing statement otherwise (code 4 at the
-    // first pragma for a file that is not a database). encryptionManager must
+    // created, ClipStoreError code 1 when SQLite cannot open the file, code 10
+    // when the database, its -wal or its -shm is a symbolic link, code 9 for
+    // a read-only file, code 8 for a schema version above 7 or below 0 (each
+    // of these leaves the file as it was), and the ClipStoreError of the
+    // first failing statement otherwise (code 4 at the version read for a
+    // file that is not a database). encryptionManager must
     // not be null. appIconProvider finds icons of source applications that
     // come without one; none means such events store no icon.
     ClipStore(const QString& databasePath, const QString& blobsDirectory,
@@ -190,7 +193,7 @@ public:
 
     // Deletion, retention, vault, rich types, blobs, migration.
     void deleteContent(qint64 contentId) override;
-    std::vector<qint64> pruneEvents(qint64 olderThan) override;
+    PruneResult pruneEvents(qint64 olderThan) override;
     // Runs the at-rest pass for the current mode (see enforceAtRestPrivacyForCurrentMode).
     void handleVaultUnlock() override;
     void storeRichTypes(qint64 contentId, const QList<RichTypeInput>& types) override;
@@ -322,6 +325,9 @@ private:
     // Schema and upgrades.
     void createSchema();
     int schemaUserVersion();
+    // PRAGMA user_version through sqlite3_exec, writing nothing; ClipStoreError
+    // code 4 when SQLite cannot read the file.
+    int schemaUserVersionBeforeWriting();
     void setSchemaUserVersion(int version);
     bool tableExists(const QString& name);
     bool columnExists(SqlIdentifier table, const QString& column);
@@ -376,6 +382,8 @@ private:
     // taken once, so a vault that locks during the pass cannot erase values.
     void enforceAtRestPrivacyForCurrentMode();
     void deleteContentFTSIfNeeded();
+    // Sets markerKey to "1" unless existsUnsealedSQL finds a value still in clear.
+    void markSealedIfNothingLeft(const char* existsUnsealedSQL, const QString& markerKey);
     // The pass's steps, sealing and opening with the key taken for the pass.
     // A value that cannot be sealed is erased (migrations) or left absent (backfill).
     void migratePreviewTextToEncryptedFormatIfNeeded(const SecureBytes& key);
@@ -577,7 +585,7 @@ private:
     // The remembered event count, else counted and remembered; none when it
     // cannot be counted.
     std::optional<qint64> getEventCountImpl();
-    std::vector<qint64> pruneEventsImpl(qint64 olderThan);
+    PruneResult pruneEventsImpl(qint64 olderThan);
     std::vector<PruneCandidate> fetchEventsOlderThanForPrune(qint64 cutoffTime);
     PruneApplyResult applyPruneCandidates(const std::vector<PruneCandidate>& candidates,
                                           std::optional<qint64> previousEventCount);

@@ -164,11 +164,11 @@ void ClipStore::deleteContentFTSRows(SQLiteStatement& deleteRange, qint64 conten
 
 // --- Pruning by age ---
 
-std::vector<qint64> ClipStore::pruneEvents(qint64 olderThan) {
+PruneResult ClipStore::pruneEvents(qint64 olderThan) {
     return onQueue([&] { return pruneEventsImpl(olderThan); });
 }
 
-std::vector<qint64> ClipStore::pruneEventsImpl(qint64 olderThan) {
+PruneResult ClipStore::pruneEventsImpl(qint64 olderThan) {
     PruneApplyResult applied;
     // A large prune touches index pages all over the file; with SQLite's
     // small default page cache it writes the same pages to the log again and
@@ -207,12 +207,16 @@ std::vector<qint64> ClipStore::pruneEventsImpl(qint64 olderThan) {
     } catch (const std::exception& error) {
         cachedEventCount_.reset();
         qCWarning(lcClipStore, "Failed to prune clipboard history by age: %s", error.what());
-        return {};
+        // Not an empty result, which would read as nothing old enough.
+        const auto* storeError = dynamic_cast<const ClipStoreError*>(&error);
+        return {.removedContentIds = {},
+                .failure = storeError ? *storeError
+                                      : ClipStoreError(ClipStoreErrorCode::step, QString::fromUtf8(error.what()))};
     }
     invalidateNormalizedTextCache(applied.removedContentIds);
     removeBlobFiles(applied.blobPaths);
     refreshAppSuggestionsAfterCommittedWrite(applied.appKeys);
-    return applied.removedContentIds;
+    return {.removedContentIds = std::move(applied.removedContentIds), .failure = std::nullopt};
 }
 
 std::vector<ClipStore::PruneCandidate> ClipStore::fetchEventsOlderThanForPrune(qint64 cutoffTime) {

@@ -20,6 +20,10 @@ inline constexpr int contentNotFound = 7;  // an event recorded for a content th
 // shorter history.
 inline constexpr int historyDamaged = 8;
 inline constexpr int searchTooLarge = 9;  // a search with more alternatives or application terms than are run
+// Files refused at open, each left exactly as it was:
+inline constexpr int unsupportedVersion = 10;  // a schema version above the current one, or a negative one
+inline constexpr int readOnlyDatabase = 11;    // a file this process may not write
+inline constexpr int symbolicLink = 12;        // a symbolic link in place of the database or its -wal or -shm
 inline constexpr int migrationPrepare = 100;
 }  // namespace ClipStoreErrorCode
 

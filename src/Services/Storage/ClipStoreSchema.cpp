@@ -3,6 +3,7 @@
 #include "Services/Storage/ClipStore.h"
 
 #include "Services/Search/SearchNormalization.h"
+#include "Services/Storage/ClipStoreSearchSupport.h"
 #include "Services/Storage/ContentIdentity.h"
 #include "Services/Storage/SQLiteStatement.h"
 
@@ -183,6 +184,19 @@ int ClipStore::schemaUserVersion() {
     return statement.columnInt(0);
 }
 
+int ClipStore::schemaUserVersionBeforeWriting() {
+    static constexpr const char* sql = "PRAGMA user_version;";
+    int version = 0;
+    const auto readVersion = [](void* out, int columns, char** values, char**) {
+        if (columns > 0 && values[0]) *static_cast<int*>(out) = QByteArray(values[0]).toInt();
+        return 0;
+    };
+    const int result = sqlite3_exec(db_, sql, readVersion, &version, nullptr);
+    if (result != SQLITE_OK)
+        throw makeSQLiteError(ClipStoreErrorCode::execute, result, QStringLiteral("sqlite3_exec failed"), sql);
+    return version;
+}
+
 void ClipStore::setSchemaUserVersion(int version) {
     // A number we produce, never outside input.
     const std::string sql = "PRAGMA user_version = " + std::to_string(version) + ";";
@@ -207,7 +221,7 @@ bool ClipStore::columnExists(SqlIdentifier table, const QString& column) {
 
 void ClipStore::applySchemaMigrationsIfNeeded() {
     int version = std::max(schemaUserVersion(), 0);
-    if (version >= currentSchemaVersion) return;  // a newer file is left as it is
+    if (version >= currentSchemaVersion) return;  // open() refuses a newer file before this
 
     // Each step records its version at once, so an interrupted upgrade
     // resumes at the first step that did not finish.
@@ -326,7 +340,10 @@ void ClipStore::indexContentText(qint64 contentId, const QString& text) {
     });
     if (encryptionManager_->isEncryptedMode()) return;
 
-    const QStringList chunks = ContentIdentity::chunkText(text, maxContentFTSChunks);
+    // Composed, as search compares: a text holding one character composed and
+    // another decomposed, or marks out of canonical order, is then found by a
+    // term in either form. Texts without combining marks pass unchanged.
+    const QStringList chunks = ContentIdentity::chunkText(composedSearchText(text), maxContentFTSChunks);
     if (chunks.isEmpty()) return;
     SQLiteStatement insert = prepare(insertContentFTSSQL, ClipStoreErrorCode::prepare, "prepare indexContentText");
     for (qsizetype index = 0; index < chunks.size(); ++index) {

@@ -29,6 +29,14 @@ constexpr const char* selectWindowTitlesSQL =
     "SELECT event_id, window_title FROM events WHERE window_title IS NOT NULL AND window_title != '';";
 constexpr const char* updateWindowTitleSQL = "UPDATE events SET window_title = ? WHERE event_id = ?;";
 
+// Values the passes above would seal; any left means a pass stopped early.
+constexpr const char* existsUnsealedPreviewSQL =
+    "SELECT EXISTS(SELECT 1 FROM contents WHERE preview_text IS NOT NULL AND preview_text != '' AND "
+    "kavra_is_encrypted_preview_storage(preview_text) = 0);";
+constexpr const char* existsUnsealedWindowTitleSQL =
+    "SELECT EXISTS(SELECT 1 FROM events WHERE window_title IS NOT NULL AND window_title != '' AND "
+    "kavra_is_encrypted_preview_storage(window_title) = 0);";
+
 constexpr const char* selectMissingPreviewsSQL =
     "SELECT c.content_id, c.has_image, c.has_files, t.data\n"
     "FROM contents c\n"
@@ -136,14 +144,34 @@ void ClipStore::enforceAtRestPrivacyForCurrentMode() {
     }
     if (metaValue(previewMarkerKey) != QStringLiteral("1")) {
         migratePreviewTextToEncryptedFormatIfNeeded(*key);
-        setMetaValue(QStringLiteral("1"), previewMarkerKey);
+        markSealedIfNothingLeft(existsUnsealedPreviewSQL, previewMarkerKey);
     }
     backfillMissingEncryptedPreviewTextIfNeeded(*key);
     if (metaValue(windowTitleMarkerKey) != QStringLiteral("1")) {
         migrateWindowTitlesToEncryptedFormatIfNeeded(*key);
-        setMetaValue(QStringLiteral("1"), windowTitleMarkerKey);
+        markSealedIfNothingLeft(existsUnsealedWindowTitleSQL, windowTitleMarkerKey);
     }
     deleteContentFTSIfNeeded();
+}
+
+// The marker stops the pass for good, so it is set only once no value is left
+// in clear; a pass cut short runs again at the next open or unlock. One scan,
+// only while the marker is missing.
+void ClipStore::markSealedIfNothingLeft(const char* existsUnsealedSQL, const QString& markerKey) {
+    SQLiteStatement statement =
+        prepare(existsUnsealedSQL, ClipStoreErrorCode::prepare, "prepare markSealedIfNothingLeft");
+    const int status = statement.step();
+    if (status != SQLITE_ROW)
+        throw makeSQLiteError(ClipStoreErrorCode::step, status, QStringLiteral("step markSealedIfNothingLeft"),
+                              existsUnsealedSQL);
+    const bool unsealedLeft = statement.columnInt(0) != 0;
+    statement = SQLiteStatement();
+    if (unsealedLeft) {
+        qCWarning(lcClipStore, "Sealing pass stopped early; %s stays unset until it completes",
+                  qUtf8Printable(markerKey));
+        return;
+    }
+    setMetaValue(QStringLiteral("1"), markerKey);
 }
 
 void ClipStore::deleteContentFTSIfNeeded() {

@@ -190,6 +190,14 @@ struct ClipImportEventWriteResult {
     friend bool operator==(const ClipImportEventWriteResult&, const ClipImportEventWriteResult&) = default;
 };
 
+// What a retention prune did: the ids of the contents it removed as a whole,
+// ascending, or, when it failed and was rolled back (nothing removed), the
+// error. A prune with nothing old enough has neither ids nor a failure.
+struct PruneResult {
+    std::vector<qint64> removedContentIds;
+    std::optional<ClipStoreError> failure;
+};
+
 // The five operations through which replayMigratableClip writes. Each may
 // throw; replay passes the error on unchanged.
 struct MigratableClipReplayWriter {
@@ -288,8 +296,8 @@ public:
     // --- Deletion, retention, vault, rich types, blobs, migration ---
 
     virtual void deleteContent(qint64 contentId) = 0;
-    // The ids of the contents removed. Never throws.
-    virtual std::vector<qint64> pruneEvents(qint64 olderThan) = 0;
+    // Never throws: a failure is rolled back and reported in the result.
+    virtual PruneResult pruneEvents(qint64 olderThan) = 0;
     // Forgets every decrypted value the store keeps in memory. Never throws.
     virtual void handleVaultLock() = 0;
     // Brings the stored data in line with the current mode now that a key is loaded.

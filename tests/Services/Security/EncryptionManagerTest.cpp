@@ -1,8 +1,12 @@
+#include "Platform/Linux/FileSecretStore.h"
 #include "Platform/UserDefaults.h"
 #include "Services/Security/VaultFixture.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <unistd.h>
 
 using namespace kavra;
 using namespace kavra::test;
@@ -12,6 +16,7 @@ namespace {
 const QString kPassword = QStringLiteral("correct horse");
 const QString kNotFoundMessage =
     QStringLiteral("Secret store error (-25300): The specified item could not be found in the secret store.");
+const QString kDamagedMessage = QStringLiteral("Vault is damaged; its stored key cannot be used.");
 
 void touch(const QString& path) {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -138,24 +143,37 @@ TEST_F(VaultTest, UnlockFailuresLeaveTheVaultAsItWas) {
     };
     const Case cases[] = {
         {"wrong password", "Correct horse", [] {}, {}, CryptoError::Code::authenticationFailure},
-        {"no wrapped key", kPassword, [&] { removeItem("master-key-password-encrypted"); }, kNotFoundMessage, {}},
-        {"no salt", kPassword, [&] { removeItem("password-salt"); }, kNotFoundMessage, {}},
+        {"no items",
+         kPassword,
+         [&] {
+             for (const char* account : {"master-key-password-encrypted", "password-salt", "password-iterations"})
+                 removeItem(account);
+         },
+         kNotFoundMessage,
+         {}},
+        {"no wrapped key", kPassword, [&] { removeItem("master-key-password-encrypted"); }, kDamagedMessage, {}},
+        {"no salt", kPassword, [&] { removeItem("password-salt"); }, kDamagedMessage, {}},
         {"unreadable wrapped key",
          kPassword,
          [&] { store->failReads("master-key-password-encrypted", SecretStoreStatus::ioError); },
-         kNotFoundMessage,
+         kDamagedMessage,
+         {}},
+        {"unreadable round count",
+         kPassword,
+         [&] { store->failReads("password-iterations", SecretStoreStatus::writePermission); },
+         kDamagedMessage,
          {}},
         {"truncated wrapped key",
          kPassword,
          [&] { setItem("master-key-password-encrypted", QByteArray(27, 'w')); },
-         {},
-         CryptoError::Code::incorrectParameterSize},
+         kDamagedMessage,
+         {}},
         {"other salt",
          kPassword,
          [&] { setItem("password-salt", QByteArray(16, 's')); },
          {},
          CryptoError::Code::authenticationFailure},
-        {"zero rounds", kPassword, [&] { setItem("password-iterations", "-0"); }, "Internal crypto error.", {}},
+        {"zero rounds", kPassword, [&] { setItem("password-iterations", "-0"); }, kDamagedMessage, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -177,19 +195,13 @@ TEST_F(VaultTest, UnlockFailuresLeaveTheVaultAsItWas) {
     }
 }
 
-TEST_F(VaultTest, AMissingOrUnreadableRoundCountMeans100000) {
+TEST_F(VaultTest, AMissingRoundCountMeans100000) {
     auto vault = createdVault(kPassword, EncryptionManager::kFallbackIterations);
     const auto key = vault->masterKey();
-    for (const QByteArray& stored : {QByteArray(), QByteArray("4294967296")}) {
-        if (stored.isNull()) {
-            removeItem("password-iterations");
-        } else {
-            setItem("password-iterations", stored);
-        }
-        vault->lockVault();
-        vault->unlockWithPassword(kPassword);
-        EXPECT_EQ(vault->masterKey(), key) << stored.constData();
-    }
+    removeItem("password-iterations");
+    vault->lockVault();
+    vault->unlockWithPassword(kPassword);
+    EXPECT_EQ(vault->masterKey(), key);
 
     auto cheap = createdVault(kPassword, kIterations);
     removeItem("password-iterations");
@@ -205,7 +217,8 @@ TEST_F(VaultTest, AKeyOfAnyOtherLengthIsNeverInstalled) {
     for (const int size : {0, 16, 31, 33, 64}) {
         vault->lockVault();
         setItem("master-key-password-encrypted", Crypto::sealAesGcm(*wrappingKey, QByteArray(size, 'k')));
-        EXPECT_EQ(vaultMessage([&] { vault->unlockWithPassword(kPassword); }), "Internal crypto error.") << size;
+        // A box of any other size than a 32-byte key's never reaches the cipher.
+        EXPECT_EQ(vaultMessage([&] { vault->unlockWithPassword(kPassword); }), kDamagedMessage) << size;
         EXPECT_FALSE(vault->masterKey().has_value());
     }
 
@@ -291,6 +304,121 @@ TEST_F(VaultTest, ClearRemovesItemsAndLegacyKeyFilesOnly) {
     EXPECT_FALSE(vault->masterKey().has_value());
     EXPECT_FALSE(vault->hasExistingVault());
     vault->clearVault();  // nothing left: still silent
+}
+
+// The password items as they may be found on disk. Each stored form opens the
+// vault, fails as a wrong password does, or is "vault damaged" before any key
+// derivation; no item is ever written, and a vault missing some items still
+// exists (so no one offers to create a new one over it).
+TEST_F(VaultTest, StoredItemsOutOfShapeAreDamageAndNeverRewritten) {
+    const QString folder = legacy.filePath(QStringLiteral("secrets"));
+    EncryptionManager::Options options;
+    options.creationIterations = 2000;
+    options.fallbackBaseDir = legacy.path();
+    EncryptionManager vault(std::make_shared<FileSecretStore>(folder), std::make_shared<LinuxBiometricAuthenticator>(),
+                            options);
+    vault.setMode(SecurityMode::encrypted);
+    vault.initializeVault(kPassword);
+    const auto key = vault.masterKey();
+    const QString items = folder + QLatin1Char('/') + EncryptionManager::serviceName() + QLatin1Char('/');
+    const QStringList accounts = {EncryptionManager::keyAccountPassword, EncryptionManager::saltAccount,
+                                  EncryptionManager::iterationsAccount};
+    const auto read = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    };
+    QMap<QString, QByteArray> original;
+    for (const QString& account : accounts) original[account] = read(items + account);
+    // What is at each item's place, links and folders included.
+    const auto state = [&] {
+        QStringList result;
+        for (const QString& account : accounts) {
+            const QFileInfo info(items + account);
+            if (info.isSymLink()) {
+                result << account + QStringLiteral(" link ") + info.symLinkTarget();
+            } else if (info.isDir()) {
+                result << account + QStringLiteral(" folder");
+            } else if (info.exists()) {
+                result << account + QLatin1Char(' ') + QString::fromLatin1(read(info.filePath()).toHex());
+            }
+        }
+        return result;
+    };
+    const QString elsewhere = legacy.filePath(QStringLiteral("elsewhere"));
+    write(elsewhere, original[EncryptionManager::keyAccountPassword]);
+
+    enum class Outcome { damaged, wrongPassword, unlocked };
+    struct Case {
+        const char* name;
+        QString account;
+        std::optional<QByteArray> stored;  // the item's new bytes; none removes it
+        Outcome outcome;
+        std::function<void(const QString&)> change = {};
+    };
+    const QString rounds = EncryptionManager::iterationsAccount;
+    const QString salt = EncryptionManager::saltAccount;
+    const QString wrappedKey = EncryptionManager::keyAccountPassword;
+    const Case cases[] = {
+        {"its own round count", rounds, "2000", Outcome::unlocked},
+        {"0 rounds", rounds, "0", Outcome::damaged},
+        {"1 round", rounds, "1", Outcome::damaged},
+        {"999 rounds", rounds, "999", Outcome::damaged},
+        {"another count in range", rounds, "1000", Outcome::wrongPassword},
+        {"ten times the creation count", rounds, "20000", Outcome::wrongPassword},
+        {"ten times and one", rounds, "20001", Outcome::damaged},
+        {"2^31 - 1 rounds", rounds, "2147483647", Outcome::damaged},
+        {"garbage", rounds, "2k00", Outcome::damaged},
+        {"trailing newline", rounds, "2000\n", Outcome::damaged},
+        {"empty salt", salt, QByteArray(""), Outcome::damaged},
+        {"15-byte salt", salt, QByteArray(15, 's'), Outcome::damaged},
+        {"another 16-byte salt", salt, QByteArray(16, 's'), Outcome::wrongPassword},
+        {"17-byte salt", salt, QByteArray(17, 's'), Outcome::damaged},
+        {"1 MiB salt", salt, QByteArray(1 << 20, 's'), Outcome::damaged},
+        {"wrapped key missing", wrappedKey, std::nullopt, Outcome::damaged},
+        {"wrapped key a folder", wrappedKey, std::nullopt, Outcome::damaged,
+         [](const QString& path) { ASSERT_TRUE(QDir().mkdir(path)); }},
+        {"wrapped key a link", wrappedKey, std::nullopt, Outcome::damaged,
+         [&](const QString& path) {
+             ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(path).constData()), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& account : accounts) {
+            QFile::remove(items + account);
+            QDir().rmdir(items + account);
+            write(items + account, original[account]);
+        }
+        const QString path = items + c.account;
+        QFile::remove(path);
+        if (c.stored) write(path, *c.stored);
+        if (c.change) c.change(path);
+        const QStringList before = state();
+        vault.lockVault();
+        const Thrown thrown = thrownBy([&] { vault.unlockWithPassword(kPassword); });
+        switch (c.outcome) {
+            case Outcome::damaged: EXPECT_EQ(thrown.vault, EncryptionError::vaultDamaged()); break;
+            case Outcome::wrongPassword: EXPECT_EQ(thrown.crypto, CryptoError::Code::authenticationFailure); break;
+            case Outcome::unlocked: EXPECT_TRUE(thrown.nothing); break;
+        }
+        EXPECT_EQ(vault.masterKey(), c.outcome == Outcome::unlocked ? key : std::nullopt);
+        EXPECT_TRUE(vault.hasExistingVault());
+        EXPECT_EQ(state(), before);
+    }
+    EXPECT_EQ(read(elsewhere), original[wrappedKey]);
+    // A wrong password on the intact items, for comparison.
+    for (const QString& account : accounts) {
+        QFile::remove(items + account);
+        QDir().rmdir(items + account);
+        write(items + account, original[account]);
+    }
+    EXPECT_EQ(thrownBy([&] { vault.unlockWithPassword(QStringLiteral("wrong")); }).crypto,
+              CryptoError::Code::authenticationFailure);
 }
 
 TEST(EncryptionManager, ItemsOfTestRunsLiveUnderTheirOwnService) {

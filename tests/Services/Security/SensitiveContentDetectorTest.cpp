@@ -98,6 +98,8 @@ TEST(SensitiveContentDetector, CardNumbers) {
         {u"4111111111111111110", true, u"****1110"},  // 19 digits
         {u"0000 0000 0000 0000", true, u"****0000"},  // no known prefix, still a card
         {u"4111 1111 1111 1112", false, nullptr},     // fails Luhn
+        {u"5555 5555 5555 4444", true, u"****4444"},  // doubled 5s reach exactly 10
+        {u"5555 5555 5555 5555", false, nullptr},     // fails Luhn only when 10 counts as 1
         {u"000000000000", false, nullptr},            // twelve digits
         // A failing run of 17 is not searched for the valid 16 inside it.
         {u"41111111111111111", false, nullptr},

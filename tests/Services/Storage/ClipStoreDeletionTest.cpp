@@ -69,7 +69,7 @@ TEST_F(ClipStoreDeletionTest, DeletingAContentTakesAllOfItAndNothingElse) {
     addEvent({.contentId = gone, .type = 0, .time = 30, .appBundle = QStringLiteral("com.only")});
     addEvent({.contentId = gone, .type = 1, .time = 40, .appBundle = QStringLiteral("com.shared")});
     addEvent({.contentId = kept, .type = 0, .time = 10, .appBundle = QStringLiteral("com.shared")});
-    ASSERT_TRUE(store->pruneEvents(0).empty());  // counts the events
+    ASSERT_TRUE(store->pruneEvents(0).removedContentIds.empty());  // counts the events
     ASSERT_EQ(history->cachedEventCount(), 3);
     const qint64 keptRows = rowsOfContent(kept);
 
@@ -189,7 +189,7 @@ TEST_F(ClipStoreDeletionTest, PruningHalfOfALargeHistory) {
     ASSERT_EQ(expected.begin()->first, 10001);
 
     StatementRecorder recorder(*store);
-    const std::vector<qint64> removed = store->pruneEvents(cutoff);
+    const std::vector<qint64> removed = store->pruneEvents(cutoff).removedContentIds;
 
     std::vector<qint64> orphans(10000);
     std::iota(orphans.begin(), orphans.end(), 1);
@@ -261,11 +261,11 @@ TEST_F(ClipStoreDeletionTest, PruneKeepsNewerEventsAndTheirContents) {
     // Older than everything: nothing changes, and the count is now known.
     const qint64 pageCache = count("PRAGMA cache_size;");
     const QString before = dump();
-    EXPECT_TRUE(store->pruneEvents(5).empty());
+    EXPECT_TRUE(store->pruneEvents(5).removedContentIds.empty());
     EXPECT_EQ(dump(), before);
     EXPECT_EQ(history->cachedEventCount(), 4);
 
-    EXPECT_EQ(store->pruneEvents(20), std::vector<qint64>{orphan});
+    EXPECT_EQ(store->pruneEvents(20).removedContentIds, std::vector<qint64>{orphan});
     EXPECT_EQ(history->cachedEventCount(), 2);
     // The paste keeps its content, without a copy.
     EXPECT_EQ(access->query("SELECT COALESCE(last_copied_at, 'NULL') || ' ' || last_pasted_at || ' ' || "
@@ -288,7 +288,7 @@ TEST_F(ClipStoreDeletionTest, AFailedPruneRollsBackAndForgetsTheCount) {
     const qint64 kept = addContent({.preview = QStringLiteral("kept")});
     addEvent({.contentId = orphan, .type = 0, .time = 5, .appBundle = QStringLiteral("com.a")});
     addEvent({.contentId = kept, .type = 0, .time = 50});
-    ASSERT_TRUE(store->pruneEvents(0).empty());
+    ASSERT_TRUE(store->pruneEvents(0).removedContentIds.empty());
     ASSERT_EQ(history->cachedEventCount(), 2);
 
     // The orphan's deletion fails after its events were deleted.
@@ -296,7 +296,10 @@ TEST_F(ClipStoreDeletionTest, AFailedPruneRollsBackAndForgetsTheCount) {
         "CREATE TEMP TRIGGER refuse_delete BEFORE DELETE ON main.contents BEGIN SELECT RAISE(ABORT, 'refused'); "
         "END;");
     const QString before = dump();
-    EXPECT_TRUE(store->pruneEvents(10).empty());
+    const PruneResult failed = store->pruneEvents(10);
+    EXPECT_TRUE(failed.removedContentIds.empty());
+    ASSERT_TRUE(failed.failure.has_value());
+    EXPECT_TRUE(failed.failure->description().contains(QLatin1String("refused"))) << failed.failure->what();
     EXPECT_EQ(dump(), before);
     EXPECT_EQ(history->cachedEventCount(), std::nullopt);
     EXPECT_TRUE(QFileInfo::exists(blobPath(QStringLiteral("content_%1.png").arg(orphan))));
@@ -305,8 +308,44 @@ TEST_F(ClipStoreDeletionTest, AFailedPruneRollsBackAndForgetsTheCount) {
 
     // The next prune counts afresh.
     access->execute("DROP TRIGGER refuse_delete;");
-    EXPECT_EQ(store->pruneEvents(10), std::vector<qint64>{orphan});
+    const PruneResult pruned = store->pruneEvents(10);
+    EXPECT_EQ(pruned.removedContentIds, std::vector<qint64>{orphan});
+    EXPECT_FALSE(pruned.failure.has_value());
     EXPECT_EQ(history->cachedEventCount(), 1);
+}
+
+TEST_F(ClipStoreDeletionTest, ACandidateReadCutShortPrunesNothing) {
+    for (qint64 time = 1; time <= 400; ++time) {
+        addEvent({.contentId = addContent({.preview = QStringLiteral("clip %1").arg(time)}), .type = 0, .time = time});
+    }
+    const QString before = dump();
+    // Interrupts the read of the events to prune once it has run a while.
+    struct Interrupter {
+        sqlite3* db = nullptr;
+        int calls = 0;
+        static int handler(void* context) {
+            auto* self = static_cast<Interrupter*>(context);
+            for (sqlite3_stmt* statement = sqlite3_next_stmt(self->db, nullptr); statement;
+                 statement = sqlite3_next_stmt(self->db, statement)) {
+                if (sqlite3_stmt_busy(statement) &&
+                    QByteArrayView(sqlite3_sql(statement)).startsWith("SELECT event_id, content_id\nFROM events") &&
+                    ++self->calls > 20)
+                    return 1;
+            }
+            return 0;
+        }
+    } interrupter;
+    access->onQueue([&] {
+        interrupter.db = access->connectionOnQueue();
+        sqlite3_progress_handler(interrupter.db, 50, Interrupter::handler, &interrupter);
+    });
+    const PruneResult result = store->pruneEvents(1000);
+    access->onQueue([&] { sqlite3_progress_handler(access->connectionOnQueue(), 0, nullptr, nullptr); });
+    ASSERT_GT(interrupter.calls, 20);
+    EXPECT_TRUE(result.removedContentIds.empty());
+    ASSERT_TRUE(result.failure.has_value());
+    EXPECT_EQ(result.failure->code(), ClipStoreErrorCode::step);
+    EXPECT_EQ(dump(), before);
 }
 
 TEST_F(ClipStoreDeletionTest, CountsThatCannotBeReadAreForgottenNotGuessed) {
@@ -320,11 +359,11 @@ TEST_F(ClipStoreDeletionTest, CountsThatCannotBeReadAreForgottenNotGuessed) {
 
     StatementRecorder recorder(*store);
     recorder.deniedFunction = QStringLiteral("count");  // no COUNT(*) can be prepared
-    EXPECT_EQ(store->pruneEvents(6), std::vector<qint64>{first});
+    EXPECT_EQ(store->pruneEvents(6).removedContentIds, std::vector<qint64>{first});
     EXPECT_EQ(history->cachedEventCount(), std::nullopt);
 
     recorder.deniedFunction.clear();
-    ASSERT_TRUE(store->pruneEvents(0).empty());
+    ASSERT_TRUE(store->pruneEvents(0).removedContentIds.empty());
     ASSERT_EQ(history->cachedEventCount(), 3);
     recorder.deniedFunction = QStringLiteral("count");
     store->deleteContent(second);
@@ -364,7 +403,7 @@ TEST_F(ClipStoreDeletionTest, PruneTakesEveryFullTextChunkOfItsOrphansAndNoOther
     addEvent({.contentId = neighbour, .type = 0, .time = 8});
     addEvent({.contentId = neighbour, .type = 0, .time = 50});
 
-    EXPECT_EQ(store->pruneEvents(10), (std::vector<qint64>{first, top, beyond}));
+    EXPECT_EQ(store->pruneEvents(10).removedContentIds, (std::vector<qint64>{first, top, beyond}));
 
     EXPECT_EQ(access->query("SELECT rowid - content_id * 65536 FROM content_fts ORDER BY rowid;"),
               (QStringList{QStringLiteral("0"), QStringLiteral("65535")}));

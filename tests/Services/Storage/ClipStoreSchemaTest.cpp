@@ -154,7 +154,7 @@ TEST_F(ClipStoreSchemaTest, EncryptedModeRebuildLeavesNoFullTextRows) {
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM content_fts;")).toLongLong(), 0);
 }
 
-TEST_F(ClipStoreSchemaTest, OpeningAgainOrOpeningANewerFileChangesNothing) {
+TEST_F(ClipStoreSchemaTest, OpeningAgainOrRefusingANewerFileChangesNothing) {
     for (const int version : {7, 8}) {
         SCOPED_TRACE(version);
         TempDir scratch;
@@ -176,7 +176,16 @@ TEST_F(ClipStoreSchemaTest, OpeningAgainOrOpeningANewerFileChangesNothing) {
             schemaBefore = schemaDump(db);
             dataBefore = dataDump(db);
         }
-        ClipStore(path, scratch.filePath(QStringLiteral("blobs")), plainVault());
+        if (version == 8) {
+            try {
+                ClipStore(path, scratch.filePath(QStringLiteral("blobs")), plainVault());
+                ADD_FAILURE() << "a newer file was opened";
+            } catch (const ClipStoreError& error) {
+                EXPECT_EQ(error.code(), ClipStoreErrorCode::unsupportedVersion);
+            }
+        } else {
+            ClipStore(path, scratch.filePath(QStringLiteral("blobs")), plainVault());
+        }
         Database db(path);
         EXPECT_EQ(db.userVersion(), version);
         EXPECT_EQ(schemaDump(db), schemaBefore);

@@ -167,6 +167,40 @@ TEST_F(ClipStoreSealingTest, AVaultThatLocksDuringThePassErasesNothing) {
     EXPECT_EQ(titles(*store).first(), QStringLiteral("1|Doc 1"));
 }
 
+TEST_F(ClipStoreSealingTest, APassCutShortLeavesItsMarkerUnset) {
+    loadPlainEraFixture();
+    vault->setMode(SecurityMode::plain);  // opened plain: no pass yet
+    auto store = openStore();
+    ClipStoreTestAccess access(*store);
+    // Interrupts the read of the previews to seal at its first step.
+    const auto interruptPreviewRead = [](void* connection) {
+        auto* db = static_cast<sqlite3*>(connection);
+        for (sqlite3_stmt* statement = sqlite3_next_stmt(db, nullptr); statement;
+             statement = sqlite3_next_stmt(db, statement)) {
+            if (sqlite3_stmt_busy(statement) &&
+                QByteArrayView(sqlite3_sql(statement)).startsWith("SELECT content_id, preview_text FROM contents"))
+                return 1;
+        }
+        return 0;
+    };
+    access.onQueue([&] {
+        sqlite3_progress_handler(access.connectionOnQueue(), 1, interruptPreviewRead, access.connectionOnQueue());
+    });
+    vault->setMode(SecurityMode::encrypted);
+    vault->unlockWithPassword(kPassword);
+    try {
+        store->handleVaultUnlock();
+    } catch (const ClipStoreError&) {
+        // Reporting the cut is as good as passing over it; marking it done is not.
+    }
+    EXPECT_FALSE(marker("preview_text_encrypted_v1").isValid());
+
+    access.onQueue([&] { sqlite3_progress_handler(access.connectionOnQueue(), 0, nullptr, nullptr); });
+    store->handleVaultUnlock();
+    EXPECT_EQ(previews(*store), (QStringList{"1|Hello World", "2|/tmp/a.txt", "3|(image)", "4|broken"}));
+    EXPECT_EQ(marker("preview_text_encrypted_v1"), QVariant(QStringLiteral("1")));
+}
+
 TEST_F(ClipStoreSealingTest, ReadersNeverFail) {
     auto store = openStore();
     ClipStoreWriteTestAccess access(*store);

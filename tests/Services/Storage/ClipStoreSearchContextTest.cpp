@@ -52,6 +52,8 @@ std::vector<ClipSpec> tableClips() {
         {straddling, 1080},
         {sixHundredWords(), 1090},
         {QStringLiteral("unrelated words"), 1100, safariBundle, safari},
+        {QStringLiteral("mixed cafe\u0301 and cr\u00E8me"), 1110},  // one decomposed, one composed
+        {QStringLiteral("xa\u0302\u0323y"), 1120},                  // marks out of canonical order
     };
 }
 
@@ -77,8 +79,12 @@ std::vector<PlanCase> planCases() {
         {"term with a double quote", r(QStringLiteral("\"\\\"hello\\\"\"")), {3}, {3}},
         {"FTS5 syntax typed as words", r(QStringLiteral("NEAR(x y)")), {4}, {4}},
         {"FTS5 syntax typed as a phrase", r(QStringLiteral("\"NEAR(x y)\"")), {4}, {4}},
-        {"composed term, decomposed text", r(QStringLiteral("caf\u00E9")), {5}, {5}},
-        {"decomposed term, composed text", r(QStringLiteral("cre\u0300me")), {6}, {6}},
+        {"composed term, decomposed text", r(QStringLiteral("caf\u00E9")), {11, 5}, {11, 5}},
+        {"decomposed term, composed text", r(QStringLiteral("cre\u0300me")), {11, 6}, {11, 6}},
+        {"composed phrase, mixed text", r(QStringLiteral("\"caf\u00E9 and cr\u00E8me\"")), {11}, {11}},
+        {"decomposed phrase, mixed text", r(QStringLiteral("\"cafe\u0301 and cre\u0300me\"")), {11}, {11}},
+        {"marks in canonical order, text out of it", r(QStringLiteral("xa\u0323\u0302y")), {12}, {12}},
+        {"composed term, marks out of order", r(QStringLiteral("x\u1EADy")), {12}, {12}},
         {"terms in different chunks", p(QStringLiteral("start-marker end-marker")), {7}, {7}},
         {"200-character phrase across a chunk boundary", p(u'"' + boundaryPhrase() + u'"'), {8}, {8}},
         {"600-word pasted query", p(sixHundredWords()), {9}, {9}},

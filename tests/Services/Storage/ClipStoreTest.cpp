@@ -62,7 +62,7 @@ TEST_F(ClipStoreTest, OpensMissingFoldersPrivatelyWithWalAndForeignKeys) {
 }
 
 TEST_F(ClipStoreTest, OpenFailuresReportTheirCodeAndLoseNothing) {
-    // Not a database: the first pragma fails, and the file is left as it was.
+    // Not a database: the version read fails, and the file is left as it was.
     const QByteArray garbage = QByteArray("this is no database, only a text file that is long enough. ").repeated(20);
     {
         QFile file(dbPath());
@@ -76,7 +76,7 @@ TEST_F(ClipStoreTest, OpenFailuresReportTheirCodeAndLoseNothing) {
         EXPECT_EQ(ClipStoreError::domain(), QStringLiteral("ClipStore"));
         EXPECT_EQ(error.code(), ClipStoreErrorCode::historyDamaged);
         EXPECT_EQ(error.description(), QStringLiteral("History damaged: sqlite3_exec failed [status=26]: file is not "
-                                                      "a database | SQL: PRAGMA journal_mode=WAL;"));
+                                                      "a database | SQL: PRAGMA user_version;"));
     }
     QFile file(dbPath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
