@@ -378,7 +378,9 @@ TEST_F(ClipStoreSearchCancelTest, CancellingReturnsPromptlyAndLeavesTheConnectio
         canceller.join();
         EXPECT_TRUE(empty);
         EXPECT_GT(cancelledAt, started);
-        EXPECT_LT(returned - cancelledAt, std::chrono::milliseconds(50));
+        // A search that ignored the cancel reads 100,000 texts, which takes
+        // seconds here; the bound leaves room for a loaded machine.
+        EXPECT_LT(returned - cancelledAt, std::chrono::milliseconds(500));
     }
     // The handler is gone: the same connection runs a full search.
     EXPECT_EQ(prepare(rich(QStringLiteral("common text 99999"))).verifiedContentIds, (std::vector<qint64>{99999}));
