@@ -378,8 +378,8 @@ TEST_F(ClipStoreSearchCancelTest, CancellingReturnsPromptlyAndLeavesTheConnectio
         canceller.join();
         EXPECT_TRUE(empty);
         EXPECT_GT(cancelledAt, started);
-        // A search that ignored the cancel reads 100,000 texts, which takes
-        // seconds here; the bound leaves room for a loaded machine.
+        // A search that ignored the cancel would read all 100,000 texts; the
+        // bound leaves room for a loaded machine.
         EXPECT_LT(returned - cancelledAt, std::chrono::milliseconds(500));
     }
     // The handler is gone: the same connection runs a full search.
