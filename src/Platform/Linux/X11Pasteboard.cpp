@@ -1,0 +1,195 @@
+// The X11 clipboard: change count, snapshots and writes.
+#include "Platform/Linux/X11Pasteboard.h"
+#include "Platform/Linux/X11SelectionReader.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
+#include <QLoggingCategory>
+#include <QMimeData>
+
+#include <xcb/xcb.h>
+
+Q_DECLARE_LOGGING_CATEGORY(lcX11Clipboard)
+
+namespace kavra {
+namespace {
+
+constexpr std::size_t maxKeptSnapshots = 256;
+constexpr qint64 maxKeptBytes = 256LL * 1024 * 1024;
+
+xcb_connection_t* qtConnection() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+QList<QUrl> fileURLsOf(const QList<PasteboardItem>& items) {
+    QList<QUrl> urls;
+    for (const PasteboardItem& item : items)
+        if (const auto data = item.data(PasteboardTypeId::fileURL)) {
+            const QUrl url = QUrl::fromEncoded(data->trimmed());
+            if (url.isValid()) urls.append(url);
+        }
+    return urls;
+}
+
+}  // namespace
+
+X11Pasteboard::X11Pasteboard() {
+    if (xcb_connection_t* qt = qtConnection()) {
+        qtConnection_ = qt;
+        qtResourceBase_ = xcb_get_setup(qt)->resource_id_base;
+        qtResourceMask_ = xcb_get_setup(qt)->resource_id_mask;
+    }
+    QString error;
+    reader_ = X11SelectionReader::start(
+        {.onChange = [this](const X11OwnerChange& change) { return onChange(change); },
+         .onRead =
+             [this](std::int64_t count, std::optional<PasteboardTypeMap::Contents> contents) {
+                 PasteboardSnapshot snapshot;
+                 snapshot.changeCount = count;
+                 if (contents) {
+                     snapshot.items = std::move(contents->items);
+                     snapshot.fileURLs = std::move(contents->fileURLs);
+                 }
+                 finish(std::move(snapshot));
+             }},
+        &error);
+    if (!reader_) qCWarning(lcX11Clipboard) << "Clipboard unavailable:" << error;
+}
+
+X11Pasteboard::~X11Pasteboard() { reader_.reset(); }
+
+bool X11Pasteboard::isAvailable() const { return reader_ != nullptr; }
+
+std::int64_t X11Pasteboard::changeCount() const { return changeCount_.load(); }
+
+bool X11Pasteboard::isQtWindow(std::uint32_t window) const {
+    return qtConnection_ && window != XCB_WINDOW_NONE && (window & ~qtResourceMask_) == qtResourceBase_;
+}
+
+X11ChangeTicket X11Pasteboard::onChange(const X11OwnerChange& change) {
+    std::lock_guard lock(mutex_);
+    if (ownWritesExpected_ > 0 && isQtWindow(change.owner)) {
+        --ownWritesExpected_;
+        return {.decision = X11ChangeDecision::ownEcho};
+    }
+    const std::int64_t count = ++changeCount_;
+    if (!keeping_) return {.decision = X11ChangeDecision::countOnly, .changeCount = count};
+    slots_[count].observedAt = change.observedAt;
+    enforceCapsLocked();
+    return {.decision = X11ChangeDecision::read, .changeCount = count};
+}
+
+void X11Pasteboard::finish(PasteboardSnapshot snapshot) {
+    {
+        std::lock_guard lock(mutex_);
+        const auto slot = slots_.find(snapshot.changeCount);
+        if (slot == slots_.end()) return;  // dropped meanwhile
+        snapshot.observedAt = slot->second.observedAt;
+        qCInfo(lcX11Clipboard) << "Clipboard snapshot changeCount=" << snapshot.changeCount
+                               << "items=" << (snapshot.items ? snapshot.items->size() : -1)
+                               << "bytes=" << snapshot.dataSize();
+        slot->second.snapshot = std::move(snapshot);
+        enforceCapsLocked();
+    }
+    notifySnapshot();
+}
+
+void X11Pasteboard::enforceCapsLocked() {
+    qint64 bytes = 0;
+    for (const auto& [count, slot] : slots_)
+        if (slot.snapshot) bytes += slot.snapshot->dataSize();
+    std::size_t dropped = 0;
+    while (!slots_.empty() && (slots_.size() > maxKeptSnapshots || bytes > maxKeptBytes)) {
+        if (slots_.begin()->second.snapshot) bytes -= slots_.begin()->second.snapshot->dataSize();
+        slots_.erase(slots_.begin());
+        ++dropped;
+    }
+    if (dropped)
+        qCWarning(lcX11Clipboard) << "Clipboard snapshots not taken in time; dropped the" << dropped << "oldest";
+}
+
+void X11Pasteboard::notifySnapshot() {
+    std::lock_guard lock(callbackMutex_);
+    if (onSnapshot_) onSnapshot_();
+}
+
+void X11Pasteboard::startSnapshots(std::function<void()> onSnapshot) {
+    {
+        std::lock_guard callbackLock(callbackMutex_);
+        onSnapshot_ = std::move(onSnapshot);
+    }
+    std::lock_guard lock(mutex_);
+    keeping_ = true;
+}
+
+void X11Pasteboard::stopSnapshots() {
+    {
+        std::lock_guard lock(mutex_);
+        keeping_ = false;
+        slots_.clear();
+    }
+    std::lock_guard callbackLock(callbackMutex_);
+    onSnapshot_ = nullptr;
+}
+
+QList<PasteboardSnapshot> X11Pasteboard::takeSnapshots(std::int64_t after) {
+    std::lock_guard lock(mutex_);
+    QList<PasteboardSnapshot> taken;
+    while (!slots_.empty()) {
+        auto first = slots_.begin();
+        if (first->first <= after) {
+            slots_.erase(first);
+            continue;
+        }
+        if (!first->second.snapshot) break;
+        taken.append(std::move(*first->second.snapshot));
+        slots_.erase(first);
+    }
+    return taken;
+}
+
+PasteboardWriteResult X11Pasteboard::write(const QList<PasteboardItem>& items) {
+    auto* mime = new QMimeData;
+    for (const auto& [target, data] : PasteboardTypeMap::targetsForItems(items)) mime->setData(target, data);
+    PasteboardSnapshot snapshot{.items = items,
+                                .fileURLs = fileURLsOf(items),
+                                .observedAt = PlatformClock::now(),
+                                .origin = PasteboardChangeOrigin::ownWrite};
+    const bool echoExpected = qtConnection_ && reader_;
+    {
+        std::lock_guard lock(mutex_);
+        snapshot.changeCount = ++changeCount_;
+        if (echoExpected) ++ownWritesExpected_;
+        if (keeping_) slots_[snapshot.changeCount].observedAt = snapshot.observedAt;
+    }
+    const std::int64_t count = snapshot.changeCount;
+    QGuiApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
+    const bool owns = ownsClipboard();
+    if (!owns && echoExpected) {
+        std::lock_guard lock(mutex_);
+        if (ownWritesExpected_ > 0) --ownWritesExpected_;
+    }
+    qCInfo(lcX11Clipboard) << "Clipboard written changeCount=" << count << "items=" << items.size()
+                           << "bytes=" << snapshot.dataSize() << "held=" << owns;
+    finish(std::move(snapshot));
+    return {.changeCount = count, .ownership = owns ? PasteboardOwnership::held : PasteboardOwnership::notHeld};
+}
+
+bool X11Pasteboard::ownsClipboard() const {
+    auto* qt = static_cast<xcb_connection_t*>(qtConnection_);
+    if (!qt) return QGuiApplication::clipboard()->ownsClipboard();
+    // Asked of the server, since Qt learns of a lost selection only when its
+    // event loop runs.
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(qt, xcb_intern_atom(qt, 1, 9, "CLIPBOARD"), nullptr);
+    if (!atom) return false;
+    xcb_get_selection_owner_reply_t* owner =
+        xcb_get_selection_owner_reply(qt, xcb_get_selection_owner(qt, atom->atom), nullptr);
+    const bool ours = owner && isQtWindow(owner->owner);
+    std::free(owner);
+    std::free(atom);
+    return ours;
+}
+
+}  // namespace kavra

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Platform/Pasteboard.h"
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace kavra {
+
+class X11SelectionReader;
+struct X11OwnerChange;
+struct X11ChangeTicket;
+
+// The X11 CLIPBOARD. Changes are watched and read on the reader's own xcb
+// connection and thread (X11SelectionReader), never on the GUI thread; our
+// writes go through QClipboard on the GUI thread, which serves the requests
+// of other clients (INCR included). Without a display or XFixes it is
+// unavailable (one warning), and writes still reach QClipboard.
+class X11Pasteboard final : public Pasteboard {
+public:
+    // Main (GUI) thread, with a QGuiApplication.
+    X11Pasteboard();
+    ~X11Pasteboard() override;
+
+    bool isAvailable() const override;
+    std::int64_t changeCount() const override;
+    void startSnapshots(std::function<void()> onSnapshot) override;
+    void stopSnapshots() override;
+    QList<PasteboardSnapshot> takeSnapshots(std::int64_t after) override;
+    PasteboardWriteResult write(const QList<PasteboardItem>& items) override;
+    bool ownsClipboard() const override;
+
+private:
+    struct Slot {
+        std::optional<PasteboardSnapshot> snapshot;  // none while being read
+        PlatformClock::time_point observedAt;
+    };
+
+    X11ChangeTicket onChange(const X11OwnerChange& change);
+    void finish(PasteboardSnapshot snapshot);
+    void enforceCapsLocked();
+    bool isQtWindow(std::uint32_t window) const;
+    void notifySnapshot();
+
+    std::atomic<std::int64_t> changeCount_{0};
+    mutable std::mutex mutex_;  // guards the members below
+    std::map<std::int64_t, Slot> slots_;
+    bool keeping_ = false;
+    int ownWritesExpected_ = 0;
+    std::mutex callbackMutex_;  // held while the callback runs, so stopSnapshots can wait it out
+    std::function<void()> onSnapshot_;
+    // Qt's own X11 connection: its windows are the owners of our writes.
+    std::uint32_t qtResourceBase_ = 0;
+    std::uint32_t qtResourceMask_ = 0;
+    void* qtConnection_ = nullptr;
+    std::unique_ptr<X11SelectionReader> reader_;  // last: stopped first
+};
+
+}  // namespace kavra
