@@ -30,10 +30,8 @@ std::optional<QString> PasteboardItem::string() const {
 }
 
 PasteboardItem& PasteboardItem::add(const QString& typeId, const QByteArray& bytes) {
-    representations.append({.typeId = typeId,
-                            .data = bytes,
-                            .status = RepresentationStatus::complete,
-                            .size = bytes.size()});
+    representations.append(
+        {.typeId = typeId, .data = bytes, .status = RepresentationStatus::complete, .size = bytes.size()});
     return *this;
 }
 

@@ -10,9 +10,9 @@ constexpr qint64 MiB = 1024 * 1024;
 
 const QSet<QString>& targetsThatAreNoTypes() {
     static const QSet<QString> names{
-        QStringLiteral("TARGETS"), QStringLiteral("TIMESTAMP"), QStringLiteral("MULTIPLE"),
-        QStringLiteral("SAVE_TARGETS"), QStringLiteral("DELETE"), QStringLiteral("INCR"),
-        QStringLiteral("STRING"), QStringLiteral("TEXT"), QStringLiteral("COMPOUND_TEXT")};
+        QStringLiteral("TARGETS"),      QStringLiteral("TIMESTAMP"), QStringLiteral("MULTIPLE"),
+        QStringLiteral("SAVE_TARGETS"), QStringLiteral("DELETE"),    QStringLiteral("INCR"),
+        QStringLiteral("STRING"),       QStringLiteral("TEXT"),      QStringLiteral("COMPOUND_TEXT")};
     return names;
 }
 
@@ -37,7 +37,8 @@ const QHash<QString, QString>& typeIdsByTarget() {
 
 // Where a type is written back; the first target is the type's own.
 QStringList targetsForTypeId(const QString& typeId) {
-    if (typeId == PasteboardTypeId::utf8PlainText) return {X11Target::utf8Text, X11Target::utf8String};
+    // Qt serves "text/plain" also as UTF8_STRING, STRING and TEXT.
+    if (typeId == PasteboardTypeId::utf8PlainText) return {X11Target::utf8Text, X11Target::plainText};
     if (typeId == PasteboardTypeId::plainText) return {X11Target::plainText};
     if (typeId == PasteboardTypeId::html) return {QStringLiteral("text/html")};
     if (typeId == PasteboardTypeId::rtf) return {QStringLiteral("text/rtf")};
@@ -80,8 +81,8 @@ QList<PasteboardTypeMap::OfferedType> PasteboardTypeMap::offeredTypes(const QStr
     for (const QString& target : targets) {
         const std::optional<QString> typeId = typeIdForTarget(target);
         if (!typeId) continue;
-        auto existing = std::find_if(result.begin(), result.end(),
-                                     [&](const OfferedType& t) { return t.typeId == *typeId; });
+        auto existing =
+            std::find_if(result.begin(), result.end(), [&](const OfferedType& t) { return t.typeId == *typeId; });
         if (existing == result.end()) {
             result.append({.typeId = *typeId, .target = target});
         } else if (target == X11Target::utf8Text) {
@@ -168,7 +169,8 @@ PasteboardTypeMap::Contents PasteboardTypeMap::contentsFromTargets(const QString
     }
     if (!contents.fileURLs.isEmpty() && !first.representation(PasteboardTypeId::fileURL))
         first.add(PasteboardTypeId::fileURL, contents.fileURLs.first().toEncoded());
-    contents.items.append(first);
+    // An item exists only with a type to offer.
+    if (!first.representations.isEmpty()) contents.items.append(first);
     for (qsizetype i = 1; i < contents.fileURLs.size(); ++i)
         contents.items.append(PasteboardItem{}.add(PasteboardTypeId::fileURL, contents.fileURLs[i].toEncoded()));
     return contents;
@@ -201,8 +203,8 @@ QList<std::pair<QString, QByteArray>> PasteboardTypeMap::targetsForItems(const Q
             uriList += url.toEncoded() + "\r\n";
             gnome += '\n' + url.toEncoded();
         }
-        for (const auto& [target, data] : {std::pair{X11Target::uriList, uriList},
-                                          std::pair{X11Target::gnomeCopiedFiles, gnome}}) {
+        for (const auto& [target, data] :
+             {std::pair{X11Target::uriList, uriList}, std::pair{X11Target::gnomeCopiedFiles, gnome}}) {
             if (written.contains(target)) continue;
             written.insert(target);
             result.append({target, data});

@@ -92,11 +92,12 @@ public:
     // The items of one X11 selection: item 0 carries every offered type; each
     // file URL after the first is an item of its own with only
     // "public.file-url". The hint whose value is "secret" reads as
-    // "org.nspasteboard.ConcealedType".
+    // "org.nspasteboard.ConcealedType". Targets that are no types give no item.
     static Contents contentsFromTargets(const QStringList& targets, const QHash<QString, TargetData>& read);
 
     // The (target, bytes) pairs that put these items on the X11 clipboard:
-    // each type under its target, text also as "UTF8_STRING", the file URLs of
+    // each type under its target, UTF-8 text also as "text/plain" (which Qt's
+    // clipboard offers as "UTF8_STRING" as well), the file URLs of
     // all items as one "text/uri-list" and as "x-special/gnome-copied-files".
     // For a type found in several items the first item's data is written.
     static QList<std::pair<QString, QByteArray>> targetsForItems(const QList<PasteboardItem>& items);

@@ -2,9 +2,9 @@
 #include "Platform/Linux/X11Pasteboard.h"
 #include "Platform/Linux/X11SelectionReader.h"
 
+#include <QtGui/qguiapplication_platform.h>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QtGui/qguiapplication_platform.h>
 #include <QLoggingCategory>
 #include <QMimeData>
 
@@ -42,19 +42,19 @@ X11Pasteboard::X11Pasteboard() {
         qtResourceMask_ = xcb_get_setup(qt)->resource_id_mask;
     }
     QString error;
-    reader_ = X11SelectionReader::start(
-        {.onChange = [this](const X11OwnerChange& change) { return onChange(change); },
-         .onRead =
-             [this](std::int64_t count, std::optional<PasteboardTypeMap::Contents> contents) {
-                 PasteboardSnapshot snapshot;
-                 snapshot.changeCount = count;
-                 if (contents) {
-                     snapshot.items = std::move(contents->items);
-                     snapshot.fileURLs = std::move(contents->fileURLs);
-                 }
-                 finish(std::move(snapshot));
-             }},
-        &error);
+    reader_ =
+        X11SelectionReader::start({.onChange = [this](const X11OwnerChange& change) { return onChange(change); },
+                                   .onRead =
+                                       [this](std::int64_t count, std::optional<PasteboardTypeMap::Contents> contents) {
+                                           PasteboardSnapshot snapshot;
+                                           snapshot.changeCount = count;
+                                           if (contents) {
+                                               snapshot.items = std::move(contents->items);
+                                               snapshot.fileURLs = std::move(contents->fileURLs);
+                                           }
+                                           finish(std::move(snapshot));
+                                       }},
+                                  &error);
     if (!reader_) qCWarning(lcX11Clipboard) << "Clipboard unavailable:" << error;
 }
 

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <deque>
+#include <string>
 #include <thread>
 
 Q_LOGGING_CATEGORY(lcX11Clipboard, "app.kavra.ClipboardManager.Pasteboard")
@@ -58,7 +59,15 @@ public:
         clipboard_ = internAtom(c_, "CLIPBOARD");
         targets_ = internAtom(c_, "TARGETS");
         incr_ = internAtom(c_, "INCR");
-        property_ = internAtom(c_, "KAVRA_CLIPBOARD_TRANSFER");
+        for (int i = 0; i < transferProperties; ++i)
+            properties_[i] = internAtom(c_, ("KAVRA_CLIPBOARD_TRANSFER_" + std::to_string(i)).c_str());
+        // One requestor window for the reader's life: an owner that answers
+        // after we gave up must find it, as some owners exit on BadWindow.
+        window_ = xcb_generate_id(c_);
+        const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, root_, -10, -10, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(c_);
         thread_ = std::thread([this] { run(); });
     }
 
@@ -72,11 +81,11 @@ public:
     }
 
     bool subscribe() {
-        xcb_void_cookie_t cookie = xcb_xfixes_select_selection_input_checked(
-            c_, root_, clipboard_,
-            XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
-                XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
-                XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+        xcb_void_cookie_t cookie =
+            xcb_xfixes_select_selection_input_checked(c_, root_, clipboard_,
+                                                      XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
         XcbReply<xcb_generic_error_t> error(xcb_request_check(c_, cookie));
         return !error;
     }
@@ -125,8 +134,7 @@ private:
         const auto* notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event);
         if (notify->selection != clipboard_) return;
         ++ownerChanges_;
-        const X11ChangeTicket ticket =
-            handlers_.onChange({.owner = notify->owner, .observedAt = PlatformClock::now()});
+        const X11ChangeTicket ticket = handlers_.onChange({.owner = notify->owner, .observedAt = PlatformClock::now()});
         if (ticket.decision != X11ChangeDecision::read) return;
         pending_.push_back({.changeCount = ticket.changeCount,
                             .owner = notify->owner,
@@ -135,13 +143,19 @@ private:
     }
 
     // Serves owner changes until an event that `match` accepts arrives (which
-    // is returned) or the deadline passes (null). Other events are dropped.
-    xcb_generic_event_t* waitForEvent(const std::function<bool(const xcb_generic_event_t*)>& match,
+    // is returned), the deadline passes or the owner of `change` is replaced
+    // (null). Other events are dropped.
+    xcb_generic_event_t* waitForEvent(const Pending& change,
+                                      const std::function<bool(const xcb_generic_event_t*)>& match,
                                       PlatformClock::time_point deadline) {
         for (;;) {
             while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
                 if (isOwnerChange(event)) {
                     handleOwnerChange(event);
+                    if (ownerChanges_ != change.seenAt) {
+                        std::free(event);
+                        return nullptr;
+                    }
                 } else if (match(event)) {
                     return event;
                 }
@@ -170,15 +184,7 @@ private:
     std::optional<PasteboardTypeMap::Contents> read(const Pending& change) {
         if (change.owner == XCB_WINDOW_NONE) return PasteboardTypeMap::Contents{};
         if (replacedSince(change)) return std::nullopt;
-        const auto deadline = PlatformClock::now() + snapshotTimeout;
-        const xcb_window_t window = xcb_generate_id(c_);
-        const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window, root_, -10, -10, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                          XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
-        std::optional<PasteboardTypeMap::Contents> contents = readWith(window, change, deadline);
-        xcb_destroy_window(c_, window);
-        xcb_flush(c_);
-        return contents;
+        return readWith(window_, change, PlatformClock::now() + snapshotTimeout);
     }
 
     std::optional<PasteboardTypeMap::Contents> readWith(xcb_window_t window, const Pending& change,
@@ -205,7 +211,7 @@ private:
     // Reads the targets capture can use, in the order that lets later groups
     // be skipped: the hint, file lists, images, text, the kept types.
     void readUsableTargets(const QStringList& names, QHash<QString, PasteboardTypeMap::TargetData>& read,
-                              xcb_window_t window, const Pending& change, PlatformClock::time_point deadline) {
+                           xcb_window_t window, const Pending& change, PlatformClock::time_point deadline) {
         const QList<PasteboardTypeMap::OfferedType> offered = PasteboardTypeMap::offeredTypes(names);
         const auto readOne = [&](const PasteboardTypeMap::OfferedType& type) {
             if (replacedSince(change)) return false;
@@ -234,7 +240,8 @@ private:
         if (!primary)
             primary = readFirstOf(PasteboardTypeRole::image, {PasteboardTypeId::png, PasteboardTypeId::tiff,
                                                               PasteboardTypeId::jpeg, PasteboardTypeId::heic});
-        if (!primary) readFirstOf(PasteboardTypeRole::text, {PasteboardTypeId::utf8PlainText, PasteboardTypeId::plainText});
+        if (!primary)
+            readFirstOf(PasteboardTypeRole::text, {PasteboardTypeId::utf8PlainText, PasteboardTypeId::plainText});
         for (const auto& type : offered)
             if (PasteboardTypeMap::roleOf(type.typeId) == PasteboardTypeRole::kept && !read.contains(type.target))
                 readOne(type);
@@ -255,17 +262,23 @@ private:
     Transfer transfer(xcb_window_t window, const Pending& change, xcb_atom_t target, qint64 limit,
                       PlatformClock::time_point deadline) {
         Transfer result;
+        // A fresh property name each time, so a late answer to an abandoned
+        // conversion cannot land in this one.
+        property_ = properties_[nextProperty_++ % transferProperties];
         xcb_delete_property(c_, window, property_);
         xcb_convert_selection(c_, window, clipboard_, target, property_, change.time);
         xcb_flush(c_);
         XcbReply<xcb_generic_event_t> notify(waitForEvent(
+            change,
             [&](const xcb_generic_event_t* e) {
                 if ((e->response_type & 0x7f) != XCB_SELECTION_NOTIFY) return false;
                 const auto* n = reinterpret_cast<const xcb_selection_notify_event_t*>(e);
-                return n->requestor == window && n->target == target;
+                return n->requestor == window && n->target == target &&
+                       (n->property == property_ || n->property == XCB_ATOM_NONE);
             },
             std::min(deadline, PlatformClock::now() + replyTimeout)));
         if (!notify) {
+            if (ownerChanges_ != change.seenAt) return result;
             qCInfo(lcX11Clipboard) << "Clipboard owner did not answer for" << atomName(target)
                                    << "changeCount=" << change.changeCount;
             return result;
@@ -302,6 +315,7 @@ private:
         xcb_flush(c_);
         for (;;) {
             XcbReply<xcb_generic_event_t> event(waitForEvent(
+                change,
                 [&](const xcb_generic_event_t* e) {
                     if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
                     const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e);
@@ -343,11 +357,14 @@ private:
 
     xcb_connection_t* c_;
     xcb_window_t root_;
+    xcb_window_t window_ = XCB_WINDOW_NONE;
+    static constexpr int transferProperties = 16;
+    xcb_atom_t properties_[transferProperties] = {};
+    unsigned nextProperty_ = 0;
     std::uint8_t xfixesEvent_;
     Handlers handlers_;
     int wakeFd_ = -1;
-    xcb_atom_t clipboard_ = XCB_ATOM_NONE, targets_ = XCB_ATOM_NONE, incr_ = XCB_ATOM_NONE,
-               property_ = XCB_ATOM_NONE;
+    xcb_atom_t clipboard_ = XCB_ATOM_NONE, targets_ = XCB_ATOM_NONE, incr_ = XCB_ATOM_NONE, property_ = XCB_ATOM_NONE;
     std::atomic<bool> stopping_{false};
     // Reader thread only.
     std::deque<Pending> pending_;
