@@ -15,9 +15,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcX11Clipboard)
 namespace kavra {
 namespace {
 
-constexpr std::size_t maxKeptSnapshots = 256;
-constexpr qint64 maxKeptBytes = 256LL * 1024 * 1024;
-
 xcb_connection_t* qtConnection() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;
@@ -42,19 +39,22 @@ X11Pasteboard::X11Pasteboard() {
         qtResourceMask_ = xcb_get_setup(qt)->resource_id_mask;
     }
     QString error;
-    reader_ =
-        X11SelectionReader::start({.onChange = [this](const X11OwnerChange& change) { return onChange(change); },
-                                   .onRead =
-                                       [this](std::int64_t count, std::optional<PasteboardTypeMap::Contents> contents) {
-                                           PasteboardSnapshot snapshot;
-                                           snapshot.changeCount = count;
-                                           if (contents) {
-                                               snapshot.items = std::move(contents->items);
-                                               snapshot.fileURLs = std::move(contents->fileURLs);
-                                           }
-                                           finish(std::move(snapshot));
-                                       }},
-                                  &error);
+    reader_ = X11SelectionReader::start(
+        {.onChange = [this](const X11OwnerChange& change) { return onChange(change); },
+         .onRead =
+             [this](std::int64_t count, std::optional<PasteboardTypeMap::Contents> contents) {
+                 PasteboardSnapshot snapshot;
+                 snapshot.changeCount = count;
+                 if (contents) {
+                     snapshot.items = std::move(contents->items);
+                     snapshot.fileURLs = std::move(contents->fileURLs);
+                 }
+                 qCInfo(lcX11Clipboard) << "Clipboard snapshot changeCount=" << count
+                                        << "items=" << (snapshot.items ? snapshot.items->size() : -1)
+                                        << "bytes=" << snapshot.dataSize();
+                 snapshots_.finish(std::move(snapshot));
+             }},
+        &error);
     if (!reader_) qCWarning(lcX11Clipboard) << "Clipboard unavailable:" << error;
 }
 
@@ -75,80 +75,16 @@ X11ChangeTicket X11Pasteboard::onChange(const X11OwnerChange& change) {
         return {.decision = X11ChangeDecision::ownEcho};
     }
     const std::int64_t count = ++changeCount_;
-    if (!keeping_) return {.decision = X11ChangeDecision::countOnly, .changeCount = count};
-    slots_[count].observedAt = change.observedAt;
-    enforceCapsLocked();
+    if (!snapshots_.reserve(count, change.observedAt))
+        return {.decision = X11ChangeDecision::countOnly, .changeCount = count};
     return {.decision = X11ChangeDecision::read, .changeCount = count};
 }
 
-void X11Pasteboard::finish(PasteboardSnapshot snapshot) {
-    {
-        std::lock_guard lock(mutex_);
-        const auto slot = slots_.find(snapshot.changeCount);
-        if (slot == slots_.end()) return;  // dropped meanwhile
-        snapshot.observedAt = slot->second.observedAt;
-        qCInfo(lcX11Clipboard) << "Clipboard snapshot changeCount=" << snapshot.changeCount
-                               << "items=" << (snapshot.items ? snapshot.items->size() : -1)
-                               << "bytes=" << snapshot.dataSize();
-        slot->second.snapshot = std::move(snapshot);
-        enforceCapsLocked();
-    }
-    notifySnapshot();
-}
+void X11Pasteboard::startSnapshots(std::function<void()> onSnapshot) { snapshots_.start(std::move(onSnapshot)); }
 
-void X11Pasteboard::enforceCapsLocked() {
-    qint64 bytes = 0;
-    for (const auto& [count, slot] : slots_)
-        if (slot.snapshot) bytes += slot.snapshot->dataSize();
-    std::size_t dropped = 0;
-    while (!slots_.empty() && (slots_.size() > maxKeptSnapshots || bytes > maxKeptBytes)) {
-        if (slots_.begin()->second.snapshot) bytes -= slots_.begin()->second.snapshot->dataSize();
-        slots_.erase(slots_.begin());
-        ++dropped;
-    }
-    if (dropped)
-        qCWarning(lcX11Clipboard) << "Clipboard snapshots not taken in time; dropped the" << dropped << "oldest";
-}
+void X11Pasteboard::stopSnapshots() { snapshots_.stop(); }
 
-void X11Pasteboard::notifySnapshot() {
-    std::lock_guard lock(callbackMutex_);
-    if (onSnapshot_) onSnapshot_();
-}
-
-void X11Pasteboard::startSnapshots(std::function<void()> onSnapshot) {
-    {
-        std::lock_guard callbackLock(callbackMutex_);
-        onSnapshot_ = std::move(onSnapshot);
-    }
-    std::lock_guard lock(mutex_);
-    keeping_ = true;
-}
-
-void X11Pasteboard::stopSnapshots() {
-    {
-        std::lock_guard lock(mutex_);
-        keeping_ = false;
-        slots_.clear();
-    }
-    std::lock_guard callbackLock(callbackMutex_);
-    onSnapshot_ = nullptr;
-}
-
-QList<PasteboardSnapshot> X11Pasteboard::takeSnapshots(std::int64_t after) {
-    std::lock_guard lock(mutex_);
-    QList<PasteboardSnapshot> taken;
-    while (!slots_.empty()) {
-        auto first = slots_.begin();
-        if (first->first <= after) {
-            slots_.erase(first);
-            continue;
-        }
-        if (!first->second.snapshot) break;
-        taken.append(std::move(*first->second.snapshot));
-        slots_.erase(first);
-    }
-    return taken;
-}
+QList<PasteboardSnapshot> X11Pasteboard::takeSnapshots(std::int64_t after) { return snapshots_.take(after); }
 
 PasteboardWriteResult X11Pasteboard::write(const QList<PasteboardItem>& items) {
     auto* mime = new QMimeData;
@@ -162,7 +98,7 @@ PasteboardWriteResult X11Pasteboard::write(const QList<PasteboardItem>& items) {
         std::lock_guard lock(mutex_);
         snapshot.changeCount = ++changeCount_;
         if (echoExpected) ++ownWritesExpected_;
-        if (keeping_) slots_[snapshot.changeCount].observedAt = snapshot.observedAt;
+        snapshots_.reserve(snapshot.changeCount, snapshot.observedAt);
     }
     const std::int64_t count = snapshot.changeCount;
     QGuiApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
@@ -173,7 +109,7 @@ PasteboardWriteResult X11Pasteboard::write(const QList<PasteboardItem>& items) {
     }
     qCInfo(lcX11Clipboard) << "Clipboard written changeCount=" << count << "items=" << items.size()
                            << "bytes=" << snapshot.dataSize() << "held=" << owns;
-    finish(std::move(snapshot));
+    snapshots_.finish(std::move(snapshot));
     return {.changeCount = count, .ownership = owns ? PasteboardOwnership::held : PasteboardOwnership::notHeld};
 }
 

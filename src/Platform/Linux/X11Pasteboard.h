@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Platform/Pasteboard.h"
+#include "Platform/PasteboardSnapshotQueue.h"
 
 #include <atomic>
-#include <map>
 #include <memory>
 #include <mutex>
 
@@ -33,24 +33,13 @@ public:
     bool ownsClipboard() const override;
 
 private:
-    struct Slot {
-        std::optional<PasteboardSnapshot> snapshot;  // none while being read
-        PlatformClock::time_point observedAt;
-    };
-
     X11ChangeTicket onChange(const X11OwnerChange& change);
-    void finish(PasteboardSnapshot snapshot);
-    void enforceCapsLocked();
     bool isQtWindow(std::uint32_t window) const;
-    void notifySnapshot();
 
     std::atomic<std::int64_t> changeCount_{0};
-    mutable std::mutex mutex_;  // guards the members below
-    std::map<std::int64_t, Slot> slots_;
-    bool keeping_ = false;
+    PasteboardSnapshotQueue snapshots_;
+    std::mutex mutex_;  // orders counting with reserving; guards ownWritesExpected_
     int ownWritesExpected_ = 0;
-    std::mutex callbackMutex_;  // held while the callback runs, so stopSnapshots can wait it out
-    std::function<void()> onSnapshot_;
     // Qt's own X11 connection: its windows are the owners of our writes.
     std::uint32_t qtResourceBase_ = 0;
     std::uint32_t qtResourceMask_ = 0;
