@@ -64,12 +64,12 @@ public:
     virtual bool reveal(const QString& path) = 0;
 
 signals:
-    // Another window became active; `app` is none when no window is.
+    // Another window became active (a moment with no active window, as
+    // window managers pass through while switching, is not reported).
     // `time` is when it was seen, on the clock of the clipboard snapshots.
-    void applicationActivated(const std::optional<kavra::RunningApplication>& app,
-                              kavra::PlatformClock::time_point time);
+    void applicationActivated(const kavra::RunningApplication& app, kavra::PlatformClock::time_point time);
 };
 
 }  // namespace kavra
 
-Q_DECLARE_METATYPE(std::optional<kavra::RunningApplication>)
+Q_DECLARE_METATYPE(kavra::RunningApplication)

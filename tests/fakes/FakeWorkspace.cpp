@@ -24,7 +24,7 @@ bool FakeWorkspace::reveal(const QString& path) {
 
 void FakeWorkspace::setFrontmost(const std::optional<RunningApplication>& app) {
     frontmost_ = app;
-    emit applicationActivated(app, PlatformClock::now());
+    if (app) emit applicationActivated(*app, PlatformClock::now());
 }
 
 }  // namespace kavra::test

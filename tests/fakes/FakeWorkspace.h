@@ -24,7 +24,7 @@ public:
     QList<RunningApplication> runningApplications() const override { return running; }
     bool reveal(const QString& path) override;
 
-    // Makes `app` the frontmost application and emits applicationActivated.
+    // Makes `app` the frontmost application and, when there is one, emits applicationActivated.
     void setFrontmost(const std::optional<RunningApplication>& app);
 
     Activation activation = Activation::takesEffect;

@@ -1,8 +1,8 @@
 // The X11 clipboard: change count, snapshots and writes.
 #include "Platform/Linux/X11Pasteboard.h"
+#include "Platform/Linux/X11QtClient.h"
 #include "Platform/Linux/X11SelectionReader.h"
 
-#include <QtGui/qguiapplication_platform.h>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -14,11 +14,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcX11Clipboard)
 
 namespace kavra {
 namespace {
-
-xcb_connection_t* qtConnection() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
 
 QList<QUrl> fileURLsOf(const QList<PasteboardItem>& items) {
     QList<QUrl> urls;
@@ -33,11 +28,8 @@ QList<QUrl> fileURLsOf(const QList<PasteboardItem>& items) {
 }  // namespace
 
 X11Pasteboard::X11Pasteboard() {
-    if (xcb_connection_t* qt = qtConnection()) {
-        qtConnection_ = qt;
-        qtResourceBase_ = xcb_get_setup(qt)->resource_id_base;
-        qtResourceMask_ = xcb_get_setup(qt)->resource_id_mask;
-    }
+    qtConnection_ = X11QtClient::connection();
+    qtWindows_ = X11QtClient::resourceRange();
     QString error;
     reader_ = X11SelectionReader::start(
         {.onChange = [this](const X11OwnerChange& change) { return onChange(change); },
@@ -64,9 +56,7 @@ bool X11Pasteboard::isAvailable() const { return reader_ != nullptr; }
 
 std::int64_t X11Pasteboard::changeCount() const { return changeCount_.load(); }
 
-bool X11Pasteboard::isQtWindow(std::uint32_t window) const {
-    return qtConnection_ && window != XCB_WINDOW_NONE && (window & ~qtResourceMask_) == qtResourceBase_;
-}
+bool X11Pasteboard::isQtWindow(std::uint32_t window) const { return qtWindows_.contains(window); }
 
 X11ChangeTicket X11Pasteboard::onChange(const X11OwnerChange& change) {
     std::lock_guard lock(mutex_);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Linux/X11QtClient.h"
 #include "Platform/Pasteboard.h"
 #include "Platform/PasteboardSnapshotQueue.h"
 
@@ -41,9 +42,8 @@ private:
     std::mutex mutex_;  // orders counting with reserving; guards ownWritesExpected_
     int ownWritesExpected_ = 0;
     // Qt's own X11 connection: its windows are the owners of our writes.
-    std::uint32_t qtResourceBase_ = 0;
-    std::uint32_t qtResourceMask_ = 0;
     void* qtConnection_ = nullptr;
+    X11QtClient::ResourceRange qtWindows_;
     std::unique_ptr<X11SelectionReader> reader_;  // last: stopped first
 };
 
