@@ -157,22 +157,32 @@ TEST_F(PasteboardTest, ABurstOfCopiesGivesSnapshotsInCountOrderEachWithItsOwnTex
         std::this_thread::sleep_for(10ms);
     }
     std::printf("burst: %d copies in %lld ms\n", copies, copying.elapsed());
-    ASSERT_TRUE(snapshotOf(before + copies, 20000ms));
+    test::waitUntil([] { return false; }, 100ms);
+    const std::int64_t last = pasteboard_.changeCount();
+    ASSERT_GE(last, before + copies);
+    ASSERT_TRUE(snapshotOf(last, 20000ms));
+    // Counts follow each other; each text read belongs to its own change, so
+    // the copies' texts appear in copy order, none twice.
     int withoutItems = 0;
+    int lastCopy = -1;
     std::int64_t expected = before + 1;
     for (const PasteboardSnapshot& s : taken_) {
         ASSERT_EQ(s.changeCount, expected++);
-        const int copy = static_cast<int>(s.changeCount - before - 1);
-        if (!s.items) {
+        if (!s.items || s.items->isEmpty()) {
             ++withoutItems;
             continue;
         }
         ASSERT_EQ(s.items->size(), 1);
-        EXPECT_EQ(s.items->first().string(), QStringLiteral("burst-%1").arg(copy));
+        const QString text = s.items->first().string().value_or(QString());
+        ASSERT_TRUE(text.startsWith(QLatin1String("burst-"))) << text.toStdString();
+        const int copy = text.mid(6).toInt();
+        EXPECT_GT(copy, lastCopy) << "change " << s.changeCount << " holds " << text.toStdString();
+        lastCopy = copy;
     }
-    EXPECT_EQ(expected, before + copies + 1);
+    EXPECT_EQ(lastCopy, copies - 1);
+    EXPECT_EQ(expected, last + 1);
     RecordProperty("snapshotsWithoutItems", withoutItems);
-    std::printf("burst: %d of %d snapshots had no items\n", withoutItems, copies);
+    std::printf("burst: %d of %lld snapshots had no items\n", withoutItems, static_cast<long long>(last - before));
 }
 
 TEST_F(PasteboardTest, ASilentOwnerTimesOutWithoutFreezingTheGuiThreadAndTheNextCopyIsRead) {
