@@ -4,7 +4,8 @@
 #include <QHash>
 #include <QLoggingCategory>
 
-#include <xcb/xcb.h>
+#include "Platform/Linux/X11Display.h"
+
 #include <xcb/xfixes.h>
 
 #include <poll.h>
@@ -29,19 +30,6 @@ constexpr auto snapshotTimeout = 5s;
 constexpr std::size_t maxTargets = 1024;
 constexpr std::uint32_t maxChunkWords = 4 * 1024 * 1024 / 4;
 constexpr qint64 maxIncrChunkWords = 64 * 1024 * 1024 / 4 + 2;
-
-template <typename T>
-struct FreeDeleter {
-    void operator()(T* p) const { std::free(p); }
-};
-template <typename T>
-using XcbReply = std::unique_ptr<T, FreeDeleter<T>>;
-
-xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
-    XcbReply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
 
 struct Transfer {
     RepresentationStatus status = RepresentationStatus::unavailable;
@@ -376,29 +364,22 @@ private:
 }  // namespace
 
 std::unique_ptr<X11SelectionReader> X11SelectionReader::start(Handlers handlers, QString* error) {
-    int screenNumber = 0;
-    xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(c)) {
-        xcb_disconnect(c);
+    const std::optional<X11Display> display = X11Display::connect();
+    if (!display) {
         *error = QStringLiteral("no X display");
         return nullptr;
     }
+    xcb_connection_t* c = display->connection;
     const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(c, &xcb_xfixes_id);
-    if (!xfixes || !xfixes->present) {
-        xcb_disconnect(c);
-        *error = QStringLiteral("the X server lacks XFixes");
-        return nullptr;
-    }
     XcbReply<xcb_xfixes_query_version_reply_t> version(
-        xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr));
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
-    for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
-    if (!version || !screens.rem) {
+        xfixes && xfixes->present ? xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr)
+                                  : nullptr);
+    if (!version) {
         xcb_disconnect(c);
         *error = QStringLiteral("the X server lacks XFixes");
         return nullptr;
     }
-    auto reader = std::make_unique<Reader>(c, screens.data->root, xfixes->first_event, std::move(handlers));
+    auto reader = std::make_unique<Reader>(c, display->root, xfixes->first_event, std::move(handlers));
     if (!reader->subscribe()) {
         *error = QStringLiteral("clipboard events refused");
         return nullptr;

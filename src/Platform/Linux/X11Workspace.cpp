@@ -2,6 +2,7 @@
 #include "Platform/Linux/X11Workspace.h"
 #include "Platform/Linux/DesktopEntry.h"
 #include "Platform/Linux/DesktopEntryAppIconProvider.h"
+#include "Platform/Linux/X11Display.h"
 #include "Platform/Linux/X11QtClient.h"
 #include "Platform/PngEncoding.h"
 
@@ -35,13 +36,6 @@ constexpr std::uint32_t maxIconEdge = 1024;
 // Window classes and ids are short; longer values are cut.
 constexpr std::uint32_t maxStringWords = 1024;
 
-template <typename T>
-struct FreeDeleter {
-    void operator()(T* p) const { std::free(p); }
-};
-template <typename T>
-using XcbReply = std::unique_ptr<T, FreeDeleter<T>>;
-
 }  // namespace
 
 struct X11Workspace::Connection {
@@ -55,11 +49,7 @@ struct X11Workspace::Connection {
         if (c) xcb_disconnect(c);
     }
 
-    xcb_atom_t intern(const char* name) const {
-        XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-            c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
-        return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    }
+    xcb_atom_t intern(const char* name) const { return internAtom(c, name); }
 
     // The property's value (up to `maxWords` 32-bit units); none when absent
     // or of another type.
@@ -89,17 +79,14 @@ struct X11Workspace::Connection {
 
 X11Workspace::X11Workspace(std::shared_ptr<DesktopEntryIndex> entries, QObject* parent)
     : Workspace(parent), entries_(std::move(entries)), icons_(std::make_unique<DesktopEntryAppIconProvider>()) {
-    auto x = std::make_unique<Connection>();
-    int screenNumber = 0;
-    x->c = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(x->c)) {
+    const std::optional<X11Display> display = X11Display::connect();
+    if (!display) {
         qCWarning(lcWorkspace) << "Workspace unavailable: no X display";
         return;
     }
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(x->c));
-    for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
-    if (!screens.rem) return;
-    x->root = screens.data->root;
+    auto x = std::make_unique<Connection>();
+    x->c = display->connection;
+    x->root = display->root;
     x->activeWindow = x->intern("_NET_ACTIVE_WINDOW");
     x->wmPid = x->intern("_NET_WM_PID");
     x->gtkApplicationId = x->intern("_GTK_APPLICATION_ID");

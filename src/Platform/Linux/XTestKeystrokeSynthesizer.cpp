@@ -3,7 +3,8 @@
 
 #include <QLoggingCategory>
 
-#include <xcb/xcb.h>
+#include "Platform/Linux/X11Display.h"
+
 #include <xcb/xtest.h>
 
 #include <algorithm>
@@ -31,22 +32,19 @@ struct XTestKeystrokeSynthesizer::Connection {
 };
 
 XTestKeystrokeSynthesizer::XTestKeystrokeSynthesizer() {
-    auto connection = std::make_unique<Connection>();
-    int screenNumber = 0;
-    connection->c = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(connection->c)) {
+    const std::optional<X11Display> display = X11Display::connect();
+    if (!display) {
         qCWarning(lcKeystrokes) << "Synthesized keys unavailable: no X display";
         return;
     }
+    auto connection = std::make_unique<Connection>();
+    connection->c = display->connection;
+    connection->root = display->root;
     const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(connection->c, &xcb_test_id);
     if (!xtest || !xtest->present) {
         qCWarning(lcKeystrokes) << "Synthesized keys unavailable: the X server lacks XTest";
         return;
     }
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection->c));
-    for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
-    if (!screens.rem) return;
-    connection->root = screens.data->root;
     connection_ = std::move(connection);
     if (!loadMapping()) qCWarning(lcKeystrokes) << "No key code for Ctrl or V in the keyboard mapping";
 }
