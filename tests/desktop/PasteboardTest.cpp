@@ -154,6 +154,9 @@ TEST_F(PasteboardTest, ABurstOfCopiesGivesSnapshotsInCountOrderEachWithItsOwnTex
     copying.start();
     for (int i = 0; i < copies; ++i) {
         ASSERT_TRUE(test::xclipCopy(QByteArray("burst-") + QByteArray::number(i)));
+        // xclip's first process may exit before its claim reaches the server;
+        // the next copy starts once the claim was seen, so owners come in copy order.
+        ASSERT_TRUE(test::waitUntil([&] { return pasteboard_.changeCount() > before + i; }));
         std::this_thread::sleep_for(10ms);
     }
     std::printf("burst: %d copies in %lld ms\n", copies, copying.elapsed());
