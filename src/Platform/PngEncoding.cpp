@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QImageWriter>
+#include <QPainter>
 
 namespace kavra {
 
@@ -14,6 +15,17 @@ std::optional<QByteArray> encodePNG(const QImage& image) {
     if (!writer.write(image)) return std::nullopt;
     buffer.close();
     return bytes;
+}
+
+std::optional<QByteArray> squareIconPNG(const QImage& icon, int size) {
+    if (icon.isNull() || size <= 0) return std::nullopt;
+    QImage square(size, size, QImage::Format_ARGB32_Premultiplied);
+    square.fill(Qt::transparent);
+    const QImage scaled = icon.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QPainter painter(&square);
+    painter.drawImage((size - scaled.width()) / 2, (size - scaled.height()) / 2, scaled);
+    painter.end();
+    return encodePNG(square);
 }
 
 }  // namespace kavra

@@ -1,5 +1,6 @@
 // Application icons from desktop entries and icon themes.
 #include "Platform/Linux/DesktopEntryAppIconProvider.h"
+#include "Platform/Linux/DesktopEntry.h"
 #include "Platform/PngEncoding.h"
 
 #include <QCoreApplication>
@@ -17,28 +18,12 @@
 namespace kavra {
 namespace {
 
-// Desktop entries are small; a larger file is not one we should parse.
-constexpr qint64 maxDesktopEntrySize = 1024 * 1024;
 constexpr int hicolorSizes[] = {64, 128, 256, 48, 96, 512, 32};
 
 std::optional<QString> iconKeyOfEntry(const QString& path) {
-    QFile file(path);
-    if (file.size() > maxDesktopEntrySize || !file.open(QIODevice::ReadOnly)) return std::nullopt;
-    bool inMainGroup = false;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (line.startsWith(u'[')) {
-            inMainGroup = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        if (!inMainGroup || !line.startsWith(QLatin1String("Icon"))) continue;
-        const qsizetype equals = line.indexOf(u'=');
-        if (equals < 0 || QStringView(line).left(equals).trimmed() != QLatin1String("Icon")) continue;
-        const QString value = line.mid(equals + 1).trimmed();
-        if (value.isEmpty()) return std::nullopt;
-        return value;
-    }
-    return std::nullopt;
+    const std::optional<DesktopEntry> entry = DesktopEntry::read(path, QString());
+    if (!entry || entry->icon.isEmpty()) return std::nullopt;
+    return entry->icon;
 }
 
 QImage readImage(const QString& path, int size) {
@@ -54,17 +39,6 @@ QImage readImage(const QString& path, int size) {
 bool onGuiThread() {
     const auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     return app && QThread::currentThread() == app->thread();
-}
-
-std::optional<QByteArray> squarePNG(const QImage& icon, int size) {
-    if (icon.isNull() || size <= 0) return std::nullopt;
-    QImage square(size, size, QImage::Format_ARGB32_Premultiplied);
-    square.fill(Qt::transparent);
-    const QImage scaled = icon.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    QPainter painter(&square);
-    painter.drawImage((size - scaled.width()) / 2, (size - scaled.height()) / 2, scaled);
-    painter.end();
-    return encodePNG(square);
 }
 
 }  // namespace
@@ -93,21 +67,21 @@ std::optional<QString> DesktopEntryAppIconProvider::iconName(const QString& appI
 std::optional<QByteArray> DesktopEntryAppIconProvider::iconPNGData(const QString& appId, int size) const {
     const std::optional<QString> icon = iconName(appId);
     if (!icon) return std::nullopt;
-    if (QFileInfo(*icon).isAbsolute()) return squarePNG(readImage(*icon, size), size);
+    if (QFileInfo(*icon).isAbsolute()) return squareIconPNG(readImage(*icon, size), size);
     // A name, not a path: names with folder parts are not followed.
     if (!isLookupSafeAppId(*icon)) return std::nullopt;
     // Pixmaps belong to the GUI thread; elsewhere the theme folders are read directly.
     if (onGuiThread()) {
         const QIcon themed = QIcon::fromTheme(*icon);
-        if (!themed.isNull()) return squarePNG(themed.pixmap(size, size).toImage(), size);
+        if (!themed.isNull()) return squareIconPNG(themed.pixmap(size, size).toImage(), size);
     }
     for (const QString& dir : dataDirs_) {
         for (const int pixels : hicolorSizes) {
             const QString path = QStringLiteral("%1/icons/hicolor/%2x%2/apps/%3.png").arg(dir).arg(pixels).arg(*icon);
-            if (QFileInfo(path).isFile()) return squarePNG(readImage(path, size), size);
+            if (QFileInfo(path).isFile()) return squareIconPNG(readImage(path, size), size);
         }
         const QString pixmap = dir + QStringLiteral("/pixmaps/") + *icon + QStringLiteral(".png");
-        if (QFileInfo(pixmap).isFile()) return squarePNG(readImage(pixmap, size), size);
+        if (QFileInfo(pixmap).isFile()) return squareIconPNG(readImage(pixmap, size), size);
     }
     return std::nullopt;
 }

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QFileSystemWatcher>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace kavra {
+
+// The keys we use of one desktop entry's "[Desktop Entry]" group. Only these
+// named keys are read ("Exec" never); files over 1 MiB are not entries.
+struct DesktopEntry {
+    QString id;  // e.g. "org.gnome.TextEditor" for ".../applications/org.gnome.TextEditor.desktop"
+    QString path;
+    QString name;                            // "Name"
+    QHash<QString, QString> localizedNames;  // "Name[de]" → under "de"
+    QString icon;                            // "Icon"
+    QString startupWMClass;                  // "StartupWMClass"
+
+    // "Name[<locale>]" for the locale's full name, then its language, else "Name".
+    QString nameForLocale(const QString& locale) const;
+
+    // Reads one entry file; none when it is missing, too large or has no
+    // "[Desktop Entry]" group. `id` is the caller's. Any thread.
+    static std::optional<DesktopEntry> read(const QString& path, const QString& id);
+};
+
+// Every desktop entry of the applications folders, indexed once and read
+// again when a folder changes. Earlier folders win for an id. Created on the
+// main thread (its folder watcher lives there); lookups are thread-safe.
+class DesktopEntryIndex {
+public:
+    // `dataDirs` in order of precedence, e.g. DesktopEntryAppIconProvider::defaultDataDirs().
+    explicit DesktopEntryIndex(QStringList dataDirs);
+    ~DesktopEntryIndex();
+    DesktopEntryIndex(const DesktopEntryIndex&) = delete;
+    DesktopEntryIndex& operator=(const DesktopEntryIndex&) = delete;
+
+    std::optional<DesktopEntry> entry(const QString& id) const;
+    // The first entry whose "StartupWMClass" is exactly `wmClass`.
+    std::optional<DesktopEntry> entryForStartupWMClass(const QString& wmClass) const;
+    // The first entry whose id equals `id` ignoring case.
+    std::optional<DesktopEntry> entryForIdIgnoringCase(const QString& id) const;
+    QList<DesktopEntry> entries() const;
+
+    // Reads the folders again (the watcher does it on changes).
+    void refresh();
+
+private:
+    QStringList dataDirs_;
+    mutable std::mutex mutex_;
+    QList<DesktopEntry> entries_;  // in precedence order, one per id
+    std::unique_ptr<QFileSystemWatcher> watcher_;
+};
+
+}  // namespace kavra

@@ -1,0 +1,121 @@
+// The X11 clipboard: change count, snapshots and writes.
+#include "Platform/Linux/X11Pasteboard.h"
+#include "Platform/Linux/X11QtClient.h"
+#include "Platform/Linux/X11SelectionReader.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QMimeData>
+
+#include <xcb/xcb.h>
+
+Q_DECLARE_LOGGING_CATEGORY(lcX11Clipboard)
+
+namespace kavra {
+namespace {
+
+QList<QUrl> fileURLsOf(const QList<PasteboardItem>& items) {
+    QList<QUrl> urls;
+    for (const PasteboardItem& item : items)
+        if (const auto data = item.data(PasteboardTypeId::fileURL)) {
+            const QUrl url = QUrl::fromEncoded(data->trimmed());
+            if (url.isValid()) urls.append(url);
+        }
+    return urls;
+}
+
+}  // namespace
+
+X11Pasteboard::X11Pasteboard() {
+    qtConnection_ = X11QtClient::connection();
+    qtWindows_ = X11QtClient::resourceRange();
+    QString error;
+    reader_ = X11SelectionReader::start(
+        {.onChange = [this](const X11OwnerChange& change) { return onChange(change); },
+         .onRead =
+             [this](std::int64_t count, std::optional<PasteboardTypeMap::Contents> contents) {
+                 PasteboardSnapshot snapshot;
+                 snapshot.changeCount = count;
+                 if (contents) {
+                     snapshot.items = std::move(contents->items);
+                     snapshot.fileURLs = std::move(contents->fileURLs);
+                 }
+                 qCInfo(lcX11Clipboard) << "Clipboard snapshot changeCount=" << count
+                                        << "items=" << (snapshot.items ? snapshot.items->size() : -1)
+                                        << "bytes=" << snapshot.dataSize();
+                 snapshots_.finish(std::move(snapshot));
+             }},
+        &error);
+    if (!reader_) qCWarning(lcX11Clipboard) << "Clipboard unavailable:" << error;
+}
+
+X11Pasteboard::~X11Pasteboard() { reader_.reset(); }
+
+bool X11Pasteboard::isAvailable() const { return reader_ != nullptr; }
+
+std::int64_t X11Pasteboard::changeCount() const { return changeCount_.load(); }
+
+bool X11Pasteboard::isQtWindow(std::uint32_t window) const { return qtWindows_.contains(window); }
+
+X11ChangeTicket X11Pasteboard::onChange(const X11OwnerChange& change) {
+    std::lock_guard lock(mutex_);
+    if (ownWritesExpected_ > 0 && isQtWindow(change.owner)) {
+        --ownWritesExpected_;
+        return {.decision = X11ChangeDecision::ownEcho};
+    }
+    const std::int64_t count = ++changeCount_;
+    if (!snapshots_.reserve(count, change.observedAt))
+        return {.decision = X11ChangeDecision::countOnly, .changeCount = count};
+    return {.decision = X11ChangeDecision::read, .changeCount = count};
+}
+
+void X11Pasteboard::startSnapshots(std::function<void()> onSnapshot) { snapshots_.start(std::move(onSnapshot)); }
+
+void X11Pasteboard::stopSnapshots() { snapshots_.stop(); }
+
+QList<PasteboardSnapshot> X11Pasteboard::takeSnapshots(std::int64_t after) { return snapshots_.take(after); }
+
+PasteboardWriteResult X11Pasteboard::write(const QList<PasteboardItem>& items) {
+    auto* mime = new QMimeData;
+    for (const auto& [target, data] : PasteboardTypeMap::targetsForItems(items)) mime->setData(target, data);
+    PasteboardSnapshot snapshot{.items = items,
+                                .fileURLs = fileURLsOf(items),
+                                .observedAt = PlatformClock::now(),
+                                .origin = PasteboardChangeOrigin::ownWrite};
+    const bool echoExpected = qtConnection_ && reader_;
+    {
+        std::lock_guard lock(mutex_);
+        snapshot.changeCount = ++changeCount_;
+        if (echoExpected) ++ownWritesExpected_;
+        snapshots_.reserve(snapshot.changeCount, snapshot.observedAt);
+    }
+    const std::int64_t count = snapshot.changeCount;
+    QGuiApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
+    const bool owns = ownsClipboard();
+    if (!owns && echoExpected) {
+        std::lock_guard lock(mutex_);
+        if (ownWritesExpected_ > 0) --ownWritesExpected_;
+    }
+    qCInfo(lcX11Clipboard) << "Clipboard written changeCount=" << count << "items=" << items.size()
+                           << "bytes=" << snapshot.dataSize() << "held=" << owns;
+    snapshots_.finish(std::move(snapshot));
+    return {.changeCount = count, .ownership = owns ? PasteboardOwnership::held : PasteboardOwnership::notHeld};
+}
+
+bool X11Pasteboard::ownsClipboard() const {
+    auto* qt = static_cast<xcb_connection_t*>(qtConnection_);
+    if (!qt) return QGuiApplication::clipboard()->ownsClipboard();
+    // Asked of the server, since Qt learns of a lost selection only when its
+    // event loop runs.
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(qt, xcb_intern_atom(qt, 1, 9, "CLIPBOARD"), nullptr);
+    if (!atom) return false;
+    xcb_get_selection_owner_reply_t* owner =
+        xcb_get_selection_owner_reply(qt, xcb_get_selection_owner(qt, atom->atom), nullptr);
+    const bool ours = owner && isQtWindow(owner->owner);
+    std::free(owner);
+    std::free(atom);
+    return ours;
+}
+
+}  // namespace kavra

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+
+namespace kavra {
+
+// Qt's own X11 connection of this process, when Qt runs on xcb: its windows
+// (the clipboard owner, our top-level windows) all carry its resource-id base.
+// Main thread.
+class X11QtClient {
+public:
+    // Qt's xcb_connection_t, or null when Qt does not run on X11.
+    static void* connection();
+    // The resource ids of Qt's connection: a window w is Qt's when
+    // (w & ~mask) == base. Both 0 when Qt does not run on X11.
+    struct ResourceRange {
+        std::uint32_t base = 0;
+        std::uint32_t mask = 0;
+        // Any thread.
+        bool contains(std::uint32_t window) const { return mask && window && (window & ~mask) == base; }
+    };
+    static ResourceRange resourceRange();
+
+    // Whether the window was created by Qt's connection of this process.
+    static bool ownsWindow(std::uint32_t window) { return resourceRange().contains(window); }
+};
+
+}  // namespace kavra

@@ -1,0 +1,390 @@
+// CLIPBOARD owner changes and their transfers, on a thread of their own.
+#include "Platform/Linux/X11SelectionReader.h"
+
+#include <QHash>
+#include <QLoggingCategory>
+
+#include "Platform/Linux/X11Display.h"
+
+#include <xcb/xfixes.h>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <deque>
+#include <string>
+#include <thread>
+
+Q_LOGGING_CATEGORY(lcX11Clipboard, "app.kavra.ClipboardManager.Pasteboard")
+
+namespace kavra {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto replyTimeout = 1s;
+constexpr auto snapshotTimeout = 5s;
+// Owners offering more targets than this are cut short; real ones offer tens.
+constexpr std::size_t maxTargets = 1024;
+constexpr std::uint32_t maxChunkWords = 4 * 1024 * 1024 / 4;
+constexpr qint64 maxIncrChunkWords = 64 * 1024 * 1024 / 4 + 2;
+
+struct Transfer {
+    RepresentationStatus status = RepresentationStatus::unavailable;
+    QByteArray data;
+    qint64 size = 0;
+    xcb_atom_t type = XCB_ATOM_NONE;
+    std::uint8_t format = 0;
+};
+
+class Reader final : public X11SelectionReader {
+public:
+    Reader(xcb_connection_t* c, xcb_window_t root, std::uint8_t xfixesEvent, Handlers handlers)
+        : c_(c), root_(root), xfixesEvent_(xfixesEvent), handlers_(std::move(handlers)) {
+        wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        clipboard_ = internAtom(c_, "CLIPBOARD");
+        targets_ = internAtom(c_, "TARGETS");
+        incr_ = internAtom(c_, "INCR");
+        for (int i = 0; i < transferProperties; ++i)
+            properties_[i] = internAtom(c_, ("KAVRA_CLIPBOARD_TRANSFER_" + std::to_string(i)).c_str());
+        // One requestor window for the reader's life: an owner that answers
+        // after we gave up must find it, as some owners exit on BadWindow.
+        window_ = xcb_generate_id(c_);
+        const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, root_, -10, -10, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(c_);
+        thread_ = std::thread([this] { run(); });
+    }
+
+    ~Reader() override {
+        stopping_ = true;
+        const std::uint64_t one = 1;
+        [[maybe_unused]] ssize_t written = ::write(wakeFd_, &one, sizeof one);
+        thread_.join();
+        ::close(wakeFd_);
+        xcb_disconnect(c_);
+    }
+
+    bool subscribe() {
+        xcb_void_cookie_t cookie =
+            xcb_xfixes_select_selection_input_checked(c_, root_, clipboard_,
+                                                      XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+        XcbReply<xcb_generic_error_t> error(xcb_request_check(c_, cookie));
+        return !error;
+    }
+
+    std::uint32_t currentOwner() const override {
+        XcbReply<xcb_get_selection_owner_reply_t> reply(
+            xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, clipboard_), nullptr));
+        return reply ? reply->owner : xcb_window_t{XCB_WINDOW_NONE};
+    }
+
+private:
+    struct Pending {
+        std::int64_t changeCount;
+        xcb_window_t owner;
+        xcb_timestamp_t time;
+        std::uint64_t seenAt;  // ownerChanges_ when it was queued
+    };
+
+    void run() {
+        while (!stopping_) {
+            drainEvents();
+            if (xcb_connection_has_error(c_)) {
+                qCWarning(lcX11Clipboard) << "Clipboard connection to the X server was lost";
+                return;
+            }
+            if (pending_.empty()) {
+                waitReadable(-1);
+                continue;
+            }
+            const Pending next = pending_.front();
+            pending_.pop_front();
+            handlers_.onRead(next.changeCount, read(next));
+        }
+    }
+
+    void waitReadable(int timeoutMs) {
+        pollfd fds[2] = {{xcb_get_file_descriptor(c_), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        ::poll(fds, 2, timeoutMs);
+    }
+
+    bool isOwnerChange(const xcb_generic_event_t* event) const {
+        return (event->response_type & 0x7f) == xfixesEvent_ + XCB_XFIXES_SELECTION_NOTIFY;
+    }
+
+    void handleOwnerChange(const xcb_generic_event_t* event) {
+        const auto* notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event);
+        if (notify->selection != clipboard_) return;
+        ++ownerChanges_;
+        const X11ChangeTicket ticket = handlers_.onChange({.owner = notify->owner, .observedAt = PlatformClock::now()});
+        if (ticket.decision != X11ChangeDecision::read) return;
+        pending_.push_back({.changeCount = ticket.changeCount,
+                            .owner = notify->owner,
+                            .time = notify->selection_timestamp,
+                            .seenAt = ownerChanges_});
+    }
+
+    // Serves owner changes until an event that `match` accepts arrives (which
+    // is returned), the deadline passes or the owner of `change` is replaced
+    // (null). Other events are dropped.
+    xcb_generic_event_t* waitForEvent(const Pending& change,
+                                      const std::function<bool(const xcb_generic_event_t*)>& match,
+                                      PlatformClock::time_point deadline) {
+        for (;;) {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
+                if (isOwnerChange(event)) {
+                    handleOwnerChange(event);
+                    if (ownerChanges_ != change.seenAt) {
+                        std::free(event);
+                        return nullptr;
+                    }
+                } else if (match(event)) {
+                    return event;
+                }
+                std::free(event);
+            }
+            if (stopping_ || xcb_connection_has_error(c_)) return nullptr;
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - PlatformClock::now());
+            if (left.count() <= 0) return nullptr;
+            waitReadable(static_cast<int>(left.count()));
+        }
+    }
+
+    // Serves whatever events have already arrived.
+    void drainEvents() {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
+            if (isOwnerChange(event)) handleOwnerChange(event);
+            std::free(event);
+        }
+    }
+
+    bool replacedSince(const Pending& change) {
+        drainEvents();
+        return ownerChanges_ != change.seenAt;
+    }
+
+    std::optional<PasteboardTypeMap::Contents> read(const Pending& change) {
+        if (change.owner == XCB_WINDOW_NONE) return PasteboardTypeMap::Contents{};
+        if (replacedSince(change)) return std::nullopt;
+        return readWith(window_, change, PlatformClock::now() + snapshotTimeout);
+    }
+
+    std::optional<PasteboardTypeMap::Contents> readWith(xcb_window_t window, const Pending& change,
+                                                        PlatformClock::time_point deadline) {
+        const Transfer list = transfer(window, change, targets_, maxTargets * 4, deadline);
+        if (list.status != RepresentationStatus::complete || list.format != 32) {
+            qCInfo(lcX11Clipboard) << "Clipboard owner gave no targets changeCount=" << change.changeCount;
+            return std::nullopt;
+        }
+        QStringList names;
+        const auto* atoms = reinterpret_cast<const xcb_atom_t*>(list.data.constData());
+        for (qsizetype i = 0; i < list.data.size() / 4; ++i) {
+            const QString name = atomName(atoms[i]);
+            if (!name.isEmpty() && !names.contains(name)) names.append(name);
+        }
+        QHash<QString, PasteboardTypeMap::TargetData> read;
+        readUsableTargets(names, read, window, change, deadline);
+        // The reply to this round trip comes after every owner change made
+        // before it, so none can slip past the check.
+        if (currentOwner() != change.owner || replacedSince(change)) return std::nullopt;
+        return PasteboardTypeMap::contentsFromTargets(names, read);
+    }
+
+    // Reads the targets capture can use, in the order that lets later groups
+    // be skipped: the hint, file lists, images, text, the kept types.
+    void readUsableTargets(const QStringList& names, QHash<QString, PasteboardTypeMap::TargetData>& read,
+                           xcb_window_t window, const Pending& change, PlatformClock::time_point deadline) {
+        const QList<PasteboardTypeMap::OfferedType> offered = PasteboardTypeMap::offeredTypes(names);
+        const auto readOne = [&](const PasteboardTypeMap::OfferedType& type) {
+            if (replacedSince(change)) return false;
+            const xcb_atom_t atom = internAtom(c_, type.target.toUtf8().constData());
+            const Transfer t = transfer(window, change, atom, PasteboardTypeMap::transferLimit(type.typeId), deadline);
+            read.insert(type.target, {.status = t.status, .data = t.data, .size = t.size});
+            return t.status == RepresentationStatus::complete;
+        };
+        const auto readFirstOf = [&](PasteboardTypeRole role, const QStringList& order) {
+            for (const QString& typeId : order)
+                for (const auto& type : offered)
+                    if (type.typeId == typeId && PasteboardTypeMap::roleOf(typeId) == role && readOne(type))
+                        return true;
+            return false;
+        };
+        for (const auto& type : offered)
+            if (PasteboardTypeMap::roleOf(type.typeId) == PasteboardTypeRole::hint) readOne(type);
+        bool primary = false;
+        for (const auto& type : offered) {
+            if (type.typeId != PasteboardTypeId::fileURL && type.typeId != X11Target::gnomeCopiedFiles) continue;
+            if (readOne(type)) {
+                primary = !PasteboardTypeMap::contentsFromTargets(names, read).fileURLs.isEmpty();
+                if (primary) break;
+            }
+        }
+        if (!primary)
+            primary = readFirstOf(PasteboardTypeRole::image, {PasteboardTypeId::png, PasteboardTypeId::tiff,
+                                                              PasteboardTypeId::jpeg, PasteboardTypeId::heic});
+        if (!primary)
+            readFirstOf(PasteboardTypeRole::text, {PasteboardTypeId::utf8PlainText, PasteboardTypeId::plainText});
+        for (const auto& type : offered)
+            if (PasteboardTypeMap::roleOf(type.typeId) == PasteboardTypeRole::kept && !read.contains(type.target))
+                readOne(type);
+    }
+
+    QString atomName(xcb_atom_t atom) {
+        if (const auto it = atomNames_.constFind(atom); it != atomNames_.constEnd()) return *it;
+        XcbReply<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(c_, xcb_get_atom_name(c_, atom), nullptr));
+        QString name;
+        if (reply)
+            name = QString::fromLatin1(xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()));
+        atomNames_.insert(atom, name);
+        return name;
+    }
+
+    // One conversion of the selection into `target`, bounded by `limit`
+    // bytes, 1 s per reply or chunk and the change's deadline.
+    Transfer transfer(xcb_window_t window, const Pending& change, xcb_atom_t target, qint64 limit,
+                      PlatformClock::time_point deadline) {
+        Transfer result;
+        // A fresh property name each time, so a late answer to an abandoned
+        // conversion cannot land in this one.
+        property_ = properties_[nextProperty_++ % transferProperties];
+        xcb_delete_property(c_, window, property_);
+        xcb_convert_selection(c_, window, clipboard_, target, property_, change.time);
+        xcb_flush(c_);
+        XcbReply<xcb_generic_event_t> notify(waitForEvent(
+            change,
+            [&](const xcb_generic_event_t* e) {
+                if ((e->response_type & 0x7f) != XCB_SELECTION_NOTIFY) return false;
+                const auto* n = reinterpret_cast<const xcb_selection_notify_event_t*>(e);
+                return n->requestor == window && n->target == target &&
+                       (n->property == property_ || n->property == XCB_ATOM_NONE);
+            },
+            std::min(deadline, PlatformClock::now() + replyTimeout)));
+        if (!notify) {
+            if (ownerChanges_ != change.seenAt) return result;
+            qCInfo(lcX11Clipboard) << "Clipboard owner did not answer for" << atomName(target)
+                                   << "changeCount=" << change.changeCount;
+            return result;
+        }
+        if (reinterpret_cast<const xcb_selection_notify_event_t*>(notify.get())->property == XCB_ATOM_NONE)
+            return result;
+        XcbReply<xcb_get_property_reply_t> head(xcb_get_property_reply(
+            c_, xcb_get_property(c_, 0, window, property_, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr));
+        if (!head) return result;
+        result.type = head->type;
+        result.format = head->format;
+        if (head->type == incr_) return incremental(window, change, target, limit, deadline, result);
+        if (head->bytes_after > limit) return overSize(window, target, limit, result);
+        std::uint32_t offset = 0;
+        for (;;) {
+            XcbReply<xcb_get_property_reply_t> part(xcb_get_property_reply(
+                c_, xcb_get_property(c_, 1, window, property_, XCB_GET_PROPERTY_TYPE_ANY, offset, maxChunkWords),
+                nullptr));
+            if (!part) return result;
+            const int length = xcb_get_property_value_length(part.get());
+            result.data.append(static_cast<const char*>(xcb_get_property_value(part.get())), length);
+            offset += static_cast<std::uint32_t>(length) / 4;
+            if (part->bytes_after == 0) break;
+        }
+        result.size = result.data.size();
+        result.status = RepresentationStatus::complete;
+        return result;
+    }
+
+    Transfer incremental(xcb_window_t window, const Pending& change, xcb_atom_t target, qint64 limit,
+                         PlatformClock::time_point deadline, Transfer result) {
+        // Deleting the INCR property asks the owner for the first chunk.
+        xcb_delete_property(c_, window, property_);
+        xcb_flush(c_);
+        for (;;) {
+            XcbReply<xcb_generic_event_t> event(waitForEvent(
+                change,
+                [&](const xcb_generic_event_t* e) {
+                    if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+                    const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e);
+                    return p->window == window && p->atom == property_ && p->state == XCB_PROPERTY_NEW_VALUE;
+                },
+                std::min(deadline, PlatformClock::now() + replyTimeout)));
+            if (!event || ownerChanges_ != change.seenAt) {
+                if (!event)
+                    qCInfo(lcX11Clipboard) << "Clipboard owner stopped sending" << atomName(target) << "after"
+                                           << result.data.size() << "bytes changeCount=" << change.changeCount;
+                return Transfer{};
+            }
+            // Asking for more than the cap allows means a chunk left unread is over-size.
+            const auto words = static_cast<std::uint32_t>(std::min<qint64>((limit + 4) / 4 + 1, maxIncrChunkWords));
+            XcbReply<xcb_get_property_reply_t> chunk(xcb_get_property_reply(
+                c_, xcb_get_property(c_, 1, window, property_, XCB_GET_PROPERTY_TYPE_ANY, 0, words), nullptr));
+            if (!chunk) return Transfer{};
+            const int length = xcb_get_property_value_length(chunk.get());
+            if (length == 0 && chunk->bytes_after == 0) break;
+            result.format = chunk->format;
+            result.data.append(static_cast<const char*>(xcb_get_property_value(chunk.get())),
+                               std::min<qint64>(length, limit + 1 - result.data.size()));
+            if (result.data.size() > limit || chunk->bytes_after > 0) return overSize(window, target, limit, result);
+        }
+        result.size = result.data.size();
+        result.status = RepresentationStatus::complete;
+        return result;
+    }
+
+    Transfer overSize(xcb_window_t window, xcb_atom_t target, qint64 limit, Transfer result) {
+        xcb_delete_property(c_, window, property_);
+        xcb_flush(c_);
+        qCInfo(lcX11Clipboard) << "Clipboard target" << atomName(target) << "exceeds" << limit << "bytes";
+        result.data = QByteArray();
+        result.size = limit + 1;
+        result.status = RepresentationStatus::overSize;
+        return result;
+    }
+
+    xcb_connection_t* c_;
+    xcb_window_t root_;
+    xcb_window_t window_ = XCB_WINDOW_NONE;
+    static constexpr int transferProperties = 16;
+    xcb_atom_t properties_[transferProperties] = {};
+    unsigned nextProperty_ = 0;
+    std::uint8_t xfixesEvent_;
+    Handlers handlers_;
+    int wakeFd_ = -1;
+    xcb_atom_t clipboard_ = XCB_ATOM_NONE, targets_ = XCB_ATOM_NONE, incr_ = XCB_ATOM_NONE, property_ = XCB_ATOM_NONE;
+    std::atomic<bool> stopping_{false};
+    // Reader thread only.
+    std::deque<Pending> pending_;
+    std::uint64_t ownerChanges_ = 0;
+    QHash<xcb_atom_t, QString> atomNames_;
+    std::thread thread_;
+};
+
+}  // namespace
+
+std::unique_ptr<X11SelectionReader> X11SelectionReader::start(Handlers handlers, QString* error) {
+    const std::optional<X11Display> display = X11Display::connect();
+    if (!display) {
+        *error = QStringLiteral("no X display");
+        return nullptr;
+    }
+    xcb_connection_t* c = display->connection;
+    const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(c, &xcb_xfixes_id);
+    XcbReply<xcb_xfixes_query_version_reply_t> version(
+        xfixes && xfixes->present ? xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr)
+                                  : nullptr);
+    if (!version) {
+        xcb_disconnect(c);
+        *error = QStringLiteral("the X server lacks XFixes");
+        return nullptr;
+    }
+    auto reader = std::make_unique<Reader>(c, display->root, xfixes->first_event, std::move(handlers));
+    if (!reader->subscribe()) {
+        *error = QStringLiteral("clipboard events refused");
+        return nullptr;
+    }
+    return reader;
+}
+
+}  // namespace kavra

@@ -1,0 +1,65 @@
+#pragma once
+
+// Private to the X11 clipboard backend: includes no xcb header so that
+// X11Pasteboard.h stays free of them too.
+
+#include "Platform/PasteboardTypeMap.h"
+#include "Platform/PlatformClock.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace kavra {
+
+// One change of the CLIPBOARD owner as XFixes reported it.
+struct X11OwnerChange {
+    std::uint32_t owner = 0;  // the new owner's window; 0 when the clipboard has no owner
+    PlatformClock::time_point observedAt;
+};
+
+// What the pasteboard decides for one owner change.
+enum class X11ChangeDecision {
+    read,       // snapshot it under `changeCount`
+    countOnly,  // counted, nobody keeps snapshots now
+    ownEcho,    // the notification of our own write: not counted
+};
+
+struct X11ChangeTicket {
+    X11ChangeDecision decision = X11ChangeDecision::countOnly;
+    std::int64_t changeCount = 0;
+};
+
+// Watches the CLIPBOARD selection on its own xcb connection and thread, and
+// reads each owner change in order: TARGETS, then the targets capture can
+// use, with the caps of PasteboardTypeMap::transferLimit, 1 s per reply or
+// INCR chunk and 5 s per change. A change whose owner is replaced before or
+// during its read yields no contents; an owner that went away yields empty
+// contents. Logs carry target names and sizes, never data.
+class X11SelectionReader {
+public:
+    struct Handlers {
+        // Called on the reader thread for every owner change, at once.
+        std::function<X11ChangeTicket(const X11OwnerChange&)> onChange;
+        // Called on the reader thread when a change marked `read` is done:
+        // none when it could not be read.
+        std::function<void(std::int64_t changeCount, std::optional<PasteboardTypeMap::Contents>)> onRead;
+    };
+
+    // Connects to $DISPLAY and starts the thread; null (with `error` set) when
+    // there is no display or it lacks XFixes. The handlers must outlive the
+    // reader.
+    static std::unique_ptr<X11SelectionReader> start(Handlers handlers, QString* error);
+
+    // Stops and joins the thread; a read in progress is abandoned.
+    virtual ~X11SelectionReader() = default;
+
+    // The clipboard's owner now, by a round trip on the reader's connection;
+    // 0 for none. Any thread.
+    virtual std::uint32_t currentOwner() const = 0;
+};
+
+}  // namespace kavra

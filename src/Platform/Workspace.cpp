@@ -1,0 +1,2 @@
+// The workspace interface (its signal is generated here).
+#include "Platform/Workspace.h"

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "Platform/PlatformClock.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMetaType>
+#include <QObject>
+#include <QRect>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace kavra {
+
+// One application as its top-level window shows it.
+struct RunningApplication {
+    std::uint32_t window = 0;                 // its top-level (client) window
+    std::optional<std::int64_t> pid;          // _NET_WM_PID; a sandboxed app reports its namespace's pid
+    std::optional<QString> bundleIdentifier;  // the desktop-entry id, e.g. "org.gnome.TextEditor"
+    std::optional<QString> localizedName;     // the entry's name, else the window class; never the title
+    std::optional<QByteArray> iconPNGData;    // 64-pixel PNG
+
+    bool operator==(const RunningApplication&) const = default;
+};
+
+// The desktop as the application sees it: which application is in front,
+// activating one, and revealing files. A QObject living on the main thread;
+// every member is main-thread only.
+class Workspace : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~Workspace() override = default;
+
+    // The application of the active window; none when no window is active.
+    virtual std::optional<RunningApplication> frontmostApplication() const = 0;
+
+    // Whether the window belongs to this process.
+    virtual bool isOwnWindow(std::uint32_t window) const = 0;
+
+    // Asks the window manager to activate the application's window (our own
+    // windows too). True when the request was sent; activation itself follows
+    // asynchronously (isActive tells).
+    virtual bool activate(const RunningApplication& app) = 0;
+
+    // Whether its window is the active one now (read afresh).
+    virtual bool isActive(const RunningApplication& app) const = 0;
+
+    // Whether its window is gone.
+    virtual bool isTerminated(const RunningApplication& app) const = 0;
+
+    // Its window's frame in root coordinates, window-manager decorations
+    // included; none when the window is gone.
+    virtual std::optional<QRect> focusedWindowFrame(const RunningApplication& app) const = 0;
+
+    // The applications of the managed windows, in the window manager's order.
+    virtual QList<RunningApplication> runningApplications() const = 0;
+
+    // Shows a local file or folder in the file manager, selected when the
+    // file manager can (else its folder is opened). False for paths that are
+    // not local or do not exist, or when nothing could be opened.
+    virtual bool reveal(const QString& path) = 0;
+
+signals:
+    // Another window became active (a moment with no active window, as
+    // window managers pass through while switching, is not reported).
+    // `time` is when it was seen, on the clock of the clipboard snapshots.
+    void applicationActivated(const kavra::RunningApplication& app, kavra::PlatformClock::time_point time);
+};
+
+}  // namespace kavra
+
+Q_DECLARE_METATYPE(kavra::RunningApplication)

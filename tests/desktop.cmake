@@ -1,0 +1,48 @@
+# Tests against a real X server: every test process starts its own Xvfb and
+# openbox (tests/desktop/support), so `ctest -j` runs them side by side with
+# no display of the machine's. Label: desktop.
+find_package(Qt6 REQUIRED COMPONENTS Widgets)
+set(KAVRA_DESKTOP_DIR ${CMAKE_CURRENT_SOURCE_DIR}/desktop)
+
+# Client programs the tests drive.
+kavra_collect_sources(_owner_sources BASE ${CMAKE_CURRENT_SOURCE_DIR} FILES desktop/helpers/ClipboardOwner.cpp)
+add_executable(kavra_clipboard_owner ${_owner_sources})
+target_link_libraries(kavra_clipboard_owner PRIVATE PkgConfig::XCB)
+set(KAVRA_DESKTOP_HELPERS kavra_clipboard_owner)
+foreach(helper IN ITEMS TestWindow TextFieldWindow)
+  if(EXISTS ${KAVRA_DESKTOP_DIR}/helpers/${helper}.cpp)
+    string(TOLOWER "${helper}" _lower)
+    set(_target kavra_${_lower})
+    kavra_collect_sources(_helper_sources BASE ${CMAKE_CURRENT_SOURCE_DIR} FILES desktop/helpers/${helper}.cpp)
+    add_executable(${_target} ${_helper_sources})
+    target_link_libraries(${_target} PRIVATE PkgConfig::XCB Qt6::Widgets)
+    list(APPEND KAVRA_DESKTOP_HELPERS ${_target})
+  endif()
+endforeach()
+
+# The shared main, linked into every desktop test.
+kavra_collect_sources(KAVRA_DESKTOP_MAIN BASE ${CMAKE_CURRENT_SOURCE_DIR} FILES desktop/support/DesktopMain.cpp)
+add_library(kavra_desktop_main STATIC ${KAVRA_DESKTOP_MAIN})
+target_link_libraries(kavra_desktop_main PUBLIC kavra_desktop_test_support)
+kavra_collect_sources(KAVRA_DESKTOP_SUPPORT BASE ${CMAKE_CURRENT_SOURCE_DIR} FOLDERS desktop/support)
+add_library(kavra_desktop_test_support STATIC ${KAVRA_DESKTOP_SUPPORT})
+target_include_directories(kavra_desktop_test_support PUBLIC ${KAVRA_DESKTOP_DIR}/support)
+target_link_libraries(kavra_desktop_test_support PUBLIC Qt6::Gui PkgConfig::XCB GTest::gtest)
+target_compile_definitions(kavra_desktop_test_support PUBLIC
+  KAVRA_DESKTOP_HELPERS_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+
+# One executable per test file; each test runs in a process of its own.
+kavra_collect_sources(KAVRA_DESKTOP_TESTS BASE ${CMAKE_CURRENT_SOURCE_DIR} FOLDERS desktop)
+foreach(source IN LISTS KAVRA_DESKTOP_TESTS)
+  get_filename_component(_name ${source} NAME_WE)
+  string(TOLOWER "${_name}" _lower)
+  set(_target kavra_desktop_${_lower})
+  add_executable(${_target} ${source})
+  target_include_directories(${_target} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${_target} PRIVATE kavra_platform_x11 kavra_desktop_main kavra_desktop_test_support GTest::gtest)
+  add_dependencies(${_target} ${KAVRA_DESKTOP_HELPERS})
+  gtest_discover_tests(${_target}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS desktop TIMEOUT 120)
+endforeach()

@@ -1,0 +1,283 @@
+// The X11 clipboard against a real X server: other clients' copies, their
+// snapshots and caps, and our own writes.
+#include "DesktopTestSupport.h"
+
+#include "Platform/Linux/X11Pasteboard.h"
+#include "Platform/PasteboardTypeMap.h"
+
+#include <gtest/gtest.h>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMetaObject>
+
+#include <atomic>
+
+namespace kavra {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ChildProcess;
+
+class PasteboardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(pasteboard_.isAvailable());
+        pasteboard_.startSnapshots([this] { ++finished_; });
+    }
+
+    // Waits for the snapshot of `count` and returns it (with every earlier
+    // one taken since the last call kept in `taken_`).
+    std::optional<PasteboardSnapshot> snapshotOf(std::int64_t count, std::chrono::milliseconds timeout = 8000ms) {
+        test::waitUntil(
+            [&] {
+                taken_.append(pasteboard_.takeSnapshots(lastTaken_));
+                if (!taken_.isEmpty()) lastTaken_ = taken_.last().changeCount;
+                return lastTaken_ >= count;
+            },
+            timeout);
+        for (const PasteboardSnapshot& s : taken_)
+            if (s.changeCount == count) return s;
+        return std::nullopt;
+    }
+
+    // Starts the owner program with these targets; it holds the clipboard when this returns.
+    ChildProcess startOwner(const QStringList& arguments) {
+        ChildProcess owner;
+        EXPECT_TRUE(owner.start(test::helperPath("kavra_clipboard_owner"), arguments, ChildProcess::Output::captured));
+        EXPECT_EQ(owner.readLine(5000ms), QByteArray("owned"));
+        return owner;
+    }
+
+    X11Pasteboard pasteboard_;
+    std::atomic<int> finished_{0};
+    QList<PasteboardSnapshot> taken_;
+    std::int64_t lastTaken_ = 0;
+};
+
+TEST_F(PasteboardTest, OneXclipCopyAdvancesTheCountByOneAndItsSnapshotHoldsTheText) {
+    const std::int64_t before = pasteboard_.changeCount();
+    ASSERT_TRUE(test::xclipCopy("hello from xclip"));
+    const auto snapshot = snapshotOf(before + 1);
+    ASSERT_TRUE(snapshot);
+    ASSERT_TRUE(snapshot->items);
+    ASSERT_EQ(snapshot->items->size(), 1);
+    EXPECT_EQ(snapshot->items->first().string(), QStringLiteral("hello from xclip"));
+    EXPECT_EQ(snapshot->origin, PasteboardChangeOrigin::otherClient);
+    EXPECT_GT(finished_.load(), 0);
+    test::waitUntil([] { return false; }, 200ms);
+    EXPECT_EQ(pasteboard_.changeCount(), before + 1);
+}
+
+struct OfferCase {
+    const char* name;
+    QStringList targets;
+    QList<QStringList> itemTypes;
+    QList<QUrl> fileURLs;
+    std::optional<QString> string;
+};
+
+TEST_F(PasteboardTest, OffersOfAnOwnerReadAsTypesAndItems) {
+    const QStringList textTypes{PasteboardTypeId::utf8PlainText, PasteboardTypeId::html, PasteboardTypeId::rtf};
+    const QList<OfferCase> cases{
+        {"text, HTML and RTF",
+         {"UTF8_STRING=text:rich", "text/plain;charset=utf-8=text:rich", "STRING=text:rich",
+          "text/html=text:<b>rich</b>", "text/rtf=text:{\\rtf1 rich}", "application/rtf=text:{\\rtf1 rich}"},
+         {textTypes},
+         {},
+         QStringLiteral("rich")},
+        {"two files",
+         {"text/uri-list=text:# "
+          "copied\r\nfile:///tmp/a%20b.txt\r\nfile://localhost/tmp/c.txt\r\nhttp://example.org/x\r\n",
+          "x-special/gnome-copied-files=text:copy\nfile:///tmp/a%20b.txt\nfile:///tmp/c.txt"},
+         {{PasteboardTypeId::fileURL, X11Target::gnomeCopiedFiles}, {PasteboardTypeId::fileURL}},
+         {QUrl::fromLocalFile("/tmp/a b.txt"), QUrl::fromLocalFile("/tmp/c.txt")},
+         std::nullopt},
+        {"files only as GNOME list",
+         {"x-special/gnome-copied-files=text:cut\nfile:///tmp/d.txt"},
+         {{X11Target::gnomeCopiedFiles, PasteboardTypeId::fileURL}},
+         {QUrl::fromLocalFile("/tmp/d.txt")},
+         std::nullopt},
+        {"PNG", {"image/png=text:PNG-bytes"}, {{PasteboardTypeId::png}}, {}, std::nullopt},
+        {"secret hint",
+         {"UTF8_STRING=text:hunter2", "x-kde-passwordManagerHint=text:secret"},
+         {{PasteboardTypeId::utf8PlainText, PasteboardTypeId::concealed}},
+         {},
+         QStringLiteral("hunter2")},
+        {"other hint value",
+         {"UTF8_STRING=text:plain", "x-kde-passwordManagerHint=text:public"},
+         {{PasteboardTypeId::utf8PlainText, X11Target::passwordManagerHint}},
+         {},
+         QStringLiteral("plain")},
+        {"literal marker",
+         {"org.nspasteboard.TransientType=text:", "UTF8_STRING=text:generated"},
+         {{"org.nspasteboard.TransientType", PasteboardTypeId::utf8PlainText}},
+         {},
+         QStringLiteral("generated")},
+        {"meta targets only", {"TIMESTAMP=text:1", "MULTIPLE=text:", "SAVE_TARGETS=text:"}, {}, {}, std::nullopt},
+    };
+    for (const OfferCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::int64_t before = pasteboard_.changeCount();
+        ChildProcess owner = startOwner(c.targets);
+        const auto snapshot = snapshotOf(before + 1);
+        ASSERT_TRUE(snapshot);
+        ASSERT_TRUE(snapshot->items);
+        QList<QStringList> types;
+        for (const PasteboardItem& item : *snapshot->items) types.append(item.types());
+        EXPECT_EQ(types, c.itemTypes);
+        EXPECT_EQ(snapshot->fileURLs, c.fileURLs);
+        EXPECT_EQ(snapshot->items->isEmpty() ? std::nullopt : snapshot->items->first().string(), c.string);
+        // Its going away is a change of its own.
+        owner.stop();
+        ASSERT_TRUE(test::waitUntil([&] { return pasteboard_.changeCount() == before + 2; }));
+    }
+}
+
+TEST_F(PasteboardTest, KeptTypesAreReadAndThePNGBytesAreKept) {
+    const std::int64_t before = pasteboard_.changeCount();
+    ChildProcess owner = startOwner(
+        {"UTF8_STRING=text:t", "text/html=text:<i>t</i>", "image/png=text:PNGDATA", "application/x-other=text:unread"});
+    const auto snapshot = snapshotOf(before + 1);
+    ASSERT_TRUE(snapshot && snapshot->items && snapshot->items->size() == 1);
+    const PasteboardItem& item = snapshot->items->first();
+    EXPECT_EQ(item.data(PasteboardTypeId::html), QByteArray("<i>t</i>"));
+    EXPECT_EQ(item.data(PasteboardTypeId::png), QByteArray("PNGDATA"));
+    // An image was read, so the text is not needed; an unknown type is listed only.
+    EXPECT_EQ(item.representation(PasteboardTypeId::utf8PlainText)->status, RepresentationStatus::unavailable);
+    EXPECT_EQ(item.representation("application/x-other")->status, RepresentationStatus::unavailable);
+}
+
+TEST_F(PasteboardTest, ABurstOfCopiesGivesSnapshotsInCountOrderEachWithItsOwnText) {
+    constexpr int copies = 200;
+    const std::int64_t before = pasteboard_.changeCount();
+    QElapsedTimer copying;
+    copying.start();
+    for (int i = 0; i < copies; ++i) {
+        ASSERT_TRUE(test::xclipCopy(QByteArray("burst-") + QByteArray::number(i)));
+        // xclip's first process may exit before its claim reaches the server;
+        // the next copy starts once the claim was seen, so owners come in copy order.
+        ASSERT_TRUE(test::waitUntil([&] { return pasteboard_.changeCount() > before + i; }));
+        std::this_thread::sleep_for(10ms);
+    }
+    std::printf("burst: %d copies in %lld ms\n", copies, copying.elapsed());
+    test::waitUntil([] { return false; }, 100ms);
+    const std::int64_t last = pasteboard_.changeCount();
+    ASSERT_GE(last, before + copies);
+    ASSERT_TRUE(snapshotOf(last, 20000ms));
+    // Counts follow each other; each text read belongs to its own change, so
+    // the copies' texts appear in copy order, none twice.
+    int withoutItems = 0;
+    int lastCopy = -1;
+    std::int64_t expected = before + 1;
+    for (const PasteboardSnapshot& s : taken_) {
+        ASSERT_EQ(s.changeCount, expected++);
+        if (!s.items || s.items->isEmpty()) {
+            ++withoutItems;
+            continue;
+        }
+        ASSERT_EQ(s.items->size(), 1);
+        const QString text = s.items->first().string().value_or(QString());
+        ASSERT_TRUE(text.startsWith(QLatin1String("burst-"))) << text.toStdString();
+        const int copy = text.mid(6).toInt();
+        EXPECT_GT(copy, lastCopy) << "change " << s.changeCount << " holds " << text.toStdString();
+        lastCopy = copy;
+    }
+    EXPECT_EQ(lastCopy, copies - 1);
+    EXPECT_EQ(expected, last + 1);
+    RecordProperty("snapshotsWithoutItems", withoutItems);
+    std::printf("burst: %d of %lld snapshots had no items\n", withoutItems, static_cast<long long>(last - before));
+}
+
+TEST_F(PasteboardTest, ASilentOwnerTimesOutWithoutFreezingTheGuiThreadAndTheNextCopyIsRead) {
+    const std::int64_t before = pasteboard_.changeCount();
+    ChildProcess owner = startOwner({"--silent", "UTF8_STRING=text:never"});
+    QElapsedTimer latency;
+    qint64 queuedAfterMs = -1;
+    latency.start();
+    QMetaObject::invokeMethod(
+        qGuiApp, [&] { queuedAfterMs = latency.elapsed(); }, Qt::QueuedConnection);
+    const auto silent = snapshotOf(before + 1, 3000ms);
+    ASSERT_TRUE(silent);
+    EXPECT_FALSE(silent->items);
+    EXPECT_GE(queuedAfterMs, 0);
+    EXPECT_LT(queuedAfterMs, 50);
+    ASSERT_TRUE(test::xclipCopy("after the silent one"));
+    const auto next = snapshotOf(before + 2);
+    ASSERT_TRUE(next && next->items && !next->items->isEmpty());
+    EXPECT_EQ(next->items->first().string(), QStringLiteral("after the silent one"));
+}
+
+TEST_F(PasteboardTest, AHugeTextStopsOneBytePastItsCapAndIsOverSize) {
+    const std::int64_t before = pasteboard_.changeCount();
+    ChildProcess owner = startOwner({"UTF8_STRING=fill:9437184"});
+    const auto snapshot = snapshotOf(before + 1);
+    ASSERT_TRUE(snapshot && snapshot->items && snapshot->items->size() == 1);
+    const PasteboardRepresentation* text = snapshot->items->first().representation(PasteboardTypeId::utf8PlainText);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->status, RepresentationStatus::overSize);
+    EXPECT_EQ(text->size, 8 * 1024 * 1024 + 1);
+    EXPECT_TRUE(text->data.isEmpty());
+    ASSERT_TRUE(test::xclipCopy("small"));
+    const auto next = snapshotOf(before + 2);
+    ASSERT_TRUE(next && next->items && !next->items->isEmpty());
+    EXPECT_EQ(next->items->first().string(), QStringLiteral("small"));
+}
+
+TEST_F(PasteboardTest, AnOwnerKilledInTheMiddleOfAnIncrTransferGivesNoItemsAndTheNextCopyIsRead) {
+    const std::int64_t before = pasteboard_.changeCount();
+    ChildProcess owner = startOwner({"--die-after-chunks", "3", "UTF8_STRING=fill:4194304"});
+    const auto interrupted = snapshotOf(before + 1);
+    ASSERT_TRUE(interrupted);
+    EXPECT_FALSE(interrupted->items);
+    // The owner's going away is a change of its own, with an empty list.
+    const auto vanished = snapshotOf(before + 2);
+    ASSERT_TRUE(vanished);
+    EXPECT_TRUE(vanished->items && vanished->items->isEmpty());
+    ASSERT_TRUE(test::xclipCopy("survivor"));
+    const auto next = snapshotOf(before + 3);
+    ASSERT_TRUE(next && next->items && !next->items->isEmpty());
+    EXPECT_EQ(next->items->first().string(), QStringLiteral("survivor"));
+}
+
+TEST_F(PasteboardTest, OurOwnWriteIsCountedOnceAndServedUnderEveryType) {
+    ASSERT_TRUE(test::xclipCopy("before"));
+    ASSERT_TRUE(snapshotOf(1));
+    // Let Qt see the current owner's time, as its event loop would.
+    test::waitUntil([] { return false; }, 100ms);
+
+    PasteboardItem item;
+    item.add(PasteboardTypeId::utf8PlainText, "mine").add(PasteboardTypeId::html, "<p>mine</p>");
+    const PasteboardWriteResult result = pasteboard_.write({item});
+    EXPECT_EQ(result.ownership, PasteboardOwnership::held);
+    EXPECT_EQ(pasteboard_.changeCount(), result.changeCount);
+    const auto own = snapshotOf(result.changeCount);
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->origin, PasteboardChangeOrigin::ownWrite);
+    EXPECT_EQ(own->items, QList<PasteboardItem>{item});
+
+    EXPECT_EQ(test::xclipPaste("UTF8_STRING"), QByteArray("mine"));
+    EXPECT_EQ(test::xclipPaste("text/plain;charset=utf-8"), QByteArray("mine"));
+    EXPECT_EQ(test::xclipPaste("text/html"), QByteArray("<p>mine</p>"));
+    EXPECT_EQ(pasteboard_.changeCount(), result.changeCount);
+    EXPECT_TRUE(pasteboard_.ownsClipboard());
+
+    ASSERT_TRUE(test::xclipCopy("theirs"));
+    ASSERT_TRUE(test::waitUntil([&] { return pasteboard_.changeCount() == result.changeCount + 1; }));
+    test::waitUntil([] { return false; }, 100ms);
+    EXPECT_EQ(pasteboard_.changeCount(), result.changeCount + 1);
+    EXPECT_FALSE(pasteboard_.ownsClipboard());
+}
+
+TEST_F(PasteboardTest, WrittenFilesAreServedAsAUriListAndAGnomeList) {
+    test::waitUntil([] { return false; }, 50ms);
+    const QList<PasteboardItem> items{PasteboardItem{}.add(PasteboardTypeId::fileURL, "file:///tmp/one.txt"),
+                                      PasteboardItem{}.add(PasteboardTypeId::fileURL, "file:///tmp/two%20words.txt")};
+    const PasteboardWriteResult result = pasteboard_.write(items);
+    EXPECT_EQ(result.ownership, PasteboardOwnership::held);
+    EXPECT_EQ(test::xclipPaste("text/uri-list"), QByteArray("file:///tmp/one.txt\r\nfile:///tmp/two%20words.txt\r\n"));
+    EXPECT_EQ(test::xclipPaste("x-special/gnome-copied-files"),
+              QByteArray("copy\nfile:///tmp/one.txt\nfile:///tmp/two%20words.txt"));
+}
+
+}  // namespace
+}  // namespace kavra

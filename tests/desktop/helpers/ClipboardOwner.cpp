@@ -1,0 +1,151 @@
+// A CLIPBOARD owner for the desktop tests: offers the targets it is given,
+// sends large ones in INCR chunks, and can play a silent owner or one that
+// dies in the middle of a transfer.
+//   kavra_clipboard_owner [--silent] [--chunk N] [--chunk-delay-ms N]
+//                         [--die-after-chunks N] TARGET=text:VALUE | TARGET=fill:BYTES ...
+// Prints "owned" once it holds the clipboard; exits when it loses it.
+#include <xcb/xcb.h>
+
+#include <unistd.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+xcb_connection_t* c;
+
+xcb_atom_t atom(const std::string& name) {
+    xcb_intern_atom_reply_t* r =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.c_str()), nullptr);
+    const xcb_atom_t a = r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
+    free(r);
+    return a;
+}
+
+struct Offer {
+    xcb_atom_t target;
+    std::string data;
+};
+
+struct Transfer {
+    xcb_atom_t type;
+    const std::string* data;
+    size_t offset = 0;
+    bool finished = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool silent = false;
+    size_t chunk = 256 * 1024;
+    int chunkDelayMs = 0;
+    int dieAfterChunks = -1;
+    std::vector<std::pair<std::string, std::string>> specs;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--silent")
+            silent = true;
+        else if (arg == "--chunk" && i + 1 < argc)
+            chunk = std::stoul(argv[++i]);
+        else if (arg == "--chunk-delay-ms" && i + 1 < argc)
+            chunkDelayMs = std::stoi(argv[++i]);
+        else if (arg == "--die-after-chunks" && i + 1 < argc)
+            dieAfterChunks = std::stoi(argv[++i]);
+        else {
+            // TARGET=text:VALUE or TARGET=fill:BYTES (a target may hold "=" itself).
+            size_t eq = arg.find("=text:");
+            if (eq == std::string::npos) eq = arg.find("=fill:");
+            if (eq == std::string::npos) return 2;
+            const std::string value = arg.substr(eq + 1);
+            std::string data;
+            if (value.rfind("text:", 0) == 0)
+                data = value.substr(5);
+            else
+                data.assign(std::stoul(value.substr(5)), 'a');
+            specs.emplace_back(arg.substr(0, eq), data);
+        }
+    }
+    c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) return 3;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_atom_t clipboard = atom("CLIPBOARD"), targets = atom("TARGETS"), incr = atom("INCR");
+    std::vector<Offer> offers;
+    for (const auto& [name, data] : specs) offers.push_back({atom(name), data});
+
+    const xcb_window_t window = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_set_selection_owner(c, window, clipboard, XCB_CURRENT_TIME);
+    xcb_get_selection_owner_reply_t* owner =
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), nullptr);
+    if (!owner || owner->owner != window) return 4;
+    free(owner);
+    std::printf("owned\n");
+    std::fflush(stdout);
+
+    std::map<std::pair<xcb_window_t, xcb_atom_t>, Transfer> transfers;
+    int chunksSent = 0;
+    while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
+        const uint8_t type = event->response_type & 0x7f;
+        if (type == XCB_SELECTION_CLEAR) return 0;
+        if (type == XCB_SELECTION_REQUEST && !silent) {
+            const auto* req = reinterpret_cast<xcb_selection_request_event_t*>(event);
+            const xcb_atom_t property = req->property == XCB_ATOM_NONE ? req->target : req->property;
+            xcb_selection_notify_event_t notify{};
+            notify.response_type = XCB_SELECTION_NOTIFY;
+            notify.time = req->time;
+            notify.requestor = req->requestor;
+            notify.selection = req->selection;
+            notify.target = req->target;
+            notify.property = XCB_ATOM_NONE;
+            if (req->target == targets) {
+                std::vector<xcb_atom_t> list{targets};
+                for (const Offer& o : offers) list.push_back(o.target);
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, req->requestor, property, XCB_ATOM_ATOM, 32,
+                                    static_cast<uint32_t>(list.size()), list.data());
+                notify.property = property;
+            } else {
+                for (const Offer& o : offers) {
+                    if (o.target != req->target) continue;
+                    if (o.data.size() > chunk) {
+                        const uint32_t size = static_cast<uint32_t>(o.data.size());
+                        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+                        xcb_change_window_attributes(c, req->requestor, XCB_CW_EVENT_MASK, &mask);
+                        xcb_change_property(c, XCB_PROP_MODE_REPLACE, req->requestor, property, incr, 32, 1, &size);
+                        transfers[{req->requestor, property}] = Transfer{o.target, &o.data};
+                    } else {
+                        xcb_change_property(c, XCB_PROP_MODE_REPLACE, req->requestor, property, o.target, 8,
+                                            static_cast<uint32_t>(o.data.size()), o.data.data());
+                    }
+                    notify.property = property;
+                    break;
+                }
+            }
+            xcb_send_event(c, 0, req->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
+            xcb_flush(c);
+        } else if (type == XCB_PROPERTY_NOTIFY) {
+            const auto* p = reinterpret_cast<xcb_property_notify_event_t*>(event);
+            const auto it = transfers.find({p->window, p->atom});
+            if (p->state == XCB_PROPERTY_DELETE && it != transfers.end()) {
+                Transfer& t = it->second;
+                if (chunkDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(chunkDelayMs));
+                const size_t n = std::min(chunk, t.data->size() - t.offset);
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, p->window, p->atom, t.type, 8, static_cast<uint32_t>(n),
+                                    t.data->data() + t.offset);
+                xcb_flush(c);
+                t.offset += n;
+                if (n == 0) transfers.erase(it);
+                if (++chunksSent == dieAfterChunks) _exit(0);
+            }
+        }
+        free(event);
+    }
+    return 0;
+}

@@ -1,0 +1,37 @@
+// Main of the desktop test executables: a private X server and window manager
+// for this process, then a QGuiApplication on Qt's xcb platform.
+#include "DesktopTestSupport.h"
+#include "XServerHarness.h"
+
+#include <gtest/gtest.h>
+#include <QGuiApplication>
+
+#include <cstdio>
+
+namespace kavra::test {
+namespace {
+XServerHarness* currentHarness = nullptr;
+}
+XServerHarness& desktop() { return *currentHarness; }
+}  // namespace kavra::test
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    // Listing the tests needs no display.
+    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+    QString error;
+    std::unique_ptr<kavra::test::XServerHarness> harness = kavra::test::XServerHarness::start(&error);
+    if (!harness) {
+        std::fprintf(stderr, "desktop tests: %s\n", qPrintable(error));
+        return 1;
+    }
+    kavra::test::currentHarness = harness.get();
+    int result = 1;
+    {
+        QGuiApplication app(argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    kavra::test::currentHarness = nullptr;
+    harness->stop();
+    return result;
+}

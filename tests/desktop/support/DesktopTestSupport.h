@@ -1,0 +1,61 @@
+#pragma once
+
+#include "ChildProcess.h"
+#include "XServerHarness.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace kavra::test {
+
+// The X desktop of this test process.
+XServerHarness& desktop();
+
+// Polls `condition` (serving Qt events between polls) until it holds or the
+// time-out passes; whether it held.
+inline bool waitUntil(const std::function<bool()>& condition,
+                      std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        QCoreApplication::processEvents();
+        if (condition()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// `xclip` puts `text` on the CLIPBOARD (as UTF8_STRING, or under `target`)
+// and returns once it owns it; false when xclip failed.
+inline bool xclipCopy(const QByteArray& text, const QString& target = QString()) {
+    QStringList args{QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")};
+    if (!target.isEmpty()) args << QStringLiteral("-t") << target;
+    return runProgram(QStringLiteral("xclip"), args, text) == 0;
+}
+
+// What `xclip -o` reads from the CLIPBOARD under `target`; none on failure.
+// Serves Qt events meanwhile, since our own clipboard is served by them.
+inline std::optional<QByteArray> xclipPaste(const QString& target) {
+    ChildProcess xclip;
+    if (!xclip.start(QStringLiteral("xclip"),
+                     {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o"),
+                      QStringLiteral("-t"), target},
+                     ChildProcess::Output::captured))
+        return std::nullopt;
+    std::optional<QByteArray> out;
+    waitUntil([&] { return (out = xclip.readAll(std::chrono::milliseconds(5))).has_value(); });
+    if (xclip.wait(std::chrono::milliseconds(2000)) != 0) return std::nullopt;
+    return out;
+}
+
+// Paths of the helper programs, set by the build.
+inline QString helperPath(const char* name) {
+    return QStringLiteral(KAVRA_DESKTOP_HELPERS_DIR "/") + QLatin1String(name);
+}
+
+}  // namespace kavra::test

@@ -1,0 +1,130 @@
+#include "XServerHarness.h"
+
+#include <QDir>
+
+#include <xcb/xcb.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+#include <csignal>
+#include <thread>
+
+namespace kavra::test {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+bool hasSupportingWmCheck(const QByteArray& display) {
+    xcb_connection_t* c = xcb_connect(display.constData(), nullptr);
+    bool found = false;
+    if (!xcb_connection_has_error(c)) {
+        const char name[] = "_NET_SUPPORTING_WM_CHECK";
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr);
+        xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        if (atom && atom->atom != XCB_ATOM_NONE) {
+            xcb_get_property_reply_t* p =
+                xcb_get_property_reply(c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+            found = p && xcb_get_property_value_length(p) == 4;
+            free(p);
+        }
+        free(atom);
+    }
+    xcb_disconnect(c);
+    return found;
+}
+
+}  // namespace
+
+std::unique_ptr<XServerHarness> XServerHarness::start(QString* error) {
+    std::unique_ptr<XServerHarness> h(new XServerHarness);
+    if (!hasProgram(QStringLiteral("Xvfb"))) {
+        *error = QStringLiteral("Xvfb is not installed: install the Debian package xvfb");
+        return nullptr;
+    }
+    if (!hasProgram(QStringLiteral("openbox"))) {
+        *error = QStringLiteral("openbox is not installed: install the Debian package openbox");
+        return nullptr;
+    }
+    if (!h->scratch_.isValid()) {
+        *error = QStringLiteral("no scratch folder");
+        return nullptr;
+    }
+    int displayPipe[2];
+    if (pipe2(displayPipe, O_CLOEXEC) != 0) {
+        *error = QStringLiteral("pipe failed");
+        return nullptr;
+    }
+    const bool started = h->xvfb_.start(
+        QStringLiteral("Xvfb"),
+        {QStringLiteral("-displayfd"), QStringLiteral("3"), QStringLiteral("-screen"), QStringLiteral("0"),
+         QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")},
+        ChildProcess::Output::inherited, std::nullopt, displayPipe[1]);
+    close(displayPipe[1]);
+    QByteArray number;
+    if (started) {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (!number.endsWith('\n') && std::chrono::steady_clock::now() < deadline) {
+            pollfd fd{displayPipe[0], POLLIN, 0};
+            if (poll(&fd, 1, 100) <= 0) continue;
+            char c;
+            if (read(displayPipe[0], &c, 1) != 1) break;
+            number.append(c);
+        }
+    }
+    close(displayPipe[0]);
+    number = number.trimmed();
+    if (number.isEmpty()) {
+        *error = QStringLiteral("Xvfb did not start");
+        return nullptr;
+    }
+    h->display_ = QStringLiteral(":") + QString::fromLatin1(number);
+
+    const QString root = h->scratch_.path();
+    for (const char* dir : {"home", "config", "data", "cache", "runtime", "data/applications"})
+        QDir(root).mkpath(QString::fromLatin1(dir));
+    QFile::setPermissions(root + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("DISPLAY", h->display_.toLocal8Bit());
+    qputenv("HOME", (root + QStringLiteral("/home")).toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (root + QStringLiteral("/config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (root + QStringLiteral("/data")).toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", (root + QStringLiteral("/cache")).toLocal8Bit());
+    qputenv("XDG_RUNTIME_DIR", (root + QStringLiteral("/runtime")).toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qunsetenv("WAYLAND_DISPLAY");
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qunsetenv("XAUTHORITY");
+
+    if (!h->openbox_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")})) {
+        *error = QStringLiteral("openbox did not start");
+        return nullptr;
+    }
+    if (!h->waitForWindowManager(10s)) {
+        *error = QStringLiteral("openbox did not come up on ") + h->display_;
+        return nullptr;
+    }
+    return h;
+}
+
+XServerHarness::~XServerHarness() { stop(); }
+
+QString XServerHarness::dataHome() const { return scratch_.path() + QStringLiteral("/data"); }
+
+bool XServerHarness::waitForWindowManager(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (hasSupportingWmCheck(display_.toLocal8Bit())) return true;
+        if (!openbox_.isRunning()) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return false;
+}
+
+void XServerHarness::stop() {
+    openbox_.stop();
+    xvfb_.stop();
+}
+
+}  // namespace kavra::test

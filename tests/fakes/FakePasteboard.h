@@ -1,0 +1,58 @@
+#pragma once
+
+#include "Platform/Pasteboard.h"
+#include "Platform/PasteboardSnapshotQueue.h"
+
+#include <mutex>
+
+namespace kavra::test {
+
+// An in-memory pasteboard with the same change-count and snapshot rules as
+// the real one, driven by the test: other clients' copies (readable, "no
+// items", owner vanished, over-size data), changes still being read, and a
+// record of our writes. Thread-safe like the interface.
+class FakePasteboard final : public Pasteboard {
+public:
+    bool isAvailable() const override { return available_; }
+    std::int64_t changeCount() const override;
+    void startSnapshots(std::function<void()> onSnapshot) override { snapshots_.start(std::move(onSnapshot)); }
+    void stopSnapshots() override { snapshots_.stop(); }
+    QList<PasteboardSnapshot> takeSnapshots(std::int64_t after) override { return snapshots_.take(after); }
+    // Counts the write, keeps its snapshot and records it; the ownership is
+    // the scripted one (held by default).
+    PasteboardWriteResult write(const QList<PasteboardItem>& items) override;
+    bool ownsClipboard() const override;
+
+    void setAvailable(bool available) { available_ = available; }
+    void setWriteOwnership(PasteboardOwnership ownership);
+
+    // Another client copies these items; returns the change count.
+    std::int64_t simulateCopy(const QList<PasteboardItem>& items);
+    // A copy whose owner could not be read: a snapshot with no items.
+    std::int64_t simulateUnreadableCopy();
+    // The owner went away: a snapshot with an empty item list.
+    std::int64_t simulateOwnerVanished();
+
+    // A change counted now whose read finishes only with finishRead(); it
+    // holds back every later snapshot meanwhile.
+    std::int64_t beginRead();
+    void finishRead(std::int64_t changeCount, std::optional<QList<PasteboardItem>> items);
+
+    // An item offering `typeId` as data over its cap (size = cap + 1).
+    static PasteboardItem overSizeItem(const QString& typeId);
+
+    QList<QList<PasteboardItem>> writes() const;
+
+private:
+    std::int64_t count(PasteboardChangeOrigin origin);
+
+    bool available_ = true;
+    PasteboardSnapshotQueue snapshots_;
+    mutable std::mutex mutex_;
+    std::int64_t changeCount_ = 0;
+    PasteboardOwnership writeOwnership_ = PasteboardOwnership::held;
+    bool owns_ = false;
+    QList<QList<PasteboardItem>> writes_;
+};
+
+}  // namespace kavra::test

@@ -1,0 +1,30 @@
+#include "fakes/FakeWorkspace.h"
+
+namespace kavra::test {
+
+bool FakeWorkspace::activate(const RunningApplication& app) {
+    activationRequests.append(app);
+    if (activation == Activation::takesEffect && !terminatedWindows.contains(app.window)) setFrontmost(app);
+    return true;
+}
+
+bool FakeWorkspace::isActive(const RunningApplication& app) const {
+    return frontmost_ && frontmost_->window == app.window;
+}
+
+std::optional<QRect> FakeWorkspace::focusedWindowFrame(const RunningApplication& app) const {
+    if (terminatedWindows.contains(app.window) || !frames.contains(app.window)) return std::nullopt;
+    return frames.value(app.window);
+}
+
+bool FakeWorkspace::reveal(const QString& path) {
+    revealedPaths.append(path);
+    return true;
+}
+
+void FakeWorkspace::setFrontmost(const std::optional<RunningApplication>& app) {
+    frontmost_ = app;
+    if (app) emit applicationActivated(*app, PlatformClock::now());
+}
+
+}  // namespace kavra::test

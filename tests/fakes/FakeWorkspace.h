@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Platform/Workspace.h"
+
+#include <QHash>
+#include <QSet>
+#include <QStringList>
+
+namespace kavra::test {
+
+// A scripted desktop: the test says which application is in front (which
+// emits applicationActivated), which windows are ours or gone, their frames,
+// and whether activation requests take effect. Main thread.
+class FakeWorkspace final : public Workspace {
+public:
+    enum class Activation { takesEffect, ignored };
+
+    std::optional<RunningApplication> frontmostApplication() const override { return frontmost_; }
+    bool isOwnWindow(std::uint32_t window) const override { return ownWindows.contains(window); }
+    bool activate(const RunningApplication& app) override;
+    bool isActive(const RunningApplication& app) const override;
+    bool isTerminated(const RunningApplication& app) const override { return terminatedWindows.contains(app.window); }
+    std::optional<QRect> focusedWindowFrame(const RunningApplication& app) const override;
+    QList<RunningApplication> runningApplications() const override { return running; }
+    bool reveal(const QString& path) override;
+
+    // Makes `app` the frontmost application and, when there is one, emits applicationActivated.
+    void setFrontmost(const std::optional<RunningApplication>& app);
+
+    Activation activation = Activation::takesEffect;
+    QSet<std::uint32_t> ownWindows;
+    QSet<std::uint32_t> terminatedWindows;
+    QHash<std::uint32_t, QRect> frames;
+    QList<RunningApplication> running;
+    QList<RunningApplication> activationRequests;
+    QStringList revealedPaths;
+
+private:
+    std::optional<RunningApplication> frontmost_;
+};
+
+}  // namespace kavra::test
