@@ -1,10 +1,15 @@
 #include "Platform/PrivateFile.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 namespace kavra {
 namespace {
@@ -60,6 +65,21 @@ std::optional<PrivateFileWriteFailure> writePrivateFileAtomically(const QByteArr
     }
     syncFolder(folder);
     return std::nullopt;
+}
+
+void createPrivateDirectories(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isDir()) return;
+    const QString parent = info.absolutePath();
+    if (parent != info.absoluteFilePath()) createPrivateDirectories(parent);
+    // Created with its mode, never widened afterwards, so it is never readable by others.
+    if (::mkdir(QFile::encodeName(info.absoluteFilePath()).constData(), 0700) != 0) {
+        const int error = errno;
+        if (error != EEXIST || !QFileInfo(path).isDir())
+            throw std::filesystem::filesystem_error(
+                "Failed to create folder", std::filesystem::path(QFile::encodeName(path).toStdString()),
+                std::error_code(error == EEXIST ? ENOTDIR : error, std::generic_category()));
+    }
 }
 
 }  // namespace kavra

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 #include <functional>
 #include <optional>
@@ -27,5 +28,11 @@ std::optional<PrivateFileWriteFailure> writePrivateFileAtomically(const QByteArr
 // Makes a rename or unlink in folder durable; failures are ignored (the entry
 // is already in place).
 void syncFolder(const QByteArray& folder);
+
+// Creates path and its missing parents, each 0700 whatever the umask: the
+// history holds whatever users copy, so no one else may list it. Existing
+// folders are left as they are. Throws std::filesystem::filesystem_error
+// naming the folder that could not be made (ENOTDIR when a file is in the way).
+void createPrivateDirectories(const QString& path);
 
 }  // namespace kavra

@@ -3,6 +3,7 @@
 #include "Services/Storage/ClipStore.h"
 
 #include "Services/Search/SearchNormalization.h"
+#include "Platform/PrivateFile.h"
 #include "Services/Storage/BlobFiles.h"
 #include "Services/Storage/ClipStoreMaintenance.h"
 #include "Services/Storage/SQLiteStatement.h"
@@ -23,25 +24,6 @@ namespace kavra {
 Q_LOGGING_CATEGORY(lcClipStore, "app.kavra.ClipboardManager.ClipStore")
 
 namespace {
-
-[[noreturn]] void throwFolderError(const QString& path, int error) {
-    throw std::filesystem::filesystem_error("Failed to create folder",
-                                            std::filesystem::path(QFile::encodeName(path).toStdString()),
-                                            std::error_code(error, std::generic_category()));
-}
-
-// Creates path and its missing parents, each 0700: the history holds whatever
-// users copy, so no one else may list it. Existing folders are left as they are.
-void createPrivateDirectories(const QString& path) {
-    const QFileInfo info(path);
-    if (info.isDir()) return;
-    const QString parent = info.absolutePath();
-    if (parent != info.absoluteFilePath()) createPrivateDirectories(parent);
-    if (::mkdir(QFile::encodeName(info.absoluteFilePath()).constData(), 0700) != 0) {
-        const int error = errno;
-        if (error != EEXIST || !QFileInfo(path).isDir()) throwFolderError(path, error == EEXIST ? ENOTDIR : error);
-    }
-}
 
 // A new database file is created 0600 before SQLite opens it; SQLite gives its
 // -wal and -shm files the database file's mode. An existing file is left as it is.
