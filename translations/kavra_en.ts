@@ -51,5 +51,9 @@
         <source>30 days</source>
         <translation>30 days</translation>
     </message>
+    <message>
+        <source>Could not update launch at login: %@</source>
+        <translation>Could not update launch at login: %@</translation>
+    </message>
 </context>
 </TS>

@@ -51,5 +51,9 @@
         <source>30 days</source>
         <translation>30日間</translation>
     </message>
+    <message>
+        <source>Could not update launch at login: %@</source>
+        <translation>ログイン時の起動を更新できませんでした: %@</translation>
+    </message>
 </context>
 </TS>

@@ -51,5 +51,9 @@
         <source>30 days</source>
         <translation>30 天</translation>
     </message>
+    <message>
+        <source>Could not update launch at login: %@</source>
+        <translation>无法更新登录时启动：%@</translation>
+    </message>
 </context>
 </TS>

@@ -51,5 +51,9 @@
         <source>30 days</source>
         <translation>30 天</translation>
     </message>
+    <message>
+        <source>Could not update launch at login: %@</source>
+        <translation>無法更新登入時啟動：%@</translation>
+    </message>
 </context>
 </TS>
