@@ -52,6 +52,70 @@
         <translation>30 days</translation>
     </message>
     <message>
+        <source>Auto</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>Plain Text</source>
+        <translation>Plain Text</translation>
+    </message>
+    <message>
+        <source>Formatting isn’t available for %@.</source>
+        <translation>Formatting isn’t available for %@.</translation>
+    </message>
+    <message>
+        <source>This text isn’t valid UTF-8.</source>
+        <translation>This text isn’t valid UTF-8.</translation>
+    </message>
+    <message>
+        <source>The formatted text would be too large to show.</source>
+        <translation>The formatted text would be too large to show.</translation>
+    </message>
+    <message>
+        <source>Invalid JSON at line %@, column %@: %@.</source>
+        <translation>Invalid JSON at line %@, column %@: %@.</translation>
+    </message>
+    <message>
+        <source>Invalid XML at line %@, column %@: %@.</source>
+        <translation>Invalid XML at line %@, column %@: %@.</translation>
+    </message>
+    <message>
+        <source>unexpected end of text</source>
+        <translation>unexpected end of text</translation>
+    </message>
+    <message>
+        <source>unexpected character</source>
+        <translation>unexpected character</translation>
+    </message>
+    <message>
+        <source>the top level must be an object or an array</source>
+        <translation>the top level must be an object or an array</translation>
+    </message>
+    <message>
+        <source>unescaped control character in a string</source>
+        <translation>unescaped control character in a string</translation>
+    </message>
+    <message>
+        <source>invalid escape sequence</source>
+        <translation>invalid escape sequence</translation>
+    </message>
+    <message>
+        <source>unpaired surrogate</source>
+        <translation>unpaired surrogate</translation>
+    </message>
+    <message>
+        <source>invalid number</source>
+        <translation>invalid number</translation>
+    </message>
+    <message>
+        <source>nested more than 512 levels deep</source>
+        <translation>nested more than 512 levels deep</translation>
+    </message>
+    <message>
+        <source>its entities would expand it past the allowed size</source>
+        <translation>its entities would expand it past the allowed size</translation>
+    </message>
+    <message>
         <source>Could not update launch at login: %@</source>
         <translation>Could not update launch at login: %@</translation>
     </message>

@@ -52,6 +52,70 @@
         <translation>30日間</translation>
     </message>
     <message>
+        <source>Auto</source>
+        <translation>自動</translation>
+    </message>
+    <message>
+        <source>Plain Text</source>
+        <translation>プレーンテキスト</translation>
+    </message>
+    <message>
+        <source>Formatting isn’t available for %@.</source>
+        <translation>%@は整形できません。</translation>
+    </message>
+    <message>
+        <source>This text isn’t valid UTF-8.</source>
+        <translation>このテキストは有効な UTF-8 ではありません。</translation>
+    </message>
+    <message>
+        <source>The formatted text would be too large to show.</source>
+        <translation>整形後のテキストが大きすぎて表示できません。</translation>
+    </message>
+    <message>
+        <source>Invalid JSON at line %@, column %@: %@.</source>
+        <translation>JSON が無効です（%@ 行目、%@ 列目）：%@。</translation>
+    </message>
+    <message>
+        <source>Invalid XML at line %@, column %@: %@.</source>
+        <translation>XML が無効です（%@ 行目、%@ 列目）：%@。</translation>
+    </message>
+    <message>
+        <source>unexpected end of text</source>
+        <translation>テキストが途中で終わっています</translation>
+    </message>
+    <message>
+        <source>unexpected character</source>
+        <translation>予期しない文字です</translation>
+    </message>
+    <message>
+        <source>the top level must be an object or an array</source>
+        <translation>最上位はオブジェクトか配列でなければなりません</translation>
+    </message>
+    <message>
+        <source>unescaped control character in a string</source>
+        <translation>文字列にエスケープされていない制御文字があります</translation>
+    </message>
+    <message>
+        <source>invalid escape sequence</source>
+        <translation>無効なエスケープシーケンスです</translation>
+    </message>
+    <message>
+        <source>unpaired surrogate</source>
+        <translation>対になっていないサロゲートです</translation>
+    </message>
+    <message>
+        <source>invalid number</source>
+        <translation>無効な数値です</translation>
+    </message>
+    <message>
+        <source>nested more than 512 levels deep</source>
+        <translation>入れ子が 512 階層を超えています</translation>
+    </message>
+    <message>
+        <source>its entities would expand it past the allowed size</source>
+        <translation>エンティティを展開すると許容サイズを超えます</translation>
+    </message>
+    <message>
         <source>Could not update launch at login: %@</source>
         <translation>ログイン時の起動を更新できませんでした: %@</translation>
     </message>

@@ -52,6 +52,70 @@
         <translation>30 天</translation>
     </message>
     <message>
+        <source>Auto</source>
+        <translation>自动</translation>
+    </message>
+    <message>
+        <source>Plain Text</source>
+        <translation>纯文本</translation>
+    </message>
+    <message>
+        <source>Formatting isn’t available for %@.</source>
+        <translation>%@ 不支持格式化。</translation>
+    </message>
+    <message>
+        <source>This text isn’t valid UTF-8.</source>
+        <translation>此文本不是有效的 UTF-8。</translation>
+    </message>
+    <message>
+        <source>The formatted text would be too large to show.</source>
+        <translation>格式化后的文本过大，无法显示。</translation>
+    </message>
+    <message>
+        <source>Invalid JSON at line %@, column %@: %@.</source>
+        <translation>JSON 无效（第 %@ 行，第 %@ 列）：%@。</translation>
+    </message>
+    <message>
+        <source>Invalid XML at line %@, column %@: %@.</source>
+        <translation>XML 无效（第 %@ 行，第 %@ 列）：%@。</translation>
+    </message>
+    <message>
+        <source>unexpected end of text</source>
+        <translation>文本意外结束</translation>
+    </message>
+    <message>
+        <source>unexpected character</source>
+        <translation>意外的字符</translation>
+    </message>
+    <message>
+        <source>the top level must be an object or an array</source>
+        <translation>顶层必须是对象或数组</translation>
+    </message>
+    <message>
+        <source>unescaped control character in a string</source>
+        <translation>字符串中有未转义的控制字符</translation>
+    </message>
+    <message>
+        <source>invalid escape sequence</source>
+        <translation>无效的转义序列</translation>
+    </message>
+    <message>
+        <source>unpaired surrogate</source>
+        <translation>未配对的代理项</translation>
+    </message>
+    <message>
+        <source>invalid number</source>
+        <translation>无效的数字</translation>
+    </message>
+    <message>
+        <source>nested more than 512 levels deep</source>
+        <translation>嵌套超过 512 层</translation>
+    </message>
+    <message>
+        <source>its entities would expand it past the allowed size</source>
+        <translation>其实体展开后会超过允许的大小</translation>
+    </message>
+    <message>
         <source>Could not update launch at login: %@</source>
         <translation>无法更新登录时启动：%@</translation>
     </message>

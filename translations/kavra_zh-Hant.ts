@@ -52,6 +52,70 @@
         <translation>30 天</translation>
     </message>
     <message>
+        <source>Auto</source>
+        <translation>自動</translation>
+    </message>
+    <message>
+        <source>Plain Text</source>
+        <translation>純文字</translation>
+    </message>
+    <message>
+        <source>Formatting isn’t available for %@.</source>
+        <translation>%@ 不支援格式化。</translation>
+    </message>
+    <message>
+        <source>This text isn’t valid UTF-8.</source>
+        <translation>此文字不是有效的 UTF-8。</translation>
+    </message>
+    <message>
+        <source>The formatted text would be too large to show.</source>
+        <translation>格式化後的文字過大，無法顯示。</translation>
+    </message>
+    <message>
+        <source>Invalid JSON at line %@, column %@: %@.</source>
+        <translation>JSON 無效（第 %@ 行，第 %@ 欄）：%@。</translation>
+    </message>
+    <message>
+        <source>Invalid XML at line %@, column %@: %@.</source>
+        <translation>XML 無效（第 %@ 行，第 %@ 欄）：%@。</translation>
+    </message>
+    <message>
+        <source>unexpected end of text</source>
+        <translation>文字意外結束</translation>
+    </message>
+    <message>
+        <source>unexpected character</source>
+        <translation>非預期的字元</translation>
+    </message>
+    <message>
+        <source>the top level must be an object or an array</source>
+        <translation>最上層必須是物件或陣列</translation>
+    </message>
+    <message>
+        <source>unescaped control character in a string</source>
+        <translation>字串中有未跳脫的控制字元</translation>
+    </message>
+    <message>
+        <source>invalid escape sequence</source>
+        <translation>無效的跳脫序列</translation>
+    </message>
+    <message>
+        <source>unpaired surrogate</source>
+        <translation>未配對的代理字元</translation>
+    </message>
+    <message>
+        <source>invalid number</source>
+        <translation>無效的數字</translation>
+    </message>
+    <message>
+        <source>nested more than 512 levels deep</source>
+        <translation>巢狀超過 512 層</translation>
+    </message>
+    <message>
+        <source>its entities would expand it past the allowed size</source>
+        <translation>其實體展開後會超過允許的大小</translation>
+    </message>
+    <message>
         <source>Could not update launch at login: %@</source>
         <translation>無法更新登入時啟動：%@</translation>
     </message>

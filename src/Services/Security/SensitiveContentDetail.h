@@ -11,13 +11,8 @@
 // benchmark; nothing else should include this.
 namespace kavra::sensitive_detail {
 
-// The work allowed to one pattern pass over a text of textLength UTF-16 units,
-// as an ICU regex time limit (units of 10,000 backtracking steps): a fixed
-// floor plus a share proportional to the length, far above what the patterns
-// need on any text, so reaching it means the engine went astray.
-std::int32_t regexTimeLimit(qsizetype textLength);
-
-// The detector's two operations with an explicit regex time limit.
+// The detector's two operations with an explicit regex time limit (see
+// regexTimeLimit in Platform/BoundedRegex.h).
 bool containsSensitiveData(const QString& text, std::int32_t timeLimit);
 QString maskSensitiveData(const QString& text, std::int32_t timeLimit);
 

@@ -1,11 +1,11 @@
 #include "Services/Security/SensitiveContentDetector.h"
 
+#include "Platform/BoundedRegex.h"
 #include "Services/Security/SensitiveContentDetail.h"
 
 #include <QStringView>
 
 #include <unicode/brkiter.h>
-#include <unicode/regex.h>
 #include <unicode/uchar.h>
 #include <unicode/uniset.h>
 #include <unicode/ustring.h>
@@ -114,119 +114,18 @@ QString replacePrivateKeys(const QString& text) {
 // ----------------------------------------------------------------------------
 // Keyword and social-security patterns
 
-const icu::RegexPattern* compile(const char16_t* source) {
-    UParseError where;
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexPattern> pattern(
-        icu::RegexPattern::compile(icu::UnicodeString(source), 0, where, status));
-    return U_SUCCESS(status) ? pattern.release() : nullptr;
+// The patterns are compiled once and never freed, so a search still running
+// while the process exits cannot meet a destroyed pattern.
+const RegexPattern& keywordRegex() {
+    static const RegexPattern* const pattern = new RegexPattern(
+        uR"((?i)\b(password|passwd|pwd|secret|token|api[_-]?key|access[_-]?key|private[_-]?key)\s*[:=]\s*\S+)");
+    return *pattern;
 }
 
-// The patterns are compiled once and only read afterwards: a RegexPattern may
-// be shared between threads as long as each search has its own matcher. They
-// are never freed, so a search still running while the process exits cannot
-// meet a destroyed pattern.
-const icu::RegexPattern* keywordRegex() {
-    static const icu::RegexPattern* const pattern = compile(
-        u"(?i)\\b(password|passwd|pwd|secret|token|api[_-]?key|access[_-]?key|private[_-]?key)\\s*[:=]\\s*\\S+");
-    return pattern;
+const RegexPattern& ssnRegex() {
+    static const RegexPattern* const pattern = new RegexPattern(uR"(\b\d{3}-\d{2}-\d{4}\b)");
+    return *pattern;
 }
-
-const icu::RegexPattern* ssnRegex() {
-    static const icu::RegexPattern* const pattern = compile(u"\\b\\d{3}-\\d{2}-\\d{4}\\b");
-    return pattern;
-}
-
-enum class SearchResult { notFound, found, undecided };
-
-// The engine's time limit counts per attempt; this counts the ticks of all
-// attempts of one pass over a text, so the pass as a whole is bounded.
-struct TickBudget {
-    std::int64_t ticksLeft = 0;
-};
-
-UBool U_CALLCONV spendTick(const void* context, int32_t) {
-    auto* budget = static_cast<TickBudget*>(const_cast<void*>(context));
-    return --budget->ticksLeft > 0;
-}
-
-// One pass of a shared pattern over a text, with its own matcher, created at
-// the first try: most texts give the engine nothing to try. The text must
-// outlive it. Once the engine fails (time or stack limit, memory) every later
-// step answers `undecided`.
-class RegexPass {
-public:
-    RegexPass(const icu::RegexPattern* pattern, const QString& text, std::int32_t timeLimit)
-        : pattern_(pattern), text_(text), timeLimit_(timeLimit), budget_{timeLimit} {}
-    ~RegexPass() {
-        matcher_.reset();
-        utext_close(&input_);
-    }
-    RegexPass(const RegexPass&) = delete;
-    RegexPass& operator=(const RegexPass&) = delete;
-
-    // Whether a match starts exactly at start.
-    SearchResult matchAt(qsizetype start) {
-        if (!ready()) return SearchResult::undecided;
-        UErrorCode status = U_ZERO_ERROR;
-        matcher_->region(start, text_.size(), status);
-        const bool found = U_SUCCESS(status) && matcher_->lookingAt(status);
-        return settle(found, status);
-    }
-
-    // The next match of a search over the whole text.
-    SearchResult next() {
-        if (!ready()) return SearchResult::undecided;
-        UErrorCode status = U_ZERO_ERROR;
-        const bool found = matcher_->find(status);
-        return settle(found, status);
-    }
-
-    // The current match's range, or capture group's (empty when it took no part).
-    TextRange range(int group = 0) const {
-        UErrorCode status = U_ZERO_ERROR;
-        const int64_t start = matcher_->start64(group, status);
-        const int64_t end = matcher_->end64(group, status);
-        if (U_FAILURE(status) || start < 0) return {};
-        return TextRange{static_cast<qsizetype>(start), static_cast<qsizetype>(end)};
-    }
-    int groupCount() const { return matcher_->groupCount(); }
-
-private:
-    bool ready() {
-        if (matcher_ || failed_) return !failed_;
-        failed_ = true;
-        if (!pattern_) return false;
-        UErrorCode status = U_ZERO_ERROR;
-        utext_openUChars(&input_, reinterpret_cast<const UChar*>(text_.constData()), text_.size(), &status);
-        matcher_.reset(pattern_->matcher(status));
-        if (U_FAILURE(status) || !matcher_) return false;
-        matcher_->reset(&input_);
-        // \b at a tried position must see the characters before it.
-        matcher_->useTransparentBounds(true);
-        matcher_->useAnchoringBounds(false);
-        matcher_->setTimeLimit(timeLimit_, status);
-        matcher_->setMatchCallback(spendTick, &budget_, status);
-        failed_ = U_FAILURE(status);
-        return !failed_;
-    }
-
-    SearchResult settle(bool found, UErrorCode status) {
-        if (U_FAILURE(status)) {
-            failed_ = true;
-            return SearchResult::undecided;
-        }
-        return found ? SearchResult::found : SearchResult::notFound;
-    }
-
-    const icu::RegexPattern* pattern_;
-    const QString& text_;
-    std::int32_t timeLimit_;
-    TickBudget budget_;
-    UText input_ = UTEXT_INITIALIZER;
-    std::unique_ptr<icu::RegexMatcher> matcher_;
-    bool failed_ = false;
-};
 
 // Trying the engine at a position costs about as much as a short match, and
 // ordinary text has millions of positions; but every match holds an anchor
@@ -354,7 +253,7 @@ bool mayStartMatch(Pattern pattern, char32_t c) {
     return u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER;
 }
 
-const icu::RegexPattern* regexFor(Pattern pattern) { return pattern == Pattern::keyword ? keywordRegex() : ssnRegex(); }
+const RegexPattern& regexFor(Pattern pattern) { return pattern == Pattern::keyword ? keywordRegex() : ssnRegex(); }
 
 template <typename Visit>
 void forEachWindow(Pattern pattern, QStringView text, Visit visit) {
@@ -375,12 +274,12 @@ bool forEachMatch(Pattern pattern, RegexPass& pass, QStringView text, OnMatch on
         for (qsizetype start = std::max(window.from, cursor); start < window.to; ++start) {
             if (start > 0 && text[start].isLowSurrogate() && text[start - 1].isHighSurrogate()) continue;
             if (!mayStartMatch(pattern, codePointAt(text, start))) continue;
-            const SearchResult result = pass.matchAt(start);
-            if (result == SearchResult::undecided) {
+            const RegexResult result = pass.matchAt(start);
+            if (result == RegexResult::abandoned) {
                 complete = false;
                 return false;
             }
-            if (result == SearchResult::notFound) continue;
+            if (result == RegexResult::notFound) continue;
             if (!onMatch(pass)) return false;
             cursor = pass.range().end;
             start = cursor - 1;
@@ -391,15 +290,15 @@ bool forEachMatch(Pattern pattern, RegexPass& pass, QStringView text, OnMatch on
     return complete;
 }
 
-SearchResult containsMatch(Pattern pattern, const QString& text, std::int32_t timeLimit) {
+RegexResult containsMatch(Pattern pattern, const QString& text, std::int32_t timeLimit) {
     RegexPass pass(regexFor(pattern), text, timeLimit);
     bool found = false;
     const bool complete = forEachMatch(pattern, pass, text, [&](RegexPass&) {
         found = true;
         return false;
     });
-    if (found) return SearchResult::found;
-    return complete ? SearchResult::notFound : SearchResult::undecided;
+    if (found) return RegexResult::found;
+    return complete ? RegexResult::notFound : RegexResult::abandoned;
 }
 
 // The replacement template: "$" and a digit stand for that capture group,
@@ -410,7 +309,7 @@ void appendExpanded(QString& out, QStringView replacement, const RegexPass& matc
         if (c == u'$' && i + 1 < replacement.size() && replacement[i + 1].isDigit()) {
             const int group = replacement[i + 1].digitValue();
             if (group <= match.groupCount()) {
-                const TextRange captured = match.range(group);
+                const RegexRange captured = match.range(group);
                 out.append(text.sliced(captured.start, captured.end - captured.start));
             }
             ++i;
@@ -427,7 +326,7 @@ std::optional<QString> replaceRegex(const QString& text, Pattern pattern, QStrin
     QString result;
     qsizetype copied = 0;
     const bool complete = forEachMatch(pattern, pass, text, [&](RegexPass& match) {
-        const TextRange range = match.range();
+        const RegexRange range = match.range();
         result.append(QStringView(text).sliced(copied, range.start - copied));
         appendExpanded(result, replacement, match, text);
         copied = range.end;
@@ -759,15 +658,13 @@ QString maskCardNumbers(const QString& text) {
 // A fixed limit for tests, or none to scale it with each searched text.
 using TimeLimit = std::optional<std::int32_t>;
 
-std::int32_t limitFor(TimeLimit fixed, const QString& text) {
-    return fixed ? *fixed : sensitive_detail::regexTimeLimit(text.size());
-}
+std::int32_t limitFor(TimeLimit fixed, const QString& text) { return fixed ? *fixed : regexTimeLimit(text.size()); }
 
 bool containsSensitiveText(const QString& text, TimeLimit timeLimit) {
     if (text.isEmpty()) return false;
     if (containsPrivateKey(text)) return true;
-    if (containsMatch(Pattern::keyword, text, limitFor(timeLimit, text)) != SearchResult::notFound) return true;
-    if (containsMatch(Pattern::socialSecurityNumber, text, limitFor(timeLimit, text)) != SearchResult::notFound)
+    if (containsMatch(Pattern::keyword, text, limitFor(timeLimit, text)) != RegexResult::notFound) return true;
+    if (containsMatch(Pattern::socialSecurityNumber, text, limitFor(timeLimit, text)) != RegexResult::notFound)
         return true;
     return containsCreditCardNumber(text);
 }
@@ -788,14 +685,6 @@ QString maskSensitiveText(const QString& text, TimeLimit timeLimit) {
 
 namespace sensitive_detail {
 
-std::int32_t regexTimeLimit(qsizetype textLength) {
-    // ~1M backtracking steps, plus ~80 per UTF-16 unit.
-    constexpr std::int64_t kFloor = 100;
-    constexpr std::int64_t kUnitsPerTick = 128;
-    const std::int64_t limit = kFloor + static_cast<std::int64_t>(textLength) / kUnitsPerTick;
-    return static_cast<std::int32_t>(std::min<std::int64_t>(limit, std::numeric_limits<std::int32_t>::max()));
-}
-
 bool containsSensitiveData(const QString& text, std::int32_t timeLimit) {
     return containsSensitiveText(text, TimeLimit(timeLimit));
 }
@@ -805,9 +694,9 @@ QString maskSensitiveData(const QString& text, std::int32_t timeLimit) {
 }
 
 std::optional<std::vector<MatchRange>> patternMatches(Pattern pattern, const QString& text, SearchMode mode) {
-    RegexPass pass(regexFor(pattern), text, regexTimeLimit(text.size()));
     std::vector<MatchRange> matches;
     if (mode == SearchMode::anchored) {
+        RegexPass pass(regexFor(pattern), text);
         const bool complete = forEachMatch(pattern, pass, text, [&](RegexPass& match) {
             matches.push_back({match.range().start, match.range().end});
             return true;
@@ -815,10 +704,9 @@ std::optional<std::vector<MatchRange>> patternMatches(Pattern pattern, const QSt
         if (!complete) return std::nullopt;
         return matches;
     }
-    for (SearchResult found = pass.next(); found != SearchResult::notFound; found = pass.next()) {
-        if (found == SearchResult::undecided) return std::nullopt;
-        matches.push_back({pass.range().start, pass.range().end});
-    }
+    const std::optional<std::vector<RegexRange>> found = regexMatches(regexFor(pattern), text);
+    if (!found) return std::nullopt;
+    for (const RegexRange& range : *found) matches.push_back({range.start, range.end});
     return matches;
 }
 

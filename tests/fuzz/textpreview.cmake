@@ -1,0 +1,1 @@
+kavra_add_fuzzer(fuzz_text_detect_format SOURCES ${CMAKE_CURRENT_LIST_DIR}/TextDetectFormatFuzz.cpp LIBS kavra_textpreview)
