@@ -95,8 +95,9 @@ std::shared_ptr<EncryptionManager> makeVault(const QDir& root) {
     vaultOptions.creationIterations = 10000;  // the figure is about the store, not the key derivation
     vaultOptions.service = QStringLiteral("app.kavra.ClipboardManager.bench");
     vaultOptions.fallbackBaseDir = root.filePath(QStringLiteral("legacy"));
-    return std::make_shared<EncryptionManager>(std::make_shared<FileSecretStore>(root.filePath(QStringLiteral("secrets"))),
-                                               std::make_shared<LinuxBiometricAuthenticator>(), vaultOptions);
+    return std::make_shared<EncryptionManager>(
+        std::make_shared<FileSecretStore>(root.filePath(QStringLiteral("secrets"))),
+        std::make_shared<LinuxBiometricAuthenticator>(), vaultOptions);
 }
 
 // The history of the stored mode, seeded once and reused while it matches.
@@ -144,8 +145,8 @@ AppModelDependencies dependencies(const std::shared_ptr<EncryptionManager>& vaul
 }
 
 int run(const Options& options) {
-    const QString rootPath = options.root.isEmpty() ? QDir::temp().filePath(QStringLiteral("kavra-model-start"))
-                                                    : options.root;
+    const QString rootPath =
+        options.root.isEmpty() ? QDir::temp().filePath(QStringLiteral("kavra-model-start")) : options.root;
     check(QDir().mkpath(rootPath), "the bench folder can be made");
     const QDir root(rootPath);
     UserDefaults::setStandardFile(root.filePath(QStringLiteral("preferences.json")));

@@ -11,9 +11,9 @@ std::optional<ThemeMode> themeModeFromRaw(const QString& raw) {
 
 QString rawValue(ThemeMode mode) {
     switch (mode) {
-    case ThemeMode::system: return QStringLiteral("system");
-    case ThemeMode::light: return QStringLiteral("light");
-    case ThemeMode::dark: return QStringLiteral("dark");
+        case ThemeMode::system: return QStringLiteral("system");
+        case ThemeMode::light: return QStringLiteral("light");
+        case ThemeMode::dark: return QStringLiteral("dark");
     }
     return QStringLiteral("system");
 }

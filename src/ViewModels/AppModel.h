@@ -104,8 +104,8 @@ class AppModel : public QObject {
     // Sidebar focus.
     Q_PROPERTY(bool sidebarKeyboardActive READ sidebarKeyboardActive WRITE setSidebarKeyboardActive NOTIFY
                    sidebarKeyboardActiveChanged)
-    Q_PROPERTY(qint64 sidebarFocusToken READ sidebarFocusToken WRITE setSidebarFocusToken NOTIFY
-                   sidebarFocusTokenChanged)
+    Q_PROPERTY(
+        qint64 sidebarFocusToken READ sidebarFocusToken WRITE setSidebarFocusToken NOTIFY sidebarFocusTokenChanged)
     Q_PROPERTY(bool sidebarSearchBarFocused READ sidebarSearchBarFocused WRITE setSidebarSearchBarFocused NOTIFY
                    sidebarSearchBarFocusedChanged)
     Q_PROPERTY(QString currentShortcutDisplayString READ currentShortcutDisplayString NOTIFY
@@ -120,8 +120,8 @@ class AppModel : public QObject {
     Q_PROPERTY(QString transientErrorMessage READ transientErrorMessageText NOTIFY transientErrorMessageChanged)
     // Preferences.
     Q_PROPERTY(kavra::ThemeMode themeMode READ themeMode WRITE setThemeMode NOTIFY themeModeChanged)
-    Q_PROPERTY(kavra::SearchExperienceMode searchExperienceMode READ searchExperienceMode WRITE
-                   setSearchExperienceMode NOTIFY searchExperienceModeChanged)
+    Q_PROPERTY(kavra::SearchExperienceMode searchExperienceMode READ searchExperienceMode WRITE setSearchExperienceMode
+                   NOTIFY searchExperienceModeChanged)
     Q_PROPERTY(bool copySoundEnabled READ copySoundEnabled WRITE setCopySoundEnabled NOTIFY copySoundEnabledChanged)
     Q_PROPERTY(QString copySoundName READ copySoundName WRITE setCopySoundName NOTIFY copySoundNameChanged)
     Q_PROPERTY(kavra::SensitiveContentHandling sensitiveHandling READ sensitiveHandling WRITE setSensitiveHandling
@@ -141,12 +141,12 @@ class AppModel : public QObject {
     Q_PROPERTY(bool showMenuBarIcon READ showMenuBarIcon WRITE setShowMenuBarIcon NOTIFY showMenuBarIconChanged)
     Q_PROPERTY(bool hideDockIcon READ hideDockIcon WRITE setHideDockIcon NOTIFY hideDockIconChanged)
     Q_PROPERTY(bool isCapturePaused READ isCapturePaused WRITE setCapturePaused NOTIFY isCapturePausedChanged)
-    Q_PROPERTY(bool canCheckForUpdates READ canCheckForUpdates WRITE setCanCheckForUpdates NOTIFY
-                   canCheckForUpdatesChanged)
-    Q_PROPERTY(bool idleTimeoutEnabled READ idleTimeoutEnabled WRITE setIdleTimeoutEnabled NOTIFY
-                   idleTimeoutEnabledChanged)
-    Q_PROPERTY(qint64 idleTimeoutMinutes READ idleTimeoutMinutes WRITE setIdleTimeoutMinutes NOTIFY
-                   idleTimeoutMinutesChanged)
+    Q_PROPERTY(
+        bool canCheckForUpdates READ canCheckForUpdates WRITE setCanCheckForUpdates NOTIFY canCheckForUpdatesChanged)
+    Q_PROPERTY(
+        bool idleTimeoutEnabled READ idleTimeoutEnabled WRITE setIdleTimeoutEnabled NOTIFY idleTimeoutEnabledChanged)
+    Q_PROPERTY(
+        qint64 idleTimeoutMinutes READ idleTimeoutMinutes WRITE setIdleTimeoutMinutes NOTIFY idleTimeoutMinutesChanged)
     Q_PROPERTY(bool sidebarAutoHide READ sidebarAutoHide WRITE setSidebarAutoHide NOTIFY sidebarAutoHideChanged)
 
 public:

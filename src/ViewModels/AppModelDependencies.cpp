@@ -21,7 +21,8 @@ std::shared_ptr<Interface> unowned(Instance& instance) {
 AppModelDependencies AppModelDependencies::makeLive(bool) {
     auto encryptionManager = unowned<EncryptionManaging>(EncryptionManager::shared());
     auto hotkeyManager = unowned<SidebarHotkeyManaging>(SidebarHotkeyManager::shared());
-    auto migrationCoordinator = unowned<MigrationPasswordPromptCoordinating>(MigrationPasswordPromptCoordinator::shared());
+    auto migrationCoordinator =
+        unowned<MigrationPasswordPromptCoordinating>(MigrationPasswordPromptCoordinator::shared());
     auto iconProvider = std::make_shared<const DesktopEntryAppIconProvider>();
     return AppModelDependencies{
         .encryptionManager = encryptionManager,

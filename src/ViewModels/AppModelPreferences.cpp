@@ -16,7 +16,8 @@ namespace kavra {
 void AppModel::loadPreferences() {
     const UserDefaults& defaults = UserDefaults::standard();
     copySoundEnabled_ = defaults.boolValue(copySoundEnabledKey).value_or(true);
-    copySoundName_ = defaults.stringValue(copySoundNameKey).value_or(availableCopySounds().value(0, QStringLiteral("Pop")));
+    copySoundName_ =
+        defaults.stringValue(copySoundNameKey).value_or(availableCopySounds().value(0, QStringLiteral("Pop")));
     if (const auto raw = defaults.stringValue(sensitiveHandlingKey))
         sensitiveHandling_ = sensitiveContentHandlingFromRaw(*raw).value_or(SensitiveContentHandling::record);
     if (const auto raw = defaults.stringValue(sensitiveMarkerHandlingKey))
@@ -34,7 +35,8 @@ void AppModel::loadPreferences() {
     rebuildAppCapturePolicyIndex();
     if (const auto raw = defaults.stringValue(historyRetentionPolicyKey))
         historyRetentionPolicy_ = historyRetentionPolicyFromRaw(*raw).value_or(HistoryRetentionPolicy::unlimited);
-    if (const auto raw = defaults.stringValue(themeModeKey)) themeMode_ = themeModeFromRaw(*raw).value_or(ThemeMode::system);
+    if (const auto raw = defaults.stringValue(themeModeKey))
+        themeMode_ = themeModeFromRaw(*raw).value_or(ThemeMode::system);
     if (const auto raw = defaults.stringValue(searchExperienceModeKey))
         searchExperienceMode_ = searchExperienceModeFromRaw(*raw).value_or(SearchExperienceMode::rich);
     if (const auto raw = defaults.stringValue(kAppLanguagePreferenceKey))
@@ -53,7 +55,8 @@ void AppModel::loadPreferences() {
 
 void AppModel::rebuildAppCapturePolicyIndex() {
     appCapturePolicyIndex_.clear();
-    for (const AppCapturePolicyRule& rule : appCapturePolicies_) appCapturePolicyIndex_.insert(rule.bundleId, rule.action);
+    for (const AppCapturePolicyRule& rule : appCapturePolicies_)
+        appCapturePolicyIndex_.insert(rule.bundleId, rule.action);
 }
 
 // --- Setters and their observers ---
@@ -186,18 +189,18 @@ void AppModel::setSidebarAutoHide(bool value) {
 
 std::optional<ColorScheme> AppModel::preferredColorSchemeOverride() const {
     switch (themeMode_) {
-    case ThemeMode::system: return std::nullopt;
-    case ThemeMode::light: return ColorScheme::light;
-    case ThemeMode::dark: return ColorScheme::dark;
+        case ThemeMode::system: return std::nullopt;
+        case ThemeMode::light: return ColorScheme::light;
+        case ThemeMode::dark: return ColorScheme::dark;
     }
     return std::nullopt;
 }
 
 Theme AppModel::activeTheme(ColorScheme environment) const {
     switch (themeMode_) {
-    case ThemeMode::light: return Theme::light();
-    case ThemeMode::dark: return Theme::dark();
-    case ThemeMode::system: break;
+        case ThemeMode::light: return Theme::light();
+        case ThemeMode::dark: return Theme::dark();
+        case ThemeMode::system: break;
     }
     const Theme theme = environment == ColorScheme::dark ? Theme::dark() : Theme::light();
     return theme.withPreferredColorScheme(std::nullopt);

@@ -106,8 +106,8 @@ AppModel::AppModel(AppModelOptions options, QObject* parent)
     copySoundName_ = availableCopySounds().value(0, QStringLiteral("Pop"));
     trace(*this, QStringLiteral("AppModel init start"));
 
-    dependencies_ = options.dependencies ? std::move(*options.dependencies)
-                                         : AppModelDependencies::makeLive(isUITestMode());
+    dependencies_ =
+        options.dependencies ? std::move(*options.dependencies) : AppModelDependencies::makeLive(isUITestMode());
     currentShortcutDisplayString_ = dependencies_.hotkeyManager->currentShortcut().displayString();
 
     loadPreferences();
@@ -223,8 +223,8 @@ void AppModel::configureEnvironment(SecurityMode mode) {
     } catch (const std::exception& error) {
         setStore(nullptr);
         setErrorMessage(QStringLiteral("Failed to open environment: ") + describe(error));
-        trace(*this, QStringLiteral("configureEnvironment failed mode=") + rawValue(mode) +
-                         QStringLiteral(" error=") + describe(error));
+        trace(*this, QStringLiteral("configureEnvironment failed mode=") + rawValue(mode) + QStringLiteral(" error=") +
+                         describe(error));
         return;
     }
     mainResults_->setStore(store_, clipboardStoreGeneration_);

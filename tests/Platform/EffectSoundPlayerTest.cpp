@@ -1,7 +1,7 @@
 #include "Platform/Linux/EffectSoundPlayer.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
+#include <QFile>
 
 using namespace kavra;
 

@@ -19,11 +19,11 @@
 #include "ViewModels/AppModel.h"
 #include "ViewModels/MigrationPasswordPromptCoordinator.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QStringList>
 #include <QThreadPool>
-#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -80,10 +80,12 @@ protected:
     UserDefaults& defaults() { return UserDefaults::standard(); }
 
     QString modeFolder(SecurityMode mode) const {
-        return QDir(root.path()).filePath(mode == SecurityMode::encrypted ? AppModel::encryptedFolderName
-                                                                          : AppModel::plainFolderName);
+        return QDir(root.path())
+            .filePath(mode == SecurityMode::encrypted ? AppModel::encryptedFolderName : AppModel::plainFolderName);
     }
-    QString databasePath(SecurityMode mode) const { return QDir(modeFolder(mode)).filePath(AppModel::databaseFileName); }
+    QString databasePath(SecurityMode mode) const {
+        return QDir(modeFolder(mode)).filePath(AppModel::databaseFileName);
+    }
 
     // A history database in the mode's folder, as an earlier run left it.
     void seedDatabase(SecurityMode mode) {

@@ -140,7 +140,7 @@ TEST_F(AppModelTest, SensitiveRevealFollowsItsPreference) {
     ASSERT_TRUE(model.sensitiveRevealUnlocked());
     model.setSensitiveRevealRequiresAuth(true);
     EXPECT_FALSE(model.sensitiveRevealUnlocked());
-    model.setSensitiveRevealUnlocked(true);  // unlocked by authentication
+    model.setSensitiveRevealUnlocked(true);      // unlocked by authentication
     model.setSensitiveRevealRequiresAuth(true);  // true after true changes nothing more
     EXPECT_TRUE(model.sensitiveRevealUnlocked());
     model.setSensitiveRevealUnlocked(false);

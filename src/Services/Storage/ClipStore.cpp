@@ -2,8 +2,8 @@
 // functions and normalized-text cache.
 #include "Services/Storage/ClipStore.h"
 
-#include "Services/Search/SearchNormalization.h"
 #include "Platform/PrivateFile.h"
+#include "Services/Search/SearchNormalization.h"
 #include "Services/Storage/BlobFiles.h"
 #include "Services/Storage/ClipStoreMaintenance.h"
 #include "Services/Storage/SQLiteStatement.h"
