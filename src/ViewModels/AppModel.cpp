@@ -30,9 +30,7 @@ void AppModel::releaseOffMainThread(std::shared_ptr<ClipStoring> store) {
 }
 
 void AppModel::setUnlocked(bool unlocked) {
-    if (isUnlocked_ == unlocked) return;
-    isUnlocked_ = unlocked;
-    emit isUnlockedChanged();
+    if (!assign(isUnlocked_, unlocked, &AppModel::isUnlockedChanged)) return;
     ++clipboardStoreGeneration_;
     if (!unlocked) {
         cancelPendingAutomaticPaste();
@@ -119,9 +117,7 @@ void AppModel::setPasteQueue(PasteQueue queue) {
 }
 
 void AppModel::setPasteQueueExpanded(bool value) {
-    if (isPasteQueueExpanded_ == value) return;
-    isPasteQueueExpanded_ = value;
-    emit isPasteQueueExpandedChanged();
+    assign(isPasteQueueExpanded_, value, &AppModel::isPasteQueueExpandedChanged);
 }
 
 void AppModel::clearPasteQueue() {
@@ -139,21 +135,15 @@ void AppModel::cancelPendingAutomaticPaste() {
 // --- Sidebar ---
 
 void AppModel::setSidebarKeyboardActive(bool value) {
-    if (sidebarKeyboardActive_ == value) return;
-    sidebarKeyboardActive_ = value;
-    emit sidebarKeyboardActiveChanged();
+    assign(sidebarKeyboardActive_, value, &AppModel::sidebarKeyboardActiveChanged);
 }
 
 void AppModel::setSidebarFocusToken(qint64 value) {
-    if (sidebarFocusToken_ == value) return;
-    sidebarFocusToken_ = value;
-    emit sidebarFocusTokenChanged();
+    assign(sidebarFocusToken_, value, &AppModel::sidebarFocusTokenChanged);
 }
 
 void AppModel::setSidebarSearchBarFocused(bool value) {
-    if (sidebarSearchBarFocused_ == value) return;
-    sidebarSearchBarFocused_ = value;
-    emit sidebarSearchBarFocusedChanged();
+    assign(sidebarSearchBarFocused_, value, &AppModel::sidebarSearchBarFocusedChanged);
 }
 
 void AppModel::setCurrentShortcutDisplayString(const QString& text) {
@@ -190,52 +180,30 @@ void AppModel::mainWindowBecameVisible() {
 
 // --- Lock, first run, migration ---
 
-void AppModel::setNeedsSetup(bool value) {
-    if (needsSetup_ == value) return;
-    needsSetup_ = value;
-    emit needsSetupChanged();
-}
+void AppModel::setNeedsSetup(bool value) { assign(needsSetup_, value, &AppModel::needsSetupChanged); }
 
-void AppModel::setShowModePicker(bool value) {
-    if (showModePicker_ == value) return;
-    showModePicker_ = value;
-    emit showModePickerChanged();
-}
+void AppModel::setShowModePicker(bool value) { assign(showModePicker_, value, &AppModel::showModePickerChanged); }
 
-void AppModel::setShowOnboarding(bool value) {
-    if (showOnboarding_ == value) return;
-    showOnboarding_ = value;
-    emit showOnboardingChanged();
-}
+void AppModel::setShowOnboarding(bool value) { assign(showOnboarding_, value, &AppModel::showOnboardingChanged); }
 
 void AppModel::setOnboardingStartAtLogin(bool value) {
-    if (onboardingStartAtLogin_ == value) return;
-    onboardingStartAtLogin_ = value;
-    emit onboardingStartAtLoginChanged();
+    assign(onboardingStartAtLogin_, value, &AppModel::onboardingStartAtLoginChanged);
 }
 
 void AppModel::setNeedsReauthentication(bool value) {
-    if (needsReauthentication_ == value) return;
-    needsReauthentication_ = value;
-    emit needsReauthenticationChanged();
+    assign(needsReauthentication_, value, &AppModel::needsReauthenticationChanged);
 }
 
 void AppModel::setMigrationFinished(bool value) {
-    if (migrationFinished_ == value) return;
-    migrationFinished_ = value;
-    emit migrationFinishedChanged();
+    assign(migrationFinished_, value, &AppModel::migrationFinishedChanged);
 }
 
 void AppModel::setPasswordPromptPresented(bool value) {
-    if (isPasswordPromptPresented_ == value) return;
-    isPasswordPromptPresented_ = value;
-    emit isPasswordPromptPresentedChanged();
+    assign(isPasswordPromptPresented_, value, &AppModel::isPasswordPromptPresentedChanged);
 }
 
 void AppModel::setExplicitlySensitiveContentIds(QSet<std::int64_t> ids) {
-    if (explicitlySensitiveContentIds_ == ids) return;
-    explicitlySensitiveContentIds_ = std::move(ids);
-    emit explicitlySensitiveContentIdsChanged();
+    assign(explicitlySensitiveContentIds_, ids, &AppModel::explicitlySensitiveContentIdsChanged);
 }
 
 // --- Time and folders ---

@@ -497,6 +497,15 @@ signals:
     void sidebarAutoHideChanged();
 
 private:
+    // Stores a changed value and announces it; true when it changed.
+    template <typename T>
+    bool assign(T& field, const T& value, void (AppModel::*changed)()) {
+        if (field == value) return false;
+        field = value;
+        emit(this->*changed)();
+        return true;
+    }
+
     // Start-up (AppModelStartup.cpp).
     void resolveSecurityModeAndFirstScreen();
     void startWithPreloadedStore(std::shared_ptr<ClipStoring> preloaded);

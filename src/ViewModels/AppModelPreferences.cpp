@@ -81,9 +81,7 @@ void AppModel::setThemeMode(ThemeMode value) {
 }
 
 void AppModel::setSearchExperienceMode(SearchExperienceMode value) {
-    if (searchExperienceMode_ == value) return;
-    searchExperienceMode_ = value;
-    emit searchExperienceModeChanged();
+    if (!assign(searchExperienceMode_, value, &AppModel::searchExperienceModeChanged)) return;
     UserDefaults::standard().setString(searchExperienceModeKey, rawValue(value));
     mainResults_->setSearchMode(value);
     sidebarResults_->setSearchMode(value);
@@ -113,9 +111,7 @@ void AppModel::setSensitiveRevealRequiresAuth(bool value) {
 }
 
 void AppModel::setSensitiveRevealUnlocked(bool value) {
-    if (sensitiveRevealUnlocked_ == value) return;
-    sensitiveRevealUnlocked_ = value;
-    emit sensitiveRevealUnlockedChanged();
+    assign(sensitiveRevealUnlocked_, value, &AppModel::sensitiveRevealUnlockedChanged);
 }
 
 void AppModel::setAppCapturePolicies(QList<AppCapturePolicyRule> rules) {
@@ -162,9 +158,7 @@ void AppModel::setCapturePaused(bool value) {
 }
 
 void AppModel::setCanCheckForUpdates(bool value) {
-    if (canCheckForUpdates_ == value) return;
-    canCheckForUpdates_ = value;
-    emit canCheckForUpdatesChanged();
+    assign(canCheckForUpdates_, value, &AppModel::canCheckForUpdatesChanged);
 }
 
 void AppModel::setIdleTimeoutEnabled(bool value) {
