@@ -188,6 +188,7 @@ void AppModel::startWithPreloadedStore(std::shared_ptr<ClipStoring> preloaded) {
     dependencies_.encryptionManager->setMode(SecurityMode::plain);
     if (!store_) {
         try {
+            // A synchronous store open on the main thread, as in configureEnvironment.
             store_ = dependencies_.clipStoreFactory(*dbPath_, *blobsPath_);
         } catch (const std::exception& error) {
             qWarning().noquote() << "Failed to create UITest store:" << describe(error);
