@@ -126,7 +126,7 @@ void prepareHistory(const Options& options, const QDir& root) {
     markerFile.write(expected.toUtf8());
 }
 
-AppModelDependencies dependencies(const std::shared_ptr<EncryptionManager>& vault) {
+AppModelDependencies dependencies(const std::shared_ptr<EncryptionManager>& vault, double* storeOpenMs) {
     auto vaultInterface = std::shared_ptr<EncryptionManaging>(vault);
     // The live record but for the vault, whose secret items live in the bench folder.
     AppModelDependencies record;
@@ -134,8 +134,11 @@ AppModelDependencies dependencies(const std::shared_ptr<EncryptionManager>& vaul
     record.hotkeyManager = std::make_shared<SidebarHotkeyManager>();
     record.securityModeManager = std::make_shared<UserDefaultsSecurityModeManager>();
     record.migrationCoordinator = std::make_shared<MigrationPasswordPromptCoordinator>();
-    record.clipStoreFactory = [vaultInterface](const QString& databasePath, const QString& blobsPath) {
-        return std::shared_ptr<ClipStoring>(std::make_shared<ClipStore>(databasePath, blobsPath, vaultInterface));
+    record.clipStoreFactory = [vaultInterface, storeOpenMs](const QString& databasePath, const QString& blobsPath) {
+        const auto start = Clock::now();
+        auto store = std::shared_ptr<ClipStoring>(std::make_shared<ClipStore>(databasePath, blobsPath, vaultInterface));
+        *storeOpenMs = msSince(start);
+        return store;
     };
     record.clipboardMonitorFactory = [](ClipboardMonitor::Handler handler) {
         return std::make_unique<ClipboardMonitor>(ClipboardMonitor::Timing{}, std::move(handler));
@@ -159,14 +162,17 @@ int run(const Options& options) {
     UserDefaults::standard().sync();
 
     std::vector<double> samples;
+    std::vector<double> storeSamples;
     for (int i = 0; i < options.runs; ++i) {
         auto vault = makeVault(root);  // a fresh, locked vault per launch
+        double storeOpenMs = 0;
         AppModelOptions modelOptions;
-        modelOptions.dependencies = dependencies(vault);
+        modelOptions.dependencies = dependencies(vault, &storeOpenMs);
         modelOptions.arguments = QStringList{QStringLiteral("kavra")};
         const auto start = Clock::now();
         auto model = std::make_unique<AppModel>(std::move(modelOptions));
         samples.push_back(msSince(start));
+        storeSamples.push_back(storeOpenMs);
         check(model->store() != nullptr, "the storage opened");
         check(!model->errorMessage(), "no start-up error");
         check(model->isUnlocked() == (options.mode == SecurityMode::plain), "the lock state of the mode");
@@ -178,6 +184,9 @@ int run(const Options& options) {
     std::sort(samples.begin(), samples.end());
     figure("model_start_ms", samples[samples.size() / 2], "ms");
     figure("model_start_max_ms", samples.back(), "ms");
+    // The store's own opening, inside the figures above.
+    std::sort(storeSamples.begin(), storeSamples.end());
+    figure("store_open_ms", storeSamples[storeSamples.size() / 2], "ms");
 
     AppModel::setAppSupportOverride(std::nullopt);
     if (!options.keep) QDir(rootPath).removeRecursively();
