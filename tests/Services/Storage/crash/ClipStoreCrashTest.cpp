@@ -103,7 +103,14 @@ TEST(ClipStoreCrashTest, KilledWhileRecordingLosesNothingAndLeavesNoOrphanedBlob
         const pid_t child = startChild(dir.path(), log, nextIndex);
         ASSERT_GT(child, 0);
         // Most kills land while clips are recorded; some while the store opens.
-        if (kill % 5 != 0) waitForLines(log, logBytes + 1, 20s);
+        // Waiting for two lines past "ready" keeps that true on a loaded machine.
+        if (kill % 5 != 0) {
+            qint64 seen = logBytes;
+            for (int line = 0; line < 3; ++line) {
+                waitForLines(log, seen + 1, 20s);
+                seen = QFileInfo(log).size();
+            }
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 150000));
         ASSERT_EQ(::kill(child, SIGKILL), 0);
         int status = 0;
