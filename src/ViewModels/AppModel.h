@@ -398,8 +398,14 @@ public:
     bool sensitiveRevealUnlocked() const { return sensitiveRevealUnlocked_; }
     void setSensitiveRevealUnlocked(bool value);
     const QList<AppCapturePolicyRule>& appCapturePolicies() const { return appCapturePolicies_; }
-    // Stores the list and rebuilds the capture-rule index.
+    // Stores the list (removing the key when it is empty) and rebuilds the capture-rule index.
     void setAppCapturePolicies(QList<AppCapturePolicyRule> rules);
+    // Trimmed and lower-cased.
+    static QString normalizeBundleId(const QString& bundleId);
+    // The stored rules: none for no or undecodable data; otherwise one per
+    // normalized, non-empty identifier (a later rule replacing an earlier
+    // one), sorted by identifier.
+    static QList<AppCapturePolicyRule> loadAppCapturePolicies(const std::optional<QByteArray>& data);
     HistoryRetentionPolicy historyRetentionPolicy() const { return historyRetentionPolicy_; }
     AppLanguage appLanguage() const { return appLanguage_; }
     // Always hands the language to the language manager, also when unchanged.

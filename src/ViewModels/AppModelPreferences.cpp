@@ -7,8 +7,9 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
 
-#include <QDebug>
+#include <QCollator>
 
+#include <algorithm>
 #include <exception>
 
 namespace kavra {
@@ -25,13 +26,7 @@ void AppModel::loadPreferences() {
             sensitiveClipboardMarkerHandlingFromRaw(*raw).value_or(SensitiveClipboardMarkerHandling::keep);
     sensitiveRevealRequiresAuth_ = defaults.boolValue(sensitiveRevealRequiresAuthKey).value_or(false);
     sensitiveRevealUnlocked_ = !sensitiveRevealRequiresAuth_;
-    if (const auto data = defaults.dataValue(appCapturePoliciesKey)) {
-        try {
-            appCapturePolicies_ = appCapturePolicyRulesFromJson(*data);
-        } catch (const std::exception& error) {
-            qWarning().noquote() << "Ignoring unreadable capture rules:" << error.what();
-        }
-    }
+    appCapturePolicies_ = loadAppCapturePolicies(defaults.dataValue(appCapturePoliciesKey));
     rebuildAppCapturePolicyIndex();
     if (const auto raw = defaults.stringValue(historyRetentionPolicyKey))
         historyRetentionPolicy_ = historyRetentionPolicyFromRaw(*raw).value_or(HistoryRetentionPolicy::unlimited);
@@ -51,6 +46,38 @@ void AppModel::loadPreferences() {
     idleTimeoutEnabled_ = defaults.boolValue(idleTimeoutEnabledKey).value_or(true);
     idleTimeoutMinutes_ = defaults.integerValue(idleTimeoutMinutesKey).value_or(5);
     sidebarAutoHide_ = defaults.boolValue(sidebarAutoHideKey).value_or(true);
+}
+
+QString AppModel::normalizeBundleId(const QString& bundleId) { return bundleId.trimmed().toLower(); }
+
+QList<AppCapturePolicyRule> AppModel::loadAppCapturePolicies(const std::optional<QByteArray>& data) {
+    if (!data) return {};
+    QList<AppCapturePolicyRule> decoded;
+    try {
+        decoded = appCapturePolicyRulesFromJson(*data);
+    } catch (const std::exception&) {
+        return {};  // the stored data stays as it is until the next write
+    }
+    // One rule per normalized identifier, a later rule replacing an earlier one.
+    QList<AppCapturePolicyRule> rules;
+    for (AppCapturePolicyRule rule : decoded) {
+        rule.bundleId = normalizeBundleId(rule.bundleId);
+        if (rule.bundleId.isEmpty()) continue;
+        const auto existing = std::find_if(rules.begin(), rules.end(), [&](const AppCapturePolicyRule& kept) {
+            return kept.bundleId == rule.bundleId;
+        });
+        if (existing != rules.end())
+            *existing = rule;
+        else
+            rules << rule;
+    }
+    QCollator collator;
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(rules.begin(), rules.end(), [&](const AppCapturePolicyRule& a, const AppCapturePolicyRule& b) {
+        return collator.compare(a.bundleId, b.bundleId) < 0;
+    });
+    return rules;
 }
 
 void AppModel::rebuildAppCapturePolicyIndex() {
@@ -117,7 +144,10 @@ void AppModel::setSensitiveRevealUnlocked(bool value) {
 void AppModel::setAppCapturePolicies(QList<AppCapturePolicyRule> rules) {
     appCapturePolicies_ = std::move(rules);
     emit appCapturePoliciesChanged();
-    UserDefaults::standard().setData(appCapturePoliciesKey, appCapturePolicyRulesToJson(appCapturePolicies_));
+    if (appCapturePolicies_.isEmpty())
+        UserDefaults::standard().remove(appCapturePoliciesKey);
+    else
+        UserDefaults::standard().setData(appCapturePoliciesKey, appCapturePolicyRulesToJson(appCapturePolicies_));
     rebuildAppCapturePolicyIndex();
 }
 

@@ -100,6 +100,27 @@ TEST_F(AppModelTest, StoredValuesLoadWithoutRunningObservers) {
     EXPECT_EQ(fileBytes(defaults().filePath()), before);  // the stored "hideDockIcon" stays true
 }
 
+TEST(AppModelCaptureRules, LoadingNormalizesMergesAndSortsTheStoredRules) {
+    const auto rule = [](const char* bundleId, const char* name, AppCapturePolicyAction action) {
+        return AppCapturePolicyRule{
+            .bundleId = QString::fromUtf8(bundleId), .appName = QString::fromUtf8(name), .action = action};
+    };
+    const QByteArray stored = appCapturePolicyRulesToJson({
+        rule("  Org.KeePass ", "KeePass", AppCapturePolicyAction::ignore),
+        rule("beta.app", "Beta", AppCapturePolicyAction::ignore),
+        rule("   ", "Blank", AppCapturePolicyAction::ignore),
+        rule("Alpha.app", "Alpha", AppCapturePolicyAction::sensitive),
+        rule("org.keepass", "KeePassXC", AppCapturePolicyAction::sensitive),
+    });
+    const QList<AppCapturePolicyRule> loaded = AppModel::loadAppCapturePolicies(stored);
+    EXPECT_EQ(loaded,
+              QList<AppCapturePolicyRule>({rule("alpha.app", "Alpha", AppCapturePolicyAction::sensitive),
+                                           rule("beta.app", "Beta", AppCapturePolicyAction::ignore),
+                                           rule("org.keepass", "KeePassXC", AppCapturePolicyAction::sensitive)}));
+    EXPECT_TRUE(AppModel::loadAppCapturePolicies(std::nullopt).isEmpty());
+    EXPECT_TRUE(AppModel::loadAppCapturePolicies(QByteArray("[{\"bundleId\": 1}]")).isEmpty());
+}
+
 TEST_F(AppModelTest, TaskbarEntryAndTrayIconAreNeverBothHidden) {
     AppModel& model = makeOpenPlainModel();
     model.setHideDockIcon(true);
