@@ -115,6 +115,24 @@ class AppModel : public QObject {
     Q_PROPERTY(bool migrationFinished READ migrationFinished WRITE setMigrationFinished NOTIFY migrationFinishedChanged)
     Q_PROPERTY(bool isPasswordPromptPresented READ isPasswordPromptPresented WRITE setPasswordPromptPresented NOTIFY
                    isPasswordPromptPresentedChanged)
+    Q_PROPERTY(QString migrationTitle READ migrationTitle WRITE setMigrationTitle NOTIFY migrationTitleChanged)
+    Q_PROPERTY(QString migrationDetail READ migrationDetail WRITE setMigrationDetail NOTIFY migrationDetailChanged)
+    Q_PROPERTY(
+        double migrationProgress READ migrationProgress WRITE setMigrationProgress NOTIFY migrationProgressChanged)
+    Q_PROPERTY(qint64 migrationTotal READ migrationTotal WRITE setMigrationTotal NOTIFY migrationTotalChanged)
+    Q_PROPERTY(QStringList migrationLogs READ migrationLogs WRITE setMigrationLogs NOTIFY migrationLogsChanged)
+    // Export and import progress.
+    Q_PROPERTY(bool isDataTransferInProgress READ isDataTransferInProgress WRITE setDataTransferInProgress NOTIFY
+                   isDataTransferInProgressChanged)
+    Q_PROPERTY(
+        QString dataTransferTitle READ dataTransferTitle WRITE setDataTransferTitle NOTIFY dataTransferTitleChanged)
+    Q_PROPERTY(
+        QString dataTransferDetail READ dataTransferDetail WRITE setDataTransferDetail NOTIFY dataTransferDetailChanged)
+    Q_PROPERTY(double dataTransferProgress READ dataTransferProgress WRITE setDataTransferProgress NOTIFY
+                   dataTransferProgressChanged)
+    Q_PROPERTY(QString dataTransferMessage READ dataTransferMessageText NOTIFY dataTransferMessageChanged)
+    Q_PROPERTY(bool dataTransferMessageIsError READ dataTransferMessageIsError WRITE setDataTransferMessageIsError
+                   NOTIFY dataTransferMessageIsErrorChanged)
     // Messages ("" when absent).
     Q_PROPERTY(QString errorMessage READ errorMessageText NOTIFY errorMessageChanged)
     Q_PROPERTY(QString transientErrorMessage READ transientErrorMessageText NOTIFY transientErrorMessageChanged)
@@ -343,6 +361,57 @@ public:
     void setMigrationFinished(bool value);
     bool isPasswordPromptPresented() const { return isPasswordPromptPresented_; }
     void setPasswordPromptPresented(bool value);
+    const QString& migrationTitle() const { return migrationTitle_; }
+    void setMigrationTitle(const QString& value) { assign(migrationTitle_, value, &AppModel::migrationTitleChanged); }
+    const QString& migrationDetail() const { return migrationDetail_; }
+    void setMigrationDetail(const QString& value) {
+        assign(migrationDetail_, value, &AppModel::migrationDetailChanged);
+    }
+    // 0 to 1.
+    double migrationProgress() const { return migrationProgress_; }
+    void setMigrationProgress(double value) { assign(migrationProgress_, value, &AppModel::migrationProgressChanged); }
+    qint64 migrationTotal() const { return migrationTotal_; }
+    void setMigrationTotal(qint64 value) { assign(migrationTotal_, value, &AppModel::migrationTotalChanged); }
+    // The last 200 lines of the migration's log.
+    const QStringList& migrationLogs() const { return migrationLogs_; }
+    void setMigrationLogs(const QStringList& value) { assign(migrationLogs_, value, &AppModel::migrationLogsChanged); }
+
+    // --- Export and import progress ---
+
+    bool isDataTransferInProgress() const { return isDataTransferInProgress_; }
+    void setDataTransferInProgress(bool value) {
+        assign(isDataTransferInProgress_, value, &AppModel::isDataTransferInProgressChanged);
+    }
+    const QString& dataTransferTitle() const { return dataTransferTitle_; }
+    void setDataTransferTitle(const QString& value) {
+        assign(dataTransferTitle_, value, &AppModel::dataTransferTitleChanged);
+    }
+    const QString& dataTransferDetail() const { return dataTransferDetail_; }
+    void setDataTransferDetail(const QString& value) {
+        assign(dataTransferDetail_, value, &AppModel::dataTransferDetailChanged);
+    }
+    // 0 to 1.
+    double dataTransferProgress() const { return dataTransferProgress_; }
+    void setDataTransferProgress(double value) {
+        assign(dataTransferProgress_, value, &AppModel::dataTransferProgressChanged);
+    }
+    const std::optional<QString>& dataTransferMessage() const { return dataTransferMessage_; }
+    QString dataTransferMessageText() const { return dataTransferMessage_.value_or(QString()); }
+    void setDataTransferMessage(const std::optional<QString>& value) {
+        assign(dataTransferMessage_, value, &AppModel::dataTransferMessageChanged);
+    }
+    bool dataTransferMessageIsError() const { return dataTransferMessageIsError_; }
+    void setDataTransferMessageIsError(bool value) {
+        assign(dataTransferMessageIsError_, value, &AppModel::dataTransferMessageIsErrorChanged);
+    }
+
+    // --- Main window requests ---
+
+    // Asks the main window to open the preview of that event.
+    const std::optional<std::int64_t>& mainPreviewRequestEventId() const { return mainPreviewRequestEventId_; }
+    void setMainPreviewRequestEventId(const std::optional<std::int64_t>& eventId) {
+        assign(mainPreviewRequestEventId_, eventId, &AppModel::mainPreviewRequestEventIdChanged);
+    }
 
     // --- Messages and copy sound (AppModelMessages.cpp) ---
 
@@ -478,6 +547,18 @@ signals:
     void isMigratingChanged();
     void migrationFinishedChanged();
     void isPasswordPromptPresentedChanged();
+    void migrationTitleChanged();
+    void migrationDetailChanged();
+    void migrationProgressChanged();
+    void migrationTotalChanged();
+    void migrationLogsChanged();
+    void isDataTransferInProgressChanged();
+    void dataTransferTitleChanged();
+    void dataTransferDetailChanged();
+    void dataTransferProgressChanged();
+    void dataTransferMessageChanged();
+    void dataTransferMessageIsErrorChanged();
+    void mainPreviewRequestEventIdChanged();
     void errorMessageChanged();
     void transientErrorMessageChanged();
     void explicitlySensitiveContentIdsChanged();
@@ -593,7 +674,19 @@ private:
     // Migration.
     bool isMigrating_ = false;
     bool migrationFinished_ = false;
+    QString migrationTitle_;
+    QString migrationDetail_;
+    double migrationProgress_ = 0;
+    qint64 migrationTotal_ = 0;
+    QStringList migrationLogs_;
+    bool isDataTransferInProgress_ = false;
+    QString dataTransferTitle_;
+    QString dataTransferDetail_;
+    double dataTransferProgress_ = 0;
+    std::optional<QString> dataTransferMessage_;
+    bool dataTransferMessageIsError_ = false;
     bool isPasswordPromptPresented_ = false;
+    std::optional<std::int64_t> mainPreviewRequestEventId_;
 
     // Messages.
     std::optional<QString> errorMessage_;
