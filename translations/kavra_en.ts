@@ -115,5 +115,9 @@
         <source>its entities would expand it past the allowed size</source>
         <translation>its entities would expand it past the allowed size</translation>
     </message>
+    <message>
+        <source>Could not update launch at login: %@</source>
+        <translation>Could not update launch at login: %@</translation>
+    </message>
 </context>
 </TS>

@@ -115,5 +115,9 @@
         <source>its entities would expand it past the allowed size</source>
         <translation>エンティティを展開すると許容サイズを超えます</translation>
     </message>
+    <message>
+        <source>Could not update launch at login: %@</source>
+        <translation>ログイン時の起動を更新できませんでした: %@</translation>
+    </message>
 </context>
 </TS>

@@ -115,5 +115,9 @@
         <source>its entities would expand it past the allowed size</source>
         <translation>其实体展开后会超过允许的大小</translation>
     </message>
+    <message>
+        <source>Could not update launch at login: %@</source>
+        <translation>无法更新登录时启动：%@</translation>
+    </message>
 </context>
 </TS>

@@ -115,5 +115,9 @@
         <source>its entities would expand it past the allowed size</source>
         <translation>其實體展開後會超過允許的大小</translation>
     </message>
+    <message>
+        <source>Could not update launch at login: %@</source>
+        <translation>無法更新登入時啟動：%@</translation>
+    </message>
 </context>
 </TS>

@@ -1,10 +1,15 @@
 #include "Platform/PrivateFile.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 namespace kavra {
 namespace {
@@ -75,6 +80,13 @@ std::optional<PrivateFileWriteFailure> writePrivateFileAtomically(const QByteArr
     }
     syncFolder(folder);
     return std::nullopt;
+}
+
+void createPrivateDirectories(const QString& path) {
+    if (const int error = createPrivateFolders(QFile::encodeName(QFileInfo(path).absoluteFilePath())))
+        throw std::filesystem::filesystem_error("Failed to create folder",
+                                                std::filesystem::path(QFile::encodeName(path).toStdString()),
+                                                std::error_code(error, std::generic_category()));
 }
 
 }  // namespace kavra

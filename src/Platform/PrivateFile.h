@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 #include <functional>
 #include <optional>
@@ -35,5 +36,9 @@ int createPrivateFolders(const QByteArray& folder);
 // Makes a rename or unlink in folder durable; failures are ignored (the entry
 // is already in place).
 void syncFolder(const QByteArray& folder);
+
+// createPrivateFolders for a Qt path, throwing std::filesystem::filesystem_error
+// naming the folder that could not be made (ENOTDIR when a file is in the way).
+void createPrivateDirectories(const QString& path);
 
 }  // namespace kavra

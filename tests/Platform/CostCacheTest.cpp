@@ -33,6 +33,21 @@ TEST(CostCache, EvictsLeastRecentlyUsedBeyondTheCostLimit) {
     EXPECT_EQ(cache.totalCost(), 0u);
 }
 
+TEST(CostCache, EvictsLeastRecentlyUsedBeyondTheCountLimit) {
+    CostCache<int, int> cache(CostCache<int, int>::noLimit, 2);
+    cache.insert(1, 10, 1);
+    cache.insert(2, 20, 1);
+    EXPECT_EQ(cache.value(1), 10);  // 2 is now the least recent
+    cache.insert(3, 30, 1);
+    EXPECT_EQ(cache.count(), 2u);
+    EXPECT_EQ(cache.value(2), std::nullopt);
+    EXPECT_EQ(cache.value(1), 10);
+    EXPECT_EQ(cache.value(3), 30);
+    cache.insert(3, 31, 1);  // replacing does not count twice
+    EXPECT_EQ(cache.count(), 2u);
+    EXPECT_EQ(cache.value(1), 10);
+}
+
 TEST(CostCache, StaysWithinItsLimitUnderConcurrentUse) {
     CostCache<int, int> cache(100);
     std::vector<std::thread> threads;

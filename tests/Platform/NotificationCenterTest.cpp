@@ -40,3 +40,18 @@ TEST(NotificationCenter, CallbacksMayChangeObserversWhilePosting) {
     center.post("A");
     EXPECT_EQ(calls, QStringList({"remover", "late"}));  // the one added now waits again
 }
+
+TEST(NotificationCenter, ObjectReachesObserversThatReadIt) {
+    NotificationCenter center;
+    QList<QVariant> objects;
+    int plainCalls = 0;
+    center.addObserver("A", [&](const QVariant& object) { objects << object; });
+    center.addObserver("A", [&] { ++plainCalls; });
+
+    center.post("A", true);
+    center.post("A");
+    ASSERT_EQ(objects.size(), 2);
+    EXPECT_EQ(objects[0], QVariant(true));
+    EXPECT_FALSE(objects[1].isValid());
+    EXPECT_EQ(plainCalls, 2);
+}

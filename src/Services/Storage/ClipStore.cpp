@@ -25,19 +25,6 @@ Q_LOGGING_CATEGORY(lcClipStore, "app.kavra.ClipboardManager.ClipStore")
 
 namespace {
 
-[[noreturn]] void throwFolderError(const QString& path, int error) {
-    throw std::filesystem::filesystem_error("Failed to create folder",
-                                            std::filesystem::path(QFile::encodeName(path).toStdString()),
-                                            std::error_code(error, std::generic_category()));
-}
-
-// Missing folders are created 0700: the history holds whatever users copy, so
-// no one else may list it. Existing folders are left as they are.
-void createPrivateDirectories(const QString& path) {
-    if (const int error = createPrivateFolders(QFile::encodeName(QFileInfo(path).absoluteFilePath())))
-        throwFolderError(path, error);
-}
-
 // A new database file is created 0600 before SQLite opens it; SQLite gives its
 // -wal and -shm files the database file's mode. An existing file is left as it is.
 void createPrivateFileIfAbsent(const QByteArray& nativePath) {

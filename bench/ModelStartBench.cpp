@@ -1,0 +1,207 @@
+// Start-up of the application model over a seeded synthetic history: the time
+// from construction until the storage of the stored mode is open (plain:
+// unlocked with its first search asked for; encrypted: open and locked). The
+// store opens synchronously on the main thread at every launch, so this is
+// time the user waits for the first window. Prints "name value unit" lines.
+#include "StoreBenchHistory.h"
+
+#include "Platform/Linux/FileSecretStore.h"
+#include "Platform/Linux/LinuxBiometricAuthenticator.h"
+#include "Platform/UserDefaults.h"
+#include "Services/Hotkeys/SidebarHotkeyManager.h"
+#include "Services/Security/EncryptionManager.h"
+#include "Services/Storage/ClipStore.h"
+#include "Services/System/LoginItemManager.h"
+#include "ViewModels/AppModel.h"
+#include "ViewModels/MigrationPasswordPromptCoordinator.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+#include <vector>
+
+using namespace kavra;
+using namespace kavra::bench;
+
+namespace {
+
+struct Options {
+    qint64 clips = 1000;
+    SecurityMode mode = SecurityMode::plain;
+    QString root;
+    quint64 seed = 1;
+    int runs = 5;
+    bool keep = false;
+    QString password = QStringLiteral("bench password");
+};
+
+[[noreturn]] void usage() {
+    std::fprintf(stderr,
+                 "usage: kavra_model_start_bench [--clips N] [--mode plain|encrypted] [--db-dir ROOT] [--seed S]\n"
+                 "                               [--runs R] [--keep]\n");
+    std::exit(2);
+}
+
+Options parseOptions(const QStringList& args) {
+    Options options;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        const auto value = [&]() -> QString {
+            if (i + 1 >= args.size()) usage();
+            return args[++i];
+        };
+        bool ok = true;
+        if (arg == QLatin1String("--clips")) {
+            options.clips = value().toLongLong(&ok);
+            ok = ok && options.clips > 0;
+        } else if (arg == QLatin1String("--mode")) {
+            const auto mode = securityModeFromRaw(value());
+            ok = mode.has_value();
+            if (ok) options.mode = *mode;
+        } else if (arg == QLatin1String("--db-dir")) {
+            options.root = value();
+        } else if (arg == QLatin1String("--seed")) {
+            options.seed = value().toULongLong(&ok);
+        } else if (arg == QLatin1String("--runs")) {
+            options.runs = value().toInt(&ok);
+            ok = ok && options.runs > 0;
+        } else if (arg == QLatin1String("--keep")) {
+            options.keep = true;
+        } else {
+            ok = false;
+        }
+        if (!ok) usage();
+    }
+    return options;
+}
+
+void check(bool condition, const char* what) {
+    if (!condition) throw std::runtime_error(std::string("check failed: ") + what);
+}
+
+void figure(const char* name, double value, const char* unit) {
+    std::printf("%s %.3f %s\n", name, value, unit);
+    std::fflush(stdout);
+}
+
+std::shared_ptr<EncryptionManager> makeVault(const QDir& root) {
+    EncryptionManager::Options vaultOptions;
+    vaultOptions.creationIterations = 10000;  // the figure is about the store, not the key derivation
+    vaultOptions.service = QStringLiteral("app.kavra.ClipboardManager.bench");
+    vaultOptions.fallbackBaseDir = root.filePath(QStringLiteral("legacy"));
+    return std::make_shared<EncryptionManager>(
+        std::make_shared<FileSecretStore>(root.filePath(QStringLiteral("secrets"))),
+        std::make_shared<LinuxBiometricAuthenticator>(), vaultOptions);
+}
+
+// The history of the stored mode, seeded once and reused while it matches.
+void prepareHistory(const Options& options, const QDir& root) {
+    const QDir folder(AppModel::baseDirectory(options.mode));
+    const QString marker = folder.filePath(QStringLiteral("history.txt"));
+    const QString expected = QStringLiteral("clips=%1 seed=%2\n").arg(options.clips).arg(options.seed);
+    QFile markerFile(marker);
+    if (markerFile.open(QIODevice::ReadOnly) && QString::fromUtf8(markerFile.readAll()) == expected &&
+        QFileInfo::exists(folder.filePath(AppModel::databaseFileName)))
+        return;
+    markerFile.close();
+    QDir(folder.path()).removeRecursively();
+    QDir(root.filePath(QStringLiteral("secrets"))).removeRecursively();
+
+    auto vault = makeVault(root);
+    vault->setMode(options.mode);
+    if (options.mode == SecurityMode::encrypted) vault->initializeVault(options.password);
+    {
+        ClipStore store(folder.filePath(AppModel::databaseFileName), folder.filePath(AppModel::blobsFolderName), vault);
+        const auto start = Clock::now();
+        HistoryGenerator(options.seed, options.clips).populate(store);
+        figure("seed_s", msSince(start) / 1000.0, "s");
+    }
+    check(markerFile.open(QIODevice::WriteOnly | QIODevice::Truncate), "the history marker can be written");
+    markerFile.write(expected.toUtf8());
+}
+
+AppModelDependencies dependencies(const std::shared_ptr<EncryptionManager>& vault, double* storeOpenMs) {
+    auto vaultInterface = std::shared_ptr<EncryptionManaging>(vault);
+    // The live record but for the vault, whose secret items live in the bench folder.
+    AppModelDependencies record;
+    record.encryptionManager = vaultInterface;
+    record.hotkeyManager = std::make_shared<SidebarHotkeyManager>();
+    record.securityModeManager = std::make_shared<UserDefaultsSecurityModeManager>();
+    record.migrationCoordinator = std::make_shared<MigrationPasswordPromptCoordinator>();
+    record.clipStoreFactory = [vaultInterface, storeOpenMs](const QString& databasePath, const QString& blobsPath) {
+        const auto start = Clock::now();
+        auto store = std::shared_ptr<ClipStoring>(std::make_shared<ClipStore>(databasePath, blobsPath, vaultInterface));
+        *storeOpenMs = msSince(start);
+        return store;
+    };
+    record.clipboardMonitorFactory = [](ClipboardMonitor::Handler handler) {
+        return std::make_unique<ClipboardMonitor>(ClipboardMonitor::Timing{}, std::move(handler));
+    };
+    record.loginItemManager = std::make_shared<LoginItemManager>();
+    return record;
+}
+
+int run(const Options& options) {
+    const QString rootPath =
+        options.root.isEmpty() ? QDir::temp().filePath(QStringLiteral("kavra-model-start")) : options.root;
+    check(QDir().mkpath(rootPath), "the bench folder can be made");
+    const QDir root(rootPath);
+    UserDefaults::setStandardFile(root.filePath(QStringLiteral("preferences.json")));
+    AppModel::setAppSupportOverride(rootPath);
+    prepareHistory(options, root);
+
+    UserDefaults::standard().clear();
+    SecurityModeManager::set(options.mode);
+    UserDefaults::standard().setBool(AppModel::onboardingCompletedKey, true);
+    UserDefaults::standard().sync();
+
+    std::vector<double> samples;
+    std::vector<double> storeSamples;
+    for (int i = 0; i < options.runs; ++i) {
+        auto vault = makeVault(root);  // a fresh, locked vault per launch
+        double storeOpenMs = 0;
+        AppModelOptions modelOptions;
+        modelOptions.dependencies = dependencies(vault, &storeOpenMs);
+        modelOptions.arguments = QStringList{QStringLiteral("kavra")};
+        const auto start = Clock::now();
+        auto model = std::make_unique<AppModel>(std::move(modelOptions));
+        samples.push_back(msSince(start));
+        storeSamples.push_back(storeOpenMs);
+        check(model->store() != nullptr, "the storage opened");
+        check(!model->errorMessage(), "no start-up error");
+        check(model->isUnlocked() == (options.mode == SecurityMode::plain), "the lock state of the mode");
+        check(!model->needsSetup(), "the vault exists");
+        model.reset();
+        QThreadPool::globalInstance()->waitForDone();  // the store closes off the main thread
+    }
+    figure("model_start_first_ms", samples.front(), "ms");
+    std::sort(samples.begin(), samples.end());
+    figure("model_start_ms", samples[samples.size() / 2], "ms");
+    figure("model_start_max_ms", samples.back(), "ms");
+    // The store's own opening, inside the figures above.
+    std::sort(storeSamples.begin(), storeSamples.end());
+    figure("store_open_ms", storeSamples[storeSamples.size() / 2], "ms");
+
+    AppModel::setAppSupportOverride(std::nullopt);
+    if (!options.keep) QDir(rootPath).removeRecursively();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const Options options = parseOptions(app.arguments());
+    try {
+        return run(options);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "error: %s\n", error.what());
+    }
+    return 1;
+}

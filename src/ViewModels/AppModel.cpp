@@ -1,0 +1,225 @@
+// The model's state: the observers of the store, the monitor, the lock flag
+// and the migration flag, the paste flags and queue, the sidebar's list, and
+// a few derived values.
+#include "ViewModels/AppModel.h"
+
+#include "Platform/FileRevealing.h"
+#include "Platform/SoundPlayer.h"
+#include "Services/Hotkeys/SidebarManager.h"
+#include "Services/Storage/ClipStoring.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <utility>
+
+namespace kavra {
+
+AppModel::~AppModel() {
+    historyRetentionCleanupTimer_.cancel();
+    if (monitor_) monitor_->stop();
+    releaseOffMainThread(std::move(store_));
+    releaseOffMainThread(std::move(pendingMigrationSourceStore_));
+}
+
+void AppModel::releaseOffMainThread(std::shared_ptr<ClipStoring> store) {
+    if (!store) return;
+    QThreadPool::globalInstance()->start([store = std::move(store)]() mutable { store.reset(); });
+}
+
+void AppModel::setUnlocked(bool unlocked) {
+    if (!assign(isUnlocked_, unlocked, &AppModel::isUnlockedChanged)) return;
+    ++clipboardStoreGeneration_;
+    if (!unlocked) {
+        cancelPendingAutomaticPaste();
+        clearPasteQueue();
+    }
+}
+
+void AppModel::setStore(std::shared_ptr<ClipStoring> store) {
+    std::shared_ptr<ClipStoring> previous = std::exchange(store_, std::move(store));
+    if (previous != store_) releaseOffMainThread(std::move(previous));
+    ++clipboardStoreGeneration_;
+    cancelPendingAutomaticPaste();
+    clearPasteQueue();
+    eventDetailsCache_.clear();
+    sensitiveItemCache_.clear();
+    setExplicitlySensitiveContentIds({});
+}
+
+void AppModel::setMonitor(std::unique_ptr<ClipboardMonitor> monitor) {
+    monitor_ = std::move(monitor);
+    ++clipboardMonitorGeneration_;
+}
+
+void AppModel::setPendingMigrationSourceStore(std::shared_ptr<ClipStoring> store) {
+    std::shared_ptr<ClipStoring> previous = std::exchange(pendingMigrationSourceStore_, std::move(store));
+    if (previous != pendingMigrationSourceStore_) releaseOffMainThread(std::move(previous));
+}
+
+void AppModel::setMigrating(bool value) {
+    const bool changed = isMigrating_ != value;
+    isMigrating_ = value;
+    if (changed) emit isMigratingChanged();
+    if (value) {
+        cancelPendingAutomaticPaste();
+        clearPasteQueue();
+    }
+}
+
+bool AppModel::isMigrationImportActive() const {
+    return pendingMigrationSourceStore_ != nullptr || (isMigrating_ && !migrationFinished_);
+}
+
+void AppModel::startClipboardMonitoring() {
+    if (monitor_ || !isUnlocked_ || isMigrationImportActive()) return;
+    const std::uint64_t generation = clipboardMonitorGeneration_ + 1;
+    QPointer<AppModel> model(this);
+    auto monitor = dependencies_.clipboardMonitorFactory(
+        [model, generation](const ClipboardPayload&, const QList<PasteboardRichType>&) {
+            // Changes come on the monitor's thread; the capture pipeline takes
+            // them in on the main thread, dropping those of an older monitor.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [model, generation] {
+                    if (!model || model->clipboardMonitorGeneration_ != generation) return;
+                },
+                Qt::QueuedConnection);
+        });
+    if (!monitor) return;
+    setMonitor(std::move(monitor));
+    monitor_->start();
+}
+
+// --- Paste flags and queue ---
+
+void AppModel::setQueueOperation(std::optional<QUuid> token) {
+    queueOperationToken_ = token;
+    const bool inFlight = token.has_value();
+    if (isQueueOperationInFlight_ == inFlight) return;
+    isQueueOperationInFlight_ = inFlight;
+    emit isQueueOperationInFlightChanged();
+}
+
+void AppModel::setSidebarPasteOperation(std::optional<QUuid> token) {
+    sidebarPasteOperationToken_ = token;
+    const bool inFlight = token.has_value();
+    if (isSidebarPasteInFlight_ == inFlight) return;
+    isSidebarPasteInFlight_ = inFlight;
+    emit isSidebarPasteInFlightChanged();
+}
+
+void AppModel::setPasteQueue(PasteQueue queue) {
+    pasteQueue_ = std::move(queue);
+    emit pasteQueueChanged();
+}
+
+void AppModel::setPasteQueueExpanded(bool value) {
+    assign(isPasteQueueExpanded_, value, &AppModel::isPasteQueueExpandedChanged);
+}
+
+void AppModel::clearPasteQueue() {
+    setPasteQueue(PasteQueue::empty());
+    queuePasteOperationToken_.reset();
+    setQueueOperation(std::nullopt);
+}
+
+void AppModel::cancelPendingAutomaticPaste() {
+    setSidebarPasteOperation(std::nullopt);
+    if (queuePasteOperationToken_ && queuePasteOperationToken_ == queueOperationToken_) setQueueOperation(std::nullopt);
+    queuePasteOperationToken_.reset();
+}
+
+// --- Sidebar ---
+
+void AppModel::setSidebarKeyboardActive(bool value) {
+    assign(sidebarKeyboardActive_, value, &AppModel::sidebarKeyboardActiveChanged);
+}
+
+void AppModel::setSidebarFocusToken(qint64 value) {
+    assign(sidebarFocusToken_, value, &AppModel::sidebarFocusTokenChanged);
+}
+
+void AppModel::setSidebarSearchBarFocused(bool value) {
+    assign(sidebarSearchBarFocused_, value, &AppModel::sidebarSearchBarFocusedChanged);
+}
+
+void AppModel::setCurrentShortcutDisplayString(const QString& text) {
+    currentShortcutDisplayString_ = text;
+    emit currentShortcutDisplayStringChanged();
+}
+
+void AppModel::releaseHiddenSidebarResults() {
+    sidebarHasExplicitSelection_ = false;
+    sidebarSelectedIndex_ = 0;
+    sidebarSelectedEventId_.reset();
+    sidebarSelectedIds_.clear();
+    setSidebarSearchBarFocused(false);
+    sidebarSelectionInvalidated_ = false;
+    sidebarResults_->releaseTransientResults(QueryReset::clear);
+}
+
+void AppModel::refreshRecentResultsForActiveSurfaces() {
+    if (isUITestMode() || (isMainWindowVisible_ && isMainWindowVisible_())) {
+        mainResults_->refreshRecentResultsIfIdle();
+        mainResultsStale_ = false;
+    } else {
+        mainResultsStale_ = true;
+    }
+    if (SidebarManager::shared().isVisible() && !(sidebarKeyboardActive_ && sidebarHasExplicitSelection_))
+        sidebarResults_->refreshRecentResultsIfIdle();
+}
+
+void AppModel::mainWindowBecameVisible() {
+    if (!mainResultsStale_) return;
+    mainResults_->refreshRecentResultsIfIdle();
+    mainResultsStale_ = false;
+}
+
+// --- Lock, first run, migration ---
+
+void AppModel::setNeedsSetup(bool value) { assign(needsSetup_, value, &AppModel::needsSetupChanged); }
+
+void AppModel::setShowModePicker(bool value) { assign(showModePicker_, value, &AppModel::showModePickerChanged); }
+
+void AppModel::setShowOnboarding(bool value) { assign(showOnboarding_, value, &AppModel::showOnboardingChanged); }
+
+void AppModel::setOnboardingStartAtLogin(bool value) {
+    assign(onboardingStartAtLogin_, value, &AppModel::onboardingStartAtLoginChanged);
+}
+
+void AppModel::setNeedsReauthentication(bool value) {
+    assign(needsReauthentication_, value, &AppModel::needsReauthenticationChanged);
+}
+
+void AppModel::setMigrationFinished(bool value) {
+    assign(migrationFinished_, value, &AppModel::migrationFinishedChanged);
+}
+
+void AppModel::setPasswordPromptPresented(bool value) {
+    assign(isPasswordPromptPresented_, value, &AppModel::isPasswordPromptPresentedChanged);
+}
+
+void AppModel::setExplicitlySensitiveContentIds(QSet<std::int64_t> ids) {
+    assign(explicitlySensitiveContentIds_, ids, &AppModel::explicitlySensitiveContentIdsChanged);
+}
+
+// --- Time and folders ---
+
+std::int64_t AppModel::currentTimeMillis() {
+    std::int64_t now = timerSource_->currentTimeMillis();
+    if (isUITestMode()) {
+        ++uitestTimestampOffset_;
+        now += uitestTimestampOffset_;
+    }
+    return now;
+}
+
+void AppModel::revealDatabaseFolder() {
+    if (!dbPath_ || !fileRevealer_) return;
+    fileRevealer_->revealFile(*dbPath_);
+}
+
+}  // namespace kavra

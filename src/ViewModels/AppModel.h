@@ -1,0 +1,729 @@
+#pragma once
+
+#include "Models/AppLanguage.h"
+#include "Models/ClipModels.h"
+#include "Models/SecurityMode.h"
+#include "Models/SensitiveContentHandling.h"
+#include "Models/ThemeMode.h"
+#include "Platform/CostCache.h"
+#include "Platform/SerialQueue.h"
+#include "Platform/SoundPlayer.h"
+#include "Platform/TimerSource.h"
+#include "Services/Clipboard/PasteQueue.h"
+#include "Services/System/LoginItemManaging.h"
+#include "ViewModels/AppModelDependencies.h"
+#include "ViewModels/ResultsController.h"
+#include "ViewModels/Theme.h"
+#include "ViewModels/UITestConfig.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace kavra {
+
+class FileRevealing;
+
+// One list item, so that items can be kept in the model's object cache.
+struct ClipListItemBox {
+    explicit ClipListItemBox(ClipListItem item) : item(std::move(item)) {}
+    const ClipListItem item;
+};
+
+// Key of the sensitivity verdicts: a content id and whether the verdict was
+// taken on a fully hydrated item. A pair rather than a packed integer, so
+// every content id has its own key.
+struct SensitivityCacheKey {
+    std::int64_t contentId = 0;
+    bool hydrated = false;
+    friend bool operator==(const SensitivityCacheKey&, const SensitivityCacheKey&) = default;
+};
+struct SensitivityCacheKeyHash {
+    std::size_t operator()(const SensitivityCacheKey& key) const noexcept {
+        return std::hash<std::int64_t>()(key.contentId) * 2 + (key.hydrated ? 1 : 0);
+    }
+};
+
+// What the code that constructs the model hands in; every member is optional.
+struct AppModelOptions {
+    // A ready store, used only by the preloaded-store branch of automated runs.
+    std::shared_ptr<ClipStoring> preloadedStore;
+    std::optional<UITestConfig> uiTestConfig;
+    // None: AppModelDependencies::makeLive.
+    std::optional<AppModelDependencies> dependencies;
+    // None: TimerSource::system().
+    std::shared_ptr<TimerSource> timerSource;
+    // None: no copy sound is ever found.
+    std::shared_ptr<SoundPlayer> soundPlayer;
+    // None: revealDatabaseFolder() does nothing.
+    std::shared_ptr<FileRevealing> fileRevealer;
+    // Whether a normal-level window of the application is visible (panels do
+    // not count). None: never.
+    std::function<bool()> isMainWindowVisible;
+    // None: QCoreApplication::arguments().
+    std::optional<QStringList> arguments;
+};
+
+// The one application model of the process: the state behind every window,
+// the sidebar, the status item and the settings, its preferences, start-up
+// and storage environment, and its message channels and copy sound.
+//
+// Main thread: every member is called there, and every field is touched only
+// there. A published field is a property with a …Changed signal; the model's
+// own observers (persistence, side effects) are steps of the setters that run
+// after the new value is stored. Split by concern: AppModel.cpp (state and
+// observers), AppModelPreferences.cpp, AppModelStartup.cpp,
+// AppModelMessages.cpp.
+class AppModel : public QObject {
+    Q_OBJECT
+    // Storage mode, lock and first run.
+    Q_PROPERTY(bool isUnlocked READ isUnlocked WRITE setUnlocked NOTIFY isUnlockedChanged)
+    Q_PROPERTY(bool needsSetup READ needsSetup WRITE setNeedsSetup NOTIFY needsSetupChanged)
+    Q_PROPERTY(bool showModePicker READ showModePicker WRITE setShowModePicker NOTIFY showModePickerChanged)
+    Q_PROPERTY(bool showOnboarding READ showOnboarding WRITE setShowOnboarding NOTIFY showOnboardingChanged)
+    Q_PROPERTY(bool onboardingStartAtLogin READ onboardingStartAtLogin WRITE setOnboardingStartAtLogin NOTIFY
+                   onboardingStartAtLoginChanged)
+    Q_PROPERTY(bool needsReauthentication READ needsReauthentication WRITE setNeedsReauthentication NOTIFY
+                   needsReauthenticationChanged)
+    // Paste flags and queue.
+    Q_PROPERTY(bool isQueueOperationInFlight READ isQueueOperationInFlight NOTIFY isQueueOperationInFlightChanged)
+    Q_PROPERTY(bool isSidebarPasteInFlight READ isSidebarPasteInFlight NOTIFY isSidebarPasteInFlightChanged)
+    Q_PROPERTY(qint64 lastPasteboardWriteToken READ lastPasteboardWriteToken NOTIFY lastPasteboardWriteTokenChanged)
+    Q_PROPERTY(kavra::PasteQueue pasteQueue READ pasteQueue NOTIFY pasteQueueChanged)
+    Q_PROPERTY(bool isPasteQueueExpanded READ isPasteQueueExpanded WRITE setPasteQueueExpanded NOTIFY
+                   isPasteQueueExpandedChanged)
+    // Sidebar focus.
+    Q_PROPERTY(bool sidebarKeyboardActive READ sidebarKeyboardActive WRITE setSidebarKeyboardActive NOTIFY
+                   sidebarKeyboardActiveChanged)
+    Q_PROPERTY(
+        qint64 sidebarFocusToken READ sidebarFocusToken WRITE setSidebarFocusToken NOTIFY sidebarFocusTokenChanged)
+    Q_PROPERTY(bool sidebarSearchBarFocused READ sidebarSearchBarFocused WRITE setSidebarSearchBarFocused NOTIFY
+                   sidebarSearchBarFocusedChanged)
+    Q_PROPERTY(QString currentShortcutDisplayString READ currentShortcutDisplayString NOTIFY
+                   currentShortcutDisplayStringChanged)
+    // Migration.
+    Q_PROPERTY(bool isMigrating READ isMigrating WRITE setMigrating NOTIFY isMigratingChanged)
+    Q_PROPERTY(bool migrationFinished READ migrationFinished WRITE setMigrationFinished NOTIFY migrationFinishedChanged)
+    Q_PROPERTY(bool isPasswordPromptPresented READ isPasswordPromptPresented WRITE setPasswordPromptPresented NOTIFY
+                   isPasswordPromptPresentedChanged)
+    Q_PROPERTY(QString migrationTitle READ migrationTitle WRITE setMigrationTitle NOTIFY migrationTitleChanged)
+    Q_PROPERTY(QString migrationDetail READ migrationDetail WRITE setMigrationDetail NOTIFY migrationDetailChanged)
+    Q_PROPERTY(
+        double migrationProgress READ migrationProgress WRITE setMigrationProgress NOTIFY migrationProgressChanged)
+    Q_PROPERTY(qint64 migrationTotal READ migrationTotal WRITE setMigrationTotal NOTIFY migrationTotalChanged)
+    Q_PROPERTY(QStringList migrationLogs READ migrationLogs WRITE setMigrationLogs NOTIFY migrationLogsChanged)
+    // Export and import progress.
+    Q_PROPERTY(bool isDataTransferInProgress READ isDataTransferInProgress WRITE setDataTransferInProgress NOTIFY
+                   isDataTransferInProgressChanged)
+    Q_PROPERTY(
+        QString dataTransferTitle READ dataTransferTitle WRITE setDataTransferTitle NOTIFY dataTransferTitleChanged)
+    Q_PROPERTY(
+        QString dataTransferDetail READ dataTransferDetail WRITE setDataTransferDetail NOTIFY dataTransferDetailChanged)
+    Q_PROPERTY(double dataTransferProgress READ dataTransferProgress WRITE setDataTransferProgress NOTIFY
+                   dataTransferProgressChanged)
+    Q_PROPERTY(QString dataTransferMessage READ dataTransferMessageText NOTIFY dataTransferMessageChanged)
+    Q_PROPERTY(bool dataTransferMessageIsError READ dataTransferMessageIsError WRITE setDataTransferMessageIsError
+                   NOTIFY dataTransferMessageIsErrorChanged)
+    // Messages ("" when absent).
+    Q_PROPERTY(QString errorMessage READ errorMessageText NOTIFY errorMessageChanged)
+    Q_PROPERTY(QString transientErrorMessage READ transientErrorMessageText NOTIFY transientErrorMessageChanged)
+    // Preferences.
+    Q_PROPERTY(kavra::ThemeMode themeMode READ themeMode WRITE setThemeMode NOTIFY themeModeChanged)
+    Q_PROPERTY(kavra::SearchExperienceMode searchExperienceMode READ searchExperienceMode WRITE setSearchExperienceMode
+                   NOTIFY searchExperienceModeChanged)
+    Q_PROPERTY(bool copySoundEnabled READ copySoundEnabled WRITE setCopySoundEnabled NOTIFY copySoundEnabledChanged)
+    Q_PROPERTY(QString copySoundName READ copySoundName WRITE setCopySoundName NOTIFY copySoundNameChanged)
+    Q_PROPERTY(kavra::SensitiveContentHandling sensitiveHandling READ sensitiveHandling WRITE setSensitiveHandling
+                   NOTIFY sensitiveHandlingChanged)
+    Q_PROPERTY(kavra::SensitiveClipboardMarkerHandling sensitiveMarkerHandling READ sensitiveMarkerHandling WRITE
+                   setSensitiveMarkerHandling NOTIFY sensitiveMarkerHandlingChanged)
+    Q_PROPERTY(bool sensitiveRevealRequiresAuth READ sensitiveRevealRequiresAuth WRITE setSensitiveRevealRequiresAuth
+                   NOTIFY sensitiveRevealRequiresAuthChanged)
+    Q_PROPERTY(bool sensitiveRevealUnlocked READ sensitiveRevealUnlocked WRITE setSensitiveRevealUnlocked NOTIFY
+                   sensitiveRevealUnlockedChanged)
+    Q_PROPERTY(kavra::HistoryRetentionPolicy historyRetentionPolicy READ historyRetentionPolicy NOTIFY
+                   historyRetentionPolicyChanged)
+    Q_PROPERTY(kavra::AppLanguage appLanguage READ appLanguage WRITE setAppLanguage NOTIFY appLanguageChanged)
+    Q_PROPERTY(bool autoCheckUpdatesEnabled READ autoCheckUpdatesEnabled WRITE setAutoCheckUpdatesEnabled NOTIFY
+                   autoCheckUpdatesEnabledChanged)
+    Q_PROPERTY(kavra::LoginItemStatus loginItemStatus READ loginItemStatus NOTIFY loginItemStatusChanged)
+    Q_PROPERTY(bool showMenuBarIcon READ showMenuBarIcon WRITE setShowMenuBarIcon NOTIFY showMenuBarIconChanged)
+    Q_PROPERTY(bool hideDockIcon READ hideDockIcon WRITE setHideDockIcon NOTIFY hideDockIconChanged)
+    Q_PROPERTY(bool isCapturePaused READ isCapturePaused WRITE setCapturePaused NOTIFY isCapturePausedChanged)
+    Q_PROPERTY(
+        bool canCheckForUpdates READ canCheckForUpdates WRITE setCanCheckForUpdates NOTIFY canCheckForUpdatesChanged)
+    Q_PROPERTY(
+        bool idleTimeoutEnabled READ idleTimeoutEnabled WRITE setIdleTimeoutEnabled NOTIFY idleTimeoutEnabledChanged)
+    Q_PROPERTY(
+        qint64 idleTimeoutMinutes READ idleTimeoutMinutes WRITE setIdleTimeoutMinutes NOTIFY idleTimeoutMinutesChanged)
+    Q_PROPERTY(bool sidebarAutoHide READ sidebarAutoHide WRITE setSidebarAutoHide NOTIFY sidebarAutoHideChanged)
+
+public:
+    // Preference keys.
+    static inline const QString copySoundEnabledKey = QStringLiteral("copySoundEnabled");
+    static inline const QString copySoundNameKey = QStringLiteral("copySoundName");
+    static inline const QString themeModeKey = QStringLiteral("themeMode");
+    static inline const QString searchExperienceModeKey = QStringLiteral("searchExperienceMode");
+    static inline const QString sensitiveHandlingKey = QStringLiteral("sensitiveHandlingMode");
+    static inline const QString sensitiveMarkerHandlingKey = QStringLiteral("sensitiveMarkerHandlingMode");
+    static inline const QString sensitiveRevealRequiresAuthKey = QStringLiteral("sensitiveRevealRequiresAuth");
+    static inline const QString appCapturePoliciesKey = QStringLiteral("appCapturePolicies");
+    static inline const QString historyRetentionPolicyKey = QStringLiteral("historyRetentionPolicy");
+    static inline const QString autoCheckUpdatesEnabledKey = QStringLiteral("autoCheckUpdatesEnabled");
+    static inline const QString showMenuBarIconKey = QStringLiteral("showMenuBarIcon");
+    static inline const QString hideDockIconKey = QStringLiteral("hideDockIcon");
+    static inline const QString capturePausedKey = QStringLiteral("capturePaused");
+    static inline const QString idleTimeoutEnabledKey = QStringLiteral("idleTimeoutEnabled");
+    static inline const QString idleTimeoutMinutesKey = QStringLiteral("idleTimeoutMinutes");
+    static inline const QString sidebarAutoHideKey = QStringLiteral("sidebarAutoHide");
+    static inline const QString onboardingCompletedKey = QStringLiteral("onboardingCompleted");
+    static inline const QString historyRetentionNextCleanupAtKey = QStringLiteral("historyRetentionNextCleanupAt");
+
+    // Notifications.
+    static inline const QString autoCheckUpdatesChangedNotification = QStringLiteral("AutoCheckUpdatesChanged");
+    static inline const QString checkForUpdatesNowNotification =
+        QStringLiteral("app.kavra.ClipboardManager.CheckForUpdatesNow");
+
+    // Storage folders under the storage root.
+    static inline const QString plainFolderName = QStringLiteral("KavraClipboardManagerPlain");
+    static inline const QString encryptedFolderName = QStringLiteral("KavraClipboardManagerEncrypted");
+    static inline const QString databaseFileName = QStringLiteral("kavra.db");
+    static inline const QString blobsFolderName = QStringLiteral("blobs");
+
+    // The copy sounds, in the order the settings offer them.
+    static const QStringList& availableCopySounds();
+
+    // Cache limits.
+    static constexpr std::size_t eventDetailsCacheCountLimit = 512;
+    static constexpr std::size_t eventDetailsCacheCostLimit = 16 * 1024 * 1024;
+    static constexpr std::size_t sensitiveItemCacheCountLimit = 4096;
+
+    using EventDetailsCache = CostCache<std::int64_t, std::shared_ptr<const ClipListItemBox>>;
+    using SensitiveItemCache = CostCache<SensitivityCacheKey, bool, SensitivityCacheKeyHash>;
+
+    // Builds the model and opens the storage of this run (see
+    // AppModelStartup.cpp). Never fails: failures show in errorMessage.
+    explicit AppModel(AppModelOptions options = {}, QObject* parent = nullptr);
+    ~AppModel() override;
+
+    // --- Storage root ---
+
+    // The storage root used instead of $XDG_DATA_HOME (automated runs, tests).
+    static std::optional<QString> appSupportOverride();
+    static void setAppSupportOverride(std::optional<QString> root);
+
+    // The folder of a mode under the storage root; creates the root when it is
+    // missing (0700), not the mode folder. Throws std::filesystem::filesystem_error.
+    static QString baseDirectory(SecurityMode mode);
+    // The mode whose folder already holds "kavra.db", encrypted first; none
+    // when neither does or the root cannot be found.
+    static std::optional<SecurityMode> detectExistingMode();
+    // The other mode when only the other mode's database exists, else none.
+    static std::optional<SecurityMode> recoverModeWhenPersistedStoreIsMissing(SecurityMode mode);
+
+    // Opens the storage of `mode` and puts the model into the matching
+    // unlocked or locked state; failures go to errorMessage, leaving no store
+    // and no monitor.
+    void configureEnvironment(SecurityMode mode);
+
+    // --- Services and configuration ---
+
+    const AppModelDependencies& dependencies() const { return dependencies_; }
+    const std::shared_ptr<EncryptionManaging>& encryptionManager() const { return dependencies_.encryptionManager; }
+    const std::shared_ptr<SidebarHotkeyManaging>& hotkeyManager() const { return dependencies_.hotkeyManager; }
+    const std::shared_ptr<SecurityModeManaging>& securityModeManager() const {
+        return dependencies_.securityModeManager;
+    }
+    const std::shared_ptr<MigrationPasswordPromptCoordinating>& migrationCoordinator() const {
+        return dependencies_.migrationCoordinator;
+    }
+    const std::shared_ptr<LoginItemManaging>& loginItemManager() const { return dependencies_.loginItemManager; }
+    const std::optional<UITestConfig>& uiTestConfig() const { return uiTestConfig_; }
+    TimerSource& timerSource() const { return *timerSource_; }
+    bool isUITestMode() const { return uiTestConfig_ && uiTestConfig_->isUITest; }
+
+    // --- Storage, lock and first run ---
+
+    SecurityMode securityMode() const { return securityMode_; }
+    SecurityMode currentMode() const { return securityMode_; }
+    bool isUnlocked() const { return isUnlocked_; }
+    // When the value changes: advances the store generation and, when locking,
+    // cancels a pending automatic paste and empties the paste queue.
+    void setUnlocked(bool unlocked);
+    bool needsSetup() const { return needsSetup_; }
+    void setNeedsSetup(bool value);
+    bool showModePicker() const { return showModePicker_; }
+    void setShowModePicker(bool value);
+    bool showOnboarding() const { return showOnboarding_; }
+    void setShowOnboarding(bool value);
+    bool onboardingStartAtLogin() const { return onboardingStartAtLogin_; }
+    void setOnboardingStartAtLogin(bool value);
+    bool isOnboardingReopen() const { return isOnboardingReopen_; }
+    bool needsReauthentication() const { return needsReauthentication_; }
+    void setNeedsReauthentication(bool value);
+    // Monotonic milliseconds of creation or the last re-authentication.
+    std::int64_t lastActivityTime() const { return lastActivityTime_; }
+
+    // --- Store, lists and monitor ---
+
+    const std::shared_ptr<ClipStoring>& store() const { return store_; }
+    // Every assignment, also of the same store or of none: advances the store
+    // generation, cancels a pending automatic paste, empties the paste queue,
+    // both caches and the explicit sensitive marks. A replaced store is
+    // released off the main thread.
+    void setStore(std::shared_ptr<ClipStoring> store);
+    const std::optional<QString>& dbPath() const { return dbPath_; }
+    const std::optional<QString>& blobsPath() const { return blobsPath_; }
+    ResultsController& mainResults() const { return *mainResults_; }
+    ResultsController& sidebarResults() const { return *sidebarResults_; }
+    ClipboardMonitor* monitor() const { return monitor_.get(); }
+    // Every assignment advances the monitor generation. Stop the old monitor first.
+    void setMonitor(std::unique_ptr<ClipboardMonitor> monitor);
+    const std::shared_ptr<ClipStoring>& pendingMigrationSourceStore() const { return pendingMigrationSourceStore_; }
+    void setPendingMigrationSourceStore(std::shared_ptr<ClipStoring> store);
+    SerialQueue& ocrQueue() { return ocrQueue_; }
+    bool mainResultsStale() const { return mainResultsStale_; }
+    // A migration source store waits, or a migration runs and is not finished.
+    bool isMigrationImportActive() const;
+
+    // Makes and starts a monitor unless one exists, the model is locked or a
+    // migration import is active.
+    void startClipboardMonitoring();
+
+    // --- Generations, tokens and paste flags ---
+
+    std::uint64_t clipboardMonitorGeneration() const { return clipboardMonitorGeneration_; }
+    std::uint64_t clipboardStoreGeneration() const { return clipboardStoreGeneration_; }
+    std::uint64_t clipboardWriteRequestGeneration() const { return clipboardWriteRequestGeneration_; }
+    bool isQueueOperationInFlight() const { return isQueueOperationInFlight_; }
+    bool isSidebarPasteInFlight() const { return isSidebarPasteInFlight_; }
+    const std::optional<QUuid>& queueOperationToken() const { return queueOperationToken_; }
+    const std::optional<QUuid>& queuePasteOperationToken() const { return queuePasteOperationToken_; }
+    const std::optional<QUuid>& sidebarPasteOperationToken() const { return sidebarPasteOperationToken_; }
+    // A queue operation starts (token set, in flight) or ends (none, idle).
+    void setQueueOperation(std::optional<QUuid> token);
+    void setQueuePasteOperationToken(std::optional<QUuid> token) { queuePasteOperationToken_ = token; }
+    // A sidebar paste attempt starts (token set, in flight) or ends.
+    void setSidebarPasteOperation(std::optional<QUuid> token);
+    qint64 lastPasteboardWriteToken() const { return lastPasteboardWriteToken_; }
+
+    // --- Paste queue ---
+
+    const PasteQueue& pasteQueue() const { return pasteQueue_; }
+    void setPasteQueue(PasteQueue queue);
+    bool isPasteQueueExpanded() const { return isPasteQueueExpanded_; }
+    void setPasteQueueExpanded(bool value);
+    // An empty queue with a new generation; no queue operation in flight.
+    void clearPasteQueue();
+    // Drops the pending sidebar paste and a pending automatic paste of the queue.
+    void cancelPendingAutomaticPaste();
+
+    // --- Sidebar selection and focus ---
+
+    bool sidebarKeyboardActive() const { return sidebarKeyboardActive_; }
+    void setSidebarKeyboardActive(bool value);
+    qint64 sidebarFocusToken() const { return sidebarFocusToken_; }
+    void setSidebarFocusToken(qint64 value);
+    bool sidebarSearchBarFocused() const { return sidebarSearchBarFocused_; }
+    void setSidebarSearchBarFocused(bool value);
+    bool sidebarHasExplicitSelection() const { return sidebarHasExplicitSelection_; }
+    void setSidebarHasExplicitSelection(bool value) { sidebarHasExplicitSelection_ = value; }
+    qint64 sidebarSelectedIndex() const { return sidebarSelectedIndex_; }
+    const std::optional<std::int64_t>& sidebarSelectedEventId() const { return sidebarSelectedEventId_; }
+    const QSet<std::int64_t>& sidebarSelectedIds() const { return sidebarSelectedIds_; }
+    bool sidebarSelectionInvalidated() const { return sidebarSelectionInvalidated_; }
+    void setSidebarSelectionInvalidated(bool value) { sidebarSelectionInvalidated_ = value; }
+    const QString& currentShortcutDisplayString() const { return currentShortcutDisplayString_; }
+
+    // Clears the sidebar's selection and focus and releases its list with its query.
+    void releaseHiddenSidebarResults();
+    // After a change of the history: reloads the recent list of a visible main
+    // window (else marks it stale) and of a visible sidebar not being navigated.
+    void refreshRecentResultsForActiveSurfaces();
+    // Reloads a main list marked stale.
+    void mainWindowBecameVisible();
+
+    // --- Migration ---
+
+    bool isMigrating() const { return isMigrating_; }
+    // Every assignment of true cancels a pending automatic paste and empties the queue.
+    void setMigrating(bool value);
+    bool migrationFinished() const { return migrationFinished_; }
+    void setMigrationFinished(bool value);
+    bool isPasswordPromptPresented() const { return isPasswordPromptPresented_; }
+    void setPasswordPromptPresented(bool value);
+    const QString& migrationTitle() const { return migrationTitle_; }
+    void setMigrationTitle(const QString& value) { assign(migrationTitle_, value, &AppModel::migrationTitleChanged); }
+    const QString& migrationDetail() const { return migrationDetail_; }
+    void setMigrationDetail(const QString& value) {
+        assign(migrationDetail_, value, &AppModel::migrationDetailChanged);
+    }
+    // 0 to 1.
+    double migrationProgress() const { return migrationProgress_; }
+    void setMigrationProgress(double value) { assign(migrationProgress_, value, &AppModel::migrationProgressChanged); }
+    qint64 migrationTotal() const { return migrationTotal_; }
+    void setMigrationTotal(qint64 value) { assign(migrationTotal_, value, &AppModel::migrationTotalChanged); }
+    // The last 200 lines of the migration's log.
+    const QStringList& migrationLogs() const { return migrationLogs_; }
+    void setMigrationLogs(const QStringList& value) { assign(migrationLogs_, value, &AppModel::migrationLogsChanged); }
+
+    // --- Export and import progress ---
+
+    bool isDataTransferInProgress() const { return isDataTransferInProgress_; }
+    void setDataTransferInProgress(bool value) {
+        assign(isDataTransferInProgress_, value, &AppModel::isDataTransferInProgressChanged);
+    }
+    const QString& dataTransferTitle() const { return dataTransferTitle_; }
+    void setDataTransferTitle(const QString& value) {
+        assign(dataTransferTitle_, value, &AppModel::dataTransferTitleChanged);
+    }
+    const QString& dataTransferDetail() const { return dataTransferDetail_; }
+    void setDataTransferDetail(const QString& value) {
+        assign(dataTransferDetail_, value, &AppModel::dataTransferDetailChanged);
+    }
+    // 0 to 1.
+    double dataTransferProgress() const { return dataTransferProgress_; }
+    void setDataTransferProgress(double value) {
+        assign(dataTransferProgress_, value, &AppModel::dataTransferProgressChanged);
+    }
+    const std::optional<QString>& dataTransferMessage() const { return dataTransferMessage_; }
+    QString dataTransferMessageText() const { return dataTransferMessage_.value_or(QString()); }
+    void setDataTransferMessage(const std::optional<QString>& value) {
+        assign(dataTransferMessage_, value, &AppModel::dataTransferMessageChanged);
+    }
+    bool dataTransferMessageIsError() const { return dataTransferMessageIsError_; }
+    void setDataTransferMessageIsError(bool value) {
+        assign(dataTransferMessageIsError_, value, &AppModel::dataTransferMessageIsErrorChanged);
+    }
+
+    // --- Main window requests ---
+
+    // Asks the main window to open the preview of that event.
+    const std::optional<std::int64_t>& mainPreviewRequestEventId() const { return mainPreviewRequestEventId_; }
+    void setMainPreviewRequestEventId(const std::optional<std::int64_t>& eventId) {
+        assign(mainPreviewRequestEventId_, eventId, &AppModel::mainPreviewRequestEventIdChanged);
+    }
+
+    // --- Messages and copy sound (AppModelMessages.cpp) ---
+
+    const std::optional<QString>& errorMessage() const { return errorMessage_; }
+    QString errorMessageText() const { return errorMessage_.value_or(QString()); }
+    // The banner channel: set and cleared by the operations concerned.
+    void setErrorMessage(std::optional<QString> message);
+    const std::optional<QString>& transientErrorMessage() const { return transientErrorMessage_; }
+    QString transientErrorMessageText() const { return transientErrorMessage_.value_or(QString()); }
+    // A view closing the toast.
+    void setTransientErrorMessage(std::optional<QString> message);
+    // Shows finished text on the toast channel and clears it 5 s later unless
+    // it was replaced or closed meanwhile; every call restarts the 5 s.
+    void showTransientError(const QString& message);
+    // Plays the copy sound when copySoundEnabled allows it, stopping a sound
+    // still playing first.
+    void playCopySound();
+    void previewCopySound() { playCopySound(); }
+    // The next captured copy plays no sound.
+    void suppressNextCopySound() { suppressNextClipboardSound_ = true; }
+    // Returns and consumes the one-shot suppression: false once after
+    // suppressNextCopySound(), true otherwise.
+    bool shouldPlayCopySound();
+    bool hasCopySound() const { return copySound_ != nullptr; }
+
+    // --- Caches and sensitive state ---
+
+    EventDetailsCache& eventDetailsCache() { return eventDetailsCache_; }
+    SensitiveItemCache& sensitiveItemCache() { return sensitiveItemCache_; }
+    const QSet<std::int64_t>& explicitlySensitiveContentIds() const { return explicitlySensitiveContentIds_; }
+    void setExplicitlySensitiveContentIds(QSet<std::int64_t> ids);
+    const QHash<QString, AppCapturePolicyAction>& appCapturePolicyIndex() const { return appCapturePolicyIndex_; }
+
+    // --- Preferences (AppModelPreferences.cpp) ---
+
+    ThemeMode themeMode() const { return themeMode_; }
+    void setThemeMode(ThemeMode value);
+    SearchExperienceMode searchExperienceMode() const { return searchExperienceMode_; }
+    // Only a change is stored and switches both result lists, main list first.
+    void setSearchExperienceMode(SearchExperienceMode value);
+    void requestSearchModeChangeFromUI(SearchExperienceMode mode) { setSearchExperienceMode(mode); }
+    bool copySoundEnabled() const { return copySoundEnabled_; }
+    void setCopySoundEnabled(bool value);
+    const QString& copySoundName() const { return copySoundName_; }
+    // Stores the name and reloads the sound.
+    void setCopySoundName(const QString& value);
+    SensitiveContentHandling sensitiveHandling() const { return sensitiveHandling_; }
+    void setSensitiveHandling(SensitiveContentHandling value);
+    SensitiveClipboardMarkerHandling sensitiveMarkerHandling() const { return sensitiveMarkerHandling_; }
+    void setSensitiveMarkerHandling(SensitiveClipboardMarkerHandling value);
+    bool sensitiveRevealRequiresAuth() const { return sensitiveRevealRequiresAuth_; }
+    void setSensitiveRevealRequiresAuth(bool value);
+    bool sensitiveRevealUnlocked() const { return sensitiveRevealUnlocked_; }
+    void setSensitiveRevealUnlocked(bool value);
+    const QList<AppCapturePolicyRule>& appCapturePolicies() const { return appCapturePolicies_; }
+    // Stores the list (removing the key when it is empty) and rebuilds the capture-rule index.
+    void setAppCapturePolicies(QList<AppCapturePolicyRule> rules);
+    // Trimmed and lower-cased.
+    static QString normalizeBundleId(const QString& bundleId);
+    // The stored rules: none for no or undecodable data; otherwise one per
+    // normalized, non-empty identifier (a later rule replacing an earlier
+    // one), sorted by identifier.
+    static QList<AppCapturePolicyRule> loadAppCapturePolicies(const std::optional<QByteArray>& data);
+    HistoryRetentionPolicy historyRetentionPolicy() const { return historyRetentionPolicy_; }
+    AppLanguage appLanguage() const { return appLanguage_; }
+    // Always hands the language to the language manager, also when unchanged.
+    void setAppLanguage(AppLanguage value);
+    bool autoCheckUpdatesEnabled() const { return autoCheckUpdatesEnabled_; }
+    // Stores it and posts "AutoCheckUpdatesChanged" with the value.
+    void setAutoCheckUpdatesEnabled(bool value);
+    LoginItemStatus loginItemStatus() const { return loginItemStatus_; }
+    bool showMenuBarIcon() const { return showMenuBarIcon_; }
+    // Hiding the tray icon shows the taskbar entry again.
+    void setShowMenuBarIcon(bool value);
+    bool hideDockIcon() const { return hideDockIcon_; }
+    // Refused (stored false) while the tray icon is hidden.
+    void setHideDockIcon(bool value);
+    bool isCapturePaused() const { return isCapturePaused_; }
+    void setCapturePaused(bool value);
+    bool canCheckForUpdates() const { return canCheckForUpdates_; }
+    void setCanCheckForUpdates(bool value);
+    bool idleTimeoutEnabled() const { return idleTimeoutEnabled_; }
+    void setIdleTimeoutEnabled(bool value);
+    qint64 idleTimeoutMinutes() const { return idleTimeoutMinutes_; }
+    void setIdleTimeoutMinutes(qint64 value);
+    bool sidebarAutoHide() const { return sidebarAutoHide_; }
+    void setSidebarAutoHide(bool value);
+
+    // None for system, else the scheme of the chosen theme.
+    std::optional<ColorScheme> preferredColorSchemeOverride() const;
+    // The theme to draw with in an environment of the given scheme; the system
+    // choice follows the environment and forces no scheme.
+    Theme activeTheme(ColorScheme environment) const;
+
+    // Ends the walkthrough: a first run turns launch at login on when asked and
+    // goes on to the storage-mode choice; a reopened one just closes.
+    void completeOnboarding();
+    void reopenOnboarding();
+    // Posts the check-for-updates notification.
+    void requestManualUpdateCheck();
+
+    // --- Login item ---
+
+    void refreshLoginItemStatus();
+    // Asks the platform, then shows what it reports; a failure also sets the banner.
+    void setLaunchAtLogin(bool enabled);
+    void openLoginItemsSettings();
+
+    // --- Time and folders ---
+
+    // Milliseconds since 1970 of the timer source; in automated runs each call
+    // adds one more millisecond, so successive stamps differ.
+    std::int64_t currentTimeMillis();
+    // Shows the database file in the file browser; nothing before storage opened.
+    void revealDatabaseFolder();
+
+signals:
+    void isUnlockedChanged();
+    void needsSetupChanged();
+    void showModePickerChanged();
+    void showOnboardingChanged();
+    void onboardingStartAtLoginChanged();
+    void needsReauthenticationChanged();
+    void isQueueOperationInFlightChanged();
+    void isSidebarPasteInFlightChanged();
+    void lastPasteboardWriteTokenChanged();
+    void pasteQueueChanged();
+    void isPasteQueueExpandedChanged();
+    void sidebarKeyboardActiveChanged();
+    void sidebarFocusTokenChanged();
+    void sidebarSearchBarFocusedChanged();
+    void currentShortcutDisplayStringChanged();
+    void isMigratingChanged();
+    void migrationFinishedChanged();
+    void isPasswordPromptPresentedChanged();
+    void migrationTitleChanged();
+    void migrationDetailChanged();
+    void migrationProgressChanged();
+    void migrationTotalChanged();
+    void migrationLogsChanged();
+    void isDataTransferInProgressChanged();
+    void dataTransferTitleChanged();
+    void dataTransferDetailChanged();
+    void dataTransferProgressChanged();
+    void dataTransferMessageChanged();
+    void dataTransferMessageIsErrorChanged();
+    void mainPreviewRequestEventIdChanged();
+    void errorMessageChanged();
+    void transientErrorMessageChanged();
+    void explicitlySensitiveContentIdsChanged();
+    void themeModeChanged();
+    void searchExperienceModeChanged();
+    void copySoundEnabledChanged();
+    void copySoundNameChanged();
+    void sensitiveHandlingChanged();
+    void sensitiveMarkerHandlingChanged();
+    void sensitiveRevealRequiresAuthChanged();
+    void sensitiveRevealUnlockedChanged();
+    void appCapturePoliciesChanged();
+    void historyRetentionPolicyChanged();
+    void appLanguageChanged();
+    void autoCheckUpdatesEnabledChanged();
+    void loginItemStatusChanged();
+    void showMenuBarIconChanged();
+    void hideDockIconChanged();
+    void isCapturePausedChanged();
+    void canCheckForUpdatesChanged();
+    void idleTimeoutEnabledChanged();
+    void idleTimeoutMinutesChanged();
+    void sidebarAutoHideChanged();
+
+private:
+    // Stores a changed value and announces it; true when it changed.
+    template <typename T>
+    bool assign(T& field, const T& value, void (AppModel::*changed)()) {
+        if (field == value) return false;
+        field = value;
+        emit(this->*changed)();
+        return true;
+    }
+
+    // Start-up (AppModelStartup.cpp).
+    void resolveSecurityModeAndFirstScreen();
+    void startWithPreloadedStore(std::shared_ptr<ClipStoring> preloaded);
+    void observeHotkeyPreference();
+    void setCurrentShortcutDisplayString(const QString& text);
+    // Preferences (AppModelPreferences.cpp).
+    void loadPreferences();
+    void rebuildAppCapturePolicyIndex();
+    void setLoginItemStatus(LoginItemStatus status);
+    // Messages (AppModelMessages.cpp).
+    void updateCopySound();
+    // Hands the last reference of a replaced store to a worker thread: closing
+    // checkpoints its log, which must not block the main thread.
+    static void releaseOffMainThread(std::shared_ptr<ClipStoring> store);
+
+    // Services and configuration.
+    AppModelDependencies dependencies_;
+    std::optional<UITestConfig> uiTestConfig_;
+    std::shared_ptr<TimerSource> timerSource_;
+    std::shared_ptr<SoundPlayer> soundPlayer_;
+    std::shared_ptr<FileRevealing> fileRevealer_;
+    std::function<bool()> isMainWindowVisible_;
+
+    // Storage mode, lock and first run.
+    bool isUnlocked_ = false;
+    bool needsSetup_ = false;
+    bool showModePicker_ = false;
+    bool showOnboarding_ = false;
+    bool onboardingStartAtLogin_ = true;
+    bool isOnboardingReopen_ = false;
+    std::int64_t lastActivityTime_ = 0;
+    bool needsReauthentication_ = false;
+    SecurityMode securityMode_ = SecurityMode::plain;
+
+    // Store, locations, result lists and monitor.
+    bool mainResultsStale_ = false;
+    std::shared_ptr<ClipStoring> store_;
+    std::optional<QString> dbPath_;
+    std::optional<QString> blobsPath_;
+    std::unique_ptr<ResultsController> mainResults_;
+    std::unique_ptr<ResultsController> sidebarResults_;
+    std::unique_ptr<ClipboardMonitor> monitor_;
+    std::shared_ptr<ClipStoring> pendingMigrationSourceStore_;
+    SerialQueue ocrQueue_{QStringLiteral("kavra.clipboard.ocr")};
+    TimerHandle historyRetentionCleanupTimer_;
+    bool isRetentionCleanupRunning_ = false;
+
+    // Generations, tokens and paste flags.
+    bool isQueueOperationInFlight_ = false;
+    bool isSidebarPasteInFlight_ = false;
+    std::optional<QUuid> queueOperationToken_;
+    std::optional<QUuid> queuePasteOperationToken_;
+    std::optional<QUuid> sidebarPasteOperationToken_;
+    std::optional<std::int64_t> lastSidebarPasteTime_;  // monotonic; none is the distant past
+    qint64 lastPasteboardWriteToken_ = 0;
+    std::uint64_t clipboardMonitorGeneration_ = 0;
+    std::uint64_t clipboardStoreGeneration_ = 0;
+    std::uint64_t clipboardWriteRequestGeneration_ = 0;
+    std::function<void()> pendingClipboardWriteCancellation_;
+    bool suppressNextClipboardSound_ = false;
+    std::optional<std::int64_t> suppressedPasteboardChangeCount_;
+    std::optional<std::int64_t> lastPasteboardWriteChangeCount_;
+
+    // Paste queue.
+    PasteQueue pasteQueue_ = PasteQueue::empty();
+    bool isPasteQueueExpanded_ = false;
+
+    // Sidebar selection and focus.
+    bool sidebarKeyboardActive_ = false;
+    qint64 sidebarFocusToken_ = 0;
+    bool sidebarSearchBarFocused_ = false;
+    bool sidebarHasExplicitSelection_ = false;
+    qint64 sidebarSelectedIndex_ = 0;
+    std::optional<std::int64_t> sidebarSelectedEventId_;
+    QSet<std::int64_t> sidebarSelectedIds_;
+    bool sidebarSelectionInvalidated_ = false;
+    QString currentShortcutDisplayString_;
+
+    // Migration.
+    bool isMigrating_ = false;
+    bool migrationFinished_ = false;
+    QString migrationTitle_;
+    QString migrationDetail_;
+    double migrationProgress_ = 0;
+    qint64 migrationTotal_ = 0;
+    QStringList migrationLogs_;
+    bool isDataTransferInProgress_ = false;
+    QString dataTransferTitle_;
+    QString dataTransferDetail_;
+    double dataTransferProgress_ = 0;
+    std::optional<QString> dataTransferMessage_;
+    bool dataTransferMessageIsError_ = false;
+    bool isPasswordPromptPresented_ = false;
+    std::optional<std::int64_t> mainPreviewRequestEventId_;
+
+    // Messages.
+    std::optional<QString> errorMessage_;
+    std::optional<QString> transientErrorMessage_;
+    TimerHandle transientErrorDismissTask_;
+
+    // Caches and sensitive state.
+    QSet<std::int64_t> explicitlySensitiveContentIds_;
+    EventDetailsCache eventDetailsCache_{eventDetailsCacheCostLimit, eventDetailsCacheCountLimit};
+    SensitiveItemCache sensitiveItemCache_{SensitiveItemCache::noLimit, sensitiveItemCacheCountLimit};
+    std::unique_ptr<Sound> copySound_;
+    QHash<QString, AppCapturePolicyAction> appCapturePolicyIndex_;
+
+    // Preferences.
+    bool copySoundEnabled_ = true;
+    QString copySoundName_;
+    ThemeMode themeMode_ = ThemeMode::system;
+    SearchExperienceMode searchExperienceMode_ = SearchExperienceMode::rich;
+    SensitiveContentHandling sensitiveHandling_ = SensitiveContentHandling::record;
+    SensitiveClipboardMarkerHandling sensitiveMarkerHandling_ = SensitiveClipboardMarkerHandling::keep;
+    bool sensitiveRevealRequiresAuth_ = false;
+    bool sensitiveRevealUnlocked_ = true;
+    QList<AppCapturePolicyRule> appCapturePolicies_;
+    HistoryRetentionPolicy historyRetentionPolicy_ = HistoryRetentionPolicy::unlimited;
+    AppLanguage appLanguage_ = AppLanguage::system;
+    bool autoCheckUpdatesEnabled_ = true;
+    LoginItemStatus loginItemStatus_ = LoginItemStatus::unavailable;
+    bool showMenuBarIcon_ = true;
+    bool hideDockIcon_ = false;
+    bool isCapturePaused_ = false;
+    bool canCheckForUpdates_ = true;
+    bool idleTimeoutEnabled_ = true;
+    qint64 idleTimeoutMinutes_ = 5;
+    bool sidebarAutoHide_ = true;
+
+    // Automated-run diagnostics.
+    std::int64_t uitestTimestampOffset_ = 0;
+};
+
+}  // namespace kavra

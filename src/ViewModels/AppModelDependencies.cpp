@@ -1,0 +1,49 @@
+#include "ViewModels/AppModelDependencies.h"
+
+#include "Platform/Linux/DesktopEntryAppIconProvider.h"
+#include "Services/Hotkeys/SidebarHotkeyManager.h"
+#include "Services/Security/EncryptionManager.h"
+#include "Services/Storage/ClipStore.h"
+#include "Services/System/LoginItemManager.h"
+#include "ViewModels/MigrationPasswordPromptCoordinator.h"
+
+namespace kavra {
+namespace {
+
+// A shared pointer to a process-wide instance, which it does not own.
+template <typename Interface, typename Instance>
+std::shared_ptr<Interface> unowned(Instance& instance) {
+    return std::shared_ptr<Interface>(std::shared_ptr<void>(), &instance);
+}
+
+}  // namespace
+
+AppModelDependencies AppModelDependencies::makeLive(bool) {
+    auto encryptionManager = unowned<EncryptionManaging>(EncryptionManager::shared());
+    auto hotkeyManager = unowned<SidebarHotkeyManaging>(SidebarHotkeyManager::shared());
+    auto migrationCoordinator =
+        unowned<MigrationPasswordPromptCoordinating>(MigrationPasswordPromptCoordinator::shared());
+    auto iconProvider = std::make_shared<const DesktopEntryAppIconProvider>();
+    return AppModelDependencies{
+        .encryptionManager = encryptionManager,
+        .hotkeyManager = hotkeyManager,
+        .securityModeManager = std::make_shared<UserDefaultsSecurityModeManager>(),
+        .migrationCoordinator = migrationCoordinator,
+        .clipStoreFactory =
+            [encryptionManager, iconProvider](const QString& databasePath, const QString& blobsPath) {
+                return std::shared_ptr<ClipStoring>(
+                    std::make_shared<ClipStore>(databasePath, blobsPath, encryptionManager, iconProvider));
+            },
+        .clipboardMonitorFactory =
+            [](ClipboardMonitor::Handler handler) {
+                return std::make_unique<ClipboardMonitor>(
+                    ClipboardMonitor::Timing{.interval = std::chrono::milliseconds(500),
+                                             .watchdogInterval = std::chrono::milliseconds(5000),
+                                             .watchdogStaleAfter = std::chrono::milliseconds(15000)},
+                    std::move(handler));
+            },
+        .loginItemManager = std::make_shared<LoginItemManager>(),
+    };
+}
+
+}  // namespace kavra

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Models/SecurityMode.h"
+#include "Services/Clipboard/ClipboardMonitor.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace kavra {
+
+class ClipStoring;
+class EncryptionManaging;
+class LoginItemManaging;
+class MigrationPasswordPromptCoordinating;
+class SidebarHotkeyManaging;
+
+// The long-lived services of the application model, named by interface so
+// tests can hand in others. The record owns nothing of its own: the single
+// instances live for the process; each factory call returns a new object the
+// caller owns. Built and read on the main thread.
+struct AppModelDependencies {
+    // Opens the store at (database file, blob folder). Throws the store's
+    // opening error unchanged.
+    using ClipStoreFactory =
+        std::function<std::shared_ptr<ClipStoring>(const QString& databasePath, const QString& blobsPath)>;
+    // A new monitor, not started, calling the handler for each change.
+    using ClipboardMonitorFactory = std::function<std::unique_ptr<ClipboardMonitor>(ClipboardMonitor::Handler)>;
+
+    std::shared_ptr<EncryptionManaging> encryptionManager;
+    std::shared_ptr<SidebarHotkeyManaging> hotkeyManager;
+    std::shared_ptr<SecurityModeManaging> securityModeManager;
+    std::shared_ptr<MigrationPasswordPromptCoordinating> migrationCoordinator;
+    ClipStoreFactory clipStoreFactory;
+    ClipboardMonitorFactory clipboardMonitorFactory;
+    std::shared_ptr<LoginItemManaging> loginItemManager;
+
+    // The record of an ordinary run, over the process-wide instances (the
+    // vault first, then the hot-key manager, then the migration window).
+    // The flag does not change the record. Main thread.
+    static AppModelDependencies makeLive(bool isUITest);
+};
+
+}  // namespace kavra

@@ -1,0 +1,256 @@
+// Construction of the model and its storage environment: the storage root
+// and mode folders, the resolution of the security mode, the first screen,
+// and opening the store of the chosen mode.
+#include "ViewModels/AppModel.h"
+
+#include "Platform/PrivateFile.h"
+#include "Platform/UserDefaults.h"
+#include "Services/Hotkeys/SidebarHotkeyManager.h"
+#include "Services/Security/EncryptionManaging.h"
+#include "Services/Storage/ClipStoring.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+namespace kavra {
+
+namespace {
+
+std::optional<QString>& storageRootOverride() {
+    static std::optional<QString> root;
+    return root;
+}
+
+// The user's data folder ($XDG_DATA_HOME), or none when it cannot be found.
+std::optional<QString> defaultStorageRoot() {
+    const QString root = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (root.isEmpty()) return std::nullopt;
+    return root;
+}
+
+QString folderName(SecurityMode mode) {
+    return mode == SecurityMode::encrypted ? AppModel::encryptedFolderName : AppModel::plainFolderName;
+}
+
+SecurityMode otherMode(SecurityMode mode) {
+    return mode == SecurityMode::plain ? SecurityMode::encrypted : SecurityMode::plain;
+}
+
+bool databaseExists(const QString& folder) {
+    return QFileInfo::exists(QDir(folder).filePath(AppModel::databaseFileName));
+}
+
+// Only error descriptions are printed: never clip text, a password or key bytes.
+QString describe(const std::exception& error) { return QString::fromUtf8(error.what()); }
+
+// Trace lines of start-up; they print only in automated runs.
+void trace(const AppModel& model, const QString& line) {
+    if (model.isUITestMode()) qInfo().noquote() << "[Startup]" << line;
+}
+
+}  // namespace
+
+std::optional<QString> AppModel::appSupportOverride() { return storageRootOverride(); }
+
+void AppModel::setAppSupportOverride(std::optional<QString> root) { storageRootOverride() = std::move(root); }
+
+QString AppModel::baseDirectory(SecurityMode mode) {
+    QString root;
+    if (const auto& override = storageRootOverride()) {
+        root = *override;
+    } else {
+        const auto found = defaultStorageRoot();
+        if (!found)
+            throw std::filesystem::filesystem_error("No data folder for the history",
+                                                    std::make_error_code(std::errc::no_such_file_or_directory));
+        root = *found;
+        createPrivateDirectories(root);
+    }
+    return QDir(root).filePath(folderName(mode));
+}
+
+std::optional<SecurityMode> AppModel::detectExistingMode() {
+    const std::optional<QString> root = storageRootOverride() ? storageRootOverride() : defaultStorageRoot();
+    if (!root) return std::nullopt;
+    for (const SecurityMode mode : {SecurityMode::encrypted, SecurityMode::plain})
+        if (databaseExists(QDir(*root).filePath(folderName(mode)))) return mode;
+    return std::nullopt;
+}
+
+std::optional<SecurityMode> AppModel::recoverModeWhenPersistedStoreIsMissing(SecurityMode mode) {
+    try {
+        if (databaseExists(baseDirectory(mode))) return std::nullopt;
+        const SecurityMode other = otherMode(mode);
+        if (databaseExists(baseDirectory(other))) return other;
+    } catch (const std::exception&) {
+        // A root that cannot be found counts as nothing found.
+    }
+    return std::nullopt;
+}
+
+AppModel::AppModel(AppModelOptions options, QObject* parent)
+    : QObject(parent),
+      uiTestConfig_(std::move(options.uiTestConfig)),
+      timerSource_(options.timerSource ? std::move(options.timerSource) : TimerSource::system()),
+      soundPlayer_(std::move(options.soundPlayer)),
+      fileRevealer_(std::move(options.fileRevealer)),
+      isMainWindowVisible_(std::move(options.isMainWindowVisible)) {
+    lastActivityTime_ = timerSource_->monotonicMillis();
+    copySoundName_ = availableCopySounds().value(0, QStringLiteral("Pop"));
+    trace(*this, QStringLiteral("AppModel init start"));
+
+    dependencies_ =
+        options.dependencies ? std::move(*options.dependencies) : AppModelDependencies::makeLive(isUITestMode());
+    currentShortcutDisplayString_ = dependencies_.hotkeyManager->currentShortcut().displayString();
+
+    loadPreferences();
+
+    mainResults_ = std::make_unique<ResultsController>(30, 120);
+    sidebarResults_ = std::make_unique<ResultsController>(30, 120);
+    mainResults_->setSearchMode(searchExperienceMode_);
+    sidebarResults_->setSearchMode(searchExperienceMode_);
+
+    const QStringList arguments = options.arguments ? *options.arguments : QCoreApplication::arguments();
+    if (isUITestMode() && !arguments.contains(QStringLiteral("--uitest-mode"))) {
+        startWithPreloadedStore(std::move(options.preloadedStore));
+    } else {
+        // Automated runs with "--uitest-mode" take the ordinary path until
+        // their own start-up exists.
+        resolveSecurityModeAndFirstScreen();
+        if (!showModePicker_ && !showOnboarding_) configureEnvironment(securityMode_);
+    }
+
+    observeHotkeyPreference();
+    updateCopySound();
+}
+
+void AppModel::resolveSecurityModeAndFirstScreen() {
+    SecurityModeManaging& modes = *dependencies_.securityModeManager;
+    EncryptionManaging& vault = *dependencies_.encryptionManager;
+
+    bool firstLaunch = modes.isFirstLaunch();
+    SecurityMode mode = modes.current();
+    bool resolved = false;
+    if (firstLaunch) {
+        if (const auto existing = detectExistingMode()) {
+            mode = *existing;
+            modes.set(mode);
+            firstLaunch = false;
+            resolved = true;
+        }
+    }
+    if (!resolved) {
+        if (const auto recovered = recoverModeWhenPersistedStoreIsMissing(mode)) {
+            mode = *recovered;
+            modes.set(mode);
+        }
+    }
+    securityMode_ = mode;
+    vault.configureForCurrentMode();
+    setNeedsSetup(mode == SecurityMode::encrypted && !vault.hasExistingVault());
+    setUnlocked(mode == SecurityMode::plain);
+
+    if (firstLaunch) {
+        const bool onboardingCompleted = UserDefaults::standard().boolValue(onboardingCompletedKey).value_or(false);
+        setShowOnboarding(!onboardingCompleted);
+        setShowModePicker(onboardingCompleted ? true : needsSetup_);
+    } else {
+        setShowOnboarding(false);
+        setShowModePicker(needsSetup_);
+    }
+
+    if (needsSetup_) {
+        // No vault for the stored encrypted mode: wait, plain and locked, on the mode choice.
+        modes.clear();
+        securityMode_ = SecurityMode::plain;
+        setNeedsSetup(false);
+        setUnlocked(false);
+        vault.setMode(SecurityMode::plain);
+    }
+}
+
+void AppModel::startWithPreloadedStore(std::shared_ptr<ClipStoring> preloaded) {
+    securityMode_ = SecurityMode::plain;
+    setNeedsSetup(false);
+    setUnlocked(true);
+    setShowModePicker(false);
+    // Set directly: the store observer does not run here.
+    store_ = std::move(preloaded);
+    dbPath_ = uiTestConfig_->dbPath;
+    blobsPath_ = uiTestConfig_->blobsPath;
+    dependencies_.encryptionManager->setMode(SecurityMode::plain);
+    if (!store_) {
+        try {
+            // A synchronous store open on the main thread, as in configureEnvironment.
+            store_ = dependencies_.clipStoreFactory(*dbPath_, *blobsPath_);
+        } catch (const std::exception& error) {
+            qWarning().noquote() << "Failed to create UITest store:" << describe(error);
+        }
+    }
+    for (ResultsController* results : {mainResults_.get(), sidebarResults_.get()}) {
+        results->setStore(store_, clipboardStoreGeneration_);
+        results->setUnlocked(true);
+    }
+    if (store_)
+        mainResults_->performSearch();
+    else
+        setErrorMessage(QStringLiteral("Failed to open environment: could not create UITest store."));
+}
+
+void AppModel::configureEnvironment(SecurityMode mode) {
+    trace(*this, QStringLiteral("configureEnvironment start mode=") + rawValue(mode));
+    if (monitor_) monitor_->stop();
+    setMonitor(nullptr);
+    setErrorMessage(std::nullopt);
+    mainResults_->setStore(nullptr, clipboardStoreGeneration_);
+    sidebarResults_->setStore(nullptr, clipboardStoreGeneration_);
+
+    try {
+        const QString folder = baseDirectory(mode);
+        createPrivateDirectories(folder);
+        dbPath_ = QDir(folder).filePath(databaseFileName);
+        blobsPath_ = QDir(folder).filePath(blobsFolderName);
+        // The one synchronous store call on the main thread: the model's state
+        // after construction depends on the store opening, so start-up waits
+        // for it (measured by kavra_model_start_bench).
+        setStore(dependencies_.clipStoreFactory(*dbPath_, *blobsPath_));
+    } catch (const std::exception& error) {
+        setStore(nullptr);
+        setErrorMessage(QStringLiteral("Failed to open environment: ") + describe(error));
+        trace(*this, QStringLiteral("configureEnvironment failed mode=") + rawValue(mode) + QStringLiteral(" error=") +
+                         describe(error));
+        return;
+    }
+    mainResults_->setStore(store_, clipboardStoreGeneration_);
+    sidebarResults_->setStore(store_, clipboardStoreGeneration_);
+
+    if (mode == SecurityMode::plain) {
+        setUnlocked(true);
+        setNeedsSetup(false);
+        mainResults_->setUnlocked(true);
+        sidebarResults_->setUnlocked(true);
+        if (!isMigrationImportActive()) startClipboardMonitoring();
+        mainResults_->performSearch();
+        trace(*this, QStringLiteral("configureEnvironment plain mode initial search triggered"));
+    } else {
+        setUnlocked(false);
+        setNeedsSetup(!dependencies_.encryptionManager->hasExistingVault());
+    }
+    trace(*this, QStringLiteral("configureEnvironment success mode=") + rawValue(mode) + QStringLiteral(" db=") +
+                     QFileInfo(*dbPath_).fileName());
+}
+
+void AppModel::observeHotkeyPreference() {
+    // The context ends the subscription with the model.
+    dependencies_.hotkeyManager->observeShortcut(
+        this, [this](const SidebarShortcut& shortcut) { setCurrentShortcutDisplayString(shortcut.displayString()); });
+}
+
+}  // namespace kavra

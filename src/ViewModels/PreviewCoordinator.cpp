@@ -1,0 +1,12 @@
+#include "ViewModels/PreviewCoordinator.h"
+
+namespace kavra {
+
+PreviewCoordinator& PreviewCoordinator::shared() {
+    static PreviewCoordinator coordinator;
+    return coordinator;
+}
+
+void PreviewCoordinator::dismiss() {}
+
+}  // namespace kavra
