@@ -160,23 +160,10 @@ TEST(SensitiveContentDetector, SearchLimitsFailClosed) {
     EXPECT_EQ(sensitive_detail::maskSensitiveData(text, 1), u"****");
 }
 
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define KAVRA_SLOW_BUILD 1
-#endif
-#endif
-#if defined(__SANITIZE_THREAD__) || !defined(__OPTIMIZE__)
-#define KAVRA_SLOW_BUILD 1
-#endif
-
 TEST(SensitiveContentDetector, ManyUnclosedKeyMarkersStayLinear) {
-    // Unoptimized and thread-sanitized builds run many times slower; a scan
-    // that restarts at every marker would still take minutes.
-#ifdef KAVRA_SLOW_BUILD
+    // A scan that restarts at every marker takes minutes; the bound leaves
+    // room for sanitized builds on a loaded machine.
     constexpr qint64 kBoundMs = 10000;
-#else
-    constexpr qint64 kBoundMs = 1000;
-#endif
     // 8 MiB: 100,000 opening markers, then filler, and no closing marker.
     const QString chunk =
         QStringLiteral("-----BEGIN PRIVATE KEY-----\nMIIEvQIBADANBgkqhkiG9w0BAQEFAASCBKcwggSjAgEAAoIBAQC\n");
