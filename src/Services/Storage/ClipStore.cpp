@@ -247,8 +247,9 @@ namespace {
 
 // A blob file is written before its transaction commits and removed after a
 // delete commits, so a crash in between leaves a file no row names; so can a
-// temporary file cut off mid-write. Nothing else writes the folder while the
-// connection opens. When a look-up fails the file is kept.
+// temporary file cut off mid-write. Runs as the queue's first item after the
+// open, so nothing else writes the folder meanwhile. When a look-up fails the
+// file is kept.
 void removeOrphanedBlobFilesAtOpen(sqlite3* db, const QString& blobsDir) {
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT 1 FROM contents WHERE content_id = ?;", -1, &statement, nullptr) != SQLITE_OK) {
@@ -285,6 +286,10 @@ ClipStore::ClipStore(const QString& databasePath, const QString& blobsDirectory,
         onQueue([this] { closeConnection(); });
         throw;
     }
+    // A large blob folder takes most of a second to sweep; opening the
+    // history at launch need not wait for it, and every later call queues
+    // behind it.
+    dbQueue_.async([this] { removeOrphanedBlobFilesAtOpen(db_, blobsDir_); });
 }
 
 ClipStore::~ClipStore() {
@@ -333,7 +338,6 @@ void ClipStore::open(const QString& databasePath) {
     verifyFullTextSupport();
     createSchema();
     enforceAtRestPrivacyForCurrentMode();
-    removeOrphanedBlobFilesAtOpen(db_, blobsDir_);
     startMaintenance(nativePath);
 }
 

@@ -97,12 +97,14 @@ public:
     // that FTS5 with the trigram tokenizer is available; the schema at
     // version 7 (upgrading older files) and the application index.
     // Throws std::filesystem::filesystem_error when a folder cannot be
-    // created, ClipStoreError code 1 when SQLite cannot open the file, code 10
-    // when the database, its -wal or its -shm is a symbolic link, code 9 for
-    // a read-only file, code 8 for a schema version above 7 or below 0 (each
+    // created, ClipStoreError code 1 when SQLite cannot open the file, code 12
+    // when the database, its -wal or its -shm is a symbolic link, code 11 for
+    // a read-only file, code 10 for a schema version above 7 or below 0 (each
     // of these leaves the file as it was), and the ClipStoreError of the
-    // first failing statement otherwise (code 4 at the version read for a
-    // file that is not a database). encryptionManager must
+    // first failing statement otherwise (code 8 "History damaged" at the
+    // version read for a file that is not a database). Blob files no row
+    // names are swept as the queue's first item after the constructor
+    // returns, before any other call. encryptionManager must
     // not be null. appIconProvider finds icons of source applications that
     // come without one; none means such events store no icon.
     ClipStore(const QString& databasePath, const QString& blobsDirectory,
