@@ -200,42 +200,54 @@ public:
         return std::nullopt;
     }
 
-    // None once the output passes kMaxFormattedLength.
+    // None when the output would pass kMaxFormattedLength. Its length is
+    // worked out first, so that a hostile document is refused before anything
+    // is written and the output is allocated once.
     std::optional<QString> print() const {
+        std::int64_t length = 0;
+        forEachLine([&](qsizetype depth, qsizetype start, qsizetype end) {
+            length += (length > 0 ? 1 : 0) + 4 * std::int64_t(depth) + (end - start);
+        });
+        if (length > kMaxFormattedLength) return std::nullopt;
         QString out;
-        out.reserve(text_.size() + text_.size() / 4);
-        qsizetype depth = 0;
-        const auto line = [&](qsizetype start, qsizetype end) {
+        out.reserve(static_cast<qsizetype>(length));
+        forEachLine([&](qsizetype depth, qsizetype start, qsizetype end) {
             if (!out.isEmpty()) out.append(u'\n');
             appendIndent(out, depth);
             out.append(QStringView(text_).sliced(start, end - start));
-        };
+        });
+        return out;
+    }
+
+private:
+    // Calls line(depth, start, end) for each output line: its indentation
+    // level and its source text.
+    template <typename Line>
+    void forEachLine(Line line) const {
+        qsizetype depth = 0;
         for (std::size_t i = 0; i < tokens_.size(); ++i) {
-            if (out.size() > kMaxFormattedLength) return std::nullopt;
             const Token& token = tokens_[i];
             switch (token.kind) {
-                case TokenKind::markup: line(token.start, token.end); break;
+                case TokenKind::markup: line(depth, token.start, token.end); break;
                 case TokenKind::elementStart: {
                     const Element& element = elements_[token.element];
                     if (element.mixed || !element.hasChildNodes) {
-                        line(token.start, element.sourceEnd);
+                        line(depth, token.start, element.sourceEnd);
                         i = static_cast<std::size_t>(element.endToken);
                     } else {
-                        line(token.start, token.end);
+                        line(depth, token.start, token.end);
                         ++depth;
                     }
                     break;
                 }
                 case TokenKind::elementEnd:
                     --depth;
-                    line(token.start, token.end);
+                    line(depth, token.start, token.end);
                     break;
             }
         }
-        return out;
     }
 
-private:
     void addToken(TokenKind kind, qsizetype start, qsizetype end, qsizetype element) {
         tokens_.push_back({static_cast<std::int32_t>(start), static_cast<std::int32_t>(end),
                            static_cast<std::int32_t>(element), kind});
