@@ -164,10 +164,12 @@ void xmlBombs() {
     const long baseline = peakRssKiB();
     for (const auto& [name, bomb] : {std::pair{"billion_laughs", &laughs}, std::pair{"quadratic", &quadratic}}) {
         bool refused = false;
-        const double ms = millisecondsOf([&] {
-            TextPreviewLanguageDetector::detect(*bomb);
-            refused = !std::holds_alternative<QString>(TextPreviewFormatter::formatXML(*bomb));
-        });
+        const double detectMs = millisecondsOf([&] { TextPreviewLanguageDetector::detect(*bomb); });
+        const double formatMs = millisecondsOf(
+            [&] { refused = !std::holds_alternative<QString>(TextPreviewFormatter::formatXML(*bomb)); });
+        const double ms = detectMs + formatMs;
+        report(qPrintable(QStringLiteral("xml_bombs.%1.detect").arg(QString::fromUtf8(name))), detectMs, "ms");
+        report(qPrintable(QStringLiteral("xml_bombs.%1.format").arg(QString::fromUtf8(name))), formatMs, "ms");
         if (!refused) std::fprintf(stderr, "%s was not refused\n", name);
         report(qPrintable(QStringLiteral("xml_bombs.%1.time").arg(QString::fromUtf8(name))), ms, "ms");
         report(qPrintable(QStringLiteral("xml_bombs.%1.peak_rss_over_baseline").arg(QString::fromUtf8(name))),

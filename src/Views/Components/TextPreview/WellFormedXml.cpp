@@ -15,6 +15,7 @@ namespace {
 
 constexpr qsizetype kMinExpansionBound = 1024 * 1024;
 constexpr qsizetype kLongestEntityName = 1024;
+constexpr qsizetype kFeedLength = 64 * 1024;
 
 bool isXmlSpace(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
 
@@ -140,10 +141,16 @@ public:
     Reading(const QString& text, Collect collect) : text_(text), collect_(collect == Collect::tokens) {}
 
     std::optional<XmlSyntaxError> run() {
-        QXmlStreamReader reader(text_);
-        while (!reader.atEnd()) {
+        QXmlStreamReader reader;
+        qsizetype fed = 0;
+        feed(reader, fed);
+        while (true) {
             const QXmlStreamReader::TokenType type = reader.readNext();
-            if (reader.hasError()) break;
+            if (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError && fed < text_.size()) {
+                feed(reader, fed);
+                continue;
+            }
+            if (reader.hasError() || type == QXmlStreamReader::EndDocument) break;
             const qsizetype offset = reader.characterOffset();
             switch (type) {
                 case QXmlStreamReader::StartDocument:
@@ -220,6 +227,16 @@ public:
     }
 
 private:
+    // The reader takes the text in slices as it asks for more, so that a
+    // document refused early (a bomb, an error near the top) is never
+    // converted whole; offsets still count from the start of the text.
+    void feed(QXmlStreamReader& reader, qsizetype& fed) const {
+        qsizetype end = std::min(text_.size(), fed + kFeedLength);
+        if (end < text_.size() && text_[end - 1].isHighSurrogate()) ++end;  // keep a surrogate pair whole
+        reader.addData(text_.sliced(fed, end - fed));
+        fed = end;
+    }
+
     // Calls line(depth, start, end) for each output line: its indentation
     // level and its source text.
     template <typename Line>
