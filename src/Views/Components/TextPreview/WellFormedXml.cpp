@@ -41,8 +41,7 @@ void forEachEntityReference(QStringView text, Visit visit) {
 // referenced after the internal subset, keep it within bound characters.
 // Sizes saturate just past the bound, so nothing overflows; a cycle counts as
 // past it. Iterative, as entities may reference each other thousands deep.
-bool expansionWithinBound(const QString& text, qsizetype contentStart,
-                          const QXmlStreamEntityDeclarations& declarations) {
+bool expansionWithinBound(QStringView text, qsizetype contentStart, const QXmlStreamEntityDeclarations& declarations) {
     if (declarations.isEmpty()) return true;
     const std::int64_t bound = std::max<std::int64_t>(kMinExpansionBound, 4 * std::int64_t(text.size()));
     const std::int64_t past = bound + 1;
@@ -97,7 +96,7 @@ bool expansionWithinBound(const QString& text, qsizetype contentStart,
     }
 
     std::int64_t expanded = text.size();
-    forEachEntityReference(QStringView(text).sliced(contentStart), [&](QStringView name, qsizetype length) {
+    forEachEntityReference(text.sliced(contentStart), [&](QStringView name, qsizetype length) {
         const auto found = index.constFind(name);
         if (found != index.cend()) expanded = add(expanded, size[*found] > length ? size[*found] - length : 0);
         return expanded <= bound;
@@ -108,9 +107,7 @@ bool expansionWithinBound(const QString& text, qsizetype contentStart,
 // "<?xml" and white space; "<?xml-stylesheet" is a processing instruction.
 // Without a declaration the reader's offset after StartDocument lies somewhere
 // in the first tag, so it gives no token.
-bool hasDeclaration(const QString& text) {
-    return text.startsWith(QStringLiteral("<?xml")) && text.size() > 5 && isXmlSpace(text[5]);
-}
+bool hasDeclaration(QStringView text) { return text.startsWith(u"<?xml") && text.size() > 5 && isXmlSpace(text[5]); }
 
 enum class TokenKind : std::uint8_t { markup, elementStart, elementEnd };
 
@@ -138,7 +135,7 @@ class Reading {
 public:
     enum class Collect { nothing, tokens };
 
-    Reading(const QString& text, Collect collect) : text_(text), collect_(collect == Collect::tokens) {}
+    Reading(QStringView text, Collect collect) : text_(text), collect_(collect == Collect::tokens) {}
 
     std::optional<XmlSyntaxError> run() {
         QXmlStreamReader reader;
@@ -233,7 +230,7 @@ private:
     void feed(QXmlStreamReader& reader, qsizetype& fed) const {
         qsizetype end = std::min(text_.size(), fed + kFeedLength);
         if (end < text_.size() && text_[end - 1].isHighSurrogate()) ++end;  // keep a surrogate pair whole
-        reader.addData(text_.sliced(fed, end - fed));
+        reader.addData(text_.sliced(fed, end - fed).toString());
         fed = end;
     }
 
@@ -281,7 +278,7 @@ private:
         markupEnd_ = end;
     }
 
-    const QString& text_;
+    QStringView text_;
     bool collect_;
     qsizetype markupEnd_ = 0;
     std::vector<Token> tokens_;
@@ -296,9 +293,9 @@ QString describe(const XmlSyntaxError& error) {
                      {QString::number(error.line), QString::number(error.column), error.reason});
 }
 
-std::optional<XmlSyntaxError> checkXml(const QString& text) { return Reading(text, Reading::Collect::nothing).run(); }
+std::optional<XmlSyntaxError> checkXml(QStringView text) { return Reading(text, Reading::Collect::nothing).run(); }
 
-std::variant<QString, XmlSyntaxError, FormattedTooLarge> prettyPrintXml(const QString& text) {
+std::variant<QString, XmlSyntaxError, FormattedTooLarge> prettyPrintXml(QStringView text) {
     if (text.size() > std::numeric_limits<std::int32_t>::max()) return FormattedTooLarge{};
     Reading reading(text, Reading::Collect::tokens);
     if (std::optional<XmlSyntaxError> error = reading.run()) return *error;
