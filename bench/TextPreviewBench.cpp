@@ -10,8 +10,6 @@
 
 #include <QString>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -40,10 +38,26 @@ double p95(std::vector<double> samples) {
     return samples[static_cast<std::size_t>(0.95 * static_cast<double>(samples.size() - 1) + 0.5)];
 }
 
-long peakRssKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+// A field of /proc/self/status in KiB ("VmRSS", "VmHWM"), or 0.
+long statusKiB(const char* field) {
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return 0;
+    char line[256];
+    long value = 0;
+    const std::size_t length = std::strlen(field);
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::strncmp(line, field, length) == 0 && line[length] == ':') value = std::atol(line + length + 1);
+    }
+    std::fclose(status);
+    return value;
+}
+
+// Starts a new peak: the kernel sets the high-water mark back to the current size.
+void resetPeakRss() {
+    if (FILE* clear = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", clear);
+        std::fclose(clear);
+    }
 }
 
 // body repeated (with a counter, so lines differ) until the text holds size UTF-16 units.
@@ -161,17 +175,20 @@ void xmlBombs() {
         k8M,
         qPrintable(QStringLiteral("<!DOCTYPE r [<!ENTITY a \"") + QString(4000, u'x') + QStringLiteral("\">]><r>")),
         "&a;", "</r>");
-    const long baseline = peakRssKiB();
     for (const auto& [name, bomb] : {std::pair{"billion_laughs", &laughs}, std::pair{"quadratic", &quadratic}}) {
+        resetPeakRss();
+        const long baseline = statusKiB("VmRSS");
         bool refused = false;
-        const double ms = millisecondsOf([&] {
-            TextPreviewLanguageDetector::detect(*bomb);
-            refused = !std::holds_alternative<QString>(TextPreviewFormatter::formatXML(*bomb));
-        });
+        const double detectMs = millisecondsOf([&] { TextPreviewLanguageDetector::detect(*bomb); });
+        const double formatMs =
+            millisecondsOf([&] { refused = !std::holds_alternative<QString>(TextPreviewFormatter::formatXML(*bomb)); });
+        const double ms = detectMs + formatMs;
+        report(qPrintable(QStringLiteral("xml_bombs.%1.detect").arg(QString::fromUtf8(name))), detectMs, "ms");
+        report(qPrintable(QStringLiteral("xml_bombs.%1.format").arg(QString::fromUtf8(name))), formatMs, "ms");
         if (!refused) std::fprintf(stderr, "%s was not refused\n", name);
         report(qPrintable(QStringLiteral("xml_bombs.%1.time").arg(QString::fromUtf8(name))), ms, "ms");
         report(qPrintable(QStringLiteral("xml_bombs.%1.peak_rss_over_baseline").arg(QString::fromUtf8(name))),
-               static_cast<double>(peakRssKiB() - baseline) / 1024.0, "MB");
+               static_cast<double>(statusKiB("VmHWM") - baseline) / 1024.0, "MB");
     }
 }
 
@@ -186,7 +203,6 @@ int main(int argc, char** argv) {
     const auto wanted = [&](const char* phase) { return !only || std::strcmp(only, phase) == 0; };
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
-    // The bombs first, so that the peak memory they add is not hidden under an earlier peak.
     if (wanted("bombs")) xmlBombs();
     if (wanted("detect")) detectSamples(runs);
     if (wanted("large")) detectLarge();

@@ -379,10 +379,11 @@ public:
     // output order.
     // None once the output passes kMaxFormattedLength.
     std::optional<QString> print() {
-        out_.reserve(text_.size() + text_.size() / 2);
+        const std::int64_t length = printedLength();
+        if (length > kMaxFormattedLength) return std::nullopt;
+        out_.reserve(static_cast<qsizetype>(length));
         openValue(0);
         while (!frames_.empty()) {
-            if (out_.size() > kMaxFormattedLength) return std::nullopt;
             Frame& frame = frames_.back();
             const Node& parent = nodes_[frame.node];
             if (frame.nextChild < frame.childrenEnd) {
@@ -405,6 +406,32 @@ public:
     }
 
 private:
+    // The length of the output, which does not depend on the order of keys,
+    // worked out first so that a hostile text is refused before anything is
+    // written and the output is allocated once.
+    std::int64_t printedLength() const {
+        const auto opening = [&](const Node& node) -> std::int64_t {
+            if (node.kind == NodeKind::scalar) return node.end - node.start;
+            return node.firstChild < 0 ? 2 : 1;
+        };
+        std::int64_t length = opening(nodes_[0]);
+        std::vector<std::pair<std::int32_t, std::int64_t>> open{{0, 0}};  // container, depth
+        while (!open.empty()) {
+            const auto [index, depth] = open.back();
+            open.pop_back();
+            const Node& container = nodes_[index];
+            if (container.firstChild < 0) continue;
+            length += 2 + 4 * depth;  // "\n", the indentation, the closing bracket
+            for (std::int32_t c = container.firstChild; c >= 0; c = nodes_[c].next) {
+                const Node& child = nodes_[c];
+                length += (c == container.firstChild ? 1 : 2) + 4 * (depth + 1) + opening(child);
+                if (container.kind == NodeKind::object) length += child.keyEnd - child.keyStart + 2;
+                if (child.kind != NodeKind::scalar) open.push_back({c, depth + 1});
+            }
+        }
+        return length;
+    }
+
     // An open container; its children, in output order, are
     // children_[childrenBegin, childrenEnd), a stack shared by all frames.
     struct Frame {

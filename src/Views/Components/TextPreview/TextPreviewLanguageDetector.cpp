@@ -102,7 +102,7 @@ bool isLineBreak(char16_t c) {
 // The part of t the pattern rules read: all of it within the colouring limit,
 // else its first kTextPreviewColouringLimit UTF-8 bytes cut after the last line
 // break in them, or at a character boundary when there is none.
-QStringView patternScope(const QString& t) {
+QStringView patternScope(QStringView t) {
     if (t.size() * 3 <= kTextPreviewColouringLimit) return t;
     qsizetype bytes = 0;
     qsizetype end = 0;
@@ -116,9 +116,9 @@ QStringView patternScope(const QString& t) {
     }
     if (end == t.size()) return t;
     for (qsizetype cut = end; cut > 0; --cut) {
-        if (isLineBreak(t[cut - 1].unicode())) return QStringView(t).first(cut);
+        if (isLineBreak(t[cut - 1].unicode())) return t.first(cut);
     }
-    return QStringView(t).first(end);
+    return t.first(end);
 }
 
 struct Line {
@@ -246,15 +246,14 @@ std::optional<Language> detectByPatterns(Scope& s, bool startsWithYamlMarker, bo
 }  // namespace
 
 TextPreviewLanguage TextPreviewLanguageDetector::detect(const QString& text) {
-    const QString t = text.trimmed();
+    // A view: trimming an 8 MiB clip must not copy it.
+    const QStringView t = QStringView(text).trimmed();
     if (t.isEmpty()) return Language::plainText;
     if ((t.startsWith(u'{') || t.startsWith(u'[')) && !checkJson(t)) return Language::json;
-    if (t.startsWith(u'<') &&
-        (!checkXml(t) || t.startsWith(QStringLiteral("<!DOCTYPE")) || t.startsWith(QStringLiteral("<html"))))
+    if (t.startsWith(u'<') && (!checkXml(t) || t.startsWith(u"<!DOCTYPE") || t.startsWith(u"<html")))
         return Language::xml;
     Scope scope(patternScope(t));
-    return detectByPatterns(scope, t.startsWith(QStringLiteral("---")), t.startsWith(QStringLiteral("#!")))
-        .value_or(Language::plainText);
+    return detectByPatterns(scope, t.startsWith(u"---"), t.startsWith(u"#!")).value_or(Language::plainText);
 }
 
 }  // namespace kavra

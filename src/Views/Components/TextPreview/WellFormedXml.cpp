@@ -15,6 +15,7 @@ namespace {
 
 constexpr qsizetype kMinExpansionBound = 1024 * 1024;
 constexpr qsizetype kLongestEntityName = 1024;
+constexpr qsizetype kFeedLength = 64 * 1024;
 
 bool isXmlSpace(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
 
@@ -40,8 +41,7 @@ void forEachEntityReference(QStringView text, Visit visit) {
 // referenced after the internal subset, keep it within bound characters.
 // Sizes saturate just past the bound, so nothing overflows; a cycle counts as
 // past it. Iterative, as entities may reference each other thousands deep.
-bool expansionWithinBound(const QString& text, qsizetype contentStart,
-                          const QXmlStreamEntityDeclarations& declarations) {
+bool expansionWithinBound(QStringView text, qsizetype contentStart, const QXmlStreamEntityDeclarations& declarations) {
     if (declarations.isEmpty()) return true;
     const std::int64_t bound = std::max<std::int64_t>(kMinExpansionBound, 4 * std::int64_t(text.size()));
     const std::int64_t past = bound + 1;
@@ -96,7 +96,7 @@ bool expansionWithinBound(const QString& text, qsizetype contentStart,
     }
 
     std::int64_t expanded = text.size();
-    forEachEntityReference(QStringView(text).sliced(contentStart), [&](QStringView name, qsizetype length) {
+    forEachEntityReference(text.sliced(contentStart), [&](QStringView name, qsizetype length) {
         const auto found = index.constFind(name);
         if (found != index.cend()) expanded = add(expanded, size[*found] > length ? size[*found] - length : 0);
         return expanded <= bound;
@@ -107,9 +107,7 @@ bool expansionWithinBound(const QString& text, qsizetype contentStart,
 // "<?xml" and white space; "<?xml-stylesheet" is a processing instruction.
 // Without a declaration the reader's offset after StartDocument lies somewhere
 // in the first tag, so it gives no token.
-bool hasDeclaration(const QString& text) {
-    return text.startsWith(QStringLiteral("<?xml")) && text.size() > 5 && isXmlSpace(text[5]);
-}
+bool hasDeclaration(QStringView text) { return text.startsWith(u"<?xml") && text.size() > 5 && isXmlSpace(text[5]); }
 
 enum class TokenKind : std::uint8_t { markup, elementStart, elementEnd };
 
@@ -137,13 +135,19 @@ class Reading {
 public:
     enum class Collect { nothing, tokens };
 
-    Reading(const QString& text, Collect collect) : text_(text), collect_(collect == Collect::tokens) {}
+    Reading(QStringView text, Collect collect) : text_(text), collect_(collect == Collect::tokens) {}
 
     std::optional<XmlSyntaxError> run() {
-        QXmlStreamReader reader(text_);
-        while (!reader.atEnd()) {
+        QXmlStreamReader reader;
+        qsizetype fed = 0;
+        feed(reader, fed);
+        while (true) {
             const QXmlStreamReader::TokenType type = reader.readNext();
-            if (reader.hasError()) break;
+            if (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError && fed < text_.size()) {
+                feed(reader, fed);
+                continue;
+            }
+            if (reader.hasError() || type == QXmlStreamReader::EndDocument) break;
             const qsizetype offset = reader.characterOffset();
             switch (type) {
                 case QXmlStreamReader::StartDocument:
@@ -200,42 +204,64 @@ public:
         return std::nullopt;
     }
 
-    // None once the output passes kMaxFormattedLength.
+    // None when the output would pass kMaxFormattedLength. Its length is
+    // worked out first, so that a hostile document is refused before anything
+    // is written and the output is allocated once.
     std::optional<QString> print() const {
+        std::int64_t length = 0;
+        forEachLine([&](qsizetype depth, qsizetype start, qsizetype end) {
+            length += (length > 0 ? 1 : 0) + 4 * std::int64_t(depth) + (end - start);
+        });
+        if (length > kMaxFormattedLength) return std::nullopt;
         QString out;
-        out.reserve(text_.size() + text_.size() / 4);
-        qsizetype depth = 0;
-        const auto line = [&](qsizetype start, qsizetype end) {
+        out.reserve(static_cast<qsizetype>(length));
+        forEachLine([&](qsizetype depth, qsizetype start, qsizetype end) {
             if (!out.isEmpty()) out.append(u'\n');
             appendIndent(out, depth);
             out.append(QStringView(text_).sliced(start, end - start));
-        };
+        });
+        return out;
+    }
+
+private:
+    // The reader takes the text in slices as it asks for more, so that a
+    // document refused early (a bomb, an error near the top) is never
+    // converted whole; offsets still count from the start of the text.
+    void feed(QXmlStreamReader& reader, qsizetype& fed) const {
+        qsizetype end = std::min(text_.size(), fed + kFeedLength);
+        if (end < text_.size() && text_[end - 1].isHighSurrogate()) ++end;  // keep a surrogate pair whole
+        reader.addData(text_.sliced(fed, end - fed).toString());
+        fed = end;
+    }
+
+    // Calls line(depth, start, end) for each output line: its indentation
+    // level and its source text.
+    template <typename Line>
+    void forEachLine(Line line) const {
+        qsizetype depth = 0;
         for (std::size_t i = 0; i < tokens_.size(); ++i) {
-            if (out.size() > kMaxFormattedLength) return std::nullopt;
             const Token& token = tokens_[i];
             switch (token.kind) {
-                case TokenKind::markup: line(token.start, token.end); break;
+                case TokenKind::markup: line(depth, token.start, token.end); break;
                 case TokenKind::elementStart: {
                     const Element& element = elements_[token.element];
                     if (element.mixed || !element.hasChildNodes) {
-                        line(token.start, element.sourceEnd);
+                        line(depth, token.start, element.sourceEnd);
                         i = static_cast<std::size_t>(element.endToken);
                     } else {
-                        line(token.start, token.end);
+                        line(depth, token.start, token.end);
                         ++depth;
                     }
                     break;
                 }
                 case TokenKind::elementEnd:
                     --depth;
-                    line(token.start, token.end);
+                    line(depth, token.start, token.end);
                     break;
             }
         }
-        return out;
     }
 
-private:
     void addToken(TokenKind kind, qsizetype start, qsizetype end, qsizetype element) {
         tokens_.push_back({static_cast<std::int32_t>(start), static_cast<std::int32_t>(end),
                            static_cast<std::int32_t>(element), kind});
@@ -252,7 +278,7 @@ private:
         markupEnd_ = end;
     }
 
-    const QString& text_;
+    QStringView text_;
     bool collect_;
     qsizetype markupEnd_ = 0;
     std::vector<Token> tokens_;
@@ -267,9 +293,9 @@ QString describe(const XmlSyntaxError& error) {
                      {QString::number(error.line), QString::number(error.column), error.reason});
 }
 
-std::optional<XmlSyntaxError> checkXml(const QString& text) { return Reading(text, Reading::Collect::nothing).run(); }
+std::optional<XmlSyntaxError> checkXml(QStringView text) { return Reading(text, Reading::Collect::nothing).run(); }
 
-std::variant<QString, XmlSyntaxError, FormattedTooLarge> prettyPrintXml(const QString& text) {
+std::variant<QString, XmlSyntaxError, FormattedTooLarge> prettyPrintXml(QStringView text) {
     if (text.size() > std::numeric_limits<std::int32_t>::max()) return FormattedTooLarge{};
     Reading reading(text, Reading::Collect::tokens);
     if (std::optional<XmlSyntaxError> error = reading.run()) return *error;

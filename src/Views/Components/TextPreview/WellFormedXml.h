@@ -3,6 +3,7 @@
 #include "Views/Components/TextPreview/FormatLimits.h"
 
 #include <QString>
+#include <QStringView>
 
 #include <optional>
 #include <variant>
@@ -27,7 +28,7 @@ struct XmlSyntaxError {
 QString describe(const XmlSyntaxError& error);
 
 // None when text is a well-formed document within the expansion bound.
-std::optional<XmlSyntaxError> checkXml(const QString& text);
+std::optional<XmlSyntaxError> checkXml(QStringView text);
 
 // text re-indented: element-only content gets one child per line, 4 spaces a
 // level; every token is written from its own source text, so references,
@@ -37,6 +38,6 @@ std::optional<XmlSyntaxError> checkXml(const QString& text);
 // processing instruction, is written exactly as it stands. Only white space
 // between elements changes; formatting the result again gives it back unchanged.
 // FormattedTooLarge when the result would pass kMaxFormattedLength.
-std::variant<QString, XmlSyntaxError, FormattedTooLarge> prettyPrintXml(const QString& text);
+std::variant<QString, XmlSyntaxError, FormattedTooLarge> prettyPrintXml(QStringView text);
 
 }  // namespace kavra

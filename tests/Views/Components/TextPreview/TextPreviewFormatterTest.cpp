@@ -199,6 +199,28 @@ TEST(TextPreviewFormatterXml, NamespacedDocument) {
     EXPECT_EQ(xml(expected), expected);
 }
 
+// The reader takes long texts in slices; tokens and surrogate pairs that cross
+// a slice's end come out whole.
+TEST(TextPreviewFormatterXml, LongDocumentsComeOutWhole) {
+    for (int shift = 0; shift < 3; ++shift) {
+        QString input = QStringLiteral("<items pad='%1'>").arg(QString(shift, u'x'));
+        QString expected = input;
+        for (int i = 0; i < 2000; ++i) {
+            input += QStringLiteral("\n  <item n='%1'><name>\U0001F600 &amp; %1</name>  <!-- c --><v/></item>").arg(i);
+            expected += QStringLiteral(
+                            "\n    <item n='%1'>\n        <name>\U0001F600 &amp; %1</name>\n"
+                            "        <!-- c -->\n        <v/>\n    </item>")
+                            .arg(i);
+        }
+        input += QStringLiteral("\n</items>");
+        expected += QStringLiteral("\n</items>");
+        ASSERT_GT(input.size(), 128 * 1024);
+        EXPECT_EQ(xml(input), expected);
+        EXPECT_EQ(xml(expected), expected);
+        EXPECT_EQ(failure(TextPreviewFormatter::formatXML(input.chopped(9))).kind, Kind::xml);  // "</items>" cut
+    }
+}
+
 TEST(TextPreviewFormatterXml, RefusesDocumentsThatAreNotWellFormed) {
     for (const char* text :
          {"<a><b></a>", "<a>", "", "<a/><b/>", "<a x='1' x='2'/>", "<p:a/>", "<a>&undeclared;</a>"}) {
