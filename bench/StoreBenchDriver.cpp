@@ -189,8 +189,12 @@ void measureRecording(ClipStore& store, HistoryGenerator& generator) {
         const GeneratedCopy copy = generator.freshTextCopy(200);
         const auto callStart = Clock::now();
         const RecordCopyResult result =
-            store.recordCopy(ClipKind::textOnly, copy.appBundle, copy.appName, std::nullopt, std::nullopt,
-                             copy.windowTitle, copy.text, std::nullopt, std::nullopt, copy.time, false);
+            store.recordCopy({.kind = ClipKind::textOnly,
+                              .appBundle = copy.appBundle,
+                              .appName = copy.appName,
+                              .windowTitle = copy.windowTitle,
+                              .text = copy.text,
+                              .createdAt = copy.time});
         samples.push_back(msSince(callStart));
         check(result.inserted, "a fresh text makes a new content");
     }
@@ -203,8 +207,12 @@ void measureRecording(ClipStore& store, HistoryGenerator& generator) {
         const GeneratedCopy copy = generator.repeatedTextCopy();
         const auto callStart = Clock::now();
         const RecordCopyResult result =
-            store.recordCopy(ClipKind::textOnly, copy.appBundle, copy.appName, std::nullopt, std::nullopt,
-                             copy.windowTitle, copy.text, std::nullopt, std::nullopt, copy.time, false);
+            store.recordCopy({.kind = ClipKind::textOnly,
+                              .appBundle = copy.appBundle,
+                              .appName = copy.appName,
+                              .windowTitle = copy.windowTitle,
+                              .text = copy.text,
+                              .createdAt = copy.time});
         duplicates.push_back(msSince(callStart));
         check(!result.inserted, "a repeated text finds its content");
     }

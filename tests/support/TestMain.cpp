@@ -1,4 +1,5 @@
-// Shared main of the test executables: a QCoreApplication, and preferences
+// Shared main of the test executables: a QCoreApplication, the store's
+// GUI-thread guard armed, and preferences
 // redirected to a scratch file so no test touches the user's real ones.
 #include "support/TempDir.h"
 
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
+    // Store calls on a GUI thread abort; suites with a QCoreApplication only are never stopped.
+    qputenv("KAVRA_STORE_GUI_THREAD_GUARD", "1");
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     kavra::test::TempDir scratch;

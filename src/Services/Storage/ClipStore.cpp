@@ -296,7 +296,9 @@ ClipStore::~ClipStore() {
     if (dbQueue_.isCurrent()) qFatal("ClipStore released on its own queue");
     // Off the queue, so that a merge step it posted can still run first.
     if (maintenance_) maintenance_->stop();
-    onQueue([this] { closeConnection(); });
+    // Not guarded: the program's last owner may well let go of the store on
+    // the GUI thread at exit, and closing runs no query of the history.
+    dbQueue_.sync([this] { closeConnection(); });
 }
 
 void ClipStore::open(const QString& databasePath) {
@@ -391,14 +393,32 @@ void ClipStore::verifyFullTextSupport() {
 
 // --- Statements ---
 
-ClipStoreError ClipStore::makeSQLiteError(int code, int status, const QString& operation, const char* sql) const {
+ClipStoreError ClipStore::makeSQLiteError(int code, int status, const QString& operation, const char* sql,
+                                          const std::optional<QString>& message) const {
     QString description = operation + QStringLiteral(" [status=") + QString::number(status) + QLatin1Char(']');
-    if (db_) {
-        const char* message = sqlite3_errmsg(db_);
-        if (message && *message) description += QStringLiteral(": ") + QString::fromUtf8(message);
-    }
+    const QString said = message ? *message : db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString();
+    if (!said.isEmpty()) description += QStringLiteral(": ") + said;
     if (sql) description += QStringLiteral(" | SQL: ") + QString::fromUtf8(sql);
-    return ClipStoreError(code, description);
+    switch (status & 0xff) {
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB: {
+            ClipStoreError error(ClipStoreErrorCode::historyDamaged, QStringLiteral("History damaged: ") + description);
+            // A damaged file does not mend itself: nothing more is written into it.
+            if (!damagedHistoryError_) {
+                damagedHistoryError_ = error;
+                qCCritical(lcClipStore, "%s; writes refused until it is opened again",
+                           qUtf8Printable(error.description()));
+            }
+            return error;
+        }
+        case SQLITE_IOERR:  // may pass, so it stops nothing
+            return ClipStoreError(ClipStoreErrorCode::historyDamaged, QStringLiteral("History damaged: ") + description);
+        default: return ClipStoreError(code, description);
+    }
+}
+
+void ClipStore::requireDone(int status, const SQLiteStatement& statement, const QString& operation) const {
+    if (status != SQLITE_DONE) throw makeSQLiteError(ClipStoreErrorCode::step, status, operation, statement.sql());
 }
 
 void ClipStore::logSQLiteFailure(int code, int status, const QString& operation, const char* sql) const {
@@ -450,6 +470,8 @@ void ClipStore::executeKept(const char* sql) {
 }
 
 void ClipStore::runTransaction(const std::function<void()>& body) {
+    // Nothing more is written into a file found damaged.
+    if (damagedHistoryError_) throw *damagedHistoryError_;
     clearPendingBlobPaths();
     executeKept("BEGIN IMMEDIATE;");
     postCommitSteps_.clear();

@@ -7,6 +7,7 @@
 #include "Services/Storage/ClipStoreError.h"
 #include "Services/Storage/ClipStoring.h"
 #include "Services/Storage/NormalizedTextCache.h"
+#include "Services/Storage/StoreThreadGuard.h"
 
 #include <QByteArrayView>
 #include <QHash>
@@ -21,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,7 @@ class ClipStoreMaintenance;
 
 class SQLiteStatement;
 class SQLiteStatementCache;
+enum class ListRowHydration;
 struct StoredSearchText;
 
 // A table name known when the program is compiled. Only such names are ever
@@ -143,36 +146,13 @@ public:
     // ===== ClipStoring operations (contracts in ClipStoring.h) =====
 
     // Recording.
-    RecordCopyResult recordCopy(ClipKind kind, const std::optional<QString>& appBundle,
-                                const std::optional<QString>& appName, const std::optional<QString>& eventExternalId,
-                                const std::optional<QByteArray>& appIconData, const std::optional<QString>& windowTitle,
-                                const std::optional<QString>& text, const std::optional<QString>& extractedText,
-                                const std::optional<QByteArray>& imageData, qint64 createdAt, bool isFile) override;
-    RecordCopyResult recordCopy(ClipKind kind, const std::optional<QString>& appBundle,
-                                const std::optional<QString>& appName, const std::optional<QString>& eventExternalId,
-                                const std::optional<QByteArray>& appIconData, const std::optional<QString>& windowTitle,
-                                const std::optional<QString>& text, const std::optional<QString>& extractedText,
-                                const std::optional<QByteArray>& imageData, qint64 createdAt, bool isFile,
-                                const QList<RichTypeInput>& richTypes) override;
-    ClipImportCopyWriteResult recordCopyForImport(
-        ClipKind kind, const std::optional<QString>& appBundle, const std::optional<QString>& appName,
-        const std::optional<QString>& eventExternalId, const std::optional<QByteArray>& appIconData,
-        const std::optional<QString>& windowTitle, const std::optional<QString>& text,
-        const std::optional<QString>& extractedText, const std::optional<QByteArray>& imageData, qint64 createdAt,
-        bool isFile) override;
+    RecordCopyResult recordCopy(const RecordCopyRequest& request) override;
+    ClipImportCopyWriteResult recordCopyForImport(const RecordCopyRequest& request) override;
     bool attachExtractedText(qint64 contentId, const QString& text) override;
     void setContentSensitive(qint64 contentId, bool isSensitive) override;
-    qint64 recordCopy(qint64 contentId, const std::optional<QString>& appBundle, const std::optional<QString>& appName,
-                      const std::optional<QString>& eventExternalId, const std::optional<QByteArray>& appIconData,
-                      const std::optional<QString>& windowTitle, qint64 at) override;
-    qint64 recordPaste(qint64 contentId, const std::optional<QString>& appBundle, const std::optional<QString>& appName,
-                       const std::optional<QString>& eventExternalId, const std::optional<QByteArray>& appIconData,
-                       const std::optional<QString>& windowTitle, qint64 at) override;
-    ClipImportEventWriteResult recordPasteForImport(qint64 contentId, const std::optional<QString>& appBundle,
-                                                    const std::optional<QString>& appName,
-                                                    const std::optional<QString>& eventExternalId,
-                                                    const std::optional<QByteArray>& appIconData,
-                                                    const std::optional<QString>& windowTitle, qint64 at) override;
+    qint64 recordCopy(const RecordEventRequest& request) override;
+    qint64 recordPaste(const RecordEventRequest& request) override;
+    ClipImportEventWriteResult recordPasteForImport(const RecordEventRequest& request) override;
     QList<ImportClipResult> importBatch(const QList<MigratableClip>& clips, qint64 fallbackTime) override;
     bool eventExists(const QString& externalId) override;
 
@@ -276,9 +256,11 @@ private:
     friend class ClipStoreWriteTestAccess;    // tests of sealing, blobs, rich types and recording
     friend class ClipStoreHistoryTestAccess;  // tests of lists, list items, deletion and pruning
 
-    // Runs body on the store queue and returns its result or rethrows.
+    // Runs body on the store queue and returns its result or rethrows. In
+    // test builds, entering from the GUI thread aborts naming the operation.
     template <typename Body>
-    auto onQueue(Body&& body) {
+    auto onQueue(Body&& body, const std::source_location& operation = std::source_location::current()) {
+        checkStoreCallThread(operation.function_name());
         lastActivity_.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
         return dbQueue_.sync(std::forward<Body>(body));
     }
@@ -306,7 +288,15 @@ private:
     // "<operation> [status=<status>]: <SQLite message> | SQL: <sql>"; the
     // message part only when the connection has a non-empty one, the SQL part
     // only when sql is given.
-    ClipStoreError makeSQLiteError(int code, int status, const QString& operation, const char* sql = nullptr) const;
+    // SQLITE_CORRUPT, SQLITE_NOTADB and SQLITE_IOERR give code historyDamaged
+    // ("History damaged: " before the description); the first two also make
+    // every later transaction throw that error. message stands in for the
+    // connection's current one when the failure was met earlier.
+    ClipStoreError makeSQLiteError(int code, int status, const QString& operation, const char* sql = nullptr,
+                                   const std::optional<QString>& message = std::nullopt) const;
+    // For the end of a row loop: throws the step error (code 6, or
+    // historyDamaged) unless status is SQLITE_DONE.
+    void requireDone(int status, const SQLiteStatement& statement, const QString& operation) const;
     void logSQLiteFailure(int code, int status, const QString& operation, const char* sql = nullptr) const;
 
     // BEGIN IMMEDIATE, body, COMMIT. On any failure after the BEGIN (the
@@ -414,20 +404,7 @@ private:
     void replaceRichTypesImpl(qint64 contentId, const QList<RichTypeInput>& types);
     QList<RichTypeEntry> fetchRichTypesImpl(qint64 contentId);
 
-    // Recording. The arguments of one copy.
-    struct CopyInput {
-        ClipKind kind = ClipKind::textOnly;
-        std::optional<QString> appBundle;
-        std::optional<QString> appName;
-        std::optional<QString> eventExternalId;
-        std::optional<QByteArray> appIconData;
-        std::optional<QString> windowTitle;
-        std::optional<QString> text;
-        std::optional<QString> extractedText;
-        std::optional<QByteArray> imageData;
-        qint64 createdAt = 0;
-        bool isFile = false;
-    };
+    // Recording.
     // What the event and content look-ups read.
     struct ContentMeta {
         qint64 contentId = 0;
@@ -472,8 +449,7 @@ private:
     // BEGIN and preparing a new image there), or inside the caller's when
     // inTransaction. richTypes, when given, replace the content's rich types.
     // On failure nothing of the copy remains and its blob files are removed.
-    RecordCopyImplResult recordCopyImpl(const CopyInput& input, bool inTransaction,
-                                        const std::optional<QList<RichTypeInput>>& richTypes);
+    RecordCopyImplResult recordCopyImpl(const RecordCopyRequest& input, bool inTransaction);
     // Failed prepares are logged and read as absent.
     std::optional<EventReference> lookupEvent(const QString& externalId);
     std::optional<ContentMeta> lookupContentById(qint64 contentId);
@@ -512,12 +488,8 @@ private:
     static QString makeExternalId(const std::optional<QString>& eventExternalId);
 
     // Events of stored contents, extracted text, sensitivity.
-    ClipImportEventWriteResult recordEventForExistingContentImpl(ClipEventType type, qint64 contentId,
-                                                                 const std::optional<QString>& appBundle,
-                                                                 const std::optional<QString>& appName,
-                                                                 const std::optional<QString>& eventExternalId,
-                                                                 const std::optional<QByteArray>& appIconData,
-                                                                 const std::optional<QString>& windowTitle, qint64 at,
+    ClipImportEventWriteResult recordEventForExistingContentImpl(ClipEventType type,
+                                                                 const RecordEventRequest& request,
                                                                  bool inTransaction);
     bool attachExtractedTextImpl(qint64 contentId, const QString& text);
     void setContentSensitiveImpl(qint64 contentId, bool isSensitive);
@@ -553,22 +525,20 @@ private:
     // failed prepare is logged (code 5, operation and SQL) and gives none.
     std::optional<SQLiteStatement> prepareOrLog(const char* sql, const char* operation);
     // Light rows of every SQLITE_ROW of statement; a row whose event type is
-    // neither copy nor paste is left out; the first other step result ends it.
-    QList<ClipListItem> readListRows(SQLiteStatement& statement);
+    // neither copy nor paste is left out. Throws (requireDone, operation)
+    // when the rows end with anything but SQLITE_DONE.
+    QList<ClipListItem> readListRows(SQLiteStatement& statement, const char* operation);
     QList<ClipListItem> fetchContextSegment(bool newerSide, qint64 eventId, qint64 eventTime, int limit,
                                             const EventTypeFilter& typeFilter, const char* filterSQL);
     // The full text, unsealed (stored bytes when they do not open); none
     // without a text or for bytes that are not UTF-8. Throws code 2 when the
-    // read cannot be prepared.
+    // read cannot be prepared, and the step error when it cannot be run.
     std::optional<QString> getContentTextImpl(qint64 contentId);
 
-    // One ClipListItem from a row of the 18-column list layout. The full
-    // text (column 5) and the icon (column 16) are read when their switch
-    // says so, or when it is unset and the row is fully hydrated. None only
-    // for an event type other than copy or paste. Never throws.
-    std::optional<ClipListItem> buildClipListItem(const SQLiteStatement& statement, bool isFullyHydrated,
-                                                  std::optional<bool> includeFullText = std::nullopt,
-                                                  std::optional<bool> includeAppIconData = std::nullopt);
+    // One ClipListItem from a list row (ClipStoreListRow.h); the full text
+    // and the icon are read for a full row only. None only for an event type
+    // other than copy or paste. Never throws.
+    std::optional<ClipListItem> buildClipListItem(const SQLiteStatement& statement, ListRowHydration hydration);
     // Titles, texts and file references of a decoded row; the folder check
     // only for fully hydrated rows.
     ClipListItem makeClipListItem(const ClipListRow& row);
@@ -653,12 +623,12 @@ private:
     bool matchesSearchPlan(const SearchQueryPlan& plan, const ClipListItem& item,
                            const SearchPreparedContext* preparedContext, SearchTextCache& textCache,
                            SQLiteStatement* textLookupStatement, const SearchExecutionContext* execution);
-    // "SELECT data FROM content_texts WHERE content_id = ?;", or none after
-    // logging a failed prepare.
-    std::optional<SQLiteStatement> prepareContentTextLookupStatement();
+    // "SELECT data FROM content_texts WHERE content_id = ?;". Throws code 5
+    // when it cannot be prepared.
+    SQLiteStatement prepareContentTextLookupStatement();
     // The content's text in search form: the per-call cache, the store-wide
-    // cache, the row's own texts, else the stored text ("" when there is none
-    // or it cannot be read).
+    // cache, the row's own texts, else the stored text ("" when there is
+    // none). Throws when the stored text cannot be read.
     QString normalizedContentText(qint64 contentId, const ClipListItem* item, SQLiteStatement* textLookupStatement,
                                   SearchTextCache& textCache, const SearchExecutionContext* execution);
     // The stored text through the look-up (no text without one). Throws
@@ -697,6 +667,8 @@ private:
     mutable NormalizedTextCache normalizedTextCache_;
     std::vector<std::function<void()>> postCommitSteps_;
     bool transactionRunning_ = false;
+    // The first error that found the file damaged; refuses every later transaction.
+    mutable std::optional<ClipStoreError> damagedHistoryError_;
     // Remembered number of event rows; none until counted, and after a failed write.
     std::optional<qint64> cachedEventCount_;
     // Blob files written inside the running transaction; removed on rollback.

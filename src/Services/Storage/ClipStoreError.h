@@ -15,6 +15,10 @@ inline constexpr int execute = 4;          // a statement run through sqlite3_ex
 inline constexpr int prepare = 5;          // a prepare, or registering an SQL function
 inline constexpr int step = 6;             // a write step that did not finish, or a checked read step
 inline constexpr int contentNotFound = 7;  // an event recorded for a content that is not stored
+// SQLite found the file damaged (SQLITE_CORRUPT, SQLITE_NOTADB) or could not
+// read or write it (SQLITE_IOERR): a read that meets it never reads as a
+// shorter history.
+inline constexpr int historyDamaged = 8;
 inline constexpr int migrationPrepare = 100;
 }  // namespace ClipStoreErrorCode
 
@@ -29,6 +33,10 @@ public:
     int code() const { return code_; }
     const QString& description() const { return description_; }
     const char* what() const noexcept override { return what_.constData(); }
+
+    friend bool operator==(const ClipStoreError& a, const ClipStoreError& b) {
+        return a.code_ == b.code_ && a.description_ == b.description_;
+    }
 
 private:
     int code_;

@@ -17,42 +17,20 @@ ClipStoreError contentNotFound() {
 
 }  // namespace
 
-qint64 ClipStore::recordCopy(qint64 contentId, const std::optional<QString>& appBundle,
-                             const std::optional<QString>& appName, const std::optional<QString>& eventExternalId,
-                             const std::optional<QByteArray>& appIconData, const std::optional<QString>& windowTitle,
-                             qint64 at) {
-    return onQueue([&] {
-               return recordEventForExistingContentImpl(ClipEventType::copy, contentId, appBundle, appName,
-                                                        eventExternalId, appIconData, windowTitle, at, false);
-           })
-        .eventId;
+qint64 ClipStore::recordCopy(const RecordEventRequest& request) {
+    return onQueue([&] { return recordEventForExistingContentImpl(ClipEventType::copy, request, false); }).eventId;
 }
 
-qint64 ClipStore::recordPaste(qint64 contentId, const std::optional<QString>& appBundle,
-                              const std::optional<QString>& appName, const std::optional<QString>& eventExternalId,
-                              const std::optional<QByteArray>& appIconData, const std::optional<QString>& windowTitle,
-                              qint64 at) {
-    return recordPasteForImport(contentId, appBundle, appName, eventExternalId, appIconData, windowTitle, at).eventId;
+qint64 ClipStore::recordPaste(const RecordEventRequest& request) { return recordPasteForImport(request).eventId; }
+
+ClipImportEventWriteResult ClipStore::recordPasteForImport(const RecordEventRequest& request) {
+    return onQueue([&] { return recordEventForExistingContentImpl(ClipEventType::paste, request, false); });
 }
 
-ClipImportEventWriteResult ClipStore::recordPasteForImport(qint64 contentId, const std::optional<QString>& appBundle,
-                                                           const std::optional<QString>& appName,
-                                                           const std::optional<QString>& eventExternalId,
-                                                           const std::optional<QByteArray>& appIconData,
-                                                           const std::optional<QString>& windowTitle, qint64 at) {
-    return onQueue([&] {
-        return recordEventForExistingContentImpl(ClipEventType::paste, contentId, appBundle, appName, eventExternalId,
-                                                 appIconData, windowTitle, at, false);
-    });
-}
-
-ClipImportEventWriteResult ClipStore::recordEventForExistingContentImpl(ClipEventType type, qint64 contentId,
-                                                                        const std::optional<QString>& appBundle,
-                                                                        const std::optional<QString>& appName,
-                                                                        const std::optional<QString>& eventExternalId,
-                                                                        const std::optional<QByteArray>& appIconData,
-                                                                        const std::optional<QString>& windowTitle,
-                                                                        qint64 at, bool inTransaction) {
+ClipImportEventWriteResult ClipStore::recordEventForExistingContentImpl(ClipEventType type,
+                                                                        const RecordEventRequest& request,
+                                                                        bool inTransaction) {
+    const auto& [contentId, appBundle, appName, eventExternalId, appIconData, windowTitle, at] = request;
     const QString externalId = makeExternalId(eventExternalId);
     ClipImportEventWriteResult result;
     const auto write = [&] {

@@ -36,8 +36,17 @@ ImportClipResult replayMigratableClip(const MigratableClip& clip, qint64 fallbac
         const std::optional<QString> appBundle = event.appBundle ? event.appBundle : clip.appBundle;
         const std::optional<QString> appName = event.appName ? event.appName : clip.appName;
         const auto recordCopy = [&](const std::optional<QString>& id, qint64 time) {
-            return writer.recordCopy(clip.kind, appBundle, appName, id, event.appIconData, event.windowTitle, text,
-                                     extractedText, clip.imageData, time, clip.isFile);
+            return writer.recordCopy({.kind = clip.kind,
+                                      .appBundle = appBundle,
+                                      .appName = appName,
+                                      .eventExternalId = id,
+                                      .appIconData = event.appIconData,
+                                      .windowTitle = event.windowTitle,
+                                      .text = text,
+                                      .extractedText = extractedText,
+                                      .imageData = clip.imageData,
+                                      .createdAt = time,
+                                      .isFile = clip.isFile});
         };
 
         if (event.type == ClipEventType::copy) {
@@ -56,8 +65,13 @@ ImportClipResult replayMigratableClip(const MigratableClip& clip, qint64 fallbac
             contentId = recordCopy(std::nullopt, event.time).contentId;
             applySensitiveMark();
         }
-        const ClipImportEventWriteResult paste = writer.recordPaste(*contentId, appBundle, appName, externalId,
-                                                                    event.appIconData, event.windowTitle, event.time);
+        const ClipImportEventWriteResult paste = writer.recordPaste({.contentId = *contentId,
+                                                                     .appBundle = appBundle,
+                                                                     .appName = appName,
+                                                                     .eventExternalId = externalId,
+                                                                     .appIconData = event.appIconData,
+                                                                     .windowTitle = event.windowTitle,
+                                                                     .at = event.time});
         ++(paste.inserted ? result.importedEvents : result.skippedExistingEvents);
     }
 
@@ -86,23 +100,12 @@ QList<ImportClipResult> ClipStore::importBatch(const QList<MigratableClip>& clip
 ImportClipResult ClipStore::importClipImpl(const MigratableClip& clip, qint64 fallbackTime) {
     MigratableClipReplayWriter writer;
     writer.eventExists = [this](const QString& externalId) { return lookupEvent(externalId).has_value(); };
-    writer.recordCopy = [this](ClipKind kind, const std::optional<QString>& appBundle,
-                               const std::optional<QString>& appName, const std::optional<QString>& eventExternalId,
-                               const std::optional<QByteArray>& appIconData, const std::optional<QString>& windowTitle,
-                               const std::optional<QString>& text, const std::optional<QString>& extractedText,
-                               const std::optional<QByteArray>& imageData, qint64 createdAt, bool isFile) {
-        const RecordCopyImplResult copy =
-            recordCopyImpl({kind, appBundle, appName, eventExternalId, appIconData, windowTitle, text, extractedText,
-                            imageData, createdAt, isFile},
-                           true, std::nullopt);
+    writer.recordCopy = [this](const RecordCopyRequest& request) {
+        const RecordCopyImplResult copy = recordCopyImpl(request, true);
         return ClipImportCopyWriteResult{copy.contentId, copy.eventId, copy.eventInserted};
     };
-    writer.recordPaste = [this](qint64 contentId, const std::optional<QString>& appBundle,
-                                const std::optional<QString>& appName, const std::optional<QString>& eventExternalId,
-                                const std::optional<QByteArray>& appIconData, const std::optional<QString>& windowTitle,
-                                qint64 time) {
-        return recordEventForExistingContentImpl(ClipEventType::paste, contentId, appBundle, appName, eventExternalId,
-                                                 appIconData, windowTitle, time, true);
+    writer.recordPaste = [this](const RecordEventRequest& request) {
+        return recordEventForExistingContentImpl(ClipEventType::paste, request, true);
     };
     writer.storeRichTypes = [this](qint64 contentId, const QList<RichTypeInput>& types) {
         storeRichTypesImpl(contentId, types, true);

@@ -2,6 +2,7 @@
 #include "Services/Storage/ClipStore.h"
 
 #include "Services/Storage/BlobFiles.h"
+#include "Services/Storage/ClipStoreListRow.h"
 #include "Services/Storage/SQLiteStatement.h"
 
 #include <QDir>
@@ -9,28 +10,6 @@
 
 namespace kavra {
 namespace {
-
-// Columns of the list-row layout.
-enum ListColumn : int {
-    eventIdColumn = 0,
-    eventTypeColumn,
-    eventTimeColumn,
-    contentIdColumn,
-    previewTextColumn,
-    fullTextColumn,
-    hasImageColumn,
-    hasFilesColumn,
-    lastCopiedAtColumn,
-    lastPastedAtColumn,
-    lastActivityAtColumn,
-    imagePathColumn,
-    thumbnailPathColumn,
-    appBundleColumn,
-    appNameColumn,
-    windowTitleColumn,
-    appIconColumn,
-    isSensitiveColumn,
-};
 
 constexpr qsizetype fileDirectoryFlagCacheLimit = 2048;
 
@@ -85,9 +64,9 @@ QString lastPathComponent(const QUrl& url) {
 
 }  // namespace
 
-std::optional<ClipListItem> ClipStore::buildClipListItem(const SQLiteStatement& statement, bool isFullyHydrated,
-                                                         std::optional<bool> includeFullText,
-                                                         std::optional<bool> includeAppIconData) {
+std::optional<ClipListItem> ClipStore::buildClipListItem(const SQLiteStatement& statement,
+                                                         ListRowHydration hydration) {
+    const bool isFullyHydrated = hydration == ListRowHydration::full;
     const std::optional<ClipEventType> eventType = clipEventTypeFromRaw(statement.columnInt64(eventTypeColumn));
     if (!eventType) return std::nullopt;
 
@@ -97,7 +76,7 @@ std::optional<ClipListItem> ClipStore::buildClipListItem(const SQLiteStatement& 
     row.eventTime = statement.columnInt64(eventTimeColumn);
     row.contentId = statement.columnInt64(contentIdColumn);
     row.previewText = decodePreviewTextFromStorage(statement.columnOptionalText(previewTextColumn));
-    if (includeFullText.value_or(isFullyHydrated)) row.fullText = decodeTextColumn(statement, fullTextColumn);
+    if (isFullyHydrated) row.fullText = decodeTextColumn(statement, fullTextColumn);
     row.hasImage = statement.columnInt64(hasImageColumn) != 0;
     row.hasFiles = statement.columnInt64(hasFilesColumn) != 0;
     row.lastCopiedAt = optionalInt64(statement, lastCopiedAtColumn);
@@ -118,7 +97,7 @@ std::optional<ClipListItem> ClipStore::buildClipListItem(const SQLiteStatement& 
     // The window title stands in for a missing application name; it is only
     // unsealed when needed.
     if (!row.appName) row.appName = decodePreviewTextFromStorage(statement.columnOptionalText(windowTitleColumn));
-    if (includeAppIconData.value_or(isFullyHydrated) && !statement.isNull(appIconColumn)) {
+    if (isFullyHydrated && !statement.isNull(appIconColumn)) {
         const QByteArray stored = statement.columnBlob(appIconColumn);
         if (!stored.isEmpty()) {
             try {

@@ -1,27 +1,31 @@
 // History lists, single events, context rows, activity logs and full texts.
 #include "Services/Storage/ClipStore.h"
 
+#include "Services/Storage/ClipStoreListRow.h"
 #include "Services/Storage/SQLiteStatement.h"
 
 #include <algorithm>
 #include <string>
 
 namespace kavra {
+
+std::string listRowSelectSQL(ListRowHydration hydration, const char* extraJoins) {
+    const bool full = hydration == ListRowHydration::full;
+    std::string sql = "SELECT e.event_id, e.event_type, e.event_time,\n       c.content_id, c.preview_text, ";
+    sql += full ? "t.data" : "NULL";
+    sql +=
+        ", c.has_image, COALESCE(c.has_files, c.has_rich), c.last_copied_at, c.last_pasted_at, c.last_activity_at,\n"
+        "       i.image_path, i.thumb_path, e.app_bundle, e.app_name, e.window_title, ";
+    sql += full ? "ai.icon_data" : "NULL";
+    sql += ", c.is_sensitive\nFROM events e\nJOIN contents c ON c.content_id = e.content_id";
+    if (full) sql += "\nLEFT JOIN content_texts t ON t.content_id = c.content_id";
+    sql += "\nLEFT JOIN content_images i ON i.content_id = c.content_id";
+    if (full) sql += "\nLEFT JOIN app_icons ai ON ai.bundle_id = e.app_bundle";
+    if (*extraJoins) sql += std::string("\n") + extraJoins;
+    return sql;
+}
+
 namespace {
-
-// The 18 columns of the list-row layout; the full text (5) and the icon (16)
-// are NULL so that pages never read content_texts or app_icons.
-constexpr const char* listColumnsSQL =
-    "e.event_id, e.event_type, e.event_time,\n"
-    "       c.content_id, c.preview_text, NULL, c.has_image, COALESCE(c.has_files, c.has_rich), c.last_copied_at, "
-    "c.last_pasted_at, c.last_activity_at,\n"
-    "       i.image_path, i.thumb_path, e.app_bundle, e.app_name, e.window_title, NULL, c.is_sensitive";
-
-constexpr const char* listSourceSQL =
-    "\nFROM events e"
-    "\nJOIN contents c ON c.content_id = e.content_id"
-    "\nLEFT JOIN content_images i ON i.content_id = c.content_id"
-    "\nWHERE ";
 
 constexpr const char* newestFirstSQL = "\nORDER BY e.event_time DESC, e.event_id DESC";
 
@@ -46,18 +50,10 @@ std::string listFilterSQL(ClipFilterMode filterMode) {
     return sql;
 }
 
-constexpr const char* fetchEventSQL =
-    "SELECT e.event_id, e.event_type, e.event_time,\n"
-    "       c.content_id, c.preview_text, t.data, c.has_image, COALESCE(c.has_files, c.has_rich), c.last_copied_at, "
-    "c.last_pasted_at, c.last_activity_at,\n"
-    "       i.image_path, i.thumb_path, e.app_bundle, e.app_name, e.window_title, ai.icon_data, c.is_sensitive\n"
-    "FROM events e\n"
-    "JOIN contents c ON c.content_id = e.content_id\n"
-    "LEFT JOIN content_texts t ON t.content_id = c.content_id\n"
-    "LEFT JOIN content_images i ON i.content_id = c.content_id\n"
-    "LEFT JOIN app_icons ai ON ai.bundle_id = e.app_bundle\n"
-    "WHERE e.event_id = ?\n"
-    "LIMIT 1;";
+const std::string& fetchEventSQL() {
+    static const std::string sql = listRowSelectSQL(ListRowHydration::full) + "\nWHERE e.event_id = ?\nLIMIT 1;";
+    return sql;
+}
 
 constexpr const char* fetchActivityLogSQL =
     "SELECT event_id, event_type, event_time, app_name, window_title\n"
@@ -68,7 +64,7 @@ constexpr const char* fetchActivityLogSQL =
 
 constexpr const char* getContentTextSQL = "SELECT data FROM content_texts WHERE content_id = ?;";
 
-std::string listSelect() { return std::string("SELECT ") + listColumnsSQL + listSourceSQL; }
+std::string listSelect() { return listRowSelectSQL(ListRowHydration::light) + "\nWHERE "; }
 
 }  // namespace
 
@@ -119,11 +115,13 @@ std::string ClipStore::searchCandidateContentPresenceFilter(ClipSortMode sortMod
 
 // --- Reading helpers ---
 
-QList<ClipListItem> ClipStore::readListRows(SQLiteStatement& statement) {
+QList<ClipListItem> ClipStore::readListRows(SQLiteStatement& statement, const char* operation) {
     QList<ClipListItem> items;
-    while (statement.step() == SQLITE_ROW) {
-        if (auto item = buildClipListItem(statement, false, false, false)) items.append(std::move(*item));
+    int status = SQLITE_DONE;
+    while ((status = statement.step()) == SQLITE_ROW) {
+        if (auto item = buildClipListItem(statement, ListRowHydration::light)) items.append(std::move(*item));
     }
+    requireDone(status, statement, QString::fromUtf8(operation));
     return items;
 }
 
@@ -135,13 +133,12 @@ QList<ClipListItem> ClipStore::fetchRecentEvents(int limit, int offset, ClipSort
         const EventTypeFilter typeFilter = eventTypeFilter(sortMode);
         const std::string sql = listSelect() + "1 = 1 " + typeFilter.sql + " " + listFilterSQL(filterMode) +
                                 newestFirstSQL + "\nLIMIT ? OFFSET ?;";
-        std::optional<SQLiteStatement> statement = prepareOrLog(sql.c_str(), "prepare fetchRecentEvents");
-        if (!statement) return {};
+        SQLiteStatement statement = prepare(sql.c_str(), ClipStoreErrorCode::prepare, "prepare fetchRecentEvents");
         int index = 1;
-        if (typeFilter.value) statement->bindInt(index++, *typeFilter.value);
-        statement->bindInt(index++, limit);
-        statement->bindInt(index, offset);
-        return readListRows(*statement);
+        if (typeFilter.value) statement.bindInt(index++, *typeFilter.value);
+        statement.bindInt(index++, limit);
+        statement.bindInt(index, offset);
+        return readListRows(statement, "step fetchRecentEvents");
     });
 }
 
@@ -152,16 +149,16 @@ QList<ClipListItem> ClipStore::fetchRecentEvents(const std::optional<SearchEvent
         std::string sql = listSelect() + "1 = 1 " + typeFilter.sql + " " + listFilterSQL(filterMode) + " ";
         if (after) sql += std::string("AND ") + olderThanPositionSQL;
         sql += newestFirstSQL + std::string("\nLIMIT ?;");
-        std::optional<SQLiteStatement> statement = prepareOrLog(sql.c_str(), "prepare fetchRecentEvents keyset");
-        if (!statement) return {};
+        SQLiteStatement statement =
+            prepare(sql.c_str(), ClipStoreErrorCode::prepare, "prepare fetchRecentEvents keyset");
         int index = 1;
-        if (typeFilter.value) statement->bindInt(index++, *typeFilter.value);
+        if (typeFilter.value) statement.bindInt(index++, *typeFilter.value);
         if (after) {
-            statement->bindInt64(index++, after->eventTime);
-            statement->bindInt64(index++, after->eventId);
+            statement.bindInt64(index++, after->eventTime);
+            statement.bindInt64(index++, after->eventId);
         }
-        statement->bindInt(index, limit);
-        return readListRows(*statement);
+        statement.bindInt(index, limit);
+        return readListRows(statement, "step fetchRecentEvents keyset");
     });
 }
 
@@ -169,11 +166,15 @@ QList<ClipListItem> ClipStore::fetchRecentEvents(const std::optional<SearchEvent
 
 std::optional<ClipListItem> ClipStore::fetchEvent(qint64 eventId) {
     return onQueue([&]() -> std::optional<ClipListItem> {
-        std::optional<SQLiteStatement> statement = prepareOrLog(fetchEventSQL, "prepare fetchEvent");
-        if (!statement) return std::nullopt;
-        statement->bindInt64(1, eventId);
-        if (statement->step() != SQLITE_ROW) return std::nullopt;
-        return buildClipListItem(*statement, true);
+        SQLiteStatement statement =
+            prepare(fetchEventSQL().c_str(), ClipStoreErrorCode::prepare, "prepare fetchEvent");
+        statement.bindInt64(1, eventId);
+        const int status = statement.step();
+        if (status != SQLITE_ROW) {
+            requireDone(status, statement, QStringLiteral("step fetchEvent"));
+            return std::nullopt;
+        }
+        return buildClipListItem(statement, ListRowHydration::full);
     });
 }
 
@@ -199,35 +200,36 @@ QList<ClipListItem> ClipStore::fetchContextSegment(bool newerSide, qint64 eventI
     const std::string sql = listSelect() + (newerSide ? newerThanPositionSQL : olderThanPositionSQL) + " " +
                             typeFilter.sql + " " + filterSQL + "\nORDER BY e.event_time " + direction +
                             ", e.event_id " + direction + "\nLIMIT ?;";
-    std::optional<SQLiteStatement> statement = prepareOrLog(sql.c_str(), "prepare fetchContextSegment");
-    if (!statement) return {};
+    SQLiteStatement statement = prepare(sql.c_str(), ClipStoreErrorCode::prepare, "prepare fetchContextSegment");
     int index = 1;
-    statement->bindInt64(index++, eventTime);
-    statement->bindInt64(index++, eventId);
-    if (typeFilter.value) statement->bindInt(index++, *typeFilter.value);
-    statement->bindInt(index, limit);
-    return readListRows(*statement);
+    statement.bindInt64(index++, eventTime);
+    statement.bindInt64(index++, eventId);
+    if (typeFilter.value) statement.bindInt(index++, *typeFilter.value);
+    statement.bindInt(index, limit);
+    return readListRows(statement, "step fetchContextSegment");
 }
 
 // --- Activity log ---
 
 QList<ClipActivityLogItem> ClipStore::fetchActivityLog(qint64 contentId, int limit) {
     return onQueue([&]() -> QList<ClipActivityLogItem> {
-        std::optional<SQLiteStatement> statement = prepareOrLog(fetchActivityLogSQL, "prepare fetchActivityLog");
-        if (!statement) return {};
-        statement->bindInt64(1, contentId);
-        statement->bindInt(2, limit);
+        SQLiteStatement statement =
+            prepare(fetchActivityLogSQL, ClipStoreErrorCode::prepare, "prepare fetchActivityLog");
+        statement.bindInt64(1, contentId);
+        statement.bindInt(2, limit);
         QList<ClipActivityLogItem> items;
-        while (statement->step() == SQLITE_ROW) {
+        int status = SQLITE_DONE;
+        while ((status = statement.step()) == SQLITE_ROW) {
             ClipActivityLogItem item;
-            item.id = statement->columnInt64(0);
-            item.type = statement->columnInt64(1) == rawValue(ClipEventType::paste) ? ClipEventType::paste
-                                                                                    : ClipEventType::copy;
-            item.time = statement->columnInt64(2);
-            item.appName = statement->columnOptionalText(3);
-            item.windowTitle = decodePreviewTextFromStorage(statement->columnOptionalText(4));
+            item.id = statement.columnInt64(0);
+            item.type = statement.columnInt64(1) == rawValue(ClipEventType::paste) ? ClipEventType::paste
+                                                                                   : ClipEventType::copy;
+            item.time = statement.columnInt64(2);
+            item.appName = statement.columnOptionalText(3);
+            item.windowTitle = decodePreviewTextFromStorage(statement.columnOptionalText(4));
             items.append(std::move(item));
         }
+        requireDone(status, statement, QStringLiteral("step fetchActivityLog"));
         return items;
     });
 }
@@ -242,7 +244,11 @@ std::optional<QString> ClipStore::getContentTextImpl(qint64 contentId) {
     SQLiteStatement statement =
         prepare(getContentTextSQL, ClipStoreErrorCode::readContentText, "prepare getContentText");
     statement.bindInt64(1, contentId);
-    if (statement.step() != SQLITE_ROW) return std::nullopt;
+    const int status = statement.step();
+    if (status != SQLITE_ROW) {
+        requireDone(status, statement, QStringLiteral("step getContentText"));
+        return std::nullopt;
+    }
     return decodeTextColumn(statement, 0);
 }
 

@@ -59,49 +59,20 @@ bool isRecentIcon(qint64 storedAt, qint64 now) {
 
 // --- Public forms ---
 
-RecordCopyResult ClipStore::recordCopy(ClipKind kind, const std::optional<QString>& appBundle,
-                                       const std::optional<QString>& appName,
-                                       const std::optional<QString>& eventExternalId,
-                                       const std::optional<QByteArray>& appIconData,
-                                       const std::optional<QString>& windowTitle, const std::optional<QString>& text,
-                                       const std::optional<QString>& extractedText,
-                                       const std::optional<QByteArray>& imageData, qint64 createdAt, bool isFile) {
-    const CopyInput input{kind, appBundle,     appName,   eventExternalId, appIconData, windowTitle,
-                          text, extractedText, imageData, createdAt,       isFile};
-    const RecordCopyImplResult result = onQueue([&] { return recordCopyImpl(input, false, std::nullopt); });
+RecordCopyResult ClipStore::recordCopy(const RecordCopyRequest& request) {
+    const RecordCopyImplResult result = onQueue([&] { return recordCopyImpl(request, false); });
     return {result.contentId, result.eventId, result.contentInserted, result.hasExtractedText};
 }
 
-RecordCopyResult ClipStore::recordCopy(ClipKind kind, const std::optional<QString>& appBundle,
-                                       const std::optional<QString>& appName,
-                                       const std::optional<QString>& eventExternalId,
-                                       const std::optional<QByteArray>& appIconData,
-                                       const std::optional<QString>& windowTitle, const std::optional<QString>& text,
-                                       const std::optional<QString>& extractedText,
-                                       const std::optional<QByteArray>& imageData, qint64 createdAt, bool isFile,
-                                       const QList<RichTypeInput>& richTypes) {
-    const CopyInput input{kind, appBundle,     appName,   eventExternalId, appIconData, windowTitle,
-                          text, extractedText, imageData, createdAt,       isFile};
-    const RecordCopyImplResult result = onQueue([&] { return recordCopyImpl(input, false, richTypes); });
-    return {result.contentId, result.eventId, result.contentInserted, result.hasExtractedText};
-}
-
-ClipImportCopyWriteResult ClipStore::recordCopyForImport(
-    ClipKind kind, const std::optional<QString>& appBundle, const std::optional<QString>& appName,
-    const std::optional<QString>& eventExternalId, const std::optional<QByteArray>& appIconData,
-    const std::optional<QString>& windowTitle, const std::optional<QString>& text,
-    const std::optional<QString>& extractedText, const std::optional<QByteArray>& imageData, qint64 createdAt,
-    bool isFile) {
-    const CopyInput input{kind, appBundle,     appName,   eventExternalId, appIconData, windowTitle,
-                          text, extractedText, imageData, createdAt,       isFile};
-    const RecordCopyImplResult result = onQueue([&] { return recordCopyImpl(input, false, std::nullopt); });
+ClipImportCopyWriteResult ClipStore::recordCopyForImport(const RecordCopyRequest& request) {
+    const RecordCopyImplResult result = onQueue([&] { return recordCopyImpl(request, false); });
     return {result.contentId, result.eventId, result.eventInserted};
 }
 
 // --- The copy ---
 
-ClipStore::RecordCopyImplResult ClipStore::recordCopyImpl(const CopyInput& input, bool inTransaction,
-                                                          const std::optional<QList<RichTypeInput>>& richTypes) {
+ClipStore::RecordCopyImplResult ClipStore::recordCopyImpl(const RecordCopyRequest& input, bool inTransaction) {
+    const std::optional<QList<RichTypeInput>>& richTypes = input.richTypes;
     const QString searchText = input.text ? *input.text : input.extractedText.value_or(QString());
     const QString normalizedText = normalizeForSearch(searchText);
     const bool hasText = !searchText.isEmpty();

@@ -141,7 +141,11 @@ std::vector<qint64> unionOf(const std::vector<qint64>& a, const std::vector<qint
 // down as far as asked. Contents at or above the last one read are known.
 class TermHits {
 public:
-    TermHits(SQLiteStatement statement, const QString& query) : statement_(std::move(statement)) {
+    // failure makes the error of a failed step from its status and SQLite's message.
+    using FailureMaker = std::function<ClipStoreError(int status, const QString& message)>;
+
+    TermHits(SQLiteStatement statement, const QString& query, FailureMaker failure)
+        : statement_(std::move(statement)), failure_(std::move(failure)) {
         statement_.bindText(1, query);
     }
 
@@ -156,10 +160,9 @@ public:
     }
     // True too when nothing was read yet: the walk reads ahead of its first content.
     bool isNear(qint64 contentId) const { return ids_.empty() || contentId >= ids_.back() - hitReadAhead; }
-    int failedStatus() const { return failedStatus_; }
 
     // Reads on while more is left and keepReading() holds. False when the
-    // search was cancelled.
+    // search was cancelled; throws the failure of a step that fails otherwise.
     template <typename Predicate>
     bool readWhile(const SearchExecutionContext* execution, Predicate keepReading) {
         while (!done_ && keepReading()) {
@@ -167,7 +170,9 @@ public:
             const int status = statement_.step();
             if (status != SQLITE_ROW) {
                 if (isSearchCancelled(execution)) return false;
-                if (status != SQLITE_DONE) failedStatus_ = status;  // the hits end where they are
+                // The message now, before another statement replaces it.
+                if (status != SQLITE_DONE)
+                    throw failure_(status, QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(statement_.handle()))));
                 done_ = true;
                 statement_ = SQLiteStatement();
                 break;
@@ -186,9 +191,9 @@ public:
 
 private:
     SQLiteStatement statement_;
+    FailureMaker failure_;
     std::vector<qint64> ids_;
     bool done_ = false;
-    int failedStatus_ = SQLITE_OK;
 };
 
 // The full-text terms of one prepared clause: a content can hold the clause
@@ -430,10 +435,12 @@ SearchPreparedContext ClipStore::prepareSearchContext(const SearchQueryPlan& pla
     if (verificationLimit < 1) return {};
     return onQueue([&] {
         const SearchProgressHandlerScope progressHandler(db_, execution.get());
-        SearchTextCache textCache;
-        std::optional<SQLiteStatement> lookup = prepareContentTextLookupStatement();
-        return prepareSearchContextImpl(plan, sortMode, filterMode, verificationLimit, textCache,
-                                        lookup ? &*lookup : nullptr, execution.get());
+        return runSearchStep<SearchPreparedContext>(execution.get(), [&] {
+            SearchTextCache textCache;
+            SQLiteStatement lookup = prepareContentTextLookupStatement();
+            return prepareSearchContextImpl(plan, sortMode, filterMode, verificationLimit, textCache, &lookup,
+                                            execution.get());
+        });
     });
 }
 
@@ -465,12 +472,21 @@ SearchPreparedContext ClipStore::prepareSearchContextFromFTSCandidates(
     const SearchExecutionContext* execution) {
     const SearchPreparedContext cancelled = unverifiedContext(preparedTextClauseIndexes);
     if (isSearchCancelled(execution)) return cancelled;
-    std::optional<SQLiteStatement> newestStatement =
-        prepareOrLog(newestContentSQL, "prepare prepareSearchContextFromFTSCandidates");
-    if (!newestStatement) return cancelled;
     qint64 newest = 0;
-    if (newestStatement->step() == SQLITE_ROW) newest = newestStatement->columnInt64(0);
-    newestStatement.reset();
+    {
+        SQLiteStatement newestStatement =
+            prepare(newestContentSQL, ClipStoreErrorCode::prepare, "prepare prepareSearchContextFromFTSCandidates");
+        const int status = newestStatement.step();
+        if (status == SQLITE_ROW) {
+            newest = newestStatement.columnInt64(0);
+        } else if (status != SQLITE_INTERRUPT || !isSearchCancelled(execution)) {
+            requireDone(status, newestStatement, QStringLiteral("step prepareSearchContextFromFTSCandidates"));
+        }
+    }
+    const auto termFailure = [this](int status, const QString& message) {
+        return makeSQLiteError(ClipStoreErrorCode::step, status,
+                               QStringLiteral("step prepareSearchContextFromFTSCandidates"), ftsTermHitsSQL, message);
+    };
 
     // Each term's hits are read newest first, a little at first: enough to
     // tell how densely the plan's matches lie among the newest contents.
@@ -479,25 +495,15 @@ SearchPreparedContext ClipStore::prepareSearchContextFromFTSCandidates(
         if (!preparedTextClauseIndexes.contains(index)) continue;
         ClauseTerms clause;
         for (const QString& query : fullTextTermQueries(plan.clauses[index])) {
-            std::optional<SQLiteStatement> statement =
-                prepareOrLog(ftsTermHitsSQL, "prepare prepareSearchContextFromFTSCandidates");
-            if (!statement) return cancelled;
-            clause.terms.emplace_back(std::move(*statement), query);
+            clause.terms.emplace_back(
+                prepare(ftsTermHitsSQL, ClipStoreErrorCode::prepare, "prepare prepareSearchContextFromFTSCandidates"),
+                query, termFailure);
             TermHits& term = clause.terms.back();
             const std::size_t probe = std::min<std::size_t>(probeHitCount, static_cast<std::size_t>(verificationLimit));
             if (!term.readWhile(execution, [&] { return term.count() < probe; })) return cancelled;
         }
         clauses.push_back(std::move(clause));
     }
-    const auto logFailedReads = [&] {
-        for (const ClauseTerms& clause : clauses)
-            for (const TermHits& term : clause.terms)
-                if (term.failedStatus() != SQLITE_OK) {
-                    logSQLiteFailure(ClipStoreErrorCode::step, term.failedStatus(),
-                                     QStringLiteral("step prepareSearchContextFromFTSCandidates"), ftsTermHitsSQL);
-                    return;
-                }
-    };
 
     // Two ways on. Walking the contents in the order of the sort key reads
     // the texts of hits only, and the hits only as deep as the walk goes: the
@@ -544,11 +550,8 @@ SearchPreparedContext ClipStore::prepareSearchContextFromFTSCandidates(
             }
             return false;
         };
-        SearchPreparedContext context =
-            prepareSearchContextByScanningContentTexts(plan, preparedTextClauseIndexes, sortMode, filterMode,
-                                                       verificationLimit, textLookupStatement, execution, mayMatch);
-        logFailedReads();
-        return context;
+        return prepareSearchContextByScanningContentTexts(plan, preparedTextClauseIndexes, sortMode, filterMode,
+                                                          verificationLimit, textLookupStatement, execution, mayMatch);
     }
 
     // Every content holding a clause is a hit of its term that is cheapest to
@@ -563,13 +566,12 @@ SearchPreparedContext ClipStore::prepareSearchContextFromFTSCandidates(
             if (clause.membership(contentId) != ClauseTerms::Membership::miss) ids.push_back(contentId);
         candidateIds = unionOf(candidateIds, ids);
     }
-    logFailedReads();
     clauses.clear();
     if (candidateIds.empty()) return cancelled;
 
     const std::string sql = orderedCandidatesSQL(sortMode, filterMode);
-    std::optional<SQLiteStatement> ordered = prepareOrLog(sql.c_str(), "prepare prepareSearchContextFromFTSCandidates");
-    if (!ordered) return cancelled;
+    std::optional<SQLiteStatement> ordered =
+        prepare(sql.c_str(), ClipStoreErrorCode::prepare, "prepare prepareSearchContextFromFTSCandidates");
     ordered->bindText(1, QString::fromLatin1(idsJSON(candidateIds)));
 
     // Candidates are verified newest first until the limit is reached, so
@@ -590,9 +592,7 @@ SearchPreparedContext ClipStore::prepareSearchContextFromFTSCandidates(
         if (static_cast<qsizetype>(context.verifiedContentIds.size()) >= verificationLimit) return context;
     }
     if (isSearchCancelled(execution)) return cancelled;
-    if (status != SQLITE_DONE)  // an interrupt of a cancelled search returned above
-        logSQLiteFailure(ClipStoreErrorCode::step, status, QStringLiteral("step prepareSearchContextFromFTSCandidates"),
-                         sql.c_str());
+    requireDone(status, *ordered, QStringLiteral("step prepareSearchContextFromFTSCandidates"));
     return context;
 }
 
@@ -605,12 +605,10 @@ SearchPreparedContext ClipStore::prepareSearchContextByScanningContentTexts(
 
     const std::string sql = scanSQL(sortMode, filterMode);
     std::optional<SQLiteStatement> statement =
-        prepareOrLog(sql.c_str(), "prepare prepareSearchContextByScanningContentTexts");
-    if (!statement) return cancelled;
+        prepare(sql.c_str(), ClipStoreErrorCode::prepare, "prepare prepareSearchContextByScanningContentTexts");
     std::optional<SQLiteStatement> ownLookup;
     if (!textLookupStatement) {
         ownLookup = prepareContentTextLookupStatement();
-        if (!ownLookup) return cancelled;
         textLookupStatement = &*ownLookup;
     }
     StoredTextOpener opener(*encryptionManager_);
@@ -627,7 +625,13 @@ SearchPreparedContext ClipStore::prepareSearchContextByScanningContentTexts(
         SQLiteStatement& lookup = *textLookupStatement;
         lookup.resetAndClear();
         lookup.bindInt64(1, contentId);
-        if (lookup.step() != SQLITE_ROW) return std::nullopt;  // no text; a failed read counts as none
+        const int status = lookup.step();
+        if (status != SQLITE_ROW) {
+            // No text, or an interrupt that the walk's next look at the flag ends.
+            if (status != SQLITE_INTERRUPT || !isSearchCancelled(execution))
+                requireDone(status, lookup, QStringLiteral("step search content text lookup"));
+            return std::nullopt;
+        }
         const QByteArrayView stored(static_cast<const char*>(sqlite3_column_blob(lookup.handle(), 0)),
                                     sqlite3_column_bytes(lookup.handle(), 0));
         if (stored.isEmpty()) return std::nullopt;
@@ -673,17 +677,15 @@ SearchPreparedContext ClipStore::prepareSearchContextByScanningContentTexts(
         group.push_back(statement->columnInt64(scanContentIdColumn));
     }
     if (isSearchCancelled(execution)) return cancelled;
-    if (status != SQLITE_DONE)  // an interrupt of a cancelled search returned above
-        logSQLiteFailure(ClipStoreErrorCode::step, status,
-                         QStringLiteral("step prepareSearchContextByScanningContentTexts"), sql.c_str());
+    requireDone(status, *statement, QStringLiteral("step prepareSearchContextByScanningContentTexts"));
     verifyGroup();
     return stopped ? cancelled : context;
 }
 
 // --- Texts ---
 
-std::optional<SQLiteStatement> ClipStore::prepareContentTextLookupStatement() {
-    return prepareOrLog(contentTextLookupSQL, "prepare search content text lookup");
+SQLiteStatement ClipStore::prepareContentTextLookupStatement() {
+    return prepare(contentTextLookupSQL, ClipStoreErrorCode::prepare, "prepare search content text lookup");
 }
 
 QString ClipStore::normalizedContentText(qint64 contentId, const ClipListItem* item,
@@ -700,16 +702,13 @@ QString ClipStore::normalizedContentText(qint64 contentId, const ClipListItem* i
             return *inline_;
         }
     }
+    // A text that cannot be read fails the search: searched as empty, a match would go missing unseen.
     StoredSearchText stored{std::nullopt, false};
-    try {
-        if (textLookupStatement) {
-            stored = fetchContentText(contentId, *textLookupStatement, execution);
-        } else if (const std::optional<QString> raw = getContentTextImpl(contentId)) {
-            stored.text = searchComparableText(*raw);
-            stored.cacheable = true;
-        }
-    } catch (const ClipStoreError&) {
-        stored = {std::nullopt, false};  // searched as empty for this call, never kept
+    if (textLookupStatement) {
+        stored = fetchContentText(contentId, *textLookupStatement, execution);
+    } else if (const std::optional<QString> raw = getContentTextImpl(contentId)) {
+        stored.text = searchComparableText(*raw);
+        stored.cacheable = true;
     }
     const QString text = stored.text.value_or(QString());
     textCache.insert(contentId, text);

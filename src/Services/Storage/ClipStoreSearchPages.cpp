@@ -1,6 +1,7 @@
 // The second step of a search: keyset pages of the copy and paste events that
 // match the plan, proposed by SQL in batches and decided by the row test.
 #include "Services/Storage/ClipStore.h"
+#include "Services/Storage/ClipStoreListRow.h"
 #include "Services/Storage/ClipStoreSearchSupport.h"
 #include "Services/Storage/SQLiteStatement.h"
 
@@ -10,16 +11,6 @@
 
 namespace kavra {
 namespace {
-
-// The 18 columns of a light list row: no full text, no icon.
-constexpr const char* candidateColumnsSQL =
-    "e.event_id, e.event_type, e.event_time,\n"
-    "       c.content_id, c.preview_text, NULL, c.has_image, COALESCE(c.has_files, c.has_rich), c.last_copied_at, "
-    "c.last_pasted_at, c.last_activity_at,\n"
-    "       i.image_path, i.thumb_path, e.app_bundle, e.app_name, e.window_title, NULL, c.is_sensitive";
-constexpr int eventIdColumn = 0;
-constexpr int eventTypeColumn = 1;
-constexpr int eventTimeColumn = 2;
 
 // The verified ids arrive as one JSON array, whatever their number. As an IN
 // list SQLite either reads the events of each verified content through the
@@ -44,14 +35,10 @@ constexpr const char* afterCursorSQL = "AND (e.event_time, e.event_id) < (?, ?)"
 // index alone, and only the rows the page goes on to test are then read
 // whole: sorting every candidate event with its row, application and image
 // would read them all for the few dozen a page needs.
-constexpr const char* candidateRowSQL =
-    "SELECT e.event_id, e.event_type, e.event_time,\n"
-    "       c.content_id, c.preview_text, NULL, c.has_image, COALESCE(c.has_files, c.has_rich), c.last_copied_at, "
-    "c.last_pasted_at, c.last_activity_at,\n"
-    "       i.image_path, i.thumb_path, e.app_bundle, e.app_name, e.window_title, NULL, c.is_sensitive"
-    "\nFROM events e\nJOIN contents c ON c.content_id = e.content_id"
-    "\nLEFT JOIN apps a ON a.app_key = e.app_key\nLEFT JOIN content_images i ON i.content_id = c.content_id\n"
-    "WHERE e.event_id = ?;";
+const std::string& candidateRowSQL() {
+    static const std::string sql = listRowSelectSQL(ListRowHydration::light) + "\nWHERE e.event_id = ?;";
+    return sql;
+}
 
 constexpr int candidateBatchFactor = 12;
 constexpr int fallbackVerificationFactor = 8;
@@ -86,6 +73,12 @@ int clampedProduct(int factor, int limit) {
     return static_cast<int>(std::min<qint64>(product, std::numeric_limits<int>::max()));
 }
 
+// The list forms: a failure is thrown, a cancelled search gives no rows.
+QList<ClipListItem> itemsOrThrow(SearchEventsPage page) {
+    if (page.outcome == SearchOutcome::failed && page.error) throw *page.error;
+    return std::move(page.items);
+}
+
 }  // namespace
 
 // --- Operations ---
@@ -98,33 +91,40 @@ QList<ClipListItem> ClipStore::searchEvents(const SearchQueryPlan& plan, int lim
 QList<ClipListItem> ClipStore::searchEvents(const SearchQueryPlan& plan, int limit, ClipSortMode sortMode,
                                             ClipFilterMode filterMode,
                                             const std::shared_ptr<SearchExecutionContext>& execution) {
-    return onQueue([&] {
-        return searchEventsPageImpl(plan, nullptr, std::nullopt, limit, sortMode, filterMode, execution.get()).items;
-    });
+    return itemsOrThrow(searchEventsPage(plan, std::nullopt, limit, sortMode, filterMode, execution));
 }
 
 QList<ClipListItem> ClipStore::searchEvents(const SearchQueryPlan& plan, const SearchPreparedContext& preparedContext,
                                             int limit, ClipSortMode sortMode, ClipFilterMode filterMode,
                                             const std::shared_ptr<SearchExecutionContext>& execution) {
-    return onQueue([&] {
-        return searchEventsPageImpl(plan, &preparedContext, std::nullopt, limit, sortMode, filterMode, execution.get())
-            .items;
-    });
+    return itemsOrThrow(searchEventsPage(plan, preparedContext, std::nullopt, limit, sortMode, filterMode, execution));
 }
 
 SearchEventsPage ClipStore::searchEventsPage(const SearchQueryPlan& plan, const std::optional<SearchEventCursor>& after,
                                              int limit, ClipSortMode sortMode, ClipFilterMode filterMode,
                                              const std::shared_ptr<SearchExecutionContext>& execution) {
-    return onQueue(
-        [&] { return searchEventsPageImpl(plan, nullptr, after, limit, sortMode, filterMode, execution.get()); });
+    return onQueue([&] {
+        return runSearchStep<SearchEventsPage>(execution.get(), [&] {
+            return searchEventsPageImpl(plan, nullptr, after, limit, sortMode, filterMode, execution.get());
+        });
+    });
 }
 
 SearchEventsPage ClipStore::searchEventsPage(const SearchQueryPlan& plan, const SearchPreparedContext& preparedContext,
                                              const std::optional<SearchEventCursor>& after, int limit,
                                              ClipSortMode sortMode, ClipFilterMode filterMode,
                                              const std::shared_ptr<SearchExecutionContext>& execution) {
+    // A context that did not complete proposes nothing: its page ends the same way.
+    if (preparedContext.outcome != SearchOutcome::completed) {
+        SearchEventsPage page;
+        page.outcome = preparedContext.outcome;
+        page.error = preparedContext.error;
+        return page;
+    }
     return onQueue([&] {
-        return searchEventsPageImpl(plan, &preparedContext, after, limit, sortMode, filterMode, execution.get());
+        return runSearchStep<SearchEventsPage>(execution.get(), [&] {
+            return searchEventsPageImpl(plan, &preparedContext, after, limit, sortMode, filterMode, execution.get());
+        });
     });
 }
 
@@ -141,8 +141,8 @@ SearchEventsPage ClipStore::searchEventsPageImpl(const SearchQueryPlan& plan,
 
     const int batchSize = std::max(clampedProduct(candidateBatchFactor, limit), limit);
     SearchTextCache textCache;
-    std::optional<SQLiteStatement> lookup = prepareContentTextLookupStatement();
-    SQLiteStatement* textLookupStatement = lookup ? &*lookup : nullptr;
+    SQLiteStatement lookup = prepareContentTextLookupStatement();
+    SQLiteStatement* textLookupStatement = &lookup;
 
     SearchPreparedContext resolved;
     const SearchPreparedContext* context = providedContext;
@@ -152,6 +152,12 @@ SearchEventsPage ClipStore::searchEventsPageImpl(const SearchQueryPlan& plan,
         resolved = prepareSearchContextImpl(plan, sortMode, filterMode, verificationLimit, textCache,
                                             textLookupStatement, execution);
         context = &resolved;
+    }
+    if (context->outcome != SearchOutcome::completed) {
+        SearchEventsPage page;
+        page.outcome = context->outcome;
+        page.error = context->error;
+        return page;
     }
     if (isSearchCancelled(execution)) return {};
 
@@ -215,18 +221,16 @@ ClipStore::SearchCandidateBatch ClipStore::fetchSearchCandidateEvents(
 
     const EventTypeFilter typeFilter = eventTypeFilter(sortMode);
     const bool twoSteps = appClauses.isEmpty();  // then only the verified contents propose rows
-    std::string sql = twoSteps ? std::string("SELECT e.event_id, e.event_type, e.event_time")
-                               : std::string("SELECT ") + candidateColumnsSQL;
-    sql += "\nFROM events e\nJOIN contents c ON c.content_id = e.content_id";
-    if (!twoSteps)
-        sql += "\nLEFT JOIN apps a ON a.app_key = e.app_key\nLEFT JOIN content_images i ON i.content_id = c.content_id";
+    std::string sql = twoSteps ? std::string("SELECT e.event_id, e.event_type, e.event_time\nFROM events e\n"
+                                             "JOIN contents c ON c.content_id = e.content_id")
+                               : listRowSelectSQL(ListRowHydration::light, "LEFT JOIN apps a ON a.app_key = e.app_key");
     sql += "\nWHERE 1 = 1 ";
     sql += std::string(typeFilter.sql) + " " + filterClause(filterMode) + "\n  AND (" + matchCondition + ")\n  ";
     if (after) sql += afterCursorSQL;
     sql += "\nORDER BY " + descendingEventOrderClause("e") + "\nLIMIT ?;";
 
-    std::optional<SQLiteStatement> statement = prepareOrLog(sql.c_str(), "prepare fetchSearchCandidateEvents");
-    if (!statement) return {};
+    std::optional<SQLiteStatement> statement =
+        prepare(sql.c_str(), ClipStoreErrorCode::prepare, "prepare fetchSearchCandidateEvents");
     int index = 1;
     if (typeFilter.value) statement->bindInt(index++, *typeFilter.value);
     if (hasVerified) statement->bindText(index++, QString::fromLatin1(verifiedContentIdsJSON));
@@ -244,18 +248,18 @@ ClipStore::SearchCandidateBatch ClipStore::fetchSearchCandidateEvents(
 
     std::optional<SQLiteStatement> rowStatement;
     if (twoSteps) {
-        rowStatement = prepareOrLog(candidateRowSQL, "prepare fetchSearchCandidateEvents");
-        if (!rowStatement) return {};
+        rowStatement = prepare(candidateRowSQL().c_str(), ClipStoreErrorCode::prepare,
+                               "prepare fetchSearchCandidateEvents");
     }
-    // The whole row of a chosen event; none when it cannot be read.
+    // The whole row of a chosen event; none when it is gone or the search was
+    // cancelled. Throws when it cannot be read.
     const auto readRow = [&](qint64 eventId) -> std::optional<ClipListItem> {
         rowStatement->resetAndClear();
         rowStatement->bindInt64(1, eventId);
         const int rowStatus = rowStatement->step();
-        if (rowStatus == SQLITE_ROW) return buildClipListItem(*rowStatement, false);
-        if (rowStatus != SQLITE_DONE && !isSearchCancelled(execution))
-            logSQLiteFailure(ClipStoreErrorCode::step, rowStatus, QStringLiteral("step fetchSearchCandidateEvents"),
-                             candidateRowSQL);
+        if (rowStatus == SQLITE_ROW) return buildClipListItem(*rowStatement, ListRowHydration::light);
+        if (rowStatus != SQLITE_INTERRUPT || !isSearchCancelled(execution))
+            requireDone(rowStatus, *rowStatement, QStringLiteral("step fetchSearchCandidateEvents"));
         return std::nullopt;
     };
 
@@ -270,14 +274,13 @@ ClipStore::SearchCandidateBatch ClipStore::fetchSearchCandidateEvents(
         batch.lastRow = SearchEventCursor(statement->columnInt64(eventTimeColumn), eventId);
         const int type = statement->columnInt(eventTypeColumn);
         if (type != 0 && type != 1) continue;  // neither a copy nor a paste: never a row
-        const std::optional<ClipListItem> item = twoSteps ? readRow(eventId) : buildClipListItem(*statement, false);
+        const std::optional<ClipListItem> item =
+            twoSteps ? readRow(eventId) : buildClipListItem(*statement, ListRowHydration::light);
         if (isSearchCancelled(execution)) return {};
         if (item && !visit(*item)) return batch;
     }
     if (isSearchCancelled(execution)) return {};
-    if (status != SQLITE_DONE)
-        logSQLiteFailure(ClipStoreErrorCode::step, status, QStringLiteral("step fetchSearchCandidateEvents"),
-                         sql.c_str());
+    requireDone(status, *statement, QStringLiteral("step fetchSearchCandidateEvents"));
     return batch;
 }
 

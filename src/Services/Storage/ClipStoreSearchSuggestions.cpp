@@ -71,20 +71,22 @@ QList<SearchAppSuggestion> ClipStore::fetchSearchAppSuggestionsImpl(const QStrin
             wordCondition(words.size()) + "\nORDER BY last_used DESC\nLIMIT ?;";
     }
 
-    std::optional<SQLiteStatement> statement = prepareOrLog(sql.c_str(), "prepare fetchSearchAppSuggestions");
-    if (!statement) return {};
+    SQLiteStatement statement =
+        prepare(sql.c_str(), ClipStoreErrorCode::prepare, "prepare fetchSearchAppSuggestions");
     int index = 1;
     if (!normalized.isEmpty() && !words.isEmpty()) {
-        if (!fullTextWords.isEmpty()) statement->bindText(index++, fullTextWords.join(QStringLiteral(" AND ")));
-        for (const QString& word : words) statement->bindText(index++, word);
+        if (!fullTextWords.isEmpty()) statement.bindText(index++, fullTextWords.join(QStringLiteral(" AND ")));
+        for (const QString& word : words) statement.bindText(index++, word);
     }
-    statement->bindInt(index, limit);
+    statement.bindInt(index, limit);
 
     QList<SearchAppSuggestion> suggestions;
-    while (statement->step() == SQLITE_ROW) {
-        if (statement->isNull(0)) continue;
-        suggestions.append(SearchAppSuggestion{statement->columnText(0), statement->columnOptionalText(1)});
+    int status = SQLITE_DONE;
+    while ((status = statement.step()) == SQLITE_ROW) {
+        if (statement.isNull(0)) continue;
+        suggestions.append(SearchAppSuggestion{statement.columnText(0), statement.columnOptionalText(1)});
     }
+    requireDone(status, statement, QStringLiteral("step fetchSearchAppSuggestions"));
     return suggestions;
 }
 

@@ -21,6 +21,27 @@ namespace kavra {
 // False without an execution: such a search is never cancelled.
 inline bool isSearchCancelled(const SearchExecutionContext* execution) { return execution && execution->isCancelled(); }
 
+// Runs one search step (a page or a context) and says how it ended: a
+// ClipStoreError becomes the failed outcome with that error, and a step
+// whose execution was cancelled meanwhile ends cancelled, without rows.
+template <typename Result, typename Body>
+Result runSearchStep(const SearchExecutionContext* execution, Body&& body) {
+    Result result;
+    try {
+        result = body();
+    } catch (const ClipStoreError& error) {
+        result = Result();
+        result.outcome = SearchOutcome::failed;
+        result.error = error;
+    }
+    // An interrupted statement fails because the search was cancelled.
+    if (isSearchCancelled(execution)) {
+        result = Result();
+        result.outcome = SearchOutcome::cancelled;
+    }
+    return result;
+}
+
 // Virtual-machine instructions between two looks at the cancelled flag.
 inline constexpr int searchProgressHandlerInterval = 500;
 

@@ -6,6 +6,7 @@
 
 #include "Models/ClipModels.h"
 #include "Services/Search/SearchQuery.h"
+#include "Services/Storage/ClipStoreError.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -46,10 +47,20 @@ struct SearchEventCursor {
 // Combines eventTime, then eventId.
 size_t qHash(const SearchEventCursor& cursor, size_t seed = 0) noexcept;
 
+// How a search step ended. A cancelled or failed step carries no rows, so
+// that "no matches" (completed and empty) is never confused with either.
+enum class SearchOutcome {
+    completed,
+    cancelled,  // its execution was cancelled before it finished
+    failed,     // a statement could not be prepared or run, or a text could not be read
+};
+
 // One page of search results; hasMore is true when more rows follow it.
 struct SearchEventsPage {
     QList<ClipListItem> items;
     bool hasMore = false;
+    SearchOutcome outcome = SearchOutcome::completed;
+    std::optional<ClipStoreError> error;  // the first failure, when outcome is failed
 };
 
 // One running search, shared between the searching task and the store. Any
@@ -77,6 +88,9 @@ struct SearchPreparedContext {
     std::vector<qint64> verifiedContentIds;  // in the order found
     QHash<qint64, QSet<int>> matchingTextClauseIndexesByContentId;
     QSet<int> preparedTextClauseIndexes;
+    // A page asked with a context that did not complete ends the same way.
+    SearchOutcome outcome = SearchOutcome::completed;
+    std::optional<ClipStoreError> error;  // the first failure, when outcome is failed
 
     friend bool operator==(const SearchPreparedContext&, const SearchPreparedContext&) = default;
 };
@@ -100,6 +114,36 @@ struct RichTypeEntry {
     qint64 dataSize = 0;
 
     friend bool operator==(const RichTypeEntry&, const RichTypeEntry&) = default;
+};
+
+// One captured copy as recordCopy and recordCopyForImport take it, filled by
+// name: `{.kind = …, .text = …, .createdAt = …}`.
+struct RecordCopyRequest {
+    ClipKind kind = ClipKind::textOnly;
+    std::optional<QString> appBundle{};
+    std::optional<QString> appName{};
+    std::optional<QString> eventExternalId{};  // none or blank: a new id is made
+    std::optional<QByteArray> appIconData{};   // none: the icon provider's, if any
+    std::optional<QString> windowTitle{};
+    std::optional<QString> text{};
+    std::optional<QString> extractedText{};
+    std::optional<QByteArray> imageData{};
+    qint64 createdAt = 0;  // ms since 1970
+    bool isFile = false;   // the text names files
+    // When given, the content's only rich types afterwards (an empty list
+    // included); none leaves them as they are.
+    std::optional<QList<RichTypeInput>> richTypes{};
+};
+
+// One copy or paste event of a stored content, filled by name.
+struct RecordEventRequest {
+    qint64 contentId = 0;
+    std::optional<QString> appBundle{};
+    std::optional<QString> appName{};
+    std::optional<QString> eventExternalId{};  // none or blank: a new id is made
+    std::optional<QByteArray> appIconData{};
+    std::optional<QString> windowTitle{};
+    qint64 at = 0;  // ms since 1970
 };
 
 // What a recorded copy produced: its content, its copy event, whether a new
@@ -149,18 +193,8 @@ struct ClipImportEventWriteResult {
 // throw; replay passes the error on unchanged.
 struct MigratableClipReplayWriter {
     std::function<bool(const QString& externalId)> eventExists;
-    std::function<ClipImportCopyWriteResult(
-        ClipKind kind, const std::optional<QString>& appBundle, const std::optional<QString>& appName,
-        const std::optional<QString>& eventExternalId, const std::optional<QByteArray>& appIconData,
-        const std::optional<QString>& windowTitle, const std::optional<QString>& text,
-        const std::optional<QString>& extractedText, const std::optional<QByteArray>& imageData, qint64 createdAt,
-        bool isFile)>
-        recordCopy;
-    std::function<ClipImportEventWriteResult(
-        qint64 contentId, const std::optional<QString>& appBundle, const std::optional<QString>& appName,
-        const std::optional<QString>& eventExternalId, const std::optional<QByteArray>& appIconData,
-        const std::optional<QString>& windowTitle, qint64 time)>
-        recordPaste;
+    std::function<ClipImportCopyWriteResult(const RecordCopyRequest& request)> recordCopy;
+    std::function<ClipImportEventWriteResult(const RecordEventRequest& request)> recordPaste;
     std::function<void(qint64 contentId, const QList<RichTypeInput>& types)> storeRichTypes;
     std::function<void(qint64 contentId, bool isSensitive)> setContentSensitive;
 };
@@ -185,56 +219,30 @@ public:
 
     // --- Recording ---
 
-    // Stores one captured copy as a copy event of a de-duplicated content.
-    virtual RecordCopyResult recordCopy(ClipKind kind, const std::optional<QString>& appBundle,
-                                        const std::optional<QString>& appName,
-                                        const std::optional<QString>& eventExternalId,
-                                        const std::optional<QByteArray>& appIconData,
-                                        const std::optional<QString>& windowTitle, const std::optional<QString>& text,
-                                        const std::optional<QString>& extractedText,
-                                        const std::optional<QByteArray>& imageData, qint64 createdAt, bool isFile) = 0;
-    // The same, and makes richTypes (an empty list included) the content's only rich types.
-    virtual RecordCopyResult recordCopy(ClipKind kind, const std::optional<QString>& appBundle,
-                                        const std::optional<QString>& appName,
-                                        const std::optional<QString>& eventExternalId,
-                                        const std::optional<QByteArray>& appIconData,
-                                        const std::optional<QString>& windowTitle, const std::optional<QString>& text,
-                                        const std::optional<QString>& extractedText,
-                                        const std::optional<QByteArray>& imageData, qint64 createdAt, bool isFile,
-                                        const QList<RichTypeInput>& richTypes) = 0;
+    // Stores one captured copy as a copy event of a de-duplicated content
+    // (and its rich types, when the request gives them).
+    virtual RecordCopyResult recordCopy(const RecordCopyRequest& request) = 0;
     // As recordCopy, in a transaction of its own; inserted reports a new event row.
-    virtual ClipImportCopyWriteResult recordCopyForImport(
-        ClipKind kind, const std::optional<QString>& appBundle, const std::optional<QString>& appName,
-        const std::optional<QString>& eventExternalId, const std::optional<QByteArray>& appIconData,
-        const std::optional<QString>& windowTitle, const std::optional<QString>& text,
-        const std::optional<QString>& extractedText, const std::optional<QByteArray>& imageData, qint64 createdAt,
-        bool isFile) = 0;
+    virtual ClipImportCopyWriteResult recordCopyForImport(const RecordCopyRequest& request) = 0;
     // Stores recognized text for a content without text; true when stored.
     virtual bool attachExtractedText(qint64 contentId, const QString& text) = 0;
     virtual void setContentSensitive(qint64 contentId, bool isSensitive) = 0;
     // A copy or paste event of a stored content; the id of the event written,
     // or of the stored one with the same external id. Throws code 7 "content
     // not found" for an unknown content.
-    virtual qint64 recordCopy(qint64 contentId, const std::optional<QString>& appBundle,
-                              const std::optional<QString>& appName, const std::optional<QString>& eventExternalId,
-                              const std::optional<QByteArray>& appIconData, const std::optional<QString>& windowTitle,
-                              qint64 at) = 0;
-    virtual qint64 recordPaste(qint64 contentId, const std::optional<QString>& appBundle,
-                               const std::optional<QString>& appName, const std::optional<QString>& eventExternalId,
-                               const std::optional<QByteArray>& appIconData, const std::optional<QString>& windowTitle,
-                               qint64 at) = 0;
-    virtual ClipImportEventWriteResult recordPasteForImport(qint64 contentId, const std::optional<QString>& appBundle,
-                                                            const std::optional<QString>& appName,
-                                                            const std::optional<QString>& eventExternalId,
-                                                            const std::optional<QByteArray>& appIconData,
-                                                            const std::optional<QString>& windowTitle, qint64 at) = 0;
+    virtual qint64 recordCopy(const RecordEventRequest& request) = 0;
+    virtual qint64 recordPaste(const RecordEventRequest& request) = 0;
+    virtual ClipImportEventWriteResult recordPasteForImport(const RecordEventRequest& request) = 0;
     // Replays the records in one transaction; one result per record, in order.
     // Any failure leaves nothing of the batch.
     virtual QList<ImportClipResult> importBatch(const QList<MigratableClip>& clips, qint64 fallbackTime) = 0;
     // Never throws (a failed look-up reads as false).
     virtual bool eventExists(const QString& externalId) = 0;
 
-    // --- Lists and texts (never throw, except getContentText) ---
+    // --- Lists and texts ---
+    // An empty list or none means there is no such row. A read that cannot
+    // be prepared or run throws ClipStoreError: code historyDamaged when the
+    // file is damaged, else the code of the failing step; never a shorter list.
 
     virtual QList<ClipListItem> fetchRecentEvents(int limit, int offset, ClipSortMode sortMode,
                                                   ClipFilterMode filterMode) = 0;
@@ -246,7 +254,10 @@ public:
     virtual QList<ClipActivityLogItem> fetchActivityLog(qint64 contentId, int limit) = 0;
     virtual std::optional<QString> getContentText(qint64 contentId) = 0;
 
-    // --- Search (never throw; a cancelled execution ends the work early) ---
+    // --- Search ---
+    // Pages and contexts never throw. A cancelled execution ends the work early; pages and
+    // contexts say how they ended (outcome, and the error when it failed).
+    // The list forms give no rows when cancelled and throw the error when failed.
 
     virtual QList<ClipListItem> searchEvents(const SearchQueryPlan& plan, int limit, ClipSortMode sortMode,
                                              ClipFilterMode filterMode) = 0;
@@ -267,6 +278,7 @@ public:
                                               const std::optional<SearchEventCursor>& after, int limit,
                                               ClipSortMode sortMode, ClipFilterMode filterMode,
                                               const std::shared_ptr<SearchExecutionContext>& execution) = 0;
+    // Throws ClipStoreError when the read fails, as the lists do.
     virtual QList<SearchAppSuggestion> fetchSearchAppSuggestions(const QString& filter, int limit) = 0;
 
     // --- Deletion, retention, vault, rich types, blobs, migration ---

@@ -21,17 +21,21 @@ TEST_F(ClipStoreEventsTest, CopyAndPasteEventsMoveOnlyTheirOwnAggregates) {
     openStore();
     const qint64 id = copyText(QStringLiteral("stored"), 1000).contentId;
 
-    const qint64 paste = store->recordPaste(id, QStringLiteral("org.example.Term"), QStringLiteral("Term"),
-                                            QStringLiteral(" p-1 "), std::nullopt, QStringLiteral("shell"), 2000);
+    const qint64 paste = store->recordPaste({.contentId = id,
+                                             .appBundle = QStringLiteral("org.example.Term"),
+                                             .appName = QStringLiteral("Term"),
+                                             .eventExternalId = QStringLiteral(" p-1 "),
+                                             .windowTitle = QStringLiteral("shell"),
+                                             .at = 2000});
     EXPECT_EQ(aggregates(), QStringList{"1000|2000|2000|1|1"});
     // The same external id again: the stored event, nothing written.
     EXPECT_EQ(
-        store->recordPaste(id, std::nullopt, std::nullopt, QStringLiteral("p-1"), std::nullopt, std::nullopt, 3000),
+        store->recordPaste({.contentId = id, .eventExternalId = QStringLiteral("p-1"), .at = 3000}),
         paste);
     EXPECT_EQ(aggregates(), QStringList{"1000|2000|2000|1|1"});
 
     // A copy event older than the stored times only counts.
-    store->recordCopy(id, std::nullopt, QStringLiteral("Editor"), std::nullopt, std::nullopt, std::nullopt, 500);
+    store->recordCopy(RecordEventRequest{.contentId = id, .appName = QStringLiteral("Editor"), .at = 500});
     EXPECT_EQ(aggregates(), QStringList{"1000|2000|2000|2|1"});
     EXPECT_EQ(rows(QStringLiteral("SELECT event_type, event_time, app_key, window_title FROM events WHERE event_id "
                                   "= ?;"),
@@ -48,9 +52,9 @@ TEST_F(ClipStoreEventsTest, EventsOfAMissingContentAreRefused) {
     for (const bool paste : {false, true}) {
         try {
             if (paste) {
-                store->recordPaste(99, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 1);
+                store->recordPaste({.contentId = 99, .at = 1});
             } else {
-                store->recordCopy(99, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 1);
+                store->recordCopy(RecordEventRequest{.contentId = 99, .at = 1});
             }
             ADD_FAILURE() << "an event of a missing content was stored";
         } catch (const ClipStoreError& error) {

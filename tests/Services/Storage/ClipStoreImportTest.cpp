@@ -39,22 +39,19 @@ struct LoggingWriter {
             calls.append(QStringLiteral("exists ") + id);
             return storedEventIds.contains(id);
         };
-        result.recordCopy = [this](ClipKind, const std::optional<QString>& bundle, const std::optional<QString>&,
-                                   const std::optional<QString>& id, const std::optional<QByteArray>&,
-                                   const std::optional<QString>&, const std::optional<QString>& text,
-                                   const std::optional<QString>& extracted, const std::optional<QByteArray>&,
-                                   qint64 time, bool) {
+        result.recordCopy = [this](const RecordCopyRequest& copy) {
+            const std::optional<QString>& id = copy.eventExternalId;
             calls.append(QStringLiteral("copy %1 %2 %3/%4 @%5")
-                             .arg(LoggingWriter::text(id), LoggingWriter::text(bundle), LoggingWriter::text(text),
-                                  LoggingWriter::text(extracted))
-                             .arg(time));
+                             .arg(LoggingWriter::text(id), LoggingWriter::text(copy.appBundle),
+                                  LoggingWriter::text(copy.text), LoggingWriter::text(copy.extractedText))
+                             .arg(copy.createdAt));
             return ClipImportCopyWriteResult{7, 1, !(id && storedEventIds.contains(*id))};
         };
-        result.recordPaste = [this](qint64 contentId, const std::optional<QString>&, const std::optional<QString>&,
-                                    const std::optional<QString>& id, const std::optional<QByteArray>&,
-                                    const std::optional<QString>&, qint64 time) {
+        result.recordPaste = [this](const RecordEventRequest& paste) {
             if (failOnPaste) throw std::runtime_error("paste failed");
-            calls.append(QStringLiteral("paste %1 into %2 @%3").arg(LoggingWriter::text(id)).arg(contentId).arg(time));
+            const std::optional<QString>& id = paste.eventExternalId;
+            calls.append(
+                QStringLiteral("paste %1 into %2 @%3").arg(LoggingWriter::text(id)).arg(paste.contentId).arg(paste.at));
             return ClipImportEventWriteResult{2, !(id && storedEventIds.contains(*id))};
         };
         result.storeRichTypes = [this](qint64 contentId, const QList<RichTypeInput>& types) {

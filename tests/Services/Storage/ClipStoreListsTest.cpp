@@ -1,9 +1,11 @@
 #include "Services/Storage/HistoryFixture.h"
 
 #include <gtest/gtest.h>
+
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <functional>
 #include <tuple>
 
 using namespace kavra;
@@ -352,7 +354,7 @@ TEST_F(ClipStoreListsTest, SealedValuesAreReadableOnlyWhileTheVaultIsUnlocked) {
     EXPECT_EQ(store->getContentText(legacy), QStringLiteral("old text"));
 }
 
-TEST_F(ClipStoreListsTest, FailedReadsAnswerEmptyAndOnlyTheFullTextThrows) {
+TEST_F(ClipStoreListsTest, FailedReadsThrowInsteadOfAnsweringEmpty) {
     const qint64 content = addContent({.preview = QStringLiteral("x"), .text = QStringLiteral("x")});
     const qint64 image = addContent({.preview = QStringLiteral("(image)"), .hasImage = true});
     const qint64 event = addEvent({.contentId = content, .type = 0, .time = 1});
@@ -363,13 +365,28 @@ TEST_F(ClipStoreListsTest, FailedReadsAnswerEmptyAndOnlyTheFullTextThrows) {
     EXPECT_EQ(store->getContentText(image), std::nullopt);
     EXPECT_EQ(store->getContentText(binary), std::nullopt);
 
+    // A history that cannot be read is never shown as an empty one.
     access->execute("DROP TABLE content_images;");
-    EXPECT_TRUE(store->fetchRecentEvents(10, 0, ClipSortMode::lastActivity, ClipFilterMode::all).isEmpty());
-    EXPECT_TRUE(store->fetchRecentEvents(std::nullopt, 10, ClipSortMode::lastActivity, ClipFilterMode::all).isEmpty());
-    EXPECT_FALSE(store->fetchEvent(event));
-    const ContextEvents context =
+    const auto expectFailure = [](const char* operation, const std::function<void()>& read) {
+        SCOPED_TRACE(operation);
+        try {
+            read();
+            ADD_FAILURE() << "a failed read answered";
+        } catch (const ClipStoreError& error) {
+            EXPECT_EQ(error.code(), ClipStoreErrorCode::prepare);
+            EXPECT_TRUE(error.description().startsWith(QLatin1String(operation))) << error.what();
+            EXPECT_TRUE(error.description().contains(QLatin1String("no such table: content_images")));
+        }
+    };
+    expectFailure("prepare fetchRecentEvents [",
+                  [&] { store->fetchRecentEvents(10, 0, ClipSortMode::lastActivity, ClipFilterMode::all); });
+    expectFailure("prepare fetchRecentEvents keyset", [&] {
+        store->fetchRecentEvents(std::nullopt, 10, ClipSortMode::lastActivity, ClipFilterMode::all);
+    });
+    expectFailure("prepare fetchEvent", [&] { store->fetchEvent(event); });
+    expectFailure("prepare fetchContextSegment", [&] {
         store->fetchContextEvents(event, 1, 5, 5, ClipSortMode::lastActivity, ClipFilterMode::all);
-    EXPECT_TRUE(context.newer.isEmpty() && context.older.isEmpty());
+    });
     EXPECT_EQ(store->fetchActivityLog(content, 10).size(), 1);
 
     access->execute("DROP TABLE content_texts;");

@@ -88,8 +88,7 @@ TEST_F(ClipStoreRecordingTest, ImagesAreOneContentAndRecognizedTextArrivesLater)
 TEST_F(ClipStoreRecordingTest, RichTypesAreReplacedByEachCopyThatBringsThem) {
     openStore();
     const auto copyWith = [&](const QList<RichTypeInput>& types) {
-        return store->recordCopy(ClipKind::textOnly, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                 std::nullopt, QStringLiteral("styled"), std::nullopt, std::nullopt, 1, false, types);
+        return store->recordCopy({.text = QStringLiteral("styled"), .createdAt = 1, .richTypes = types});
     };
     const qint64 id = copyWith({{0, QStringLiteral("public.html"), "<b>a</b>"}}).contentId;
     copyWith({{0, QStringLiteral("public.rtf"), "{\\rtf1}"}});
@@ -115,10 +114,11 @@ TEST_F(ClipStoreRecordingTest, AppIconsAreLookedUpByNameAndRefreshedDaily) {
 
     // Ids that are paths are never looked up; a given icon needs no look-up.
     for (const QString& id : {QStringLiteral("../../etc/passwd"), QStringLiteral("a/b"), QStringLiteral("x..y")})
-        store->recordCopy(ClipKind::textOnly, id, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                          QStringLiteral("d"), std::nullopt, std::nullopt, 5, false);
-    store->recordCopy(ClipKind::textOnly, QStringLiteral("org.example.Given"), std::nullopt, std::nullopt,
-                      QByteArray("given"), std::nullopt, QStringLiteral("e"), std::nullopt, std::nullopt, 5, false);
+        store->recordCopy({.appBundle = id, .text = QStringLiteral("d"), .createdAt = 5});
+    store->recordCopy({.appBundle = QStringLiteral("org.example.Given"),
+                       .appIconData = QByteArray("given"),
+                       .text = QStringLiteral("e"),
+                       .createdAt = 5});
     EXPECT_EQ(icons->requests(), (QStringList{"org.example.Editor", "org.example.Editor"}));
     EXPECT_EQ(rows(QStringLiteral("SELECT bundle_id FROM app_icons ORDER BY 1;")),
               (QStringList{"org.example.Editor", "org.example.Given"}));
@@ -159,9 +159,14 @@ TEST_F(ClipStoreRecordingTest, AFailureAtAnyStatementLeavesDatabaseAndBlobsAsThe
             if (c.known) {
                 copyText(QStringLiteral("known"), 1'000'000'000);
             } else {
-                store->recordCopy(ClipKind::textAndImage, QStringLiteral("org.example.Editor"),
-                                  QStringLiteral("Editor"), std::nullopt, std::nullopt, QStringLiteral("Title"),
-                                  QStringLiteral("caption"), std::nullopt, image, 1'000'000'000, false, richTypes);
+                store->recordCopy({.kind = ClipKind::textAndImage,
+                                   .appBundle = QStringLiteral("org.example.Editor"),
+                                   .appName = QStringLiteral("Editor"),
+                                   .windowTitle = QStringLiteral("Title"),
+                                   .text = QStringLiteral("caption"),
+                                   .imageData = image,
+                                   .createdAt = 1'000'000'000,
+                                   .richTypes = richTypes});
             }
             ADD_FAILURE() << "the copy did not fail";
         } catch (const ClipStoreError& error) {
@@ -184,11 +189,15 @@ TEST_F(ClipStoreRecordingTest, EncryptedModeLeavesNoReadableTraceOfTheCopies) {
     copyText(QStringLiteral("text with ") + marker + QStringLiteral(" inside"), 1);
     copyText(QStringLiteral("/home/user/") + marker + QStringLiteral(".txt"), 2, true);
     const RecordCopyResult image = store->recordCopy(
-        ClipKind::imageOnly, std::nullopt, std::nullopt, std::nullopt, std::nullopt, QStringLiteral("title ") + marker,
-        std::nullopt, QStringLiteral("seen ") + marker, pngImage(300, 200, marker), 3, false,
-        {{0, QStringLiteral("public.html"), (QStringLiteral("<p>") + marker + QStringLiteral("</p>")).toUtf8()}});
-    store->recordPaste(image.contentId, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                       QStringLiteral("pasted into ") + marker, 4);
+        {.kind = ClipKind::imageOnly,
+         .windowTitle = QStringLiteral("title ") + marker,
+         .extractedText = QStringLiteral("seen ") + marker,
+         .imageData = pngImage(300, 200, marker),
+         .createdAt = 3,
+         .richTypes = QList<RichTypeInput>{
+             {0, QStringLiteral("public.html"), (QStringLiteral("<p>") + marker + QStringLiteral("</p>")).toUtf8()}}});
+    store->recordPaste(
+        {.contentId = image.contentId, .windowTitle = QStringLiteral("pasted into ") + marker, .at = 4});
     const RecordCopyResult bare = copyImage(pngImage(10, 10), 5);
     EXPECT_TRUE(store->attachExtractedText(bare.contentId, QStringLiteral("later ") + marker));
 

@@ -302,15 +302,16 @@ TEST_F(ClipStoreSearchContextTest, TextsReadWhileTheVaultIsLockedAreNeverCached)
     EXPECT_EQ(prepare(rich(QStringLiteral("quarterly"))).verifiedContentIds, (std::vector<qint64>{content}));
 }
 
-TEST_F(ClipStoreSearchContextTest, AnAlreadyCancelledSearchFindsNothing) {
+TEST_F(ClipStoreSearchContextTest, AnAlreadyCancelledSearchEndsCancelledWithNothing) {
     addClip({QStringLiteral("common text"), 1000});
     auto execution = std::make_shared<SearchExecutionContext>();
     execution->cancel();
     for (const QString& query : {QStringLiteral("common"), QStringLiteral("co")}) {
         const SearchPreparedContext context =
             prepare(rich(query), 960, ClipSortMode::lastActivity, ClipFilterMode::all, execution);
+        EXPECT_EQ(context.outcome, SearchOutcome::cancelled);
         EXPECT_TRUE(context.verifiedContentIds.empty());
-        EXPECT_EQ(context.preparedTextClauseIndexes, (QSet<int>{0}));
+        EXPECT_FALSE(context.error);
     }
 }
 
@@ -339,20 +340,21 @@ TEST_F(ClipStoreSearchCancelTest, CancellingReturnsPromptlyAndLeavesTheConnectio
     // which only the progress handler can interrupt.
     const struct {
         const char* name;
-        std::function<bool(const std::shared_ptr<SearchExecutionContext>&)> search;  // true when nothing came back
+        // true when it ended cancelled with nothing
+        std::function<bool(const std::shared_ptr<SearchExecutionContext>&)> search;
     } cases[] = {
         {"text scan",
          [&](const auto& execution) {
-             return prepare(plain(QStringLiteral("zq")), 1000000, ClipSortMode::lastActivity, ClipFilterMode::all,
-                            execution)
-                 .verifiedContentIds.empty();
+             const SearchPreparedContext context = prepare(plain(QStringLiteral("zq")), 1000000,
+                                                           ClipSortMode::lastActivity, ClipFilterMode::all, execution);
+             return context.outcome == SearchOutcome::cancelled && context.verifiedContentIds.empty();
          }},
         {"event walk",
          [&](const auto& execution) {
-             return store
-                 ->searchEventsPage(rich(QStringLiteral("@nobody")), std::nullopt, 30, ClipSortMode::lastActivity,
-                                    ClipFilterMode::all, execution)
-                 .items.isEmpty();
+             const SearchEventsPage page =
+                 store->searchEventsPage(rich(QStringLiteral("@nobody")), std::nullopt, 30,
+                                         ClipSortMode::lastActivity, ClipFilterMode::all, execution);
+             return page.outcome == SearchOutcome::cancelled && page.items.isEmpty();
          }},
     };
     for (const auto& c : cases) {

@@ -74,10 +74,9 @@ TEST_F(ClipStoreTest, OpenFailuresReportTheirCodeAndLoseNothing) {
         FAIL() << "a text file opened as a database";
     } catch (const ClipStoreError& error) {
         EXPECT_EQ(ClipStoreError::domain(), QStringLiteral("ClipStore"));
-        EXPECT_EQ(error.code(), 4);
-        EXPECT_EQ(
-            error.description(),
-            QStringLiteral("sqlite3_exec failed [status=26]: file is not a database | SQL: PRAGMA journal_mode=WAL;"));
+        EXPECT_EQ(error.code(), ClipStoreErrorCode::historyDamaged);
+        EXPECT_EQ(error.description(), QStringLiteral("History damaged: sqlite3_exec failed [status=26]: file is not "
+                                                      "a database | SQL: PRAGMA journal_mode=WAL;"));
     }
     QFile file(dbPath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

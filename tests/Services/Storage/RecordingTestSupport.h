@@ -46,14 +46,22 @@ protected:
 
     RecordCopyResult copyText(const QString& text, qint64 at, bool isFile = false,
                               const std::optional<QString>& externalId = std::nullopt) {
-        return store->recordCopy(ClipKind::textOnly, QStringLiteral("org.example.Editor"), QStringLiteral("Editor"),
-                                 externalId, std::nullopt, QStringLiteral("Window"), text, std::nullopt, std::nullopt,
-                                 at, isFile);
+        return store->recordCopy({.kind = ClipKind::textOnly,
+                                  .appBundle = QStringLiteral("org.example.Editor"),
+                                  .appName = QStringLiteral("Editor"),
+                                  .eventExternalId = externalId,
+                                  .windowTitle = QStringLiteral("Window"),
+                                  .text = text,
+                                  .createdAt = at,
+                                  .isFile = isFile});
     }
     RecordCopyResult copyImage(const QByteArray& image, qint64 at,
                                const std::optional<QString>& extractedText = std::nullopt) {
-        return store->recordCopy(ClipKind::imageOnly, std::nullopt, QStringLiteral("Viewer"), std::nullopt,
-                                 std::nullopt, std::nullopt, std::nullopt, extractedText, image, at, false);
+        return store->recordCopy({.kind = ClipKind::imageOnly,
+                                  .appName = QStringLiteral("Viewer"),
+                                  .extractedText = extractedText,
+                                  .imageData = image,
+                                  .createdAt = at});
     }
 
     QStringList rows(const QString& sql, const QVariantList& values = {}) {

@@ -154,8 +154,7 @@ TEST(ClipStoreCrashTest, OpeningRemovesOnlyOrphanedBlobFiles) {
     {
         ClipStore store(dbPath, blobs.path(), std::make_shared<PlainEncryptionManager>());
         stored = store
-                     .recordCopy(ClipKind::textOnly, std::nullopt, QStringLiteral("Editor"), std::nullopt, std::nullopt,
-                                 std::nullopt, QStringLiteral("kept"), std::nullopt, std::nullopt, 1000, false)
+                     .recordCopy({.appName = QStringLiteral("Editor"), .text = QStringLiteral("kept"), .createdAt = 1000})
                      .contentId;
     }
     const QString storedName = QStringLiteral("content_%1.png").arg(stored);

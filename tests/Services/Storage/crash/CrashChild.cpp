@@ -69,16 +69,20 @@ int main(int argc, char** argv) {
                 lastImage.reset();
             } else if (i % 3 == 0) {
                 const RecordCopyResult result =
-                    store.recordCopy(ClipKind::imageOnly, std::nullopt, QStringLiteral("Viewer"), std::nullopt,
-                                     std::nullopt, std::nullopt, std::nullopt, std::nullopt, imageBytes(i), at, false);
+                    store.recordCopy({.kind = ClipKind::imageOnly,
+                                      .appName = QStringLiteral("Viewer"),
+                                      .imageData = imageBytes(i),
+                                      .createdAt = at});
                 lastImage = result.contentId;
                 logLine(log, "image " + QByteArray::number(result.contentId) + ' ' + QByteArray::number(i));
             } else {
                 const QString text =
                     QStringLiteral("crash clip %1 ").arg(i) + QString(200, QChar(char16_t(u'a' + i % 26)));
-                const RecordCopyResult result = store.recordCopy(
-                    ClipKind::textOnly, QStringLiteral("org.example.editor"), QStringLiteral("Editor"), std::nullopt,
-                    std::nullopt, std::nullopt, text, std::nullopt, std::nullopt, at, false);
+                const RecordCopyResult result = store.recordCopy({.kind = ClipKind::textOnly,
+                                                                  .appBundle = QStringLiteral("org.example.editor"),
+                                                                  .appName = QStringLiteral("Editor"),
+                                                                  .text = text,
+                                                                  .createdAt = at});
                 logLine(log, "text " + QByteArray::number(result.contentId) + ' ' + QByteArray::number(i));
             }
         }
