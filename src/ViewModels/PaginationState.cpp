@@ -14,12 +14,9 @@ PaginationState::PaginationState(qint64 pageSize, qint64 initialSearchLimit,
       initialSearchBatchSize(initialSearchBatchSize.value_or(
           std::min(std::max<qint64>(pageSize, 1), limitFor(pageSize, initialSearchLimit)))),
       searchFetchLimit(limitFor(pageSize, initialSearchLimit)),
-      defaultSearchLimit(limitFor(pageSize, initialSearchLimit))
-{
-}
+      defaultSearchLimit(limitFor(pageSize, initialSearchLimit)) {}
 
-void PaginationState::resetRecents(qint64 count)
-{
+void PaginationState::resetRecents(qint64 count) {
     fullSearchResults.clear();
     lastQuery.clear();
     lastSearchKey.clear();
@@ -28,8 +25,7 @@ void PaginationState::resetRecents(qint64 count)
 }
 
 QList<ClipListItem> PaginationState::resetSearch(const QString& query, const QString& searchKey,
-                                                 const QList<ClipListItem>& hits, std::optional<bool> hasMore)
-{
+                                                 const QList<ClipListItem>& hits, std::optional<bool> hasMore) {
     lastQuery = query;
     lastSearchKey = searchKey;
     fullSearchResults = hits;
@@ -38,20 +34,17 @@ QList<ClipListItem> PaginationState::resetSearch(const QString& query, const QSt
     return hits.mid(0, std::max<qint64>(pageSize, 0));
 }
 
-void PaginationState::updateSearchResults(const QList<ClipListItem>& hits, bool hasMore)
-{
+void PaginationState::updateSearchResults(const QList<ClipListItem>& hits, bool hasMore) {
     fullSearchResults = hits;
     searchHasMore = hasMore;
 }
 
-QList<ClipListItem> PaginationState::nextSearchPage(qint64 currentCount) const
-{
+QList<ClipListItem> PaginationState::nextSearchPage(qint64 currentCount) const {
     if (currentCount < 0 || currentCount >= fullSearchResults.size()) return {};
     return fullSearchResults.mid(currentCount, std::max<qint64>(pageSize, 0));
 }
 
-void PaginationState::removeSearchResults(const QSet<qint64>& contentIds)
-{
+void PaginationState::removeSearchResults(const QSet<qint64>& contentIds) {
     if (contentIds.isEmpty()) return;
     fullSearchResults.removeIf([&](const ClipListItem& item) { return contentIds.contains(item.contentId); });
 }

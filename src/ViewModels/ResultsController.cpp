@@ -14,9 +14,7 @@ Q_LOGGING_CATEGORY(lcResults, "kavra.results")
 }  // namespace
 
 ResultsController::ResultsController(int pageSize, int initialSearchLimit, QObject* parent)
-    : ResultsController(pageSize, initialSearchLimit, ResultsControllerOptions{}, parent)
-{
-}
+    : ResultsController(pageSize, initialSearchLimit, ResultsControllerOptions{}, parent) {}
 
 ResultsController::ResultsController(int pageSize, int initialSearchLimit, ResultsControllerOptions options,
                                      QObject* parent)
@@ -24,34 +22,29 @@ ResultsController::ResultsController(int pageSize, int initialSearchLimit, Resul
       initialSearchLimit_(initialSearchLimit),
       timers_(options.timerSource ? std::move(options.timerSource) : TimerSource::system()),
       runners_(options.runners ? std::move(options.runners) : std::make_shared<StoreWorkRunners>()),
-      pagination_(pageSize, initialSearchLimit)
-{
+      pagination_(pageSize, initialSearchLimit) {
     configureSearchDebounce();
 }
 
-ResultsController::~ResultsController()
-{
+ResultsController::~ResultsController() {
     searchDebounceTimer_.cancel();
     suggestionDebounceTimer_.cancel();
 }
 
-void ResultsController::setStore(const std::shared_ptr<ClipStoring>& store, std::uint64_t storeGeneration)
-{
+void ResultsController::setStore(const std::shared_ptr<ClipStoring>& store, std::uint64_t storeGeneration) {
     store_ = store;
     storeGeneration_ = storeGeneration;
     resetTransientResults(QueryReset::keep);
     refreshAppSuggestions();
 }
 
-void ResultsController::releaseTransientResults(QueryReset reset)
-{
+void ResultsController::releaseTransientResults(QueryReset reset) {
     resetTransientResults(reset);
     if (reset == QueryReset::clear) refreshAppSuggestions();
     notifyResultsChanged();
 }
 
-void ResultsController::resetTransientResults(QueryReset reset)
-{
+void ResultsController::resetTransientResults(QueryReset reset) {
     cancelSearchTask();
     cancelSearchCacheExpansion();
     cancelSearchRowHydration();
@@ -85,8 +78,7 @@ void ResultsController::resetTransientResults(QueryReset reset)
     refreshDerivedFlags();
 }
 
-void ResultsController::resetContextHistoryState(bool restoreDedupe, bool invalidateSession)
-{
+void ResultsController::resetContextHistoryState(bool restoreDedupe, bool invalidateSession) {
     contextConfiguration_.reset();
     if (invalidateSession) {
         ++contextRequestGeneration_;
@@ -107,8 +99,7 @@ void ResultsController::resetContextHistoryState(bool restoreDedupe, bool invali
     publish(highlightBlinkItemId_, std::optional<qint64>(), &ResultsController::highlightBlinkItemIdChanged);
 }
 
-void ResultsController::removeItems(std::int64_t contentId)
-{
+void ResultsController::removeItems(std::int64_t contentId) {
     cancelSearchTask();
     cancelSearchCacheExpansion();
     cancelSearchRowHydration();
@@ -127,8 +118,7 @@ void ResultsController::removeItems(std::int64_t contentId)
 }
 
 void ResultsController::commitResultsIdentity(const SearchConfiguration& configuration,
-                                              std::optional<qint64> contextSession)
-{
+                                              std::optional<qint64> contextSession) {
     const bool changed = displayedConfiguration_ != configuration || displayedContextSession_ != contextSession;
     displayedConfiguration_ = configuration;
     displayedContextSession_ = contextSession;
@@ -136,8 +126,7 @@ void ResultsController::commitResultsIdentity(const SearchConfiguration& configu
     refreshDerivedFlags();
 }
 
-ResultsController::SearchConfiguration ResultsController::currentConfiguration() const
-{
+ResultsController::SearchConfiguration ResultsController::currentConfiguration() const {
     return SearchConfiguration{
         .query = searchQuery_.trimmed().isEmpty() ? QString() : searchQuery_,
         .searchMode = searchMode_,
@@ -146,29 +135,24 @@ ResultsController::SearchConfiguration ResultsController::currentConfiguration()
     };
 }
 
-void ResultsController::reportStoreReadFailure(const char* what, const ClipStoreError& error)
-{
+void ResultsController::reportStoreReadFailure(const char* what, const ClipStoreError& error) {
     qCWarning(lcResults, "%s failed: %s (code %d)", what, error.what(), error.code());
     if (onStoreReadFailed) onStoreReadFailed(error);
 }
 
-void ResultsController::notifyResultsChanged()
-{
+void ResultsController::notifyResultsChanged() {
     if (onResultsChanged) onResultsChanged();
 }
 
-bool ResultsController::isSearching() const
-{
+bool ResultsController::isSearching() const {
     return searchState_ == SearchLoadState::loadingFirstBatch || searchState_ == SearchLoadState::showingPartialResults;
 }
 
-bool ResultsController::shouldShowSearchLoadingFooter() const
-{
+bool ResultsController::shouldShowSearchLoadingFooter() const {
     return !searchQuery_.trimmed().isEmpty() && !results_.isEmpty() && !isShowingContext_ && isSearching();
 }
 
-void ResultsController::setSearchMode(SearchExperienceMode mode)
-{
+void ResultsController::setSearchMode(SearchExperienceMode mode) {
     if (mode == searchMode_) return;
     searchMode_ = mode;
     emit searchModeChanged();
@@ -177,8 +161,7 @@ void ResultsController::setSearchMode(SearchExperienceMode mode)
     scheduleSearchUpdate();
 }
 
-void ResultsController::setSortMode(ClipSortMode mode)
-{
+void ResultsController::setSortMode(ClipSortMode mode) {
     if (mode != sortMode_) {
         sortMode_ = mode;
         emit sortModeChanged();
@@ -187,8 +170,7 @@ void ResultsController::setSortMode(ClipSortMode mode)
     scheduleSearchUpdate();
 }
 
-void ResultsController::setFilterMode(ClipFilterMode mode)
-{
+void ResultsController::setFilterMode(ClipFilterMode mode) {
     if (mode != filterMode_) {
         filterMode_ = mode;
         emit filterModeChanged();
@@ -197,13 +179,11 @@ void ResultsController::setFilterMode(ClipFilterMode mode)
     scheduleSearchUpdate();
 }
 
-void ResultsController::setSelectedAppSuggestionIndex(qint64 index)
-{
+void ResultsController::setSelectedAppSuggestionIndex(qint64 index) {
     publish(selectedAppSuggestionIndex_, index, &ResultsController::selectedAppSuggestionIndexChanged);
 }
 
-void ResultsController::setDedupeAdjacentEnabled(bool enabled)
-{
+void ResultsController::setDedupeAdjacentEnabled(bool enabled) {
     const bool changed = enabled != dedupeAdjacentEnabled_;
     dedupeAdjacentEnabled_ = enabled;
     invalidateDisplayResults();
@@ -214,8 +194,7 @@ void ResultsController::setDedupeAdjacentEnabled(bool enabled)
     refreshDerivedFlags();
 }
 
-void ResultsController::refreshAppSuggestions()
-{
+void ResultsController::refreshAppSuggestions() {
     // Filled in with the application suggestions of the "@" filter.
 }
 

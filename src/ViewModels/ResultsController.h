@@ -56,16 +56,16 @@ class ResultsController : public QObject {
     Q_PROPERTY(QList<kavra::ClipListItem> results READ results NOTIFY resultsChanged)
     Q_PROPERTY(kavra::SearchLoadState searchState READ searchState NOTIFY searchStateChanged)
     Q_PROPERTY(bool isLoadingRecents READ isLoadingRecents NOTIFY isLoadingRecentsChanged)
-    Q_PROPERTY(bool isShowingStaleSearchResults READ isShowingStaleSearchResults NOTIFY
-                   isShowingStaleSearchResultsChanged)
+    Q_PROPERTY(
+        bool isShowingStaleSearchResults READ isShowingStaleSearchResults NOTIFY isShowingStaleSearchResultsChanged)
     Q_PROPERTY(qint64 searchSessionToken READ searchSessionToken NOTIFY searchSessionTokenChanged)
-    Q_PROPERTY(kavra::SearchTelemetrySnapshot lastSearchTelemetry READ lastSearchTelemetry NOTIFY
-                   lastSearchTelemetryChanged)
+    Q_PROPERTY(
+        kavra::SearchTelemetrySnapshot lastSearchTelemetry READ lastSearchTelemetry NOTIFY lastSearchTelemetryChanged)
     Q_PROPERTY(qint64 resultsResetToken READ resultsResetToken NOTIFY resultsResetTokenChanged)
     Q_PROPERTY(bool isShowingContext READ isShowingContext NOTIFY isShowingContextChanged)
     Q_PROPERTY(qint64 contextSessionToken READ contextSessionToken NOTIFY contextSessionTokenChanged)
-    Q_PROPERTY(std::optional<qint64> contextScrollTargetId READ contextScrollTargetId NOTIFY
-                   contextScrollTargetIdChanged)
+    Q_PROPERTY(
+        std::optional<qint64> contextScrollTargetId READ contextScrollTargetId NOTIFY contextScrollTargetIdChanged)
     Q_PROPERTY(std::optional<qint64> highlightBlinkItemId READ highlightBlinkItemId NOTIFY highlightBlinkItemIdChanged)
     // Derived: each signals when one of its inputs changes it.
     Q_PROPERTY(bool isSearching READ isSearching NOTIFY searchStateChanged)
@@ -289,7 +289,9 @@ private:
         refreshDerivedFlags();
     }
     void setSearchState(SearchLoadState state) { publish(searchState_, state, &ResultsController::searchStateChanged); }
-    void setIsLoadingRecents(bool value) { publish(isLoadingRecents_, value, &ResultsController::isLoadingRecentsChanged); }
+    void setIsLoadingRecents(bool value) {
+        publish(isLoadingRecents_, value, &ResultsController::isLoadingRecentsChanged);
+    }
     void setIsShowingStale(bool value) {
         publish(isShowingStaleSearchResults_, value, &ResultsController::isShowingStaleSearchResultsChanged);
     }
@@ -299,8 +301,12 @@ private:
     void setTelemetry(const SearchTelemetrySnapshot& snapshot) {
         publish(lastSearchTelemetry_, snapshot, &ResultsController::lastSearchTelemetryChanged);
     }
-    void bumpSearchSessionToken() { publish(searchSessionToken_, searchSessionToken_ + 1, &ResultsController::searchSessionTokenChanged); }
-    void bumpResultsResetToken() { publish(resultsResetToken_, resultsResetToken_ + 1, &ResultsController::resultsResetTokenChanged); }
+    void bumpSearchSessionToken() {
+        publish(searchSessionToken_, searchSessionToken_ + 1, &ResultsController::searchSessionTokenChanged);
+    }
+    void bumpResultsResetToken() {
+        publish(resultsResetToken_, resultsResetToken_ + 1, &ResultsController::resultsResetTokenChanged);
+    }
     void bumpResultsIdentityToken() {
         publish(resultsIdentityToken_, resultsIdentityToken_ + 1, &ResultsController::resultsIdentityTokenChanged);
     }

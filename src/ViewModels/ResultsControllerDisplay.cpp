@@ -16,15 +16,11 @@ struct DedupeKey {
     QString appKey;
     friend bool operator==(const DedupeKey&, const DedupeKey&) = default;
 };
-size_t qHash(const DedupeKey& key, size_t seed = 0) noexcept
-{
-    return qHashMulti(seed, key.contentId, key.appKey);
-}
+size_t qHash(const DedupeKey& key, size_t seed = 0) noexcept { return qHashMulti(seed, key.contentId, key.appKey); }
 
 }  // namespace
 
-QList<ClipListItem> ResultsController::dedupeByContentAndApp(const QList<ClipListItem>& items)
-{
+QList<ClipListItem> ResultsController::dedupeByContentAndApp(const QList<ClipListItem>& items) {
     QList<ClipListItem> output;
     if (items.isEmpty()) return output;
     QHash<DedupeKey, qsizetype> positions;
@@ -43,15 +39,13 @@ QList<ClipListItem> ResultsController::dedupeByContentAndApp(const QList<ClipLis
     return output;
 }
 
-ResultsController::DisplayKey ResultsController::computeResultsKey() const
-{
+ResultsController::DisplayKey ResultsController::computeResultsKey() const {
     return {results_.size(), dedupeAdjacentEnabled_, searchState_,
             results_.isEmpty() ? std::nullopt : std::optional(results_.first().id),
             results_.isEmpty() ? std::nullopt : std::optional(results_.last().id)};
 }
 
-const QList<ClipListItem>& ResultsController::searchResults() const
-{
+const QList<ClipListItem>& ResultsController::searchResults() const {
     const DisplayKey key = computeResultsKey();
     if (!cachedDisplayResults_ || cachedResultsKey_ != key) {
         cachedDisplayResults_ = dedupeAdjacentEnabled_ ? dedupeByContentAndApp(results_) : results_;
@@ -60,14 +54,12 @@ const QList<ClipListItem>& ResultsController::searchResults() const
     return *cachedDisplayResults_;
 }
 
-void ResultsController::invalidateDisplayResults()
-{
+void ResultsController::invalidateDisplayResults() {
     cachedDisplayResults_.reset();
     cachedResultsKey_.reset();
 }
 
-void ResultsController::setResults(QList<ClipListItem> rows)
-{
+void ResultsController::setResults(QList<ClipListItem> rows) {
     results_ = std::move(rows);
     invalidateDisplayResults();
     emit resultsChanged();
@@ -75,15 +67,13 @@ void ResultsController::setResults(QList<ClipListItem> rows)
     refreshDerivedFlags();
 }
 
-void ResultsController::appendResults(const QList<ClipListItem>& rows)
-{
+void ResultsController::appendResults(const QList<ClipListItem>& rows) {
     QList<ClipListItem> grown = results_;
     grown.append(rows);
     setResults(std::move(grown));
 }
 
-bool ResultsController::isCurrentQueryTooShort() const
-{
+bool ResultsController::isCurrentQueryTooShort() const {
     if (!shortQueryHintCache_ || std::get<0>(*shortQueryHintCache_) != searchQuery_ ||
         std::get<1>(*shortQueryHintCache_) != searchMode_)
         shortQueryHintCache_.emplace(searchQuery_, searchMode_,
@@ -91,8 +81,7 @@ bool ResultsController::isCurrentQueryTooShort() const
     return std::get<2>(*shortQueryHintCache_);
 }
 
-bool ResultsController::canActOnDisplayedResults() const
-{
+bool ResultsController::canActOnDisplayedResults() const {
     if (results_.isEmpty() || searchResults().isEmpty()) return false;
     if (isShowingStaleSearchResults_) return false;
     if (displayedConfiguration_ != currentConfiguration()) return false;
@@ -101,8 +90,7 @@ bool ResultsController::canActOnDisplayedResults() const
     return !isCurrentQueryTooShort();
 }
 
-void ResultsController::refreshDerivedFlags()
-{
+void ResultsController::refreshDerivedFlags() {
     const bool footer = shouldShowSearchLoadingFooter();
     if (footer != lastFooterFlag_) {
         lastFooterFlag_ = footer;

@@ -18,8 +18,7 @@ constexpr qsizetype pagingTriggerRows = 8;
 constexpr qsizetype hydratedRowLimit = 12;
 }  // namespace
 
-void ResultsController::loadMoreIfNeeded(const ClipListItem& currentItem)
-{
+void ResultsController::loadMoreIfNeeded(const ClipListItem& currentItem) {
     if (isSearching()) return;
     if (isShowingContext_) return;  // the history around a clip pages itself
     const QList<ClipListItem>& shown = searchResults();
@@ -39,8 +38,7 @@ void ResultsController::loadMoreIfNeeded(const ClipListItem& currentItem)
         loadMoreSearchResults();
 }
 
-void ResultsController::loadMoreSearchResults()
-{
+void ResultsController::loadMoreSearchResults() {
     if (isLoadingMore_) return;
     if (makeSearchKey(searchQuery_, sortMode_, filterMode_, searchMode_) != pagination_.lastSearchKey) return;
     if (results_.size() < pagination_.fullSearchResults.size()) {
@@ -54,21 +52,18 @@ void ResultsController::loadMoreSearchResults()
     }
 }
 
-void ResultsController::cancelSearchCacheExpansion()
-{
+void ResultsController::cancelSearchCacheExpansion() {
     if (searchCacheExpansionTask_) searchCacheExpansionTask_.cancel();
     searchCacheExpansionTask_ = {};
     pendingVisibleAppendAfterSearchExpansion_ = false;
 }
 
-void ResultsController::cancelSearchRowHydration()
-{
+void ResultsController::cancelSearchRowHydration() {
     if (searchRowHydrationTask_) searchRowHydrationTask_.cancel();
     searchRowHydrationTask_ = {};
 }
 
-void ResultsController::scheduleSearchCacheExpansionIfNeeded(bool forceVisibleAppend)
-{
+void ResultsController::scheduleSearchCacheExpansionIfNeeded(bool forceVisibleAppend) {
     if (makeSearchKey(searchQuery_, sortMode_, filterMode_, searchMode_) != pagination_.lastSearchKey ||
         !pagination_.searchHasMore)
         return;
@@ -126,8 +121,7 @@ void ResultsController::scheduleSearchCacheExpansionIfNeeded(bool forceVisibleAp
 }
 
 void ResultsController::applySearchExpansion(qint64 generation, const QString& query, const StoreTaskHandle& task,
-                                             std::optional<SearchExpansionResponse> response)
-{
+                                             std::optional<SearchExpansionResponse> response) {
     const auto endExpansion = [&] {
         searchCacheExpansionTask_ = {};
         pendingVisibleAppendAfterSearchExpansion_ = false;
@@ -176,8 +170,7 @@ void ResultsController::applySearchExpansion(qint64 generation, const QString& q
 }
 
 bool ResultsController::shouldHydrateVisibleSearchRow(const ClipListItem& item, const QString& trimmedQuery,
-                                                      SearchExperienceMode mode, std::uint64_t storeGeneration)
-{
+                                                      SearchExperienceMode mode, std::uint64_t storeGeneration) {
     if (item.isFullyHydrated || trimmedQuery.isEmpty()) return false;
     if (item.hasImage && !item.ocrText) return true;
     return !ClipSearchSnippetBuilder::snippet(item, trimmedQuery, mode, ClipSearchSnippetBuilder::kMaxLength,
@@ -185,8 +178,7 @@ bool ResultsController::shouldHydrateVisibleSearchRow(const ClipListItem& item, 
                                               ClipSearchSnippetBuilder::kContextTrailing, storeGeneration);
 }
 
-void ResultsController::scheduleVisibleSearchRowHydrationIfNeeded()
-{
+void ResultsController::scheduleVisibleSearchRowHydrationIfNeeded() {
     cancelSearchRowHydration();
     std::shared_ptr<ClipStoring> store = lockedStore();
     const QString query = searchQuery_.trimmed();
@@ -194,7 +186,8 @@ void ResultsController::scheduleVisibleSearchRowHydrationIfNeeded()
     QList<qint64> ids;
     const qsizetype rows = std::min(results_.size(), hydratedRowLimit);
     for (qsizetype i = 0; i < rows; ++i)
-        if (shouldHydrateVisibleSearchRow(results_[i], query, searchMode_, storeGeneration_)) ids.append(results_[i].id);
+        if (shouldHydrateVisibleSearchRow(results_[i], query, searchMode_, storeGeneration_))
+            ids.append(results_[i].id);
     if (ids.isEmpty()) return;
     const qint64 generation = searchRequestGeneration_;
     const SearchExperienceMode mode = searchMode_;

@@ -14,8 +14,7 @@ struct RecentPage {
 };
 
 template <typename Fetch>
-RecentPage fetchRecentPage(Fetch&& fetch)
-{
+RecentPage fetchRecentPage(Fetch&& fetch) {
     RecentPage page;
     try {
         page.rows = fetch();
@@ -29,13 +28,11 @@ RecentPage fetchRecentPage(Fetch&& fetch)
 
 }  // namespace
 
-void ResultsController::refreshRecentResultsIfIdle()
-{
+void ResultsController::refreshRecentResultsIfIdle() {
     if (searchQuery_.isEmpty() && !isShowingContext_) refreshRecentResults();
 }
 
-void ResultsController::refreshRecentResults()
-{
+void ResultsController::refreshRecentResults() {
     std::shared_ptr<ClipStoring> store = isUnlocked_ ? lockedStore() : nullptr;
     if (!store) {
         setIsLoadingRecents(false);
@@ -89,8 +86,7 @@ void ResultsController::refreshRecentResults()
         });
 }
 
-void ResultsController::loadMoreRecent()
-{
+void ResultsController::loadMoreRecent() {
     if (!isUnlocked_ || isSearching() || isLoadingMore_ || isLoadingRecents_ || !canActOnDisplayedResults()) return;
     std::shared_ptr<ClipStoring> store = lockedStore();
     if (!store) return;

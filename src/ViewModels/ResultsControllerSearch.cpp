@@ -20,8 +20,7 @@ constexpr std::chrono::milliseconds suggestionDebounce{80};
 // A read error of a worker as a value: every exception is caught there, since
 // one escaping a pool thread would end the program.
 template <typename Body>
-std::optional<ClipStoreError> catchReadError(Body&& body)
-{
+std::optional<ClipStoreError> catchReadError(Body&& body) {
     try {
         body();
     } catch (const ClipStoreError& error) {
@@ -55,15 +54,13 @@ struct ResultsController::SearchTaskCapture {
     std::optional<double> firstBatchDurationMs;
 };
 
-void ResultsController::configureSearchDebounce()
-{
+void ResultsController::configureSearchDebounce() {
     // The suggestion debounce takes the current value too.
     lastSuggestionDebounceInput_ = searchQuery_;
     scheduleSuggestionDebounce();
 }
 
-void ResultsController::setSearchQuery(const QString& query)
-{
+void ResultsController::setSearchQuery(const QString& query) {
     if (query != searchQuery_) {
         searchQuery_ = query;
         emit searchQueryChanged();
@@ -80,8 +77,7 @@ void ResultsController::setSearchQuery(const QString& query)
     }
 }
 
-void ResultsController::scheduleSearchDebounce()
-{
+void ResultsController::scheduleSearchDebounce() {
     searchDebounceTimer_.cancel();
     searchDebounceTimer_ = timers_->singleShot(searchDebounce, this, [this] {
         searchDebounceTimer_ = {};
@@ -89,8 +85,7 @@ void ResultsController::scheduleSearchDebounce()
     });
 }
 
-void ResultsController::scheduleSuggestionDebounce()
-{
+void ResultsController::scheduleSuggestionDebounce() {
     suggestionDebounceTimer_.cancel();
     suggestionDebounceTimer_ = timers_->singleShot(suggestionDebounce, this, [this] {
         suggestionDebounceTimer_ = {};
@@ -98,20 +93,18 @@ void ResultsController::scheduleSuggestionDebounce()
     });
 }
 
-void ResultsController::deliverDebouncedSearch(const QString& value)
-{
+void ResultsController::deliverDebouncedSearch(const QString& value) {
     const std::optional<QString> suppressed = std::exchange(suppressedDebouncedQuery_, std::nullopt);
     if (suppressed && *suppressed == value) return;
     performSearch();
 }
 
-void ResultsController::scheduleSearchUpdate()
-{
-    QMetaObject::invokeMethod(this, [this] { performSearch(); }, Qt::QueuedConnection);
+void ResultsController::scheduleSearchUpdate() {
+    QMetaObject::invokeMethod(
+        this, [this] { performSearch(); }, Qt::QueuedConnection);
 }
 
-void ResultsController::performSearch(const QString& query)
-{
+void ResultsController::performSearch(const QString& query) {
     if (searchQuery_ != query) {
         suppressedDebouncedQuery_ = query;
         setSearchQuery(query);
@@ -119,27 +112,23 @@ void ResultsController::performSearch(const QString& query)
     performSearch();
 }
 
-void ResultsController::cancelSearchTask()
-{
+void ResultsController::cancelSearchTask() {
     if (searchTask_) searchTask_.cancel();
     searchTask_ = {};
 }
 
 QString ResultsController::makeSearchKey(const QString& query, ClipSortMode sortMode, ClipFilterMode filterMode,
-                                         SearchExperienceMode searchMode)
-{
+                                         SearchExperienceMode searchMode) {
     // Unit separators keep any query text apart from the modes.
     return query + QChar(0x1f) + rawValue(sortMode) + QChar(0x1f) + rawValue(filterMode) + QChar(0x1f) +
            rawValue(searchMode);
 }
 
-int ResultsController::searchPreparedVerificationLimit(qint64 finalLimit)
-{
+int ResultsController::searchPreparedVerificationLimit(qint64 finalLimit) {
     return static_cast<int>(std::clamp<qint64>(std::max({8 * finalLimit, finalLimit, qint64{960}}), 0, INT_MAX));
 }
 
-std::optional<int> ResultsController::topUpDelayMs() const
-{
+std::optional<int> ResultsController::topUpDelayMs() const {
     if (!EncryptionManager::isTestContext()) return std::nullopt;
     const QByteArray raw = qgetenv("UITEST_SEARCH_TOP_UP_DELAY_MS");
     if (raw.isEmpty()) return std::nullopt;
@@ -151,8 +140,7 @@ std::optional<int> ResultsController::topUpDelayMs() const
     return value;
 }
 
-void ResultsController::performSearch()
-{
+void ResultsController::performSearch() {
     if (!isUnlocked_) return;
     if (isShowingContext_) {
         if (contextQuerySnapshot_ && *contextQuerySnapshot_ == searchQuery_) {
@@ -243,8 +231,7 @@ void ResultsController::performSearch()
     runFirstBatch(capture);
 }
 
-void ResultsController::runFirstBatch(const std::shared_ptr<SearchTaskCapture>& capture)
-{
+void ResultsController::runFirstBatch(const std::shared_ptr<SearchTaskCapture>& capture) {
     std::shared_ptr<ClipStoring> store = capture->store.lock();
     const SearchQueryPlan plan = capture->plan;
     const ClipSortMode sortMode = capture->sortMode;
@@ -274,8 +261,7 @@ void ResultsController::runFirstBatch(const std::shared_ptr<SearchTaskCapture>& 
         });
 }
 
-void ResultsController::abandonCurrentSearch(qint64 generation, bool clearPaging)
-{
+void ResultsController::abandonCurrentSearch(qint64 generation, bool clearPaging) {
     if (searchRequestGeneration_ != generation) return;
     setSearchState(SearchLoadState::idle);
     setIsShowingStale(false);
@@ -287,8 +273,7 @@ void ResultsController::abandonCurrentSearch(qint64 generation, bool clearPaging
 }
 
 void ResultsController::applyFirstBatch(const std::shared_ptr<SearchTaskCapture>& capture,
-                                        std::optional<SearchInitialBatchResponse> response)
-{
+                                        std::optional<SearchInitialBatchResponse> response) {
     if (!response) {
         abandonCurrentSearch(capture->generation, true);
         return;
@@ -317,8 +302,8 @@ void ResultsController::applyFirstBatch(const std::shared_ptr<SearchTaskCapture>
         commitResultsIdentity(capture->configuration, std::nullopt);
         bumpSearchSessionToken();
         bumpResultsResetToken();
-        searchPagingCursor_ = response->hits.isEmpty() ? std::nullopt
-                                                       : std::optional(SearchEventCursor(response->hits.last()));
+        searchPagingCursor_ =
+            response->hits.isEmpty() ? std::nullopt : std::optional(SearchEventCursor(response->hits.last()));
         searchPreparedContext_ = response->preparedContext;
         setTelemetry(SearchTelemetrySnapshot{
             .query = capture->query,
@@ -346,16 +331,17 @@ void ResultsController::applyFirstBatch(const std::shared_ptr<SearchTaskCapture>
     if (const std::optional<int> delay = topUpDelayMs(); delay && *delay > 0) {
         QPointer<ResultsController> self(this);
         timers_->singleShot(std::chrono::milliseconds(*delay), this, [self, capture] {
-            if (self && !capture->task.isCancelled()) self->runTopUp(capture);
-            else if (self) self->abandonCurrentSearch(capture->generation, false);
+            if (self && !capture->task.isCancelled())
+                self->runTopUp(capture);
+            else if (self)
+                self->abandonCurrentSearch(capture->generation, false);
         });
         return;
     }
     runTopUp(capture);
 }
 
-void ResultsController::runTopUp(const std::shared_ptr<SearchTaskCapture>& capture)
-{
+void ResultsController::runTopUp(const std::shared_ptr<SearchTaskCapture>& capture) {
     const std::optional<SearchEventCursor> cursor =
         capture->firstHits.isEmpty() ? std::nullopt : std::optional(SearchEventCursor(capture->firstHits.last()));
     const qint64 remaining = std::max<qint64>(capture->finalLimit - capture->firstHits.size(), 0);
@@ -384,8 +370,7 @@ void ResultsController::runTopUp(const std::shared_ptr<SearchTaskCapture>& captu
 }
 
 void ResultsController::applyTopUp(const std::shared_ptr<SearchTaskCapture>& capture,
-                                   std::optional<SearchEventsPage> page)
-{
+                                   std::optional<SearchEventsPage> page) {
     if (!page) {
         abandonCurrentSearch(capture->generation, false);
         return;

@@ -7,27 +7,24 @@
 
 namespace kavra {
 
-QString rawValue(SearchLoadState state)
-{
+QString rawValue(SearchLoadState state) {
     switch (state) {
-    case SearchLoadState::idle: return QStringLiteral("idle");
-    case SearchLoadState::loadingFirstBatch: return QStringLiteral("loadingFirstBatch");
-    case SearchLoadState::showingPartialResults: return QStringLiteral("showingPartialResults");
-    case SearchLoadState::complete: return QStringLiteral("complete");
+        case SearchLoadState::idle: return QStringLiteral("idle");
+        case SearchLoadState::loadingFirstBatch: return QStringLiteral("loadingFirstBatch");
+        case SearchLoadState::showingPartialResults: return QStringLiteral("showingPartialResults");
+        case SearchLoadState::complete: return QStringLiteral("complete");
     }
     return {};
 }
 
-std::optional<SearchLoadState> searchLoadStateFromRaw(const QString& raw)
-{
+std::optional<SearchLoadState> searchLoadStateFromRaw(const QString& raw) {
     for (SearchLoadState state : {SearchLoadState::idle, SearchLoadState::loadingFirstBatch,
                                   SearchLoadState::showingPartialResults, SearchLoadState::complete})
         if (rawValue(state) == raw) return state;
     return std::nullopt;
 }
 
-QByteArray SearchTelemetrySnapshot::toJson() const
-{
+QByteArray SearchTelemetrySnapshot::toJson() const {
     QJsonObject object;
     object.insert(QStringLiteral("query"), query);
     if (firstBatchDurationMs) object.insert(QStringLiteral("firstBatchDurationMs"), *firstBatchDurationMs);
@@ -39,8 +36,7 @@ QByteArray SearchTelemetrySnapshot::toJson() const
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-SearchTelemetrySnapshot SearchTelemetrySnapshot::fromJson(const QJsonObject& object)
-{
+SearchTelemetrySnapshot SearchTelemetrySnapshot::fromJson(const QJsonObject& object) {
     const JsonObjectReader reader(object);
     const auto optionalDouble = [&](const QString& key) -> std::optional<double> {
         const QJsonValue value = object.value(key);
@@ -59,8 +55,7 @@ SearchTelemetrySnapshot SearchTelemetrySnapshot::fromJson(const QJsonObject& obj
     return snapshot;
 }
 
-SearchTelemetrySnapshot SearchTelemetrySnapshot::fromJson(const QByteArray& json)
-{
+SearchTelemetrySnapshot SearchTelemetrySnapshot::fromJson(const QByteArray& json) {
     return fromJson(parseJsonObject(json));
 }
 

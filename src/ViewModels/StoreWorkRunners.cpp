@@ -2,15 +2,13 @@
 
 namespace kavra {
 
-StoreTaskHandle StoreTaskHandle::make()
-{
+StoreTaskHandle StoreTaskHandle::make() {
     StoreTaskHandle handle;
     handle.state_ = std::make_shared<State>();
     return handle;
 }
 
-void StoreTaskHandle::cancel() const
-{
+void StoreTaskHandle::cancel() const {
     if (!state_) return;
     std::function<void()> handler;
     {
@@ -22,15 +20,13 @@ void StoreTaskHandle::cancel() const
     if (handler) handler();
 }
 
-bool StoreTaskHandle::isCancelled() const
-{
+bool StoreTaskHandle::isCancelled() const {
     if (!state_) return false;
     std::lock_guard guard(state_->lock);
     return state_->cancelled;
 }
 
-quint64 StoreTaskHandle::setCancellationHandler(std::function<void()> handler) const
-{
+quint64 StoreTaskHandle::setCancellationHandler(std::function<void()> handler) const {
     if (!state_) return 0;
     quint64 step = 0;
     {
@@ -45,33 +41,22 @@ quint64 StoreTaskHandle::setCancellationHandler(std::function<void()> handler) c
     return step;
 }
 
-void StoreTaskHandle::clearCancellationHandler(quint64 step) const
-{
+void StoreTaskHandle::clearCancellationHandler(quint64 step) const {
     if (!state_) return;
     std::function<void()> dropped;
     std::lock_guard guard(state_->lock);
     if (state_->step == step) dropped = std::exchange(state_->handler, nullptr);
 }
 
-StoreWorkRunners::StoreWorkRunners(int maxThreads)
-{
+StoreWorkRunners::StoreWorkRunners(int maxThreads) {
     pool_.setMaxThreadCount(maxThreads);
     pool_.setObjectName(QStringLiteral("kavra.store-work"));
 }
 
-StoreWorkRunners::~StoreWorkRunners()
-{
-    pool_.waitForDone();
-}
+StoreWorkRunners::~StoreWorkRunners() { pool_.waitForDone(); }
 
-void StoreWorkRunners::waitForDone()
-{
-    pool_.waitForDone();
-}
+void StoreWorkRunners::waitForDone() { pool_.waitForDone(); }
 
-void StoreWorkRunners::submit(std::function<void()> job)
-{
-    pool_.start(std::move(job));
-}
+void StoreWorkRunners::submit(std::function<void()> job) { pool_.start(std::move(job)); }
 
 }  // namespace kavra

@@ -126,7 +126,8 @@ public:
         submit([target, work = std::move(work), resume = std::move(resume)]() mutable {
             T value = work();
             work = nullptr;
-            post(target, [resume = std::move(resume), value = std::move(value)]() mutable { resume(std::move(value)); });
+            post(target,
+                 [resume = std::move(resume), value = std::move(value)]() mutable { resume(std::move(value)); });
         });
     }
 
