@@ -391,7 +391,9 @@ void ResultsController::applyTopUp(const std::shared_ptr<SearchTaskCapture>& cap
     all.append(page->items);
     const std::optional<SearchEventCursor> newCursor =
         all.isEmpty() ? std::nullopt : std::optional(SearchEventCursor(all.last()));
-    const bool hasMore = page->hasMore && !page->items.isEmpty() && newCursor != topUpCursor;
+    // A page that does not move past the first batch's last row ends the search.
+    const bool hasMore =
+        page->hasMore && !page->items.isEmpty() && topUpCursor && newCursor && !(*newCursor == *topUpCursor);
     pagination_.updateSearchResults(all, hasMore);
     searchPagingCursor_ = newCursor;
     setTelemetry(SearchTelemetrySnapshot{

@@ -1,5 +1,7 @@
 #include "ViewModels/StoreWorkRunners.h"
 
+#include <algorithm>
+
 namespace kavra {
 
 StoreTaskHandle StoreTaskHandle::make() {
@@ -48,15 +50,72 @@ void StoreTaskHandle::clearCancellationHandler(quint64 step) const {
     if (state_->step == step) dropped = std::exchange(state_->handler, nullptr);
 }
 
-StoreWorkRunners::StoreWorkRunners(int maxThreads) {
-    pool_.setMaxThreadCount(maxThreads);
-    pool_.setObjectName(QStringLiteral("kavra.store-work"));
+StoreWorkMailbox::StoreWorkMailbox() {
+    if (QCoreApplication* app = QCoreApplication::instance()) moveToThread(app->thread());
 }
 
-StoreWorkRunners::~StoreWorkRunners() { pool_.waitForDone(); }
+void StoreWorkMailbox::deliver(std::function<void()> closure) {
+    {
+        std::lock_guard guard(lock_);
+        pending_.push_back(std::move(closure));
+    }
+    QMetaObject::invokeMethod(this, "drain", Qt::QueuedConnection);
+}
 
-void StoreWorkRunners::waitForDone() { pool_.waitForDone(); }
+void StoreWorkMailbox::drain() {
+    std::vector<std::function<void()>> ready;
+    {
+        std::lock_guard guard(lock_);
+        ready.swap(pending_);
+    }
+    for (std::function<void()>& closure : ready) closure();
+}
 
-void StoreWorkRunners::submit(std::function<void()> job) { pool_.start(std::move(job)); }
+StoreWorkRunners::StoreWorkRunners(int maxThreads) : mailbox_(std::make_unique<StoreWorkMailbox>()) {
+    const int threads = std::max(maxThreads, 1);
+    pool_.setMaxThreadCount(threads);
+    pool_.setObjectName(QStringLiteral("kavra.store-work"));
+    // Every thread of the pool runs one loop for the runners' whole life.
+    for (int i = 0; i < threads; ++i) {
+        pool_.start([this] {
+            for (;;) {
+                std::function<void()> job;
+                {
+                    std::unique_lock guard(jobsLock_);
+                    jobsChanged_.wait(guard, [&] { return stopping_ || !jobs_.empty(); });
+                    if (jobs_.empty()) return;
+                    job = std::move(jobs_.front());
+                    jobs_.pop_front();
+                    ++runningJobs_;
+                }
+                job();
+                job = nullptr;
+                std::lock_guard guard(jobsLock_);
+                --runningJobs_;
+                jobsChanged_.notify_all();
+            }
+        });
+    }
+}
+
+StoreWorkRunners::~StoreWorkRunners() {
+    {
+        std::lock_guard guard(jobsLock_);
+        stopping_ = true;
+        jobsChanged_.notify_all();
+    }
+    pool_.waitForDone();
+}
+
+void StoreWorkRunners::waitForDone() {
+    std::unique_lock guard(jobsLock_);
+    jobsChanged_.wait(guard, [&] { return jobs_.empty() && runningJobs_ == 0; });
+}
+
+void StoreWorkRunners::submit(std::function<void()> job) {
+    std::lock_guard guard(jobsLock_);
+    jobs_.push_back(std::move(job));
+    jobsChanged_.notify_one();
+}
 
 }  // namespace kavra

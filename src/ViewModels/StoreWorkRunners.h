@@ -14,11 +14,14 @@
 #include <QRunnable>
 #include <QThreadPool>
 
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace kavra {
 
@@ -105,6 +108,22 @@ private:
     bool cancelled_ = false;
 };
 
+// Closures bound for the GUI thread, run there in order by drain(). Lives on
+// the GUI thread; deliver() is safe from any thread.
+class StoreWorkMailbox : public QObject {
+    Q_OBJECT
+public:
+    StoreWorkMailbox();
+    void deliver(std::function<void()> closure);
+
+public slots:
+    void drain();
+
+private:
+    std::mutex lock_;
+    std::vector<std::function<void()>> pending_;
+};
+
 // The runners. Own a thread pool (never Qt's global one), so store work
 // waiting on the store queue cannot starve other users of the global pool.
 // Destroying the runners waits for the work in flight. Any thread.
@@ -123,7 +142,7 @@ public:
     template <typename T>
     void runStoreWork(QObject* context, std::function<T()> work, std::function<void(T)> resume) {
         QPointer<QObject> target(context);
-        submit([target, work = std::move(work), resume = std::move(resume)]() mutable {
+        submit([this, target, work = std::move(work), resume = std::move(resume)]() mutable {
             T value = work();
             work = nullptr;
             post(target,
@@ -149,7 +168,7 @@ public:
             execution->cancel();
             if (auto live = weakState.lock()) live->cancel();
         });
-        state->registerContinuation([target, task, step, resume = std::move(resume)](std::optional<T> value) {
+        state->registerContinuation([this, target, task, step, resume = std::move(resume)](std::optional<T> value) {
             post(target, [task, step, resume, value = std::move(value)]() mutable {
                 task.clearCancellationHandler(step);
                 resume(std::move(value));
@@ -174,18 +193,24 @@ public:
 private:
     void submit(std::function<void()> job);
 
-    // Queues fn on the application's (GUI) thread, where `target` is checked:
-    // only that thread may look at whether the context still exists.
+    // Queues fn for the GUI thread, where `target` is checked: only that
+    // thread may look at whether the context still exists. The closure goes
+    // through the mailbox's mutex rather than inside a posted event, so the
+    // hand-over is a plain lock that race checkers can follow.
     template <typename Fn>
-    static void post(const QPointer<QObject>& target, Fn&& fn) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [target, fn = std::forward<Fn>(fn)]() mutable {
-                if (target) fn();
-            },
-            Qt::QueuedConnection);
+    void post(const QPointer<QObject>& target, Fn&& fn) {
+        mailbox_->deliver([target, fn = std::forward<Fn>(fn)]() mutable {
+            if (target) fn();
+        });
     }
-
+    // Jobs wait here for the pool's threads, each of which runs one loop that
+    // takes them in order; a plain mutex hands them over.
+    std::mutex jobsLock_;
+    std::condition_variable jobsChanged_;
+    std::deque<std::function<void()>> jobs_;
+    int runningJobs_ = 0;
+    bool stopping_ = false;
+    std::unique_ptr<StoreWorkMailbox> mailbox_;
     QThreadPool pool_;
 };
 
