@@ -385,17 +385,13 @@ void ResultsController::applyTopUp(const std::shared_ptr<SearchTaskCapture>& cap
     const double totalMs = static_cast<double>(capture->clock.nsecsElapsed()) / 1'000'000.0;
     if (searchRequestGeneration_ != capture->generation || currentConfiguration() != capture->configuration) return;
 
-    const std::optional<SearchEventCursor> topUpCursor =
-        capture->firstHits.isEmpty() ? std::nullopt : std::optional(SearchEventCursor(capture->firstHits.last()));
     QList<ClipListItem> all = capture->firstHits;
     all.append(page->items);
-    const std::optional<SearchEventCursor> newCursor =
-        all.isEmpty() ? std::nullopt : std::optional(SearchEventCursor(all.last()));
     // A page that does not move past the first batch's last row ends the search.
-    const bool hasMore =
-        page->hasMore && !page->items.isEmpty() && topUpCursor && newCursor && !(*newCursor == *topUpCursor);
+    const bool hasMore = page->hasMore && !page->items.isEmpty() && !capture->firstHits.isEmpty() &&
+                         !(SearchEventCursor(all.last()) == SearchEventCursor(capture->firstHits.last()));
     pagination_.updateSearchResults(all, hasMore);
-    searchPagingCursor_ = newCursor;
+    searchPagingCursor_ = all.isEmpty() ? std::nullopt : std::optional(SearchEventCursor(all.last()));
     setTelemetry(SearchTelemetrySnapshot{
         .query = capture->query,
         .firstBatchDurationMs = lastSearchTelemetry_.firstBatchDurationMs,
