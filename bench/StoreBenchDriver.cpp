@@ -84,6 +84,14 @@ Options parseOptions(const QStringList& args) {
 // --- Figures ---
 
 void measureRecording(ClipStore& store, HistoryGenerator& generator) {
+    const auto record = [&](const GeneratedCopy& copy) {
+        return store.recordCopy({.kind = ClipKind::textOnly,
+                                 .appBundle = copy.appBundle,
+                                 .appName = copy.appName,
+                                 .windowTitle = copy.windowTitle,
+                                 .text = copy.text,
+                                 .createdAt = copy.time});
+    };
     constexpr int copies = 2000;
     std::vector<double> samples;
     samples.reserve(copies);
@@ -91,12 +99,7 @@ void measureRecording(ClipStore& store, HistoryGenerator& generator) {
     for (int i = 0; i < copies; ++i) {
         const GeneratedCopy copy = generator.freshTextCopy(200);
         const auto callStart = Clock::now();
-        const RecordCopyResult result = store.recordCopy({.kind = ClipKind::textOnly,
-                                                          .appBundle = copy.appBundle,
-                                                          .appName = copy.appName,
-                                                          .windowTitle = copy.windowTitle,
-                                                          .text = copy.text,
-                                                          .createdAt = copy.time});
+        const RecordCopyResult result = record(copy);
         samples.push_back(msSince(callStart));
         check(result.inserted, "a fresh text makes a new content");
     }
@@ -108,12 +111,7 @@ void measureRecording(ClipStore& store, HistoryGenerator& generator) {
     for (int i = 0; i < 300; ++i) {
         const GeneratedCopy copy = generator.repeatedTextCopy();
         const auto callStart = Clock::now();
-        const RecordCopyResult result = store.recordCopy({.kind = ClipKind::textOnly,
-                                                          .appBundle = copy.appBundle,
-                                                          .appName = copy.appName,
-                                                          .windowTitle = copy.windowTitle,
-                                                          .text = copy.text,
-                                                          .createdAt = copy.time});
+        const RecordCopyResult result = record(copy);
         duplicates.push_back(msSince(callStart));
         check(!result.inserted, "a repeated text finds its content");
     }

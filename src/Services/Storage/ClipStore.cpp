@@ -412,9 +412,17 @@ ClipStoreError ClipStore::makeSQLiteError(int code, int status, const QString& o
             return error;
         }
         case SQLITE_IOERR:  // may pass, so it stops nothing
-            return ClipStoreError(ClipStoreErrorCode::historyDamaged, QStringLiteral("History damaged: ") + description);
+            return ClipStoreError(ClipStoreErrorCode::historyDamaged,
+                                  QStringLiteral("History damaged: ") + description);
         default: return ClipStoreError(code, description);
     }
+}
+
+bool ClipStore::nextRow(SQLiteStatement& statement, const char* operation) const {
+    const int status = statement.step();
+    if (status == SQLITE_ROW) return true;
+    requireDone(status, statement, QString::fromUtf8(operation));
+    return false;
 }
 
 void ClipStore::requireDone(int status, const SQLiteStatement& statement, const QString& operation) const {

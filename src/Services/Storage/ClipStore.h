@@ -256,6 +256,11 @@ private:
     friend class ClipStoreWriteTestAccess;    // tests of sealing, blobs, rich types and recording
     friend class ClipStoreHistoryTestAccess;  // tests of lists, list items, deletion and pruning
 
+    // Whether a write runs in a transaction of its own or inside the caller's.
+    enum class TransactionScope { own, caller };
+    // Which side of an event the history around it reads.
+    enum class ContextSide { newer, older };
+
     // Runs body on the store queue and returns its result or rethrows. In
     // test builds, entering from the GUI thread aborts naming the operation.
     template <typename Body>
@@ -297,6 +302,9 @@ private:
     // For the end of a row loop: throws the step error (code 6, or
     // historyDamaged) unless status is SQLITE_DONE.
     void requireDone(int status, const SQLiteStatement& statement, const QString& operation) const;
+    // One step of a read: true for a row, false at its end; throws as
+    // requireDone for anything else, so that no read stops short unseen.
+    bool nextRow(SQLiteStatement& statement, const char* operation) const;
     void logSQLiteFailure(int code, int status, const QString& operation, const char* sql = nullptr) const;
 
     // BEGIN IMMEDIATE, body, COMMIT. On any failure after the BEGIN (the
@@ -400,7 +408,7 @@ private:
     void removePendingBlobFilesAfterRollback();
 
     // Rich types.
-    void storeRichTypesImpl(qint64 contentId, const QList<RichTypeInput>& types, bool inTransaction);
+    void storeRichTypesImpl(qint64 contentId, const QList<RichTypeInput>& types, TransactionScope transaction);
     void replaceRichTypesImpl(qint64 contentId, const QList<RichTypeInput>& types);
     QList<RichTypeEntry> fetchRichTypesImpl(qint64 contentId);
 
@@ -449,8 +457,8 @@ private:
     // BEGIN and preparing a new image there), or inside the caller's when
     // inTransaction. richTypes, when given, replace the content's rich types.
     // On failure nothing of the copy remains and its blob files are removed.
-    RecordCopyImplResult recordCopyImpl(const RecordCopyRequest& input, bool inTransaction);
-    // Failed prepares are logged and read as absent.
+    RecordCopyImplResult recordCopyImpl(const RecordCopyRequest& input, TransactionScope transaction);
+    // Failed prepares are logged and read as absent; a failed step throws.
     std::optional<EventReference> lookupEvent(const QString& externalId);
     std::optional<ContentMeta> lookupContentById(qint64 contentId);
     std::optional<ContentMeta> lookupContentByHash(const QByteArray& hash);
@@ -459,7 +467,7 @@ private:
                                              const std::function<void(SQLiteStatement&)>& bind);
     // Runs body in a transaction of its own, or inside the caller's when
     // inTransaction; either way a failure forgets the remembered event count.
-    void runRecordingWrite(bool inTransaction, const std::function<void()>& body);
+    void runRecordingWrite(TransactionScope transaction, const std::function<void()>& body);
     // The exact hash, else each legacy hash whose row has the same file and
     // image flags and, unless imageOnly, the same stored text. Throws when the
     // stored text cannot be read.
@@ -488,9 +496,8 @@ private:
     static QString makeExternalId(const std::optional<QString>& eventExternalId);
 
     // Events of stored contents, extracted text, sensitivity.
-    ClipImportEventWriteResult recordEventForExistingContentImpl(ClipEventType type,
-                                                                 const RecordEventRequest& request,
-                                                                 bool inTransaction);
+    ClipImportEventWriteResult recordEventForExistingContentImpl(ClipEventType type, const RecordEventRequest& request,
+                                                                 TransactionScope transaction);
     bool attachExtractedTextImpl(qint64 contentId, const QString& text);
     void setContentSensitiveImpl(qint64 contentId, bool isSensitive);
 
@@ -528,7 +535,7 @@ private:
     // neither copy nor paste is left out. Throws (requireDone, operation)
     // when the rows end with anything but SQLITE_DONE.
     QList<ClipListItem> readListRows(SQLiteStatement& statement, const char* operation);
-    QList<ClipListItem> fetchContextSegment(bool newerSide, qint64 eventId, qint64 eventTime, int limit,
+    QList<ClipListItem> fetchContextSegment(ContextSide side, qint64 eventId, qint64 eventTime, int limit,
                                             const EventTypeFilter& typeFilter, const char* filterSQL);
     // The full text, unsealed (stored bytes when they do not open); none
     // without a text or for bytes that are not UTF-8. Throws code 2 when the
@@ -565,7 +572,7 @@ private:
     // Deletes the content's full-text rows and its row (the schema's cascades
     // take its texts, image row, events and rich types) in a transaction of
     // its own, or inside the caller's when inTransaction. Throws.
-    DeleteContentResult deleteContentImpl(qint64 contentId, bool inTransaction);
+    DeleteContentResult deleteContentImpl(qint64 contentId, TransactionScope transaction);
     std::optional<qint64> countEventsForContentImpl(qint64 contentId);
     // The remembered event count, else counted and remembered; none when it
     // cannot be counted.

@@ -135,7 +135,7 @@ std::optional<ClipStore::AppSuggestionRecord> ClipStore::persistedAppSuggestionR
     SQLiteStatement statement =
         prepare(selectAppSQL, ClipStoreErrorCode::prepare, "prepare persistedAppSuggestionRecord");
     statement.bindText(1, appKey);
-    if (statement.step() != SQLITE_ROW) return std::nullopt;
+    if (!nextRow(statement, "step persistedAppSuggestionRecord")) return std::nullopt;
     if (statement.isNull(1) || statement.isNull(2)) return std::nullopt;
     return AppSuggestionRecord{appKey, statement.columnOptionalText(0), statement.columnText(1),
                                statement.columnText(2), statement.columnInt64(3)};
@@ -145,7 +145,7 @@ std::optional<ClipStore::AppSuggestionRecord> ClipStore::latestEventBackedAppSug
     SQLiteStatement statement =
         prepare(selectLatestEventOfAppSQL, ClipStoreErrorCode::prepare, "prepare latestEventBackedAppSuggestionRecord");
     statement.bindText(1, appKey);
-    if (statement.step() != SQLITE_ROW) return std::nullopt;
+    if (!nextRow(statement, "step latestEventBackedAppSuggestionRecord")) return std::nullopt;
     return makeAppSuggestionRecord(statement.columnOptionalText(0), statement.columnOptionalText(1),
                                    statement.columnInt64(2));
 }
@@ -155,7 +155,7 @@ QSet<QString> ClipStore::fetchAppSuggestionKeys(qint64 contentId) {
         prepare(selectAppKeysOfContentSQL, ClipStoreErrorCode::prepare, "prepare fetchAppSuggestionKeysForContentId");
     statement.bindInt64(1, contentId);
     QSet<QString> keys;
-    while (statement.step() == SQLITE_ROW) {
+    while (nextRow(statement, "step fetchAppSuggestionKeysForContentId")) {
         if (!statement.isNull(0)) keys.insert(statement.columnText(0));
     }
     return keys;
@@ -170,7 +170,7 @@ QSet<QString> ClipStore::fetchAppSuggestionKeys(const std::vector<qint64>& event
         SQLiteStatement statement =
             prepare(sql.c_str(), ClipStoreErrorCode::prepare, "prepare fetchAppSuggestionKeysForEventIds");
         for (qsizetype i = 0; i < count; ++i) statement.bindInt64(static_cast<int>(i + 1), eventIds[first + i]);
-        while (statement.step() == SQLITE_ROW) {
+        while (nextRow(statement, "step fetchAppSuggestionKeysForEventIds")) {
             if (!statement.isNull(0)) keys.insert(statement.columnText(0));
         }
     }
@@ -206,7 +206,7 @@ void ClipStore::rebuildAppSuggestionsFromEvents() {
     SQLiteStatement reader =
         prepare(selectEventsForAppRebuildSQL, ClipStoreErrorCode::prepare, "prepare rebuildAppSuggestionsFromEvents");
     QSet<QString> seen;
-    while (reader.step() == SQLITE_ROW) {
+    while (nextRow(reader, "step rebuildAppSuggestionsFromEvents")) {
         // Newest first, so each application is indexed from its newest event.
         const auto record =
             makeAppSuggestionRecord(reader.columnOptionalText(0), reader.columnOptionalText(1), reader.columnInt64(2));
@@ -221,7 +221,7 @@ void ClipStore::rebuildAppFTSIfNeeded() {
     execute("DELETE FROM app_fts;");
     SQLiteStatement reader =
         prepare("SELECT app_key, search_text FROM apps;", ClipStoreErrorCode::prepare, "prepare rebuildAppFTSIfNeeded");
-    while (reader.step() == SQLITE_ROW) {
+    while (nextRow(reader, "step rebuildAppFTSIfNeeded")) {
         if (reader.isNull(0) || reader.isNull(1)) continue;
         const QString key = reader.columnText(0);
         const QString text = reader.columnText(1);

@@ -99,14 +99,15 @@ std::string insertIdsSQL(SqlIdentifier table, SqlIdentifier column, qsizetype co
 
 void ClipStore::deleteContent(qint64 contentId) {
     onQueue([&] {
-        const DeleteContentResult result = deleteContentImpl(contentId, false);
+        const DeleteContentResult result = deleteContentImpl(contentId, TransactionScope::own);
         invalidateNormalizedTextCache(contentId);
         removeBlobFiles(result.blobPaths);
         refreshAppSuggestionsAfterCommittedWrite(result.appKeys);
     });
 }
 
-ClipStore::DeleteContentResult ClipStore::deleteContentImpl(qint64 contentId, bool inTransaction) {
+ClipStore::DeleteContentResult ClipStore::deleteContentImpl(qint64 contentId, TransactionScope transaction) {
+    const bool inTransaction = transaction == TransactionScope::caller;
     DeleteContentResult result;
     result.eventCount = countEventsForContentImpl(contentId);
     result.appKeys = fetchAppSuggestionKeys(contentId);

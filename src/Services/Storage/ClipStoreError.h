@@ -19,6 +19,7 @@ inline constexpr int contentNotFound = 7;  // an event recorded for a content th
 // read or write it (SQLITE_IOERR): a read that meets it never reads as a
 // shorter history.
 inline constexpr int historyDamaged = 8;
+inline constexpr int searchTooLarge = 9;  // a search with more alternatives or application terms than are run
 inline constexpr int migrationPrepare = 100;
 }  // namespace ClipStoreErrorCode
 

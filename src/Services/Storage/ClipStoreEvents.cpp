@@ -18,18 +18,21 @@ ClipStoreError contentNotFound() {
 }  // namespace
 
 qint64 ClipStore::recordCopy(const RecordEventRequest& request) {
-    return onQueue([&] { return recordEventForExistingContentImpl(ClipEventType::copy, request, false); }).eventId;
+    return onQueue(
+               [&] { return recordEventForExistingContentImpl(ClipEventType::copy, request, TransactionScope::own); })
+        .eventId;
 }
 
 qint64 ClipStore::recordPaste(const RecordEventRequest& request) { return recordPasteForImport(request).eventId; }
 
 ClipImportEventWriteResult ClipStore::recordPasteForImport(const RecordEventRequest& request) {
-    return onQueue([&] { return recordEventForExistingContentImpl(ClipEventType::paste, request, false); });
+    return onQueue(
+        [&] { return recordEventForExistingContentImpl(ClipEventType::paste, request, TransactionScope::own); });
 }
 
 ClipImportEventWriteResult ClipStore::recordEventForExistingContentImpl(ClipEventType type,
                                                                         const RecordEventRequest& request,
-                                                                        bool inTransaction) {
+                                                                        TransactionScope transaction) {
     const auto& [contentId, appBundle, appName, eventExternalId, appIconData, windowTitle, at] = request;
     const QString externalId = makeExternalId(eventExternalId);
     ClipImportEventWriteResult result;
@@ -54,7 +57,7 @@ ClipImportEventWriteResult ClipStore::recordEventForExistingContentImpl(ClipEven
         if (appBundle) refreshAppIcon(*appBundle, appIconData, at);
         result = {insertEvent(contentId, type, at, appBundle, appName, windowTitle, externalId), true};
     };
-    runRecordingWrite(inTransaction, write);
+    runRecordingWrite(transaction, write);
     return result;
 }
 

@@ -2,6 +2,7 @@
 #include "Services/Storage/ClipStore.h"
 
 #include "Services/Storage/ContentIdentity.h"
+#include "Services/Storage/SQLiteStatement.h"
 
 namespace kavra {
 
@@ -101,14 +102,14 @@ ImportClipResult ClipStore::importClipImpl(const MigratableClip& clip, qint64 fa
     MigratableClipReplayWriter writer;
     writer.eventExists = [this](const QString& externalId) { return lookupEvent(externalId).has_value(); };
     writer.recordCopy = [this](const RecordCopyRequest& request) {
-        const RecordCopyImplResult copy = recordCopyImpl(request, true);
+        const RecordCopyImplResult copy = recordCopyImpl(request, TransactionScope::caller);
         return ClipImportCopyWriteResult{copy.contentId, copy.eventId, copy.eventInserted};
     };
     writer.recordPaste = [this](const RecordEventRequest& request) {
-        return recordEventForExistingContentImpl(ClipEventType::paste, request, true);
+        return recordEventForExistingContentImpl(ClipEventType::paste, request, TransactionScope::caller);
     };
     writer.storeRichTypes = [this](qint64 contentId, const QList<RichTypeInput>& types) {
-        storeRichTypesImpl(contentId, types, true);
+        storeRichTypesImpl(contentId, types, TransactionScope::caller);
     };
     writer.setContentSensitive = [this](qint64 contentId, bool isSensitive) {
         setContentSensitiveImpl(contentId, isSensitive);
@@ -119,7 +120,14 @@ ImportClipResult ClipStore::importClipImpl(const MigratableClip& clip, qint64 fa
 bool ClipStore::eventExists(const QString& externalId) {
     const std::optional<QString> id = ContentIdentity::normalizedExternalId(externalId);
     if (!id) return false;
-    return onQueue([&] { return lookupEvent(*id).has_value(); });
+    return onQueue([&] {
+        try {
+            return lookupEvent(*id).has_value();
+        } catch (const ClipStoreError& error) {
+            qCWarning(lcClipStore, "%s", qUtf8Printable(error.description()));
+            return false;
+        }
+    });
 }
 
 }  // namespace kavra

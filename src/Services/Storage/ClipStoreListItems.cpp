@@ -64,8 +64,7 @@ QString lastPathComponent(const QUrl& url) {
 
 }  // namespace
 
-std::optional<ClipListItem> ClipStore::buildClipListItem(const SQLiteStatement& statement,
-                                                         ListRowHydration hydration) {
+std::optional<ClipListItem> ClipStore::buildClipListItem(const SQLiteStatement& statement, ListRowHydration hydration) {
     const bool isFullyHydrated = hydration == ListRowHydration::full;
     const std::optional<ClipEventType> eventType = clipEventTypeFromRaw(statement.columnInt64(eventTypeColumn));
     if (!eventType) return std::nullopt;

@@ -166,8 +166,7 @@ QList<ClipListItem> ClipStore::fetchRecentEvents(const std::optional<SearchEvent
 
 std::optional<ClipListItem> ClipStore::fetchEvent(qint64 eventId) {
     return onQueue([&]() -> std::optional<ClipListItem> {
-        SQLiteStatement statement =
-            prepare(fetchEventSQL().c_str(), ClipStoreErrorCode::prepare, "prepare fetchEvent");
+        SQLiteStatement statement = prepare(fetchEventSQL().c_str(), ClipStoreErrorCode::prepare, "prepare fetchEvent");
         statement.bindInt64(1, eventId);
         const int status = statement.step();
         if (status != SQLITE_ROW) {
@@ -186,16 +185,19 @@ ContextEvents ClipStore::fetchContextEvents(qint64 around, qint64 eventTime, int
         const EventTypeFilter typeFilter = eventTypeFilter(sortMode);
         const std::string filterSQL = listFilterSQL(filterMode);
         ContextEvents context;
-        context.newer = fetchContextSegment(true, around, eventTime, limitBefore, typeFilter, filterSQL.c_str());
+        context.newer =
+            fetchContextSegment(ContextSide::newer, around, eventTime, limitBefore, typeFilter, filterSQL.c_str());
         std::reverse(context.newer.begin(), context.newer.end());  // read oldest first, shown newest first
-        context.older = fetchContextSegment(false, around, eventTime, limitAfter, typeFilter, filterSQL.c_str());
+        context.older =
+            fetchContextSegment(ContextSide::older, around, eventTime, limitAfter, typeFilter, filterSQL.c_str());
         return context;
     });
 }
 
-QList<ClipListItem> ClipStore::fetchContextSegment(bool newerSide, qint64 eventId, qint64 eventTime, int limit,
+QList<ClipListItem> ClipStore::fetchContextSegment(ContextSide side, qint64 eventId, qint64 eventTime, int limit,
                                                    const EventTypeFilter& typeFilter, const char* filterSQL) {
     if (limit < 1) return {};
+    const bool newerSide = side == ContextSide::newer;
     const char* direction = newerSide ? "ASC" : "DESC";
     const std::string sql = listSelect() + (newerSide ? newerThanPositionSQL : olderThanPositionSQL) + " " +
                             typeFilter.sql + " " + filterSQL + "\nORDER BY e.event_time " + direction +
@@ -222,8 +224,8 @@ QList<ClipActivityLogItem> ClipStore::fetchActivityLog(qint64 contentId, int lim
         while ((status = statement.step()) == SQLITE_ROW) {
             ClipActivityLogItem item;
             item.id = statement.columnInt64(0);
-            item.type = statement.columnInt64(1) == rawValue(ClipEventType::paste) ? ClipEventType::paste
-                                                                                   : ClipEventType::copy;
+            item.type =
+                statement.columnInt64(1) == rawValue(ClipEventType::paste) ? ClipEventType::paste : ClipEventType::copy;
             item.time = statement.columnInt64(2);
             item.appName = statement.columnOptionalText(3);
             item.windowTitle = decodePreviewTextFromStorage(statement.columnOptionalText(4));

@@ -60,18 +60,20 @@ bool isRecentIcon(qint64 storedAt, qint64 now) {
 // --- Public forms ---
 
 RecordCopyResult ClipStore::recordCopy(const RecordCopyRequest& request) {
-    const RecordCopyImplResult result = onQueue([&] { return recordCopyImpl(request, false); });
+    const RecordCopyImplResult result = onQueue([&] { return recordCopyImpl(request, TransactionScope::own); });
     return {result.contentId, result.eventId, result.contentInserted, result.hasExtractedText};
 }
 
 ClipImportCopyWriteResult ClipStore::recordCopyForImport(const RecordCopyRequest& request) {
-    const RecordCopyImplResult result = onQueue([&] { return recordCopyImpl(request, false); });
+    const RecordCopyImplResult result = onQueue([&] { return recordCopyImpl(request, TransactionScope::own); });
     return {result.contentId, result.eventId, result.eventInserted};
 }
 
 // --- The copy ---
 
-ClipStore::RecordCopyImplResult ClipStore::recordCopyImpl(const RecordCopyRequest& input, bool inTransaction) {
+ClipStore::RecordCopyImplResult ClipStore::recordCopyImpl(const RecordCopyRequest& input,
+                                                          TransactionScope transaction) {
+    const bool inTransaction = transaction == TransactionScope::caller;
     const std::optional<QList<RichTypeInput>>& richTypes = input.richTypes;
     const QString searchText = input.text ? *input.text : input.extractedText.value_or(QString());
     const QString normalizedText = normalizeForSearch(searchText);
@@ -160,11 +162,12 @@ ClipStore::RecordCopyImplResult ClipStore::recordCopyImpl(const RecordCopyReques
         result.eventInserted = true;
     };
 
-    runRecordingWrite(inTransaction, write);
+    runRecordingWrite(transaction, write);
     return result;
 }
 
-void ClipStore::runRecordingWrite(bool inTransaction, const std::function<void()>& body) {
+void ClipStore::runRecordingWrite(TransactionScope transaction, const std::function<void()>& body) {
+    const bool inTransaction = transaction == TransactionScope::caller;
     if (!inTransaction) {
         runTransaction(body);
         return;
@@ -184,7 +187,7 @@ std::optional<ClipStore::EventReference> ClipStore::lookupEvent(const QString& e
         prepareOrLog(selectEventByExternalIdSQL, "prepare lookupEventByExternalId");
     if (!statement) return std::nullopt;
     statement->bindText(1, externalId);
-    if (statement->step() != SQLITE_ROW) return std::nullopt;
+    if (!nextRow(*statement, "step lookupEventByExternalId")) return std::nullopt;
     return EventReference{statement->columnInt64(0), statement->columnInt64(1)};
 }
 
@@ -193,7 +196,8 @@ std::optional<ClipStore::ContentMeta> ClipStore::lookupContent(const char* selec
     std::optional<SQLiteStatement> statement = prepareOrLog(selectSQL, operation);
     if (!statement) return std::nullopt;
     bind(*statement);
-    if (statement->step() != SQLITE_ROW) return std::nullopt;
+    // A row that cannot be read is no absent row: recording on would store a second copy.
+    if (!nextRow(*statement, operation)) return std::nullopt;
     const auto optionalTime = [&](int column) {
         return statement->isNull(column) ? std::nullopt : std::optional(statement->columnInt64(column));
     };
@@ -333,7 +337,7 @@ std::optional<qint64> ClipStore::appIconUpdatedAt(const QString& bundleId) {
     SQLiteStatement statement =
         prepare(selectAppIconUpdatedAtSQL, ClipStoreErrorCode::prepare, "prepare appIconUpdatedAt");
     statement.bindText(1, bundleId);
-    if (statement.step() != SQLITE_ROW) return std::nullopt;
+    if (!nextRow(statement, "step appIconUpdatedAt")) return std::nullopt;
     return statement.columnInt64(0);
 }
 

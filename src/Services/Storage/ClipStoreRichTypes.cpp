@@ -18,14 +18,15 @@ constexpr const char* selectRichTypesSQL =
 }  // namespace
 
 void ClipStore::storeRichTypes(qint64 contentId, const QList<RichTypeInput>& types) {
-    onQueue([&] { storeRichTypesImpl(contentId, types, false); });
+    onQueue([&] { storeRichTypesImpl(contentId, types, TransactionScope::own); });
 }
 
 QList<RichTypeEntry> ClipStore::fetchRichTypes(qint64 contentId) {
     return onQueue([&] { return fetchRichTypesImpl(contentId); });
 }
 
-void ClipStore::storeRichTypesImpl(qint64 contentId, const QList<RichTypeInput>& types, bool inTransaction) {
+void ClipStore::storeRichTypesImpl(qint64 contentId, const QList<RichTypeInput>& types, TransactionScope transaction) {
+    const bool inTransaction = transaction == TransactionScope::caller;
     if (types.isEmpty()) return;
     const auto write = [&] {
         SQLiteStatement insert = prepare(insertRichTypeSQL, ClipStoreErrorCode::prepare, "prepare storeRichTypes");
@@ -52,7 +53,7 @@ void ClipStore::storeRichTypesImpl(qint64 contentId, const QList<RichTypeInput>&
 
 void ClipStore::replaceRichTypesImpl(qint64 contentId, const QList<RichTypeInput>& types) {
     prepareAndStep(deleteRichTypesSQL, [&](SQLiteStatement& statement) { statement.bindInt64(1, contentId); });
-    storeRichTypesImpl(contentId, types, true);
+    storeRichTypesImpl(contentId, types, TransactionScope::caller);
     prepareAndStep(updateHasRichSQL, [&](SQLiteStatement& statement) {
         statement.bindInt(1, types.isEmpty() ? 0 : 1);
         statement.bindInt64(2, contentId);

@@ -193,13 +193,13 @@ bool ClipStore::tableExists(const QString& name) {
     SQLiteStatement statement = prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? LIMIT 1;",
                                         ClipStoreErrorCode::prepare, "prepare tableExists");
     statement.bindText(1, name);
-    return statement.step() == SQLITE_ROW;
+    return nextRow(statement, "step tableExists");
 }
 
 bool ClipStore::columnExists(SqlIdentifier table, const QString& column) {
     const std::string sql = std::string("PRAGMA table_info(") + table.name + ");";
     SQLiteStatement statement = prepare(sql.c_str(), ClipStoreErrorCode::prepare, "prepare columnExists");
-    while (statement.step() == SQLITE_ROW) {
+    while (nextRow(statement, "step columnExists")) {
         if (statement.columnText(1) == column) return true;
     }
     return false;
@@ -260,7 +260,7 @@ void ClipStore::recomputeEventAppKeysUsingExactNormalization() {
                                      "prepare recomputeEventAppKeysUsingExactNormalization");
     SQLiteStatement writer = prepare(updateEventAppKeySQL, ClipStoreErrorCode::prepare, "prepare updateEventAppKey");
     runTransaction([&] {
-        while (reader.step() == SQLITE_ROW) {
+        while (nextRow(reader, "step recomputeEventAppKeysUsingExactNormalization")) {
             const std::optional<AppSuggestionIdentity> identity =
                 appSuggestionIdentity(reader.columnOptionalText(1), reader.columnOptionalText(2));
             const std::optional<QString> newKey = identity ? std::optional(identity->appKey) : std::nullopt;
@@ -286,7 +286,7 @@ void ClipStore::rebuildContentFTSWithDeterministicRowIDs() {
 void ClipStore::rebuildPlainContentFTSRows() {
     SQLiteStatement reader = prepare("SELECT content_id, data FROM content_texts ORDER BY content_id;",
                                      ClipStoreErrorCode::prepare, "prepare rebuild content_fts");
-    while (reader.step() == SQLITE_ROW) {
+    while (nextRow(reader, "step rebuild content_fts")) {
         const QByteArray stored = reader.columnBlob(1);
         if (stored.isEmpty()) continue;
         QByteArray bytes;
@@ -305,7 +305,7 @@ void ClipStore::rebuildPlainContentFTSRows() {
 qint64 ClipStore::rowCount(SqlIdentifier table) {
     const std::string sql = std::string("SELECT COUNT(*) FROM ") + table.name + ";";
     SQLiteStatement statement = prepare(sql.c_str(), ClipStoreErrorCode::prepare, "prepare rowCount");
-    if (statement.step() != SQLITE_ROW) return 0;
+    if (!nextRow(statement, "step rowCount")) return 0;
     return statement.columnInt64(0);
 }
 

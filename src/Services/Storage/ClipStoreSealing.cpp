@@ -102,7 +102,7 @@ std::optional<QString> ClipStore::decodeTextColumn(const SQLiteStatement& statem
 std::optional<QString> ClipStore::metaValue(const QString& key) {
     SQLiteStatement statement = prepare(selectMetaValueSQL, ClipStoreErrorCode::prepare, "prepare metaValue");
     statement.bindText(1, key);
-    if (statement.step() != SQLITE_ROW) return std::nullopt;
+    if (!nextRow(statement, "step metaValue")) return std::nullopt;
     return statement.columnOptionalText(0);
 }
 
@@ -149,7 +149,7 @@ void ClipStore::enforceAtRestPrivacyForCurrentMode() {
 void ClipStore::deleteContentFTSIfNeeded() {
     SQLiteStatement statement = prepare("SELECT EXISTS(SELECT 1 FROM content_fts LIMIT 1);",
                                         ClipStoreErrorCode::prepare, "prepare content_fts exists");
-    const bool hasRows = statement.step() == SQLITE_ROW && statement.columnInt(0) == 1;
+    const bool hasRows = nextRow(statement, "step content_fts exists") && statement.columnInt(0) == 1;
     statement = SQLiteStatement();
     if (hasRows) execute("DELETE FROM content_fts;");
 }
@@ -158,7 +158,7 @@ void ClipStore::sealTextColumn(const char* selectSQL, const char* selectOperatio
                                const char* updateOperation, const char* stepOperation, const SecureBytes& key) {
     SQLiteStatement reader = prepare(selectSQL, ClipStoreErrorCode::prepare, selectOperation);
     SQLiteStatement writer = prepare(updateSQL, ClipStoreErrorCode::prepare, updateOperation);
-    while (reader.step() == SQLITE_ROW) {
+    while (nextRow(reader, stepOperation)) {
         if (reader.isNull(1)) continue;
         const QString value = reader.columnText(1);
         if (encryptedPreviewStorageLooksValid(value.toUtf8())) continue;
@@ -190,7 +190,7 @@ void ClipStore::backfillMissingEncryptedPreviewTextIfNeeded(const SecureBytes& k
                                      "prepare backfillMissingEncryptedPreviewTextIfNeeded");
     SQLiteStatement writer =
         prepare(updateMissingPreviewSQL, ClipStoreErrorCode::prepare, "prepare backfill preview update");
-    while (reader.step() == SQLITE_ROW) {
+    while (nextRow(reader, "step backfillMissingEncryptedPreviewTextIfNeeded")) {
         const QByteArray stored = reader.columnBlob(3);
         if (stored.isEmpty()) continue;
         std::optional<QString> text;

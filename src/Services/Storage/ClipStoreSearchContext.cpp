@@ -351,8 +351,38 @@ QString searchComparableText(const QString& text) { return composedSearchText(no
 
 QString ftsQuote(const QString& term) {
     QString quoted = term;
+    quoted.replace(QChar(u'\0'), QLatin1Char(' '));
     quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+SearchQueryPlan compactSearchPlan(const SearchQueryPlan& plan) {
+    SearchQueryPlan compact = plan;
+    compact.clauses.clear();
+    QSet<SearchQueryClause> seen;
+    qsizetype appTerms = 0;
+    for (const SearchQueryClause& clause : plan.clauses) {
+        SearchQueryClause key{QStringList(QSet<QString>(clause.textTerms.begin(), clause.textTerms.end()).values()),
+                              QStringList(QSet<QString>(clause.appTerms.begin(), clause.appTerms.end()).values())};
+        key.textTerms.sort();
+        key.appTerms.sort();
+        if (seen.contains(key)) continue;
+        seen.insert(key);
+        compact.clauses.append(clause);
+        appTerms += clause.appTerms.size();
+    }
+    if (compact.clauses.size() > maxSearchClauses)
+        throw ClipStoreError(
+            ClipStoreErrorCode::searchTooLarge,
+            QStringLiteral("The search has %1 different alternatives; at most %2 can be searched at once.")
+                .arg(compact.clauses.size())
+                .arg(maxSearchClauses));
+    if (appTerms > maxSearchAppTerms)
+        throw ClipStoreError(ClipStoreErrorCode::searchTooLarge,
+                             QStringLiteral("The search names %1 applications; at most %2 can be searched at once.")
+                                 .arg(appTerms)
+                                 .arg(maxSearchAppTerms));
+    return compact;
 }
 
 QByteArray idsJSON(const std::vector<qint64>& ids) {
@@ -437,8 +467,9 @@ SearchPreparedContext ClipStore::prepareSearchContext(const SearchQueryPlan& pla
         const SearchProgressHandlerScope progressHandler(db_, execution.get());
         return runSearchStep<SearchPreparedContext>(execution.get(), [&] {
             SearchTextCache textCache;
+            const SearchQueryPlan compact = compactSearchPlan(plan);
             SQLiteStatement lookup = prepareContentTextLookupStatement();
-            return prepareSearchContextImpl(plan, sortMode, filterMode, verificationLimit, textCache, &lookup,
+            return prepareSearchContextImpl(compact, sortMode, filterMode, verificationLimit, textCache, &lookup,
                                             execution.get());
         });
     });

@@ -105,7 +105,8 @@ SearchEventsPage ClipStore::searchEventsPage(const SearchQueryPlan& plan, const 
                                              const std::shared_ptr<SearchExecutionContext>& execution) {
     return onQueue([&] {
         return runSearchStep<SearchEventsPage>(execution.get(), [&] {
-            return searchEventsPageImpl(plan, nullptr, after, limit, sortMode, filterMode, execution.get());
+            return searchEventsPageImpl(compactSearchPlan(plan), nullptr, after, limit, sortMode, filterMode,
+                                        execution.get());
         });
     });
 }
@@ -123,7 +124,8 @@ SearchEventsPage ClipStore::searchEventsPage(const SearchQueryPlan& plan, const 
     }
     return onQueue([&] {
         return runSearchStep<SearchEventsPage>(execution.get(), [&] {
-            return searchEventsPageImpl(plan, &preparedContext, after, limit, sortMode, filterMode, execution.get());
+            return searchEventsPageImpl(compactSearchPlan(plan), &preparedContext, after, limit, sortMode, filterMode,
+                                        execution.get());
         });
     });
 }
@@ -221,8 +223,9 @@ ClipStore::SearchCandidateBatch ClipStore::fetchSearchCandidateEvents(
 
     const EventTypeFilter typeFilter = eventTypeFilter(sortMode);
     const bool twoSteps = appClauses.isEmpty();  // then only the verified contents propose rows
-    std::string sql = twoSteps ? std::string("SELECT e.event_id, e.event_type, e.event_time\nFROM events e\n"
-                                             "JOIN contents c ON c.content_id = e.content_id")
+    std::string sql = twoSteps ? std::string(
+                                     "SELECT e.event_id, e.event_type, e.event_time\nFROM events e\n"
+                                     "JOIN contents c ON c.content_id = e.content_id")
                                : listRowSelectSQL(ListRowHydration::light, "LEFT JOIN apps a ON a.app_key = e.app_key");
     sql += "\nWHERE 1 = 1 ";
     sql += std::string(typeFilter.sql) + " " + filterClause(filterMode) + "\n  AND (" + matchCondition + ")\n  ";
@@ -248,8 +251,8 @@ ClipStore::SearchCandidateBatch ClipStore::fetchSearchCandidateEvents(
 
     std::optional<SQLiteStatement> rowStatement;
     if (twoSteps) {
-        rowStatement = prepare(candidateRowSQL().c_str(), ClipStoreErrorCode::prepare,
-                               "prepare fetchSearchCandidateEvents");
+        rowStatement =
+            prepare(candidateRowSQL().c_str(), ClipStoreErrorCode::prepare, "prepare fetchSearchCandidateEvents");
     }
     // The whole row of a chosen event; none when it is gone or the search was
     // cancelled. Throws when it cannot be read.

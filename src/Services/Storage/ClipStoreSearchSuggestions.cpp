@@ -71,8 +71,7 @@ QList<SearchAppSuggestion> ClipStore::fetchSearchAppSuggestionsImpl(const QStrin
             wordCondition(words.size()) + "\nORDER BY last_used DESC\nLIMIT ?;";
     }
 
-    SQLiteStatement statement =
-        prepare(sql.c_str(), ClipStoreErrorCode::prepare, "prepare fetchSearchAppSuggestions");
+    SQLiteStatement statement = prepare(sql.c_str(), ClipStoreErrorCode::prepare, "prepare fetchSearchAppSuggestions");
     int index = 1;
     if (!normalized.isEmpty() && !words.isEmpty()) {
         if (!fullTextWords.isEmpty()) statement.bindText(index++, fullTextWords.join(QStringLiteral(" AND ")));

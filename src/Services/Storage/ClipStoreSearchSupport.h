@@ -42,6 +42,18 @@ Result runSearchStep(const SearchExecutionContext* execution, Body&& body) {
     return result;
 }
 
+// A search runs at most this many distinct alternatives and application
+// terms: each alternative is a full-text look-up or a scan test, and each
+// application term four LIKE tests nested in one SQL expression.
+inline constexpr qsizetype maxSearchClauses = 64;
+inline constexpr qsizetype maxSearchAppTerms = 64;
+
+// The plan with repeated alternatives left out (the same terms in any order
+// and number are one alternative; the first is kept), so that both steps of
+// a search see the same clause positions. Throws code searchTooLarge, with a
+// message for the user, when what is left exceeds the bounds above.
+SearchQueryPlan compactSearchPlan(const SearchQueryPlan& plan);
+
 // Virtual-machine instructions between two looks at the cancelled flag.
 inline constexpr int searchProgressHandlerInterval = 500;
 
@@ -68,6 +80,8 @@ QString composedSearchText(const QString& normalized);
 
 // An FTS5 string: the text between double quotes, each quote doubled. The
 // trigram tokenizer matches it as a substring; nothing inside is syntax.
+// A NUL character, which ends an FTS5 string, becomes a space, as it does in
+// the indexed texts; the texts are verified with the real term.
 QString ftsQuote(const QString& term);
 
 // "[id,id,…]": a list of ids bound as one parameter and read with json_each.

@@ -83,7 +83,8 @@ private:
 };
 
 // What prepareSearchContext found, handed back unchanged to the later page
-// requests of the same search.
+// requests of the same search (with the same plan: clause positions count
+// the plan's alternatives with repeated ones left out).
 struct SearchPreparedContext {
     std::vector<qint64> verifiedContentIds;  // in the order found
     QHash<qint64, QSet<int>> matchingTextClauseIndexesByContentId;
@@ -257,6 +258,9 @@ public:
     // --- Search ---
     // Pages and contexts never throw. A cancelled execution ends the work early; pages and
     // contexts say how they ended (outcome, and the error when it failed).
+    // Repeated alternatives of a plan are searched once; a plan with more
+    // than 64 distinct alternatives or application terms fails with code
+    // searchTooLarge and a message saying so.
     // The list forms give no rows when cancelled and throw the error when failed.
 
     virtual QList<ClipListItem> searchEvents(const SearchQueryPlan& plan, int limit, ClipSortMode sortMode,

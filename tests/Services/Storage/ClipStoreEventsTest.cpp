@@ -29,9 +29,7 @@ TEST_F(ClipStoreEventsTest, CopyAndPasteEventsMoveOnlyTheirOwnAggregates) {
                                              .at = 2000});
     EXPECT_EQ(aggregates(), QStringList{"1000|2000|2000|1|1"});
     // The same external id again: the stored event, nothing written.
-    EXPECT_EQ(
-        store->recordPaste({.contentId = id, .eventExternalId = QStringLiteral("p-1"), .at = 3000}),
-        paste);
+    EXPECT_EQ(store->recordPaste({.contentId = id, .eventExternalId = QStringLiteral("p-1"), .at = 3000}), paste);
     EXPECT_EQ(aggregates(), QStringList{"1000|2000|2000|1|1"});
 
     // A copy event older than the stored times only counts.

@@ -380,13 +380,11 @@ TEST_F(ClipStoreListsTest, FailedReadsThrowInsteadOfAnsweringEmpty) {
     };
     expectFailure("prepare fetchRecentEvents [",
                   [&] { store->fetchRecentEvents(10, 0, ClipSortMode::lastActivity, ClipFilterMode::all); });
-    expectFailure("prepare fetchRecentEvents keyset", [&] {
-        store->fetchRecentEvents(std::nullopt, 10, ClipSortMode::lastActivity, ClipFilterMode::all);
-    });
+    expectFailure("prepare fetchRecentEvents keyset",
+                  [&] { store->fetchRecentEvents(std::nullopt, 10, ClipSortMode::lastActivity, ClipFilterMode::all); });
     expectFailure("prepare fetchEvent", [&] { store->fetchEvent(event); });
-    expectFailure("prepare fetchContextSegment", [&] {
-        store->fetchContextEvents(event, 1, 5, 5, ClipSortMode::lastActivity, ClipFilterMode::all);
-    });
+    expectFailure("prepare fetchContextSegment",
+                  [&] { store->fetchContextEvents(event, 1, 5, 5, ClipSortMode::lastActivity, ClipFilterMode::all); });
     EXPECT_EQ(store->fetchActivityLog(content, 10).size(), 1);
 
     access->execute("DROP TABLE content_texts;");

@@ -196,8 +196,7 @@ TEST_F(ClipStoreRecordingTest, EncryptedModeLeavesNoReadableTraceOfTheCopies) {
          .createdAt = 3,
          .richTypes = QList<RichTypeInput>{
              {0, QStringLiteral("public.html"), (QStringLiteral("<p>") + marker + QStringLiteral("</p>")).toUtf8()}}});
-    store->recordPaste(
-        {.contentId = image.contentId, .windowTitle = QStringLiteral("pasted into ") + marker, .at = 4});
+    store->recordPaste({.contentId = image.contentId, .windowTitle = QStringLiteral("pasted into ") + marker, .at = 4});
     const RecordCopyResult bare = copyImage(pngImage(10, 10), 5);
     EXPECT_TRUE(store->attachExtractedText(bare.contentId, QStringLiteral("later ") + marker));
 

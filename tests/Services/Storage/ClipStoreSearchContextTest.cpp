@@ -352,8 +352,8 @@ TEST_F(ClipStoreSearchCancelTest, CancellingReturnsPromptlyAndLeavesTheConnectio
         {"event walk",
          [&](const auto& execution) {
              const SearchEventsPage page =
-                 store->searchEventsPage(rich(QStringLiteral("@nobody")), std::nullopt, 30,
-                                         ClipSortMode::lastActivity, ClipFilterMode::all, execution);
+                 store->searchEventsPage(rich(QStringLiteral("@nobody")), std::nullopt, 30, ClipSortMode::lastActivity,
+                                         ClipFilterMode::all, execution);
              return page.outcome == SearchOutcome::cancelled && page.items.isEmpty();
          }},
     };

@@ -41,17 +41,17 @@ TEST_F(ClipStoreSearchFailureTest, NoMatchesCompleteEmptyAndACancelledSearchSays
 
     auto execution = std::make_shared<SearchExecutionContext>();
     execution->cancel();
-    const SearchEventsPage cancelled = store->searchEventsPage(rich(QStringLiteral("quarter")), std::nullopt, 10,
-                                                               ClipSortMode::lastActivity, ClipFilterMode::all,
-                                                               execution);
+    const SearchEventsPage cancelled = store->searchEventsPage(
+        rich(QStringLiteral("quarter")), std::nullopt, 10, ClipSortMode::lastActivity, ClipFilterMode::all, execution);
     EXPECT_EQ(cancelled.outcome, SearchOutcome::cancelled);
     EXPECT_TRUE(cancelled.items.isEmpty());
     // A page asked with a context that did not complete ends the same way.
-    SearchPreparedContext unfinished = prepare(rich(QStringLiteral("quarter")), 960, ClipSortMode::lastActivity,
-                                               ClipFilterMode::all, execution);
+    SearchPreparedContext unfinished =
+        prepare(rich(QStringLiteral("quarter")), 960, ClipSortMode::lastActivity, ClipFilterMode::all, execution);
     EXPECT_EQ(unfinished.outcome, SearchOutcome::cancelled);
-    EXPECT_EQ(store->searchEventsPage(rich(QStringLiteral("quarter")), unfinished, std::nullopt, 10,
-                                      ClipSortMode::lastActivity, ClipFilterMode::all, nullptr)
+    EXPECT_EQ(store
+                  ->searchEventsPage(rich(QStringLiteral("quarter")), unfinished, std::nullopt, 10,
+                                     ClipSortMode::lastActivity, ClipFilterMode::all, nullptr)
                   .outcome,
               SearchOutcome::cancelled);
 }

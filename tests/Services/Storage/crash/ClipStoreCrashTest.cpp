@@ -153,9 +153,9 @@ TEST(ClipStoreCrashTest, OpeningRemovesOnlyOrphanedBlobFiles) {
     qint64 stored = 0;
     {
         ClipStore store(dbPath, blobs.path(), std::make_shared<PlainEncryptionManager>());
-        stored = store
-                     .recordCopy({.appName = QStringLiteral("Editor"), .text = QStringLiteral("kept"), .createdAt = 1000})
-                     .contentId;
+        stored =
+            store.recordCopy({.appName = QStringLiteral("Editor"), .text = QStringLiteral("kept"), .createdAt = 1000})
+                .contentId;
     }
     const QString storedName = QStringLiteral("content_%1.png").arg(stored);
     const QStringList kept{storedName, QStringLiteral("content_x.png"), QStringLiteral("notes.txt"),

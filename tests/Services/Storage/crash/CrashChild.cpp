@@ -68,11 +68,10 @@ int main(int argc, char** argv) {
                 logLine(log, "delete " + QByteArray::number(*lastImage));
                 lastImage.reset();
             } else if (i % 3 == 0) {
-                const RecordCopyResult result =
-                    store.recordCopy({.kind = ClipKind::imageOnly,
-                                      .appName = QStringLiteral("Viewer"),
-                                      .imageData = imageBytes(i),
-                                      .createdAt = at});
+                const RecordCopyResult result = store.recordCopy({.kind = ClipKind::imageOnly,
+                                                                  .appName = QStringLiteral("Viewer"),
+                                                                  .imageData = imageBytes(i),
+                                                                  .createdAt = at});
                 lastImage = result.contentId;
                 logLine(log, "image " + QByteArray::number(result.contentId) + ' ' + QByteArray::number(i));
             } else {
