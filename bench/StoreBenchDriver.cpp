@@ -2,6 +2,7 @@
 // in a folder (or reuses the one left there with --keep) and prints one line
 // per figure, "name value unit". Exits non-zero when a step fails or a result
 // is plainly wrong, so a short run in CI keeps the driver honest.
+#include "BenchHistoryFolder.h"
 #include "StoreBenchHistory.h"
 
 #include "Platform/Linux/FileSecretStore.h"
@@ -35,29 +36,8 @@ using namespace kavra::bench;
 
 namespace {
 
-double percentile(std::vector<double> samples, double fraction) {
-    if (samples.empty()) return 0;
-    std::sort(samples.begin(), samples.end());
-    const auto index = static_cast<std::size_t>(fraction * static_cast<double>(samples.size() - 1) + 0.5);
-    return samples[std::min(index, samples.size() - 1)];
-}
-
-void figure(const QString& name, double value, const char* unit) {
-    std::printf("%s %.3f %s\n", name.toUtf8().constData(), value, unit);
-    std::fflush(stdout);
-}
-
-void check(bool condition, const char* what) {
-    if (!condition) throw std::runtime_error(std::string("check failed: ") + what);
-}
-
 struct Options {
-    qint64 clips = 1000;
-    SecurityMode mode = SecurityMode::plain;
-    QString dir;
-    quint64 seed = 1;
-    bool keep = false;
-    QString password = QStringLiteral("bench password");
+    HistoryOptions history;
     bool prune = false;
     bool search = false;
     // Phases to run ("pages", "search", "record", "prune"); empty runs all that are asked for.
@@ -83,25 +63,8 @@ Options parseOptions(const QStringList& args) {
             return args[++i];
         };
         bool ok = true;
-        if (arg == QLatin1String("--clips")) {
-            options.clips = value().toLongLong(&ok);
-            ok = ok && options.clips > 0;
-        } else if (arg == QLatin1String("--mode")) {
-            const QString mode = value();
-            if (mode == QLatin1String("plain"))
-                options.mode = SecurityMode::plain;
-            else if (mode == QLatin1String("encrypted"))
-                options.mode = SecurityMode::encrypted;
-            else
-                ok = false;
-        } else if (arg == QLatin1String("--db-dir")) {
-            options.dir = value();
-        } else if (arg == QLatin1String("--seed")) {
-            options.seed = value().toULongLong(&ok);
-        } else if (arg == QLatin1String("--keep")) {
-            options.keep = true;
-        } else if (arg == QLatin1String("--password")) {
-            options.password = value();
+        if (parseHistoryOption(args, i, options.history, usage)) {
+            continue;
         } else if (arg == QLatin1String("--prune")) {
             options.prune = true;
         } else if (arg == QLatin1String("--search")) {
@@ -116,66 +79,6 @@ Options parseOptions(const QStringList& args) {
         if (!ok) usage();
     }
     return options;
-}
-
-// The store's files and the vault's secret items inside the bench folder.
-struct BenchFolder {
-    QDir root;
-    QString db() const { return root.filePath(QStringLiteral("kavra.db")); }
-    QString blobs() const { return root.filePath(QStringLiteral("blobs")); }
-    QString secrets() const { return root.filePath(QStringLiteral("secrets")); }
-    QString marker() const { return root.filePath(QStringLiteral("history.txt")); }
-
-    void clear() const {
-        for (const QString& name : {QStringLiteral("kavra.db"), QStringLiteral("kavra.db-wal"),
-                                    QStringLiteral("kavra.db-shm"), QStringLiteral("history.txt")})
-            QFile::remove(root.filePath(name));
-        for (const QString& folder : {blobs(), secrets(), root.filePath(QStringLiteral("prune"))})
-            QDir(folder).removeRecursively();
-    }
-    qint64 databaseBytes() const {
-        qint64 total = 0;
-        for (const QString& name : {QStringLiteral("kavra.db"), QStringLiteral("kavra.db-wal")})
-            total += QFileInfo(root.filePath(name)).size();
-        return total;
-    }
-};
-
-std::shared_ptr<EncryptionManager> makeVault(const BenchFolder& folder, const Options& options) {
-    EncryptionManager::Options vaultOptions;
-    vaultOptions.creationIterations = 10000;  // derived once per run; the figures are about the store
-    vaultOptions.service = QStringLiteral("app.kavra.ClipboardManager.bench");
-    vaultOptions.fallbackBaseDir = folder.root.filePath(QStringLiteral("legacy"));
-    auto vault = std::make_shared<EncryptionManager>(std::make_shared<FileSecretStore>(folder.secrets()),
-                                                     std::make_shared<LinuxBiometricAuthenticator>(), vaultOptions);
-    vault->setMode(options.mode);
-    if (options.mode == SecurityMode::encrypted) {
-        if (vault->hasExistingVault())
-            vault->unlockWithPassword(options.password);
-        else
-            vault->initializeVault(options.password);
-        check(vault->masterKey().has_value(), "the vault is unlocked");
-    }
-    return vault;
-}
-
-QString markerText(const Options& options) {
-    return QStringLiteral("clips=%1 seed=%2 mode=%3\n")
-        .arg(options.clips)
-        .arg(options.seed)
-        .arg(options.mode == SecurityMode::encrypted ? QStringLiteral("encrypted") : QStringLiteral("plain"));
-}
-
-bool reusable(const BenchFolder& folder, const Options& options) {
-    QFile marker(folder.marker());
-    if (!marker.open(QIODevice::ReadOnly)) return false;
-    return QString::fromUtf8(marker.readAll()) == markerText(options) && QFileInfo::exists(folder.db());
-}
-
-void writeMarker(const BenchFolder& folder, const Options& options) {
-    QFile marker(folder.marker());
-    check(marker.open(QIODevice::WriteOnly | QIODevice::Truncate), "the history marker can be written");
-    marker.write(markerText(options).toUtf8());
 }
 
 // --- Figures ---
@@ -364,46 +267,22 @@ void measurePrune(const BenchFolder& folder, const std::shared_ptr<EncryptionMan
 }
 
 int run(const Options& options) {
-    const bool ownFolder = options.dir.isEmpty();
-    QString rootPath = options.dir;
-    std::unique_ptr<QTemporaryDir> temporary;
-    if (ownFolder) {
-        temporary = std::make_unique<QTemporaryDir>();
-        check(temporary->isValid(), "a scratch folder can be made");
-        rootPath = temporary->path();
-    }
-    QDir().mkpath(rootPath);
-    const BenchFolder folder{QDir(rootPath)};
-    UserDefaults::setStandardFile(folder.root.filePath(QStringLiteral("preferences.json")));
-
-    const bool reuse = options.keep && reusable(folder, options);
-    if (!reuse) folder.clear();
-    const std::shared_ptr<EncryptionManager> vault = makeVault(folder, options);
-
-    HistoryGenerator generator(options.seed, options.clips);
+    SeededHistory history(options.history);
+    const BenchFolder& folder = history.folder();
     {
-        const auto openStart = Clock::now();
-        ClipStore store(folder.db(), folder.blobs(), vault);
-        if (reuse) figure(QStringLiteral("open_time"), msSince(openStart), "ms");
-        if (!reuse) {
-            QFile::remove(folder.marker());
-            const auto start = Clock::now();
-            generator.populate(store);
-            std::fprintf(stderr, "generated %lld clips in %.1f s\n", static_cast<long long>(options.clips),
-                         msSince(start) / 1000.0);
-            writeMarker(folder, options);
-        }
-        std::mt19937_64 random(options.seed ^ 0x5eed);
+        const std::shared_ptr<ClipStore> opened = history.openStore();
+        ClipStore& store = *opened;
+        if (const auto openMs = history.lastOpenMs()) figure(QStringLiteral("open_time"), *openMs, "ms");
+        std::mt19937_64 random(options.history.seed ^ 0x5eed);
         if (options.runs("pages")) {
             measurePages(store, random);
             measureFetchEvent(store, random);
         }
-        if (options.search && options.runs("search")) measureSearch(store, generator, options.clips);
-        if (options.runs("record")) measureRecording(store, generator);
+        if (options.search && options.runs("search")) measureSearch(store, history.generator(), options.history.clips);
+        if (options.runs("record")) measureRecording(store, history.generator());
     }
     figure(QStringLiteral("db_bytes"), static_cast<double>(folder.databaseBytes()), "bytes");
-    if (options.prune && options.runs("prune")) measurePrune(folder, vault);
-    if (!options.keep) folder.clear();
+    if (options.prune && options.runs("prune")) measurePrune(folder, history.vault());
     return 0;
 }
 

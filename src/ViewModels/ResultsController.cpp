@@ -1,53 +1,201 @@
+// State and lifecycle of a result list: creation, binding to a store, the
+// reset and release of its transient results, the removal of a deleted
+// clip's rows and the commit of the results identity.
 #include "ViewModels/ResultsController.h"
 
-#include "Services/Storage/ClipStoring.h"
+#include "Services/Search/ClipSearchSnippet.h"
+
+#include <QLoggingCategory>
 
 namespace kavra {
 
+namespace {
+Q_LOGGING_CATEGORY(lcResults, "kavra.results")
+}  // namespace
+
 ResultsController::ResultsController(int pageSize, int initialSearchLimit, QObject* parent)
-    : QObject(parent), pageSize_(pageSize), initialSearchLimit_(initialSearchLimit)
-{
+    : ResultsController(pageSize, initialSearchLimit, ResultsControllerOptions{}, parent) {}
+
+ResultsController::ResultsController(int pageSize, int initialSearchLimit, ResultsControllerOptions options,
+                                     QObject* parent)
+    : QObject(parent),
+      initialSearchLimit_(initialSearchLimit),
+      timers_(options.timerSource ? std::move(options.timerSource) : TimerSource::system()),
+      runners_(options.runners ? std::move(options.runners) : std::make_shared<StoreWorkRunners>()),
+      pagination_(pageSize, initialSearchLimit) {
+    configureSearchDebounce();
 }
 
-ResultsController::~ResultsController() = default;
+ResultsController::~ResultsController() {
+    searchDebounceTimer_.cancel();
+    suggestionDebounceTimer_.cancel();
+}
 
-void ResultsController::setStore(const std::shared_ptr<ClipStoring>& store, std::uint64_t storeGeneration)
-{
+void ResultsController::setStore(const std::shared_ptr<ClipStoring>& store, std::uint64_t storeGeneration) {
     store_ = store;
     storeGeneration_ = storeGeneration;
-    releaseTransientResults(QueryReset::keep);
+    resetTransientResults(QueryReset::keep);
+    refreshAppSuggestions();
 }
 
-void ResultsController::setSearchMode(SearchExperienceMode mode)
-{
-    if (mode == searchMode_) return;
-    searchMode_ = mode;
-    emit searchModeChanged();
+void ResultsController::releaseTransientResults(QueryReset reset) {
+    resetTransientResults(reset);
+    if (reset == QueryReset::clear) refreshAppSuggestions();
+    notifyResultsChanged();
 }
 
-void ResultsController::performSearch() {}
+void ResultsController::resetTransientResults(QueryReset reset) {
+    cancelSearchTask();
+    cancelSearchCacheExpansion();
+    cancelSearchRowHydration();
+    ++searchRequestGeneration_;
+    ++recentsRefreshGeneration_;
+    if (reset == QueryReset::clear) {
+        if (!searchQuery_.isEmpty()) {
+            suppressedDebouncedQuery_ = QString();
+            setSearchQuery(QString());
+        } else {
+            suppressedDebouncedQuery_.reset();
+        }
+    }
+    setResults({});
+    setCommittedSearchQuery(QString());
+    displayedConfiguration_ = SearchConfiguration{};
+    displayedContextSession_.reset();
+    bumpResultsIdentityToken();
+    bumpSearchSessionToken();
+    bumpResultsResetToken();
+    pagination_.resetRecents(0);
+    setSearchState(SearchLoadState::idle);
+    setIsLoadingRecents(false);
+    setIsShowingStale(false);
+    setTelemetry(SearchTelemetrySnapshot{});
+    isLoadingMore_ = false;
+    pendingVisibleAppendAfterSearchExpansion_ = false;
+    searchPagingCursor_.reset();
+    searchPreparedContext_.reset();
+    resetContextHistoryState(true, true);
+    refreshDerivedFlags();
+}
 
-void ResultsController::refreshRecentResultsIfIdle() {}
+void ResultsController::resetContextHistoryState(bool restoreDedupe, bool invalidateSession) {
+    contextConfiguration_.reset();
+    if (invalidateSession) {
+        ++contextRequestGeneration_;
+        publish(contextSessionToken_, contextSessionToken_ + 1, &ResultsController::contextSessionTokenChanged);
+    }
+    publish(isShowingContext_, false, &ResultsController::isShowingContextChanged);
+    contextQuerySnapshot_.reset();
+    if (restoreDedupe && contextDedupeSnapshot_) setDedupeAdjacentEnabled(*contextDedupeSnapshot_);
+    contextDedupeSnapshot_.reset();
+    contextCenterItem_.reset();
+    contextHasMoreNewer_ = true;
+    contextHasMoreOlder_ = true;
+    contextNewerLoadedCount_ = 0;
+    contextOlderLoadedCount_ = 0;
+    isLoadingContextNewer_ = false;
+    isLoadingContextOlder_ = false;
+    publish(contextScrollTargetId_, std::optional<qint64>(), &ResultsController::contextScrollTargetIdChanged);
+    publish(highlightBlinkItemId_, std::optional<qint64>(), &ResultsController::highlightBlinkItemIdChanged);
+}
 
-void ResultsController::releaseTransientResults(QueryReset)
-{
-    searchResults_.clear();
+void ResultsController::removeItems(std::int64_t contentId) {
+    cancelSearchTask();
+    cancelSearchCacheExpansion();
+    cancelSearchRowHydration();
+    ++searchRequestGeneration_;
+    ++recentsRefreshGeneration_;
+    setIsLoadingRecents(false);
+    isLoadingMore_ = false;
+    setSearchState(searchQuery_.trimmed().isEmpty() ? SearchLoadState::idle : SearchLoadState::complete);
+    setIsShowingStale(false);
+    pendingVisibleAppendAfterSearchExpansion_ = false;
+    QList<ClipListItem> kept = results_;
+    kept.removeIf([contentId](const ClipListItem& item) { return item.contentId == contentId; });
+    setResults(std::move(kept));
+    pagination_.removeSearchResults({contentId});
+    if (pagination_.showingRecents()) pagination_.updateRecentOffset(results_.size());
+}
+
+void ResultsController::commitResultsIdentity(const SearchConfiguration& configuration,
+                                              std::optional<qint64> contextSession) {
+    const bool changed = displayedConfiguration_ != configuration || displayedContextSession_ != contextSession;
+    displayedConfiguration_ = configuration;
+    displayedContextSession_ = contextSession;
+    if (changed) bumpResultsIdentityToken();
+    refreshDerivedFlags();
+}
+
+ResultsController::SearchConfiguration ResultsController::currentConfiguration() const {
+    return SearchConfiguration{
+        .query = searchQuery_.trimmed().isEmpty() ? QString() : searchQuery_,
+        .searchMode = searchMode_,
+        .sortMode = sortMode_,
+        .filterMode = filterMode_,
+    };
+}
+
+void ResultsController::reportStoreReadFailure(const char* what, const ClipStoreError& error) {
+    qCWarning(lcResults, "%s failed: %s (code %d)", what, error.what(), error.code());
+    if (onStoreReadFailed) onStoreReadFailed(error);
+}
+
+void ResultsController::notifyResultsChanged() {
     if (onResultsChanged) onResultsChanged();
 }
 
-void ResultsController::removeItems(std::int64_t contentId)
-{
-    searchResults_.removeIf([contentId](const ClipListItem& item) { return item.contentId == contentId; });
+bool ResultsController::isSearching() const {
+    return searchState_ == SearchLoadState::loadingFirstBatch || searchState_ == SearchLoadState::showingPartialResults;
 }
 
-bool ResultsController::canActOnDisplayedResults() const
-{
-    return !searchResults_.isEmpty();
+bool ResultsController::shouldShowSearchLoadingFooter() const {
+    return !searchQuery_.trimmed().isEmpty() && !results_.isEmpty() && !isShowingContext_ && isSearching();
 }
 
-QList<ClipListItem> ResultsController::dedupeByContentAndApp(const QList<ClipListItem>& items)
-{
-    return items;
+void ResultsController::setSearchMode(SearchExperienceMode mode) {
+    if (mode == searchMode_) return;
+    searchMode_ = mode;
+    emit searchModeChanged();
+    refreshDerivedFlags();
+    refreshAppSuggestions();
+    scheduleSearchUpdate();
+}
+
+void ResultsController::setSortMode(ClipSortMode mode) {
+    if (mode != sortMode_) {
+        sortMode_ = mode;
+        emit sortModeChanged();
+        refreshDerivedFlags();
+    }
+    scheduleSearchUpdate();
+}
+
+void ResultsController::setFilterMode(ClipFilterMode mode) {
+    if (mode != filterMode_) {
+        filterMode_ = mode;
+        emit filterModeChanged();
+        refreshDerivedFlags();
+    }
+    scheduleSearchUpdate();
+}
+
+void ResultsController::setSelectedAppSuggestionIndex(qint64 index) {
+    publish(selectedAppSuggestionIndex_, index, &ResultsController::selectedAppSuggestionIndexChanged);
+}
+
+void ResultsController::setDedupeAdjacentEnabled(bool enabled) {
+    const bool changed = enabled != dedupeAdjacentEnabled_;
+    dedupeAdjacentEnabled_ = enabled;
+    invalidateDisplayResults();
+    if (changed) {
+        emit dedupeAdjacentEnabledChanged();
+        emit searchResultsChanged();
+    }
+    refreshDerivedFlags();
+}
+
+void ResultsController::refreshAppSuggestions() {
+    // Filled in with the application suggestions of the "@" filter.
 }
 
 }  // namespace kavra

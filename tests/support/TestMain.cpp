@@ -1,17 +1,43 @@
-// Shared main of the test executables: a QCoreApplication, the store's
+// Shared main of the test executables: a QCoreApplication (a QGuiApplication
+// for suites that ask, see TestApplication.h), the store's
 // GUI-thread guard armed, and preferences
 // redirected to a scratch file so no test touches the user's real ones.
 #include "support/TempDir.h"
+#include "support/TestApplication.h"
 
 #include "Platform/UserDefaults.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <memory>
+
+namespace kavra::test {
+namespace {
+bool& guiApplicationRequested() {
+    static bool requested = false;
+    return requested;
+}
+}  // namespace
+
+bool requestGuiApplication() {
+    guiApplicationRequested() = true;
+    return true;
+}
+
+}  // namespace kavra::test
 
 int main(int argc, char** argv) {
     // Store calls on a GUI thread abort; suites with a QCoreApplication only are never stopped.
     qputenv("KAVRA_STORE_GUI_THREAD_GUARD", "1");
-    QCoreApplication app(argc, argv);
+    std::unique_ptr<QCoreApplication> app;
+    if (kavra::test::guiApplicationRequested()) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     ::testing::InitGoogleTest(&argc, argv);
     kavra::test::TempDir scratch;
     // Secret items of tests live under their own service name.

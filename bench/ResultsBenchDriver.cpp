@@ -1,0 +1,248 @@
+// Timed driver of the results controller: the real controller on the real
+// store in an event loop, over the store driver's seeded history (same
+// folder, marker and --keep). Prints "name value unit"; exits non-zero when a
+// step fails or a batch is applied for a query no longer in the field.
+#include "BenchHistoryFolder.h"
+
+#include "ViewModels/ResultsController.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+#include <random>
+
+using namespace kavra;
+using namespace kavra::bench;
+
+namespace {
+
+[[noreturn]] void usage() {
+    std::fprintf(stderr,
+                 "usage: kavra_results_bench [--clips N] [--mode plain|encrypted] [--db-dir DIR] [--seed S] [--keep]\n"
+                 "                           [--password P] [--repetitions R]\n");
+    std::exit(2);
+}
+
+// The longest gap between ticks of a 1 ms GUI-thread timer while measuring.
+class StallMonitor {
+public:
+    StallMonitor() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const double now = clock_.nsecsElapsed() / 1e6;
+            if (measuring_ && last_ >= 0) max_ = std::max(max_, now - last_);
+            last_ = now;
+        });
+        clock_.start();
+        timer_.start();
+    }
+    void measure(bool on) {
+        measuring_ = on;
+        last_ = -1;
+    }
+    double max() const { return max_; }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    bool measuring_ = false;
+    double last_ = -1;
+    double max_ = 0;
+};
+
+class Driver {
+public:
+    Driver(ResultsController& controller) : controller_(controller) {
+        clock_.start();
+        QObject::connect(&controller_, &ResultsController::searchSessionTokenChanged, [this] {
+            if (controller_.committedSearchQuery() != controller_.searchQuery()) ++staleApplies_;
+            lastApplyMs_ = now();
+        });
+    }
+
+    double now() const { return clock_.nsecsElapsed() / 1e6; }
+
+    // Runs the event loop until done() (fails after 60 s).
+    void waitFor(const std::function<bool()>& done) {
+        const double deadline = now() + 60000;
+        while (!done()) {
+            check(now() < deadline, "the controller answers within a minute");
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        }
+    }
+    void idle(int ms) {
+        const double until = now() + ms;
+        while (now() < until) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+    }
+    void settle() {
+        waitFor([&] { return !controller_.isSearching() && !controller_.isLoadingRecents(); });
+        idle(5);
+    }
+
+    // From performSearch() to the first batch of `query` applied.
+    double firstResults(const QString& query) {
+        const qint64 session = controller_.searchSessionToken();
+        controller_.setSearchQuery(query);
+        const double start = now();
+        controller_.performSearch();
+        waitFor(
+            [&] { return controller_.searchSessionToken() != session && controller_.committedSearchQuery() == query; });
+        const double elapsed = lastApplyMs_ - start;
+        settle();
+        return elapsed;
+    }
+
+    double recentsFirstPage() {
+        const qint64 resets = controller_.resultsResetToken();
+        controller_.setSearchQuery(QString());
+        const double start = now();
+        controller_.performSearch();
+        waitFor([&] { return controller_.resultsResetToken() != resets && !controller_.isLoadingRecents(); });
+        const double elapsed = now() - start;
+        settle();
+        return elapsed;
+    }
+
+    // Types `query` key by key, 40 to 120 ms apart, through the debounce.
+    double typed(const QString& query, std::mt19937_64& random) {
+        std::uniform_int_distribution<int> gap(40, 120);
+        for (qsizetype i = 1; i <= query.size(); ++i) {
+            controller_.setSearchQuery(query.left(i));
+            if (i < query.size()) idle(gap(random));
+        }
+        const double start = now();
+        waitFor([&] {
+            return controller_.committedSearchQuery() == query && !controller_.isShowingStaleSearchResults() &&
+                   controller_.searchState() != SearchLoadState::loadingFirstBatch;
+        });
+        const double elapsed = lastApplyMs_ - start;
+        settle();
+        controller_.setSearchQuery(QString());
+        controller_.performSearch();
+        settle();
+        return elapsed;
+    }
+
+    // A fast search started 20 ms after a slow one, which it cancels.
+    double superseded(const QString& slow, const QString& fast) {
+        controller_.setSearchQuery(slow);
+        controller_.performSearch();
+        idle(20);
+        return firstResults(fast);
+    }
+
+    // 20 pages at one per 100 ms, from asking to the page being in `results`
+    // (fewer when the list ends first).
+    std::vector<double> scroll() {
+        std::vector<double> samples;
+        for (int page = 0; page < 20; ++page) {
+            const qsizetype before = controller_.results().size();
+            const double start = now();
+            controller_.loadMoreIfNeeded(controller_.searchResults().last());
+            // The end of the list: nothing more arrives.
+            const double deadline = start + 2000;
+            waitFor([&] {
+                return (controller_.results().size() > before && !controller_.isSearching()) || now() > deadline;
+            });
+            if (controller_.results().size() == before) break;
+            samples.push_back(now() - start);
+            idle(100);
+        }
+        return samples;
+    }
+
+    int staleApplies() const { return staleApplies_; }
+
+private:
+    ResultsController& controller_;
+    QElapsedTimer clock_;
+    double lastApplyMs_ = 0;
+    int staleApplies_ = 0;
+};
+
+int run(const HistoryOptions& options, int repetitions) {
+    SeededHistory history(options);
+    std::shared_ptr<ClipStore> store = history.openStore();
+    auto controller = std::make_unique<ResultsController>(30, 120);
+    controller->setStore(store, 1);
+    controller->setUnlocked(true);
+    Driver driver(*controller);
+    StallMonitor stalls;
+    std::mt19937_64 random(options.seed ^ 0x7e5);
+    const HistoryGenerator& generator = history.generator();
+    driver.settle();
+
+    stalls.measure(true);
+    std::vector<double> recents;
+    for (int i = 0; i < repetitions; ++i) recents.push_back(driver.recentsFirstPage());
+    figure(QStringLiteral("recents_first_page_p95"), percentile(recents, 0.95), "ms");
+
+    QString commonQuery;
+    for (const BenchQuery& query : generator.searchQueries()) {
+        if (query.id == QLatin1String("common")) commonQuery = query.text;
+        std::vector<double> samples;
+        driver.firstResults(query.text);  // warms the caches of this query
+        for (int i = 0; i < repetitions; ++i) {
+            driver.recentsFirstPage();
+            samples.push_back(driver.firstResults(query.text));
+        }
+        check(!controller->results().isEmpty(), "every bench query finds clips");
+        figure(QStringLiteral("first_results_p50.%1").arg(query.id), percentile(samples, 0.5), "ms");
+        figure(QStringLiteral("first_results_p95.%1").arg(query.id), percentile(samples, 0.95), "ms");
+    }
+
+    std::vector<double> typed;
+    for (int i = 0; i < repetitions; ++i) typed.push_back(driver.typed(commonQuery, random));
+    figure(QStringLiteral("typed_results_p95"), percentile(typed, 0.95), "ms");
+
+    std::vector<double> superseded;
+    for (int i = 0; i < repetitions; ++i) superseded.push_back(driver.superseded(generator.cancelQuery(), commonQuery));
+    figure(QStringLiteral("superseded_first_results_p95"), percentile(superseded, 0.95), "ms");
+
+    driver.recentsFirstPage();
+    figure(QStringLiteral("scroll_page_p95.recent"), percentile(driver.scroll(), 0.95), "ms");
+    driver.firstResults(commonQuery);
+    figure(QStringLiteral("scroll_page_p95.search"), percentile(driver.scroll(), 0.95), "ms");
+    stalls.measure(false);
+
+    figure(QStringLiteral("stale_applies"), driver.staleApplies(), "count");
+    figure(QStringLiteral("gui_stall_max"), stalls.max(), "ms");
+    check(driver.staleApplies() == 0, "no batch is applied for a query no longer in the field");
+
+    // The controller and its runners go first; the store is closed last.
+    controller.reset();
+    store.reset();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    HistoryOptions options;
+    int repetitions = 20;
+    const QStringList args = app.arguments();
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (parseHistoryOption(args, i, options, usage)) continue;
+        if (args[i] == QLatin1String("--repetitions") && i + 1 < args.size()) {
+            bool ok = false;
+            repetitions = args[++i].toInt(&ok);
+            if (!ok || repetitions < 1) usage();
+            continue;
+        }
+        usage();
+    }
+    try {
+        return run(options, repetitions);
+    } catch (const ClipStoreError& error) {
+        std::fprintf(stderr, "store error %d: %s\n", error.code(), error.what());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "error: %s\n", error.what());
+    }
+    return 1;
+}

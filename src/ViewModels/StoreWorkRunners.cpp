@@ -1,0 +1,121 @@
+#include "ViewModels/StoreWorkRunners.h"
+
+#include <algorithm>
+
+namespace kavra {
+
+StoreTaskHandle StoreTaskHandle::make() {
+    StoreTaskHandle handle;
+    handle.state_ = std::make_shared<State>();
+    return handle;
+}
+
+void StoreTaskHandle::cancel() const {
+    if (!state_) return;
+    std::function<void()> handler;
+    {
+        std::lock_guard guard(state_->lock);
+        if (state_->cancelled) return;
+        state_->cancelled = true;
+        handler = std::exchange(state_->handler, nullptr);
+    }
+    if (handler) handler();
+}
+
+bool StoreTaskHandle::isCancelled() const {
+    if (!state_) return false;
+    std::lock_guard guard(state_->lock);
+    return state_->cancelled;
+}
+
+quint64 StoreTaskHandle::setCancellationHandler(std::function<void()> handler) const {
+    if (!state_) return 0;
+    quint64 step = 0;
+    {
+        std::lock_guard guard(state_->lock);
+        step = ++state_->step;
+        if (!state_->cancelled) {
+            state_->handler = std::move(handler);
+            return step;
+        }
+    }
+    handler();
+    return step;
+}
+
+void StoreTaskHandle::clearCancellationHandler(quint64 step) const {
+    if (!state_) return;
+    std::function<void()> dropped;
+    std::lock_guard guard(state_->lock);
+    if (state_->step == step) dropped = std::exchange(state_->handler, nullptr);
+}
+
+StoreWorkMailbox::StoreWorkMailbox() {
+    if (QCoreApplication* app = QCoreApplication::instance()) moveToThread(app->thread());
+}
+
+void StoreWorkMailbox::deliver(std::function<void()> closure) {
+    {
+        std::lock_guard guard(lock_);
+        pending_.push_back(std::move(closure));
+    }
+    QMetaObject::invokeMethod(this, "drain", Qt::QueuedConnection);
+}
+
+void StoreWorkMailbox::drain() {
+    std::vector<std::function<void()>> ready;
+    {
+        std::lock_guard guard(lock_);
+        ready.swap(pending_);
+    }
+    for (std::function<void()>& closure : ready) closure();
+}
+
+StoreWorkRunners::StoreWorkRunners(int maxThreads) : mailbox_(std::make_unique<StoreWorkMailbox>()) {
+    const int threads = std::max(maxThreads, 1);
+    pool_.setMaxThreadCount(threads);
+    pool_.setObjectName(QStringLiteral("kavra.store-work"));
+    // Every thread of the pool runs one loop for the runners' whole life.
+    for (int i = 0; i < threads; ++i) {
+        pool_.start([this] {
+            for (;;) {
+                std::function<void()> job;
+                {
+                    std::unique_lock guard(jobsLock_);
+                    jobsChanged_.wait(guard, [&] { return stopping_ || !jobs_.empty(); });
+                    if (jobs_.empty()) return;
+                    job = std::move(jobs_.front());
+                    jobs_.pop_front();
+                    ++runningJobs_;
+                }
+                job();
+                job = nullptr;
+                std::lock_guard guard(jobsLock_);
+                --runningJobs_;
+                jobsChanged_.notify_all();
+            }
+        });
+    }
+}
+
+StoreWorkRunners::~StoreWorkRunners() {
+    {
+        std::lock_guard guard(jobsLock_);
+        stopping_ = true;
+        jobsChanged_.notify_all();
+    }
+    pool_.waitForDone();
+}
+
+void StoreWorkRunners::waitForDone() {
+    std::unique_lock guard(jobsLock_);
+    jobsChanged_.wait(guard, [&] { return jobs_.empty() && runningJobs_ == 0; });
+}
+
+void StoreWorkRunners::submit(std::function<void()> job) {
+    std::lock_guard guard(jobsLock_);
+    jobs_.push_back(std::move(job));
+    jobsChanged_.notify_one();
+}
+
+}  // namespace kavra

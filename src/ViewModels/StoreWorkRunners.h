@@ -1,0 +1,217 @@
+#pragma once
+
+// The two ways the result lists reach the store: work moved off the GUI
+// thread onto a thread pool of the runners' own, and its outcome posted back
+// to the GUI thread. The store's serial queue already serializes the calls;
+// the runners add no queue.
+
+#include "Services/Storage/ClipStoring.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QRunnable>
+#include <QThreadPool>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace kavra {
+
+// A handle on one asynchronous task of a result list (a search with its
+// top-up, an expansion, a hydration). Cancelling is idempotent, safe from any
+// thread, and runs the cancellation handler of the step now in flight on the
+// cancelling thread; it never runs the task's resumption itself. Copies share
+// one task; a default-constructed handle names none.
+class StoreTaskHandle {
+public:
+    StoreTaskHandle() = default;
+    static StoreTaskHandle make();
+
+    explicit operator bool() const { return state_ != nullptr; }
+    friend bool operator==(const StoreTaskHandle& a, const StoreTaskHandle& b) { return a.state_ == b.state_; }
+
+    void cancel() const;
+    bool isCancelled() const;
+
+    // For the runners: installs the handler of the step in flight, running it
+    // at once when the task is already cancelled. Returns the step's number
+    // for clearCancellationHandler.
+    quint64 setCancellationHandler(std::function<void()> handler) const;
+    // Removes the handler when it is still the given step's.
+    void clearCancellationHandler(quint64 step) const;
+
+private:
+    struct State {
+        mutable std::mutex lock;
+        bool cancelled = false;
+        quint64 step = 0;
+        std::function<void()> handler;
+    };
+    std::shared_ptr<State> state_;
+};
+
+// The state one cancellable store call shares between its awaiting task, its
+// worker and its cancellation handler. Whichever of cancel() and resume()
+// comes first takes the continuation and resumes it; the other does nothing.
+// Any thread. A continuation is never run while the lock is held.
+template <typename T>
+class CancellableSearchWorkState {
+public:
+    using Continuation = std::function<void(std::optional<T>)>;
+
+    void registerContinuation(Continuation continuation) {
+        {
+            std::lock_guard guard(lock_);
+            if (!cancelled_) {
+                continuation_ = std::move(continuation);
+                return;
+            }
+        }
+        continuation(std::nullopt);
+    }
+
+    void cancel() {
+        Continuation taken;
+        {
+            std::lock_guard guard(lock_);
+            cancelled_ = true;
+            taken = std::exchange(continuation_, nullptr);
+        }
+        if (taken) taken(std::nullopt);
+    }
+
+    void resume(std::optional<T> value) {
+        Continuation taken;
+        {
+            std::lock_guard guard(lock_);
+            taken = std::exchange(continuation_, nullptr);
+        }
+        if (taken) taken(std::move(value));
+    }
+
+    bool isCancelled() const {
+        std::lock_guard guard(lock_);
+        return cancelled_;
+    }
+
+private:
+    mutable std::mutex lock_;
+    Continuation continuation_;
+    bool cancelled_ = false;
+};
+
+// Closures bound for the GUI thread, run there in order by drain(). Lives on
+// the GUI thread; deliver() is safe from any thread.
+class StoreWorkMailbox : public QObject {
+    Q_OBJECT
+public:
+    StoreWorkMailbox();
+    void deliver(std::function<void()> closure);
+
+public slots:
+    void drain();
+
+private:
+    std::mutex lock_;
+    std::vector<std::function<void()>> pending_;
+};
+
+// The runners. Own a thread pool (never Qt's global one), so store work
+// waiting on the store queue cannot starve other users of the global pool.
+// Destroying the runners waits for the work in flight. Any thread.
+class StoreWorkRunners {
+public:
+    explicit StoreWorkRunners(int maxThreads = 4);
+    ~StoreWorkRunners();
+    StoreWorkRunners(const StoreWorkRunners&) = delete;
+    StoreWorkRunners& operator=(const StoreWorkRunners&) = delete;
+
+    // Runs `work` once on a pool thread, then posts `resume` with its value to
+    // the GUI thread (dropped when `context` is gone by then). Call on the GUI
+    // thread. Ignores
+    // cancellation. The work is destroyed on the pool thread before the post,
+    // so a store it holds is never released on the context's thread.
+    template <typename T>
+    void runStoreWork(QObject* context, std::function<T()> work, std::function<void(T)> resume) {
+        QPointer<QObject> target(context);
+        submit([this, target, work = std::move(work), resume = std::move(resume)]() mutable {
+            T value = work();
+            work = nullptr;
+            post(target,
+                 [resume = std::move(resume), value = std::move(value)]() mutable { resume(std::move(value)); });
+        });
+    }
+
+    // Runs `work` at most once on a pool thread with a fresh execution
+    // context, tied to `task`: cancelling the task cancels the context (the
+    // store stops soon) and posts `resume` with no value at once. `resume` runs
+    // exactly once on the GUI thread (unless `context` is gone), always posted (never inside
+    // cancel()), with the work's value only when neither the task nor the
+    // context was cancelled before the value was handed over; the work does
+    // not run when the cancel came first.
+    template <typename T>
+    void runCancellableSearchStoreWork(QObject* context, const StoreTaskHandle& task,
+                                       std::function<T(const std::shared_ptr<SearchExecutionContext>&)> work,
+                                       std::function<void(std::optional<T>)> resume) {
+        auto state = std::make_shared<CancellableSearchWorkState<T>>();
+        auto execution = std::make_shared<SearchExecutionContext>();
+        QPointer<QObject> target(context);
+        const quint64 step = task.setCancellationHandler([execution, weakState = std::weak_ptr(state)] {
+            execution->cancel();
+            if (auto live = weakState.lock()) live->cancel();
+        });
+        state->registerContinuation([this, target, task, step, resume = std::move(resume)](std::optional<T> value) {
+            post(target, [task, step, resume, value = std::move(value)]() mutable {
+                task.clearCancellationHandler(step);
+                resume(std::move(value));
+            });
+        });
+        submit([state, execution, work = std::move(work)]() mutable {
+            if (state->isCancelled()) {
+                work = nullptr;
+                state->resume(std::nullopt);
+                return;
+            }
+            std::optional<T> value(work(execution));
+            work = nullptr;
+            if (execution->isCancelled() || state->isCancelled()) value.reset();
+            state->resume(std::move(value));
+        });
+    }
+
+    // Waits until no work is queued or running. For tests and shutdown.
+    void waitForDone();
+
+private:
+    void submit(std::function<void()> job);
+
+    // Queues fn for the GUI thread, where `target` is checked: only that
+    // thread may look at whether the context still exists. The closure goes
+    // through the mailbox's mutex rather than inside a posted event, so the
+    // hand-over is a plain lock that race checkers can follow.
+    template <typename Fn>
+    void post(const QPointer<QObject>& target, Fn&& fn) {
+        mailbox_->deliver([target, fn = std::forward<Fn>(fn)]() mutable {
+            if (target) fn();
+        });
+    }
+    // Jobs wait here for the pool's threads, each of which runs one loop that
+    // takes them in order; a plain mutex hands them over.
+    std::mutex jobsLock_;
+    std::condition_variable jobsChanged_;
+    std::deque<std::function<void()>> jobs_;
+    int runningJobs_ = 0;
+    bool stopping_ = false;
+    std::unique_ptr<StoreWorkMailbox> mailbox_;
+    QThreadPool pool_;
+};
+
+}  // namespace kavra

@@ -1,0 +1,186 @@
+// The runners: every awaiting task resumes exactly once, a cancelled search
+// never delivers a value, and work whose cancel came first never runs.
+#include "ViewModels/StoreWorkRunners.h"
+
+#include "ViewModels/ResultsTestSupport.h"
+#include "support/TestApplication.h"
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <random>
+#include <vector>
+
+namespace kavra::test {
+namespace {
+
+const bool guiApplication = requestGuiApplication();
+
+TEST(StoreWorkRunnersTest, CancelAndCompletionRacesResumeExactlyOnce) {
+    constexpr int runs = 10000;
+    StoreWorkRunners runners(4);
+    QObject context;
+    std::atomic<int> sequence{0};
+    struct Run {
+        std::atomic<int> resumptions{0};
+        std::atomic<bool> gotValue{false};
+        std::atomic<int> workEnded{0};
+        int cancelReturned = 0;
+    };
+    std::vector<Run> record(runs);
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> spin(0, 2000);
+    for (int i = 0; i < runs; ++i) {
+        const StoreTaskHandle task = StoreTaskHandle::make();
+        runners.runCancellableSearchStoreWork<int>(
+            &context, task,
+            [&, i](const std::shared_ptr<SearchExecutionContext>&) {
+                record[i].workEnded = ++sequence;
+                return i;
+            },
+            [&, i](std::optional<int> value) {
+                ++record[i].resumptions;
+                if (value) {
+                    EXPECT_EQ(*value, i);
+                    record[i].gotValue = true;
+                }
+            });
+        volatile int sink = 0;
+        for (int n = spin(random); n > 0; --n) sink = sink + 1;
+        task.cancel();
+        record[i].cancelReturned = ++sequence;
+        // Never resumed inside cancel(): always posted.
+        EXPECT_EQ(record[i].resumptions.load(), 0);
+    }
+    runners.waitForDone();
+    ASSERT_TRUE(pumpUntil([&] {
+        for (const Run& run : record)
+            if (run.resumptions == 0) return false;
+        return true;
+    }));
+    QCoreApplication::processEvents();
+    int values = 0;
+    for (const Run& run : record) {
+        ASSERT_EQ(run.resumptions.load(), 1);
+        if (run.gotValue) {
+            ++values;
+            // A value is only handed over by work that ended before the cancel returned.
+            ASSERT_GT(run.workEnded.load(), 0);
+            ASSERT_LT(run.workEnded.load(), run.cancelReturned);
+        }
+    }
+    RecordProperty("values", values);
+}
+
+TEST(StoreWorkRunnersTest, WorkCancelledBeforeItStartsNeverRuns) {
+    StoreWorkRunners runners(1);
+    QObject context;
+    // Occupy the only thread so the search waits in the queue.
+    std::atomic<bool> unblock{false};
+    runners.runStoreWork<int>(
+        &context,
+        [&] {
+            while (!unblock) QThread::yieldCurrentThread();
+            return 0;
+        },
+        [](int) {});
+    std::atomic<int> ran{0};
+    int resumptions = 0;
+    std::optional<int> delivered;
+    const StoreTaskHandle queued = StoreTaskHandle::make();
+    runners.runCancellableSearchStoreWork<int>(
+        &context, queued, [&](const std::shared_ptr<SearchExecutionContext>&) { return ++ran; },
+        [&](std::optional<int> value) {
+            ++resumptions;
+            delivered = value;
+        });
+    queued.cancel();
+    // A task cancelled before it asks for work resumes with no value too.
+    const StoreTaskHandle early = StoreTaskHandle::make();
+    early.cancel();
+    int earlyResumptions = 0;
+    runners.runCancellableSearchStoreWork<int>(
+        &context, early, [&](const std::shared_ptr<SearchExecutionContext>&) { return ++ran; },
+        [&](std::optional<int> value) {
+            ++earlyResumptions;
+            EXPECT_FALSE(value);
+        });
+    ASSERT_TRUE(pumpUntil([&] { return resumptions == 1 && earlyResumptions == 1; }));
+    EXPECT_FALSE(delivered);
+    unblock = true;
+    runners.waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ran.load(), 0);
+    EXPECT_EQ(resumptions, 1);
+    EXPECT_EQ(earlyResumptions, 1);
+}
+
+TEST(StoreWorkRunnersTest, CancellingWhileTheStoreWorksResumesAtOnceAndTheStoreSeesIt) {
+    StoreWorkRunners runners(2);
+    QObject context;
+    std::atomic<bool> started{false};
+    std::atomic<bool> sawCancel{false};
+    int resumptions = 0;
+    std::optional<int> delivered;
+    const StoreTaskHandle task = StoreTaskHandle::make();
+    runners.runCancellableSearchStoreWork<int>(
+        &context, task,
+        [&](const std::shared_ptr<SearchExecutionContext>& execution) {
+            started = true;
+            while (!execution->isCancelled()) QThread::yieldCurrentThread();
+            sawCancel = true;
+            return 42;
+        },
+        [&](std::optional<int> value) {
+            ++resumptions;
+            delivered = value;
+        });
+    while (!started) QThread::yieldCurrentThread();
+    task.cancel();
+    // Resumed before the work returns (the work may still be finishing).
+    ASSERT_TRUE(pumpUntil([&] { return resumptions == 1; }));
+    runners.waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(sawCancel);
+    EXPECT_EQ(resumptions, 1);
+    EXPECT_FALSE(delivered);
+}
+
+TEST(StoreWorkRunnersTest, PlainWorkIgnoresCancellationAndEachCallResumesItsOwnTask) {
+    StoreWorkRunners runners(2);
+    QObject context;
+    std::vector<int> values;
+    for (int i = 0; i < 8; ++i)
+        runners.runStoreWork<int>(
+            &context, [i] { return i * 10; }, [&](int value) { values.push_back(value); });
+    std::vector<int> searchValues;
+    for (int i = 0; i < 8; ++i)
+        runners.runCancellableSearchStoreWork<int>(
+            &context, StoreTaskHandle::make(), [i](const std::shared_ptr<SearchExecutionContext>&) { return i; },
+            [&](std::optional<int> value) { searchValues.push_back(value.value_or(-1)); });
+    ASSERT_TRUE(pumpUntil([&] { return values.size() == 8 && searchValues.size() == 8; }));
+    std::sort(values.begin(), values.end());
+    std::sort(searchValues.begin(), searchValues.end());
+    EXPECT_EQ(values, (std::vector<int>{0, 10, 20, 30, 40, 50, 60, 70}));
+    EXPECT_EQ(searchValues, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+}
+
+TEST(StoreWorkRunnersTest, AResultForAContextThatIsGoneIsDropped) {
+    StoreWorkRunners runners(1);
+    int resumptions = 0;
+    {
+        QObject context;
+        runners.runStoreWork<int>(
+            &context, [] { return 1; }, [&](int) { ++resumptions; });
+        runners.waitForDone();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(resumptions, 0);
+}
+
+}  // namespace
+}  // namespace kavra::test
