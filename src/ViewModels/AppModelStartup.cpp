@@ -3,11 +3,14 @@
 // and opening the store of the chosen mode.
 #include "ViewModels/AppModel.h"
 
+#include "Services/Storage/StoreThreadGuard.h"
+
 #include "Platform/PrivateFile.h"
 #include "Platform/UserDefaults.h"
 #include "Services/Hotkeys/SidebarHotkeyManager.h"
 #include "Services/Security/EncryptionManaging.h"
 #include "Services/Storage/ClipStoring.h"
+#include "Services/Storage/StoreThreadGuard.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -112,8 +115,10 @@ AppModel::AppModel(AppModelOptions options, QObject* parent)
 
     loadPreferences();
 
-    mainResults_ = std::make_unique<ResultsController>(30, 120);
-    sidebarResults_ = std::make_unique<ResultsController>(30, 120);
+    // The lists debounce and delay on the model's clock, so tests drive both on one virtual clock.
+    mainResults_ = std::make_unique<ResultsController>(30, 120, ResultsControllerOptions{.timerSource = timerSource_});
+    sidebarResults_ =
+        std::make_unique<ResultsController>(30, 120, ResultsControllerOptions{.timerSource = timerSource_});
     mainResults_->setSearchMode(searchExperienceMode_);
     sidebarResults_->setSearchMode(searchExperienceMode_);
 
@@ -189,6 +194,7 @@ void AppModel::startWithPreloadedStore(std::shared_ptr<ClipStoring> preloaded) {
     if (!store_) {
         try {
             // A synchronous store open on the main thread, as in configureEnvironment.
+            const AllowStoreCallOnThisThread startupOpen;
             store_ = dependencies_.clipStoreFactory(*dbPath_, *blobsPath_);
         } catch (const std::exception& error) {
             qWarning().noquote() << "Failed to create UITest store:" << describe(error);
@@ -220,7 +226,12 @@ void AppModel::configureEnvironment(SecurityMode mode) {
         // The one synchronous store call on the main thread: the model's state
         // after construction depends on the store opening, so start-up waits
         // for it (measured by kavra_model_start_bench).
-        setStore(dependencies_.clipStoreFactory(*dbPath_, *blobsPath_));
+        std::shared_ptr<ClipStoring> opened;
+        {
+            const AllowStoreCallOnThisThread startupOpen;
+            opened = dependencies_.clipStoreFactory(*dbPath_, *blobsPath_);
+        }
+        setStore(std::move(opened));
     } catch (const std::exception& error) {
         setStore(nullptr);
         setErrorMessage(QStringLiteral("Failed to open environment: ") + describe(error));

@@ -16,6 +16,7 @@
 #include "Services/Hotkeys/SidebarHotkeyManager.h"
 #include "Services/Security/EncryptionManager.h"
 #include "Services/Storage/ClipStore.h"
+#include "Services/Storage/StoreThreadGuard.h"
 #include "ViewModels/AppModel.h"
 #include "ViewModels/MigrationPasswordPromptCoordinator.h"
 
@@ -89,6 +90,7 @@ protected:
 
     // A history database in the mode's folder, as an earlier run left it.
     void seedDatabase(SecurityMode mode) {
+        const AllowStoreCallOnThisThread setUp;
         ClipStore store(databasePath(mode), QDir(modeFolder(mode)).filePath(AppModel::blobsFolderName),
                         std::make_shared<PlainEncryptionManager>());
     }

@@ -1,4 +1,5 @@
 #include "ViewModels/AppModelFixture.h"
+#include "ViewModels/ResultsTestSupport.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -284,4 +285,27 @@ TEST_F(AppModelTest, ShortcutTextIsSetAtConstructionAndAgainOnTheFirstDelivery) 
     hotkeys->setShortcut(SidebarShortcut{.keyCode = 49, .modifiersRawValue = SidebarShortcut::controlFlag});
     QCoreApplication::processEvents();
     EXPECT_EQ(model.currentShortcutDisplayString(), QStringLiteral("Super+Space"));
+}
+
+// The model drives its two lists: a plain start opens the store unlocked and
+// the main list shows the recent history, newest first, read off the GUI thread.
+TEST_F(AppModelTest, APlainStartShowsTheRecentHistoryInTheMainList) {
+    offGuiThread([&] {
+        ClipStore store(databasePath(SecurityMode::plain),
+                        QDir(modeFolder(SecurityMode::plain)).filePath(AppModel::blobsFolderName),
+                        std::make_shared<PlainEncryptionManager>());
+        for (int i = 1; i <= 3; ++i)
+            store.recordCopy({.appName = QStringLiteral("Editor"), .text = QStringLiteral("clip %1").arg(i),
+                              .createdAt = 1000 * i});
+    });
+    AppModel& opened = makeOpenPlainModel();
+    ResultsController& main = opened.mainResults();
+    EXPECT_TRUE(main.isUnlocked());
+    ASSERT_TRUE(pumpUntil([&] {
+        clock->advance(std::chrono::milliseconds(10));
+        return main.searchResults().size() == 3;
+    }));
+    QStringList titles;
+    for (const ClipListItem& item : main.searchResults()) titles << item.displayTitle;
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("clip 3"), QStringLiteral("clip 2"), QStringLiteral("clip 1")}));
 }

@@ -187,9 +187,13 @@ TEST_F(AppModelTest, TimeStampsOfAutomatedRunsAlwaysMoveForward) {
 }
 
 TEST_F(AppModelTest, PreloadedStoreOpensPlainWithoutMonitoringOrFolders) {
-    auto preloaded = std::shared_ptr<ClipStoring>(std::make_shared<ClipStore>(
-        QDir(root.path()).filePath(QStringLiteral("pre.db")), QDir(root.path()).filePath(QStringLiteral("pre-blobs")),
-        std::make_shared<PlainEncryptionManager>()));
+    std::shared_ptr<ClipStoring> preloaded;
+    {
+        const AllowStoreCallOnThisThread setUp;
+        preloaded = std::make_shared<ClipStore>(QDir(root.path()).filePath(QStringLiteral("pre.db")),
+                                                QDir(root.path()).filePath(QStringLiteral("pre-blobs")),
+                                                std::make_shared<PlainEncryptionManager>());
+    }
     AppModelOptions given = options();
     given.preloadedStore = preloaded;
     given.uiTestConfig = UITestConfig{.isUITest = true,

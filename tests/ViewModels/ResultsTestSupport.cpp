@@ -184,7 +184,7 @@ void GatedStore::deleteContent(qint64 contentId) {
     pass("deleteContent");
     inner_->deleteContent(contentId);
 }
-std::vector<qint64> GatedStore::pruneEvents(qint64 olderThan) {
+PruneResult GatedStore::pruneEvents(qint64 olderThan) {
     pass("pruneEvents");
     return inner_->pruneEvents(olderThan);
 }

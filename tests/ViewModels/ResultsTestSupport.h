@@ -100,7 +100,7 @@ public:
                                       const std::shared_ptr<SearchExecutionContext>& execution) override;
     QList<SearchAppSuggestion> fetchSearchAppSuggestions(const QString& filter, int limit) override;
     void deleteContent(qint64 contentId) override;
-    std::vector<qint64> pruneEvents(qint64 olderThan) override;
+    PruneResult pruneEvents(qint64 olderThan) override;
     void handleVaultLock() override;
     void handleVaultUnlock() override;
     void storeRichTypes(qint64 contentId, const QList<RichTypeInput>& types) override;

@@ -11,6 +11,7 @@ namespace {
 
 // -1 until the environment was read.
 std::atomic<int> guardArmed{-1};
+thread_local int allowedOnThisThread = 0;
 
 }  // namespace
 
@@ -27,8 +28,11 @@ bool isStoreGuiThreadGuardArmed() {
 
 void setStoreGuiThreadGuardArmed(bool armed) { guardArmed.store(armed ? 1 : 0, std::memory_order_relaxed); }
 
+AllowStoreCallOnThisThread::AllowStoreCallOnThisThread() { ++allowedOnThisThread; }
+AllowStoreCallOnThisThread::~AllowStoreCallOnThisThread() { --allowedOnThisThread; }
+
 void checkStoreCallThread(const char* operation) {
-    if (!isStoreGuiThreadGuardArmed()) return;
+    if (allowedOnThisThread > 0 || !isStoreGuiThreadGuardArmed()) return;
     // A QCoreApplication alone (the core's test suites, tools) has no windows to freeze.
     const QCoreApplication* app = QCoreApplication::instance();
     if (!app || !app->inherits("QGuiApplication") || QThread::currentThread() != app->thread()) return;

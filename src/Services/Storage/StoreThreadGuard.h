@@ -12,6 +12,16 @@ namespace kavra {
 // thread. Otherwise does nothing.
 void checkStoreCallThread(const char* operation);
 
+// While one lives, store calls of its thread pass the guard: the few opens
+// that start-up must wait for on the GUI thread say so with one. Not copyable.
+class AllowStoreCallOnThisThread {
+public:
+    AllowStoreCallOnThisThread();
+    ~AllowStoreCallOnThisThread();
+    AllowStoreCallOnThisThread(const AllowStoreCallOnThisThread&) = delete;
+    AllowStoreCallOnThisThread& operator=(const AllowStoreCallOnThisThread&) = delete;
+};
+
 // Any thread. Overrides the environment's choice.
 void setStoreGuiThreadGuardArmed(bool armed);
 bool isStoreGuiThreadGuardArmed();

@@ -50,6 +50,13 @@ TEST_F(StoreThreadGuardTest, TheSameCallRunsOffTheGuiThreadAndWhenDisarmed) {
     setStoreGuiThreadGuardArmed(false);
     EXPECT_EQ(store->fetchRecentEvents(10, 0, ClipSortMode::lastActivity, ClipFilterMode::all).size(), 1);
     setStoreGuiThreadGuardArmed(true);
+    // A call that start-up must wait for says so, for its own scope only.
+    {
+        const AllowStoreCallOnThisThread startupOpen;
+        EXPECT_EQ(store->fetchRecentEvents(10, 0, ClipSortMode::lastActivity, ClipFilterMode::all).size(), 1);
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(store->fetchEvent(1), "GUI thread: .*fetchEvent");
 }
 
 }  // namespace
