@@ -22,7 +22,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <vector>
 
@@ -269,8 +268,8 @@ private:
     // Runs body on the store queue and returns its result or rethrows. In
     // test builds, entering from the GUI thread aborts naming the operation.
     template <typename Body>
-    auto onQueue(Body&& body, const std::source_location& operation = std::source_location::current()) {
-        checkStoreCallThread(operation.function_name());
+    auto onQueue(Body&& body, const char* operation = __builtin_FUNCTION()) {
+        checkStoreCallThread(operation);
         lastActivity_.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
         return dbQueue_.sync(std::forward<Body>(body));
     }

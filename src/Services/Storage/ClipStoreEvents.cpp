@@ -33,8 +33,15 @@ ClipImportEventWriteResult ClipStore::recordPasteForImport(const RecordEventRequ
 ClipImportEventWriteResult ClipStore::recordEventForExistingContentImpl(ClipEventType type,
                                                                         const RecordEventRequest& request,
                                                                         TransactionScope transaction) {
-    const auto& [contentId, appBundle, appName, eventExternalId, appIconData, windowTitle, at] = request;
-    const QString externalId = makeExternalId(eventExternalId);
+    // Named references rather than a structured binding: clang 14, which
+    // builds the fuzzers, cannot capture a binding in the lambda below.
+    const qint64 contentId = request.contentId;
+    const std::optional<QString>& appBundle = request.appBundle;
+    const std::optional<QString>& appName = request.appName;
+    const std::optional<QByteArray>& appIconData = request.appIconData;
+    const std::optional<QString>& windowTitle = request.windowTitle;
+    const qint64 at = request.at;
+    const QString externalId = makeExternalId(request.eventExternalId);
     ClipImportEventWriteResult result;
     const auto write = [&] {
         if (const std::optional<EventReference> existing = lookupEvent(externalId)) {
