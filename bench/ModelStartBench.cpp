@@ -3,7 +3,7 @@
 // unlocked with its first search asked for; encrypted: open and locked). The
 // store opens synchronously on the main thread at every launch, so this is
 // time the user waits for the first window. Prints "name value unit" lines.
-#include "StoreBenchHistory.h"
+#include "BenchHistoryFolder.h"
 
 #include "Platform/Linux/FileSecretStore.h"
 #include "Platform/Linux/LinuxBiometricAuthenticator.h"
@@ -31,14 +31,10 @@ using namespace kavra::bench;
 
 namespace {
 
+// The history's options, shared with the other drivers, and how many launches.
 struct Options {
-    qint64 clips = 1000;
-    SecurityMode mode = SecurityMode::plain;
-    QString root;
-    quint64 seed = 1;
+    HistoryOptions history;
     int runs = 5;
-    bool keep = false;
-    QString password = QStringLiteral("bench password");
 };
 
 [[noreturn]] void usage() {
@@ -51,43 +47,15 @@ struct Options {
 Options parseOptions(const QStringList& args) {
     Options options;
     for (qsizetype i = 1; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        const auto value = [&]() -> QString {
-            if (i + 1 >= args.size()) usage();
-            return args[++i];
-        };
-        bool ok = true;
-        if (arg == QLatin1String("--clips")) {
-            options.clips = value().toLongLong(&ok);
-            ok = ok && options.clips > 0;
-        } else if (arg == QLatin1String("--mode")) {
-            const auto mode = securityModeFromRaw(value());
-            ok = mode.has_value();
-            if (ok) options.mode = *mode;
-        } else if (arg == QLatin1String("--db-dir")) {
-            options.root = value();
-        } else if (arg == QLatin1String("--seed")) {
-            options.seed = value().toULongLong(&ok);
-        } else if (arg == QLatin1String("--runs")) {
-            options.runs = value().toInt(&ok);
+        if (parseHistoryOption(args, i, options.history, usage)) continue;
+        bool ok = false;
+        if (args[i] == QLatin1String("--runs") && i + 1 < args.size()) {
+            options.runs = args[++i].toInt(&ok);
             ok = ok && options.runs > 0;
-        } else if (arg == QLatin1String("--keep")) {
-            options.keep = true;
-        } else {
-            ok = false;
         }
         if (!ok) usage();
     }
     return options;
-}
-
-void check(bool condition, const char* what) {
-    if (!condition) throw std::runtime_error(std::string("check failed: ") + what);
-}
-
-void figure(const char* name, double value, const char* unit) {
-    std::printf("%s %.3f %s\n", name, value, unit);
-    std::fflush(stdout);
 }
 
 std::shared_ptr<EncryptionManager> makeVault(const QDir& root) {
@@ -102,9 +70,9 @@ std::shared_ptr<EncryptionManager> makeVault(const QDir& root) {
 
 // The history of the stored mode, seeded once and reused while it matches.
 void prepareHistory(const Options& options, const QDir& root) {
-    const QDir folder(AppModel::baseDirectory(options.mode));
+    const QDir folder(AppModel::baseDirectory(options.history.mode));
     const QString marker = folder.filePath(QStringLiteral("history.txt"));
-    const QString expected = QStringLiteral("clips=%1 seed=%2\n").arg(options.clips).arg(options.seed);
+    const QString expected = QStringLiteral("clips=%1 seed=%2\n").arg(options.history.clips).arg(options.history.seed);
     QFile markerFile(marker);
     if (markerFile.open(QIODevice::ReadOnly) && QString::fromUtf8(markerFile.readAll()) == expected &&
         QFileInfo::exists(folder.filePath(AppModel::databaseFileName)))
@@ -114,12 +82,12 @@ void prepareHistory(const Options& options, const QDir& root) {
     QDir(root.filePath(QStringLiteral("secrets"))).removeRecursively();
 
     auto vault = makeVault(root);
-    vault->setMode(options.mode);
-    if (options.mode == SecurityMode::encrypted) vault->initializeVault(options.password);
+    vault->setMode(options.history.mode);
+    if (options.history.mode == SecurityMode::encrypted) vault->initializeVault(options.history.password);
     {
         ClipStore store(folder.filePath(AppModel::databaseFileName), folder.filePath(AppModel::blobsFolderName), vault);
         const auto start = Clock::now();
-        HistoryGenerator(options.seed, options.clips).populate(store);
+        HistoryGenerator(options.history.seed, options.history.clips).populate(store);
         figure("seed_s", msSince(start) / 1000.0, "s");
     }
     check(markerFile.open(QIODevice::WriteOnly | QIODevice::Truncate), "the history marker can be written");
@@ -149,7 +117,7 @@ AppModelDependencies dependencies(const std::shared_ptr<EncryptionManager>& vaul
 
 int run(const Options& options) {
     const QString rootPath =
-        options.root.isEmpty() ? QDir::temp().filePath(QStringLiteral("kavra-model-start")) : options.root;
+        options.history.dir.isEmpty() ? QDir::temp().filePath(QStringLiteral("kavra-model-start")) : options.history.dir;
     check(QDir().mkpath(rootPath), "the bench folder can be made");
     const QDir root(rootPath);
     UserDefaults::setStandardFile(root.filePath(QStringLiteral("preferences.json")));
@@ -157,7 +125,7 @@ int run(const Options& options) {
     prepareHistory(options, root);
 
     UserDefaults::standard().clear();
-    SecurityModeManager::set(options.mode);
+    SecurityModeManager::set(options.history.mode);
     UserDefaults::standard().setBool(AppModel::onboardingCompletedKey, true);
     UserDefaults::standard().sync();
 
@@ -175,7 +143,7 @@ int run(const Options& options) {
         storeSamples.push_back(storeOpenMs);
         check(model->store() != nullptr, "the storage opened");
         check(!model->errorMessage(), "no start-up error");
-        check(model->isUnlocked() == (options.mode == SecurityMode::plain), "the lock state of the mode");
+        check(model->isUnlocked() == (options.history.mode == SecurityMode::plain), "the lock state of the mode");
         check(!model->needsSetup(), "the vault exists");
         model.reset();
         QThreadPool::globalInstance()->waitForDone();  // the store closes off the main thread
@@ -189,7 +157,7 @@ int run(const Options& options) {
     figure("store_open_ms", storeSamples[storeSamples.size() / 2], "ms");
 
     AppModel::setAppSupportOverride(std::nullopt);
-    if (!options.keep) QDir(rootPath).removeRecursively();
+    if (!options.history.keep) QDir(rootPath).removeRecursively();
     return 0;
 }
 
