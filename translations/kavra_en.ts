@@ -119,5 +119,13 @@
         <source>Could not update launch at login: %@</source>
         <translation>Could not update launch at login: %@</translation>
     </message>
+    <message>
+        <source>Settings</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Kavra Clipboard Manager</source>
+        <translation>Kavra Clipboard Manager</translation>
+    </message>
 </context>
 </TS>

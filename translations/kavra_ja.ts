@@ -119,5 +119,13 @@
         <source>Could not update launch at login: %@</source>
         <translation>ログイン時の起動を更新できませんでした: %@</translation>
     </message>
+    <message>
+        <source>Settings</source>
+        <translation>設定</translation>
+    </message>
+    <message>
+        <source>Kavra Clipboard Manager</source>
+        <translation>Kavra クリップボードマネージャ</translation>
+    </message>
 </context>
 </TS>

@@ -119,5 +119,13 @@
         <source>Could not update launch at login: %@</source>
         <translation>无法更新登录时启动：%@</translation>
     </message>
+    <message>
+        <source>Settings</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <source>Kavra Clipboard Manager</source>
+        <translation>Kavra 剪贴板管理器</translation>
+    </message>
 </context>
 </TS>

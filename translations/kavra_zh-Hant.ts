@@ -119,5 +119,13 @@
         <source>Could not update launch at login: %@</source>
         <translation>無法更新登入時啟動：%@</translation>
     </message>
+    <message>
+        <source>Settings</source>
+        <translation>設定</translation>
+    </message>
+    <message>
+        <source>Kavra Clipboard Manager</source>
+        <translation>Kavra 剪貼簿管理器</translation>
+    </message>
 </context>
 </TS>
