@@ -34,6 +34,9 @@ public:
 
     // Replaces the shortcut and tells the observers.
     void setShortcut(const SidebarShortcut& shortcut);
+    // Releases the registration and the press handler; at quit. Nothing is
+    // registered yet.
+    void shutdown() {}
 
 private:
     struct Observer {

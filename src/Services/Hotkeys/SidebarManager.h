@@ -15,6 +15,24 @@ public:
 
     // The next show was asked for by the global hot key.
     bool nextShowRequestedByHotkey = false;
+
+    // Without a panel these do nothing yet; the panel brings their bodies.
+    void showSidebar() {}
+    void hideSidebar() {}
+    void toggleSidebar()
+    {
+        if (isVisible()) {
+            nextShowRequestedByHotkey = false;
+            hideSidebar();
+        } else {
+            showSidebar();
+        }
+    }
+    void toggleSidebarFromHotkey()
+    {
+        nextShowRequestedByHotkey = true;
+        toggleSidebar();
+    }
 };
 
 }  // namespace kavra
