@@ -155,5 +155,25 @@
         <source>Starting import...</source>
         <translation>Starting import...</translation>
     </message>
+    <message>
+        <source>Authentication Required</source>
+        <translation>Authentication Required</translation>
+    </message>
+    <message>
+        <source>Login password</source>
+        <translation>Login password</translation>
+    </message>
+    <message>
+        <source>Unlock</source>
+        <translation>Unlock</translation>
+    </message>
+    <message>
+        <source>Incorrect password. Try again.</source>
+        <translation>Incorrect password. Try again.</translation>
+    </message>
+    <message>
+        <source>Authentication was cancelled.</source>
+        <translation>Authentication was cancelled.</translation>
+    </message>
 </context>
 </TS>

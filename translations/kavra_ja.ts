@@ -155,5 +155,25 @@
         <source>Starting import...</source>
         <translation>インポートを開始しています...</translation>
     </message>
+    <message>
+        <source>Authentication Required</source>
+        <translation>認証が必要です</translation>
+    </message>
+    <message>
+        <source>Login password</source>
+        <translation>ログインパスワード</translation>
+    </message>
+    <message>
+        <source>Unlock</source>
+        <translation>ロック解除</translation>
+    </message>
+    <message>
+        <source>Incorrect password. Try again.</source>
+        <translation>パスワードが正しくありません。もう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>Authentication was cancelled.</source>
+        <translation>認証がキャンセルされました。</translation>
+    </message>
 </context>
 </TS>

@@ -155,5 +155,25 @@
         <source>Starting import...</source>
         <translation>正在开始导入...</translation>
     </message>
+    <message>
+        <source>Authentication Required</source>
+        <translation>需要身份验证</translation>
+    </message>
+    <message>
+        <source>Login password</source>
+        <translation>登录密码</translation>
+    </message>
+    <message>
+        <source>Unlock</source>
+        <translation>解锁</translation>
+    </message>
+    <message>
+        <source>Incorrect password. Try again.</source>
+        <translation>密码不正确，请重试。</translation>
+    </message>
+    <message>
+        <source>Authentication was cancelled.</source>
+        <translation>身份验证已取消。</translation>
+    </message>
 </context>
 </TS>

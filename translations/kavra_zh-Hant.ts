@@ -155,5 +155,25 @@
         <source>Starting import...</source>
         <translation>正在開始匯入...</translation>
     </message>
+    <message>
+        <source>Authentication Required</source>
+        <translation>需要身分驗證</translation>
+    </message>
+    <message>
+        <source>Login password</source>
+        <translation>登入密碼</translation>
+    </message>
+    <message>
+        <source>Unlock</source>
+        <translation>解鎖</translation>
+    </message>
+    <message>
+        <source>Incorrect password. Try again.</source>
+        <translation>密碼不正確，請再試一次。</translation>
+    </message>
+    <message>
+        <source>Authentication was cancelled.</source>
+        <translation>身分驗證已取消。</translation>
+    </message>
 </context>
 </TS>
