@@ -127,5 +127,53 @@
         <source>Kavra Clipboard Manager</source>
         <translation>Kavra Clipboard Manager</translation>
     </message>
+    <message>
+        <source>Failed to mark clip sensitive: %@</source>
+        <translation>Failed to mark clip sensitive: %@</translation>
+    </message>
+    <message>
+        <source>Failed to update sensitive flag: %@</source>
+        <translation>Failed to update sensitive flag: %@</translation>
+    </message>
+    <message>
+        <source>Authentication is not available on this device.</source>
+        <translation>Authentication is not available on this device.</translation>
+    </message>
+    <message>
+        <source>Unlock sensitive clipboard content</source>
+        <translation>Unlock sensitive clipboard content</translation>
+    </message>
+    <message>
+        <source>Migrating to Encrypted Mode</source>
+        <translation>Migrating to Encrypted Mode</translation>
+    </message>
+    <message>
+        <source>Migrating to Plain Mode</source>
+        <translation>Migrating to Plain Mode</translation>
+    </message>
+    <message>
+        <source>Starting import...</source>
+        <translation>Starting import...</translation>
+    </message>
+    <message>
+        <source>Authentication Required</source>
+        <translation>Authentication Required</translation>
+    </message>
+    <message>
+        <source>Login password</source>
+        <translation>Login password</translation>
+    </message>
+    <message>
+        <source>Unlock</source>
+        <translation>Unlock</translation>
+    </message>
+    <message>
+        <source>Incorrect password. Try again.</source>
+        <translation>Incorrect password. Try again.</translation>
+    </message>
+    <message>
+        <source>Authentication was cancelled.</source>
+        <translation>Authentication was cancelled.</translation>
+    </message>
 </context>
 </TS>

@@ -127,5 +127,53 @@
         <source>Kavra Clipboard Manager</source>
         <translation>Kavra 剪贴板管理器</translation>
     </message>
+    <message>
+        <source>Failed to mark clip sensitive: %@</source>
+        <translation>无法将剪贴内容标记为敏感：%@</translation>
+    </message>
+    <message>
+        <source>Failed to update sensitive flag: %@</source>
+        <translation>无法更新敏感标记：%@</translation>
+    </message>
+    <message>
+        <source>Authentication is not available on this device.</source>
+        <translation>此设备上无法进行身份验证。</translation>
+    </message>
+    <message>
+        <source>Unlock sensitive clipboard content</source>
+        <translation>解锁敏感剪贴板内容</translation>
+    </message>
+    <message>
+        <source>Migrating to Encrypted Mode</source>
+        <translation>正在迁移到加密模式</translation>
+    </message>
+    <message>
+        <source>Migrating to Plain Mode</source>
+        <translation>正在迁移到普通模式</translation>
+    </message>
+    <message>
+        <source>Starting import...</source>
+        <translation>正在开始导入...</translation>
+    </message>
+    <message>
+        <source>Authentication Required</source>
+        <translation>需要身份验证</translation>
+    </message>
+    <message>
+        <source>Login password</source>
+        <translation>登录密码</translation>
+    </message>
+    <message>
+        <source>Unlock</source>
+        <translation>解锁</translation>
+    </message>
+    <message>
+        <source>Incorrect password. Try again.</source>
+        <translation>密码不正确，请重试。</translation>
+    </message>
+    <message>
+        <source>Authentication was cancelled.</source>
+        <translation>身份验证已取消。</translation>
+    </message>
 </context>
 </TS>

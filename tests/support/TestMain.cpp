@@ -19,10 +19,19 @@ bool& guiApplicationRequested() {
     static bool requested = false;
     return requested;
 }
+TestApplicationFactory& applicationFactory() {
+    static TestApplicationFactory factory;
+    return factory;
+}
 }  // namespace
 
 bool requestGuiApplication() {
     guiApplicationRequested() = true;
+    return true;
+}
+
+bool requestApplication(TestApplicationFactory factory) {
+    applicationFactory() = std::move(factory);
     return true;
 }
 
@@ -32,7 +41,10 @@ int main(int argc, char** argv) {
     // Store calls on a GUI thread abort; suites with a QCoreApplication only are never stopped.
     qputenv("KAVRA_STORE_GUI_THREAD_GUARD", "1");
     std::unique_ptr<QCoreApplication> app;
-    if (kavra::test::guiApplicationRequested()) {
+    if (const auto& factory = kavra::test::applicationFactory()) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = factory(argc, argv);
+    } else if (kavra::test::guiApplicationRequested()) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         app = std::make_unique<QGuiApplication>(argc, argv);
     } else {
