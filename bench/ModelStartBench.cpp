@@ -5,6 +5,9 @@
 // time the user waits for the first window. Prints "name value unit" lines.
 #include "BenchHistoryFolder.h"
 
+#include "fakes/FakePasteboard.h"
+
+#include "Platform/ImageTranscoder.h"
 #include "Platform/Linux/FileSecretStore.h"
 #include "Platform/Linux/LinuxBiometricAuthenticator.h"
 #include "Platform/UserDefaults.h"
@@ -109,7 +112,12 @@ AppModelDependencies dependencies(const std::shared_ptr<EncryptionManager>& vaul
         return store;
     };
     record.clipboardMonitorFactory = [](ClipboardMonitor::Handler handler) {
-        return std::make_unique<ClipboardMonitor>(ClipboardMonitor::Timing{}, std::move(handler));
+        return std::make_unique<ClipboardMonitor>(
+            ClipboardMonitor::Timing{},
+            ClipboardMonitor::Sources{.pasteboard = std::make_shared<test::FakePasteboard>(),
+                                      .workspace = {},
+                                      .imageTranscoder = makeQtImageTranscoder()},
+            std::move(handler));
     };
     record.loginItemManager = std::make_shared<LoginItemManager>();
     return record;

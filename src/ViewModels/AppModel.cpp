@@ -126,7 +126,7 @@ void AppModel::setPasteQueueExpanded(bool value) {
 }
 
 void AppModel::clearPasteQueue() {
-    setPasteQueue(PasteQueue::empty());
+    setPasteQueue(PasteQueue());
     queuePasteOperationToken_.reset();
     setQueueOperation(std::nullopt);
 }

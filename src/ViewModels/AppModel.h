@@ -768,7 +768,7 @@ private:
     std::optional<std::int64_t> lastPasteboardWriteChangeCount_;
 
     // Paste queue.
-    PasteQueue pasteQueue_ = PasteQueue::empty();
+    PasteQueue pasteQueue_ = PasteQueue();
     bool isPasteQueueExpanded_ = false;
 
     // Sidebar selection and focus.

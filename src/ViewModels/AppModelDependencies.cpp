@@ -1,6 +1,10 @@
 #include "ViewModels/AppModelDependencies.h"
 
+#include "Platform/ImageTranscoder.h"
+#include "Platform/Linux/DesktopEntry.h"
 #include "Platform/Linux/DesktopEntryAppIconProvider.h"
+#include "Platform/Linux/X11Pasteboard.h"
+#include "Platform/Linux/X11Workspace.h"
 #include "Services/Hotkeys/SidebarHotkeyManager.h"
 #include "Services/Security/EncryptionManager.h"
 #include "Services/Storage/ClipStore.h"
@@ -14,6 +18,19 @@ namespace {
 template <typename Interface, typename Instance>
 std::shared_ptr<Interface> unowned(Instance& instance) {
     return std::shared_ptr<Interface>(std::shared_ptr<void>(), &instance);
+}
+
+// The desktop's clipboard and windows, one each for the process (never
+// destroyed: they serve until exit). Main thread.
+std::shared_ptr<Pasteboard> livePasteboard() {
+    static auto* pasteboard = new X11Pasteboard;
+    return unowned<Pasteboard>(*pasteboard);
+}
+
+Workspace* liveWorkspace() {
+    static auto* workspace =
+        new X11Workspace(std::make_shared<DesktopEntryIndex>(DesktopEntryAppIconProvider::defaultDataDirs()));
+    return workspace;
 }
 
 }  // namespace
@@ -40,6 +57,9 @@ AppModelDependencies AppModelDependencies::makeLive(bool) {
                     ClipboardMonitor::Timing{.interval = std::chrono::milliseconds(500),
                                              .watchdogInterval = std::chrono::milliseconds(5000),
                                              .watchdogStaleAfter = std::chrono::milliseconds(15000)},
+                    ClipboardMonitor::Sources{.pasteboard = livePasteboard(),
+                                              .workspace = liveWorkspace(),
+                                              .imageTranscoder = makeQtImageTranscoder()},
                     std::move(handler));
             },
         .loginItemManager = std::make_shared<LoginItemManager>(),

@@ -4,12 +4,15 @@
 // real vault over an in-memory secret store, a scratch preferences file, a
 // virtual clock and fakes of the platform's sound, reveal and login item.
 
+#include "fakes/FakePasteboard.h"
+#include "fakes/FakeWorkspace.h"
 #include "fakes/InMemoryLoginItemManager.h"
 #include "fakes/InMemorySecretStore.h"
 #include "fakes/ManualTimerSource.h"
 #include "support/TempDir.h"
 
 #include "Platform/FileRevealing.h"
+#include "Platform/ImageTranscoder.h"
 #include "Platform/Linux/LinuxBiometricAuthenticator.h"
 #include "Platform/SoundPlayer.h"
 #include "Platform/UserDefaults.h"
@@ -118,7 +121,12 @@ protected:
             .clipboardMonitorFactory =
                 [this](ClipboardMonitor::Handler handler) {
                     ++monitorsMade;
-                    return std::make_unique<ClipboardMonitor>(ClipboardMonitor::Timing{}, std::move(handler));
+                    return std::make_unique<ClipboardMonitor>(
+                        monitorTiming,
+                        ClipboardMonitor::Sources{.pasteboard = pasteboard,
+                                                  .workspace = &workspace,
+                                                  .imageTranscoder = makeQtImageTranscoder()},
+                        std::move(handler));
                 },
             .loginItemManager = loginItems,
         };
@@ -160,6 +168,10 @@ protected:
     std::shared_ptr<ManualTimerSource> clock = std::make_shared<ManualTimerSource>();
     std::shared_ptr<FakeSoundPlayer> sounds = std::make_shared<FakeSoundPlayer>();
     std::shared_ptr<FakeFileRevealer> revealer = std::make_shared<FakeFileRevealer>();
+    std::shared_ptr<FakePasteboard> pasteboard = std::make_shared<FakePasteboard>();
+    FakeWorkspace workspace;
+    // Fast enough that a copy is taken in within a test's wait.
+    ClipboardMonitor::Timing monitorTiming{.interval = std::chrono::milliseconds(5)};
     bool mainWindowVisible = false;
     int storesOpened = 0;
     int monitorsMade = 0;

@@ -11,8 +11,12 @@ void dirty(AppModel& model) {
     const QUuid queueToken = QUuid::createUuid();
     model.setQueueOperation(queueToken);
     model.setQueuePasteOperationToken(queueToken);
-    PasteQueue queue = PasteQueue::empty();
-    queue.entries << PasteQueue::Entry{.id = QUuid::createUuid(), .eventId = 7, .captureOrder = 0};
+    PasteQueue queue = PasteQueue();
+    PasteQueue::Entry entry;
+    entry.id = QUuid::createUuid();
+    entry.eventId = 7;
+    entry.captureOrder = 0;
+    queue.entries << entry;
     queue.isCollecting = true;
     model.setPasteQueue(queue);
     model.eventDetailsCache().insert(7, std::make_shared<const ClipListItemBox>(ClipListItem{}), 10);
@@ -28,7 +32,7 @@ void expectClean(const AppModel& model, const QUuid& oldGeneration) {
     EXPECT_FALSE(model.isQueueOperationInFlight());
     EXPECT_TRUE(model.pasteQueue().entries.isEmpty());
     EXPECT_FALSE(model.pasteQueue().isCollecting);
-    EXPECT_NE(model.pasteQueue().generation, oldGeneration);
+    EXPECT_NE(model.pasteQueue().generation(), oldGeneration);
 }
 
 }  // namespace
@@ -36,7 +40,7 @@ void expectClean(const AppModel& model, const QUuid& oldGeneration) {
 TEST_F(AppModelTest, AssigningTheSameStoreStillResetsEverythingTiedToIt) {
     AppModel& model = makeOpenPlainModel();
     dirty(model);
-    const QUuid queueGeneration = model.pasteQueue().generation;
+    const QUuid queueGeneration = model.pasteQueue().generation();
     const auto generation = model.clipboardStoreGeneration();
 
     model.setStore(model.store());
@@ -53,7 +57,7 @@ TEST_F(AppModelTest, LockFlagAdvancesTheGenerationOnlyOnAChange) {
     AppModel& model = makeOpenPlainModel();
     ASSERT_TRUE(model.isUnlocked());
     dirty(model);
-    const QUuid queueGeneration = model.pasteQueue().generation;
+    const QUuid queueGeneration = model.pasteQueue().generation();
     const auto generation = model.clipboardStoreGeneration();
 
     model.setUnlocked(true);  // its own value: nothing at all

@@ -1,22 +1,357 @@
+// The monitor's shell: queues, timers, generations, the watchdog, the
+// heartbeat, the activation history and the drain of pasteboard snapshots.
 #include "Services/Clipboard/ClipboardMonitor.h"
 
-#include <algorithm>
-#include <utility>
+#include "Platform/CostCache.h"
+#include "Platform/ImageTranscoder.h"
+#include "Platform/Pasteboard.h"
+#include "Platform/PlatformClock.h"
+#include "Platform/Workspace.h"
+#include "Services/Clipboard/MonitorQueue.h"
+#include "Services/Clipboard/PasteboardChangeReading.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QThread>
+
+#include <deque>
+#include <mutex>
 
 namespace kavra {
 
-ClipboardMonitor::ClipboardMonitor(Timing timing, Handler handler) : handler_(std::move(handler)) {
+Q_LOGGING_CATEGORY(lcClipboardMonitor, "app.kavra.ClipboardManager.ClipboardMonitor")
+
+namespace {
+
+using Clock = PlatformClock;
+
+double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double seconds(std::chrono::milliseconds d) { return std::chrono::duration<double>(d).count(); }
+
+bool isMainThread() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
+
+// Application icons by application id: rendered once by the workspace,
+// carried by every capture.
+CostCache<QString, QByteArray>& appIconCache() {
+    static CostCache<QString, QByteArray> cache(CostCache<QString, QByteArray>::noLimit, 128);
+    return cache;
+}
+
+}  // namespace
+
+struct AppSnapshot {
+    std::optional<QString> bundle;
+    std::optional<QString> name;
+    std::optional<QByteArray> iconData;
+};
+
+struct ClipboardMonitor::Core : std::enable_shared_from_this<ClipboardMonitor::Core> {
+    static constexpr std::size_t activationHistoryLimit = 32;
+
+    Timing timing;
+    Sources sources;
+    Handler handler;
+
+    // Poll queue only.
+    std::int64_t lastChangeCount = 0;
+    std::optional<MonitorQueue::TimerId> timer;
+    Clock::time_point lastHeartbeatLogAt = Clock::time_point::min();
+    // Watchdog queue only.
+    std::optional<MonitorQueue::TimerId> watchdogTimer;
+    // Main thread only.
+    QMetaObject::Connection activationObserver;
+
+    mutable std::mutex lifecycleLock;
+    std::uint64_t lifecycleGeneration = 0;
+
+    std::mutex heartbeatLock;
+    Clock::time_point lastPollCompletedAt;
+    std::int64_t lastPasteboardReadChangeCount = 0;
+
+    std::mutex appSnapshotLock;
+    std::deque<std::pair<Clock::time_point, AppSnapshot>> activations;  // oldest first
+
+    // Last: their threads may run the blocks above until they are destroyed.
+    MonitorQueue watchdogQueue{QStringLiteral("kavra.clipboard.monitor.watchdog")};
+    MonitorQueue queue{QStringLiteral("kavra.clipboard.monitor")};
+
+    std::uint64_t advanceLifecycleGeneration() {
+        std::lock_guard lock(lifecycleLock);
+        return ++lifecycleGeneration;
+    }
+    std::uint64_t currentLifecycleGeneration() const {
+        std::lock_guard lock(lifecycleLock);
+        return lifecycleGeneration;
+    }
+    bool isCurrent(std::uint64_t generation) const { return currentLifecycleGeneration() == generation; }
+
+    // Runs f with the core on the poll queue, if the core and the generation live.
+    template <typename F>
+    void onPollQueue(std::uint64_t generation, F f) {
+        queue.async([weak = weak_from_this(), generation, f = std::move(f)] {
+            const std::shared_ptr<Core> core = weak.lock();
+            if (core && core->isCurrent(generation)) f(*core);
+        });
+    }
+
+    // --- Poll timer (poll queue) ---
+
+    void startPollTimerOnQueue(std::uint64_t generation, const char* reason) {
+        timer = queue.startTimer(timing.interval, [weak = weak_from_this(), generation] {
+            if (const std::shared_ptr<Core> core = weak.lock()) core->poll(generation);
+        });
+        recordPollHeartbeat(lastChangeCount, Clock::now());
+        qCInfo(lcClipboardMonitor, "Clipboard poll timer started generation=%llu reason=%s interval=%f",
+               static_cast<unsigned long long>(generation), reason, seconds(timing.interval));
+    }
+
+    void cancelTimerOnQueue(const char* reason) {
+        if (!timer) return;
+        queue.cancelTimer(*timer);
+        timer.reset();
+        qCInfo(lcClipboardMonitor, "Clipboard poll timer cancelled reason=%s", reason);
+    }
+
+    // --- Watchdog (watchdog queue) ---
+
+    void startWatchdogTimer(std::uint64_t generation) {
+        watchdogQueue.async([weak = weak_from_this(), generation] {
+            const std::shared_ptr<Core> core = weak.lock();
+            if (!core || !core->isCurrent(generation)) return;
+            core->cancelWatchdogTimerOnQueue("restart");
+            core->watchdogTimer = core->watchdogQueue.startTimer(core->timing.watchdogInterval, [weak, generation] {
+                if (const std::shared_ptr<Core> core = weak.lock()) core->watchdogTick(generation);
+            });
+            qCInfo(lcClipboardMonitor, "Clipboard watchdog started generation=%llu interval=%f staleAfter=%f",
+                   static_cast<unsigned long long>(generation), seconds(core->timing.watchdogInterval),
+                   seconds(core->timing.watchdogStaleAfter));
+        });
+    }
+
+    void cancelWatchdogTimerOnQueue(const char* reason) {
+        if (!watchdogTimer) return;
+        watchdogQueue.cancelTimer(*watchdogTimer);
+        watchdogTimer.reset();
+        qCInfo(lcClipboardMonitor, "Clipboard watchdog cancelled reason=%s", reason);
+    }
+
+    void watchdogTick(std::uint64_t generation) {
+        if (!isCurrent(generation)) return;
+        Clock::time_point last;
+        std::int64_t count = 0;
+        {
+            std::lock_guard lock(heartbeatLock);
+            last = lastPollCompletedAt;
+            count = lastPasteboardReadChangeCount;
+        }
+        const Clock::duration sinceRead = Clock::now() - last;
+        if (sinceRead < timing.watchdogStaleAfter) return;
+        qCCritical(lcClipboardMonitor,
+                   "Clipboard monitor watchdog restarting stalled polling generation=%llu secondsSinceRead=%f "
+                   "lastChangeCount=%lld",
+                   static_cast<unsigned long long>(generation), seconds(sinceRead), static_cast<long long>(count));
+        onPollQueue(generation, [generation](Core& core) {
+            core.cancelTimerOnQueue("watchdog");
+            core.startPollTimerOnQueue(generation, "watchdog");
+        });
+    }
+
+    // --- Heartbeat (poll queue) ---
+
+    void recordPollHeartbeat(std::int64_t changeCount, Clock::time_point at) {
+        std::lock_guard lock(heartbeatLock);
+        lastPollCompletedAt = at;
+        lastPasteboardReadChangeCount = changeCount;
+    }
+
+    void logHeartbeatIfNeeded(std::int64_t changeCount, Clock::time_point at, std::uint64_t generation) {
+        if (lastHeartbeatLogAt != Clock::time_point::min() && at - lastHeartbeatLogAt < std::chrono::seconds(60))
+            return;
+        lastHeartbeatLogAt = at;
+        qCDebug(lcClipboardMonitor, "Clipboard monitor heartbeat generation=%llu changeCount=%lld",
+                static_cast<unsigned long long>(generation), static_cast<long long>(changeCount));
+    }
+
+    // --- Activations (main thread writes, poll queue reads) ---
+
+    static AppSnapshot appSnapshot(const std::optional<RunningApplication>& app) {
+        AppSnapshot snapshot;
+        if (!app) return snapshot;
+        snapshot.bundle = app->bundleIdentifier;
+        snapshot.name = app->localizedName;
+        snapshot.iconData = resolveAppIconData(*app);
+        return snapshot;
+    }
+
+    static std::optional<QByteArray> resolveAppIconData(const RunningApplication& app) {
+        if (!app.bundleIdentifier || app.bundleIdentifier->isEmpty()) return std::nullopt;
+        if (auto cached = appIconCache().value(*app.bundleIdentifier)) return cached;
+        // An absent icon is not cached: the next activation tries again.
+        if (!app.iconPNGData || app.iconPNGData->isEmpty()) return std::nullopt;
+        appIconCache().insert(*app.bundleIdentifier, *app.iconPNGData, 1);
+        return app.iconPNGData;
+    }
+
+    void recordActivation(const std::optional<RunningApplication>& app, Clock::time_point at) {
+        AppSnapshot snapshot = appSnapshot(app);  // outside the lock
+        std::lock_guard lock(appSnapshotLock);
+        activations.emplace_back(at, std::move(snapshot));
+        while (activations.size() > activationHistoryLimit) activations.pop_front();
+    }
+
+    // The application active at that moment: the last one activated before
+    // it, else the oldest one known.
+    AppSnapshot appSnapshotAt(Clock::time_point at) {
+        std::lock_guard lock(appSnapshotLock);
+        for (auto it = activations.rbegin(); it != activations.rend(); ++it)
+            if (it->first <= at) return it->second;
+        return activations.empty() ? AppSnapshot{} : activations.front().second;
+    }
+
+    void startAppActivationObserver(std::uint64_t generation) {
+        Workspace* workspace = sources.workspace.data();
+        if (!workspace) return;
+        recordActivation(workspace->frontmostApplication(), Clock::now());
+        if (activationObserver) return;
+        activationObserver = QObject::connect(
+            workspace, &Workspace::applicationActivated, workspace,
+            [weak = weak_from_this(), generation](const RunningApplication& app, PlatformClock::time_point time) {
+                const std::shared_ptr<Core> core = weak.lock();
+                if (core && core->isCurrent(generation)) core->recordActivation(app, time);
+            });
+    }
+
+    // Disconnecting is thread-safe; a notification already under way finds
+    // the generation moved on.
+    void stopAppActivationObserver() {
+        if (activationObserver) QObject::disconnect(activationObserver);
+        activationObserver = {};
+    }
+
+    // --- Polling (poll queue) ---
+
+    void poll(std::uint64_t generation) {
+        if (!isCurrent(generation)) return;
+        const std::int64_t count = sources.pasteboard->changeCount();
+        const Clock::time_point now = Clock::now();
+        recordPollHeartbeat(count, now);
+        logHeartbeatIfNeeded(count, now, generation);
+        if (count == lastChangeCount) return;
+        for (const PasteboardSnapshot& snapshot : sources.pasteboard->takeSnapshots(lastChangeCount)) {
+            if (!isCurrent(generation)) return;
+            if (snapshot.changeCount > lastChangeCount + 1)
+                qCWarning(lcClipboardMonitor, "Clipboard pasteboard changes lost changeCount=%lld...%lld",
+                          static_cast<long long>(lastChangeCount + 1),
+                          static_cast<long long>(snapshot.changeCount - 1));
+            lastChangeCount = snapshot.changeCount;
+            readChange(snapshot, generation);
+        }
+    }
+
+    void readChange(const PasteboardSnapshot& snapshot, std::uint64_t generation) {
+        const auto count = static_cast<long long>(snapshot.changeCount);
+        qCInfo(lcClipboardMonitor, "Clipboard pasteboard change detected generation=%llu changeCount=%lld",
+               static_cast<unsigned long long>(generation), count);
+        PasteboardChangeReading reading = readPasteboardChange(snapshot, *sources.imageTranscoder);
+        switch (reading.outcome) {
+            case PasteboardChangeOutcome::unreadable:
+                qCCritical(lcClipboardMonitor,
+                           "Clipboard pasteboard changed but no readable items were returned changeCount=%lld", count);
+                return;
+            case PasteboardChangeOutcome::transient:
+                qCDebug(lcClipboardMonitor,
+                        "Clipboard pasteboard change ignored because it is marked transient changeCount=%lld", count);
+                return;
+            case PasteboardChangeOutcome::overLimit:
+            case PasteboardChangeOutcome::noContent: return;
+            case PasteboardChangeOutcome::delivered: break;
+        }
+        const AppSnapshot app = appSnapshotAt(snapshot.observedAt);
+        reading.payload.appBundle = app.bundle;
+        reading.payload.appName = app.name;
+        reading.payload.appIconData = app.iconData;
+        // A snapshot is the frozen data of its own change: only the
+        // generation decides whether it is still wanted.
+        if (!isCurrent(generation)) return;
+        handler(reading.payload, reading.richTypes);
+    }
+};
+
+ClipboardMonitor::ClipboardMonitor(Timing timing, Sources sources, Handler handler) {
     using std::chrono::milliseconds;
     timing_.interval = std::max(timing.interval, milliseconds(1));
     timing_.watchdogInterval = std::max(timing.watchdogInterval, timing_.interval);
     timing_.watchdogStaleAfter = std::max(timing.watchdogStaleAfter, timing_.interval * 4);
+    core_ = std::make_shared<Core>();
+    core_->timing = timing_;
+    core_->sources = std::move(sources);
+    core_->handler = std::move(handler);
+    core_->lastChangeCount = core_->sources.pasteboard->changeCount();
+    core_->lastPasteboardReadChangeCount = core_->lastChangeCount;
+    core_->lastPollCompletedAt = Clock::now();
 }
 
-void ClipboardMonitor::start() { running_ = true; }
+ClipboardMonitor::~ClipboardMonitor() {
+    Core& core = *core_;
+    core.advanceLifecycleGeneration();
+    core.sources.pasteboard->stopSnapshots();
+    core.stopAppActivationObserver();
+    core.queue.sync([&core] { core.cancelTimerOnQueue("deinit"); });
+    core.watchdogQueue.sync([&core] { core.cancelWatchdogTimerOnQueue("deinit"); });
+    // A tick running now may hold the core a little longer; its queue then
+    // ends on its own thread.
+}
+
+std::uint64_t ClipboardMonitor::lifecycleGeneration() const { return core_->currentLifecycleGeneration(); }
+
+void ClipboardMonitor::start() {
+    Q_ASSERT(isMainThread());
+    running_ = true;
+    Core& core = *core_;
+    const std::uint64_t generation = core.advanceLifecycleGeneration();
+    qCInfo(lcClipboardMonitor, "Clipboard monitor start requested generation=%llu",
+           static_cast<unsigned long long>(generation));
+    core.stopAppActivationObserver();
+    core.startAppActivationObserver(generation);
+    // Each finished snapshot wakes the poll queue, so a copy is read within
+    // milliseconds; the timer stays as the fallback.
+    core.sources.pasteboard->startSnapshots([weak = core.weak_from_this(), generation] {
+        if (const std::shared_ptr<Core> core = weak.lock())
+            core->onPollQueue(generation, [generation](Core& core) { core.poll(generation); });
+    });
+    core.onPollQueue(generation, [generation](Core& core) {
+        core.cancelTimerOnQueue("restart");
+        core.startPollTimerOnQueue(generation, "start");
+    });
+    core.startWatchdogTimer(generation);
+}
 
 void ClipboardMonitor::stop() {
-    ++lifecycleGeneration_;
+    Q_ASSERT(isMainThread());
     running_ = false;
+    Core& core = *core_;
+    const std::uint64_t generation = core.advanceLifecycleGeneration();
+    qCInfo(lcClipboardMonitor, "Clipboard monitor stop requested generation=%llu",
+           static_cast<unsigned long long>(generation));
+    core.stopAppActivationObserver();
+    core.sources.pasteboard->stopSnapshots();
+    if (core.queue.isCurrent())
+        core.cancelTimerOnQueue("stop");
+    else
+        core.onPollQueue(generation, [](Core& core) { core.cancelTimerOnQueue("stop"); });
+    if (core.watchdogQueue.isCurrent())
+        core.cancelWatchdogTimerOnQueue("stop");
+    else
+        core.watchdogQueue.async([weak = core.weak_from_this(), generation] {
+            const std::shared_ptr<Core> core = weak.lock();
+            if (core && core->isCurrent(generation)) core->cancelWatchdogTimerOnQueue("stop");
+        });
 }
+
+int ClipboardMonitor::pollTimerCount() const { return core_->queue.timerCount(); }
+int ClipboardMonitor::watchdogTimerCount() const { return core_->watchdogQueue.timerCount(); }
 
 }  // namespace kavra

@@ -2,18 +2,31 @@
 
 #include "Services/Clipboard/ClipboardPayload.h"
 
+#include <QList>
+#include <QPointer>
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace kavra {
 
-// Watches the pasteboard and hands each accepted change to its handler.
-// Created stopped; content present at creation is never captured. Whoever
-// drops a monitor stops it first.
+class ImageTranscoder;
+class Pasteboard;
+class Workspace;
+
+// Watches the pasteboard and hands each change, once and in order, to its
+// handler. It drains every snapshot the pasteboard keeps (an X11 owner may
+// change many times between two polls, and a replaced owner stops serving
+// its data), on a poll queue woken by each finished snapshot and by a
+// repeating timer; a watchdog queue restarts the poll timer when it stalls.
+// The source of each change is the application active when the change was
+// seen (the last 32 activations are kept with their times).
 //
-// This is the monitor's life cycle only: polling the desktop pasteboard is
-// added with the capture pipeline. Main thread.
+// Created stopped; content present at creation is never delivered.
+// start(), stop() and the destructor run on the main thread; the handler is
+// called on the poll queue and must return at once. Not copyable.
 class ClipboardMonitor {
 public:
     using Handler = std::function<void(const ClipboardPayload&, const QList<PasteboardRichType>&)>;
@@ -24,29 +37,47 @@ public:
         std::chrono::milliseconds watchdogStaleAfter{15000};
     };
 
+    // What is watched. The pasteboard and transcoder are required; without a
+    // workspace changes carry no application.
+    struct Sources {
+        std::shared_ptr<Pasteboard> pasteboard;
+        QPointer<Workspace> workspace;
+        std::shared_ptr<const ImageTranscoder> imageTranscoder;
+    };
+
     // The interval is raised to at least 1 ms, the watchdog interval to at
-    // least the interval, the staleness to at least four intervals.
-    ClipboardMonitor(Timing timing, Handler handler);
-    virtual ~ClipboardMonitor() = default;
+    // least the interval, the staleness to at least four intervals. Reads the
+    // pasteboard's change count as already seen. Main thread.
+    ClipboardMonitor(Timing timing, Sources sources, Handler handler);
+    // Ends monitoring and waits for its timers to be cancelled; may also run
+    // on the poll queue (from the handler). Main thread or poll queue.
+    ~ClipboardMonitor();
     ClipboardMonitor(const ClipboardMonitor&) = delete;
     ClipboardMonitor& operator=(const ClipboardMonitor&) = delete;
 
     const Timing& timing() const { return timing_; }
+    // Between start() and stop(). Main thread.
     bool isRunning() const { return running_; }
-    // Advanced by every stop(), so a poll of an older life is dropped.
-    std::uint64_t lifecycleGeneration() const { return lifecycleGeneration_; }
+    // Advanced by start(), stop() and the release: work of an older life is dropped.
+    std::uint64_t lifecycleGeneration() const;
 
-    virtual void start();
-    virtual void stop();
+    // Begins or restarts monitoring: one poll and one watchdog timer of the
+    // new generation, snapshots kept from the last change seen. Main thread.
+    void start();
+    // Ends monitoring; the snapshots are no longer kept. A change made while
+    // stopped is never delivered. Main thread.
+    void stop();
 
-protected:
-    const Handler& handler() const { return handler_; }
+    // The timers running now (for tests and diagnostics). Any thread.
+    int pollTimerCount() const;
+    int watchdogTimerCount() const;
+
+    struct Core;
 
 private:
     Timing timing_;
-    Handler handler_;
     bool running_ = false;
-    std::uint64_t lifecycleGeneration_ = 0;
+    std::shared_ptr<Core> core_;
 };
 
 }  // namespace kavra

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
-#include <QStringList>
+#include <QUrl>
 
 #include <cstdint>
 #include <optional>
@@ -11,23 +11,27 @@
 namespace kavra {
 
 // One captured pasteboard change: exactly one of text, image bytes or file
-// references, with its source application and the pasteboard's change count.
+// URLs, with the application that was active when it happened.
 struct ClipboardPayload {
     std::optional<QString> text;
     std::optional<QByteArray> imageData;
-    std::optional<QStringList> fileReferences;
+    std::optional<QList<QUrl>> fileURLs;  // never an empty list
     std::optional<QString> appBundle;
     std::optional<QString> appName;
-    std::optional<QByteArray> appIconData;
-    bool isConcealed = false;  // the source marked the change concealed
-    std::int64_t changeCount = 0;
+    std::optional<QByteArray> appIconData;  // 64-pixel PNG
+    bool isMarkedSensitive = false;         // some item carried a concealed-content marker
+    std::optional<std::int64_t> pasteboardChangeCount;
+
+    friend bool operator==(const ClipboardPayload&, const ClipboardPayload&) = default;
 };
 
-// One extra representation captured with a change.
+// One extra representation kept with a capture.
 struct PasteboardRichType {
-    std::int64_t itemIndex = 0;
+    std::int64_t itemIndex = 0;  // the item it came from, counted from 0
     QString typeId;
     QByteArray data;
+
+    friend bool operator==(const PasteboardRichType&, const PasteboardRichType&) = default;
 };
 
 }  // namespace kavra
