@@ -127,5 +127,13 @@
         <source>Kavra Clipboard Manager</source>
         <translation>Kavra Clipboard Manager</translation>
     </message>
+    <message>
+        <source>Nothing to copy.</source>
+        <translation>Nothing to copy.</translation>
+    </message>
+    <message>
+        <source>Clipboard changed while preparing this clip. Please try again.</source>
+        <translation>Clipboard changed while preparing this clip. Please try again.</translation>
+    </message>
 </context>
 </TS>

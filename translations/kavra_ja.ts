@@ -127,5 +127,13 @@
         <source>Kavra Clipboard Manager</source>
         <translation>Kavra クリップボードマネージャ</translation>
     </message>
+    <message>
+        <source>Nothing to copy.</source>
+        <translation>コピーするものがありません。</translation>
+    </message>
+    <message>
+        <source>Clipboard changed while preparing this clip. Please try again.</source>
+        <translation>このクリップの準備中にクリップボードが変更されました。もう一度お試しください。</translation>
+    </message>
 </context>
 </TS>

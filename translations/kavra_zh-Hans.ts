@@ -127,5 +127,13 @@
         <source>Kavra Clipboard Manager</source>
         <translation>Kavra 剪贴板管理器</translation>
     </message>
+    <message>
+        <source>Nothing to copy.</source>
+        <translation>没有可拷贝的内容。</translation>
+    </message>
+    <message>
+        <source>Clipboard changed while preparing this clip. Please try again.</source>
+        <translation>准备此剪辑时剪贴板已更改。请重试。</translation>
+    </message>
 </context>
 </TS>

@@ -127,5 +127,13 @@
         <source>Kavra Clipboard Manager</source>
         <translation>Kavra 剪貼簿管理器</translation>
     </message>
+    <message>
+        <source>Nothing to copy.</source>
+        <translation>沒有可拷貝的內容。</translation>
+    </message>
+    <message>
+        <source>Clipboard changed while preparing this clip. Please try again.</source>
+        <translation>準備此剪輯時剪貼簿已變更。請再試一次。</translation>
+    </message>
 </context>
 </TS>

@@ -1,6 +1,8 @@
 #include "ViewModels/AppModelDependencies.h"
 
+#include "Platform/ImageTranscoder.h"
 #include "Platform/Linux/DesktopEntryAppIconProvider.h"
+#include "Platform/Linux/TesseractTextRecognizer.h"
 #include "Services/Hotkeys/SidebarHotkeyManager.h"
 #include "Services/Security/EncryptionManager.h"
 #include "Services/Storage/ClipStore.h"
@@ -43,6 +45,8 @@ AppModelDependencies AppModelDependencies::makeLive(bool) {
                     std::move(handler));
             },
         .loginItemManager = std::make_shared<LoginItemManager>(),
+        .imageTranscoder = makeQtImageTranscoder(),
+        .textRecognizer = std::make_shared<TesseractTextRecognizer>(),
     };
 }
 

@@ -8,6 +8,7 @@
 
 #include <leptonica/allheaders.h>
 #include <malloc.h>
+#include <omp.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
@@ -135,6 +136,9 @@ std::optional<QString> TesseractTextRecognizer::recognizeText(const QByteArray& 
     const QImage image = decoded->convertToFormat(QImage::Format_Grayscale8);
     decoded.reset();
 
+    // One recognition thread is the whole budget: the engine's parallel
+    // loops would otherwise spin a thread per core against the rest of the desktop.
+    omp_set_num_threads(1);
     std::unique_lock lock(mutex_);
     if (!ensureEngine()) return std::nullopt;
     lastUse_ = std::chrono::steady_clock::now();
