@@ -174,6 +174,12 @@
     <message>
         <source>Authentication was cancelled.</source>
         <translation>Authentication was cancelled.</translation>
+        <source>Nothing to copy.</source>
+        <translation>Nothing to copy.</translation>
+    </message>
+    <message>
+        <source>Clipboard changed while preparing this clip. Please try again.</source>
+        <translation>Clipboard changed while preparing this clip. Please try again.</translation>
     </message>
 </context>
 </TS>

@@ -174,6 +174,12 @@
     <message>
         <source>Authentication was cancelled.</source>
         <translation>認証がキャンセルされました。</translation>
+        <source>Nothing to copy.</source>
+        <translation>コピーするものがありません。</translation>
+    </message>
+    <message>
+        <source>Clipboard changed while preparing this clip. Please try again.</source>
+        <translation>このクリップの準備中にクリップボードが変更されました。もう一度お試しください。</translation>
     </message>
 </context>
 </TS>

@@ -174,6 +174,12 @@
     <message>
         <source>Authentication was cancelled.</source>
         <translation>身份验证已取消。</translation>
+        <source>Nothing to copy.</source>
+        <translation>没有可拷贝的内容。</translation>
+    </message>
+    <message>
+        <source>Clipboard changed while preparing this clip. Please try again.</source>
+        <translation>准备此剪辑时剪贴板已更改。请重试。</translation>
     </message>
 </context>
 </TS>

@@ -174,6 +174,12 @@
     <message>
         <source>Authentication was cancelled.</source>
         <translation>身分驗證已取消。</translation>
+        <source>Nothing to copy.</source>
+        <translation>沒有可拷貝的內容。</translation>
+    </message>
+    <message>
+        <source>Clipboard changed while preparing this clip. Please try again.</source>
+        <translation>準備此剪輯時剪貼簿已變更。請再試一次。</translation>
     </message>
 </context>
 </TS>

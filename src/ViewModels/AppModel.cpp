@@ -23,6 +23,7 @@
 namespace kavra {
 
 AppModel::~AppModel() {
+    advanceRecognitionEpoch();
     historyRetentionCleanupTimer_.cancel();
     if (monitor_) monitor_->stop();
     releaseOffMainThread(std::move(store_));
@@ -37,6 +38,7 @@ void AppModel::releaseOffMainThread(std::shared_ptr<ClipStoring> store) {
 void AppModel::setUnlocked(bool unlocked) {
     if (!assign(isUnlocked_, unlocked, &AppModel::isUnlockedChanged)) return;
     ++clipboardStoreGeneration_;
+    advanceRecognitionEpoch();
     if (!unlocked) {
         cancelPendingAutomaticPaste();
         clearPasteQueue();
@@ -47,6 +49,7 @@ void AppModel::setStore(std::shared_ptr<ClipStoring> store) {
     std::shared_ptr<ClipStoring> previous = std::exchange(store_, std::move(store));
     if (previous != store_) releaseOffMainThread(std::move(previous));
     ++clipboardStoreGeneration_;
+    advanceRecognitionEpoch();
     cancelPendingAutomaticPaste();
     clearPasteQueue();
     eventDetailsCache_.clear();

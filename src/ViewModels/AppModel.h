@@ -24,6 +24,9 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <atomic>
+#include <chrono>
+
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -637,6 +640,75 @@ public:
     // Shows the database file in the file browser; nothing before storage opened.
     void revealDatabaseFolder();
 
+    // --- Copy-back and text recognition (AppModelCopyBack.cpp, AppModelRecognition.cpp) ---
+
+    // What a caller of a write learns; every request ends in at most one of
+    // onWriteCancelled, onNothingToWrite and completion, on the main thread.
+    struct ClipboardWriteCallbacks {
+        std::function<bool()> shouldAbortWrite{};  // asked just before the write; true cancels
+        std::function<void()> onWriteCancelled{};
+        std::function<void()> onNothingToWrite{};  // none: "Nothing to copy." is shown
+        std::function<void()> completion{};
+    };
+    enum class CopySound { silent, play };
+    // Whether capture records the written change (and copyClip a copy event).
+    enum class WriteCapture { suppressed, captured };
+    struct CopyClipRequest {
+        ClipListItem item;
+        CopySound sound = CopySound::silent;
+        WriteCapture capture = WriteCapture::suppressed;
+        ClipboardWriteCallbacks callbacks{};
+    };
+    struct CopyPlainTextRequest {
+        ClipListItem item;
+        WriteCapture capture = WriteCapture::suppressed;
+        ClipboardWriteCallbacks callbacks{};
+    };
+    struct CopyMultipleClipsRequest {
+        QList<ClipListItem> items;
+        CopySound sound = CopySound::silent;
+        ClipboardWriteCallbacks callbacks{};
+    };
+
+    // Writes one clip whole (its kept representations, files, image or text).
+    // Returns at once; the clip is prepared off the main thread and written
+    // only while this is still the newest write and nothing it depends on
+    // changed. A newer write of any kind cancels it at once.
+    void copyClip(CopyClipRequest request);
+    // Writes only the text of one clip; records no event.
+    void copyClipAsPlainText(CopyPlainTextRequest request);
+    // Writes the texts of several clips, in order, joined by "\n"; capture of
+    // the write is always suppressed and no event is recorded.
+    void copyMultipleClips(CopyMultipleClipsRequest request);
+    // Record a copy (paste) event of the clip's content in the background;
+    // failures are printed, never shown.
+    void recordCopyEventForExistingClip(const ClipListItem& item);
+    void recordPasteEventForExistingClip(const ClipListItem& item);
+    // The fully loaded form of an item, from eventDetailsCache or read
+    // synchronously from the store (the main thread waits); the item itself
+    // when locked, already loaded, without a store, or no longer stored.
+    ClipListItem resolveEventItem(const ClipListItem& item);
+    // Records a completed write of the model: the token grows by one and the
+    // pasteboard's change count, read now (after the write), is kept.
+    void markPasteboardWrite(const Pasteboard& pasteboard);
+    // Capture skips the change of the last marked write (else the current one).
+    void suppressNextClipboardCaptureEvent();
+    std::optional<std::int64_t> lastPasteboardWriteChangeCount() const { return lastPasteboardWriteChangeCount_; }
+    std::optional<std::int64_t> suppressedPasteboardChangeCount() const { return suppressedPasteboardChangeCount_; }
+    // True only while the vault is unlocked, no migration holds the store and
+    // `store` is still the model's store at `generation`.
+    bool isCurrentClipboardIngestTarget(const std::shared_ptr<ClipStoring>& store, std::uint64_t generation) const;
+    // Queues recognition of a stored image on ocrQueue; its text passes the
+    // capture's sensitive-text handling and is attached to the content.
+    struct ImageRecognitionRequest {
+        QByteArray data;
+        std::int64_t contentId = 0;
+        std::shared_ptr<ClipStoring> store;
+        SensitiveContentHandling sensitiveHandling = SensitiveContentHandling::record;
+        std::uint64_t storeGeneration = 0;
+    };
+    void recognizeCapturedImage(ImageRecognitionRequest request);
+
 signals:
     void isUnlockedChanged();
     void needsSetupChanged();
@@ -863,6 +935,24 @@ private:
     bool loggedIdleFallback_ = false;
     std::shared_ptr<DeviceOwnerAuthenticator> deviceOwnerAuthenticator_;
     bool isUnlockInProgress_ = false;
+    // Copy-back and text recognition.
+    struct PreparedCopy;
+    // Whether a clip is hidden until the sensitive reveal is unlocked, and the request to unlock it.
+    bool copyBackNeedsReveal(const ClipListItem& item) const;
+    void requestSensitiveReveal();
+    std::uint64_t beginClipboardWriteRequest(std::function<void()> onCancelled);
+    void finishClipboardWriteRequest(std::uint64_t token);
+    void notifyNothingToWrite(const ClipboardWriteCallbacks& callbacks);
+    void finalizeCopyClip(const ClipListItem& item, CopySound sound, WriteCapture capture);
+    void writePreparedCopy(const PreparedCopy& prepared);
+    void recordEventForExistingClip(const ClipListItem& item, ClipEventType type);
+    // Runs a preparation in the pool, after the automated runs' delay.
+    void startCopyPreparation(std::function<void()> work);
+    std::chrono::milliseconds copyPrepareDelay() const;
+    // Moves on with the store generation and at quit: a recognition running
+    // for an older epoch stops.
+    void advanceRecognitionEpoch() { recognitionEpoch_->fetch_add(1, std::memory_order_acq_rel); }
+    std::shared_ptr<std::atomic<std::uint64_t>> recognitionEpoch_ = std::make_shared<std::atomic<std::uint64_t>>(0);
 };
 
 }  // namespace kavra

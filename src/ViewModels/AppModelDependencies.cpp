@@ -5,6 +5,7 @@
 #include "Platform/Linux/DesktopEntryAppIconProvider.h"
 #include "Platform/Linux/X11Pasteboard.h"
 #include "Platform/Linux/X11Workspace.h"
+#include "Platform/Linux/TesseractTextRecognizer.h"
 #include "Services/Hotkeys/SidebarHotkeyManager.h"
 #include "Services/Security/EncryptionManager.h"
 #include "Services/Storage/ClipStore.h"
@@ -63,6 +64,8 @@ AppModelDependencies AppModelDependencies::makeLive(bool) {
                     std::move(handler));
             },
         .loginItemManager = std::make_shared<LoginItemManager>(),
+        .imageTranscoder = makeQtImageTranscoder(),
+        .textRecognizer = std::make_shared<TesseractTextRecognizer>(),
     };
 }
 

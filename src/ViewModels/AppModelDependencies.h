@@ -12,6 +12,9 @@ namespace kavra {
 
 class ClipStoring;
 class EncryptionManaging;
+class ImageTranscoder;
+class Pasteboard;
+class TextRecognizer;
 class LoginItemManaging;
 class MigrationPasswordPromptCoordinating;
 class SidebarHotkeyManaging;
@@ -35,6 +38,12 @@ struct AppModelDependencies {
     ClipStoreFactory clipStoreFactory;
     ClipboardMonitorFactory clipboardMonitorFactory;
     std::shared_ptr<LoginItemManaging> loginItemManager;
+    // Copy-back and text recognition: the general pasteboard written back to
+    // (none: every write is cancelled), the image conversion of its images,
+    // and the recognizer of captured images (none: nothing is recognized).
+    std::shared_ptr<Pasteboard> pasteboard{};
+    std::shared_ptr<const ImageTranscoder> imageTranscoder{};
+    std::shared_ptr<TextRecognizer> textRecognizer{};
 
     // The record of an ordinary run, over the process-wide instances (the
     // vault first, then the hot-key manager, then the migration window).

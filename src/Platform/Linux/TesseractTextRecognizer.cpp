@@ -1,0 +1,183 @@
+#include "Platform/Linux/TesseractTextRecognizer.h"
+
+#include "Platform/Linux/OcrImage.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+
+#include <leptonica/allheaders.h>
+#include <malloc.h>
+#include <omp.h>
+#include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
+#include <tesseract/resultiterator.h>
+
+#ifdef __SANITIZE_ADDRESS__
+// Tesseract 5.3 keeps one reference to each language's LSTM dictionaries in
+// its process-wide object cache after the engine ends (they are reused by the
+// next engine, so they do not grow): not a leak of ours.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:tesseract::DawgLoader::Load\nleak:tesseract::SquishedDawg::read_squished_dawg\n";
+}
+#endif
+
+namespace kavra {
+
+namespace {
+
+QString defaultDataPath() {
+    const QString fromEnvironment = qEnvironmentVariable("TESSDATA_PREFIX");
+    if (!fromEnvironment.isEmpty()) return fromEnvironment;
+    return QStringLiteral(KAVRA_TESSDATA_DEFAULT);
+}
+
+bool cancelRecognition(void* cancellation, int /*words*/) {
+    return static_cast<const RecognitionCancellation*>(cancellation)->isCancelled();
+}
+
+// Lines in the recognizer's order, each without its line break, empty ones skipped.
+QString joinedTextLines(tesseract::TessBaseAPI& engine) {
+    QStringList lines;
+    std::unique_ptr<tesseract::ResultIterator> iterator(engine.GetIterator());
+    if (!iterator) return {};
+    do {
+        std::unique_ptr<char[]> text(iterator->GetUTF8Text(tesseract::RIL_TEXTLINE));
+        if (!text) continue;
+        QString line = QString::fromUtf8(text.get());
+        while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r'))) line.chop(1);
+        if (line.trimmed().isEmpty()) continue;
+        lines.append(line);
+    } while (iterator->Next(tesseract::RIL_TEXTLINE));
+    return lines.join(QLatin1Char('\n')).trimmed();
+}
+
+}  // namespace
+
+const std::array<RecognitionLanguage, 4>& preferredRecognitionLanguages() {
+    static const std::array<RecognitionLanguage, 4> languages{{
+        {"zh-Hans", "chi_sim"},
+        {"zh-Hant", "chi_tra"},
+        {"ja", "jpn"},
+        {"en-US", "eng"},
+    }};
+    return languages;
+}
+
+TesseractTextRecognizer::TesseractTextRecognizer(TesseractOptions options)
+    : options_(std::move(options)), dataPath_(options_.dataPath.value_or(defaultDataPath())) {
+    const QDir folder(dataPath_);
+    for (const RecognitionLanguage& language : preferredRecognitionLanguages()) {
+        const QString code = QString::fromLatin1(language.tesseractCode);
+        if (QFileInfo::exists(folder.filePath(code + QStringLiteral(".traineddata")))) languages_.append(code);
+    }
+    releaser_ = std::thread([this] { runReleaseTimer(); });
+}
+
+TesseractTextRecognizer::~TesseractTextRecognizer() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    releaser_.join();
+}
+
+bool TesseractTextRecognizer::isEngineLoaded() const {
+    std::lock_guard lock(mutex_);
+    return engine_ != nullptr;
+}
+
+void TesseractTextRecognizer::releaseEngine() {
+    std::unique_ptr<tesseract::TessBaseAPI> released;
+    {
+        std::lock_guard lock(mutex_);
+        released = std::move(engine_);
+    }
+    destroyEngine(std::move(released));
+}
+
+void TesseractTextRecognizer::destroyEngine(std::unique_ptr<tesseract::TessBaseAPI> released) {
+    if (!released) return;
+    released->End();
+    released.reset();
+    // The engine's language models are many small blocks: give the freed
+    // pages back, or the idle process keeps them.
+    malloc_trim(0);
+}
+
+bool TesseractTextRecognizer::ensureEngine() {
+    if (engine_) return true;
+    if (languages_.isEmpty()) {
+        if (!loggedNoLanguage_) {
+            qWarning("Text recognition is off: no recognition language is installed in %s", qPrintable(dataPath_));
+            loggedNoLanguage_ = true;
+        }
+        return false;
+    }
+    auto engine = std::make_unique<tesseract::TessBaseAPI>();
+    const QByteArray path = dataPath_.toUtf8();
+    const QByteArray codes = languages_.join(QLatin1Char('+')).toUtf8();
+    if (engine->Init(path.constData(), codes.constData(), tesseract::OEM_LSTM_ONLY) != 0) {
+        qWarning("Text recognition is off: the recognition languages could not be loaded from %s",
+                 qPrintable(dataPath_));
+        return false;
+    }
+    engine->SetPageSegMode(tesseract::PSM_AUTO);
+    engine_ = std::move(engine);
+    return true;
+}
+
+std::optional<QString> TesseractTextRecognizer::recognizeText(const QByteArray& imageData,
+                                                              const RecognitionCancellation& cancellation) {
+    if (cancellation.isCancelled()) return std::nullopt;
+    std::optional<QImage> decoded = ocrImage(imageData, options_.maxPixelSize);
+    if (!decoded || cancellation.isCancelled()) return std::nullopt;
+    const QImage image = decoded->convertToFormat(QImage::Format_Grayscale8);
+    decoded.reset();
+
+    // One recognition thread is the whole budget: the engine's parallel
+    // loops would otherwise spin a thread per core against the rest of the desktop.
+    omp_set_num_threads(1);
+    std::unique_lock lock(mutex_);
+    if (!ensureEngine()) return std::nullopt;
+    lastUse_ = std::chrono::steady_clock::now();
+    tesseract::TessBaseAPI& engine = *engine_;
+    engine.SetImage(image.constBits(), image.width(), image.height(), 1, static_cast<int>(image.bytesPerLine()));
+    tesseract::ETEXT_DESC monitor;
+    monitor.cancel = &cancelRecognition;
+    monitor.cancel_this = const_cast<RecognitionCancellation*>(&cancellation);
+    monitor.set_deadline_msecs(static_cast<std::int32_t>(options_.deadline.count()));
+    const int status = engine.Recognize(&monitor);
+    std::optional<QString> result;
+    if (status == 0 && !cancellation.isCancelled() && !monitor.deadline_exceeded()) {
+        QString text = joinedTextLines(engine);
+        if (!text.isEmpty()) result = std::move(text);
+    }
+    engine.Clear();
+    lastUse_ = std::chrono::steady_clock::now();
+    lock.unlock();
+    wake_.notify_all();
+    return result;
+}
+
+void TesseractTextRecognizer::runReleaseTimer() {
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        if (!engine_) {
+            wake_.wait(lock);
+            continue;
+        }
+        const auto releaseAt = lastUse_ + options_.idleRelease;
+        if (std::chrono::steady_clock::now() < releaseAt) {
+            wake_.wait_until(lock, releaseAt);
+            continue;
+        }
+        std::unique_ptr<tesseract::TessBaseAPI> released = std::move(engine_);
+        lock.unlock();
+        destroyEngine(std::move(released));
+        lock.lock();
+    }
+}
+
+}  // namespace kavra

@@ -1,0 +1,80 @@
+// Text recognition of captured images: recognized on the model's ocrQueue,
+// passed through the capture's sensitive-text handling, attached to the
+// stored content.
+
+#include "Platform/TextRecognizer.h"
+#include "Platform/ThreadPriority.h"
+#include "Services/Security/SensitiveContentDetector.h"
+#include "Services/Storage/ClipStoring.h"
+#include "ViewModels/AppModel.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <iostream>
+
+namespace kavra {
+
+namespace {
+
+// The text to store under a handling; none when `skip` finds sensitive data.
+std::optional<QString> recognizedTextForStorage(const QString& text, SensitiveContentHandling handling) {
+    switch (handling) {
+        case SensitiveContentHandling::record: return text;
+        case SensitiveContentHandling::mask: return SensitiveContentDetector::maskSensitiveData(text);
+        case SensitiveContentHandling::skip:
+            if (SensitiveContentDetector::containsSensitiveData(text)) return std::nullopt;
+            return text;
+    }
+    return text;
+}
+
+void postToMainThread(std::function<void()> work) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
+}
+
+}  // namespace
+
+void AppModel::recognizeCapturedImage(ImageRecognitionRequest request) {
+    std::shared_ptr<TextRecognizer> recognizer = dependencies_.textRecognizer;
+    if (!recognizer || !request.store) return;
+    static std::once_flag idlePriority;
+    std::call_once(idlePriority, [this] {
+        // Recognition takes only processor time nothing else wants.
+        ocrQueue_.async([] { lowerCurrentThreadToIdlePriority(); });
+    });
+    const RecognitionCancellation cancellation{.epoch = recognitionEpoch_.get(),
+                                               .expected = recognitionEpoch_->load(std::memory_order_acquire)};
+    QPointer<AppModel> model(this);
+    ocrQueue_.async([model, recognizer, epoch = recognitionEpoch_, cancellation, request = std::move(request)] {
+        // `epoch` keeps the counter the cancellation reads alive with the block.
+        std::optional<QString> text = recognizer->recognizeText(request.data, cancellation);
+        if (!text || text->isEmpty() || cancellation.isCancelled()) return;
+        std::optional<QString> stored = recognizedTextForStorage(*text, request.sensitiveHandling);
+        if (!stored) return;
+        postToMainThread([model, store = request.store, generation = request.storeGeneration,
+                          contentId = request.contentId, stored = std::move(*stored)] {
+            if (!model || !model->isCurrentClipboardIngestTarget(store, generation)) return;
+            QThreadPool::globalInstance()->start([model, store, generation, contentId, stored] {
+                bool attached = false;
+                try {
+                    attached = store->attachExtractedText(contentId, stored);
+                } catch (const std::exception& error) {
+                    std::cout << "OCR indexing failed: " << error.what() << std::endl;
+                    return;
+                }
+                if (!attached) return;
+                postToMainThread([model, store, generation, contentId] {
+                    if (!model || !model->isCurrentClipboardIngestTarget(store, generation)) return;
+                    // Its sensitivity is worked out again, with the recognized text.
+                    model->sensitiveItemCache().remove({.contentId = contentId, .hydrated = false});
+                    model->sensitiveItemCache().remove({.contentId = contentId, .hydrated = true});
+                    model->refreshRecentResultsForActiveSurfaces();
+                });
+            });
+        });
+    });
+}
+
+}  // namespace kavra

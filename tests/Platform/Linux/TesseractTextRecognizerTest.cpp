@@ -1,0 +1,191 @@
+#include "Platform/Linux/OcrImage.h"
+#include "Platform/Linux/TesseractTextRecognizer.h"
+#include "support/TempDir.h"
+#include "support/TestApplication.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QImageWriter>
+#include <QPainter>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace kavra {
+namespace {
+
+[[maybe_unused]] const bool guiApplication = test::requestGuiApplication();
+
+QImage textImage(const QStringList& lines, QSize size = {900, 260}) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(48);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    int y = 80;
+    for (const QString& line : lines) {
+        painter.drawText(40, y, line);
+        y += 90;
+    }
+    return image;
+}
+
+QByteArray encoded(const QImage& image, const char* format, QImageIOHandler::Transformations transform = {}) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setTransformation(transform);
+    EXPECT_TRUE(writer.write(image)) << qPrintable(writer.errorString());
+    return bytes;
+}
+
+// A PNG whose header declares a size but whose data is one empty block.
+QByteArray pngDeclaring(quint32 width, quint32 height) {
+    auto chunk = [](const char* type, const QByteArray& body) {
+        QByteArray typed = QByteArray(type, 4) + body;
+        quint32 crc = 0xffffffffu;
+        for (const char c : typed) {
+            crc ^= static_cast<quint8>(c);
+            for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+        }
+        crc ^= 0xffffffffu;
+        QByteArray out(4, 0);
+        qToBigEndian(static_cast<quint32>(body.size()), out.data());
+        QByteArray crcBytes(4, 0);
+        qToBigEndian(crc, crcBytes.data());
+        return out + typed + crcBytes;
+    };
+    QByteArray header(13, 0);
+    qToBigEndian(width, header.data());
+    qToBigEndian(height, header.data() + 4);
+    header[8] = 8;  // bit depth
+    header[9] = 2;  // RGB
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) +
+           chunk("IDAT", QByteArray::fromHex("789c030000000001")) + chunk("IEND", {});
+}
+
+TEST(OcrImageTest, ScalesOnlyPastTheLimitKeepingTheRatio) {
+    struct Case {
+        QSize source;
+        QSize decoded;
+    };
+    for (const Case& c : {Case{{4000, 3000}, {4000, 3000}}, Case{{4001, 3000}, {4000, 2999}},
+                          Case{{3000, 4001}, {2999, 4000}}, Case{{20, 10}, {20, 10}}}) {
+        QImage source(c.source, QImage::Format_Grayscale8);
+        source.fill(200);
+        const std::optional<QImage> image = ocrImage(encoded(source, "jpeg"), 4000);
+        ASSERT_TRUE(image.has_value());
+        EXPECT_EQ(image->size(), c.decoded) << c.source.width() << "x" << c.source.height();
+    }
+}
+
+TEST(OcrImageTest, RefusesUndecodableBytesAndDecompressionBombs) {
+    EXPECT_FALSE(ocrImage(QByteArray(), 4000).has_value());
+    EXPECT_FALSE(ocrImage(QByteArray("not an image at all"), 4000).has_value());
+    EXPECT_FALSE(ocrImage(pngDeclaring(100'000, 100'000), 4000).has_value());
+}
+
+TEST(OcrImageTest, AppliesTheOrientationTagAtFullSize) {
+    // Stored sideways with a tag that turns it upright again.
+    const QImage upright = textImage({QStringLiteral("line one")}, {600, 200});
+    const QImage sideways = upright.transformed(QTransform().rotate(-90));
+    const std::optional<QImage> image =
+        ocrImage(encoded(sideways, "jpeg", QImageIOHandler::TransformationRotate90), 4000);
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(image->size(), upright.size());
+}
+
+// A data folder holding only the English model: quick to load, for the
+// tests that do not read other scripts.
+const QString& englishOnlyData() {
+    static test::TempDir folder;
+    static const bool linked =
+        QFile::link(QDir(TesseractTextRecognizer().dataPath()).filePath(QStringLiteral("eng.traineddata")),
+                    folder.filePath(QStringLiteral("eng.traineddata")));
+    EXPECT_TRUE(linked);
+    static const QString path = folder.path();
+    return path;
+}
+
+class TesseractTest : public ::testing::Test {
+protected:
+    static TesseractTextRecognizer& recognizer() {
+        static TesseractTextRecognizer shared({.dataPath = englishOnlyData()});
+        return shared;
+    }
+    std::atomic<std::uint64_t> epoch{1};
+    RecognitionCancellation current() const { return {.epoch = &epoch, .expected = 1}; }
+};
+
+TEST(TesseractLanguagesTest, ReadsChineseJapaneseAndEnglishWithEveryInstalledLanguage) {
+    QFile fixture(QStringLiteral(KAVRA_FIXTURES_DIR "/ocr/four-languages.png"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QByteArray png = fixture.readAll();
+
+    TesseractTextRecognizer all;
+    EXPECT_EQ(all.languages(), (QStringList{"chi_sim", "chi_tra", "jpn", "eng"}));
+    const std::optional<QString> text = all.recognizeText(png, {});
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(
+        text->split(QLatin1Char('\n')).mid(1),
+        (QStringList{QStringLiteral("這是繁體字"), QStringLiteral("こんにちは世界"), QStringLiteral("Hello world")}));
+
+    TesseractTextRecognizer english({.dataPath = englishOnlyData()});
+    const std::optional<QString> englishText = english.recognizeText(png, {});
+    ASSERT_TRUE(englishText.has_value());
+    EXPECT_FALSE(englishText->contains(QStringLiteral("こんにちは世界")));
+    EXPECT_TRUE(englishText->endsWith(QStringLiteral("Hello world")));
+}
+
+TEST_F(TesseractTest, ReadsTwoLinesJoinedByOneLineFeed) {
+    const QByteArray png = encoded(textImage({QStringLiteral("line one"), QStringLiteral("line two")}), "png");
+    EXPECT_EQ(recognizer().recognizeText(png, current()), QStringLiteral("line one\nline two"));
+}
+
+TEST_F(TesseractTest, ReadsARotatedPhotoUpright) {
+    const QImage upright = textImage({QStringLiteral("line one"), QStringLiteral("line two")});
+    const QImage sideways = upright.transformed(QTransform().rotate(-90));
+    const QByteArray jpeg = encoded(sideways, "jpeg", QImageIOHandler::TransformationRotate90);
+    EXPECT_EQ(recognizer().recognizeText(jpeg, current()), QStringLiteral("line one\nline two"));
+}
+
+TEST_F(TesseractTest, GivesNothingForBlankUndecodableOrCancelledWork) {
+    QImage blank(400, 200, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    EXPECT_EQ(recognizer().recognizeText(encoded(blank, "png"), current()), std::nullopt);
+    EXPECT_EQ(recognizer().recognizeText(QByteArray("garbage"), current()), std::nullopt);
+    EXPECT_EQ(recognizer().recognizeText(pngDeclaring(100'000, 100'000), current()), std::nullopt);
+    epoch = 2;
+    const QByteArray png = encoded(textImage({QStringLiteral("line one")}), "png");
+    EXPECT_EQ(recognizer().recognizeText(png, current()), std::nullopt);
+}
+
+TEST(TesseractLanguagesTest, NoInstalledLanguageRecognizesNothing) {
+    test::TempDir empty;
+    TesseractTextRecognizer recognizer({.dataPath = empty.path()});
+    EXPECT_TRUE(recognizer.languages().isEmpty());
+    const QByteArray png = encoded(textImage({QStringLiteral("line one")}), "png");
+    EXPECT_EQ(recognizer.recognizeText(png, {}), std::nullopt);
+    EXPECT_FALSE(recognizer.isEngineLoaded());
+}
+
+TEST(TesseractLifetimeTest, ReleasesTheEngineAfterIdleTime) {
+    TesseractTextRecognizer recognizer({.dataPath = englishOnlyData(), .idleRelease = std::chrono::milliseconds(200)});
+    const QByteArray png = encoded(textImage({QStringLiteral("line one")}), "png");
+    EXPECT_EQ(recognizer.recognizeText(png, {}), QStringLiteral("line one"));
+    EXPECT_TRUE(recognizer.isEngineLoaded());
+    for (int i = 0; i < 100 && recognizer.isEngineLoaded(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(recognizer.isEngineLoaded());
+    EXPECT_EQ(recognizer.recognizeText(png, {}), QStringLiteral("line one"));
+}
+
+}  // namespace
+}  // namespace kavra
