@@ -9,7 +9,7 @@ kavra_collect_sources(_owner_sources BASE ${CMAKE_CURRENT_SOURCE_DIR} FILES desk
 add_executable(kavra_clipboard_owner ${_owner_sources})
 target_link_libraries(kavra_clipboard_owner PRIVATE PkgConfig::XCB)
 set(KAVRA_DESKTOP_HELPERS kavra_clipboard_owner)
-foreach(helper IN ITEMS TestWindow TextFieldWindow)
+foreach(helper IN ITEMS TestWindow TextFieldWindow Screenshot)
   if(EXISTS ${KAVRA_DESKTOP_DIR}/helpers/${helper}.cpp)
     string(TOLOWER "${helper}" _lower)
     set(_target kavra_${_lower})
