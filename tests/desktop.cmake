@@ -40,7 +40,9 @@ foreach(source IN LISTS KAVRA_DESKTOP_TESTS)
   add_executable(${_target} ${source})
   target_include_directories(${_target} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${_target} PRIVATE kavra_platform_x11 kavra_desktop_main kavra_desktop_test_support GTest::gtest)
-  add_dependencies(${_target} ${KAVRA_DESKTOP_HELPERS})
+  add_dependencies(${_target} ${KAVRA_DESKTOP_HELPERS} kavra)
+  # The application itself, for the tests that launch it.
+  target_compile_definitions(${_target} PRIVATE KAVRA_APP_PATH="$<TARGET_FILE:kavra>")
   gtest_discover_tests(${_target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

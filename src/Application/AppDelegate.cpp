@@ -26,6 +26,8 @@ AppDelegate::~AppDelegate() {
     delete uiTestFallbackWindow_.data();
 }
 
+QWidget* AppDelegate::uiTestFallbackWindow() const { return uiTestFallbackWindow_.data(); }
+
 AppModel* AppDelegate::appModel() const { return appModel_.data(); }
 
 void AppDelegate::setAppModel(AppModel* model) { appModel_ = model; }
@@ -62,10 +64,10 @@ void AppDelegate::scheduleIdleCheck() {
 void AppDelegate::installMainWindowVisibilityObserversIfNeeded() {
     if (observersInstalled_) return;
     observersInstalled_ = true;
-    connect(qApp, &QGuiApplication::focusWindowChanged, this,
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this,
             [this](QWindow* window) { handleMainWindowVisibility(window); });
     // Windows becoming visible: each top-level window as it is shown.
-    qApp->installEventFilter(this);
+    QCoreApplication::instance()->installEventFilter(this);
 }
 
 void AppDelegate::handleMainWindowVisibility(QWindow* window) {
@@ -110,6 +112,9 @@ bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows) {
             AppWindows::bringToFront(window);
         }
         if (!hasMainWindow && makeMainWindow) makeMainWindow();
+        // A window that was just mapped again is activated only once the
+        // window manager manages it: keep asking, as at launch.
+        ensureAppIsFrontmost(20);
     } else {
         for (QWidget* window : AppWindows::normalWindows())
             if (window->isVisible()) AppWindows::bringToFront(window);

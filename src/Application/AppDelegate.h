@@ -64,7 +64,7 @@ public:
     // Automated runs: keep a main window on screen, building the fallback
     // window when no normal window exists.
     void ensureUITestMainWindowVisible(int maxAttempts);
-    QWidget* uiTestFallbackWindow() const { return uiTestFallbackWindow_.data(); }
+    QWidget* uiTestFallbackWindow() const;
 
     // Who builds a main window when the reopen finds none.
     std::function<void()> makeMainWindow;

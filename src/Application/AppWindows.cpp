@@ -12,14 +12,18 @@ namespace {
 
 bool isNormalType(Qt::WindowType type) { return type == Qt::Window || type == Qt::Dialog; }
 
+// Windows the window manager does not manage (the tray icon's embedded
+// window is one) are at no level of the desktop's.
+bool isUnmanaged(Qt::WindowFlags flags) { return flags.testFlag(Qt::X11BypassWindowManagerHint); }
+
 }  // namespace
 
 bool AppWindows::isNormalLevel(const QWidget* widget) {
-    return widget && widget->isWindow() && isNormalType(widget->windowType());
+    return widget && widget->isWindow() && isNormalType(widget->windowType()) && !isUnmanaged(widget->windowFlags());
 }
 
 bool AppWindows::isNormalLevel(const QWindow* window) {
-    return window && window->isTopLevel() && isNormalType(window->type());
+    return window && window->isTopLevel() && isNormalType(window->type()) && !isUnmanaged(window->flags());
 }
 
 QList<QWidget*> AppWindows::normalWindows() {
@@ -48,7 +52,7 @@ ActivationPolicy& ActivationPolicy::shared() {
     return *policy;
 }
 
-ActivationPolicy::ActivationPolicy() { qApp->installEventFilter(this); }
+ActivationPolicy::ActivationPolicy() { QCoreApplication::instance()->installEventFilter(this); }
 
 void ActivationPolicy::set(Policy policy) {
     policy_ = policy;

@@ -12,7 +12,8 @@ namespace kavra {
 // Main thread.
 namespace AppWindows {
 // "Normal level": top-level windows that are not tools (the sidebar panel, the
-// floating preview), popups, tooltips or splash screens.
+// floating preview), popups, tooltips, splash screens or unmanaged windows
+// (the tray icon's).
 bool isNormalLevel(const QWidget* widget);
 bool isNormalLevel(const QWindow* window);
 // The normal-level top-level widgets, in creation order.

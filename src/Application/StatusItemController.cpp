@@ -50,7 +50,7 @@ void StatusItemController::configure(AppModel* model, std::function<void()> chec
     }
     if (!filterInstalled_) {
         // Closing windows, for the taskbar-entry restore.
-        qApp->installEventFilter(this);
+        QCoreApplication::instance()->installEventFilter(this);
         filterInstalled_ = true;
     }
     updateVisibilityAndMenu();

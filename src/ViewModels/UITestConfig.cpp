@@ -57,7 +57,7 @@ ProcessInfo ProcessInfo::current() {
     return info;
 }
 
-QString UITestConfig::dataDirectory() const { return QFileInfo(dbPath).absolutePath(); }
+QString UITestConfig::dataDirectory() const { return QFileInfo(dbPath).path(); }
 
 UITestConfig UITestConfig::fromProcessInfo(const ProcessInfo& info) {
     UITestConfig config;

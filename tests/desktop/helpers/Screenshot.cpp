@@ -17,7 +17,6 @@ int main(int argc, char** argv) {
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return 1;
     QPixmap shot = screen->grabWindow(0);
-    if (args.size() == 6)
-        shot = shot.copy(args[2].toInt(), args[3].toInt(), args[4].toInt(), args[5].toInt());
+    if (args.size() == 6) shot = shot.copy(args[2].toInt(), args[3].toInt(), args[4].toInt(), args[5].toInt());
     return shot.save(args[1], "PNG") ? 0 : 1;
 }
