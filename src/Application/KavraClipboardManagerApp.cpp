@@ -8,6 +8,7 @@
 #include "Platform/Linux/DesktopEntry.h"
 #include "Platform/Linux/DesktopEntryAppIconProvider.h"
 #include "Platform/Linux/EffectSoundPlayer.h"
+#include "Platform/Linux/X11Pasteboard.h"
 #include "Platform/Linux/X11Workspace.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
@@ -97,6 +98,7 @@ AppModel& KavraClipboardManagerApp::model() {
         workspace_ = std::make_unique<X11Workspace>(entries);
         AppModelOptions options;
         if (uiTestConfig_.isUITest) options.uiTestConfig = uiTestConfig_;
+        options.pasteboard = std::make_shared<X11Pasteboard>();
         options.soundPlayer = std::make_shared<EffectSoundPlayer>();
         options.fileRevealer = std::make_shared<WorkspaceFileRevealer>(*workspace_);
         options.isMainWindowVisible = [] {

@@ -49,8 +49,7 @@ int main(int argc, char** argv) {
     TerminationSignals::install([](int) { QCoreApplication::quit(); });
     AppDelegate delegate(AppDelegate::Options{
         .timerSource = nullptr,
-        // The lock's idle check, once the model has it:
-        .idleCheck = [](AppModel&) {},
+        .idleCheck = [](AppModel& model) { model.checkIdleTimeout(); },
         .isUITest = processInfo.arguments.contains(QStringLiteral("--uitest-mode")),
     });
     KavraClipboardManagerApp entry(config, processInfo, delegate);
