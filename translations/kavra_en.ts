@@ -210,6 +210,8 @@
     <message>
         <source>The update feed gave a download link that cannot be opened safely.</source>
         <translation>The update feed gave a download link that cannot be opened safely.</translation>
+    </message>
+    <message>
         <source>Failed to mark clip sensitive: %@</source>
         <translation>Failed to mark clip sensitive: %@</translation>
     </message>

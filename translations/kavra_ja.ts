@@ -210,6 +210,8 @@
     <message>
         <source>The update feed gave a download link that cannot be opened safely.</source>
         <translation>アップデートフィードのダウンロードリンクは安全に開けません。</translation>
+    </message>
+    <message>
         <source>Failed to mark clip sensitive: %@</source>
         <translation>クリップを機密としてマークできませんでした: %@</translation>
     </message>

@@ -210,6 +210,8 @@
     <message>
         <source>The update feed gave a download link that cannot be opened safely.</source>
         <translation>更新源提供的下载链接无法安全打开。</translation>
+    </message>
+    <message>
         <source>Failed to mark clip sensitive: %@</source>
         <translation>无法将剪贴内容标记为敏感：%@</translation>
     </message>

@@ -210,6 +210,8 @@
     <message>
         <source>The update feed gave a download link that cannot be opened safely.</source>
         <translation>更新來源提供的下載連結無法安全打開。</translation>
+    </message>
+    <message>
         <source>Failed to mark clip sensitive: %@</source>
         <translation>無法將剪貼內容標記為敏感：%@</translation>
     </message>
