@@ -12,6 +12,7 @@
 #include <QProcessEnvironment>
 
 #include <signal.h>
+#include <algorithm>
 
 namespace kavra {
 namespace {
@@ -106,6 +107,54 @@ TEST_F(AppShellTest, ALaunchAfterACrashStarts) {
     ChildProcess next;
     ASSERT_TRUE(launch(next));  // the socket left behind does not turn it into a second instance
     EXPECT_TRUE(next.isRunning());
+}
+
+TEST_F(AppShellTest, AnAutomatedRunRefusesARealFolderAndTouchesNothing) {
+    const QString home = QDir::homePath();
+    QFile canary(home + QStringLiteral("/canary"));
+    ASSERT_TRUE(canary.open(QIODevice::WriteOnly));
+    canary.write("alive");
+    canary.close();
+    qputenv("UITEST_DATA_DIRECTORY", home.toLocal8Bit());
+    ChildProcess app;
+    ASSERT_TRUE(
+        app.start(QStringLiteral(KAVRA_APP_PATH), {QStringLiteral("--uitest-mode"), QStringLiteral("--uitest-reset")}));
+    qunsetenv("UITEST_DATA_DIRECTORY");
+    EXPECT_EQ(app.wait(10000ms), 2);
+    ASSERT_TRUE(canary.open(QIODevice::ReadOnly));
+    EXPECT_EQ(canary.readAll(), "alive");
+    EXPECT_EQ(QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"canary"});
+}
+
+TEST_F(AppShellTest, AnAutomatedRunLogsItsStartAndKeepsItsDataInItsScratchFolder) {
+    const QString scratch = test::desktop().scratchPath() + QStringLiteral("/uitest-run");
+    qputenv("UITEST_DATA_DIRECTORY", scratch.toLocal8Bit());
+    ChildProcess app;
+    ASSERT_TRUE(app.start(QStringLiteral(KAVRA_APP_PATH),
+                          {QStringLiteral("--uitest-mode"), QStringLiteral("--uitest-reset")},
+                          ChildProcess::Output::captured));
+    qunsetenv("UITEST_DATA_DIRECTORY");
+    QList<QByteArray> lines;
+    while (const auto line = app.readLine(20000ms)) {
+        lines << *line;
+        if (line->endsWith("applicationDidFinishLaunching end")) break;
+    }
+    auto logged = [&](const QByteArray& text) {
+        return std::any_of(lines.begin(), lines.end(), [&](const QByteArray& l) { return l.contains(text); });
+    };
+    EXPECT_TRUE(logged("[UITestStartup]["));
+    EXPECT_TRUE(logged("] KavraClipboardManagerApp init start"));
+    EXPECT_TRUE(logged("Launching in UITest mode (reset=true)"));
+    EXPECT_TRUE(logged("UITest paths: db=" + scratch.toUtf8() + "/test.db"));
+    EXPECT_TRUE(logged("] AppModel init UITest branch complete"));
+    EXPECT_TRUE(waitUntil([] { return !mainWindowId().isEmpty(); }, 10000ms));
+
+    ::kill(app.pid(), SIGTERM);
+    EXPECT_EQ(app.wait(10000ms), 0);
+    EXPECT_TRUE(QFile::exists(scratch + QStringLiteral("/KavraClipboardManagerPlain/kavra.db")));
+    EXPECT_TRUE(QFile::exists(scratch + QStringLiteral("/preferences.json")));
+    EXPECT_FALSE(QFile::exists(test::desktop().dataHome() + QStringLiteral("/KavraClipboardManagerPlain")));
+    EXPECT_FALSE(QFile::exists(preferencesPath()));
 }
 
 class TrayShellTest : public AppShellTest {
