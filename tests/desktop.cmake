@@ -9,7 +9,7 @@ kavra_collect_sources(_owner_sources BASE ${CMAKE_CURRENT_SOURCE_DIR} FILES desk
 add_executable(kavra_clipboard_owner ${_owner_sources})
 target_link_libraries(kavra_clipboard_owner PRIVATE PkgConfig::XCB)
 set(KAVRA_DESKTOP_HELPERS kavra_clipboard_owner)
-foreach(helper IN ITEMS TestWindow TextFieldWindow)
+foreach(helper IN ITEMS TestWindow TextFieldWindow Screenshot)
   if(EXISTS ${KAVRA_DESKTOP_DIR}/helpers/${helper}.cpp)
     string(TOLOWER "${helper}" _lower)
     set(_target kavra_${_lower})
@@ -40,7 +40,9 @@ foreach(source IN LISTS KAVRA_DESKTOP_TESTS)
   add_executable(${_target} ${source})
   target_include_directories(${_target} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${_target} PRIVATE kavra_platform_x11 kavra_desktop_main kavra_desktop_test_support GTest::gtest)
-  add_dependencies(${_target} ${KAVRA_DESKTOP_HELPERS})
+  add_dependencies(${_target} ${KAVRA_DESKTOP_HELPERS} kavra)
+  # The application itself, for the tests that launch it.
+  target_compile_definitions(${_target} PRIVATE KAVRA_APP_PATH="$<TARGET_FILE:kavra>")
   gtest_discover_tests(${_target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

@@ -128,6 +128,90 @@
         <translation>Kavra Clipboard Manager</translation>
     </message>
     <message>
+        <source>Toggle Sidebar (%@)</source>
+        <translation>Toggle Sidebar (%@)</translation>
+    </message>
+    <message>
+        <source>Paste Queue: %@ remaining</source>
+        <translation>Paste Queue: %@ remaining</translation>
+    </message>
+    <message>
+        <source>Paste Queue: %@ remaining • Collecting</source>
+        <translation>Paste Queue: %@ remaining • Collecting</translation>
+    </message>
+    <message>
+        <source>Open Main Window</source>
+        <translation>Open Main Window</translation>
+    </message>
+    <message>
+        <source>Resume Capture</source>
+        <translation>Resume Capture</translation>
+    </message>
+    <message>
+        <source>Pause Capture</source>
+        <translation>Pause Capture</translation>
+    </message>
+    <message>
+        <source>Settings…</source>
+        <translation>Settings…</translation>
+    </message>
+    <message>
+        <source>Check for Updates…</source>
+        <translation>Check for Updates…</translation>
+    </message>
+    <message>
+        <source>Quit Kavra Clipboard</source>
+        <translation>Quit Kavra Clipboard</translation>
+    </message>
+    <message>
+        <source>Kavra Clipboard</source>
+        <translation>Kavra Clipboard</translation>
+    </message>
+    <message>
+        <source>Clipboard capture is paused.</source>
+        <translation>Clipboard capture is paused.</translation>
+    </message>
+    <message>
+        <source>Software Update</source>
+        <translation>Software Update</translation>
+    </message>
+    <message>
+        <source>Version %@</source>
+        <translation>Version %@</translation>
+    </message>
+    <message>
+        <source>Open Download Page</source>
+        <translation>Open Download Page</translation>
+    </message>
+    <message>
+        <source>No update feed is configured.</source>
+        <translation>No update feed is configured.</translation>
+    </message>
+    <message>
+        <source>The update feed is too large.</source>
+        <translation>The update feed is too large.</translation>
+    </message>
+    <message>
+        <source>Could not reach the update feed: %@</source>
+        <translation>Could not reach the update feed: %@</translation>
+    </message>
+    <message>
+        <source>The update feed could not be read.</source>
+        <translation>The update feed could not be read.</translation>
+    </message>
+    <message>
+        <source>Kavra Clipboard is up to date.</source>
+        <translation>Kavra Clipboard is up to date.</translation>
+    </message>
+    <message>
+        <source>A new version is available.</source>
+        <translation>A new version is available.</translation>
+    </message>
+    <message>
+        <source>The update feed gave a download link that cannot be opened safely.</source>
+        <translation>The update feed gave a download link that cannot be opened safely.</translation>
+    </message>
+    <message>
         <source>Failed to mark clip sensitive: %@</source>
         <translation>Failed to mark clip sensitive: %@</translation>
     </message>

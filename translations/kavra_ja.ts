@@ -128,6 +128,90 @@
         <translation>Kavra クリップボードマネージャ</translation>
     </message>
     <message>
+        <source>Toggle Sidebar (%@)</source>
+        <translation>サイドバーの表示切替 (%@)</translation>
+    </message>
+    <message>
+        <source>Paste Queue: %@ remaining</source>
+        <translation>ペーストキュー: 残り %@ 件</translation>
+    </message>
+    <message>
+        <source>Paste Queue: %@ remaining • Collecting</source>
+        <translation>ペーストキュー: 残り %@ 件 • 収集中</translation>
+    </message>
+    <message>
+        <source>Open Main Window</source>
+        <translation>メインウインドウを開く</translation>
+    </message>
+    <message>
+        <source>Resume Capture</source>
+        <translation>記録を再開</translation>
+    </message>
+    <message>
+        <source>Pause Capture</source>
+        <translation>記録を一時停止</translation>
+    </message>
+    <message>
+        <source>Settings…</source>
+        <translation>設定…</translation>
+    </message>
+    <message>
+        <source>Check for Updates…</source>
+        <translation>アップデートを確認…</translation>
+    </message>
+    <message>
+        <source>Quit Kavra Clipboard</source>
+        <translation>Kavra Clipboard を終了</translation>
+    </message>
+    <message>
+        <source>Kavra Clipboard</source>
+        <translation>Kavra Clipboard</translation>
+    </message>
+    <message>
+        <source>Clipboard capture is paused.</source>
+        <translation>クリップボードの記録は一時停止中です。</translation>
+    </message>
+    <message>
+        <source>Software Update</source>
+        <translation>ソフトウェアアップデート</translation>
+    </message>
+    <message>
+        <source>Version %@</source>
+        <translation>バージョン %@</translation>
+    </message>
+    <message>
+        <source>Open Download Page</source>
+        <translation>ダウンロードページを開く</translation>
+    </message>
+    <message>
+        <source>No update feed is configured.</source>
+        <translation>アップデートフィードが設定されていません。</translation>
+    </message>
+    <message>
+        <source>The update feed is too large.</source>
+        <translation>アップデートフィードが大きすぎます。</translation>
+    </message>
+    <message>
+        <source>Could not reach the update feed: %@</source>
+        <translation>アップデートフィードに接続できませんでした: %@</translation>
+    </message>
+    <message>
+        <source>The update feed could not be read.</source>
+        <translation>アップデートフィードを読み取れませんでした。</translation>
+    </message>
+    <message>
+        <source>Kavra Clipboard is up to date.</source>
+        <translation>Kavra Clipboard は最新です。</translation>
+    </message>
+    <message>
+        <source>A new version is available.</source>
+        <translation>新しいバージョンがあります。</translation>
+    </message>
+    <message>
+        <source>The update feed gave a download link that cannot be opened safely.</source>
+        <translation>アップデートフィードのダウンロードリンクは安全に開けません。</translation>
+    </message>
+    <message>
         <source>Failed to mark clip sensitive: %@</source>
         <translation>クリップを機密としてマークできませんでした: %@</translation>
     </message>

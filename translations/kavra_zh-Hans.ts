@@ -128,6 +128,90 @@
         <translation>Kavra 剪贴板管理器</translation>
     </message>
     <message>
+        <source>Toggle Sidebar (%@)</source>
+        <translation>切换侧边栏 (%@)</translation>
+    </message>
+    <message>
+        <source>Paste Queue: %@ remaining</source>
+        <translation>粘贴队列：剩余 %@ 项</translation>
+    </message>
+    <message>
+        <source>Paste Queue: %@ remaining • Collecting</source>
+        <translation>粘贴队列：剩余 %@ 项 • 正在收集</translation>
+    </message>
+    <message>
+        <source>Open Main Window</source>
+        <translation>打开主窗口</translation>
+    </message>
+    <message>
+        <source>Resume Capture</source>
+        <translation>恢复记录</translation>
+    </message>
+    <message>
+        <source>Pause Capture</source>
+        <translation>暂停记录</translation>
+    </message>
+    <message>
+        <source>Settings…</source>
+        <translation>设置…</translation>
+    </message>
+    <message>
+        <source>Check for Updates…</source>
+        <translation>检查更新…</translation>
+    </message>
+    <message>
+        <source>Quit Kavra Clipboard</source>
+        <translation>退出 Kavra Clipboard</translation>
+    </message>
+    <message>
+        <source>Kavra Clipboard</source>
+        <translation>Kavra Clipboard</translation>
+    </message>
+    <message>
+        <source>Clipboard capture is paused.</source>
+        <translation>剪贴板记录已暂停。</translation>
+    </message>
+    <message>
+        <source>Software Update</source>
+        <translation>软件更新</translation>
+    </message>
+    <message>
+        <source>Version %@</source>
+        <translation>版本 %@</translation>
+    </message>
+    <message>
+        <source>Open Download Page</source>
+        <translation>打开下载页面</translation>
+    </message>
+    <message>
+        <source>No update feed is configured.</source>
+        <translation>未配置更新源。</translation>
+    </message>
+    <message>
+        <source>The update feed is too large.</source>
+        <translation>更新源过大。</translation>
+    </message>
+    <message>
+        <source>Could not reach the update feed: %@</source>
+        <translation>无法访问更新源：%@</translation>
+    </message>
+    <message>
+        <source>The update feed could not be read.</source>
+        <translation>无法读取更新源。</translation>
+    </message>
+    <message>
+        <source>Kavra Clipboard is up to date.</source>
+        <translation>Kavra Clipboard 已是最新版本。</translation>
+    </message>
+    <message>
+        <source>A new version is available.</source>
+        <translation>有新版本可用。</translation>
+    </message>
+    <message>
+        <source>The update feed gave a download link that cannot be opened safely.</source>
+        <translation>更新源提供的下载链接无法安全打开。</translation>
+    </message>
+    <message>
         <source>Failed to mark clip sensitive: %@</source>
         <translation>无法将剪贴内容标记为敏感：%@</translation>
     </message>

@@ -128,6 +128,90 @@
         <translation>Kavra 剪貼簿管理器</translation>
     </message>
     <message>
+        <source>Toggle Sidebar (%@)</source>
+        <translation>切換側邊欄 (%@)</translation>
+    </message>
+    <message>
+        <source>Paste Queue: %@ remaining</source>
+        <translation>貼上佇列：剩餘 %@ 項</translation>
+    </message>
+    <message>
+        <source>Paste Queue: %@ remaining • Collecting</source>
+        <translation>貼上佇列：剩餘 %@ 項 • 正在收集</translation>
+    </message>
+    <message>
+        <source>Open Main Window</source>
+        <translation>打開主視窗</translation>
+    </message>
+    <message>
+        <source>Resume Capture</source>
+        <translation>恢復記錄</translation>
+    </message>
+    <message>
+        <source>Pause Capture</source>
+        <translation>暫停記錄</translation>
+    </message>
+    <message>
+        <source>Settings…</source>
+        <translation>設定…</translation>
+    </message>
+    <message>
+        <source>Check for Updates…</source>
+        <translation>檢查更新…</translation>
+    </message>
+    <message>
+        <source>Quit Kavra Clipboard</source>
+        <translation>結束 Kavra Clipboard</translation>
+    </message>
+    <message>
+        <source>Kavra Clipboard</source>
+        <translation>Kavra Clipboard</translation>
+    </message>
+    <message>
+        <source>Clipboard capture is paused.</source>
+        <translation>剪貼簿記錄已暫停。</translation>
+    </message>
+    <message>
+        <source>Software Update</source>
+        <translation>軟體更新</translation>
+    </message>
+    <message>
+        <source>Version %@</source>
+        <translation>版本 %@</translation>
+    </message>
+    <message>
+        <source>Open Download Page</source>
+        <translation>打開下載頁面</translation>
+    </message>
+    <message>
+        <source>No update feed is configured.</source>
+        <translation>未設定更新來源。</translation>
+    </message>
+    <message>
+        <source>The update feed is too large.</source>
+        <translation>更新來源過大。</translation>
+    </message>
+    <message>
+        <source>Could not reach the update feed: %@</source>
+        <translation>無法存取更新來源：%@</translation>
+    </message>
+    <message>
+        <source>The update feed could not be read.</source>
+        <translation>無法讀取更新來源。</translation>
+    </message>
+    <message>
+        <source>Kavra Clipboard is up to date.</source>
+        <translation>Kavra Clipboard 已是最新版本。</translation>
+    </message>
+    <message>
+        <source>A new version is available.</source>
+        <translation>有新版本可用。</translation>
+    </message>
+    <message>
+        <source>The update feed gave a download link that cannot be opened safely.</source>
+        <translation>更新來源提供的下載連結無法安全打開。</translation>
+    </message>
+    <message>
         <source>Failed to mark clip sensitive: %@</source>
         <translation>無法將剪貼內容標記為敏感：%@</translation>
     </message>

@@ -22,4 +22,8 @@ std::shared_ptr<SecretStore> SecretStore::createDefault() {
     return std::make_shared<FileSecretStore>(FileSecretStore::defaultFolder());
 }
 
+std::shared_ptr<SecretStore> SecretStore::createInFolder(const QString& folder) {
+    return std::make_shared<FileSecretStore>(folder);
+}
+
 }  // namespace kavra

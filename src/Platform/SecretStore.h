@@ -54,6 +54,8 @@ public:
 
     // This platform's backend: one file per item under the user's data folder.
     static std::shared_ptr<SecretStore> createDefault();
+    // The same store kept in `folder` (the scratch folder of an automated run).
+    static std::shared_ptr<SecretStore> createInFolder(const QString& folder);
 };
 
 }  // namespace kavra

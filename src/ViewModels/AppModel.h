@@ -708,6 +708,11 @@ public:
         std::uint64_t storeGeneration = 0;
     };
     void recognizeCapturedImage(ImageRecognitionRequest request);
+    // --- Automated runs (AppModelUITest.cpp) ---
+
+    // Deletes both storage-mode folders under the storage root override;
+    // nothing without an override (never the real history). Failures are ignored.
+    static void removeStoreDirs();
 
 signals:
     void isUnlockedChanged();
@@ -790,6 +795,9 @@ private:
     // Hands the last reference of a replaced store to a worker thread: closing
     // checkpoints its log, which must not block the main thread.
     static void releaseOffMainThread(std::shared_ptr<ClipStoring> store);
+    // Automated runs (AppModelUITest.cpp): the start-up of a run launched with
+    // "--uitest-mode", inside its checked scratch folder.
+    void startAutomatedRun(const QStringList& arguments);
 
     // Services and configuration.
     AppModelDependencies dependencies_;

@@ -116,7 +116,6 @@ AppModel::AppModel(AppModelOptions options, QObject* parent)
     ownInputIdleTime_ = std::make_unique<OwnInputIdleTime>(timerSource_);
     deviceOwnerAuthenticator_ = std::move(options.deviceOwnerAuthenticator);
     copySoundName_ = availableCopySounds().value(0, QStringLiteral("Pop"));
-    trace(*this, QStringLiteral("AppModel init start"));
 
     dependencies_ =
         options.dependencies ? std::move(*options.dependencies) : AppModelDependencies::makeLive(isUITestMode());
@@ -132,11 +131,12 @@ AppModel::AppModel(AppModelOptions options, QObject* parent)
     sidebarResults_->setSearchMode(searchExperienceMode_);
 
     const QStringList arguments = options.arguments ? *options.arguments : QCoreApplication::arguments();
-    if (isUITestMode() && !arguments.contains(QStringLiteral("--uitest-mode"))) {
+    uiTestStartupLog(QStringLiteral("AppModel init start"), arguments);
+    if (isUITestMode() && arguments.contains(QStringLiteral("--uitest-mode"))) {
+        startAutomatedRun(arguments);
+    } else if (isUITestMode()) {
         startWithPreloadedStore(std::move(options.preloadedStore));
     } else {
-        // Automated runs with "--uitest-mode" take the ordinary path until
-        // their own start-up exists.
         resolveSecurityModeAndFirstScreen();
         if (!showModePicker_ && !showOnboarding_) configureEnvironment(securityMode_);
     }

@@ -182,7 +182,10 @@ TEST_F(AppModelTest, TimeStampsOfAutomatedRunsAlwaysMoveForward) {
     automated.uiTestConfig = UITestConfig{.isUITest = true,
                                           .resetOnLaunch = false,
                                           .dbPath = QDir(root.path()).filePath(QStringLiteral("run.db")),
-                                          .blobsPath = QDir(root.path()).filePath(QStringLiteral("run-blobs"))};
+                                          .blobsPath = QDir(root.path()).filePath(QStringLiteral("run-blobs")),
+                                          .stateDumpPath = {},
+                                          .exportPath = {},
+                                          .settingsExportPath = {}};
     AppModel& run = makeModel(std::move(automated));
     const auto first = run.currentTimeMillis();
     const auto second = run.currentTimeMillis();
@@ -203,7 +206,10 @@ TEST_F(AppModelTest, PreloadedStoreOpensPlainWithoutMonitoringOrFolders) {
     given.uiTestConfig = UITestConfig{.isUITest = true,
                                       .resetOnLaunch = false,
                                       .dbPath = QStringLiteral("/nonexistent/run.db"),
-                                      .blobsPath = QStringLiteral("/nonexistent/blobs")};
+                                      .blobsPath = QStringLiteral("/nonexistent/blobs"),
+                                      .stateDumpPath = {},
+                                      .exportPath = {},
+                                      .settingsExportPath = {}};
     AppModel& model = makeModel(std::move(given));
 
     EXPECT_EQ(model.store(), preloaded);
@@ -220,7 +226,10 @@ TEST_F(AppModelTest, PreloadedBranchWithoutAStoreReportsIt) {
     given.uiTestConfig = UITestConfig{.isUITest = true,
                                       .resetOnLaunch = false,
                                       .dbPath = QDir(root.path()).filePath(QStringLiteral("bytes.db")),
-                                      .blobsPath = QDir(root.path()).filePath(QStringLiteral("blobs"))};
+                                      .blobsPath = QDir(root.path()).filePath(QStringLiteral("blobs")),
+                                      .stateDumpPath = {},
+                                      .exportPath = {},
+                                      .settingsExportPath = {}};
     QFile bad(QDir(root.path()).filePath(QStringLiteral("bytes.db")));
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
     bad.write(QByteArray(4096, '\x5a'));

@@ -23,10 +23,23 @@ QString describe(const std::exception& error) {
     return QString::fromUtf8(error.what());
 }
 
+std::optional<QString>& testContextFolder() {
+    static std::optional<QString> folder;
+    return folder;
+}
+
+std::shared_ptr<SecretStore> defaultSecretStore() {
+    if (const auto& folder = testContextFolder())
+        return SecretStore::createInFolder(*folder + QStringLiteral("/KavraClipboardManagerSecrets"));
+    return SecretStore::createDefault();
+}
+
 }  // namespace
 
+void EncryptionManager::useTestContext(const QString& scratchFolder) { testContextFolder() = scratchFolder; }
+
 EncryptionManager& EncryptionManager::shared() {
-    static EncryptionManager instance(SecretStore::createDefault(), BiometricAuthenticator::createDefault());
+    static EncryptionManager instance(defaultSecretStore(), BiometricAuthenticator::createDefault());
     return instance;
 }
 
@@ -40,8 +53,7 @@ EncryptionManager::EncryptionManager(std::shared_ptr<SecretStore> store,
       mode_(SecurityModeManager::current()) {}
 
 bool EncryptionManager::isTestContext() {
-    if (!qEnvironmentVariableIsEmpty("KAVRA_TEST_CONTEXT")) return true;
-    return QCoreApplication::instance() && QCoreApplication::arguments().contains(QStringLiteral("--uitest-mode"));
+    return testContextFolder().has_value() || !qEnvironmentVariableIsEmpty("KAVRA_TEST_CONTEXT");
 }
 
 QString EncryptionManager::serviceName() {
@@ -50,6 +62,7 @@ QString EncryptionManager::serviceName() {
 
 QString EncryptionManager::fallbackBaseDir() {
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (const auto& folder = testContextFolder()) return *folder;
     if (data.isEmpty()) return QDir::tempPath();
     return isTestContext() ? data + QStringLiteral("/KavraClipboardManagerUITest") : data;
 }

@@ -88,9 +88,13 @@ public:
     QByteArray decryptData(const QByteArray& data) const override;
     void clearVault() override;
 
-    // True in automated runs: launched with "--uitest-mode" or with
-    // KAVRA_TEST_CONTEXT set in the environment.
+    // True in automated runs whose scratch folder passed its checks
+    // (useTestContext), and in the unit tests (KAVRA_TEST_CONTEXT set).
     static bool isTestContext();
+    // Puts the vault in its test context, its secret items and fallback files
+    // inside `scratchFolder`. Called by the entry, once that folder passed the
+    // same checks as the run's storage, before shared() is first used.
+    static void useTestContext(const QString& scratchFolder);
     // "app.kavra.ClipboardManager", followed by ".tests" in the test context.
     static QString serviceName();
     // The data folder, in the test context its "KavraClipboardManagerUITest".

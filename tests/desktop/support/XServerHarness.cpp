@@ -122,7 +122,47 @@ bool XServerHarness::waitForWindowManager(std::chrono::milliseconds timeout) {
     return false;
 }
 
+bool XServerHarness::startTrayHost(QString* error) {
+    if (!hasProgram(QStringLiteral("trayer"))) {
+        *error = QStringLiteral("trayer is not installed: install the Debian package trayer");
+        return false;
+    }
+    if (!trayer_.start(QStringLiteral("trayer"),
+                       {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"),
+                        QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
+                        QStringLiteral("--height"), QStringLiteral("28"), QStringLiteral("--transparent"),
+                        QStringLiteral("false"), QStringLiteral("--SetDockType"), QStringLiteral("true")})) {
+        *error = QStringLiteral("trayer did not start");
+        return false;
+    }
+    // The tray is there once the selection of screen 0 has an owner.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        xcb_connection_t* c = xcb_connect(display_.toLocal8Bit().constData(), nullptr);
+        bool owned = false;
+        if (!xcb_connection_has_error(c)) {
+            const char name[] = "_NET_SYSTEM_TRAY_S0";
+            xcb_intern_atom_reply_t* atom =
+                xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+            if (atom) {
+                xcb_get_selection_owner_reply_t* owner =
+                    xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
+                owned = owner && owner->owner != XCB_WINDOW_NONE;
+                free(owner);
+            }
+            free(atom);
+        }
+        xcb_disconnect(c);
+        if (owned) return true;
+        if (!trayer_.isRunning()) break;
+        std::this_thread::sleep_for(20ms);
+    }
+    *error = QStringLiteral("trayer did not take the system tray");
+    return false;
+}
+
 void XServerHarness::stop() {
+    trayer_.stop();
     openbox_.stop();
     xvfb_.stop();
 }

@@ -26,7 +26,11 @@ public:
     QString dataHome() const;
     QString scratchPath() const { return scratch_.path(); }
 
-    // Ends openbox and Xvfb now (the destructor does it otherwise).
+    // Starts the trayer tray host (a system tray for tray icons) and waits
+    // until it owns the tray selection; false with `error` set otherwise.
+    bool startTrayHost(QString* error);
+
+    // Ends the tray host, openbox and Xvfb now (the destructor does it otherwise).
     void stop();
 
 private:
@@ -37,6 +41,7 @@ private:
     QString display_;
     ChildProcess xvfb_;
     ChildProcess openbox_;
+    ChildProcess trayer_;
 };
 
 }  // namespace kavra::test

@@ -1,0 +1,76 @@
+#include "Application/AppWindows.h"
+
+#include "Platform/WindowManagerHints.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QWidget>
+#include <QWindow>
+
+namespace kavra {
+namespace {
+
+bool isNormalType(Qt::WindowType type) { return type == Qt::Window || type == Qt::Dialog; }
+
+// Windows the window manager does not manage (the tray icon's embedded
+// window is one) are at no level of the desktop's.
+bool isUnmanaged(Qt::WindowFlags flags) { return flags.testFlag(Qt::X11BypassWindowManagerHint); }
+
+}  // namespace
+
+bool AppWindows::isNormalLevel(const QWidget* widget) {
+    return widget && widget->isWindow() && isNormalType(widget->windowType()) && !isUnmanaged(widget->windowFlags());
+}
+
+bool AppWindows::isNormalLevel(const QWindow* window) {
+    return window && window->isTopLevel() && isNormalType(window->type()) && !isUnmanaged(window->flags());
+}
+
+QList<QWidget*> AppWindows::normalWindows() {
+    QList<QWidget*> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (isNormalLevel(widget)) windows.push_back(widget);
+    return windows;
+}
+
+void AppWindows::bringToFront(QWidget* window) {
+    if (window->isMinimized()) window->showNormal();
+    window->show();
+    window->raise();
+    window->activateWindow();
+    WindowManagerHints::requestActivation(static_cast<std::uint32_t>(window->winId()));
+}
+
+bool AppWindows::hasUserWindow() {
+    for (QWidget* window : normalWindows())
+        if (window->isVisible() || window->isMinimized()) return true;
+    return false;
+}
+
+ActivationPolicy& ActivationPolicy::shared() {
+    static ActivationPolicy* policy = new ActivationPolicy;
+    return *policy;
+}
+
+ActivationPolicy::ActivationPolicy() { QCoreApplication::instance()->installEventFilter(this); }
+
+void ActivationPolicy::set(Policy policy) {
+    policy_ = policy;
+    for (QWidget* window : AppWindows::normalWindows()) {
+        if (!window->testAttribute(Qt::WA_WState_Created)) continue;
+        WindowManagerHints::setSkipTaskbar(static_cast<std::uint32_t>(window->winId()), policy == Policy::accessory);
+    }
+}
+
+bool ActivationPolicy::eventFilter(QObject* watched, QEvent* event) {
+    // Before the window maps, so the taskbar never shows an entry for it.
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (AppWindows::isNormalLevel(widget))
+            WindowManagerHints::setSkipTaskbar(static_cast<std::uint32_t>(widget->winId()),
+                                               policy_ == Policy::accessory);
+    }
+    return false;
+}
+
+}  // namespace kavra

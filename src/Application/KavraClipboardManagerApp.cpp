@@ -1,0 +1,207 @@
+#include "Application/KavraClipboardManagerApp.h"
+
+#include "Application/AppDelegate.h"
+#include "Application/AppWindows.h"
+#include "Application/LanguageManager.h"
+#include "Application/StatusItemController.h"
+#include "Platform/FileRevealing.h"
+#include "Platform/Linux/DesktopEntry.h"
+#include "Platform/Linux/DesktopEntryAppIconProvider.h"
+#include "Platform/Linux/EffectSoundPlayer.h"
+#include "Platform/Linux/X11Pasteboard.h"
+#include "Platform/Linux/X11Workspace.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/UserDefaults.h"
+#include "Services/Hotkeys/SidebarManager.h"
+#include "ViewModels/AppModel.h"
+#include "Views/AppSettingsCoordinator.h"
+#include "Views/MainWindow.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace kavra {
+namespace {
+
+class WorkspaceFileRevealer final : public FileRevealing {
+public:
+    explicit WorkspaceFileRevealer(X11Workspace& workspace) : workspace_(workspace) {}
+    void revealFile(const QString& filePath) override { workspace_.reveal(filePath); }
+
+private:
+    X11Workspace& workspace_;
+};
+
+}  // namespace
+
+KavraClipboardManagerApp::KavraClipboardManagerApp(UITestConfig config, ProcessInfo processInfo, AppDelegate& delegate,
+                                                   QObject* parent)
+    : QObject(parent), uiTestConfig_(std::move(config)), processInfo_(std::move(processInfo)), delegate_(delegate) {
+    LanguageManager::shared();
+    uiTestStartupLog(QStringLiteral("KavraClipboardManagerApp init start"), processInfo_.arguments);
+    const bool isUITest = uiTestConfig_.isUITest;
+
+    // A missing or non-Boolean value means on.
+    const bool autoCheck = UserDefaults::standard().boolValue(AppModel::autoCheckUpdatesEnabledKey).value_or(true);
+    updater_ = std::make_unique<UpdateController>(UpdateController::Options{
+        .feedUrl = UpdateController::configuredFeedUrl(),
+        .currentVersion = QVersionNumber::fromString(QCoreApplication::applicationVersion()),
+        .startUpdater = !isUITest,
+    });
+    if (!isUITest) updater_->setAutomaticallyChecksForUpdates(autoCheck);
+    connect(updater_.get(), &UpdateController::checkFinished, this, &KavraClipboardManagerApp::showUpdateResult);
+    NotificationCenter::shared().addObserver(AppModel::autoCheckUpdatesChangedNotification,
+                                             [this](const QVariant& object) {
+                                                 if (object.typeId() == QMetaType::Bool)
+                                                     updater_->setAutomaticallyChecksForUpdates(object.toBool());
+                                             });
+    NotificationCenter::shared().addObserver(AppModel::checkForUpdatesNowNotification, [this] {
+        if (updater_->canCheckForUpdates()) updater_->checkForUpdates();
+    });
+
+    if (isUITest) {
+        const auto line = QStringLiteral("Launching in UITest mode (reset=%1)\nUITest paths: db=%2 blobs=%3 state=%4\n")
+                              .arg(uiTestConfig_.resetOnLaunch ? QStringLiteral("true") : QStringLiteral("false"),
+                                   uiTestConfig_.dbPath, uiTestConfig_.blobsPath, uiTestConfig_.stateDumpPath);
+        std::fputs(line.toUtf8().constData(), stdout);
+        std::fflush(stdout);
+        AppModel::setAppSupportOverride(uiTestConfig_.dataDirectory());
+        model();
+        uiTestStartupLog(QStringLiteral("KavraClipboardManagerApp init configured UITest model"),
+                         processInfo_.arguments);
+    }
+    delegate_.uiTestModel = [this]() -> AppModel* { return model_.get(); };
+    delegate_.makeMainWindow = [this] { showMainWindow(); };
+    connect(&StatusItemController::shared(), &StatusItemController::mainWindowRequested, this,
+            &KavraClipboardManagerApp::showMainWindow);
+    uiTestStartupLog(QStringLiteral("KavraClipboardManagerApp init complete"), processInfo_.arguments);
+}
+
+KavraClipboardManagerApp::~KavraClipboardManagerApp() {
+    if (mainWindow_) {
+        mainWindow_->removeEventFilter(this);
+        delete mainWindow_.data();
+    }
+    StatusItemController::shared().configure(nullptr, {});
+}
+
+AppModel& KavraClipboardManagerApp::model() {
+    if (!model_) {
+        auto entries = std::make_shared<DesktopEntryIndex>(DesktopEntryAppIconProvider::defaultDataDirs());
+        workspace_ = std::make_unique<X11Workspace>(entries);
+        AppModelOptions options;
+        if (uiTestConfig_.isUITest) options.uiTestConfig = uiTestConfig_;
+        options.pasteboard = std::make_shared<X11Pasteboard>();
+        options.soundPlayer = std::make_shared<EffectSoundPlayer>();
+        options.fileRevealer = std::make_shared<WorkspaceFileRevealer>(*workspace_);
+        options.isMainWindowVisible = [] {
+            for (QWidget* window : AppWindows::normalWindows())
+                if (window->isVisible() && !window->isMinimized()) return true;
+            return false;
+        };
+        options.arguments = processInfo_.arguments;
+        model_ = std::make_unique<AppModel>(std::move(options));
+    }
+    return *model_;
+}
+
+MainWindow* KavraClipboardManagerApp::mainWindow() const { return mainWindow_.data(); }
+
+void KavraClipboardManagerApp::showMainWindow() {
+    if (!mainWindow_) {
+        mainWindow_ = new MainWindow(model());
+        mainWindow_->setAttribute(Qt::WA_QuitOnClose, true);
+        mainWindow_->installEventFilter(this);
+    }
+    AppWindows::bringToFront(mainWindow_);
+}
+
+bool KavraClipboardManagerApp::eventFilter(QObject* watched, QEvent* event) {
+    // The type first: the window may be half destroyed when its last events come.
+    if (event->type() == QEvent::Show && watched == static_cast<QObject*>(mainWindow_.get())) {
+        // After the show completes, as a view's first-appearance action runs.
+        QTimer::singleShot(0, this, &KavraClipboardManagerApp::firstAppearance);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void KavraClipboardManagerApp::firstAppearance() {
+    AppModel& appModel = model();
+    const bool isUITest = uiTestConfig_.isUITest;
+    delegate_.setAppModel(&appModel);
+    AppSettingsCoordinator::shared().setAppModel(&appModel);
+    appModel.refreshLoginItemStatus();
+    bindUpdaterAvailabilityIfNeeded();
+    applyActivationPolicy();
+    if (!isUITest) {
+        StatusItemController::shared().configure(&appModel, [this] {
+            if (updater_->canCheckForUpdates()) updater_->checkForUpdates();
+        });
+    } else {
+        delegate_.ensureUITestMainWindowVisible(50);
+    }
+    if (!isUITest) {
+        // Built once per process and never hidden while on screen (the
+        // coordinator's rule), so a settings window the user has open stays.
+        QTimer::singleShot(350, this, [] { AppSettingsCoordinator::shared().prewarmSettingsWindowIfNeeded(); });
+    }
+    if (!policyObserved_) {
+        policyObserved_ = true;
+        connect(&appModel, &AppModel::hideDockIconChanged, this, &KavraClipboardManagerApp::applyActivationPolicy);
+        connect(&appModel, &AppModel::showMenuBarIconChanged, this, &KavraClipboardManagerApp::applyActivationPolicy);
+    }
+}
+
+void KavraClipboardManagerApp::bindUpdaterAvailabilityIfNeeded() {
+    AppModel& appModel = model();
+    if (uiTestConfig_.isUITest) {
+        appModel.setCanCheckForUpdates(false);
+        return;
+    }
+    appModel.setCanCheckForUpdates(updater_->canCheckForUpdates());
+    if (updaterAvailabilityBound_) return;
+    updaterAvailabilityBound_ = true;
+    connect(updater_.get(), &UpdateController::canCheckForUpdatesChanged, &appModel, &AppModel::setCanCheckForUpdates);
+}
+
+void KavraClipboardManagerApp::applyActivationPolicy() {
+    const bool accessory = !uiTestConfig_.isUITest && model().hideDockIcon();
+    ActivationPolicy::shared().set(accessory ? ActivationPolicy::Policy::accessory : ActivationPolicy::Policy::regular);
+}
+
+void KavraClipboardManagerApp::showUpdateResult(const UpdateCheckResult& result, UpdateCheckOrigin origin) {
+    using Outcome = UpdateCheckResult::Outcome;
+    if (origin == UpdateCheckOrigin::automatic && result.outcome != Outcome::updateAvailable) return;
+    if (updateResultBox_) updateResultBox_->close();
+    auto* box = new QMessageBox(result.outcome == Outcome::failed ? QMessageBox::Warning : QMessageBox::Information,
+                                localized(QStringLiteral("Software Update")),
+                                localized(result.message, result.messageArguments));
+    box->setObjectName(QStringLiteral("UpdateResultDialog"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextFormat(Qt::PlainText);
+    if (result.item && result.outcome == Outcome::updateAvailable) {
+        // Notes come from the network: plain text only, never markup or links.
+        box->setInformativeText(localized(QStringLiteral("Version %@"), {result.item->version.toString()}) +
+                                QStringLiteral("\n\n") + result.item->notes);
+        if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+            label->setTextFormat(Qt::PlainText);
+        const QUrl link = result.item->link;
+        QPushButton* open = box->addButton(localized(QStringLiteral("Open Download Page")), QMessageBox::AcceptRole);
+        connect(open, &QPushButton::clicked, box, [link] {
+            if (isOpenableUpdateLink(link)) QDesktopServices::openUrl(link);
+        });
+    }
+    box->addButton(QMessageBox::Close);
+    updateResultBox_ = box;
+    box->show();
+    AppWindows::bringToFront(box);
+}
+
+}  // namespace kavra

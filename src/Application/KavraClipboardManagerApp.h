@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Services/System/UpdateController.h"
+#include "ViewModels/UITestConfig.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class QMessageBox;
+
+namespace kavra {
+
+class AppDelegate;
+class AppModel;
+class MainWindow;
+class X11Workspace;
+
+// The process entry: it makes what exists before any window (the language
+// manager, the launch configuration, the update controller), owns the one
+// application model, shows the main window and, at every showing of it,
+// hands the model to the long-lived services. Main thread.
+class KavraClipboardManagerApp : public QObject {
+    Q_OBJECT
+public:
+    // `config` is the launch configuration; in an automated run its scratch
+    // folder already passed prepareUITestScratchFolder.
+    KavraClipboardManagerApp(UITestConfig config, ProcessInfo processInfo, AppDelegate& delegate,
+                             QObject* parent = nullptr);
+    ~KavraClipboardManagerApp() override;
+
+    // The model, made on first use (ordinary launch) or in the constructor
+    // (automated run).
+    AppModel& model();
+    // Shows the main window, making it on first use.
+    void showMainWindow();
+    MainWindow* mainWindow() const;
+    UpdateController& updateController() { return *updater_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void firstAppearance();
+    void bindUpdaterAvailabilityIfNeeded();
+    void applyActivationPolicy();
+    void showUpdateResult(const UpdateCheckResult& result, UpdateCheckOrigin origin);
+
+    UITestConfig uiTestConfig_;
+    ProcessInfo processInfo_;
+    AppDelegate& delegate_;
+    std::unique_ptr<UpdateController> updater_;
+    std::unique_ptr<X11Workspace> workspace_;
+    std::unique_ptr<AppModel> model_;
+    QPointer<MainWindow> mainWindow_;
+    QPointer<QMessageBox> updateResultBox_;
+    bool updaterAvailabilityBound_ = false;
+    bool policyObserved_ = false;
+};
+
+}  // namespace kavra

@@ -1,0 +1,192 @@
+#include "Application/StatusItemController.h"
+
+#include "Application/AppWindows.h"
+#include "Application/LanguageManager.h"
+#include "Services/Hotkeys/SidebarManager.h"
+#include "ViewModels/AppModel.h"
+#include "Views/AppSettingsCoordinator.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QEvent>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QWidget>
+
+namespace kavra {
+
+StatusItemController& StatusItemController::shared() {
+    static StatusItemController* controller = new StatusItemController;
+    return *controller;
+}
+
+StatusItemController::StatusItemController() = default;
+StatusItemController::~StatusItemController() = default;
+
+QIcon StatusItemController::icon(IconKind kind) {
+    switch (kind) {
+        case IconKind::paused: return QIcon(QStringLiteral(":/icons/tray-paused.svg"));
+        case IconKind::collecting: return QIcon(QStringLiteral(":/icons/tray-collecting.svg"));
+        case IconKind::normal: break;
+    }
+    return QIcon(QStringLiteral(":/icons/tray-normal.svg"));
+}
+
+void StatusItemController::configure(AppModel* model, std::function<void()> checkForUpdates) {
+    appModel_ = model;
+    checkForUpdates_ = std::move(checkForUpdates);
+    for (const auto& connection : connections_) disconnect(connection);
+    connections_.clear();
+    if (model) {
+        // Queued: the handlers see the model after the change.
+        const auto queued = Qt::QueuedConnection;
+        connections_ << connect(model, &AppModel::showMenuBarIconChanged, this,
+                                &StatusItemController::updateVisibilityAndMenu, queued);
+        for (auto signal :
+             {&AppModel::isCapturePausedChanged, &AppModel::currentShortcutDisplayStringChanged,
+              &AppModel::canCheckForUpdatesChanged, &AppModel::pasteQueueChanged, &AppModel::isUnlockedChanged})
+            connections_ << connect(model, signal, this, &StatusItemController::updateMenuAndIcon, queued);
+    }
+    if (!filterInstalled_) {
+        // Closing windows, for the taskbar-entry restore.
+        QCoreApplication::instance()->installEventFilter(this);
+        filterInstalled_ = true;
+    }
+    updateVisibilityAndMenu();
+}
+
+void StatusItemController::updateVisibilityAndMenu() {
+    if (!appModel_) return;
+    if (appModel_->showMenuBarIcon()) {
+        if (!trayIcon_) {
+            if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+                if (!noTrayLogged_) qInfo() << "No system tray on this desktop: the tray icon is not shown.";
+                noTrayLogged_ = true;
+                QApplication::setQuitOnLastWindowClosed(true);
+                return;
+            }
+            trayIcon_ = std::make_unique<QSystemTrayIcon>();
+            menu_ = std::make_unique<QMenu>();
+            menu_->setObjectName(QStringLiteral("StatusItemMenu"));
+            trayIcon_->setContextMenu(menu_.get());
+            connect(trayIcon_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
+                // A left click opens the same menu.
+                if (r == QSystemTrayIcon::Trigger && menu_) menu_->popup(QCursor::pos());
+            });
+        }
+        updateMenuAndIcon();
+        trayIcon_->show();
+    } else if (trayIcon_) {
+        trayIcon_->hide();
+        trayIcon_.reset();
+        menu_.reset();
+    }
+    // While a tray item exists, closing the main window leaves Kavra running.
+    QApplication::setQuitOnLastWindowClosed(!trayIcon_);
+}
+
+void StatusItemController::updateMenuAndIcon() {
+    if (!appModel_ || !trayIcon_) return;
+    const bool paused = appModel_->isCapturePaused();
+    iconKind_ = paused                                 ? IconKind::paused
+                : appModel_->pasteQueue().isCollecting ? IconKind::collecting
+                                                       : IconKind::normal;
+    trayIcon_->setIcon(icon(iconKind_));
+    trayIcon_->setToolTip(paused ? localized(QStringLiteral("Clipboard capture is paused."))
+                                 : localized(QStringLiteral("Kavra Clipboard")));
+    rebuildMenu();
+}
+
+void StatusItemController::rebuildMenu() {
+    QMenu& menu = *menu_;
+    menu.clear();
+    AppModel& model = *appModel_;
+    auto add = [&](const QString& title, bool enabled, void (StatusItemController::*action)()) {
+        QAction* item = menu.addAction(title);
+        item->setEnabled(enabled);
+        connect(item, &QAction::triggered, this, action);
+        return item;
+    };
+    add(localized(QStringLiteral("Toggle Sidebar (%@)"), {model.currentShortcutDisplayString()}), true,
+        &StatusItemController::toggleSidebar);
+    const QString count = QString::number(model.pasteQueue().entries.size());
+    add(model.pasteQueue().isCollecting ? localized(QStringLiteral("Paste Queue: %@ remaining • Collecting"), {count})
+                                        : localized(QStringLiteral("Paste Queue: %@ remaining"), {count}),
+        model.isUnlocked(), &StatusItemController::openPasteQueue);
+    add(localized(QStringLiteral("Open Main Window")), true, &StatusItemController::openMainWindow);
+    add(model.isCapturePaused() ? localized(QStringLiteral("Resume Capture"))
+                                : localized(QStringLiteral("Pause Capture")),
+        true, &StatusItemController::toggleCapturePause);
+    menu.addSeparator();
+    add(localized(QStringLiteral("Settings…")), true, &StatusItemController::openSettings);
+    add(localized(QStringLiteral("Check for Updates…")), model.canCheckForUpdates(),
+        &StatusItemController::checkForUpdatesNow);
+    menu.addSeparator();
+    add(localized(QStringLiteral("Quit Kavra Clipboard")), true, &StatusItemController::quit)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+}
+
+QStringList StatusItemController::menuTitles() const {
+    QStringList titles;
+    if (!menu_) return titles;
+    for (const QAction* action : menu_->actions()) titles << (action->isSeparator() ? QString() : action->text());
+    return titles;
+}
+
+void StatusItemController::toggleSidebar() { SidebarManager::shared().toggleSidebarFromHotkey(); }
+
+void StatusItemController::openPasteQueue() {
+    if (appModel_) appModel_->setPasteQueueExpanded(true);
+    SidebarManager::shared().showSidebar();
+}
+
+void StatusItemController::openMainWindow() {
+    promoteAccessoryAppForUserWindow();
+    bool found = false;
+    for (QWidget* window : AppWindows::normalWindows()) {
+        if (window->objectName() != QStringLiteral("MainWindow") && !window->isVisible()) continue;
+        found = found || window->objectName() == QStringLiteral("MainWindow");
+        AppWindows::bringToFront(window);
+    }
+    if (!found) emit mainWindowRequested();
+    if (appModel_) appModel_->mainWindowBecameVisible();
+}
+
+void StatusItemController::toggleCapturePause() {
+    if (appModel_) appModel_->setCapturePaused(!appModel_->isCapturePaused());
+}
+
+void StatusItemController::openSettings() {
+    promoteAccessoryAppForUserWindow();
+    AppSettingsCoordinator::shared().showSettings(SettingsTab::general, true);
+}
+
+void StatusItemController::checkForUpdatesNow() {
+    if (checkForUpdates_) checkForUpdates_();
+}
+
+void StatusItemController::quit() { QCoreApplication::quit(); }
+
+void StatusItemController::promoteAccessoryAppForUserWindow() {
+    if (appModel_ && appModel_->hideDockIcon() && !appModel_->isUITestMode())
+        ActivationPolicy::shared().set(ActivationPolicy::Policy::regular);
+}
+
+void StatusItemController::restoreAccessoryPolicyIfNoUserWindows() {
+    // After the closing window has gone, so it no longer counts as visible.
+    QTimer::singleShot(0, this, [this] {
+        if (!appModel_ || !appModel_->hideDockIcon() || appModel_->isUITestMode()) return;
+        if (AppWindows::hasUserWindow()) return;
+        ActivationPolicy::shared().set(ActivationPolicy::Policy::accessory);
+    });
+}
+
+bool StatusItemController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Close && watched->isWidgetType() &&
+        AppWindows::isNormalLevel(static_cast<QWidget*>(watched)))
+        restoreAccessoryPolicyIfNoUserWindows();
+    return false;
+}
+
+}  // namespace kavra

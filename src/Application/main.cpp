@@ -1,0 +1,73 @@
+// The process entry: the launch configuration (checked before anything is
+// touched), one instance per session, the application object, the delegate's
+// launch, reopen and quit steps.
+#include "Application/AppDelegate.h"
+#include "Application/AppWindows.h"
+#include "Application/KavraClipboardManagerApp.h"
+#include "Application/SingleInstance.h"
+#include "Platform/TerminationSignals.h"
+#include "Platform/UserDefaults.h"
+#include "Services/Security/EncryptionManager.h"
+#include "ViewModels/AppModel.h"
+#include "ViewModels/UITestConfig.h"
+#include "Views/AppSettingsCoordinator.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+
+using namespace kavra;
+
+int main(int argc, char** argv) {
+    // The vault's test context comes only from a checked scratch folder below,
+    // never from the environment a user happens to have.
+    qunsetenv("KAVRA_TEST_CONTEXT");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("kavra"));
+    QApplication::setApplicationVersion(QStringLiteral(KAVRA_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("app.kavra.ClipboardManager"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/app.kavra.ClipboardManager.svg")));
+
+    const ProcessInfo processInfo = ProcessInfo::current();
+    const UITestConfig config = UITestConfig::fromProcessInfo(processInfo);
+    if (config.isUITest) {
+        if (const auto refusal = prepareUITestScratchFolder(config)) {
+            std::fprintf(stderr, "%s\n", refusal->message.toUtf8().constData());
+            return 2;
+        }
+        // Everything of the run stays in the scratch folder: preferences,
+        // storage (the entry sets the root) and the vault.
+        UserDefaults::setStandardFile(uiTestPreferencesPath(config));
+        EncryptionManager::useTestContext(config.dataDirectory());
+    }
+
+    SingleInstance instance;
+    if (instance.claim() == SingleInstance::Role::secondary) return instance.sendReopen() ? 0 : 1;
+
+    TerminationSignals::install([](int) { QCoreApplication::quit(); });
+    AppDelegate delegate(AppDelegate::Options{
+        .timerSource = nullptr,
+        .idleCheck = [](AppModel& model) { model.checkIdleTimeout(); },
+        .isUITest = processInfo.arguments.contains(QStringLiteral("--uitest-mode")),
+    });
+    KavraClipboardManagerApp entry(config, processInfo, delegate);
+    QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate, [&delegate] {
+        bool visible = false;
+        for (QWidget* window : AppWindows::normalWindows()) visible = visible || window->isVisible();
+        delegate.applicationShouldHandleReopen(visible);
+    });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,
+                     [&delegate] { delegate.applicationWillTerminate(); });
+
+    delegate.applicationWillFinishLaunching();
+    // The launch steps run once the event loop runs.
+    QTimer::singleShot(0, &app, [&] {
+        entry.showMainWindow();
+        delegate.applicationDidFinishLaunching();
+    });
+    const int code = QApplication::exec();
+    AppSettingsCoordinator::shared().releaseWindow();
+    return code;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+
+namespace kavra {
+
+// What we ask of the window manager about our own top-level windows, by their
+// native id (QWidget::winId()). Without an X11 display every call does
+// nothing. Main thread.
+namespace WindowManagerHints {
+// Asks the window manager to activate the window (_NET_ACTIVE_WINDOW).
+void requestActivation(std::uint32_t window);
+// Keeps the window off the taskbar, or puts it back (_NET_WM_STATE_SKIP_TASKBAR):
+// the property itself while the window is unmapped, a request once it is mapped.
+void setSkipTaskbar(std::uint32_t window, bool skip);
+}  // namespace WindowManagerHints
+
+}  // namespace kavra

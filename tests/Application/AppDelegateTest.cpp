@@ -1,0 +1,104 @@
+// The delegate on the virtual clock, offscreen: the idle check's rhythm and
+// the refresh of a stale main list when a normal window becomes active or visible.
+#include "Application/AppDelegate.h"
+
+#include "ViewModels/AppModelFixture.h"
+#include "support/TestApplication.h"
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QWindow>
+
+namespace kavra {
+namespace {
+
+[[maybe_unused]] const bool gui = test::requestGuiApplication();
+
+using namespace std::chrono_literals;
+
+class AppDelegateTest : public test::AppModelTest {
+protected:
+    std::unique_ptr<AppDelegate> makeDelegate() {
+        return std::make_unique<AppDelegate>(AppDelegate::Options{
+            .timerSource = clock,
+            .idleCheck = [this](AppModel&) { ++idleChecks; },
+            .isUITest = false,
+        });
+    }
+    int idleChecks = 0;
+};
+
+TEST_F(AppDelegateTest, IdleCheckRunsEvery30SecondsAndNeedsAModel) {
+    AppModel& model = makeOpenPlainModel();
+    auto delegate = makeDelegate();
+    delegate->startIdleCheckTimer();
+    clock->advance(30s);
+    EXPECT_EQ(idleChecks, 0);  // no model handed over yet
+
+    delegate->setAppModel(&model);
+    clock->advance(29s);
+    EXPECT_EQ(idleChecks, 0);
+    clock->advance(1s);
+    EXPECT_EQ(idleChecks, 1);
+    clock->advance(60s);
+    EXPECT_EQ(idleChecks, 3);
+
+    delegate->startIdleCheckTimer();  // a restart replaces the timer, never doubles it
+    clock->advance(30s);
+    EXPECT_EQ(idleChecks, 4);
+
+    this->model.reset();  // the model is gone: the timer goes on and does nothing
+    clock->advance(30s);
+    EXPECT_EQ(idleChecks, 4);
+}
+
+TEST_F(AppDelegateTest, ANormalWindowRefreshesAStaleMainListOnceAndAToolWindowNever) {
+    AppModel& model = makeOpenPlainModel();
+    auto delegate = makeDelegate();
+    delegate->setAppModel(&model);
+    delegate->applicationDidFinishLaunching();
+
+    model.refreshRecentResultsForActiveSurfaces();  // the main window is hidden: marked stale
+    ASSERT_TRUE(model.mainResultsStale());
+
+    QWindow tool;
+    tool.setFlags(Qt::Tool);
+    tool.resize(200, 100);
+    tool.show();
+    tool.requestActivate();
+    QCoreApplication::processEvents();
+    delegate->handleMainWindowVisibility(&tool);
+    EXPECT_TRUE(model.mainResultsStale());
+
+    QWindow hidden;
+    delegate->handleMainWindowVisibility(&hidden);  // not visible
+    EXPECT_TRUE(model.mainResultsStale());
+
+    QWindow normal;
+    normal.resize(300, 200);
+    normal.show();
+    normal.requestActivate();
+    for (int i = 0; i < 20 && model.mainResultsStale(); ++i) QCoreApplication::processEvents();
+    EXPECT_FALSE(model.mainResultsStale());  // by the delegate's own observers
+
+    model.refreshRecentResultsForActiveSurfaces();
+    delegate->handleMainWindowVisibility(&normal);
+    EXPECT_FALSE(model.mainResultsStale());
+}
+
+TEST_F(AppDelegateTest, ReopenAlwaysAnswersTrueAndRefreshesAStaleList) {
+    AppModel& model = makeOpenPlainModel();
+    auto delegate = makeDelegate();
+    int made = 0;
+    delegate->makeMainWindow = [&] { ++made; };
+    delegate->setAppModel(&model);
+    model.refreshRecentResultsForActiveSurfaces();
+    EXPECT_TRUE(delegate->applicationShouldHandleReopen(false));
+    EXPECT_EQ(made, 1);  // no main window existed
+    EXPECT_FALSE(model.mainResultsStale());
+    EXPECT_TRUE(delegate->applicationShouldHandleReopen(true));
+    EXPECT_EQ(made, 1);
+}
+
+}  // namespace
+}  // namespace kavra

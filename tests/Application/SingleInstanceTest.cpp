@@ -1,0 +1,64 @@
+// One instance per session: the second launch's message reaches the first,
+// only the fixed message counts, and a socket left by a crash is replaced.
+#include "Application/SingleInstance.h"
+
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocalSocket>
+
+namespace kavra {
+namespace {
+
+bool serveUntil(const std::function<bool()>& done, int ms = 3000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+TEST(SingleInstance, ASecondLaunchAsksTheFirstToReopen) {
+    test::TempDir runtime;
+    const QString path = runtime.filePath(QStringLiteral("kavra.socket"));
+    SingleInstance first(path);
+    ASSERT_EQ(first.claim(), SingleInstance::Role::primary);
+    int reopens = 0;
+    QObject::connect(&first, &SingleInstance::reopenRequested, [&] { ++reopens; });
+
+    SingleInstance second(path);
+    EXPECT_EQ(second.claim(), SingleInstance::Role::secondary);
+    EXPECT_TRUE(second.sendReopen());
+    EXPECT_TRUE(serveUntil([&] { return reopens == 1; }));
+    EXPECT_EQ(QFile::permissions(path) & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup),
+              QFile::Permissions());
+
+    // Anything but the fixed message is dropped.
+    for (const QByteArray& other : {QByteArray("reopen"), QByteArray("quit\n!!"), QByteArray(4096, 'x')}) {
+        QLocalSocket client;
+        client.connectToServer(path);
+        ASSERT_TRUE(client.waitForConnected(1000));
+        client.write(other);
+        client.waitForBytesWritten(1000);
+        client.disconnectFromServer();
+        serveUntil([] { return false; }, 300);
+    }
+    EXPECT_EQ(reopens, 1);
+}
+
+TEST(SingleInstance, ASocketLeftByACrashDoesNotBlockTheNextLaunch) {
+    test::TempDir runtime;
+    const QString path = runtime.filePath(QStringLiteral("kavra.socket"));
+    QFile stale(path);
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));  // a dead socket's file
+    stale.close();
+    SingleInstance next(path);
+    EXPECT_EQ(next.claim(), SingleInstance::Role::primary);
+    SingleInstance after(path);
+    EXPECT_EQ(after.claim(), SingleInstance::Role::secondary);
+}
+
+}  // namespace
+}  // namespace kavra

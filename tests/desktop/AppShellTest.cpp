@@ -1,0 +1,256 @@
+// The application as a user meets it on a real X server with openbox (and a
+// tray host): in front at launch, one instance, reopening, the tray menu,
+// the taskbar entry and quitting.
+#include "DesktopTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcessEnvironment>
+
+#include <signal.h>
+#include <algorithm>
+
+namespace kavra {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ChildProcess;
+using test::runProgram;
+using test::waitUntil;
+
+const QString kTitle = QStringLiteral("Kavra Clipboard Manager");
+
+QByteArray run(const QStringList& arguments, const QString& program = QStringLiteral("xdotool")) {
+    QByteArray output;
+    runProgram(program, arguments, std::nullopt, 10000ms, &output);
+    return output.trimmed();
+}
+
+QByteArray activeWindowName() { return run({QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")}); }
+
+// Our main window's id, when one with its title is mapped.
+QByteArray mainWindowId() {
+    return run({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                QStringLiteral("^") + kTitle + QStringLiteral("$")})
+        .split('\n')
+        .value(0);
+}
+
+QString preferencesPath() {
+    return qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/app.kavra.ClipboardManager/preferences.json");
+}
+
+class AppShellTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Leak reports of the GUI libraries would turn every exit code into a failure.
+        qputenv("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1");
+        qunsetenv("KAVRA_DEFAULTS_FILE");
+        qunsetenv("KAVRA_UPDATE_FEED_URL");
+    }
+
+    bool launch(ChildProcess& app, const QStringList& arguments = {}) {
+        if (!app.start(QStringLiteral(KAVRA_APP_PATH), arguments)) return false;
+        return waitUntil([] { return !mainWindowId().isEmpty(); }, 20000ms);
+    }
+
+    void writePreferences(const QJsonObject& values) {
+        QDir().mkpath(QFileInfo(preferencesPath()).path());
+        QFile file(preferencesPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(values).toJson());
+    }
+
+    QJsonObject readPreferences() {
+        QFile file(preferencesPath());
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }
+};
+
+TEST_F(AppShellTest, TheMainWindowComesToTheFrontOverAnotherClient) {
+    ChildProcess other;
+    ASSERT_TRUE(other.start(test::helperPath("kavra_testwindow"), {QStringLiteral("--title"), QStringLiteral("Other")},
+                            ChildProcess::Output::captured));
+    ASSERT_TRUE(other.readLine(10000ms));
+    ASSERT_TRUE(waitUntil([] { return activeWindowName() == "Other"; }, 5000ms));
+
+    ChildProcess app;
+    ASSERT_TRUE(launch(app));
+    // From the window's first mapping: the front-bringing attempts run 2 s at most.
+    EXPECT_TRUE(waitUntil([] { return activeWindowName() == kTitle.toUtf8(); }, 2500ms))
+        << activeWindowName().constData();
+
+    ::kill(app.pid(), SIGTERM);
+    EXPECT_EQ(app.wait(10000ms), 0);  // SIGTERM quits cleanly
+}
+
+TEST_F(AppShellTest, WithoutATrayClosingTheLastMainWindowQuits) {
+    ChildProcess app;
+    ASSERT_TRUE(launch(app));
+    ASSERT_TRUE(waitUntil([] { return activeWindowName() == kTitle.toUtf8(); }, 5000ms));
+    run({QStringLiteral("key"), QStringLiteral("alt+F4")});  // openbox closes the active window
+    EXPECT_EQ(app.wait(10000ms), 0);
+}
+
+TEST_F(AppShellTest, ALaunchAfterACrashStarts) {
+    ChildProcess crashed;
+    ASSERT_TRUE(launch(crashed));
+    ::kill(crashed.pid(), SIGKILL);
+    crashed.wait(5000ms);
+    ASSERT_TRUE(waitUntil([] { return mainWindowId().isEmpty(); }, 5000ms));
+
+    ChildProcess next;
+    ASSERT_TRUE(launch(next));  // the socket left behind does not turn it into a second instance
+    EXPECT_TRUE(next.isRunning());
+}
+
+TEST_F(AppShellTest, AnAutomatedRunRefusesARealFolderAndTouchesNothing) {
+    const QString home = QDir::homePath();
+    QFile canary(home + QStringLiteral("/canary"));
+    ASSERT_TRUE(canary.open(QIODevice::WriteOnly));
+    canary.write("alive");
+    canary.close();
+    qputenv("UITEST_DATA_DIRECTORY", home.toLocal8Bit());
+    ChildProcess app;
+    ASSERT_TRUE(
+        app.start(QStringLiteral(KAVRA_APP_PATH), {QStringLiteral("--uitest-mode"), QStringLiteral("--uitest-reset")}));
+    qunsetenv("UITEST_DATA_DIRECTORY");
+    EXPECT_EQ(app.wait(10000ms), 2);
+    ASSERT_TRUE(canary.open(QIODevice::ReadOnly));
+    EXPECT_EQ(canary.readAll(), "alive");
+    EXPECT_EQ(QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"canary"});
+}
+
+TEST_F(AppShellTest, AnAutomatedRunLogsItsStartAndKeepsItsDataInItsScratchFolder) {
+    const QString scratch = test::desktop().scratchPath() + QStringLiteral("/uitest-run");
+    qputenv("UITEST_DATA_DIRECTORY", scratch.toLocal8Bit());
+    ChildProcess app;
+    ASSERT_TRUE(app.start(QStringLiteral(KAVRA_APP_PATH),
+                          {QStringLiteral("--uitest-mode"), QStringLiteral("--uitest-reset")},
+                          ChildProcess::Output::captured));
+    qunsetenv("UITEST_DATA_DIRECTORY");
+    QList<QByteArray> lines;
+    while (const auto line = app.readLine(20000ms)) {
+        lines << *line;
+        if (line->endsWith("applicationDidFinishLaunching end")) break;
+    }
+    auto logged = [&](const QByteArray& text) {
+        return std::any_of(lines.begin(), lines.end(), [&](const QByteArray& l) { return l.contains(text); });
+    };
+    EXPECT_TRUE(logged("[UITestStartup]["));
+    EXPECT_TRUE(logged("] KavraClipboardManagerApp init start"));
+    EXPECT_TRUE(logged("Launching in UITest mode (reset=true)"));
+    EXPECT_TRUE(logged("UITest paths: db=" + scratch.toUtf8() + "/test.db"));
+    EXPECT_TRUE(logged("] AppModel init UITest branch complete"));
+    EXPECT_TRUE(waitUntil([] { return !mainWindowId().isEmpty(); }, 10000ms));
+
+    ::kill(app.pid(), SIGTERM);
+    EXPECT_EQ(app.wait(10000ms), 0);
+    EXPECT_TRUE(QFile::exists(scratch + QStringLiteral("/KavraClipboardManagerPlain/kavra.db")));
+    EXPECT_TRUE(QFile::exists(scratch + QStringLiteral("/preferences.json")));
+    EXPECT_FALSE(QFile::exists(test::desktop().dataHome() + QStringLiteral("/KavraClipboardManagerPlain")));
+    EXPECT_FALSE(QFile::exists(preferencesPath()));
+}
+
+class TrayShellTest : public AppShellTest {
+protected:
+    void SetUp() override {
+        AppShellTest::SetUp();
+        QString error;
+        ASSERT_TRUE(test::desktop().startTrayHost(&error)) << error.toStdString();
+    }
+
+    // Left click on the tray host's icon area; the menu appears as a new window of ours.
+    void openTrayMenu() {
+        QByteArray best;
+        int bestWidth = 0, x = 0, y = 0;
+        for (const QByteArray& id :
+             run({QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("trayer")}).split('\n')) {
+            const QByteArray shell =
+                run({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::fromLatin1(id)});
+            QHash<QByteArray, int> values;
+            for (const QByteArray& line : shell.split('\n'))
+                values.insert(line.split('=').value(0), line.split('=').value(1).toInt());
+            if (values.value("WIDTH") > bestWidth) {
+                bestWidth = values.value("WIDTH");
+                x = values.value("X") + values.value("WIDTH") / 2;
+                y = values.value("Y") + values.value("HEIGHT") / 2;
+            }
+        }
+        ASSERT_GT(bestWidth, 0);
+        trayCentre_ = {x, y};
+        run({QStringLiteral("mousemove"), QString::number(x), QString::number(y), QStringLiteral("click"),
+             QStringLiteral("1")});
+        std::this_thread::sleep_for(700ms);
+    }
+
+    QByteArray trayPixels() {
+        const QString path = test::desktop().scratchPath() + QStringLiteral("/tray.png");
+        runProgram(test::helperPath("kavra_screenshot"),
+                   {path, QString::number(trayCentre_.first - 12), QString::number(trayCentre_.second - 12),
+                    QStringLiteral("24"), QStringLiteral("24")});
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    std::pair<int, int> trayCentre_;
+};
+
+TEST_F(TrayShellTest, ASecondLaunchBringsTheClosedMainWindowBackAndExitsZero) {
+    ChildProcess app;
+    ASSERT_TRUE(launch(app));
+    ASSERT_TRUE(waitUntil([] { return activeWindowName() == kTitle.toUtf8(); }, 5000ms));
+    run({QStringLiteral("key"), QStringLiteral("alt+F4")});  // openbox closes the active window
+    ASSERT_TRUE(waitUntil([] { return mainWindowId().isEmpty(); }, 5000ms));
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(app.isRunning());  // the tray item keeps it running
+
+    ChildProcess second;
+    ASSERT_TRUE(second.start(QStringLiteral(KAVRA_APP_PATH), {}));
+    EXPECT_EQ(second.wait(10000ms), 0);
+    EXPECT_TRUE(waitUntil([] { return !mainWindowId().isEmpty(); }, 5000ms));
+    EXPECT_TRUE(waitUntil([] { return activeWindowName() == kTitle.toUtf8(); }, 5000ms));
+}
+
+TEST_F(TrayShellTest, PauseCaptureFromTheMenuChangesTheIconAndIsStored) {
+    ChildProcess app;
+    ASSERT_TRUE(launch(app));
+    std::this_thread::sleep_for(1000ms);
+    openTrayMenu();
+    const QByteArray before = trayPixels();
+    // Toggle Sidebar, Paste Queue, Open Main Window, Pause Capture.
+    run({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+         QStringLiteral("Down"), QStringLiteral("Return")});
+    EXPECT_TRUE(
+        waitUntil([this] { return readPreferences().value(QStringLiteral("capturePaused")).toBool(); }, 5000ms));
+    EXPECT_TRUE(waitUntil([&] { return trayPixels() != before; }, 5000ms));
+
+    // "Quit Kavra Clipboard" is the last item: it exits 0.
+    openTrayMenu();
+    run({QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Return")});
+    EXPECT_EQ(app.wait(10000ms), 0);
+}
+
+TEST_F(TrayShellTest, WithTheTaskbarEntryHiddenTheWindowSkipsTheTaskbarUntilOpenedFromTheTray) {
+    writePreferences({{QStringLiteral("showMenuBarIcon"), true}, {QStringLiteral("hideDockIcon"), true}});
+    ChildProcess app;
+    ASSERT_TRUE(launch(app));
+    const QString id = QString::fromLatin1(mainWindowId());
+    auto skipsTaskbar = [&] {
+        return run({QStringLiteral("-id"), id, QStringLiteral("_NET_WM_STATE")}, QStringLiteral("xprop"))
+            .contains("_NET_WM_STATE_SKIP_TASKBAR");
+    };
+    EXPECT_TRUE(waitUntil(skipsTaskbar, 5000ms));
+    openTrayMenu();
+    run({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+         QStringLiteral("Return")});  // Open Main Window
+    EXPECT_TRUE(waitUntil([&] { return !skipsTaskbar(); }, 5000ms));
+}
+
+}  // namespace
+}  // namespace kavra
