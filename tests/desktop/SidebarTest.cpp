@@ -31,11 +31,6 @@ namespace {
 using namespace std::chrono_literals;
 using test::ChildProcess;
 
-QByteArray fileContents(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 int xdotool(const QStringList& arguments) {
     return test::runProgram(QStringLiteral("xdotool"), arguments).value_or(-1);
 }
@@ -108,7 +103,7 @@ protected:
     // it before the hot key's own key does).
     QStringList keyPresses() const {
         QStringList presses;
-        for (const QByteArray& line : fileContents(keyLog).split('\n')) {
+        for (const QByteArray& line : test::fileContents(keyLog).split('\n')) {
             if (!line.startsWith("press ")) continue;
             const QList<QByteArray> fields = line.split(' ');
             if (fields.size() == 3 && keys::isModifierKeysym(fields[1].toUInt(nullptr, 16))) continue;
@@ -163,7 +158,7 @@ TEST_F(SidebarDesktopTest, ConsumedKeysGoNowhereAndDeclinedOnesReachTheTargetInO
     ASSERT_TRUE(pressHotKey());
     ASSERT_TRUE(waitForPanel(false));
     ASSERT_EQ(xdotool({QStringLiteral("type"), QStringLiteral("ab")}), 0);
-    ASSERT_TRUE(test::waitUntil([&] { return fileContents(fieldFile).endsWith("ab"); }));
+    ASSERT_TRUE(test::waitUntil([&] { return test::fileContents(fieldFile).endsWith("ab"); }));
     const QStringList presses = keyPresses();
     EXPECT_EQ(presses.mid(presses.size() - 2), (QStringList{QStringLiteral("61 0"), QStringLiteral("62 0")}));
     EXPECT_TRUE(test::waitUntil([] { return !anyKeyDown(); }));
@@ -238,7 +233,7 @@ TEST_F(SidebarDesktopTest, KeysTypedWhileTheMainThreadStallsReachTheTarget) {
     ASSERT_TRUE(typist.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("sleep 0.5; xdotool type xy")},
                              ChildProcess::Output::captured));
     std::this_thread::sleep_for(2s);
-    EXPECT_TRUE(test::waitUntil([&] { return fileContents(fieldFile).endsWith("xy"); }));
+    EXPECT_TRUE(test::waitUntil([&] { return test::fileContents(fieldFile).endsWith("xy"); }));
     typist.wait(5000ms);
     EXPECT_TRUE(test::waitUntil([] { return !anyKeyDown(); }));
 }
