@@ -23,7 +23,7 @@ endforeach()
 # The shared main, linked into every desktop test.
 kavra_collect_sources(KAVRA_DESKTOP_MAIN BASE ${CMAKE_CURRENT_SOURCE_DIR} FILES desktop/support/DesktopMain.cpp)
 add_library(kavra_desktop_main STATIC ${KAVRA_DESKTOP_MAIN})
-target_link_libraries(kavra_desktop_main PUBLIC kavra_desktop_test_support)
+target_link_libraries(kavra_desktop_main PUBLIC kavra_desktop_test_support Qt6::Widgets)
 kavra_collect_sources(KAVRA_DESKTOP_SUPPORT BASE ${CMAKE_CURRENT_SOURCE_DIR} FOLDERS desktop/support)
 add_library(kavra_desktop_test_support STATIC ${KAVRA_DESKTOP_SUPPORT})
 target_include_directories(kavra_desktop_test_support PUBLIC ${KAVRA_DESKTOP_DIR}/support)
@@ -43,8 +43,15 @@ foreach(source IN LISTS KAVRA_DESKTOP_TESTS)
   add_dependencies(${_target} ${KAVRA_DESKTOP_HELPERS} kavra)
   # The application itself, for the tests that launch it.
   target_compile_definitions(${_target} PRIVATE KAVRA_APP_PATH="$<TARGET_FILE:kavra>")
+  set(_environment "")
+  # The sidebar's tests host the model and the sidebar's windows.
+  if(_name STREQUAL "SidebarTest")
+    target_link_libraries(${_target} PRIVATE kavra_ui)
+    target_compile_definitions(${_target} PRIVATE KAVRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    set(_environment "LSAN_OPTIONS=suppressions=${KAVRA_DESKTOP_DIR}/lsan-qtdbus.supp")
+  endif()
   gtest_discover_tests(${_target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS desktop TIMEOUT 120)
+    PROPERTIES LABELS desktop TIMEOUT 120 ENVIRONMENT "${_environment}")
 endforeach()

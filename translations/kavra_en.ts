@@ -264,6 +264,32 @@
     <message>
         <source>Clipboard changed while preparing this clip. Please try again.</source>
         <translation>Clipboard changed while preparing this clip. Please try again.</translation>
+        <source>Could not register this shortcut (%@).</source>
+        <translation>Could not register this shortcut (%@).</translation>
+    </message>
+    <message>
+        <source>This shortcut is reserved. Try another.</source>
+        <translation>This shortcut is reserved. Try another.</translation>
+    </message>
+    <message>
+        <source>This shortcut appears to be in use by another app. Try a different combination.</source>
+        <translation>This shortcut appears to be in use by another app. Try a different combination.</translation>
+    </message>
+    <message>
+        <source>Accessibility Permission Required</source>
+        <translation>Accessibility Permission Required</translation>
+    </message>
+    <message>
+        <source>Kavra Clipboard needs accessibility permissions to enable keyboard navigation in the sidebar without stealing focus from your current application.</source>
+        <translation>Kavra Clipboard needs accessibility permissions to enable keyboard navigation in the sidebar without stealing focus from your current application.</translation>
+    </message>
+    <message>
+        <source>Without this permission, typing and arrow keys may not work correctly in the sidebar.</source>
+        <translation>Without this permission, typing and arrow keys may not work correctly in the sidebar.</translation>
+    </message>
+    <message>
+        <source>Later</source>
+        <translation>Later</translation>
     </message>
 </context>
 </TS>

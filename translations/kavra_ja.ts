@@ -264,6 +264,32 @@
     <message>
         <source>Clipboard changed while preparing this clip. Please try again.</source>
         <translation>このクリップの準備中にクリップボードが変更されました。もう一度お試しください。</translation>
+        <source>Could not register this shortcut (%@).</source>
+        <translation>このショートカットを登録できませんでした (%@)。</translation>
+    </message>
+    <message>
+        <source>This shortcut is reserved. Try another.</source>
+        <translation>このショートカットは予約されています。別のものをお試しください。</translation>
+    </message>
+    <message>
+        <source>This shortcut appears to be in use by another app. Try a different combination.</source>
+        <translation>このショートカットは別のアプリで使用されているようです。別の組み合わせをお試しください。</translation>
+    </message>
+    <message>
+        <source>Accessibility Permission Required</source>
+        <translation>アクセシビリティの許可が必要です</translation>
+    </message>
+    <message>
+        <source>Kavra Clipboard needs accessibility permissions to enable keyboard navigation in the sidebar without stealing focus from your current application.</source>
+        <translation>Kavra Clipboard は、現在のアプリケーションからフォーカスを奪わずにサイドバーをキーボードで操作するために、アクセシビリティの許可を必要とします。</translation>
+    </message>
+    <message>
+        <source>Without this permission, typing and arrow keys may not work correctly in the sidebar.</source>
+        <translation>この許可がないと、サイドバーで文字入力や矢印キーが正しく動作しない場合があります。</translation>
+    </message>
+    <message>
+        <source>Later</source>
+        <translation>後で</translation>
     </message>
 </context>
 </TS>

@@ -264,6 +264,32 @@
     <message>
         <source>Clipboard changed while preparing this clip. Please try again.</source>
         <translation>准备此剪辑时剪贴板已更改。请重试。</translation>
+        <source>Could not register this shortcut (%@).</source>
+        <translation>无法注册此快捷键 (%@)。</translation>
+    </message>
+    <message>
+        <source>This shortcut is reserved. Try another.</source>
+        <translation>此快捷键已被保留。请换一个。</translation>
+    </message>
+    <message>
+        <source>This shortcut appears to be in use by another app. Try a different combination.</source>
+        <translation>此快捷键似乎已被其他应用占用。请尝试其他组合。</translation>
+    </message>
+    <message>
+        <source>Accessibility Permission Required</source>
+        <translation>需要辅助功能权限</translation>
+    </message>
+    <message>
+        <source>Kavra Clipboard needs accessibility permissions to enable keyboard navigation in the sidebar without stealing focus from your current application.</source>
+        <translation>Kavra Clipboard 需要辅助功能权限，才能在不抢走当前应用焦点的情况下用键盘操作侧边栏。</translation>
+    </message>
+    <message>
+        <source>Without this permission, typing and arrow keys may not work correctly in the sidebar.</source>
+        <translation>没有此权限，侧边栏中的输入和方向键可能无法正常工作。</translation>
+    </message>
+    <message>
+        <source>Later</source>
+        <translation>稍后</translation>
     </message>
 </context>
 </TS>

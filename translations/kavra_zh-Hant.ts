@@ -264,6 +264,32 @@
     <message>
         <source>Clipboard changed while preparing this clip. Please try again.</source>
         <translation>準備此剪輯時剪貼簿已變更。請再試一次。</translation>
+        <source>Could not register this shortcut (%@).</source>
+        <translation>無法註冊此快速鍵 (%@)。</translation>
+    </message>
+    <message>
+        <source>This shortcut is reserved. Try another.</source>
+        <translation>此快速鍵已被保留。請換一個。</translation>
+    </message>
+    <message>
+        <source>This shortcut appears to be in use by another app. Try a different combination.</source>
+        <translation>此快速鍵似乎已被其他應用程式使用。請嘗試其他組合。</translation>
+    </message>
+    <message>
+        <source>Accessibility Permission Required</source>
+        <translation>需要輔助使用權限</translation>
+    </message>
+    <message>
+        <source>Kavra Clipboard needs accessibility permissions to enable keyboard navigation in the sidebar without stealing focus from your current application.</source>
+        <translation>Kavra Clipboard 需要輔助使用權限，才能在不搶走目前應用程式焦點的情況下以鍵盤操作側邊欄。</translation>
+    </message>
+    <message>
+        <source>Without this permission, typing and arrow keys may not work correctly in the sidebar.</source>
+        <translation>沒有此權限，側邊欄中的輸入和方向鍵可能無法正常運作。</translation>
+    </message>
+    <message>
+        <source>Later</source>
+        <translation>稍後</translation>
     </message>
 </context>
 </TS>

@@ -13,11 +13,6 @@ namespace {
 using namespace std::chrono_literals;
 using test::ChildProcess;
 
-QByteArray fileContents(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 TEST(KeystrokeTest, PostPasteWithShiftHeldPutsTheClipboardTextIntoTheFocusedField) {
     const QString output = test::desktop().scratchPath() + QStringLiteral("/field.txt");
     ChildProcess field;
@@ -32,7 +27,7 @@ TEST(KeystrokeTest, PostPasteWithShiftHeldPutsTheClipboardTextIntoTheFocusedFiel
     XTestKeystrokeSynthesizer synthesizer;
     ASSERT_TRUE(synthesizer.isAvailable());
     EXPECT_EQ(synthesizer.postPaste(), KeystrokeResult::sent);
-    EXPECT_TRUE(test::waitUntil([&] { return fileContents(output) == "pasted by XTest"; }));
+    EXPECT_TRUE(test::waitUntil([&] { return test::fileContents(output) == "pasted by XTest"; }));
     test::runProgram("xdotool", {"keyup", "shift"});
 }
 

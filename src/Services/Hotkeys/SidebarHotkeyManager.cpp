@@ -1,33 +1,138 @@
 #include "Services/Hotkeys/SidebarHotkeyManager.h"
 
-#include <QMetaObject>
+#include "Platform/UserDefaults.h"
 
-#include <algorithm>
+#include <QDebug>
+#include <QMetaObject>
+#include <QPointer>
 
 namespace kavra {
 
-SidebarHotkeyManager& SidebarHotkeyManager::shared() {
-    static SidebarHotkeyManager manager;
-    return manager;
-}
-
-void SidebarHotkeyManager::observeShortcut(QObject* context, std::function<void(const SidebarShortcut&)> receiver) {
-    std::erase_if(observers_, [](const Observer& observer) { return observer.context.isNull(); });
-    observers_.push_back(Observer{context, std::move(receiver)});
-    deliver(observers_.back());
-}
-
-void SidebarHotkeyManager::setShortcut(const SidebarShortcut& shortcut) {
-    shortcut_ = shortcut;
-    std::erase_if(observers_, [](const Observer& observer) { return observer.context.isNull(); });
-    for (const Observer& observer : observers_) deliver(observer);
-}
-
-void SidebarHotkeyManager::deliver(const Observer& observer) const {
-    if (observer.context.isNull()) return;
+void SidebarHotkeyManaging::observeShortcut(QObject* context, std::function<void(const SidebarShortcut&)> receiver) {
+    connect(this, &SidebarHotkeyManaging::currentShortcutChanged, context, receiver, Qt::QueuedConnection);
     QMetaObject::invokeMethod(
-        observer.context.data(), [receiver = observer.receiver, shortcut = shortcut_] { receiver(shortcut); },
+        context, [receiver, shortcut = currentShortcut()] { receiver(shortcut); }, Qt::QueuedConnection);
+}
+
+SidebarHotkeyManager& SidebarHotkeyManager::shared() {
+    static SidebarHotkeyManager* manager = new SidebarHotkeyManager();  // lives for the process
+    return *manager;
+}
+
+SidebarHotkeyManager::SidebarHotkeyManager(UserDefaults* defaults, QObject* parent)
+    : SidebarHotkeyManaging(parent), defaults_(defaults ? *defaults : UserDefaults::standard()) {
+    if (const auto stored = defaults_.dataValue(defaultsKey)) {
+        const auto shortcut = SidebarShortcut::decode(*stored);
+        if (shortcut && SidebarShortcut::isShortcutAllowed(*shortcut)) currentShortcut_ = *shortcut;
+    }
+}
+
+SidebarHotkeyManager::~SidebarHotkeyManager() { shutdown(); }
+
+void SidebarHotkeyManager::setup(std::shared_ptr<HotKeyRegistrar> registrar) {
+    if (registrar_ || !registrar) return;
+    registrar_ = std::move(registrar);
+    registrar_->setPressHandler([this](std::uint32_t) { handleHotKey(); });
+    registerCurrentShortcut();
+}
+
+void SidebarHotkeyManager::registerCurrentShortcut() {
+    setRegistrationError(std::nullopt);
+    if (!registrar_) return;
+    if (hotKeyRef_) {
+        registrar_->unregisterHotKey(*hotKeyRef_);
+        hotKeyRef_.reset();
+    }
+    const HotKeyRegistration registration = registrar_->registerHotKey(
+        HotKey{.keyCode = currentShortcut_.keyCode, .modifiersRawValue = currentShortcut_.modifiersRawValue}, 1);
+    if (registration.outcome == HotKeyRegistration::Outcome::registered && registration.reference) {
+        hotKeyRef_ = registration.reference;
+        return;
+    }
+    setRegistrationError(errorFor(registration));
+    qInfo().noquote() << "RegisterEventHotKey failed:" << registration.status;
+}
+
+bool SidebarHotkeyManager::updateShortcut(const SidebarShortcut& shortcut) {
+    if (!SidebarShortcut::isShortcutAllowed(shortcut)) {
+        setRegistrationError(HotkeyRegistrationError{.kind = HotkeyRegistrationError::Kind::reserved});
+        qInfo().noquote() << "SidebarHotkeyManager: rejecting reserved shortcut" << shortcut.displayString();
+        return false;
+    }
+    // The shortcut in force needs nothing more, unless its registration never
+    // took (refused at start): then it is tried again rather than reported working.
+    if (shortcut == currentShortcut_ && (hotKeyRef_ || !registrar_)) {
+        setRegistrationError(std::nullopt);
+        return true;
+    }
+    setRegistrationError(std::nullopt);
+    if (!registrar_) {
+        // Nothing registers before set-up, which registers what is chosen here.
+        setCurrentShortcut(shortcut);
+        saveShortcut(shortcut);
+        return true;
+    }
+    const std::uint32_t identifier = takeNextRegistrationId();
+    const HotKeyRegistration registration = registrar_->registerHotKey(
+        HotKey{.keyCode = shortcut.keyCode, .modifiersRawValue = shortcut.modifiersRawValue}, identifier);
+    if (registration.outcome != HotKeyRegistration::Outcome::registered || !registration.reference) {
+        setRegistrationError(errorFor(registration));
+        qInfo().noquote() << "RegisterEventHotKey failed:" << registration.status;
+        return false;
+    }
+    const std::optional<std::uint64_t> old = hotKeyRef_;
+    hotKeyRef_ = registration.reference;
+    setCurrentShortcut(shortcut);
+    saveShortcut(shortcut);
+    if (old) registrar_->unregisterHotKey(*old);
+    return true;
+}
+
+void SidebarHotkeyManager::shutdown() {
+    if (!registrar_) return;
+    if (hotKeyRef_) {
+        registrar_->unregisterHotKey(*hotKeyRef_);
+        hotKeyRef_.reset();
+    }
+    registrar_->setPressHandler({});
+}
+
+void SidebarHotkeyManager::handleHotKey() {
+    if (!activationHandler_) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (activationHandler_) activationHandler_();
+        },
         Qt::QueuedConnection);
+}
+
+std::uint32_t SidebarHotkeyManager::takeNextRegistrationId() {
+    const std::uint32_t identifier = nextHotKeyRegistrationId_;
+    nextHotKeyRegistrationId_ = identifier == UINT32_MAX ? 2 : identifier + 1;
+    return identifier;
+}
+
+HotkeyRegistrationError SidebarHotkeyManager::errorFor(const HotKeyRegistration& registration) {
+    if (registration.outcome == HotKeyRegistration::Outcome::inUseByAnotherApp)
+        return HotkeyRegistrationError{.kind = HotkeyRegistrationError::Kind::inUseByAnotherApp};
+    return HotkeyRegistrationError{.kind = HotkeyRegistrationError::Kind::failed, .status = registration.status};
+}
+
+void SidebarHotkeyManager::setRegistrationError(std::optional<HotkeyRegistrationError> error) {
+    if (registrationError_ == error) return;
+    registrationError_ = error;
+    emit registrationErrorChanged();
+}
+
+void SidebarHotkeyManager::setCurrentShortcut(const SidebarShortcut& shortcut) {
+    if (currentShortcut_ == shortcut) return;
+    currentShortcut_ = shortcut;
+    emit currentShortcutChanged(shortcut);
+}
+
+void SidebarHotkeyManager::saveShortcut(const SidebarShortcut& shortcut) {
+    defaults_.setData(defaultsKey, shortcut.encoded());
 }
 
 }  // namespace kavra

@@ -1,52 +1,98 @@
 #pragma once
 
+#include "Platform/HotKeyRegistrar.h"
+#include "Services/Hotkeys/HotkeyRegistrationError.h"
 #include "Services/Hotkeys/SidebarShortcut.h"
 
 #include <QObject>
-#include <QPointer>
 
 #include <functional>
-#include <vector>
+#include <memory>
+#include <optional>
 
 namespace kavra {
 
-// The global hot key of the sidebar as the application model sees it.
-// Main thread.
-class SidebarHotkeyManaging {
+class UserDefaults;
+
+// The global hot key of the sidebar as the application model and the
+// settings see it. Main thread.
+class SidebarHotkeyManaging : public QObject {
+    Q_OBJECT
 public:
-    virtual ~SidebarHotkeyManaging() = default;
+    using QObject::QObject;
+    ~SidebarHotkeyManaging() override = default;
 
     virtual SidebarShortcut currentShortcut() const = 0;
+    // The last registration problem; none after a registration that took.
+    virtual std::optional<HotkeyRegistrationError> registrationError() const = 0;
+    QString currentShortcutDisplayString() const { return currentShortcut().displayString(); }
+
+    // Makes `shortcut` the hot key: true when it is registered (or nothing is
+    // to be registered yet); false with registrationError() set when it is
+    // not allowed or the desktop refuses it, the previous one staying in force.
+    virtual bool updateShortcut(const SidebarShortcut& shortcut) = 0;
+    // updateShortcut(SidebarShortcut::defaultShortcut()).
+    bool resetToDefault() { return updateShortcut(SidebarShortcut::defaultShortcut()); }
+
     // Calls `receiver` with the current shortcut and then with every change,
     // each delivery queued on the main thread, until `context` is destroyed.
-    virtual void observeShortcut(QObject* context, std::function<void(const SidebarShortcut&)> receiver) = 0;
+    void observeShortcut(QObject* context, std::function<void(const SidebarShortcut&)> receiver);
+
+signals:
+    void currentShortcutChanged(const kavra::SidebarShortcut& shortcut);
+    void registrationErrorChanged();
 };
 
-// The process-wide hot-key manager. For now it holds the default shortcut and
-// registers nothing; the key registration and the stored shortcut come with
-// the sidebar panel.
+// The process-wide hot-key manager: loads and stores the shortcut under
+// "SidebarShortcutPreference", keeps it registered with the desktop and calls
+// the activation handler for each press. Main thread.
 class SidebarHotkeyManager final : public SidebarHotkeyManaging {
+    Q_OBJECT
 public:
+    static inline const QString defaultsKey = QStringLiteral("SidebarShortcutPreference");
+
     static SidebarHotkeyManager& shared();
 
-    SidebarShortcut currentShortcut() const override { return shortcut_; }
-    void observeShortcut(QObject* context, std::function<void(const SidebarShortcut&)> receiver) override;
+    // Reads the stored shortcut (the default when it is missing, unreadable or
+    // not allowed; the stored data is left as it is). Registers nothing until
+    // setup(). `defaults` must outlive the manager; none: the standard domain.
+    explicit SidebarHotkeyManager(UserDefaults* defaults = nullptr, QObject* parent = nullptr);
+    ~SidebarHotkeyManager() override;
 
-    // Replaces the shortcut and tells the observers.
-    void setShortcut(const SidebarShortcut& shortcut);
-    // Releases the registration and the press handler; at quit. Nothing is
-    // registered yet.
-    void shutdown() {}
+    // The entry's set-up: takes the desktop's hot keys and registers the
+    // current shortcut (registrationError() tells how it went). Once.
+    void setup(std::shared_ptr<HotKeyRegistrar> registrar);
+
+    // Called on the main thread, on a later turn, for each press; presses
+    // while none is set do nothing.
+    void setActivationHandler(std::function<void()> handler) { activationHandler_ = std::move(handler); }
+
+    SidebarShortcut currentShortcut() const override { return currentShortcut_; }
+    std::optional<HotkeyRegistrationError> registrationError() const override { return registrationError_; }
+    bool updateShortcut(const SidebarShortcut& shortcut) override;
+
+    // Releases the registration and the press handler; at quit.
+    void shutdown();
+
+    // Whether a registration is in force.
+    bool isRegistered() const { return hotKeyRef_.has_value(); }
 
 private:
-    struct Observer {
-        QPointer<QObject> context;
-        std::function<void(const SidebarShortcut&)> receiver;
-    };
-    void deliver(const Observer& observer) const;
+    void registerCurrentShortcut();
+    void setRegistrationError(std::optional<HotkeyRegistrationError> error);
+    void setCurrentShortcut(const SidebarShortcut& shortcut);
+    void saveShortcut(const SidebarShortcut& shortcut);
+    void handleHotKey();
+    std::uint32_t takeNextRegistrationId();
+    static HotkeyRegistrationError errorFor(const HotKeyRegistration& registration);
 
-    SidebarShortcut shortcut_ = SidebarShortcut::defaultShortcut();
-    std::vector<Observer> observers_;
+    UserDefaults& defaults_;
+    SidebarShortcut currentShortcut_;
+    std::optional<HotkeyRegistrationError> registrationError_;
+    std::function<void()> activationHandler_;
+    std::shared_ptr<HotKeyRegistrar> registrar_;
+    std::optional<std::uint64_t> hotKeyRef_;
+    std::uint32_t nextHotKeyRegistrationId_ = 2;
 };
 
 }  // namespace kavra

@@ -1,10 +1,415 @@
 #include "Services/Hotkeys/SidebarManager.h"
 
+#include "Application/LanguageManager.h"
+#include "Platform/KeyCodes.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/UserDefaults.h"
+#include "Services/Hotkeys/SidebarCommands.h"
+#include "ViewModels/AppModel.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
 namespace kavra {
 
+using namespace std::chrono_literals;
+
 SidebarManager& SidebarManager::shared() {
-    static SidebarManager manager;
-    return manager;
+    static SidebarManager* manager = new SidebarManager();  // lives for the process
+    return *manager;
+}
+
+SidebarManager::SidebarManager(UserDefaults* defaults, QObject* parent)
+    : QObject(parent),
+      defaults_(defaults ? *defaults : UserDefaults::standard()),
+      layout_(SidebarLayout::read(defaults_)),
+      keyRouter_([this](const SidebarKeyEvent& event) {
+          if (event.keyCode != keys::keyEscape) return KeyDisposition::declined;
+          hideSidebar();
+          return KeyDisposition::consumed;
+      }) {}
+
+SidebarManager::~SidebarManager() {
+    if (environment_.keyCapture) {
+        environment_.keyCapture->stop();
+        environment_.keyCapture->setKeyHandler({});
+    }
+}
+
+void SidebarManager::configure(AppModel& model, SidebarEnvironment environment) {
+    if (environment_.keyCapture && environment_.keyCapture != environment.keyCapture) {
+        environment_.keyCapture->stop();
+        environment_.keyCapture->setKeyHandler({});
+    }
+    appModel_ = &model;
+    environment_ = std::move(environment);
+    if (environment_.keyCapture)
+        environment_.keyCapture->setKeyHandler(
+            [this](const SidebarKeyEvent& event) { return handleCapturedKey(event); });
+    disconnect(lockConnection_);
+    lockConnection_ = connect(&model, &AppModel::isUnlockedChanged, this, &SidebarManager::handleLockChange);
+}
+
+void SidebarManager::setKeyRouter(KeyRouter router) { keyRouter_ = std::move(router); }
+
+bool SidebarManager::isVisible() const { return panel_ && panel_->isVisible(); }
+
+TimerSource& SidebarManager::timers() const {
+    if (appModel_) return appModel_->timerSource();
+    auto& self = const_cast<SidebarManager&>(*this);
+    if (!self.fallbackTimers_) self.fallbackTimers_ = TimerSource::system();
+    return *self.fallbackTimers_;
+}
+
+QUuid SidebarManager::beginAnimation() {
+    animationToken_ = QUuid::createUuid();
+    return animationToken_;
+}
+
+void SidebarManager::setKeyboardActive(bool active) {
+    keyboardActive_ = active;
+    if (appModel_) appModel_->setSidebarKeyboardActive(active);
+    emit keyboardActiveChanged(active);
+}
+
+// --- Show and hide ---
+
+void SidebarManager::showSidebar() {
+    AppModel* model = appModel_.data();
+    if (!model) return;
+    model->cancelPendingAutomaticPaste();
+    const bool fromHotkey = std::exchange(nextShowRequestedByHotkey, false);
+
+    // The application a paste goes back to; while we are in front it stays.
+    if (environment_.workspace) {
+        const auto front = environment_.workspace->frontmostApplication();
+        if (!front)
+            previousApp_.reset();
+        else if (!environment_.workspace->isOwnWindow(front->window))
+            previousApp_ = front;
+    }
+
+    if (!panel_) {
+        if (!environment_.panelFactory) return;
+        panel_ = environment_.panelFactory(*model);
+        if (!panel_) return;
+    }
+    const std::optional<SidebarScreen> screen = screenForShow();
+    if (!screen) return;
+    const QRect frame = sidebarPlacement::calculatePanelRect(screen->visibleFrame, layout_).toRect();
+
+    const QUuid token = beginAnimation();
+    if (panel_->isVisible()) {
+        panel_->setFrame(frame);
+        if (panel_->alpha() < 1.0) runFade(token, panel_->alpha(), 1.0, fadeInDuration, 0ms, {});
+    } else {
+        panel_->setFrame(frame);
+        panel_->setAlpha(0);
+        panel_->orderFrontWithoutActivating();
+        timers().singleShot(0ms, this, [this, token] {
+            if (!panel_ || animationToken_ != token || !panel_->isVisible()) return;
+            runFade(token, 0.0, 1.0, fadeInDuration, 0ms, {});
+        });
+    }
+
+    ResultsController& results = model->sidebarResults();
+    results.setFilterMode(ClipFilterMode::all);
+    results.setUnlocked(model->isUnlocked());
+    if (results.storeGeneration() != model->clipboardStoreGeneration())
+        results.setStore(model->store(), model->clipboardStoreGeneration());
+    results.setSearchQuery(QString());
+    results.performSearch();
+
+    model->setSidebarSearchBarFocused(false);
+    model->setSidebarHasExplicitSelection(false);
+    model->setSidebarSelectionInvalidated(false);
+
+    if (model->sidebarAutoHide() || fromHotkey) {
+        setKeyboardActive(true);
+        installKeyMonitor();
+    } else {
+        setKeyboardActive(false);
+        removeKeyMonitor();
+    }
+
+    timers().singleShot(0ms, this, [this, token] {
+        if (animationToken_ != token) return;
+        NotificationCenter::shared().post(sidebarCommand::sidebarResetToNavigationMode);
+    });
+}
+
+void SidebarManager::hideSidebar(HideAnimation animation, PendingPaste pendingPaste, std::function<void()> completion) {
+    if (pendingPaste == PendingPaste::cancel && appModel_) appModel_->cancelPendingAutomaticPaste();
+    if (!isVisible()) {
+        if (completion) completion();
+        return;
+    }
+    pendingLayout_.cancel();
+
+    // Only the secure path took the focus from the previous window; give it back.
+    const bool reactivate = didActivateForSecureInput_;
+    const std::optional<RunningApplication> previous = std::exchange(previousApp_, std::nullopt);
+    didActivateForSecureInput_ = false;
+
+    setKeyboardActive(false);
+    removeKeyMonitor();
+    const QUuid token = beginAnimation();
+
+    if (animation == HideAnimation::immediately) {
+        panel_->orderOut();
+        panel_->setAlpha(0);
+        if (appModel_) appModel_->releaseHiddenSidebarResults();
+        if (completion) completion();
+        return;
+    }
+    runFade(token, panel_->alpha(), 0.0, fadeOutDuration, 0ms,
+            [this, reactivate, previous, completion = std::move(completion)] {
+                panel_->orderOut();
+                removeKeyMonitor();
+                if (appModel_) appModel_->releaseHiddenSidebarResults();
+                if (reactivate && previous && environment_.workspace) environment_.workspace->activate(*previous);
+                if (completion) completion();
+            });
+}
+
+void SidebarManager::toggleSidebar() {
+    if (isVisible()) {
+        nextShowRequestedByHotkey = false;
+        hideSidebar();
+    } else {
+        showSidebar();
+    }
+}
+
+void SidebarManager::toggleSidebarFromHotkey() {
+    // A keyboard-active sidebar that let the keyboard go after a quiet minute
+    // takes it again rather than hiding.
+    if (isVisible() && keyboardActive_ && captureState_ == SidebarKeyCaptureState::none) {
+        installKeyMonitor();
+        return;
+    }
+    nextShowRequestedByHotkey = true;
+    toggleSidebar();
+}
+
+void SidebarManager::handleLanguageChange() {
+    if (panel_) panel_->refreshContent();
+}
+
+// Steps `windowOpacity` from `from` to `to` on the timer seam; `completion`
+// runs at the end, unless another show or hide began meanwhile.
+void SidebarManager::runFade(QUuid token, double from, double to, std::chrono::milliseconds duration,
+                             std::chrono::milliseconds elapsed, std::function<void()> completion) {
+    if (!panel_ || animationToken_ != token) return;
+    const double progress = duration.count() > 0 ? std::min(1.0, double(elapsed.count()) / duration.count()) : 1.0;
+    panel_->setAlpha(from + (to - from) * progress);
+    if (progress >= 1.0) {
+        if (completion) completion();
+        return;
+    }
+    timers().singleShot(fadeStep, this, [this, token, from, to, duration, elapsed, completion = std::move(completion)] {
+        runFade(token, from, to, duration, elapsed + fadeStep, completion);
+    });
+}
+
+// --- Placement ---
+
+QList<SidebarScreen> SidebarManager::screens() const {
+    if (environment_.screens) return environment_.screens();
+    QList<SidebarScreen> list;
+    for (const QScreen* screen : QGuiApplication::screens())
+        list << SidebarScreen{.frame = screen->geometry(), .visibleFrame = screen->availableGeometry()};
+    return list;
+}
+
+std::optional<SidebarScreen> SidebarManager::screenForShow() const {
+    const QList<SidebarScreen> all = screens();
+    if (previousApp_ && environment_.workspace) {
+        if (const auto frame = environment_.workspace->focusedWindowFrame(*previousApp_))
+            if (const auto index = sidebarPlacement::screenForWindowFrame(all, *frame)) return all[*index];
+    }
+    const QPoint mouse = environment_.mousePosition ? environment_.mousePosition() : QCursor::pos();
+    if (const auto index = sidebarPlacement::screenContaining(all, mouse)) return all[*index];
+    if (all.isEmpty()) return std::nullopt;
+    return all.first();
+}
+
+std::optional<SidebarScreen> SidebarManager::panelScreen() const {
+    if (!panel_) return std::nullopt;
+    const QList<SidebarScreen> all = screens();
+    if (const auto index = sidebarPlacement::screenForWindowFrame(all, panel_->frame())) return all[*index];
+    return std::nullopt;
+}
+
+std::optional<SidebarScreen> SidebarManager::currentScreen() const {
+    return isVisible() ? panelScreen() : std::nullopt;
+}
+
+void SidebarManager::layoutPanel() {
+    std::optional<SidebarScreen> screen = panelScreen();
+    if (!screen) {
+        const QList<SidebarScreen> all = screens();
+        if (all.isEmpty()) return;
+        screen = all.first();
+    }
+    panel_->setFrame(sidebarPlacement::calculatePanelRect(screen->visibleFrame, layout_).toRect());
+}
+
+void SidebarManager::repositionSidebarIfVisible() {
+    if (isVisible()) layoutPanel();
+}
+
+void SidebarManager::schedulePanelLayoutIfVisible() {
+    if (!isVisible()) return;
+    pendingLayout_.cancel();
+    pendingLayout_ = timers().singleShot(layoutDelay, this, [this, token = animationToken_] {
+        if (animationToken_ == token && isVisible()) layoutPanel();
+    });
+}
+
+void SidebarManager::setPreferredLayout(double width, SidebarPlacementEdge edge, double padding) {
+    const double clampedWidth = SidebarLayout::clampPreferredWidth(width);
+    const double clampedPadding = SidebarLayout::clampPreferredEdgePadding(padding);
+    const bool widthChanged = std::abs(clampedWidth - layout_.preferredWidth) >= 0.5;
+    const bool edgeChanged = edge != layout_.preferredEdge;
+    const bool paddingChanged = std::abs(clampedPadding - layout_.preferredEdgePadding) >= 0.5;
+    if (!widthChanged && !edgeChanged && !paddingChanged) return;
+    if (widthChanged) {
+        layout_.preferredWidth = clampedWidth;
+        defaults_.setDouble(SidebarLayout::preferredWidthKey, clampedWidth);
+    }
+    if (edgeChanged) {
+        layout_.preferredEdge = edge;
+        defaults_.setString(SidebarLayout::preferredEdgeKey, rawValue(edge));
+    }
+    if (paddingChanged) {
+        layout_.preferredEdgePadding = clampedPadding;
+        defaults_.setDouble(SidebarLayout::preferredEdgePaddingKey, clampedPadding);
+    }
+    NotificationCenter::shared().post(sidebarCommand::sidebarPreferredLayoutDidChange);
+    schedulePanelLayoutIfVisible();
+}
+
+double SidebarManager::maxEdgePaddingForCurrentScreen(std::optional<double> width) const {
+    std::optional<SidebarScreen> screen = panelScreen();
+    const QList<SidebarScreen> all = screens();
+    if (!screen) {
+        const QPoint mouse = environment_.mousePosition ? environment_.mousePosition() : QCursor::pos();
+        if (const auto index = sidebarPlacement::screenContaining(all, mouse)) screen = all[*index];
+    }
+    if (!screen && !all.isEmpty()) screen = all.first();
+    if (!screen) return 0;
+    return sidebarPlacement::maxEdgePadding(screen->visibleFrame, width.value_or(layout_.preferredWidth));
+}
+
+// --- Key capture ---
+
+void SidebarManager::installKeyMonitor() {
+    AppModel* model = appModel_.data();
+    if (!model) return;
+    // A locked vault shows its password field, which must have the focus and
+    // whose keys must reach neither the router nor the application in front.
+    if (!model->isUnlocked()) {
+        installLocalKeyMonitor(true);
+        return;
+    }
+    if (captureState_ == SidebarKeyCaptureState::grab) return;
+    const bool trusted = environment_.accessibility && environment_.accessibility->isTrusted();
+    if (!trusted || !environment_.keyCapture) {
+        showAccessibilityPermissionAlert();
+        installLocalKeyMonitor(false);
+        return;
+    }
+    switch (environment_.keyCapture->start()) {
+        case KeyCaptureStart::grabbed:
+            captureState_ = SidebarKeyCaptureState::grab;
+            armPinnedCaptureIdleLimit();
+            return;
+        case KeyCaptureStart::keyboardHeldElsewhere: installLocalKeyMonitor(true); return;
+        case KeyCaptureStart::failed:
+            showAccessibilityPermissionAlert();
+            installLocalKeyMonitor(false);
+            return;
+    }
+}
+
+void SidebarManager::removeKeyMonitor() {
+    if (captureState_ == SidebarKeyCaptureState::focusedPanelMonitor && panel_) {
+        panel_->setLocalKeyMonitor({});
+        panel_->resignKey();
+    }
+    if (environment_.keyCapture) environment_.keyCapture->stop();
+    captureState_ = SidebarKeyCaptureState::none;
+    pinnedCaptureIdle_.cancel();
+}
+
+void SidebarManager::installLocalKeyMonitor(bool markSecureActivation) {
+    if (environment_.keyCapture) environment_.keyCapture->stop();
+    pinnedCaptureIdle_.cancel();
+    if (captureState_ == SidebarKeyCaptureState::focusedPanelMonitor) return;
+    captureState_ = SidebarKeyCaptureState::focusedPanelMonitor;
+    if (!panel_) return;
+    panel_->makeKeyAndActivate();
+    ensurePanelIsKey(ensureKeyAttempts, animationToken_);
+    if (markSecureActivation) didActivateForSecureInput_ = true;
+    panel_->setLocalKeyMonitor([this](const SidebarKeyEvent& event) {
+        if (!isVisible()) return KeyDisposition::declined;
+        return keyRouter_(event);
+    });
+}
+
+void SidebarManager::ensurePanelIsKey(int attemptsLeft, QUuid token) {
+    if (attemptsLeft < 1 || !panel_ || panel_->isKey()) return;
+    timers().singleShot(ensureKeyInterval, this, [this, attemptsLeft, token] {
+        if (!panel_ || panel_->isKey() || animationToken_ != token ||
+            captureState_ != SidebarKeyCaptureState::focusedPanelMonitor)
+            return;
+        panel_->makeKeyAndActivate();
+        ensurePanelIsKey(attemptsLeft - 1, token);
+    });
+}
+
+void SidebarManager::showAccessibilityPermissionAlert() {
+    if (hasShownAccessibilityAlert_) return;
+    hasShownAccessibilityAlert_ = true;
+    if (!environment_.showAccessibilityAlert) return;
+    const QString title = localized(QStringLiteral("Accessibility Permission Required"));
+    const QString text =
+        localized(QStringLiteral("Kavra Clipboard needs accessibility permissions to enable keyboard navigation in "
+                                 "the sidebar without stealing focus from your current application.")) +
+        QStringLiteral("\n\n") +
+        localized(
+            QStringLiteral("Without this permission, typing and arrow keys may not work correctly in the sidebar."));
+    timers().singleShot(0ms, this, [show = environment_.showAccessibilityAlert, title, text] { show(title, text); });
+}
+
+KeyDisposition SidebarManager::handleCapturedKey(const SidebarKeyEvent& event) {
+    if (!isVisible() || !keyboardActive_ || !appModel_) return KeyDisposition::declined;
+    armPinnedCaptureIdleLimit();
+    return keyRouter_(event);
+}
+
+// A pinned sidebar may stay up for hours: after a quiet minute the keyboard
+// is let go, so a screen locker or password prompt can always take it.
+void SidebarManager::armPinnedCaptureIdleLimit() {
+    pinnedCaptureIdle_.cancel();
+    if (captureState_ != SidebarKeyCaptureState::grab || !appModel_ || appModel_->sidebarAutoHide()) return;
+    pinnedCaptureIdle_ = timers().singleShot(pinnedCaptureIdleLimit, this, [this, token = animationToken_] {
+        if (animationToken_ != token || captureState_ != SidebarKeyCaptureState::grab) return;
+        if (environment_.keyCapture) environment_.keyCapture->stop();
+        captureState_ = SidebarKeyCaptureState::none;
+    });
+}
+
+// A lock while the keyboard is grabbed: the password field needs the focus.
+void SidebarManager::handleLockChange() {
+    if (!appModel_ || appModel_->isUnlocked()) return;
+    if (captureState_ == SidebarKeyCaptureState::grab && isVisible() && keyboardActive_) installLocalKeyMonitor(true);
 }
 
 }  // namespace kavra

@@ -1,8 +1,32 @@
 #include "Services/Hotkeys/SidebarShortcut.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+
+#include <cmath>
+#include <limits>
 #include <utility>
 
 namespace kavra {
+namespace {
+
+// A JSON number that is an unsigned integer no larger than `max`.
+std::optional<std::uint64_t> unsignedMember(const QJsonObject& object, const char* name, double max) {
+    const QJsonValue value = object.value(QLatin1String(name));
+    if (!value.isDouble()) return std::nullopt;
+    const double number = value.toDouble();
+    if (number < 0 || number > max || std::floor(number) != number) return std::nullopt;
+    return static_cast<std::uint64_t>(number);
+}
+
+}  // namespace
+
+std::optional<SidebarShortcut> SidebarShortcut::fromEvent(std::uint32_t keyCode, std::uint64_t modifierFlags) {
+    const std::uint64_t modifiers = modifierFlags & keys::modifierMask;
+    if (modifiers == 0) return std::nullopt;
+    return SidebarShortcut{.keyCode = keyCode, .modifiersRawValue = modifiers};
+}
 
 QString SidebarShortcut::modifierSymbols(std::uint64_t modifiers) {
     QString text;
@@ -14,14 +38,51 @@ QString SidebarShortcut::modifierSymbols(std::uint64_t modifiers) {
 }
 
 QString SidebarShortcut::keyLabel(std::uint32_t keyCode) {
-    static const std::pair<std::uint32_t, const char*> labels[] = {
-        {0, "A"},  {11, "B"}, {8, "C"},  {2, "D"},  {14, "E"}, {3, "F"},  {5, "G"},     {4, "H"},  {34, "I"}, {38, "J"},
-        {40, "K"}, {37, "L"}, {46, "M"}, {45, "N"}, {31, "O"}, {35, "P"}, {12, "Q"},    {15, "R"}, {1, "S"},  {17, "T"},
-        {32, "U"}, {9, "V"},  {13, "W"}, {7, "X"},  {16, "Y"}, {6, "Z"},  {29, "0"},    {18, "1"}, {19, "2"}, {20, "3"},
-        {21, "4"}, {23, "5"}, {22, "6"}, {26, "7"}, {28, "8"}, {25, "9"}, {49, "Space"}};
+    static const std::pair<std::uint32_t, const char16_t*> labels[] = {
+        {0, u"A"},  {11, u"B"},  {8, u"C"},   {2, u"D"},   {14, u"E"},  {3, u"F"},  {5, u"G"},      {4, u"H"},
+        {34, u"I"}, {38, u"J"},  {40, u"K"},  {37, u"L"},  {46, u"M"},  {45, u"N"}, {31, u"O"},     {35, u"P"},
+        {12, u"Q"}, {15, u"R"},  {1, u"S"},   {17, u"T"},  {32, u"U"},  {9, u"V"},  {13, u"W"},     {7, u"X"},
+        {16, u"Y"}, {6, u"Z"},   {29, u"0"},  {18, u"1"},  {19, u"2"},  {20, u"3"}, {21, u"4"},     {23, u"5"},
+        {22, u"6"}, {26, u"7"},  {28, u"8"},  {25, u"9"},  {36, u"↩"},  {48, u"⇥"}, {49, u"Space"}, {51, u"⌫"},
+        {53, u"⎋"}, {117, u"⌦"}, {123, u"←"}, {124, u"→"}, {125, u"↓"}, {126, u"↑"}};
     for (const auto& [code, label] : labels)
-        if (code == keyCode) return QString::fromLatin1(label);
+        if (code == keyCode) return QString::fromUtf16(label);
     return QStringLiteral("0x") + QStringLiteral("%1").arg(keyCode, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+bool SidebarShortcut::isShortcutAllowed(const SidebarShortcut& shortcut) {
+    const std::uint64_t modifiers = shortcut.modifiersRawValue & keys::modifierMask;
+    if (modifiers == 0) return false;
+    if (modifiers == commandFlag) {
+        switch (shortcut.keyCode) {
+            case 7:   // X
+            case 8:   // C
+            case 9:   // V
+            case 12:  // Q
+                return false;
+            default: break;
+        }
+    }
+    return true;
+}
+
+QByteArray SidebarShortcut::encoded() const {
+    QJsonObject object;
+    object.insert(QStringLiteral("keyCode"), static_cast<qint64>(keyCode));
+    object.insert(QStringLiteral("modifiersRawValue"), static_cast<qint64>(modifiersRawValue));
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+std::optional<SidebarShortcut> SidebarShortcut::decode(const QByteArray& data) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
+    const QJsonObject object = document.object();
+    // Doubles hold integers exactly up to 2^53; a raw value beyond that is not ours.
+    const auto keyCode = unsignedMember(object, "keyCode", std::numeric_limits<std::uint32_t>::max());
+    const auto modifiers = unsignedMember(object, "modifiersRawValue", 9007199254740992.0);
+    if (!keyCode || !modifiers) return std::nullopt;
+    return SidebarShortcut{.keyCode = static_cast<std::uint32_t>(*keyCode), .modifiersRawValue = *modifiers};
 }
 
 }  // namespace kavra

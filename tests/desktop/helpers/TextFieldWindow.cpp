@@ -1,17 +1,50 @@
-// A window with one text field, the target of synthesized pastes in the
-// desktop tests: whatever the field holds is written to the file named by
-// the first argument. Prints "ready <window id>" once shown.
+// A window with one text field, the target of synthesized pastes and keys in
+// the desktop tests: whatever the field holds is written to the file named by
+// the first argument; with a second argument, every key press and release the
+// window receives is appended to that file as "press|release <keysym hex>
+// <X modifier state hex>". Prints "ready <window id>" once shown.
 #include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
 
 #include <cstdio>
 
+namespace {
+
+class KeyLog final : public QObject {
+public:
+    explicit KeyLog(QString path) : path_(std::move(path)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const bool press = event->type() == QEvent::KeyPress;
+        if ((press || event->type() == QEvent::KeyRelease) && watched->isWidgetType()) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            QFile file(path_);
+            if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+                file.write(QStringLiteral("%1 %2 %3\n")
+                               .arg(press ? QStringLiteral("press") : QStringLiteral("release"))
+                               .arg(key->nativeVirtualKey(), 0, 16)
+                               .arg(key->nativeModifiers() & 0xff, 0, 16)
+                               .toLatin1());
+        }
+        return false;
+    }
+
+private:
+    QString path_;
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc < 2) return 2;
     const QString output = QString::fromLocal8Bit(argv[1]);
+    KeyLog keyLog(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString());
+    if (argc > 2) app.installEventFilter(&keyLog);
     QLineEdit field;
     field.setWindowTitle(QStringLiteral("Kavra test text field"));
     field.resize(400, 40);

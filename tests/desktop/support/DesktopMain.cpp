@@ -1,10 +1,11 @@
 // Main of the desktop test executables: a private X server and window manager
-// for this process, then a QGuiApplication on Qt's xcb platform.
+// for this process, then a QApplication on Qt's xcb platform (the sidebar's
+// windows are widgets).
 #include "DesktopTestSupport.h"
 #include "XServerHarness.h"
 
 #include <gtest/gtest.h>
-#include <QGuiApplication>
+#include <QApplication>
 
 #include <cstdio>
 
@@ -28,7 +29,7 @@ int main(int argc, char** argv) {
     kavra::test::currentHarness = harness.get();
     int result = 1;
     {
-        QGuiApplication app(argc, argv);
+        QApplication app(argc, argv);
         result = RUN_ALL_TESTS();
     }
     kavra::test::currentHarness = nullptr;

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -51,6 +52,12 @@ inline std::optional<QByteArray> xclipPaste(const QString& target) {
     waitUntil([&] { return (out = xclip.readAll(std::chrono::milliseconds(5))).has_value(); });
     if (xclip.wait(std::chrono::milliseconds(2000)) != 0) return std::nullopt;
     return out;
+}
+
+// The whole of a file; empty when it cannot be read.
+inline QByteArray fileContents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Paths of the helper programs, set by the build.

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Platform/SidebarKeyEvent.h"
+
+#include <functional>
+
+namespace kavra {
+
+// How taking the keyboard ended.
+enum class KeyCaptureStart {
+    grabbed,                // every key press now comes to the key handler first
+    keyboardHeldElsewhere,  // another client holds the keyboard (a password prompt, a screen locker)
+    failed,                 // no display, or the server refused
+};
+
+// Key capture without focus: while started, every key press of the desktop
+// reaches the key handler on the main thread before the active window sees
+// it; a declined key reaches that window unchanged and in order. Modifier
+// keys alone are never handed over. When the main thread does not answer in
+// time the key passes on and the keyboard is let go until the next answer,
+// so a stalled main thread never holds the desktop's keyboard. Not copyable.
+class KeyCapture {
+public:
+    using KeyHandler = std::function<KeyDisposition(const SidebarKeyEvent&)>;
+
+    virtual ~KeyCapture() = default;
+    KeyCapture() = default;
+    KeyCapture(const KeyCapture&) = delete;
+    KeyCapture& operator=(const KeyCapture&) = delete;
+
+    // The router of captured keys. Main thread.
+    virtual void setKeyHandler(KeyHandler handler) = 0;
+    // Takes the keyboard (retrying for a short while when another client
+    // holds it); idempotent while capturing. Main thread.
+    virtual KeyCaptureStart start() = 0;
+    // Lets the keyboard go; every replayed press is released by the time it
+    // returns. Idempotent. Main thread.
+    virtual void stop() = 0;
+    // Between start() that grabbed and stop(). Main thread.
+    virtual bool isCapturing() const = 0;
+};
+
+}  // namespace kavra

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace kavra {
+
+// The stored key vocabulary (macOS-style virtual key codes and modifier
+// flags, kept for the stored shortcut and the key router) against X keysyms.
+// Pure functions; any thread.
+namespace keys {
+
+// Modifier flags of a key event, as the stored shortcut and the router use them.
+inline constexpr std::uint64_t shiftFlag = 1ULL << 17;    // Shift
+inline constexpr std::uint64_t controlFlag = 1ULL << 18;  // Super on Linux
+inline constexpr std::uint64_t optionFlag = 1ULL << 19;   // Alt on Linux
+inline constexpr std::uint64_t commandFlag = 1ULL << 20;  // Ctrl on Linux
+inline constexpr std::uint64_t modifierMask = shiftFlag | controlFlag | optionFlag | commandFlag;
+
+// Virtual key codes the sidebar names.
+inline constexpr std::uint32_t keyA = 0;
+inline constexpr std::uint32_t keyC = 8;
+inline constexpr std::uint32_t keyV = 9;
+inline constexpr std::uint32_t keyTab = 48;
+inline constexpr std::uint32_t keyReturn = 36;
+inline constexpr std::uint32_t keySpace = 49;
+inline constexpr std::uint32_t keyEscape = 53;
+inline constexpr std::uint32_t keyLeft = 123;
+inline constexpr std::uint32_t keyRight = 124;
+inline constexpr std::uint32_t keyDown = 125;
+inline constexpr std::uint32_t keyUp = 126;
+
+// The keysym of a virtual key code (letters lower case); none for codes the
+// table does not hold (modifier keys included).
+std::optional<std::uint32_t> keysymForKeyCode(std::uint32_t keyCode);
+// The virtual key code of a keysym (either case of a letter); none when the
+// table does not hold it.
+std::optional<std::uint32_t> keyCodeForKeysym(std::uint32_t keysym);
+
+// Whether the keysym is a modifier key alone (Shift, Control, Alt, Super,
+// Meta, Hyper, the lock keys, ISO level shifts).
+bool isModifierKeysym(std::uint32_t keysym);
+
+}  // namespace keys
+}  // namespace kavra

@@ -1,0 +1,549 @@
+// The sidebar's hot keys and key capture on one X connection of our own.
+#include "Platform/Linux/X11Keyboard.h"
+
+#include "Platform/KeyCodes.h"
+#include "Platform/Linux/X11Display.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QString>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+// xcb's XKB header names a member `explicit`, a C++ keyword.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
+#include <xcb/xtest.h>
+#include <xkbcommon/xkbcommon-x11.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace kavra {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr std::uint16_t numLockMask = XCB_MOD_MASK_2;
+constexpr std::uint16_t lockMasks[] = {0, XCB_MOD_MASK_LOCK, numLockMask, XCB_MOD_MASK_LOCK | numLockMask};
+constexpr std::uint16_t ignoredLocks = XCB_MOD_MASK_LOCK | numLockMask;
+constexpr std::uint8_t badAccess = 10;
+
+// How long the keyboard thread waits for the main thread's answer to a key.
+constexpr auto answerTimeout = 250ms;
+// How long start() retries a keyboard held by another client (a closing menu
+// of our own lets go within this).
+constexpr auto grabRetryWindow = 100ms;
+constexpr auto grabRetryStep = 10ms;
+// How often a grab refused after a replayed key is tried again.
+constexpr auto regrabInterval = 50ms;
+
+// Ctrl for Command, Alt (Mod1) for Option, Super (Mod4) for Control.
+std::uint16_t xModifiers(std::uint64_t flags) {
+    std::uint16_t mods = 0;
+    if (flags & keys::shiftFlag) mods |= XCB_MOD_MASK_SHIFT;
+    if (flags & keys::commandFlag) mods |= XCB_MOD_MASK_CONTROL;
+    if (flags & keys::optionFlag) mods |= XCB_MOD_MASK_1;
+    if (flags & keys::controlFlag) mods |= XCB_MOD_MASK_4;
+    return mods;
+}
+
+std::uint64_t eventFlags(std::uint16_t state) {
+    std::uint64_t flags = 0;
+    if (state & XCB_MOD_MASK_SHIFT) flags |= keys::shiftFlag;
+    if (state & XCB_MOD_MASK_CONTROL) flags |= keys::commandFlag;
+    if (state & XCB_MOD_MASK_1) flags |= keys::optionFlag;
+    if (state & XCB_MOD_MASK_4) flags |= keys::controlFlag;
+    return flags;
+}
+
+enum class GrabAnswer { grabbed, heldElsewhere, failed };
+
+}  // namespace
+
+struct X11Keyboard::Impl {
+    struct Registration {
+        HotKey key;
+        std::uint32_t identifier = 0;
+        std::uint32_t keysym = 0;
+        std::uint16_t mods = 0;
+        std::vector<xcb_keycode_t> codes;
+    };
+
+    xcb_connection_t* c = nullptr;
+    xcb_window_t root = XCB_WINDOW_NONE;
+    std::uint8_t xkbFirstEvent = 0;
+    std::int32_t deviceId = -1;
+    xkb_context* xkb = nullptr;
+
+    QObject context;  // main thread: what the keyboard thread posts to
+    PressHandler pressHandler;
+    KeyHandler keyHandler;
+
+    std::thread thread;
+    int wakeRead = -1;
+    int wakeWrite = -1;
+    std::atomic<bool> quit{false};
+
+    // Everything below is guarded by `mutex`; X requests that change the
+    // grab are made under it too, so the two threads never interleave them.
+    mutable std::mutex mutex;
+    std::condition_variable answered;
+    xkb_keymap* keymap = nullptr;
+    xkb_state* state = nullptr;
+    std::map<std::uint64_t, Registration> registrations;
+    std::uint64_t lastReference = 0;
+    bool started = false;        // the capture is wanted
+    bool grabbed = false;        // the keyboard grab is in force
+    bool stalled = false;        // the main thread missed an answer: keys pass on, no grab
+    bool regrabPending = false;  // a grab after a replayed key was refused; retried
+    std::set<xcb_keycode_t> downKeys;
+    std::set<xcb_keycode_t> consumedDown;
+    std::set<xcb_keycode_t> replayedDown;  // pressed on the XTest device by us, not yet released
+    std::uint64_t nextSerial = 0;
+    std::uint64_t waitingSerial = 0;
+    std::optional<KeyDisposition> answer;
+
+    ~Impl() {
+        if (thread.joinable()) {
+            quit = true;
+            answered.notify_all();
+            wake();
+            thread.join();
+        }
+        if (state) xkb_state_unref(state);
+        if (keymap) xkb_keymap_unref(keymap);
+        if (xkb) xkb_context_unref(xkb);
+        if (c) xcb_disconnect(c);
+        if (wakeRead >= 0) ::close(wakeRead);
+        if (wakeWrite >= 0) ::close(wakeWrite);
+    }
+
+    void wake() const {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t written = ::write(wakeWrite, &byte, 1);
+    }
+
+    // --- Keymap (under the mutex) ---
+
+    bool loadKeymap() {
+        xkb_keymap* fresh = xkb_x11_keymap_new_from_device(xkb, c, deviceId, XKB_KEYMAP_COMPILE_NO_FLAGS);
+        if (!fresh) return false;
+        if (state) xkb_state_unref(state);
+        if (keymap) xkb_keymap_unref(keymap);
+        keymap = fresh;
+        state = xkb_state_new(keymap);
+        return state != nullptr;
+    }
+
+    std::vector<xcb_keycode_t> keycodesFor(std::uint32_t keysym) const {
+        std::vector<xcb_keycode_t> codes;
+        if (!keymap) return codes;
+        for (xkb_keycode_t code = xkb_keymap_min_keycode(keymap); code <= xkb_keymap_max_keycode(keymap); ++code) {
+            const xkb_keysym_t* syms = nullptr;
+            const int count = xkb_keymap_key_get_syms_by_level(keymap, code, 0, 0, &syms);
+            for (int i = 0; i < count; ++i)
+                if (syms[i] == keysym && code <= 255) codes.push_back(static_cast<xcb_keycode_t>(code));
+        }
+        return codes;
+    }
+
+    // The unshifted keysym of a key.
+    std::uint32_t baseKeysym(xcb_keycode_t code) const {
+        const xkb_keysym_t* syms = nullptr;
+        return keymap && xkb_keymap_key_get_syms_by_level(keymap, code, 0, 0, &syms) > 0 ? syms[0] : 0;
+    }
+
+    QString utf8(xcb_keycode_t code, std::uint16_t mods, std::uint16_t group) const {
+        xkb_state_update_mask(state, mods & 0xff, 0, 0, 0, 0, group);
+        char buffer[64] = {};
+        xkb_state_key_get_utf8(state, code, buffer, sizeof buffer);
+        return QString::fromUtf8(buffer);
+    }
+
+    // --- Passive grabs of the hot keys (under the mutex) ---
+
+    // Grabs every variant; on any refusal releases them all. 0, or the X error code.
+    std::uint8_t grabHotKey(const Registration& registration) {
+        std::vector<xcb_void_cookie_t> cookies;
+        for (const xcb_keycode_t code : registration.codes)
+            for (const std::uint16_t locks : lockMasks)
+                cookies.push_back(xcb_grab_key_checked(c, 1, root, registration.mods | locks, code, XCB_GRAB_MODE_ASYNC,
+                                                       XCB_GRAB_MODE_ASYNC));
+        std::uint8_t failure = 0;
+        for (const xcb_void_cookie_t cookie : cookies) {
+            if (xcb_generic_error_t* error = xcb_request_check(c, cookie)) {
+                if (!failure || error->error_code == badAccess) failure = error->error_code;
+                std::free(error);
+            }
+        }
+        if (failure) ungrabHotKey(registration);
+        return failure;
+    }
+
+    void ungrabHotKey(const Registration& registration) {
+        for (const xcb_keycode_t code : registration.codes)
+            for (const std::uint16_t locks : lockMasks) xcb_ungrab_key(c, code, root, registration.mods | locks);
+        xcb_flush(c);
+    }
+
+    // A new keyboard mapping: the keys that give each hot key may have moved.
+    // Grabs of keys that did not move stay in force throughout, so a press
+    // right after the change is not lost.
+    void regrabHotKeys() {
+        if (!loadKeymap()) return;
+        for (auto& [reference, registration] : registrations) {
+            std::vector<xcb_keycode_t> codes = keycodesFor(registration.keysym);
+            if (codes == registration.codes) continue;
+            Registration moved = registration;
+            moved.codes = codes;
+            ungrabHotKey(registration);
+            grabHotKey(moved);
+            registration.codes = std::move(codes);
+        }
+    }
+
+    // --- The keyboard grab (under the mutex) ---
+
+    GrabAnswer grabKeyboard() {
+        xcb_generic_error_t* error = nullptr;
+        XcbReply<xcb_grab_keyboard_reply_t> reply(xcb_grab_keyboard_reply(
+            c, xcb_grab_keyboard(c, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), &error));
+        std::free(error);
+        // The reply may have read events off the socket: let the thread look.
+        wake();
+        if (!reply) return GrabAnswer::failed;
+        switch (reply->status) {
+            case XCB_GRAB_STATUS_SUCCESS: grabbed = true; return GrabAnswer::grabbed;
+            case XCB_GRAB_STATUS_ALREADY_GRABBED:
+            case XCB_GRAB_STATUS_FROZEN: return GrabAnswer::heldElsewhere;
+            default: return GrabAnswer::failed;
+        }
+    }
+
+    void ungrabKeyboard() {
+        if (!grabbed) return;
+        xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+        grabbed = false;
+    }
+
+    // Takes the grab again after a replay, unless the capture ended or stalled.
+    void regrabIfWanted() {
+        if (!started || stalled) return;
+        regrabPending = grabKeyboard() != GrabAnswer::grabbed;
+    }
+
+    void fake(std::uint8_t type, xcb_keycode_t code) {
+        xcb_test_fake_input(c, type, code, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+    }
+
+    // The modifier keys held when the key was pressed but let go since (a
+    // quick chord is often released before its key is answered).
+    std::vector<xcb_keycode_t> modifiersLetGo(std::uint16_t state) {
+        static constexpr std::pair<std::uint16_t, std::uint32_t> modifiers[] = {{XCB_MOD_MASK_SHIFT, 0xffe1},
+                                                                                {XCB_MOD_MASK_CONTROL, 0xffe3},
+                                                                                {XCB_MOD_MASK_1, 0xffe9},
+                                                                                {XCB_MOD_MASK_4, 0xffeb}};
+        std::vector<xcb_keycode_t> codes;
+        XcbReply<xcb_query_pointer_reply_t> now(xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr));
+        if (!now) return codes;
+        for (const auto& [mask, keysym] : modifiers) {
+            if (!(state & mask) || (now->mask & mask)) continue;
+            const std::vector<xcb_keycode_t> found = keycodesFor(keysym);
+            if (!found.empty()) codes.push_back(found.front());
+        }
+        return codes;
+    }
+
+    // The key goes to the active window as if we had never seen it: with the
+    // modifiers it was pressed with, which are let go again at once.
+    void replayPress(xcb_keycode_t code, std::uint16_t state) {
+        ungrabKeyboard();
+        const std::vector<xcb_keycode_t> modifiers = modifiersLetGo(state);
+        for (const xcb_keycode_t modifier : modifiers) fake(XCB_KEY_PRESS, modifier);
+        fake(XCB_KEY_PRESS, code);
+        for (const xcb_keycode_t modifier : modifiers) fake(XCB_KEY_RELEASE, modifier);
+        if (started) {
+            replayedDown.insert(code);
+        } else {
+            fake(XCB_KEY_RELEASE, code);  // nothing will bring its release any more
+        }
+        xcb_flush(c);
+        regrabIfWanted();
+    }
+
+    void replayRelease(xcb_keycode_t code) {
+        ungrabKeyboard();
+        fake(XCB_KEY_RELEASE, code);
+        replayedDown.erase(code);
+        xcb_flush(c);
+        regrabIfWanted();
+    }
+
+    void releaseReplayedKeys() {
+        for (const xcb_keycode_t code : replayedDown) fake(XCB_KEY_RELEASE, code);
+        replayedDown.clear();
+        xcb_flush(c);
+    }
+
+    // --- Keyboard thread ---
+
+    void run() {
+        const int fd = xcb_get_file_descriptor(c);
+        while (!quit) {
+            bool retry = false;
+            {
+                std::lock_guard lock(mutex);
+                retry = regrabPending && started && !stalled;
+            }
+            pollfd fds[2] = {{fd, POLLIN, 0}, {wakeRead, POLLIN, 0}};
+            const int timeout = retry ? int(regrabInterval.count()) : 100;
+            ::poll(fds, 2, timeout);
+            if (fds[1].revents & POLLIN) {
+                char drain[64];
+                while (::read(wakeRead, drain, sizeof drain) > 0) {
+                }
+            }
+            if (retry) {
+                std::lock_guard lock(mutex);
+                if (regrabPending && started && !stalled) regrabIfWanted();
+            }
+            while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+                handle(event);
+                std::free(event);
+                if (quit) return;
+            }
+            if (xcb_connection_has_error(c)) return;
+        }
+    }
+
+    void handle(xcb_generic_event_t* event) {
+        const std::uint8_t type = event->response_type & 0x7f;
+        if (type == XCB_KEY_PRESS) {
+            handlePress(reinterpret_cast<xcb_key_press_event_t*>(event));
+        } else if (type == XCB_KEY_RELEASE) {
+            handleRelease(reinterpret_cast<xcb_key_release_event_t*>(event));
+        } else if (type == XCB_MAPPING_NOTIFY ||
+                   (type == xkbFirstEvent &&
+                    (reinterpret_cast<std::uint8_t*>(event)[1] == XCB_XKB_NEW_KEYBOARD_NOTIFY ||
+                     reinterpret_cast<std::uint8_t*>(event)[1] == XCB_XKB_MAP_NOTIFY))) {
+            std::lock_guard lock(mutex);
+            regrabHotKeys();
+        }
+    }
+
+    void handlePress(const xcb_key_press_event_t* event) {
+        const xcb_keycode_t code = event->detail;
+        std::unique_lock lock(mutex);
+
+        const std::uint16_t mods = event->state & 0xff & ~ignoredLocks;
+        for (const auto& [reference, registration] : registrations) {
+            if (registration.mods != mods) continue;
+            for (const xcb_keycode_t hotCode : registration.codes) {
+                if (hotCode != code) continue;
+                // Through the passive grab or through our keyboard grab alike.
+                if (grabbed) consumedDown.insert(code);
+                const std::uint32_t identifier = registration.identifier;
+                QMetaObject::invokeMethod(
+                    &context,
+                    [this, identifier] {
+                        if (pressHandler) pressHandler(identifier);
+                    },
+                    Qt::QueuedConnection);
+                return;
+            }
+        }
+        if (!grabbed && !stalled) return;
+        const std::uint32_t keysym = baseKeysym(code);
+        // The server tracks modifier state; a modifier alone is no key-down.
+        if (keys::isModifierKeysym(keysym)) return;
+        const bool isRepeat = !downKeys.insert(code).second;
+        if (stalled) {
+            replayPress(code, event->state);
+            return;
+        }
+
+        SidebarKeyEvent key;
+        key.keyCode = keys::keyCodeForKeysym(keysym).value_or(0xFFFF);
+        key.modifierFlags = eventFlags(event->state);
+        const std::uint16_t group = (event->state >> 13) & 3;
+        key.characters = utf8(code, event->state, group);
+        key.charactersIgnoringModifiers = utf8(code, 0, group);
+        key.isRepeat = isRepeat;
+
+        const std::uint64_t serial = ++nextSerial;
+        waitingSerial = serial;
+        answer.reset();
+        QMetaObject::invokeMethod(
+            &context,
+            [this, key, serial] {
+                const KeyDisposition disposition = keyHandler ? keyHandler(key) : KeyDisposition::declined;
+                deliverAnswer(serial, disposition);
+            },
+            Qt::QueuedConnection);
+        const bool inTime = answered.wait_for(lock, answerTimeout, [this] { return answer.has_value() || quit; });
+        waitingSerial = 0;
+        if (quit) return;
+        if (!inTime) {
+            // A stalled main thread must not hold the desktop's keyboard.
+            stalled = true;
+            regrabPending = false;
+            replayPress(code, event->state);
+            return;
+        }
+        if (*answer == KeyDisposition::consumed) {
+            if (started) consumedDown.insert(code);
+        } else {
+            replayPress(code, event->state);
+        }
+    }
+
+    void handleRelease(const xcb_key_release_event_t* event) {
+        const xcb_keycode_t code = event->detail;
+        std::lock_guard lock(mutex);
+        downKeys.erase(code);
+        if (consumedDown.erase(code)) return;
+        if (replayedDown.count(code)) replayRelease(code);
+    }
+
+    // Main thread.
+    void deliverAnswer(std::uint64_t serial, KeyDisposition disposition) {
+        std::lock_guard lock(mutex);
+        if (serial == waitingSerial) {
+            answer = disposition;
+            answered.notify_all();
+            return;
+        }
+        // Too late: the key has passed on. Back to capturing, if still wanted.
+        if (started && stalled) {
+            stalled = false;
+            if (grabKeyboard() != GrabAnswer::grabbed) regrabPending = true;
+        }
+    }
+};
+
+std::shared_ptr<X11Keyboard> X11Keyboard::connect() {
+    const std::optional<X11Display> display = X11Display::connect();
+    if (!display) return nullptr;
+    auto impl = std::make_unique<Impl>();
+    impl->c = display->connection;
+    impl->root = display->root;
+    const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(impl->c, &xcb_test_id);
+    if (!xtest || !xtest->present) return nullptr;
+    if (!xkb_x11_setup_xkb_extension(impl->c, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+                                     XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, &impl->xkbFirstEvent,
+                                     nullptr))
+        return nullptr;
+    impl->deviceId = xkb_x11_get_core_keyboard_device_id(impl->c);
+    impl->xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    if (impl->deviceId < 0 || !impl->xkb || !impl->loadKeymap()) return nullptr;
+
+    // Held keys repeat as presses without releases in between.
+    std::free(xcb_xkb_per_client_flags_reply(
+        impl->c,
+        xcb_xkb_per_client_flags(impl->c, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT,
+                                 XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT, 0, 0, 0),
+        nullptr));
+    const std::uint16_t mapEvents = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY;
+    xcb_xkb_select_events(impl->c, XCB_XKB_ID_USE_CORE_KBD, mapEvents, 0, mapEvents, 0xffff, 0xffff, nullptr);
+    xcb_flush(impl->c);
+
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return nullptr;
+    impl->wakeRead = fds[0];
+    impl->wakeWrite = fds[1];
+    Impl* raw = impl.get();
+    impl->thread = std::thread([raw] { raw->run(); });
+    return std::shared_ptr<X11Keyboard>(new X11Keyboard(std::move(impl)));
+}
+
+X11Keyboard::X11Keyboard(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+X11Keyboard::~X11Keyboard() {
+    stop();
+    std::lock_guard lock(impl_->mutex);
+    for (auto& [reference, registration] : impl_->registrations) impl_->ungrabHotKey(registration);
+    impl_->registrations.clear();
+}
+
+void X11Keyboard::setPressHandler(PressHandler handler) { impl_->pressHandler = std::move(handler); }
+
+HotKeyRegistration X11Keyboard::registerHotKey(const HotKey& key, std::uint32_t identifier) {
+    const auto keysym = keys::keysymForKeyCode(key.keyCode);
+    if (!keysym) return {.outcome = HotKeyRegistration::Outcome::failed, .status = kKeyNotInKeymap, .reference = {}};
+    std::lock_guard lock(impl_->mutex);
+    Impl::Registration registration{.key = key,
+                                    .identifier = identifier,
+                                    .keysym = *keysym,
+                                    .mods = xModifiers(key.modifiersRawValue),
+                                    .codes = impl_->keycodesFor(*keysym)};
+    if (registration.codes.empty())
+        return {.outcome = HotKeyRegistration::Outcome::failed, .status = kKeyNotInKeymap, .reference = {}};
+    const std::uint8_t failure = impl_->grabHotKey(registration);
+    impl_->wake();
+    if (failure == badAccess)
+        return {.outcome = HotKeyRegistration::Outcome::inUseByAnotherApp, .status = kServerRefused, .reference = {}};
+    if (failure) return {.outcome = HotKeyRegistration::Outcome::failed, .status = kServerRefused, .reference = {}};
+    const std::uint64_t reference = ++impl_->lastReference;
+    impl_->registrations.emplace(reference, std::move(registration));
+    return {.outcome = HotKeyRegistration::Outcome::registered, .status = 0, .reference = reference};
+}
+
+void X11Keyboard::unregisterHotKey(std::uint64_t reference) {
+    std::lock_guard lock(impl_->mutex);
+    const auto found = impl_->registrations.find(reference);
+    if (found == impl_->registrations.end()) return;
+    impl_->ungrabHotKey(found->second);
+    impl_->registrations.erase(found);
+}
+
+void X11Keyboard::setKeyHandler(KeyHandler handler) { impl_->keyHandler = std::move(handler); }
+
+KeyCaptureStart X11Keyboard::start() {
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->started && impl_->grabbed) return KeyCaptureStart::grabbed;
+    // Keys pressed before this capture bring no release we should drop.
+    impl_->consumedDown.clear();
+    const auto deadline = std::chrono::steady_clock::now() + grabRetryWindow;
+    for (;;) {
+        switch (impl_->grabKeyboard()) {
+            case GrabAnswer::grabbed:
+                impl_->started = true;
+                impl_->stalled = false;
+                impl_->regrabPending = false;
+                return KeyCaptureStart::grabbed;
+            case GrabAnswer::failed: return KeyCaptureStart::failed;
+            case GrabAnswer::heldElsewhere:
+                if (std::chrono::steady_clock::now() >= deadline) return KeyCaptureStart::keyboardHeldElsewhere;
+                std::this_thread::sleep_for(grabRetryStep);
+                break;
+        }
+    }
+}
+
+void X11Keyboard::stop() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->started = false;
+    impl_->stalled = false;
+    impl_->regrabPending = false;
+    impl_->ungrabKeyboard();
+    impl_->consumedDown.clear();
+    impl_->releaseReplayedKeys();
+}
+
+bool X11Keyboard::isCapturing() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->started;
+}
+
+}  // namespace kavra

@@ -1,0 +1,135 @@
+#include "Views/SidebarPanelWindow.h"
+
+#include "Application/LanguageManager.h"
+#include "Platform/KeyCodes.h"
+#include "ViewModels/AppModel.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace kavra {
+namespace {
+
+// The X keysym of a Qt key, for events that carry no native key (offscreen).
+std::uint32_t keysymOfQtKey(int key) {
+    if (key >= 0x20 && key < 0x7f) return static_cast<std::uint32_t>(key);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return 0xffbe + (key - Qt::Key_F1);
+    switch (key) {
+        case Qt::Key_Escape: return 0xff1b;
+        case Qt::Key_Tab: return 0xff09;
+        case Qt::Key_Backtab: return 0xfe20;
+        case Qt::Key_Backspace: return 0xff08;
+        case Qt::Key_Return: return 0xff0d;
+        case Qt::Key_Enter: return 0xff8d;
+        case Qt::Key_Delete: return 0xffff;
+        case Qt::Key_Home: return 0xff50;
+        case Qt::Key_End: return 0xff57;
+        case Qt::Key_Left: return 0xff51;
+        case Qt::Key_Up: return 0xff52;
+        case Qt::Key_Right: return 0xff53;
+        case Qt::Key_Down: return 0xff54;
+        case Qt::Key_PageUp: return 0xff55;
+        case Qt::Key_PageDown: return 0xff56;
+        default: return 0;
+    }
+}
+
+}  // namespace
+
+SidebarPanelWindow::SidebarPanelWindow(AppModel& model)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
+      model_(&model) {
+    setObjectName(QStringLiteral("SidebarPanel"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setWindowTitle(localized(QStringLiteral("Kavra Clipboard Manager")));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    list_ = new QListWidget(this);
+    list_->setObjectName(QStringLiteral("SidebarRootView"));
+    list_->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(list_);
+    connect(&model.sidebarResults(), &ResultsController::resultsChanged, this, &SidebarPanelWindow::reloadTitles);
+    reloadTitles();
+}
+
+SidebarPanelWindow::~SidebarPanelWindow() { setLocalKeyMonitor({}); }
+
+std::unique_ptr<SidebarPanel> SidebarPanelWindow::make(AppModel& model) {
+    return std::make_unique<SidebarPanelWindow>(model);
+}
+
+void SidebarPanelWindow::orderFrontWithoutActivating() {
+    show();
+    raise();
+}
+
+void SidebarPanelWindow::setAcceptsFocus(bool accepts) {
+    // The window's own flags, so a shown panel stays mapped.
+    if (QWindow* window = windowHandle())
+        window->setFlag(Qt::WindowDoesNotAcceptFocus, !accepts);
+    else
+        setWindowFlag(Qt::WindowDoesNotAcceptFocus, !accepts);
+}
+
+void SidebarPanelWindow::makeKeyAndActivate() {
+    setAcceptsFocus(true);
+    raise();
+    activateWindow();
+}
+
+void SidebarPanelWindow::resignKey() { setAcceptsFocus(false); }
+
+void SidebarPanelWindow::setLocalKeyMonitor(KeyCapture::KeyHandler handler) {
+    const bool had = static_cast<bool>(monitor_);
+    monitor_ = std::move(handler);
+    if (monitor_ && !had) qApp->installEventFilter(this);
+    if (!monitor_ && had) qApp->removeEventFilter(this);
+}
+
+bool SidebarPanelWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !monitor_) return false;
+    // Each press once: it reaches the window first, then the focused widget.
+    if (watched != windowHandle()) return false;
+    return monitor_(keyEvent(static_cast<const QKeyEvent&>(*event))) == KeyDisposition::consumed;
+}
+
+SidebarKeyEvent SidebarPanelWindow::keyEvent(const QKeyEvent& event) {
+    SidebarKeyEvent key;
+    std::uint32_t keysym = event.nativeVirtualKey();
+    if (keysym == 0) keysym = keysymOfQtKey(event.key());
+    key.keyCode = keys::keyCodeForKeysym(keysym).value_or(0xFFFF);
+    const Qt::KeyboardModifiers modifiers = event.modifiers();
+    if (modifiers & Qt::ShiftModifier) key.modifierFlags |= keys::shiftFlag;
+    if (modifiers & Qt::ControlModifier) key.modifierFlags |= keys::commandFlag;
+    if (modifiers & Qt::AltModifier) key.modifierFlags |= keys::optionFlag;
+    if (modifiers & Qt::MetaModifier) key.modifierFlags |= keys::controlFlag;
+    key.characters = event.text();
+    key.charactersIgnoringModifiers = keysym >= 0x20 && keysym < 0x7f ? QString(QChar(char16_t(keysym))) : event.text();
+    key.isRepeat = event.isAutoRepeat();
+    return key;
+}
+
+void SidebarPanelWindow::refreshContent() {
+    setWindowTitle(localized(QStringLiteral("Kavra Clipboard Manager")));
+    reloadTitles();
+}
+
+void SidebarPanelWindow::reloadTitles() {
+    if (!model_) return;
+    list_->clear();
+    for (const ClipListItem& item : model_->sidebarResults().searchResults()) list_->addItem(item.displayTitle);
+}
+
+void showSidebarAccessibilityAlert(const QString& title, const QString& text) {
+    auto* alert = new QMessageBox(QMessageBox::Warning, title, text);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->addButton(localized(QStringLiteral("Later")), QMessageBox::AcceptRole);
+    alert->open();
+}
+
+}  // namespace kavra

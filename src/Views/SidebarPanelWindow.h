@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Services/Hotkeys/SidebarPanel.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class QListWidget;
+
+namespace kavra {
+
+class AppModel;
+
+// The sidebar's window: a frameless top-level tool window, always on top,
+// that is shown without activation and never takes the keyboard focus
+// unless the secure path asks it to. Hosts the sidebar's content; until the
+// sidebar's own views land, a list of the titles of the sidebar results.
+// Main thread.
+class SidebarPanelWindow final : public QWidget, public SidebarPanel {
+    Q_OBJECT
+public:
+    explicit SidebarPanelWindow(AppModel& model);
+    ~SidebarPanelWindow() override;
+
+    // The factory the sidebar manager makes its panel with.
+    static std::unique_ptr<SidebarPanel> make(AppModel& model);
+
+    bool isVisible() const override { return QWidget::isVisible(); }
+    QRect frame() const override { return geometry(); }
+    void setFrame(const QRect& frame) override { setGeometry(frame); }
+    double alpha() const override { return windowOpacity(); }
+    void setAlpha(double alpha) override { setWindowOpacity(alpha); }
+    void orderFrontWithoutActivating() override;
+    void orderOut() override { hide(); }
+    void makeKeyAndActivate() override;
+    bool isKey() const override { return isActiveWindow(); }
+    void resignKey() override;
+    void setLocalKeyMonitor(KeyCapture::KeyHandler handler) override;
+    void refreshContent() override;
+
+    // A key event as the sidebar's key router reads it.
+    static SidebarKeyEvent keyEvent(const class QKeyEvent& event);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void setAcceptsFocus(bool accepts);
+    void reloadTitles();
+
+    QPointer<AppModel> model_;
+    QListWidget* list_ = nullptr;
+    KeyCapture::KeyHandler monitor_;
+};
+
+// The one-button alert of a missing keyboard permission; returns at once.
+void showSidebarAccessibilityAlert(const QString& title, const QString& text);
+
+}  // namespace kavra

@@ -1,0 +1,27 @@
+#include "Views/SidebarSetup.h"
+
+#include "Platform/Linux/X11AccessibilityPermission.h"
+#include "Platform/Linux/X11Keyboard.h"
+#include "Services/Hotkeys/SidebarHotkeyManager.h"
+#include "Services/Hotkeys/SidebarManager.h"
+#include "Views/SidebarPanelWindow.h"
+
+namespace kavra {
+
+void setUpSidebar(AppModel& model, std::shared_ptr<Workspace> workspace) {
+    const std::shared_ptr<X11Keyboard> keyboard = X11Keyboard::connect();
+    SidebarHotkeyManager& hotkeys = SidebarHotkeyManager::shared();
+    hotkeys.setActivationHandler([] { SidebarManager::shared().toggleSidebarFromHotkey(); });
+    if (keyboard) hotkeys.setup(keyboard);
+    SidebarManager::shared().configure(model, SidebarEnvironment{
+                                                  .panelFactory = &SidebarPanelWindow::make,
+                                                  .workspace = std::move(workspace),
+                                                  .keyCapture = keyboard,
+                                                  .accessibility = std::make_shared<X11AccessibilityPermission>(),
+                                                  .screens = {},
+                                                  .mousePosition = {},
+                                                  .showAccessibilityAlert = &showSidebarAccessibilityAlert,
+                                              });
+}
+
+}  // namespace kavra

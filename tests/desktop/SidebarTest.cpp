@@ -1,0 +1,242 @@
+// The sidebar hosted as the entry hosts it, against a real X server: the
+// global hot key, the panel's placement, key capture with replay into the
+// active window, the secure path and a stalled main thread.
+#include "DesktopTestSupport.h"
+
+#include "Models/SecurityMode.h"
+#include "Platform/KeyCodes.h"
+#include "Platform/Linux/DesktopEntry.h"
+#include "Platform/Linux/X11Keyboard.h"
+#include "Platform/Linux/X11Workspace.h"
+#include "Services/Hotkeys/SidebarHotkeyManager.h"
+#include "Services/Hotkeys/SidebarManager.h"
+#include "ViewModels/AppModel.h"
+#include "Views/SidebarSetup.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+
+#include <xcb/xcb.h>
+
+#include <thread>
+
+namespace kavra {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ChildProcess;
+
+int xdotool(const QStringList& arguments) {
+    return test::runProgram(QStringLiteral("xdotool"), arguments).value_or(-1);
+}
+
+QString activeWindow() {
+    QByteArray output;
+    if (test::runProgram(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}, std::nullopt, 5000ms,
+                         &output) != 0)
+        return {};
+    return QString::fromLatin1(output.trimmed());
+}
+
+// Whether any key is down on any keyboard of the server (the XTest one too).
+bool anyKeyDown() {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    xcb_query_keymap_reply_t* keymap = xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr);
+    bool down = !keymap;
+    for (int i = 0; keymap && i < 32; ++i) down = down || keymap->keys[i];
+    std::free(keymap);
+    xcb_disconnect(c);
+    return down;
+}
+
+const SidebarShortcut ctrlAltB{.keyCode = 11, .modifiersRawValue = keys::commandFlag | keys::optionFlag};
+
+class SidebarDesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const QString scratch = test::desktop().scratchPath();
+        qputenv("KAVRA_DEFAULTS_FILE", QFile::encodeName(scratch + QStringLiteral("/preferences.json")));
+        AppModel::setAppSupportOverride(scratch + QStringLiteral("/support"));
+        SecurityModeManager::set(SecurityMode::plain);
+        AppModelOptions options;
+        options.arguments = QStringList{QStringLiteral("kavra")};
+        model = std::make_unique<AppModel>(std::move(options));
+        ASSERT_NE(model->store(), nullptr);
+        workspace = std::make_shared<X11Workspace>(
+            std::make_shared<DesktopEntryIndex>(QStringList{test::desktop().dataHome()}));
+
+        fieldFile = scratch + QStringLiteral("/field.txt");
+        keyLog = scratch + QStringLiteral("/keys.log");
+        ASSERT_TRUE(target.start(test::helperPath("kavra_textfieldwindow"), {fieldFile, keyLog},
+                                 ChildProcess::Output::captured));
+        const auto ready = target.readLine(10000ms);
+        ASSERT_TRUE(ready && ready->startsWith("ready "));
+        targetWindow = QString::fromLatin1(ready->mid(6).trimmed());
+        ASSERT_EQ(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), targetWindow}), 0);
+        ASSERT_TRUE(test::waitUntil([&] { return activeWindow() == targetWindow; }));
+    }
+
+    void TearDown() override {
+        SidebarManager::shared().hideSidebar(SidebarManager::HideAnimation::immediately);
+        SidebarHotkeyManager::shared().shutdown();
+    }
+
+    void wire() {
+        setUpSidebar(*model, workspace);
+        SidebarManager::shared().setKeyRouter([this](const SidebarKeyEvent& event) {
+            routed << event.keyCode;
+            return event.keyCode == keys::keyDown ? KeyDisposition::consumed : KeyDisposition::declined;
+        });
+    }
+
+    bool pressHotKey() { return xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+v")}) == 0; }
+    bool waitForPanel(bool visible) {
+        return test::waitUntil([&] { return SidebarManager::shared().isVisible() == visible; }) &&
+               test::waitUntil([&] { return !visible || SidebarManager::shared().panel()->alpha() == 1.0; });
+    }
+    // The target's key presses, modifier keys left out (the hot key's reach
+    // it before the hot key's own key does).
+    QStringList keyPresses() const {
+        QStringList presses;
+        for (const QByteArray& line : test::fileContents(keyLog).split('\n')) {
+            if (!line.startsWith("press ")) continue;
+            const QList<QByteArray> fields = line.split(' ');
+            if (fields.size() == 3 && keys::isModifierKeysym(fields[1].toUInt(nullptr, 16))) continue;
+            presses << QString::fromLatin1(line.mid(6));
+        }
+        return presses;
+    }
+
+    std::unique_ptr<AppModel> model;
+    std::shared_ptr<X11Workspace> workspace;
+    ChildProcess target;
+    QString targetWindow;
+    QString fieldFile;
+    QString keyLog;
+    QList<std::uint32_t> routed;
+};
+
+TEST_F(SidebarDesktopTest, TheHotKeyShowsThePanelAtTheRightEdgeWithoutTakingTheFocusAndHidesItAgain) {
+    wire();
+    ASSERT_TRUE(SidebarHotkeyManager::shared().isRegistered());
+    ASSERT_TRUE(pressHotKey());
+    ASSERT_TRUE(waitForPanel(true));
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect frame = SidebarManager::shared().panel()->frame();
+    EXPECT_EQ(frame, QRect(work.x() + work.width() - 520, work.y(), 520, work.height()));
+    EXPECT_EQ(activeWindow(), targetWindow);
+    EXPECT_TRUE(SidebarManager::shared().keyboardActive());
+
+    const QString shot = QStringLiteral(KAVRA_SOURCE_DIR "/docs/screenshots/sidebar-panel.png");
+    if (qEnvironmentVariableIsSet("KAVRA_UPDATE_SCREENSHOTS")) {
+        QDir().mkpath(QFileInfo(shot).path());
+        test::waitUntil([] { return false; }, 300ms);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(shot);
+    }
+
+    ASSERT_TRUE(pressHotKey());
+    EXPECT_TRUE(waitForPanel(false));
+    EXPECT_EQ(activeWindow(), targetWindow);
+}
+
+TEST_F(SidebarDesktopTest, ConsumedKeysGoNowhereAndDeclinedOnesReachTheTargetInOrder) {
+    wire();
+    ASSERT_TRUE(pressHotKey());
+    ASSERT_TRUE(waitForPanel(true));
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Tab"), QStringLiteral("ctrl+c")}),
+              0);
+    ASSERT_TRUE(test::waitUntil([&] { return keyPresses().size() >= 2; }));
+    // Tab (ff09) plain, then c (63) with Control (4); Down (ff54) never arrived.
+    EXPECT_EQ(keyPresses(), (QStringList{QStringLiteral("ff09 0"), QStringLiteral("63 4")}));
+    EXPECT_EQ(routed, (QList<std::uint32_t>{keys::keyDown, keys::keyTab, keys::keyC}));
+
+    ASSERT_TRUE(pressHotKey());
+    ASSERT_TRUE(waitForPanel(false));
+    ASSERT_EQ(xdotool({QStringLiteral("type"), QStringLiteral("ab")}), 0);
+    ASSERT_TRUE(test::waitUntil([&] { return test::fileContents(fieldFile).endsWith("ab"); }));
+    const QStringList presses = keyPresses();
+    EXPECT_EQ(presses.mid(presses.size() - 2), (QStringList{QStringLiteral("61 0"), QStringLiteral("62 0")}));
+    EXPECT_TRUE(test::waitUntil([] { return !anyKeyDown(); }));
+}
+
+TEST_F(SidebarDesktopTest, AShortcutHeldByAnotherClientIsRefusedAndTheOldOneKeepsWorking) {
+    const std::shared_ptr<X11Keyboard> other = X11Keyboard::connect();
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(other->registerHotKey({ctrlAltB.keyCode, ctrlAltB.modifiersRawValue}, 1).outcome,
+              HotKeyRegistration::Outcome::registered);
+    wire();
+    SidebarHotkeyManager& hotkeys = SidebarHotkeyManager::shared();
+    EXPECT_FALSE(hotkeys.updateShortcut(ctrlAltB));
+    ASSERT_TRUE(hotkeys.registrationError().has_value());
+    EXPECT_EQ(hotkeys.registrationError()->userMessage(),
+              QStringLiteral("This shortcut appears to be in use by another app. Try a different combination."));
+    ASSERT_TRUE(pressHotKey());
+    EXPECT_TRUE(waitForPanel(true));
+    ASSERT_TRUE(pressHotKey());
+    EXPECT_TRUE(waitForPanel(false));
+
+    hotkeys.shutdown();
+    EXPECT_EQ(other->registerHotKey({9, keys::commandFlag | keys::optionFlag}, 2).outcome,
+              HotKeyRegistration::Outcome::registered);
+}
+
+TEST_F(SidebarDesktopTest, AHotKeyHeldAtStartIsRegisteredWhenChosenAgainOnceFree) {
+    std::shared_ptr<X11Keyboard> other = X11Keyboard::connect();
+    ASSERT_NE(other, nullptr);
+    const auto held = other->registerHotKey({9, keys::commandFlag | keys::optionFlag}, 1);
+    ASSERT_EQ(held.outcome, HotKeyRegistration::Outcome::registered);
+    wire();
+    SidebarHotkeyManager& hotkeys = SidebarHotkeyManager::shared();
+    EXPECT_FALSE(hotkeys.isRegistered());
+    EXPECT_FALSE(hotkeys.resetToDefault());
+
+    other->unregisterHotKey(*held.reference);
+    EXPECT_TRUE(hotkeys.resetToDefault());
+    ASSERT_TRUE(pressHotKey());
+    EXPECT_TRUE(waitForPanel(true));
+}
+
+TEST_F(SidebarDesktopTest, AKeyboardHeldElsewhereTakesTheSecurePathAndTheHideGivesTheFocusBack) {
+    wire();
+    xcb_connection_t* locker = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(locker)).data->root;
+    std::free(xcb_grab_keyboard_reply(
+        locker, xcb_grab_keyboard(locker, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        nullptr));
+
+    SidebarManager::shared().toggleSidebarFromHotkey();
+    ASSERT_TRUE(waitForPanel(true));
+    EXPECT_EQ(SidebarManager::shared().keyCaptureState(), SidebarKeyCaptureState::focusedPanelMonitor);
+
+    xcb_ungrab_keyboard(locker, XCB_CURRENT_TIME);
+    xcb_flush(locker);
+    xcb_disconnect(locker);
+    ASSERT_TRUE(test::waitUntil([] { return SidebarManager::shared().panel()->isKey(); }));
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Down")}), 0);
+    EXPECT_TRUE(test::waitUntil([&] { return routed.contains(keys::keyDown); }));
+
+    SidebarManager::shared().hideSidebar();
+    ASSERT_TRUE(waitForPanel(false));
+    EXPECT_TRUE(test::waitUntil([&] { return activeWindow() == targetWindow; }));
+}
+
+TEST_F(SidebarDesktopTest, KeysTypedWhileTheMainThreadStallsReachTheTarget) {
+    wire();
+    ASSERT_TRUE(pressHotKey());
+    ASSERT_TRUE(waitForPanel(true));
+    ChildProcess typist;
+    ASSERT_TRUE(typist.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("sleep 0.5; xdotool type xy")},
+                             ChildProcess::Output::captured));
+    std::this_thread::sleep_for(2s);
+    EXPECT_TRUE(test::waitUntil([&] { return test::fileContents(fieldFile).endsWith("xy"); }));
+    typist.wait(5000ms);
+    EXPECT_TRUE(test::waitUntil([] { return !anyKeyDown(); }));
+}
+
+}  // namespace
+}  // namespace kavra

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Platform/HotKeyRegistrar.h"
+
+#include <map>
+#include <vector>
+
+namespace kavra::test {
+
+// A desktop's hot keys: combinations in `heldByOthers` are refused as in use,
+// those in `notInKeymap` fail with kKeyNotInKeymap; press() delivers a press
+// of a registered combination. Main thread.
+class FakeHotKeyRegistrar final : public HotKeyRegistrar {
+public:
+    void setPressHandler(PressHandler handler) override { handler_ = std::move(handler); }
+
+    HotKeyRegistration registerHotKey(const HotKey& key, std::uint32_t identifier) override {
+        attempts.push_back({key, identifier});
+        for (const HotKey& held : heldByOthers)
+            if (held == key)
+                return {.outcome = HotKeyRegistration::Outcome::inUseByAnotherApp,
+                        .status = kServerRefused,
+                        .reference = std::nullopt};
+        for (const HotKey& missing : notInKeymap)
+            if (missing == key)
+                return {.outcome = HotKeyRegistration::Outcome::failed,
+                        .status = kKeyNotInKeymap,
+                        .reference = std::nullopt};
+        const std::uint64_t reference = ++lastReference_;
+        registered[reference] = {key, identifier};
+        return {.outcome = HotKeyRegistration::Outcome::registered, .status = 0, .reference = reference};
+    }
+
+    void unregisterHotKey(std::uint64_t reference) override { registered.erase(reference); }
+
+    // Presses `key`: true when a registration holds it (the handler was called).
+    bool press(const HotKey& key) {
+        for (const auto& [reference, entry] : registered) {
+            if (entry.key == key) {
+                if (handler_) handler_(entry.identifier);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    struct Entry {
+        HotKey key;
+        std::uint32_t identifier = 0;
+    };
+    std::vector<HotKey> heldByOthers;
+    std::vector<HotKey> notInKeymap;
+    std::vector<Entry> attempts;
+    std::map<std::uint64_t, Entry> registered;
+    bool hasPressHandler() const { return static_cast<bool>(handler_); }
+
+private:
+    PressHandler handler_;
+    std::uint64_t lastReference_ = 0;
+};
+
+}  // namespace kavra::test

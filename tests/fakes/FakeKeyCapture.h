@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Platform/KeyCapture.h"
+
+#include <vector>
+
+namespace kavra::test {
+
+// Key capture with a scripted answer to start(); type() hands a key to the
+// handler as the keyboard thread would and records what passed on. Main thread.
+class FakeKeyCapture final : public KeyCapture {
+public:
+    void setKeyHandler(KeyHandler handler) override { handler_ = std::move(handler); }
+    KeyCaptureStart start() override {
+        ++starts;
+        if (startAnswer == KeyCaptureStart::grabbed) capturing_ = true;
+        return startAnswer;
+    }
+    void stop() override {
+        if (capturing_) ++stops;
+        capturing_ = false;
+    }
+    bool isCapturing() const override { return capturing_; }
+
+    // A key press while capturing: the handler's answer, or declined when
+    // nothing captures (the key goes straight to the active window).
+    KeyDisposition type(const SidebarKeyEvent& event) {
+        const KeyDisposition disposition = capturing_ && handler_ ? handler_(event) : KeyDisposition::declined;
+        if (disposition == KeyDisposition::declined) passedOn.push_back(event);
+        return disposition;
+    }
+
+    KeyCaptureStart startAnswer = KeyCaptureStart::grabbed;
+    int starts = 0;
+    int stops = 0;
+    std::vector<SidebarKeyEvent> passedOn;
+
+private:
+    KeyHandler handler_;
+    bool capturing_ = false;
+};
+
+}  // namespace kavra::test
