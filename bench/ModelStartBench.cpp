@@ -23,9 +23,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -38,12 +40,15 @@ namespace {
 struct Options {
     HistoryOptions history;
     int runs = 5;
+    // Encrypted mode: also time an unlock's completion and the idle lock, and
+    // the first at-rest pass over a history written in plain mode.
+    bool lockCycle = false;
 };
 
 [[noreturn]] void usage() {
     std::fprintf(stderr,
                  "usage: kavra_model_start_bench [--clips N] [--mode plain|encrypted] [--db-dir ROOT] [--seed S]\n"
-                 "                               [--runs R] [--keep]\n");
+                 "                               [--runs R] [--keep] [--lock-cycle]\n");
     std::exit(2);
 }
 
@@ -51,6 +56,10 @@ Options parseOptions(const QStringList& args) {
     Options options;
     for (qsizetype i = 1; i < args.size(); ++i) {
         if (parseHistoryOption(args, i, options.history, usage)) continue;
+        if (args[i] == QLatin1String("--lock-cycle")) {
+            options.lockCycle = true;
+            continue;
+        }
         bool ok = false;
         if (args[i] == QLatin1String("--runs") && i + 1 < args.size()) {
             options.runs = args[++i].toInt(&ok);
@@ -123,9 +132,85 @@ AppModelDependencies dependencies(const std::shared_ptr<EncryptionManager>& vaul
     return record;
 }
 
+// Pumps the main thread's events until done() or a minute.
+void pumpUntil(const std::function<bool()>& done) {
+    const auto start = Clock::now();
+    while (!done()) {
+        check(msSince(start) < 60000, "the model settles within a minute");
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
+// An unlock's completion once the key derivation is done (the at-rest pass off
+// the main thread, then the lists and monitoring), the part of it spent on the
+// main thread, and the idle lock, on the already sealed history.
+void measureLockCycle(const Options& options, const QDir& root) {
+    auto vault = makeVault(root);
+    double storeOpenMs = 0;
+    AppModelOptions modelOptions;
+    modelOptions.dependencies = dependencies(vault, &storeOpenMs);
+    modelOptions.arguments = QStringList{QStringLiteral("kavra")};
+    auto model = std::make_unique<AppModel>(std::move(modelOptions));
+    check(model->store() && !model->isUnlocked(), "the encrypted history opened locked");
+
+    // The derivation alone, on a vault of its own, so it can be taken out.
+    auto probe = makeVault(root);
+    probe->setMode(SecurityMode::encrypted);
+    auto start = Clock::now();
+    probe->unlockWithPassword(options.history.password);
+    const double derivationMs = msSince(start);
+
+    // Main-thread time: the call itself, and the completion from the lock
+    // flag's change until control returns to the event loop.
+    double mainThreadMs = 0;
+    QObject::connect(model.get(), &AppModel::isUnlockedChanged, model.get(), [&] {
+        if (!model->isUnlocked()) return;
+        const auto unlockedAt = Clock::now();
+        QTimer::singleShot(0, model.get(), [&mainThreadMs, unlockedAt] { mainThreadMs += msSince(unlockedAt); });
+    });
+    start = Clock::now();
+    model->unlockWithPassword(options.history.password);
+    mainThreadMs += msSince(start);
+    pumpUntil([&] { return model->isUnlocked() && !model->isUnlockInProgress(); });
+    const double completionMs = msSince(start) - derivationMs;
+    pumpUntil([&] { return !model->mainResults().results().isEmpty(); });
+    figure("unlock_key_derivation_ms", derivationMs, "ms");
+    figure("unlock_complete_ms", completionMs, "ms");
+    figure("unlock_complete_main_thread_ms", mainThreadMs, "ms");
+    figure("unlock_first_list_ms", msSince(start) - derivationMs, "ms");
+
+    start = Clock::now();
+    model->lockForReauthentication();
+    figure("idle_lock_ms", msSince(start), "ms");
+    check(!model->isUnlocked() && !vault->masterKey(), "the idle lock dropped the key");
+    model.reset();
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+// The first at-rest pass: a history written in plain mode, opened with an
+// unlocked vault, seals every preview and window title.
+void measureFirstAtRestPass(const Options& options, const QDir& root) {
+    QDir folder(root.filePath(QStringLiteral("first-pass")));
+    folder.removeRecursively();
+    check(QDir().mkpath(folder.path()), "the first-pass folder can be made");
+    const QString db = folder.filePath(AppModel::databaseFileName);
+    const QString blobs = folder.filePath(AppModel::blobsFolderName);
+    {
+        ClipStore plain(db, blobs, std::make_shared<PlainEncryptionManager>());
+        HistoryGenerator(options.history.seed, options.history.clips).populate(plain);
+    }
+    auto vault = makeVault(folder);
+    vault->setMode(SecurityMode::encrypted);
+    vault->initializeVault(options.history.password);
+    ClipStore sealed(db, blobs, vault);
+    const auto start = Clock::now();
+    sealed.handleVaultUnlock();
+    figure("first_at_rest_pass_ms", msSince(start), "ms");
+}
+
 int run(const Options& options) {
-    const QString rootPath =
-        options.history.dir.isEmpty() ? QDir::temp().filePath(QStringLiteral("kavra-model-start")) : options.history.dir;
+    const QString rootPath = options.history.dir.isEmpty() ? QDir::temp().filePath(QStringLiteral("kavra-model-start"))
+                                                           : options.history.dir;
     check(QDir().mkpath(rootPath), "the bench folder can be made");
     const QDir root(rootPath);
     UserDefaults::setStandardFile(root.filePath(QStringLiteral("preferences.json")));
@@ -163,6 +248,10 @@ int run(const Options& options) {
     // The store's own opening, inside the figures above.
     std::sort(storeSamples.begin(), storeSamples.end());
     figure("store_open_ms", storeSamples[storeSamples.size() / 2], "ms");
+    if (options.lockCycle && options.history.mode == SecurityMode::encrypted) {
+        measureLockCycle(options, root);
+        measureFirstAtRestPass(options, root);
+    }
 
     AppModel::setAppSupportOverride(std::nullopt);
     if (!options.history.keep) QDir(rootPath).removeRecursively();

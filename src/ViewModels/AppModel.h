@@ -919,6 +919,8 @@ private:
     // Vault lock, idle lock, sensitive reveal, capture rules and retention.
     static void sortAppCapturePolicies(QList<AppCapturePolicyRule>& rules);
     void invalidateSensitiveItemCache(std::int64_t contentId);
+    // The mark in memory and the cache at once, then the store's flag.
+    void setContentSensitiveMark(std::int64_t contentId, bool isSensitive);
     void writeContentSensitiveFlag(std::int64_t contentId, bool isSensitive);
     void setUnlockInProgress(bool value);
     // Runs a key step of the vault off the main thread; done gets its error

@@ -110,22 +110,20 @@ void AppModel::invalidateSensitiveItemCache(std::int64_t contentId) {
     sensitiveItemCache_.remove(SensitivityCacheKey{.contentId = contentId, .hydrated = true});
 }
 
-void AppModel::markContentSensitive(std::int64_t contentId) {
-    if (contentId < 1) return;
-    QSet<std::int64_t> ids = explicitlySensitiveContentIds_;
-    ids.insert(contentId);
-    setExplicitlySensitiveContentIds(std::move(ids));
-    invalidateSensitiveItemCache(contentId);
-    writeContentSensitiveFlag(contentId, true);
-}
+void AppModel::markContentSensitive(std::int64_t contentId) { setContentSensitiveMark(contentId, true); }
 
-void AppModel::removeSensitiveContentMark(std::int64_t contentId) {
+void AppModel::removeSensitiveContentMark(std::int64_t contentId) { setContentSensitiveMark(contentId, false); }
+
+void AppModel::setContentSensitiveMark(std::int64_t contentId, bool isSensitive) {
     if (contentId < 1) return;
     QSet<std::int64_t> ids = explicitlySensitiveContentIds_;
-    ids.remove(contentId);
+    if (isSensitive)
+        ids.insert(contentId);
+    else
+        ids.remove(contentId);
     setExplicitlySensitiveContentIds(std::move(ids));
     invalidateSensitiveItemCache(contentId);
-    writeContentSensitiveFlag(contentId, false);
+    writeContentSensitiveFlag(contentId, isSensitive);
 }
 
 void AppModel::removeSensitiveContentMarks(const QSet<std::int64_t>& contentIds) {

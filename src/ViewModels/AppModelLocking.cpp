@@ -180,8 +180,12 @@ void AppModel::onUnlocked() {
         },
         [this, generation, encrypted](std::exception_ptr error) {
             setUnlockInProgress(false);
-            // The store was replaced or the lock moved meanwhile: this unlock is void.
-            if (generation != clipboardStoreGeneration_) return;
+            // The store was replaced or the lock moved meanwhile: this unlock
+            // is void, and a locked model keeps no key behind it.
+            if (generation != clipboardStoreGeneration_) {
+                if (encrypted && !isUnlocked_) dependencies_.encryptionManager->lockVault();
+                return;
+            }
             if (error) {
                 setErrorMessage(QStringLiteral("Failed to finalize encrypted storage: ") + describeError(error));
                 if (encrypted) dependencies_.encryptionManager->lockVault();

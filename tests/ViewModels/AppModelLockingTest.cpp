@@ -246,6 +246,7 @@ TEST_F(AppModelLockingTest, AStoreReplacedDuringTheAtRestPassDropsTheUnlock) {
     ASSERT_TRUE(pumpUntil([&] { return unlockSettled(model); }));
     old.reset();
     EXPECT_FALSE(model.isUnlocked());
+    EXPECT_FALSE(vault->masterKey());
     EXPECT_EQ(model.monitor(), nullptr);
     EXPECT_FALSE(model.mainResults().isUnlocked());
     EXPECT_TRUE(model.mainResults().results().isEmpty());

@@ -7,6 +7,7 @@
 
 #include "Services/Security/EncryptionManaging.h"
 #include "Services/Storage/ClipStore.h"
+#include "support/PumpEvents.h"
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
@@ -27,17 +28,6 @@ namespace kavra::test {
 inline void offGuiThread(const std::function<void()>& body) {
     std::thread worker(body);
     worker.join();
-}
-
-// Pumps the GUI thread's events until done() or ten seconds.
-inline bool pumpUntil(const std::function<bool()>& done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > 10000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
 }
 
 // Forwards every call to a real store. Counts the calls by name, keeps the

@@ -1,3 +1,4 @@
+#include "support/PumpEvents.h"
 #include "support/TestApplication.h"
 
 #include "Views/DeviceOwnerPasswordDialog.h"
@@ -5,7 +6,6 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,6 +13,7 @@
 #include <atomic>
 
 using namespace kavra;
+using kavra::test::pumpUntil;
 
 namespace {
 
@@ -20,16 +21,6 @@ const bool widgetApplication =
     test::requestApplication([](int& argc, char** argv) -> std::unique_ptr<QCoreApplication> {
         return std::make_unique<QApplication>(argc, argv);
     });
-
-bool pumpUntil(const std::function<bool()>& done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > 10000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 // Accepts only "open sesame"; remembers what it was handed.
 struct ScriptedCheck {
