@@ -155,5 +155,9 @@
         <source>Starting import...</source>
         <translation>Starting import...</translation>
     </message>
+    <message>
+        <source>Failed to store clip: %@</source>
+        <translation>Failed to store clip: %@</translation>
+    </message>
 </context>
 </TS>

@@ -155,5 +155,9 @@
         <source>Starting import...</source>
         <translation>インポートを開始しています...</translation>
     </message>
+    <message>
+        <source>Failed to store clip: %@</source>
+        <translation>クリップを保存できませんでした: %@</translation>
+    </message>
 </context>
 </TS>

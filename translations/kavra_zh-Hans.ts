@@ -155,5 +155,9 @@
         <source>Starting import...</source>
         <translation>正在开始导入...</translation>
     </message>
+    <message>
+        <source>Failed to store clip: %@</source>
+        <translation>无法存储剪贴内容：%@</translation>
+    </message>
 </context>
 </TS>

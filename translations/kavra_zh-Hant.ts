@@ -155,5 +155,9 @@
         <source>Starting import...</source>
         <translation>正在開始匯入...</translation>
     </message>
+    <message>
+        <source>Failed to store clip: %@</source>
+        <translation>無法儲存剪貼內容：%@</translation>
+    </message>
 </context>
 </TS>

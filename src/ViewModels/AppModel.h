@@ -12,6 +12,7 @@
 #include "Services/Clipboard/PasteQueue.h"
 #include "Services/System/LoginItemManaging.h"
 #include "ViewModels/AppModelDependencies.h"
+#include "ViewModels/ClipboardIngestRequest.h"
 #include "ViewModels/ResultsController.h"
 #include "ViewModels/Theme.h"
 #include "ViewModels/UITestConfig.h"
@@ -25,6 +26,7 @@
 #include <QUuid>
 
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -39,6 +41,7 @@ class IdleTime;
 class OwnInputIdleTime;
 class Pasteboard;
 class StoreWorkRunners;
+struct RecordCopyResult;
 
 // One list item, so that items can be kept in the model's object cache.
 struct ClipListItemBox {
@@ -637,6 +640,24 @@ public:
     // Shows the database file in the file browser; nothing before storage opened.
     void revealDatabaseFolder();
 
+    // --- Capture ingestion (AppModelCapture.cpp) ---
+
+    // Starts monitoring as startClipboardMonitoring() does, when a store is
+    // open and no monitor runs. Called when the main view shows and the
+    // application becomes active.
+    void resumeClipboardMonitoringIfNeeded();
+    // One delivered change: checked against the gates and rules here; an
+    // accepted one is written to the store off the main thread and finished
+    // back here (mark, paste queue, sound, lists, recognition). Silent when
+    // not accepted; a failed write shows "Failed to store clip: …".
+    void ingestClipboardPayload(const ClipboardPayload& payload, const QList<PasteboardRichType>& richTypes);
+    // Whether a store result still belongs to the current store: unlocked,
+    // no migration import, the same store generation and the very same store.
+    bool isCurrentClipboardIngestTarget(const std::shared_ptr<ClipStoring>& store, std::uint64_t generation) const;
+    // Recognizes the text of a captured image (filled by text recognition).
+    void enqueueImageOCR(const QByteArray& data, std::int64_t contentId, const std::shared_ptr<ClipStoring>& store,
+                         SensitiveContentHandling handling, std::uint64_t storeGeneration);
+
 signals:
     void isUnlockedChanged();
     void needsSetupChanged();
@@ -863,6 +884,20 @@ private:
     bool loggedIdleFallback_ = false;
     std::shared_ptr<DeviceOwnerAuthenticator> deviceOwnerAuthenticator_;
     bool isUnlockInProgress_ = false;
+    // Capture ingestion.
+    struct PendingCapture;
+    struct CaptureWrite;
+    std::optional<ClipboardIngestRequest> makeClipboardIngestRequest(const ClipboardPayload& payload);
+    // `record` for an application whose rule is `sensitive`, else the preference.
+    SensitiveContentHandling captureTextHandling(const std::optional<QString>& bundleId) const;
+    void applyStoredText(PendingCapture& pending, std::optional<QString> stored);
+    void handOnAcceptedCaptures();
+    void beginCaptureWrite(PendingCapture& pending);
+    void runCaptureWrite(CaptureWrite write);
+    void completeCaptureWrite(const CaptureWrite& write, const RecordCopyResult& result,
+                              const std::optional<ClipListItem>& item, bool recognize);
+    void failCaptureWrite(const CaptureWrite& write, const QString& description);
+    std::deque<std::shared_ptr<PendingCapture>> pendingCaptures_;  // accepted, in arrival order
 };
 
 }  // namespace kavra
