@@ -290,6 +290,8 @@
     <message>
         <source>Later</source>
         <translation>Later</translation>
+        <source>Failed to store clip: %@</source>
+        <translation>Failed to store clip: %@</translation>
     </message>
 </context>
 </TS>

@@ -290,6 +290,8 @@
     <message>
         <source>Later</source>
         <translation>後で</translation>
+        <source>Failed to store clip: %@</source>
+        <translation>クリップを保存できませんでした: %@</translation>
     </message>
 </context>
 </TS>

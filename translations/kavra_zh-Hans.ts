@@ -290,6 +290,8 @@
     <message>
         <source>Later</source>
         <translation>稍后</translation>
+        <source>Failed to store clip: %@</source>
+        <translation>无法存储剪贴内容：%@</translation>
     </message>
 </context>
 </TS>

@@ -290,6 +290,8 @@
     <message>
         <source>Later</source>
         <translation>稍後</translation>
+        <source>Failed to store clip: %@</source>
+        <translation>無法儲存剪貼內容：%@</translation>
     </message>
 </context>
 </TS>

@@ -82,17 +82,19 @@ bool AppModel::isMigrationImportActive() const {
 }
 
 void AppModel::startClipboardMonitoring() {
+    if (isUITestMode()) return;
     if (monitor_ || !isUnlocked_ || isMigrationImportActive()) return;
     const std::uint64_t generation = clipboardMonitorGeneration_ + 1;
     QPointer<AppModel> model(this);
     auto monitor = dependencies_.clipboardMonitorFactory(
-        [model, generation](const ClipboardPayload&, const QList<PasteboardRichType>&) {
+        [model, generation](const ClipboardPayload& payload, const QList<PasteboardRichType>& richTypes) {
             // Changes come on the monitor's thread; the capture pipeline takes
             // them in on the main thread, dropping those of an older monitor.
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [model, generation] {
+                [model, generation, payload, richTypes] {
                     if (!model || model->clipboardMonitorGeneration_ != generation) return;
+                    model->ingestClipboardPayload(payload, richTypes);
                 },
                 Qt::QueuedConnection);
         });

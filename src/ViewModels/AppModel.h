@@ -12,6 +12,7 @@
 #include "Services/Clipboard/PasteQueue.h"
 #include "Services/System/LoginItemManaging.h"
 #include "ViewModels/AppModelDependencies.h"
+#include "ViewModels/ClipboardIngestRequest.h"
 #include "ViewModels/ResultsController.h"
 #include "ViewModels/Theme.h"
 #include "ViewModels/UITestConfig.h"
@@ -28,6 +29,7 @@
 #include <chrono>
 
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -42,6 +44,7 @@ class IdleTime;
 class OwnInputIdleTime;
 class Pasteboard;
 class StoreWorkRunners;
+struct RecordCopyResult;
 
 // One list item, so that items can be kept in the model's object cache.
 struct ClipListItemBox {
@@ -691,13 +694,6 @@ public:
     // Records a completed write of the model: the token grows by one and the
     // pasteboard's change count, read now (after the write), is kept.
     void markPasteboardWrite(const Pasteboard& pasteboard);
-    // Capture skips the change of the last marked write (else the current one).
-    void suppressNextClipboardCaptureEvent();
-    std::optional<std::int64_t> lastPasteboardWriteChangeCount() const { return lastPasteboardWriteChangeCount_; }
-    std::optional<std::int64_t> suppressedPasteboardChangeCount() const { return suppressedPasteboardChangeCount_; }
-    // True only while the vault is unlocked, no migration holds the store and
-    // `store` is still the model's store at `generation`.
-    bool isCurrentClipboardIngestTarget(const std::shared_ptr<ClipStoring>& store, std::uint64_t generation) const;
     // Queues recognition of a stored image on ocrQueue; its text passes the
     // capture's sensitive-text handling and is attached to the content.
     struct ImageRecognitionRequest {
@@ -713,6 +709,23 @@ public:
     // Deletes both storage-mode folders under the storage root override;
     // nothing without an override (never the real history). Failures are ignored.
     static void removeStoreDirs();
+    // --- Capture ingestion (AppModelCapture.cpp) ---
+
+    // Starts monitoring as startClipboardMonitoring() does, when a store is
+    // open and no monitor runs. Called when the main view shows and the
+    // application becomes active.
+    void resumeClipboardMonitoringIfNeeded();
+    // One delivered change: checked against the gates and rules here; an
+    // accepted one is written to the store off the main thread and finished
+    // back here (mark, paste queue, sound, lists, recognition). Silent when
+    // not accepted; a failed write shows "Failed to store clip: …".
+    void ingestClipboardPayload(const ClipboardPayload& payload, const QList<PasteboardRichType>& richTypes);
+    // Whether a store result still belongs to the current store: unlocked,
+    // no migration import, the same store generation and the very same store.
+    bool isCurrentClipboardIngestTarget(const std::shared_ptr<ClipStoring>& store, std::uint64_t generation) const;
+    // Recognizes the text of a captured image (filled by text recognition).
+    void enqueueImageOCR(const QByteArray& data, std::int64_t contentId, const std::shared_ptr<ClipStoring>& store,
+                         SensitiveContentHandling handling, std::uint64_t storeGeneration);
 
 signals:
     void isUnlockedChanged();
@@ -963,6 +976,20 @@ private:
     // for an older epoch stops.
     void advanceRecognitionEpoch() { recognitionEpoch_->fetch_add(1, std::memory_order_acq_rel); }
     std::shared_ptr<std::atomic<std::uint64_t>> recognitionEpoch_ = std::make_shared<std::atomic<std::uint64_t>>(0);
+    // Capture ingestion.
+    struct PendingCapture;
+    struct CaptureWrite;
+    std::optional<ClipboardIngestRequest> makeClipboardIngestRequest(const ClipboardPayload& payload);
+    // `record` for an application whose rule is `sensitive`, else the preference.
+    SensitiveContentHandling captureTextHandling(const std::optional<QString>& bundleId) const;
+    void applyStoredText(PendingCapture& pending, std::optional<QString> stored);
+    void handOnAcceptedCaptures();
+    void beginCaptureWrite(PendingCapture& pending);
+    void runCaptureWrite(CaptureWrite write);
+    void completeCaptureWrite(const CaptureWrite& write, const RecordCopyResult& result,
+                              const std::optional<ClipListItem>& item, bool recognize);
+    void failCaptureWrite(const CaptureWrite& write, const QString& description);
+    std::deque<std::shared_ptr<PendingCapture>> pendingCaptures_;  // accepted, in arrival order
 };
 
 }  // namespace kavra

@@ -82,7 +82,11 @@ TEST_F(AppModelLockingTest, LifecycleFromSetupThroughIdleLockAndBack) {
     model.eventDetailsCache().insert(7, std::make_shared<const ClipListItemBox>(ClipListItem{}), 10);
     model.sensitiveItemCache().insert(SensitivityCacheKey{.contentId = 3}, true, 1);
     PasteQueue queue = PasteQueue::empty();
-    queue.entries << PasteQueue::Entry{.id = QUuid::createUuid(), .eventId = 7, .captureOrder = 0};
+    PasteQueue::Entry entry;
+    entry.id = QUuid::createUuid();
+    entry.eventId = 7;
+    entry.captureOrder = 0;
+    queue.entries << entry;
     model.setPasteQueue(queue);
     model.setMainPreviewRequestEventId(7);
     model.mainResults().setSearchQuery(QStringLiteral("hello"));

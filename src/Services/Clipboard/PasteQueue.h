@@ -46,6 +46,7 @@ public:
 
     // Empty, not collecting, counters 0, a new random generation.
     PasteQueue();
+    static PasteQueue empty() { return PasteQueue(); }
 
     QList<Entry> entries;
     bool isCollecting = false;

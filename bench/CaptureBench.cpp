@@ -1,0 +1,253 @@
+// The capture pipeline end to end under a private X server: the X11
+// pasteboard, the monitor with its live timing and the model's capture into a
+// plain store in a scratch folder. N distinct texts are copied with xclip, a
+// new process per copy, at gaps of 10, 20, 50 and 100 ms; prints what share
+// was recorded (the lowest of the runs), latencies, duplicates, order errors
+// and the main thread's time for an 8 MiB text under masking.
+#include "BenchHistoryFolder.h"
+#include "ChildProcess.h"
+#include "XServerHarness.h"
+
+#include "Platform/ImageTranscoder.h"
+#include "Platform/Linux/DesktopEntry.h"
+#include "Platform/Linux/DesktopEntryAppIconProvider.h"
+#include "Platform/Linux/FileSecretStore.h"
+#include "Platform/Linux/LinuxBiometricAuthenticator.h"
+#include "Platform/Linux/X11Pasteboard.h"
+#include "Platform/Linux/X11Workspace.h"
+#include "Platform/UserDefaults.h"
+#include "Services/Hotkeys/SidebarHotkeyManager.h"
+#include "Services/Security/EncryptionManager.h"
+#include "Services/Storage/ClipStore.h"
+#include "Services/Storage/StoreThreadGuard.h"
+#include "Services/System/LoginItemManager.h"
+#include "ViewModels/AppModel.h"
+#include "ViewModels/MigrationPasswordPromptCoordinator.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QHash>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+using namespace kavra;
+using namespace kavra::bench;
+
+namespace {
+
+struct Options {
+    int copies = 200;
+    int runs = 3;
+    QList<int> gaps{10, 20, 50, 100};
+};
+
+[[noreturn]] void usage() {
+    std::fprintf(stderr, "usage: kavra_capture_bench [--copies N] [--runs R] [--gaps 10,20,50,100]\n");
+    std::exit(2);
+}
+
+Options parseOptions(const QStringList& args) {
+    Options options;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        bool ok = i + 1 < args.size();
+        if (ok && args[i] == QLatin1String("--copies"))
+            options.copies = args[++i].toInt(&ok);
+        else if (ok && args[i] == QLatin1String("--runs"))
+            options.runs = args[++i].toInt(&ok);
+        else if (ok && args[i] == QLatin1String("--gaps")) {
+            options.gaps.clear();
+            for (const QString& gap : args[++i].split(u',')) options.gaps << gap.toInt(&ok);
+        } else
+            ok = false;
+        if (!ok || options.copies < 1 || options.runs < 1) usage();
+    }
+    return options;
+}
+
+void pumpFor(std::chrono::milliseconds duration) {
+    const auto until = std::chrono::steady_clock::now() + duration;
+    while (std::chrono::steady_clock::now() < until) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// The copy rows of the batch's texts, oldest first.
+QList<ClipListItem> batchRows(AppModel& model, const QString& prefix, int limit) {
+    const AllowStoreCallOnThisThread bench;
+    QList<ClipListItem> rows;
+    for (const ClipListItem& row :
+         model.store()->fetchRecentEvents(limit, 0, ClipSortMode::lastCopy, ClipFilterMode::all))
+        if (row.displayTitle.startsWith(prefix)) rows.prepend(row);
+    return rows;
+}
+
+struct RunResult {
+    double ratio = 0;
+    int duplicates = 0;
+    int orderErrors = 0;
+    std::vector<double> latencies;
+};
+
+RunResult runBatch(AppModel& model, const QString& prefix, int copies, int gapMs) {
+    std::vector<qint64> startedAt(copies);
+    std::vector<kavra::test::ChildProcess> processes;
+    processes.reserve(copies);
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < copies; ++i) {
+        const auto due = t0 + std::chrono::milliseconds(gapMs) * i;
+        while (std::chrono::steady_clock::now() < due) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        startedAt[i] = QDateTime::currentMSecsSinceEpoch();
+        processes.emplace_back();
+        processes.back().start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard")},
+                               kavra::test::ChildProcess::Output::inherited, (prefix + QString::number(i)).toUtf8());
+    }
+    // Until nothing new arrives for a second.
+    qsizetype seen = -1;
+    for (int quiet = 0; quiet < 4;) {
+        pumpFor(std::chrono::milliseconds(250));
+        const qsizetype now = batchRows(model, prefix, copies * 3).size();
+        quiet = now == seen ? quiet + 1 : 0;
+        seen = now;
+    }
+    RunResult result;
+    QHash<int, int> counts;
+    int lastIndex = -1;
+    for (const ClipListItem& row : batchRows(model, prefix, copies * 3)) {
+        const int index = row.displayTitle.mid(prefix.size()).toInt();
+        if (++counts[index] > 1) ++result.duplicates;
+        if (index < lastIndex) ++result.orderErrors;
+        lastIndex = index;
+        if (index >= 0 && index < copies) result.latencies.push_back(double(row.eventTime - startedAt[index]));
+    }
+    result.ratio = double(counts.size()) / copies;
+    for (auto& process : processes) process.stop(std::chrono::milliseconds(0));
+    return result;
+}
+
+double percentile(std::vector<double> values, double p) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5))];
+}
+
+int run(const Options& options) {
+    QTemporaryDir scratch(QDir::temp().filePath(QStringLiteral("kavra-capture-XXXXXX")));
+    check(scratch.isValid(), "the bench folder can be made");
+    const QDir root(scratch.path());
+    UserDefaults::setStandardFile(root.filePath(QStringLiteral("preferences.json")));
+    AppModel::setAppSupportOverride(scratch.path());
+    UserDefaults::standard().clear();
+    SecurityModeManager::set(SecurityMode::plain);
+    UserDefaults::standard().setBool(AppModel::onboardingCompletedKey, true);
+
+    EncryptionManager::Options vaultOptions;
+    vaultOptions.creationIterations = 10000;
+    vaultOptions.service = QStringLiteral("app.kavra.ClipboardManager.bench");
+    vaultOptions.fallbackBaseDir = root.filePath(QStringLiteral("legacy"));
+    auto vault =
+        std::make_shared<EncryptionManager>(std::make_shared<FileSecretStore>(root.filePath(QStringLiteral("secrets"))),
+                                            std::make_shared<LinuxBiometricAuthenticator>(), vaultOptions);
+    auto pasteboard = std::make_shared<X11Pasteboard>();
+    check(pasteboard->isAvailable(), "the X11 clipboard can be watched");
+    X11Workspace workspace(std::make_shared<DesktopEntryIndex>(DesktopEntryAppIconProvider::defaultDataDirs()));
+
+    AppModelOptions modelOptions;
+    AppModelDependencies record;
+    auto vaultInterface = std::shared_ptr<EncryptionManaging>(vault);
+    record.encryptionManager = vaultInterface;
+    record.hotkeyManager = std::make_shared<SidebarHotkeyManager>();
+    record.securityModeManager = std::make_shared<UserDefaultsSecurityModeManager>();
+    record.migrationCoordinator = std::make_shared<MigrationPasswordPromptCoordinator>();
+    record.clipStoreFactory = [vaultInterface](const QString& databasePath, const QString& blobsPath) {
+        return std::shared_ptr<ClipStoring>(std::make_shared<ClipStore>(databasePath, blobsPath, vaultInterface));
+    };
+    record.clipboardMonitorFactory = [&](ClipboardMonitor::Handler handler) {
+        return std::make_unique<ClipboardMonitor>(
+            ClipboardMonitor::Timing{},
+            ClipboardMonitor::Sources{
+                .pasteboard = pasteboard, .workspace = &workspace, .imageTranscoder = makeQtImageTranscoder()},
+            std::move(handler));
+    };
+    record.loginItemManager = std::make_shared<LoginItemManager>();
+    modelOptions.dependencies = record;
+    modelOptions.arguments = QStringList{QStringLiteral("kavra")};
+    auto model = std::make_unique<AppModel>(std::move(modelOptions));
+    check(model->store() != nullptr, "the storage opened");
+    check(model->monitor() != nullptr, "the monitor runs");
+    pumpFor(std::chrono::milliseconds(300));
+
+    std::vector<double> latencies100;
+    std::vector<double> allLatencies;
+    int duplicates = 0;
+    int orderErrors = 0;
+    for (const int gap : options.gaps) {
+        double lowest = 1;
+        for (int r = 0; r < options.runs; ++r) {
+            const QString prefix = QStringLiteral("kavra-capture-%1-%2-").arg(gap).arg(r);
+            const RunResult result = runBatch(*model, prefix, options.copies, gap);
+            lowest = std::min(lowest, result.ratio);
+            duplicates += result.duplicates;
+            orderErrors += result.orderErrors;
+            allLatencies.insert(allLatencies.end(), result.latencies.begin(), result.latencies.end());
+            if (gap == 100) latencies100.insert(latencies100.end(), result.latencies.begin(), result.latencies.end());
+        }
+        figure(QStringLiteral("capture_ratio.%1").arg(gap), lowest, "");
+    }
+    const std::vector<double>& latencies = latencies100.empty() ? allLatencies : latencies100;
+    figure(QStringLiteral("capture_latency_p50"), percentile(latencies, 0.5), "ms");
+    figure(QStringLiteral("capture_latency_p95"), percentile(latencies, 0.95), "ms");
+    figure(QStringLiteral("capture_duplicates"), duplicates, "");
+    figure(QStringLiteral("capture_order_errors"), orderErrors, "");
+
+    // The main thread's share of one capture of an 8 MiB text under masking.
+    model->setSensitiveHandling(SensitiveContentHandling::mask);
+    double ingestMax = 0;
+    const QString large = QString(8 * 1024 * 1024 - 64, u'x') + QStringLiteral(" password=hunter2hunter2");
+    for (int i = 0; i < 3; ++i) {
+        ClipboardPayload payload;
+        payload.text = large + QString::number(i);
+        payload.pasteboardChangeCount = 1'000'000 + i;
+        QElapsedTimer timer;
+        timer.start();
+        model->ingestClipboardPayload(payload, {});
+        ingestMax = std::max(ingestMax, timer.nsecsElapsed() / 1e6);
+        pumpFor(std::chrono::milliseconds(50));
+    }
+    figure(QStringLiteral("ingest_main_ms"), ingestMax, "ms");
+
+    model.reset();
+    QThreadPool::globalInstance()->waitForDone();
+    AppModel::setAppSupportOverride(std::nullopt);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QString error;
+    const auto harness = kavra::test::XServerHarness::start(&error);
+    if (!harness) {
+        std::fprintf(stderr, "error: %s\n", qPrintable(error));
+        return 1;
+    }
+    QGuiApplication app(argc, argv);
+    const Options options = parseOptions(app.arguments());
+    try {
+        return run(options);
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "error: %s\n", failure.what());
+    }
+    return 1;
+}

@@ -1,0 +1,6 @@
+# The capture pipeline end to end under a private X server (Xvfb + openbox,
+# the desktop tests' harness): copy ratio, latency and order at four gaps.
+if(TARGET kavra_desktop_test_support)
+  add_executable(kavra_capture_bench ${CMAKE_CURRENT_LIST_DIR}/CaptureBench.cpp)
+  target_link_libraries(kavra_capture_bench PRIVATE kavra_bench_history kavra_app kavra_desktop_test_support)
+endif()

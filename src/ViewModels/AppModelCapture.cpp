@@ -1,0 +1,265 @@
+// Capture ingestion: each delivered clipboard change is checked against the
+// gates and rules on the main thread, written to the store off it, and
+// finished on the main thread (mark, paste queue, sound, lists, recognition).
+#include "ViewModels/AppModel.h"
+
+#include "Application/LanguageManager.h"
+#include "Services/Security/SensitiveContentDetector.h"
+#include "Services/Storage/ClipStoring.h"
+#include "ViewModels/StoreWorkRunners.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+namespace kavra {
+
+namespace {
+
+// Texts up to this size are checked for secrets on the main thread; larger
+// ones in the pool, so a huge copy never stalls the interface.
+constexpr qsizetype kInlineDetectionChars = 64 * 1024;
+
+bool isBlank(const QString& text) { return text.trimmed().isEmpty(); }
+
+}  // namespace
+
+std::optional<QString> processTextForStorage(const QString& text, SensitiveContentHandling handling) {
+    switch (handling) {
+        case SensitiveContentHandling::record: return text;
+        case SensitiveContentHandling::mask:
+            if (SensitiveContentDetector::containsSensitiveData(text))
+                return SensitiveContentDetector::maskSensitiveData(text);
+            return text;
+        case SensitiveContentHandling::skip:
+            if (SensitiveContentDetector::containsSensitiveData(text)) return std::nullopt;
+            return text;
+    }
+    return text;
+}
+
+// One capture between its acceptance and its store task. Accepted captures
+// are handed on strictly in arrival order, also when one of them waits for
+// the detector in the pool, so paste-queue tickets follow the copy order.
+struct AppModel::PendingCapture {
+    ClipboardIngestRequest request;
+    QList<PasteboardRichType> richTypes;
+    std::optional<QString> deliveredText;
+    SensitiveContentHandling textHandling = SensitiveContentHandling::record;
+    std::shared_ptr<ClipStoring> store;
+    std::uint64_t storeGeneration = 0;
+    bool ready = false;    // the stored text is known
+    bool skipped = false;  // the detector refused the text
+};
+
+// One accepted capture on its way to the store.
+struct AppModel::CaptureWrite {
+    std::shared_ptr<ClipStoring> store;
+    std::uint64_t storeGeneration = 0;
+    ClipboardIngestRequest request;
+    QList<RichTypeInput> richTypes;
+    std::optional<PasteQueue::CaptureTicket> ticket;
+    bool playSound = false;
+    SensitiveContentHandling recognitionHandling = SensitiveContentHandling::record;
+};
+
+void AppModel::resumeClipboardMonitoringIfNeeded() {
+    if (isUITestMode() || !isUnlocked_ || isMigrationImportActive() || !store_ || monitor_) return;
+    startClipboardMonitoring();
+}
+
+bool AppModel::isCurrentClipboardIngestTarget(const std::shared_ptr<ClipStoring>& store,
+                                              std::uint64_t generation) const {
+    return isUnlocked_ && !isMigrationImportActive() && clipboardStoreGeneration_ == generation && store &&
+           store_ == store;
+}
+
+std::optional<ClipboardIngestRequest> AppModel::makeClipboardIngestRequest(const ClipboardPayload& payload) {
+    if (payload.isMarkedSensitive && shouldIgnoreMarkedSensitiveClipboard()) return std::nullopt;
+    if (shouldIgnoreClipboard(payload.appBundle)) return std::nullopt;
+    ClipboardIngestRequest request{
+        .kind = ClipKind::textOnly,
+        .appBundle = payload.appBundle,
+        .appName = payload.appName,
+        .appIconData = payload.appIconData,
+        .windowTitle = std::nullopt,
+        .text = std::nullopt,
+        .extractedText = std::nullopt,
+        .imageData = std::nullopt,
+        .createdAt = currentTimeMillis(),
+        .isFile = false,
+        .forceSensitiveClassification = payload.isMarkedSensitive || shouldTreatClipboardAsSensitive(payload.appBundle),
+    };
+    if (payload.text) {
+        if (isBlank(*payload.text)) return std::nullopt;
+        request.text = payload.text;  // processed for storage before it is final
+    } else if (payload.imageData) {
+        request.kind = ClipKind::imageOnly;
+        request.imageData = payload.imageData;
+    } else if (payload.fileURLs && !payload.fileURLs->isEmpty()) {
+        QStringList paths;
+        for (const QUrl& url : *payload.fileURLs) paths << url.toLocalFile();
+        request.text = paths.join(u'\n');
+        request.isFile = true;
+    } else {
+        return std::nullopt;
+    }
+    return request;
+}
+
+SensitiveContentHandling AppModel::captureTextHandling(const std::optional<QString>& bundleId) const {
+    return shouldTreatClipboardAsSensitive(bundleId) ? SensitiveContentHandling::record : sensitiveHandling_;
+}
+
+void AppModel::ingestClipboardPayload(const ClipboardPayload& payload, const QList<PasteboardRichType>& richTypes) {
+    if (!isUnlocked_ || isMigrationImportActive()) return;
+    if (!shouldCaptureClipboard(payload.pasteboardChangeCount)) return;
+    if (!store_) return;
+    std::optional<ClipboardIngestRequest> request = makeClipboardIngestRequest(payload);
+    if (!request) return;
+
+    auto pending = std::make_shared<PendingCapture>();
+    pending->request = std::move(*request);
+    pending->richTypes = richTypes;
+    pending->deliveredText = payload.text;
+    pending->textHandling = captureTextHandling(payload.appBundle);
+    pending->store = store_;
+    pending->storeGeneration = clipboardStoreGeneration_;
+    pendingCaptures_.push_back(pending);
+
+    const bool needsDetector = payload.text && pending->textHandling != SensitiveContentHandling::record;
+    if (!needsDetector) {
+        pending->ready = true;
+    } else if (payload.text->size() <= kInlineDetectionChars) {
+        applyStoredText(*pending, processTextForStorage(*payload.text, pending->textHandling));
+    } else {
+        storeWorkRunners_->runStoreWork<std::optional<QString>>(
+            this,
+            [text = *payload.text, handling = pending->textHandling] { return processTextForStorage(text, handling); },
+            [this, pending](std::optional<QString> stored) {
+                applyStoredText(*pending, std::move(stored));
+                handOnAcceptedCaptures();
+            });
+        return;
+    }
+    handOnAcceptedCaptures();
+}
+
+void AppModel::applyStoredText(PendingCapture& pending, std::optional<QString> stored) {
+    pending.ready = true;
+    pending.skipped = !stored;
+    pending.request.text = std::move(stored);
+}
+
+void AppModel::handOnAcceptedCaptures() {
+    while (!pendingCaptures_.empty() && pendingCaptures_.front()->ready) {
+        const std::shared_ptr<PendingCapture> pending = std::move(pendingCaptures_.front());
+        pendingCaptures_.pop_front();
+        // A capture that waited for the detector is dropped when the store it
+        // was taken for is gone meanwhile, before it reserves anything.
+        if (pending->skipped || !isCurrentClipboardIngestTarget(pending->store, pending->storeGeneration)) continue;
+        beginCaptureWrite(*pending);
+    }
+}
+
+void AppModel::beginCaptureWrite(PendingCapture& pending) {
+    std::optional<PasteQueue::CaptureTicket> ticket = pasteQueue_.reserveCapture();
+    if (ticket) emit pasteQueueChanged();
+    // Rich text would still hold what masking removed.
+    if (pending.deliveredText && pending.request.text != pending.deliveredText) pending.richTypes.clear();
+    const bool playSound = shouldPlayCopySound();
+    const SensitiveContentHandling recognitionHandling = captureTextHandling(pending.request.appBundle);
+
+    QList<RichTypeInput> richTypes;
+    for (const PasteboardRichType& type : pending.richTypes)
+        richTypes.append({.itemIndex = static_cast<int>(type.itemIndex), .typeId = type.typeId, .data = type.data});
+    CaptureWrite write{.store = pending.store,
+                       .storeGeneration = pending.storeGeneration,
+                       .request = pending.request,
+                       .richTypes = std::move(richTypes),
+                       .ticket = ticket,
+                       .playSound = playSound,
+                       .recognitionHandling = recognitionHandling};
+    // The target is checked once more on the main thread right before the
+    // write leaves for the pool.
+    QPointer<AppModel> model(this);
+    QMetaObject::invokeMethod(
+        this,
+        [model, write = std::move(write)]() mutable {
+            if (!model || !model->isCurrentClipboardIngestTarget(write.store, write.storeGeneration)) return;
+            model->runCaptureWrite(std::move(write));
+        },
+        Qt::QueuedConnection);
+}
+
+void AppModel::runCaptureWrite(CaptureWrite write) {
+    struct Outcome {
+        std::optional<RecordCopyResult> result;
+        std::optional<ClipListItem> item;
+        bool recognize = false;
+        QString failure;
+    };
+    auto shared = std::make_shared<CaptureWrite>(std::move(write));
+    storeWorkRunners_->runStoreWork<Outcome>(
+        this,
+        [shared]() -> Outcome {
+            const CaptureWrite& w = *shared;
+            Outcome outcome;
+            try {
+                const ClipboardIngestRequest& r = w.request;
+                outcome.result = w.store->recordCopy(RecordCopyRequest{.kind = r.kind,
+                                                                       .appBundle = r.appBundle,
+                                                                       .appName = r.appName,
+                                                                       .eventExternalId = std::nullopt,
+                                                                       .appIconData = r.appIconData,
+                                                                       .windowTitle = r.windowTitle,
+                                                                       .text = r.text,
+                                                                       .extractedText = r.extractedText,
+                                                                       .imageData = r.imageData,
+                                                                       .createdAt = r.createdAt,
+                                                                       .isFile = r.isFile,
+                                                                       .richTypes = w.richTypes});
+                outcome.recognize = r.imageData && (outcome.result->inserted || !outcome.result->hasExtractedText);
+                if (w.ticket) outcome.item = w.store->fetchEvent(outcome.result->eventId);
+            } catch (const std::exception& error) {
+                outcome.result.reset();
+                outcome.failure = QString::fromUtf8(error.what());
+            }
+            return outcome;
+        },
+        [this, shared](Outcome outcome) {
+            if (!outcome.result) {
+                failCaptureWrite(*shared, outcome.failure);
+                return;
+            }
+            completeCaptureWrite(*shared, *outcome.result, outcome.item, outcome.recognize);
+        });
+}
+
+void AppModel::completeCaptureWrite(const CaptureWrite& write, const RecordCopyResult& result,
+                                    const std::optional<ClipListItem>& item, bool recognize) {
+    if (!isCurrentClipboardIngestTarget(write.store, write.storeGeneration)) return;
+    if (write.request.forceSensitiveClassification) markContentSensitive(result.contentId);
+    if (write.ticket) {
+        const bool isSensitive = item && isSensitiveItem(*item);
+        pasteQueue_.finishCapture(*write.ticket, item, isSensitive);
+        emit pasteQueueChanged();
+    }
+    if (write.playSound) playCopySound();
+    refreshRecentResultsForActiveSurfaces();
+    if (write.request.imageData && recognize)
+        enqueueImageOCR(*write.request.imageData, result.contentId, write.store, write.recognitionHandling,
+                        write.storeGeneration);
+}
+
+void AppModel::failCaptureWrite(const CaptureWrite& write, const QString& description) {
+    if (write.ticket) {
+        pasteQueue_.finishCapture(*write.ticket, std::nullopt, false);
+        emit pasteQueueChanged();
+    }
+    showTransientError(localized("Failed to store clip: %@", {description}));
+}
+
+void AppModel::enqueueImageOCR(const QByteArray&, std::int64_t, const std::shared_ptr<ClipStoring>&,
+                               SensitiveContentHandling, std::uint64_t) {}
+
+}  // namespace kavra

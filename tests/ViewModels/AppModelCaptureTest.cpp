@@ -1,0 +1,228 @@
+// Capture ingestion on a real plain store in a scratch folder: gates, the
+// rule table with each handling, the paste-queue ticket, sound and failures.
+#include "AppModelFixture.h"
+#include "ResultsTestSupport.h"
+
+#include "Platform/PasteboardTypeMap.h"
+#include "Services/Security/SensitiveContentDetector.h"
+#include "Services/Storage/StoreThreadGuard.h"
+
+namespace kavra::test {
+namespace {
+
+const QString kSecret = QStringLiteral("password=hunter2hunter2 AKIAIOSFODNN7EXAMPLE");
+
+ClipboardPayload textPayload(const QString& text, std::optional<QString> bundle = QStringLiteral("org.example.Editor"),
+                             bool concealed = false, std::int64_t changeCount = 100) {
+    ClipboardPayload payload;
+    payload.text = text;
+    payload.appBundle = std::move(bundle);
+    payload.appName = QStringLiteral("Editor");
+    payload.isMarkedSensitive = concealed;
+    payload.pasteboardChangeCount = changeCount;
+    return payload;
+}
+
+const QList<PasteboardRichType> kRich{{.itemIndex = 0, .typeId = PasteboardTypeId::html, .data = "<b>x</b>"},
+                                      {.itemIndex = 0, .typeId = PasteboardTypeId::rtf, .data = "{\\rtf1 x}"}};
+
+class AppModelCaptureTest : public AppModelTest {
+protected:
+    QList<ClipListItem> stored() {
+        const AllowStoreCallOnThisThread check;
+        return model->store()->fetchRecentEvents(50, 0, ClipSortMode::lastCopy, ClipFilterMode::all);
+    }
+    QList<RichTypeEntry> richTypes(qint64 contentId) {
+        const AllowStoreCallOnThisThread check;
+        return model->store()->fetchRichTypes(contentId);
+    }
+    // Lets every queued hop and pool task of a capture finish.
+    void settle() {
+        for (int i = 0; i < 5; ++i) {
+            QThreadPool::globalInstance()->waitForDone();
+            model->storeWorkRunners().waitForDone();
+            QCoreApplication::processEvents();
+        }
+    }
+    int plays() const { return sounds->log.filter(QStringLiteral("play ")).size(); }
+};
+
+TEST_F(AppModelCaptureTest, RuleTableAcrossTheThreeHandlings) {
+    struct Case {
+        const char* name;
+        std::optional<AppCapturePolicyAction> rule;
+        bool concealed;
+        SensitiveClipboardMarkerHandling marker;
+        SensitiveContentHandling handling;
+        std::optional<QString> storedText;  // none: not recorded
+        bool sensitive;
+        bool richKept;
+    };
+    using H = SensitiveContentHandling;
+    using M = SensitiveClipboardMarkerHandling;
+    const std::optional<QString> asCopied = QString();  // the text as copied
+    const std::optional<QString> maskedText = QStringLiteral("masked");
+    const QList<Case> cases{
+        {"app ignore", AppCapturePolicyAction::ignore, false, M::keep, H::record, std::nullopt, false, false},
+        {"concealed + ignore", std::nullopt, true, M::ignore, H::record, std::nullopt, false, false},
+        {"app sensitive under mask", AppCapturePolicyAction::sensitive, false, M::keep, H::mask, asCopied, true, true},
+        {"concealed + keep + mask", std::nullopt, true, M::keep, H::mask, maskedText, true, false},
+        {"plain under mask", std::nullopt, false, M::keep, H::mask, maskedText, false, false},
+        {"plain under skip", std::nullopt, false, M::keep, H::skip, std::nullopt, false, false},
+        {"plain under record", std::nullopt, false, M::keep, H::record, asCopied, false, true},
+    };
+    AppModel& m = makeOpenPlainModel();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString copied = kSecret + QStringLiteral(" ") + QString::fromUtf8(c.name);
+        m.clearAppCapturePolicies();
+        if (c.rule) m.upsertAppCapturePolicy(QStringLiteral("org.example.Editor"), std::nullopt, *c.rule);
+        m.setSensitiveMarkerHandling(c.marker);
+        m.setSensitiveHandling(c.handling);
+        const qsizetype before = stored().size();
+        m.ingestClipboardPayload(textPayload(copied, QStringLiteral("org.example.Editor"), c.concealed), kRich);
+        settle();
+        const auto rows = stored();
+        if (!c.storedText) {
+            EXPECT_EQ(rows.size(), before);
+            continue;
+        }
+        ASSERT_EQ(rows.size(), before + 1);
+        const ClipListItem& row = rows[0];
+        EXPECT_EQ(row.appBundle, QStringLiteral("org.example.Editor"));
+        EXPECT_EQ(m.explicitlySensitiveContentIds().contains(row.contentId), c.sensitive);
+        EXPECT_EQ(richTypes(row.contentId).size(), c.richKept ? 2 : 0);
+        const AllowStoreCallOnThisThread check;
+        const QString expected =
+            *c.storedText == QStringLiteral("masked") ? SensitiveContentDetector::maskSensitiveData(copied) : copied;
+        EXPECT_NE(SensitiveContentDetector::maskSensitiveData(copied), copied);
+        EXPECT_EQ(m.store()->getContentText(row.contentId), expected);
+    }
+}
+
+TEST_F(AppModelCaptureTest, OwnWriteSkippedOnceAndBlankTextAndGatesRecordNothing) {
+    AppModel& m = makeOpenPlainModel();
+    m.setCopySoundEnabled(true);
+    m.setLastPasteboardWriteChangeCount(7);
+    m.suppressNextClipboardCaptureEvent();
+    m.ingestClipboardPayload(textPayload(QStringLiteral("own"), {}, false, 7), {});
+    m.ingestClipboardPayload(textPayload(QStringLiteral(" \n\t "), {}, false, 8), {});
+    settle();
+    EXPECT_TRUE(stored().isEmpty());
+    m.ingestClipboardPayload(textPayload(QStringLiteral("  next  "), {}, false, 9), {});
+    settle();
+    ASSERT_EQ(stored().size(), 1);
+    EXPECT_EQ(plays(), 1);
+
+    // An overtaken suppressed count is dropped: a later change is captured.
+    m.setLastPasteboardWriteChangeCount(20);
+    m.suppressNextClipboardCaptureEvent();
+    m.ingestClipboardPayload(textPayload(QStringLiteral("newer"), {}, false, 21), {});
+    m.ingestClipboardPayload(textPayload(QStringLiteral("late echo"), {}, false, 20), {});
+    settle();
+    EXPECT_EQ(stored().size(), 3);
+
+    // Paused: nothing stored, no ticket, no sound.
+    m.pasteQueue();
+    PasteQueue collecting;
+    collecting.setCollecting(true);
+    m.setPasteQueue(collecting);
+    m.setCapturePaused(true);
+    m.ingestClipboardPayload(textPayload(QStringLiteral("paused"), {}, false, 30), {});
+    settle();
+    EXPECT_EQ(stored().size(), 3);
+    EXPECT_EQ(m.pasteQueue().pendingCaptures, 0);
+    EXPECT_EQ(plays(), 3);
+}
+
+TEST_F(AppModelCaptureTest, FilesAndImagesAndTheQueueTicket) {
+    AppModel& m = makeOpenPlainModel();
+    PasteQueue collecting;
+    collecting.setCollecting(true);
+    m.setPasteQueue(collecting);
+    ClipboardPayload files;
+    files.fileURLs = QList<QUrl>{QUrl::fromLocalFile("/tmp/a b.txt"), QUrl::fromLocalFile("/tmp/c.txt")};
+    files.pasteboardChangeCount = 3;
+    m.ingestClipboardPayload(files, {});
+    settle();
+    const auto rows = stored();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_TRUE(rows[0].isFile);
+    {
+        const AllowStoreCallOnThisThread check;
+        EXPECT_EQ(m.store()->getContentText(rows[0].contentId), QStringLiteral("/tmp/a b.txt\n/tmp/c.txt"));
+    }
+    ASSERT_EQ(m.pasteQueue().entries.size(), 1);
+    EXPECT_EQ(m.pasteQueue().entries[0].symbol, QStringLiteral("doc"));
+    EXPECT_EQ(m.pasteQueue().pendingCaptures, 0);
+}
+
+TEST_F(AppModelCaptureTest, AStoreSwappedOrLockedBeforeTheWriteRecordsNothing) {
+    AppModel& m = makeOpenPlainModel();
+    m.setCopySoundEnabled(true);
+    m.ingestClipboardPayload(textPayload(QStringLiteral("to a replaced store")), {});
+    const auto first = m.store();
+    m.setStore(nullptr);
+    m.setStore(first);  // the same store, a newer generation
+    settle();
+    EXPECT_TRUE(stored().isEmpty());
+    EXPECT_EQ(plays(), 0);
+    EXPECT_TRUE(m.transientErrorMessageText().isEmpty());
+}
+
+TEST_F(AppModelCaptureTest, AFailingStoreShowsTheErrorFinishesTheTicketAndConsumesTheSoundSuppression) {
+    SecurityModeManager::set(SecurityMode::plain);
+    std::shared_ptr<GatedStore> gated;
+    AppModelOptions given = options();
+    given.dependencies->clipStoreFactory = [&](const QString& databasePath, const QString& blobsPath) {
+        gated = std::make_shared<GatedStore>(
+            std::make_shared<ClipStore>(databasePath, blobsPath, std::make_shared<PlainEncryptionManager>()));
+        return std::shared_ptr<ClipStoring>(gated);
+    };
+    AppModel& m = makeModel(std::move(given));
+    ASSERT_TRUE(gated);
+    m.setCopySoundEnabled(true);
+    PasteQueue collecting;
+    collecting.setCollecting(true);
+    m.setPasteQueue(collecting);
+    m.suppressNextCopySound();
+    gated->failNext("recordCopy", ClipStoreError(2, QStringLiteral("disk full")));
+    m.ingestClipboardPayload(textPayload(QStringLiteral("lost")), {});
+    settle();
+    EXPECT_EQ(m.transientErrorMessageText(), QStringLiteral("Failed to store clip: disk full"));
+    EXPECT_EQ(m.pasteQueue().pendingCaptures, 0);
+    EXPECT_TRUE(m.pasteQueue().entries.isEmpty());
+    EXPECT_EQ(plays(), 0);
+    EXPECT_TRUE(m.shouldPlayCopySound());  // the suppression was used up
+}
+
+TEST_F(AppModelCaptureTest, ALargeMaskedTextKeepsItsPlaceInTheQueue) {
+    AppModel& m = makeOpenPlainModel();
+    m.setSensitiveHandling(SensitiveContentHandling::mask);
+    PasteQueue collecting;
+    collecting.setCollecting(true);
+    m.setPasteQueue(collecting);
+    const QString large = QString(200 * 1024, u'a') + u' ' + kSecret;
+    m.ingestClipboardPayload(textPayload(large, {}, false, 1), {});
+    m.ingestClipboardPayload(textPayload(QStringLiteral("small"), {}, false, 2), {});
+    settle();
+    ASSERT_EQ(m.pasteQueue().entries.size(), 2);
+    EXPECT_EQ(m.pasteQueue().entries[0].captureOrder, 1);
+    EXPECT_TRUE(m.pasteQueue().entries[1].title.startsWith(QStringLiteral("small")));
+}
+
+TEST_F(AppModelCaptureTest, ACopyFromTheMonitorIsStoredWithItsApplication) {
+    RunningApplication editor;
+    editor.window = 1;
+    editor.bundleIdentifier = QStringLiteral("org.example.Editor");
+    editor.localizedName = QStringLiteral("Editor");
+    workspace.setFrontmost(editor);
+    AppModel& m = makeOpenPlainModel();
+    ASSERT_NE(m.monitor(), nullptr);
+    pasteboard->simulateCopy({PasteboardItem{}.add(PasteboardTypeId::utf8PlainText, "from the monitor")});
+    ASSERT_TRUE(pumpUntil([&] { return stored().size() == 1; }));
+    EXPECT_EQ(stored()[0].appBundle, QStringLiteral("org.example.Editor"));
+}
+
+}  // namespace
+}  // namespace kavra::test
