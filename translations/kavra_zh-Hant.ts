@@ -134,6 +134,32 @@
     <message>
         <source>Clipboard changed while preparing this clip. Please try again.</source>
         <translation>準備此剪輯時剪貼簿已變更。請再試一次。</translation>
+        <source>Failed to mark clip sensitive: %@</source>
+        <translation>無法將剪貼內容標記為敏感：%@</translation>
+    </message>
+    <message>
+        <source>Failed to update sensitive flag: %@</source>
+        <translation>無法更新敏感標記：%@</translation>
+    </message>
+    <message>
+        <source>Authentication is not available on this device.</source>
+        <translation>此裝置上無法進行身分驗證。</translation>
+    </message>
+    <message>
+        <source>Unlock sensitive clipboard content</source>
+        <translation>解鎖敏感剪貼簿內容</translation>
+    </message>
+    <message>
+        <source>Migrating to Encrypted Mode</source>
+        <translation>正在遷移至加密模式</translation>
+    </message>
+    <message>
+        <source>Migrating to Plain Mode</source>
+        <translation>正在遷移至一般模式</translation>
+    </message>
+    <message>
+        <source>Starting import...</source>
+        <translation>正在開始匯入...</translation>
     </message>
 </context>
 </TS>
