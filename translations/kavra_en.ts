@@ -134,6 +134,8 @@
     <message>
         <source>Clipboard changed while preparing this clip. Please try again.</source>
         <translation>Clipboard changed while preparing this clip. Please try again.</translation>
+    </message>
+    <message>
         <source>Failed to mark clip sensitive: %@</source>
         <translation>Failed to mark clip sensitive: %@</translation>
     </message>

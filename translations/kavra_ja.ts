@@ -134,6 +134,8 @@
     <message>
         <source>Clipboard changed while preparing this clip. Please try again.</source>
         <translation>このクリップの準備中にクリップボードが変更されました。もう一度お試しください。</translation>
+    </message>
+    <message>
         <source>Failed to mark clip sensitive: %@</source>
         <translation>クリップを機密としてマークできませんでした: %@</translation>
     </message>

@@ -134,6 +134,8 @@
     <message>
         <source>Clipboard changed while preparing this clip. Please try again.</source>
         <translation>准备此剪辑时剪贴板已更改。请重试。</translation>
+    </message>
+    <message>
         <source>Failed to mark clip sensitive: %@</source>
         <translation>无法将剪贴内容标记为敏感：%@</translation>
     </message>

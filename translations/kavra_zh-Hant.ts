@@ -134,6 +134,8 @@
     <message>
         <source>Clipboard changed while preparing this clip. Please try again.</source>
         <translation>準備此剪輯時剪貼簿已變更。請再試一次。</translation>
+    </message>
+    <message>
         <source>Failed to mark clip sensitive: %@</source>
         <translation>無法將剪貼內容標記為敏感：%@</translation>
     </message>
