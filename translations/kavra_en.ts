@@ -210,6 +210,12 @@
     <message>
         <source>The update feed gave a download link that cannot be opened safely.</source>
         <translation>The update feed gave a download link that cannot be opened safely.</translation>
+        <source>Nothing to copy.</source>
+        <translation>Nothing to copy.</translation>
+    </message>
+    <message>
+        <source>Clipboard changed while preparing this clip. Please try again.</source>
+        <translation>Clipboard changed while preparing this clip. Please try again.</translation>
     </message>
     <message>
         <source>Failed to mark clip sensitive: %@</source>
@@ -260,12 +266,6 @@
         <translation>Authentication was cancelled.</translation>
         <source>Nothing to copy.</source>
         <translation>Nothing to copy.</translation>
-    </message>
-    <message>
-        <source>Clipboard changed while preparing this clip. Please try again.</source>
-        <translation>Clipboard changed while preparing this clip. Please try again.</translation>
-        <source>Could not register this shortcut (%@).</source>
-        <translation>Could not register this shortcut (%@).</translation>
     </message>
     <message>
         <source>This shortcut is reserved. Try another.</source>

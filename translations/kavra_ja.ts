@@ -210,6 +210,12 @@
     <message>
         <source>The update feed gave a download link that cannot be opened safely.</source>
         <translation>アップデートフィードのダウンロードリンクは安全に開けません。</translation>
+        <source>Nothing to copy.</source>
+        <translation>コピーするものがありません。</translation>
+    </message>
+    <message>
+        <source>Clipboard changed while preparing this clip. Please try again.</source>
+        <translation>このクリップの準備中にクリップボードが変更されました。もう一度お試しください。</translation>
     </message>
     <message>
         <source>Failed to mark clip sensitive: %@</source>
@@ -260,12 +266,6 @@
         <translation>認証がキャンセルされました。</translation>
         <source>Nothing to copy.</source>
         <translation>コピーするものがありません。</translation>
-    </message>
-    <message>
-        <source>Clipboard changed while preparing this clip. Please try again.</source>
-        <translation>このクリップの準備中にクリップボードが変更されました。もう一度お試しください。</translation>
-        <source>Could not register this shortcut (%@).</source>
-        <translation>このショートカットを登録できませんでした (%@)。</translation>
     </message>
     <message>
         <source>This shortcut is reserved. Try another.</source>

@@ -210,6 +210,12 @@
     <message>
         <source>The update feed gave a download link that cannot be opened safely.</source>
         <translation>更新源提供的下载链接无法安全打开。</translation>
+        <source>Nothing to copy.</source>
+        <translation>没有可拷贝的内容。</translation>
+    </message>
+    <message>
+        <source>Clipboard changed while preparing this clip. Please try again.</source>
+        <translation>准备此剪辑时剪贴板已更改。请重试。</translation>
     </message>
     <message>
         <source>Failed to mark clip sensitive: %@</source>
@@ -260,12 +266,6 @@
         <translation>身份验证已取消。</translation>
         <source>Nothing to copy.</source>
         <translation>没有可拷贝的内容。</translation>
-    </message>
-    <message>
-        <source>Clipboard changed while preparing this clip. Please try again.</source>
-        <translation>准备此剪辑时剪贴板已更改。请重试。</translation>
-        <source>Could not register this shortcut (%@).</source>
-        <translation>无法注册此快捷键 (%@)。</translation>
     </message>
     <message>
         <source>This shortcut is reserved. Try another.</source>

@@ -210,6 +210,12 @@
     <message>
         <source>The update feed gave a download link that cannot be opened safely.</source>
         <translation>更新來源提供的下載連結無法安全打開。</translation>
+        <source>Nothing to copy.</source>
+        <translation>沒有可拷貝的內容。</translation>
+    </message>
+    <message>
+        <source>Clipboard changed while preparing this clip. Please try again.</source>
+        <translation>準備此剪輯時剪貼簿已變更。請再試一次。</translation>
     </message>
     <message>
         <source>Failed to mark clip sensitive: %@</source>
@@ -260,12 +266,6 @@
         <translation>身分驗證已取消。</translation>
         <source>Nothing to copy.</source>
         <translation>沒有可拷貝的內容。</translation>
-    </message>
-    <message>
-        <source>Clipboard changed while preparing this clip. Please try again.</source>
-        <translation>準備此剪輯時剪貼簿已變更。請再試一次。</translation>
-        <source>Could not register this shortcut (%@).</source>
-        <translation>無法註冊此快速鍵 (%@)。</translation>
     </message>
     <message>
         <source>This shortcut is reserved. Try another.</source>

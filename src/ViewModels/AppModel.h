@@ -960,9 +960,6 @@ private:
     bool isUnlockInProgress_ = false;
     // Copy-back and text recognition.
     struct PreparedCopy;
-    // Whether a clip is hidden until the sensitive reveal is unlocked, and the request to unlock it.
-    bool copyBackNeedsReveal(const ClipListItem& item) const;
-    void requestSensitiveReveal();
     std::uint64_t beginClipboardWriteRequest(std::function<void()> onCancelled);
     void finishClipboardWriteRequest(std::uint64_t token);
     void notifyNothingToWrite(const ClipboardWriteCallbacks& callbacks);

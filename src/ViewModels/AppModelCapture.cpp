@@ -259,7 +259,14 @@ void AppModel::failCaptureWrite(const CaptureWrite& write, const QString& descri
     showTransientError(localized("Failed to store clip: %@", {description}));
 }
 
-void AppModel::enqueueImageOCR(const QByteArray&, std::int64_t, const std::shared_ptr<ClipStoring>&,
-                               SensitiveContentHandling, std::uint64_t) {}
+void AppModel::enqueueImageOCR(const QByteArray& data, std::int64_t contentId,
+                               const std::shared_ptr<ClipStoring>& store, SensitiveContentHandling handling,
+                               std::uint64_t storeGeneration) {
+    recognizeCapturedImage(ImageRecognitionRequest{.data = data,
+                                                   .contentId = contentId,
+                                                   .store = store,
+                                                   .sensitiveHandling = handling,
+                                                   .storeGeneration = storeGeneration});
+}
 
 }  // namespace kavra

@@ -61,17 +61,6 @@ struct AppModel::PreparedCopy {
     PreparedPasteboardContent content{};
 };
 
-// --- The sensitive-reveal gate ---
-
-bool AppModel::copyBackNeedsReveal(const ClipListItem& item) const {
-    return sensitiveRevealRequiresAuth_ && !sensitiveRevealUnlocked_ &&
-           (item.isSensitive || explicitlySensitiveContentIds_.contains(item.contentId));
-}
-
-void AppModel::requestSensitiveReveal() {
-    if (!sensitiveRevealRequiresAuth_) setSensitiveRevealUnlocked(true);
-}
-
 // --- Write requests ---
 
 std::uint64_t AppModel::beginClipboardWriteRequest(std::function<void()> onCancelled) {
@@ -118,13 +107,13 @@ void AppModel::copyClip(CopyClipRequest request) {
         if (callbacks.onWriteCancelled) callbacks.onWriteCancelled();
         return;
     }
-    if (copyBackNeedsReveal(request.item)) {
-        requestSensitiveReveal();
+    if (isSensitiveItemLocked(request.item)) {
+        unlockSensitiveContentAccess();
         if (callbacks.onWriteCancelled) callbacks.onWriteCancelled();
         return;
     }
     if (request.sound == CopySound::silent && request.capture == WriteCapture::captured) suppressNextCopySound();
-    if (!store_ || !dependencies_.pasteboard) {
+    if (!store_ || !pasteboard_) {
         if (callbacks.onWriteCancelled) callbacks.onWriteCancelled();
         return;
     }
@@ -132,7 +121,7 @@ void AppModel::copyClip(CopyClipRequest request) {
                           .token = beginClipboardWriteRequest(callbacks.onWriteCancelled),
                           .store = store_,
                           .generation = clipboardStoreGeneration_,
-                          .changeCount = dependencies_.pasteboard->changeCount(),
+                          .changeCount = pasteboard_->changeCount(),
                           .sound = request.sound,
                           .capture = request.capture,
                           .callbacks = std::move(request.callbacks)};
@@ -160,12 +149,12 @@ void AppModel::copyClipAsPlainText(CopyPlainTextRequest request) {
         if (callbacks.onWriteCancelled) callbacks.onWriteCancelled();
         return;
     }
-    if (copyBackNeedsReveal(request.item)) {
-        requestSensitiveReveal();
+    if (isSensitiveItemLocked(request.item)) {
+        unlockSensitiveContentAccess();
         if (callbacks.onWriteCancelled) callbacks.onWriteCancelled();
         return;
     }
-    if (!store_ || !dependencies_.pasteboard) {
+    if (!store_ || !pasteboard_) {
         if (callbacks.onWriteCancelled) callbacks.onWriteCancelled();
         return;
     }
@@ -173,7 +162,7 @@ void AppModel::copyClipAsPlainText(CopyPlainTextRequest request) {
                           .token = beginClipboardWriteRequest(callbacks.onWriteCancelled),
                           .store = store_,
                           .generation = clipboardStoreGeneration_,
-                          .changeCount = dependencies_.pasteboard->changeCount(),
+                          .changeCount = pasteboard_->changeCount(),
                           .capture = request.capture,
                           .callbacks = std::move(request.callbacks)};
     QPointer<AppModel> model(this);
@@ -200,12 +189,12 @@ void AppModel::copyMultipleClips(CopyMultipleClipsRequest request) {
         return;
     }
     for (const ClipListItem& item : std::as_const(request.items)) {
-        if (!copyBackNeedsReveal(item)) continue;
-        requestSensitiveReveal();
+        if (!isSensitiveItemLocked(item)) continue;
+        unlockSensitiveContentAccess();
         if (callbacks.onWriteCancelled) callbacks.onWriteCancelled();
         return;
     }
-    if (!store_ || !dependencies_.pasteboard) {
+    if (!store_ || !pasteboard_) {
         if (callbacks.onWriteCancelled) callbacks.onWriteCancelled();
         return;
     }
@@ -213,7 +202,7 @@ void AppModel::copyMultipleClips(CopyMultipleClipsRequest request) {
                           .token = beginClipboardWriteRequest(callbacks.onWriteCancelled),
                           .store = store_,
                           .generation = clipboardStoreGeneration_,
-                          .changeCount = dependencies_.pasteboard->changeCount(),
+                          .changeCount = pasteboard_->changeCount(),
                           .sound = request.sound,
                           .capture = WriteCapture::suppressed,
                           .callbacks = std::move(request.callbacks)};
@@ -258,15 +247,15 @@ void AppModel::writePreparedCopy(const PreparedCopy& prepared) {
         return;
     }
     for (const ClipListItem& item : prepared.resolved) {
-        if (!copyBackNeedsReveal(item)) continue;
-        requestSensitiveReveal();
+        if (!isSensitiveItemLocked(item)) continue;
+        unlockSensitiveContentAccess();
         return cancel();
     }
     if (!prepared.content.willWriteToPasteboard()) {
         notifyNothingToWrite(callbacks);
         return;
     }
-    Pasteboard& pasteboard = *dependencies_.pasteboard;
+    Pasteboard& pasteboard = *pasteboard_;
     if (pasteboard.changeCount() != prepared.changeCount) return cancelAsChanged();
 
     const PasteboardWriteResult written = pasteboard.write(prepared.content.pasteboardItems());
@@ -295,20 +284,6 @@ void AppModel::markPasteboardWrite(const Pasteboard& pasteboard) {
     ++lastPasteboardWriteToken_;
     emit lastPasteboardWriteTokenChanged();
     lastPasteboardWriteChangeCount_ = pasteboard.changeCount();
-}
-
-void AppModel::suppressNextClipboardCaptureEvent() {
-    if (lastPasteboardWriteChangeCount_) {
-        suppressedPasteboardChangeCount_ = lastPasteboardWriteChangeCount_;
-    } else if (dependencies_.pasteboard) {
-        suppressedPasteboardChangeCount_ = dependencies_.pasteboard->changeCount();
-    }
-}
-
-bool AppModel::isCurrentClipboardIngestTarget(const std::shared_ptr<ClipStoring>& store,
-                                              std::uint64_t generation) const {
-    return isUnlocked_ && !isMigrationImportActive() && store && store == store_ &&
-           generation == clipboardStoreGeneration_;
 }
 
 // --- Events of clips put back ---

@@ -13,7 +13,6 @@ namespace kavra {
 class ClipStoring;
 class EncryptionManaging;
 class ImageTranscoder;
-class Pasteboard;
 class TextRecognizer;
 class LoginItemManaging;
 class MigrationPasswordPromptCoordinating;
@@ -38,10 +37,9 @@ struct AppModelDependencies {
     ClipStoreFactory clipStoreFactory;
     ClipboardMonitorFactory clipboardMonitorFactory;
     std::shared_ptr<LoginItemManaging> loginItemManager;
-    // Copy-back and text recognition: the general pasteboard written back to
-    // (none: every write is cancelled), the image conversion of its images,
-    // and the recognizer of captured images (none: nothing is recognized).
-    std::shared_ptr<Pasteboard> pasteboard{};
+    // Copy-back and text recognition: the image conversion of the images
+    // written back, and the recognizer of captured images (none: nothing is
+    // recognized).
     std::shared_ptr<const ImageTranscoder> imageTranscoder{};
     std::shared_ptr<TextRecognizer> textRecognizer{};
 

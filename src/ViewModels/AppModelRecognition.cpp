@@ -67,9 +67,7 @@ void AppModel::recognizeCapturedImage(ImageRecognitionRequest request) {
                 if (!attached) return;
                 postToMainThread([model, store, generation, contentId] {
                     if (!model || !model->isCurrentClipboardIngestTarget(store, generation)) return;
-                    // Its sensitivity is worked out again, with the recognized text.
-                    model->sensitiveItemCache().remove({.contentId = contentId, .hydrated = false});
-                    model->sensitiveItemCache().remove({.contentId = contentId, .hydrated = true});
+                    model->invalidateSensitiveItemCache(contentId);
                     model->refreshRecentResultsForActiveSurfaces();
                 });
             });

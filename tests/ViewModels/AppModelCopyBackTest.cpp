@@ -186,3 +186,21 @@ TEST_F(CopyBackTest, ResolvingADeletedRowReturnsAndCachesTheRow) {
     EXPECT_FALSE(resolved.isFullyHydrated);
     EXPECT_TRUE(model.eventDetailsCache().value(row.id).has_value());
 }
+
+TEST_F(CopyBackTest, ALockedSensitiveClipStopsBeforeAnyWork) {
+    AppModel& model = makeCopyBackModel();
+    ClipListItem secret = seedText(QStringLiteral("words"));
+    secret.isSensitive = true;
+    model.setSensitiveRevealRequiresAuth(true);
+    model.setSensitiveRevealUnlocked(false);
+    ASSERT_TRUE(model.isSensitiveItemLocked(secret));
+    const auto generation = model.clipboardWriteRequestGeneration();
+    Outcome whole, plain, several;
+    model.copyClip({.item = secret, .callbacks = whole.callbacks()});
+    model.copyClipAsPlainText({.item = secret, .callbacks = plain.callbacks()});
+    model.copyMultipleClips({.items = {secret}, .callbacks = several.callbacks()});
+    EXPECT_EQ(whole.cancelled + plain.cancelled + several.cancelled, 3);
+    EXPECT_EQ(model.clipboardWriteRequestGeneration(), generation);
+    settle();
+    EXPECT_TRUE(pasteboard->writes().isEmpty());
+}

@@ -19,7 +19,7 @@ protected:
     AppModel& makeCopyBackModel() {
         SecurityModeManager::set(SecurityMode::plain);
         AppModelOptions given = options();
-        given.dependencies->pasteboard = pasteboard;
+        given.pasteboard = pasteboard;
         given.dependencies->imageTranscoder = makeQtImageTranscoder();
         given.dependencies->textRecognizer = recognizer;
         AppModel& opened = makeModel(std::move(given));
