@@ -2,6 +2,7 @@
 
 #include "Application/LanguageManager.h"
 #include "Platform/KeyCodes.h"
+#include "Platform/Linux/X11QtClient.h"
 #include "ViewModels/AppModel.h"
 
 #include <QApplication>
@@ -64,6 +65,11 @@ std::unique_ptr<SidebarPanel> SidebarPanelWindow::make(AppModel& model) {
 }
 
 void SidebarPanelWindow::orderFrontWithoutActivating() {
+    if (!stickyMarked_) {
+        // Before the first map, when the window manager reads it.
+        X11QtClient::makeSticky(static_cast<std::uint32_t>(winId()));
+        stickyMarked_ = true;
+    }
     show();
     raise();
 }

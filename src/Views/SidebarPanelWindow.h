@@ -53,6 +53,7 @@ private:
     QPointer<AppModel> model_;
     QListWidget* list_ = nullptr;
     KeyCapture::KeyHandler monitor_;
+    bool stickyMarked_ = false;
 };
 
 // The one-button alert of a missing keyboard permission; returns at once.

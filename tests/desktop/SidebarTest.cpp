@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
+#include <QWidget>
 
 #include <xcb/xcb.h>
 
@@ -131,6 +132,14 @@ TEST_F(SidebarDesktopTest, TheHotKeyShowsThePanelAtTheRightEdgeWithoutTakingTheF
     EXPECT_EQ(frame, QRect(work.x() + work.width() - 520, work.y(), 520, work.height()));
     EXPECT_EQ(activeWindow(), targetWindow);
     EXPECT_TRUE(SidebarManager::shared().keyboardActive());
+    // On every desktop.
+    QByteArray desktop;
+    const auto* panel = dynamic_cast<QWidget*>(SidebarManager::shared().panel());
+    ASSERT_NE(panel, nullptr);
+    test::runProgram(QStringLiteral("xprop"),
+                     {QStringLiteral("-id"), QString::number(panel->winId()), QStringLiteral("_NET_WM_DESKTOP")},
+                     std::nullopt, 5000ms, &desktop);
+    EXPECT_TRUE(desktop.contains("4294967295")) << desktop.toStdString();
 
     const QString shot = QStringLiteral(KAVRA_SOURCE_DIR "/docs/screenshots/sidebar-panel.png");
     if (qEnvironmentVariableIsSet("KAVRA_UPDATE_SCREENSHOTS")) {

@@ -23,6 +23,11 @@ public:
 
     // Whether the window was created by Qt's connection of this process.
     static bool ownsWindow(std::uint32_t window) { return resourceRange().contains(window); }
+
+    // Puts one of Qt's windows on every desktop (_NET_WM_STATE_STICKY and
+    // _NET_WM_DESKTOP 0xFFFFFFFF, and the window manager's request for a
+    // mapped window). Does nothing when Qt does not run on X11.
+    static void makeSticky(std::uint32_t window);
 };
 
 }  // namespace kavra

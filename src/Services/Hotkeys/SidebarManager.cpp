@@ -35,6 +35,7 @@ SidebarManager::SidebarManager(UserDefaults* defaults, QObject* parent)
       }) {}
 
 SidebarManager::~SidebarManager() {
+    NotificationCenter::shared().removeObserver(languageObserver_);
     if (environment_.keyCapture) {
         environment_.keyCapture->stop();
         environment_.keyCapture->setKeyHandler({});
@@ -53,6 +54,11 @@ void SidebarManager::configure(AppModel& model, SidebarEnvironment environment) 
             [this](const SidebarKeyEvent& event) { return handleCapturedKey(event); });
     disconnect(lockConnection_);
     lockConnection_ = connect(&model, &AppModel::isUnlockedChanged, this, &SidebarManager::handleLockChange);
+    // Exactly one registration however often this is called.
+    NotificationCenter::shared().removeObserver(languageObserver_);
+    languageObserver_ =
+        NotificationCenter::shared().addObserver(kLanguageDidChangeNotification, [this] { handleLanguageChange(); });
+    if (panel_) panel_->refreshContent();
 }
 
 void SidebarManager::setKeyRouter(KeyRouter router) { keyRouter_ = std::move(router); }

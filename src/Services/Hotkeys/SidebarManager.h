@@ -75,8 +75,9 @@ public:
     explicit SidebarManager(UserDefaults* defaults = nullptr, QObject* parent = nullptr);
     ~SidebarManager() override;
 
-    // The entry's set-up: keeps the model (weakly) and the desktop services.
-    // A later call replaces both; an existing panel keeps its content.
+    // The entry's set-up: keeps the model (weakly) and the desktop services,
+    // and follows "LanguageDidChange". A later call replaces both and
+    // rebuilds an existing panel's content.
     void configure(AppModel& model, SidebarEnvironment environment);
     // Replaces the key router (the sidebar's own key routing installs itself here).
     void setKeyRouter(KeyRouter router);
@@ -173,6 +174,7 @@ private:
     TimerHandle pendingLayout_;
     TimerHandle pinnedCaptureIdle_;
     QMetaObject::Connection lockConnection_;
+    std::uint64_t languageObserver_ = 0;
 };
 
 }  // namespace kavra

@@ -6,6 +6,7 @@
 #include "fakes/FakeSidebarPanel.h"
 #include "fakes/FakeWorkspace.h"
 
+#include "Application/LanguageManager.h"
 #include "Platform/NotificationCenter.h"
 #include "Services/Hotkeys/SidebarCommands.h"
 
@@ -247,6 +248,16 @@ TEST_F(SidebarManagerTest, ALockWhileTheKeyboardIsGrabbedSwitchesToTheFocusedPan
     // Typed into the password field: neither the router nor the target sees it.
     EXPECT_EQ(capture->type(key(keys::keyA)), KeyDisposition::declined);
     EXPECT_TRUE(alerts.isEmpty());
+}
+
+TEST_F(SidebarManagerTest, ALanguageChangeRebuildsTheContentOnceHoweverOftenConfigured) {
+    manager->toggleSidebarFromHotkey();
+    manager->hideSidebar(SidebarManager::HideAnimation::immediately);
+    manager->configure(*model, environment());  // again
+    const int before = panel->refreshes;
+    NotificationCenter::shared().post(kLanguageDidChangeNotification);
+    EXPECT_EQ(panel->refreshes, before + 1);
+    EXPECT_FALSE(panel->mapped);
 }
 
 TEST_F(SidebarManagerTest, LayoutChangesWriteWhatChangedPostOnceAndLayOutOnce) {
