@@ -1,7 +1,7 @@
 #include "Models/AppLanguage.h"
 
 #include "Application/LanguageManager.h"
-#include "Models/JsonCoding.h"
+#include "Models/RawValueCoding.h"
 #include "Models/RawValues.h"
 
 #include <QCoreApplication>
@@ -53,10 +53,7 @@ QLocale locale(AppLanguage language) {
 QJsonValue encodeAppLanguage(AppLanguage language) { return rawValue(language); }
 
 AppLanguage decodeAppLanguage(const QJsonValue& value, const QString& keyPath) {
-    if (!value.isString()) throw RecordDecodeError(keyPath, QStringLiteral("expected a string"));
-    const auto language = appLanguageFromRaw(value.toString());
-    if (!language) throw RecordDecodeError(keyPath, QStringLiteral("not a display language: ") + value.toString());
-    return *language;
+    return decodeRawValue(allAppLanguages, value, keyPath);
 }
 
 }  // namespace kavra

@@ -1,6 +1,6 @@
 #include "Models/ThemeMode.h"
 
-#include "Models/JsonCoding.h"
+#include "Models/RawValueCoding.h"
 #include "Models/RawValues.h"
 
 namespace kavra {
@@ -28,10 +28,7 @@ QString displayName(ThemeMode mode) {
 QJsonValue encodeThemeMode(ThemeMode mode) { return rawValue(mode); }
 
 ThemeMode decodeThemeMode(const QJsonValue& value, const QString& keyPath) {
-    if (!value.isString()) throw RecordDecodeError(keyPath, QStringLiteral("expected a string"));
-    const auto mode = themeModeFromRaw(value.toString());
-    if (!mode) throw RecordDecodeError(keyPath, QStringLiteral("not a theme mode: ") + value.toString());
-    return *mode;
+    return decodeRawValue(allThemeModes, value, keyPath);
 }
 
 }  // namespace kavra

@@ -29,14 +29,14 @@ protected:
                         QDir(modeFolder(SecurityMode::plain)).filePath(AppModel::blobsFolderName),
                         std::make_shared<PlainEncryptionManager>());
         qint64 at = 1'767'225'600'000;  // 2026-01-01 UTC
-        for (const auto& [name, bundle] : {std::pair{"Terminal", "org.example.terminal"},
-                                           std::pair{"Text Editor", "org.example.texteditor"},
-                                           std::pair{"Telegram", "org.example.telegram"}})
-            store.recordCopy(RecordCopyRequest{.appBundle = QString::fromUtf8(bundle),
-                                               .appName = QString::fromUtf8(name),
-                                               .text = QStringLiteral("Release notes, as seen in ") +
-                                                       QString::fromUtf8(name),
-                                               .createdAt = at += 60'000});
+        for (const auto& [name, bundle] :
+             {std::pair{"Terminal", "org.example.terminal"}, std::pair{"Text Editor", "org.example.texteditor"},
+              std::pair{"Telegram", "org.example.telegram"}})
+            store.recordCopy(
+                RecordCopyRequest{.appBundle = QString::fromUtf8(bundle),
+                                  .appName = QString::fromUtf8(name),
+                                  .text = QStringLiteral("Release notes, as seen in ") + QString::fromUtf8(name),
+                                  .createdAt = at += 60'000});
     }
 
     // Serves events, the virtual clock and the store's workers until `done` holds.

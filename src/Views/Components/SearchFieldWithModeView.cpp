@@ -233,6 +233,10 @@ void SearchFieldWithModeView::rebuildToggle() {
     const Theme& theme = themeOf(this);
     const SearchExperienceMode current =
         configuration_.mode.get ? configuration_.mode.get() : SearchExperienceMode::rich;
+    // Style sheets are costly to apply; the host refreshes on every change of its list.
+    if (drawnToggleMode_ == current && drawnToggleTheme_ == theme) return;
+    drawnToggleMode_ = current;
+    drawnToggleTheme_ = theme;
     const auto style = [&](QPushButton* button, const QString& title, SearchExperienceMode value) {
         const bool selected = current == value;
         button->setText(title);

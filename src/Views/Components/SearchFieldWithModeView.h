@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/ClipModels.h"
+#include "ViewModels/Theme.h"
 #include "Views/Components/Binding.h"
 
 #include <QFrame>
@@ -86,6 +87,8 @@ private:
     QList<SearchAppSuggestion> suggestions_;
     bool suggestionsVisible_ = false;
     qsizetype selectedSuggestion_ = 0;
+    std::optional<SearchExperienceMode> drawnToggleMode_;
+    std::optional<Theme> drawnToggleTheme_;
 
     QFrame* box_ = nullptr;
     QLabel* magnifier_ = nullptr;

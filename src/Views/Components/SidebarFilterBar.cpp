@@ -42,6 +42,10 @@ bool FilterButton::isSelected() const { return current_.get && current_.get() ==
 
 void FilterButton::refresh() {
     const bool selected = isSelected();
+    // Style sheets are costly to apply; the host refreshes on every change of its list.
+    if (drawnSelected_ == selected && drawnTheme_ == themeOf(this)) return;
+    drawnSelected_ = selected;
+    drawnTheme_ = themeOf(this);
     setFont(systemFont(13, selected ? QFont::DemiBold : QFont::Medium));
     setStyleSheet(pillStyle(themeOf(this), selected));
     setMinimumWidth(sizeHint().width());
@@ -119,9 +123,20 @@ SidebarFilterBar::SidebarFilterBar(Bindings bindings, QWidget* parent)
 void SidebarFilterBar::refresh() {
     const Theme& theme = themeOf(this);
     for (FilterButton* button : filterButtons_) button->refresh();
-    divider_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.border)));
 
     const bool collapsed = bindings_.dedupeAdjacentEnabled.get && bindings_.dedupeAdjacentEnabled.get();
+    const bool unlocked = bindings_.deleteUnlocked.get && bindings_.deleteUnlocked.get();
+    const DrawnToggles drawn{.collapsed = collapsed, .deleteUnlocked = unlocked, .theme = theme};
+    if (drawnToggles_ != drawn) {
+        drawnToggles_ = drawn;
+        restyleToggles(collapsed, unlocked);
+    }
+    if (widget()) widget()->setMinimumWidth(widget()->sizeHint().width());
+}
+
+void SidebarFilterBar::restyleToggles(bool collapsed, bool unlocked) {
+    const Theme& theme = themeOf(this);
+    divider_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.border)));
     collapseToggle_->setText(localized(QStringLiteral("Collapse")));
     collapseToggle_->setFont(systemFont(13, collapsed ? QFont::DemiBold : QFont::Medium));
     collapseToggle_->setIcon(collapsed ? symbolIcon(QStringLiteral("checkmark"), theme.accentText, 10) : QIcon());
@@ -129,14 +144,12 @@ void SidebarFilterBar::refresh() {
     collapseToggle_->setStyleSheet(pillStyle(theme, collapsed));
     collapseToggle_->setMinimumWidth(collapseToggle_->sizeHint().width());
 
-    const bool unlocked = bindings_.deleteUnlocked.get && bindings_.deleteUnlocked.get();
     deleteToggle_->setChecked(unlocked);
     const QColor label = palette().color(QPalette::WindowText);
     deleteToggle_->setIcon(
         symbolIcon(unlocked ? QStringLiteral("trash.circle.fill") : QStringLiteral("trash.slash.circle"), label, 18));
     deleteToggle_->setToolTip(unlocked ? localized(QStringLiteral("Hide delete actions"))
                                        : localized(QStringLiteral("Show delete actions")));
-    if (widget()) widget()->setMinimumWidth(widget()->sizeHint().width());
 }
 
 bool SidebarFilterBar::event(QEvent* event) {

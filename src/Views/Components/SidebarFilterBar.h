@@ -1,10 +1,13 @@
 #pragma once
 
 #include "Models/ClipModels.h"
+#include "ViewModels/Theme.h"
 #include "Views/Components/Binding.h"
 
 #include <QPushButton>
 #include <QScrollArea>
+
+#include <optional>
 
 class QToolButton;
 
@@ -25,6 +28,8 @@ public:
 private:
     ClipFilterMode mode_;
     Binding<ClipFilterMode> current_;
+    std::optional<bool> drawnSelected_;
+    std::optional<Theme> drawnTheme_;
 };
 
 // The row under a search field that narrows its list: "All", "Text",
@@ -50,7 +55,18 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    void restyleToggles(bool collapsed, bool unlocked);
+
+    // What the two toggles show, so that an unchanged refresh restyles nothing.
+    struct DrawnToggles {
+        bool collapsed = false;
+        bool deleteUnlocked = false;
+        Theme theme;
+        friend bool operator==(const DrawnToggles&, const DrawnToggles&) = default;
+    };
+
     Bindings bindings_;
+    std::optional<DrawnToggles> drawnToggles_;
     QList<FilterButton*> filterButtons_;
     QPushButton* collapseToggle_ = nullptr;
     QToolButton* deleteToggle_ = nullptr;
