@@ -1,6 +1,10 @@
 #include "Models/AppLanguage.h"
 
+#include "Application/LanguageManager.h"
+#include "Models/RawValueCoding.h"
 #include "Models/RawValues.h"
+
+#include <QCoreApplication>
 
 namespace kavra {
 
@@ -26,6 +30,30 @@ std::optional<QString> languageCode(AppLanguage language) {
         case AppLanguage::japanese: return QStringLiteral("ja");
     }
     return std::nullopt;
+}
+
+QString displayName(AppLanguage language) {
+    switch (language) {
+        case AppLanguage::system:
+            //: Language option to follow system settings
+            return localizedInSystemLanguage(QString::fromUtf8(QT_TRANSLATE_NOOP("Kavra", "Follow System")));
+        case AppLanguage::english: return QStringLiteral("Hello");
+        case AppLanguage::simplifiedChinese: return QStringLiteral("你好");
+        case AppLanguage::traditionalChinese: return QStringLiteral("哈囉");
+        case AppLanguage::japanese: return QStringLiteral("こんにちは");
+    }
+    return {};
+}
+
+QLocale locale(AppLanguage language) {
+    const auto code = languageCode(language);
+    return code ? QLocale(*code) : QLocale::system();
+}
+
+QJsonValue encodeAppLanguage(AppLanguage language) { return rawValue(language); }
+
+AppLanguage decodeAppLanguage(const QJsonValue& value, const QString& keyPath) {
+    return decodeRawValue(allAppLanguages, value, keyPath);
 }
 
 }  // namespace kavra

@@ -13,6 +13,7 @@
 #include "Services/System/LoginItemManaging.h"
 #include "ViewModels/AppModelDependencies.h"
 #include "ViewModels/ClipboardIngestRequest.h"
+#include "ViewModels/ClipboardContentSnapshot.h"
 #include "ViewModels/ResultsController.h"
 #include "ViewModels/Theme.h"
 #include "ViewModels/UITestConfig.h"
@@ -726,6 +727,13 @@ public:
     // Recognizes the text of a captured image (filled by text recognition).
     void enqueueImageOCR(const QByteArray& data, std::int64_t contentId, const std::shared_ptr<ClipStoring>& store,
                          SensitiveContentHandling handling, std::uint64_t storeGeneration);
+    // --- Main window: the pasteboard inspector (AppModelMainWindow.cpp) ---
+
+    // The snapshot the main window's inspector shows; none closes it.
+    const std::optional<ClipboardContentSnapshot>& clipboardContentSnapshot() const {
+        return clipboardContentSnapshot_;
+    }
+    void setClipboardContentSnapshot(std::optional<ClipboardContentSnapshot> snapshot);
 
 signals:
     void isUnlockedChanged();
@@ -783,6 +791,8 @@ signals:
     void sidebarAutoHideChanged();
     // Vault lock.
     void isUnlockInProgressChanged();
+    // Main window.
+    void clipboardContentSnapshotChanged();
 
 private:
     // Stores a changed value and announces it; true when it changed.
@@ -987,6 +997,8 @@ private:
                               const std::optional<ClipListItem>& item, bool recognize);
     void failCaptureWrite(const CaptureWrite& write, const QString& description);
     std::deque<std::shared_ptr<PendingCapture>> pendingCaptures_;  // accepted, in arrival order
+    // Main window.
+    std::optional<ClipboardContentSnapshot> clipboardContentSnapshot_;
 };
 
 }  // namespace kavra

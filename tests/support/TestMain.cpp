@@ -19,8 +19,8 @@ bool& guiApplicationRequested() {
     static bool requested = false;
     return requested;
 }
-TestApplicationFactory& applicationFactory() {
-    static TestApplicationFactory factory;
+ApplicationFactory& applicationFactory() {
+    static ApplicationFactory factory;
     return factory;
 }
 }  // namespace
@@ -30,9 +30,9 @@ bool requestGuiApplication() {
     return true;
 }
 
-bool requestApplication(TestApplicationFactory factory) {
+bool requestApplication(ApplicationFactory factory) {
     applicationFactory() = std::move(factory);
-    return true;
+    return requestGuiApplication();
 }
 
 }  // namespace kavra::test
@@ -41,12 +41,12 @@ int main(int argc, char** argv) {
     // Store calls on a GUI thread abort; suites with a QCoreApplication only are never stopped.
     qputenv("KAVRA_STORE_GUI_THREAD_GUARD", "1");
     std::unique_ptr<QCoreApplication> app;
-    if (const auto& factory = kavra::test::applicationFactory()) {
+    if (kavra::test::guiApplicationRequested()) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = factory(argc, argv);
-    } else if (kavra::test::guiApplicationRequested()) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QGuiApplication>(argc, argv);
+        if (const auto& factory = kavra::test::applicationFactory())
+            app = factory(argc, argv);
+        else
+            app = std::make_unique<QGuiApplication>(argc, argv);
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
