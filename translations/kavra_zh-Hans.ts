@@ -127,5 +127,115 @@
         <source>Kavra Clipboard Manager</source>
         <translation>Kavra 剪贴板管理器</translation>
     </message>
+    <message>
+        <source>Migrating...</source>
+        <translation>正在迁移...</translation>
+    </message>
+    <message>
+        <source>Setup Secure Vault</source>
+        <translation>设置安全保险库</translation>
+    </message>
+    <message>
+        <source>Welcome Back</source>
+        <translation>欢迎回来</translation>
+    </message>
+    <message>
+        <source>Encrypting %@ clips...</source>
+        <translation>正在加密 %@ 条剪贴内容...</translation>
+    </message>
+    <message>
+        <source>Create a password to encrypt your clipboard history.</source>
+        <translation>创建一个密码来加密你的剪贴板历史。</translation>
+    </message>
+    <message>
+        <source>Enter your password to access your clipboard history.</source>
+        <translation>输入密码以访问你的剪贴板历史。</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>密码</translation>
+    </message>
+    <message>
+        <source>Confirm password</source>
+        <translation>确认密码</translation>
+    </message>
+    <message>
+        <source>Create Vault &amp; Encrypt</source>
+        <translation>创建保险库并加密</translation>
+    </message>
+    <message>
+        <source>Enter Password</source>
+        <translation>输入密码</translation>
+    </message>
+    <message>
+        <source>Unlock</source>
+        <translation>解锁</translation>
+    </message>
+    <message>
+        <source>Forgot Password?</source>
+        <translation>忘记密码？</translation>
+    </message>
+    <message>
+        <source>Reset Everything?</source>
+        <translation>要重置所有内容吗？</translation>
+    </message>
+    <message>
+        <source>This will delete all your clipboard history and settings. This cannot be undone.</source>
+        <translation>这将删除你的所有剪贴板历史和设置。此操作无法撤销。</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Erase All Data</source>
+        <translation>抹掉所有数据</translation>
+    </message>
+    <message>
+        <source>Choose Security Mode</source>
+        <translation>选择安全模式</translation>
+    </message>
+    <message>
+        <source>Select how you want to store your clipboard history.</source>
+        <translation>选择剪贴板历史的存储方式。</translation>
+    </message>
+    <message>
+        <source>Encrypted</source>
+        <translation>加密</translation>
+    </message>
+    <message>
+        <source>Protected with password. Best for sensitive data.</source>
+        <translation>由密码保护。最适合敏感数据。</translation>
+    </message>
+    <message>
+        <source>Plain</source>
+        <translation>普通</translation>
+    </message>
+    <message>
+        <source>Fast access without a password.
+Data stored as plain text.</source>
+        <translation>无需密码即可快速访问。
+数据以纯文本存储。</translation>
+    </message>
+    <message>
+        <source>You can switch modes later. Data will be migrated automatically.</source>
+        <translation>你可以稍后切换模式。数据会自动迁移。</translation>
+    </message>
+    <message>
+        <source>Finish import or export before switching modes.</source>
+        <translation>请先完成导入或导出再切换模式。</translation>
+    </message>
+    <message>
+        <source>Unlock before switching modes.</source>
+        <translation>请先解锁再切换模式。</translation>
+    </message>
+    <message>
+        <source>Finish import or export before resetting.</source>
+        <translation>请先完成导入或导出再重置。</translation>
+    </message>
+    <message>
+        <source>Failed to prepare migration: </source>
+        <translation>无法准备迁移：</translation>
+    </message>
 </context>
 </TS>

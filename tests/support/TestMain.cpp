@@ -19,11 +19,20 @@ bool& guiApplicationRequested() {
     static bool requested = false;
     return requested;
 }
+ApplicationFactory& applicationFactory() {
+    static ApplicationFactory factory;
+    return factory;
+}
 }  // namespace
 
 bool requestGuiApplication() {
     guiApplicationRequested() = true;
     return true;
+}
+
+bool requestApplication(ApplicationFactory factory) {
+    applicationFactory() = std::move(factory);
+    return requestGuiApplication();
 }
 
 }  // namespace kavra::test
@@ -34,7 +43,10 @@ int main(int argc, char** argv) {
     std::unique_ptr<QCoreApplication> app;
     if (kavra::test::guiApplicationRequested()) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QGuiApplication>(argc, argv);
+        if (const auto& factory = kavra::test::applicationFactory())
+            app = factory(argc, argv);
+        else
+            app = std::make_unique<QGuiApplication>(argc, argv);
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
