@@ -528,6 +528,26 @@ public:
     // Shows the database file in the file browser; nothing before storage opened.
     void revealDatabaseFolder();
 
+    // --- Storage-mode switches and reset (AppModelStorageModes.cpp) ---
+    // Stand-ins until the migration lands: they do what the storage-mode
+    // choice needs, with no store open; with one open they refuse in
+    // errorMessage and change nothing.
+
+    // Refused while a data transfer runs. Clears the vault, needs setup,
+    // locks, makes both modes encrypted, opens the encrypted store locked and
+    // leaves the mode choice.
+    void switchToEncryptedMode();
+    // Refused while a data transfer runs or a store is open but locked. Makes
+    // both modes plain, leaves the mode choice and opens the plain store
+    // unlocked, with capture and the main search.
+    void switchToPlainMode();
+    // Refused ("Finish import or export before resetting.") while a data
+    // transfer runs. Otherwise stops capture, empties both lists, ends any
+    // migration, drops the store, deletes both mode folders, the vault's
+    // secret items, the stored mode and every preference (defaults applied
+    // again), and ends locked on the mode choice.
+    void resetEverything();
+
 signals:
     void isUnlockedChanged();
     void needsSetupChanged();
@@ -724,6 +744,14 @@ private:
 
     // Automated-run diagnostics.
     std::int64_t uitestTimestampOffset_ = 0;
+
+    // Storage-mode switches and reset (AppModelStorageModes.cpp).
+    void stopCaptureForModeChange();
+    // True (with the message set) when a store is open.
+    bool refuseModeSwitchWithOpenStore();
+    // Drops the store and waits until the last reference of the model's own is released.
+    void closeStoreBeforeErasing();
+    void resetPreferencesToDefaults();
 };
 
 }  // namespace kavra
