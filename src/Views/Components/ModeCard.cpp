@@ -33,6 +33,8 @@ QLabel* makeLabel(const QString& text, int pointSize, bool bold, const QColor& c
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
+    // Inside a button a child would draw in the button's text role.
+    label->setForegroundRole(QPalette::WindowText);
     return label;
 }
 

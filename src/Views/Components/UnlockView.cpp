@@ -89,6 +89,7 @@ void UnlockView::buildWidgets() {
 
     symbol_ = new QLabel(card_);
     symbol_->setAlignment(Qt::AlignCenter);
+    symbol_->setFixedSize(kCirclePoints, kCirclePoints);
     title_ = new QLabel(card_);
     title_->setAlignment(Qt::AlignCenter);
     QFont titleFont = title_->font();
@@ -221,6 +222,10 @@ void UnlockView::resetState() {
 }
 
 void UnlockView::applyTheme() {
+    setAutoFillBackground(true);
+    QPalette page = palette();
+    page.setColor(QPalette::Window, theme_.background);
+    setPalette(page);
     const QColor panel = withAlpha(panelColor(theme_), 0.92);
     card_->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 24px; }")
                              .arg(QStringLiteral("UnlockCard"), rgba(panel)));
@@ -281,7 +286,8 @@ void UnlockView::refreshTexts() {
     password_->setPlaceholderText(inputs_.needsSetup ? localized(QStringLiteral("Password"))
                                                      : localized(QStringLiteral("Enter Password")));
     confirm_->setPlaceholderText(localized(QStringLiteral("Confirm password")));
-    createButton_->setText(localized(QStringLiteral("Create Vault & Encrypt")));
+    // "&&" shows the ampersand itself rather than a keyboard mnemonic.
+    createButton_->setText(localized(QStringLiteral("Create Vault & Encrypt")).replace(u'&', QStringLiteral("&&")));
     unlockButton_->setText(localized(QStringLiteral("Unlock")));
     biometricButton_->setIcon(QIcon(symbolImage(QStringLiteral("touchid"), 20, theme_.text, devicePixelRatioF())));
     biometricButton_->setIconSize(QSize(20, 20));

@@ -47,7 +47,9 @@ protected:
     }
     QPushButton* button(const QString& text) const {
         for (QPushButton* candidate : view->findChildren<QPushButton*>())
-            if (candidate->isVisible() && candidate->text() == text) return candidate;
+            if (candidate->isVisible() &&
+                QString(candidate->text()).replace(QStringLiteral("&&"), QStringLiteral("&")) == text)
+                return candidate;
         return nullptr;
     }
     QPushButton* biometricButton() const {
