@@ -1,6 +1,7 @@
 #include "Views/Components/ModeCard.h"
 
 #include "Views/Components/SymbolImage.h"
+#include "Views/Components/TextLabel.h"
 #include "Views/Components/ThemeRoles.h"
 
 #include <QEnterEvent>
@@ -18,25 +19,6 @@ namespace {
 constexpr int kSymbolPoints = 48;
 constexpr qreal kCornerRadius = 16.0;
 constexpr qreal kBorderWidth = 1.5;
-
-QLabel* makeLabel(const QString& text, int pointSize, bool bold, const QColor& color, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    // Clicks on the texts belong to the card.
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QFont font = label->font();
-    font.setPointSize(pointSize);
-    font.setBold(bold);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    // Inside a button a child would draw in the button's text role.
-    label->setForegroundRole(QPalette::WindowText);
-    return label;
-}
 
 }  // namespace
 
@@ -56,8 +38,12 @@ ModeCard::ModeCard(ModeCardContent content, std::function<void()> action, Theme 
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(16);
     layout->addWidget(symbol);
-    layout->addWidget(makeLabel(content_.title, 17, true, theme_.text, this));
-    layout->addWidget(makeLabel(content_.description, 12, false, theme_.secondaryText, this));
+    for (QLabel* text : {makeTextLabel(content_.title, 17, QFont::Bold, theme_.text, this),
+                         makeTextLabel(content_.description, 12, QFont::Normal, theme_.secondaryText, this)}) {
+        // Clicks on the texts belong to the card.
+        text->setAttribute(Qt::WA_TransparentForMouseEvents);
+        layout->addWidget(text);
+    }
 
     auto* shadow = new QGraphicsDropShadowEffect(this);
     QColor shadowTint = shadowColor(theme_);

@@ -2,6 +2,7 @@
 
 #include "Application/LanguageManager.h"
 #include "Views/Components/ModeCard.h"
+#include "Views/Components/TextLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,21 +14,6 @@ namespace {
 
 // The platform's standard grey, the plain card's symbol colour.
 const QColor kStandardGrey(0x8E, 0x8E, 0x93);
-
-QLabel* makeLabel(const QString& text, int pointSize, bool bold, const QColor& color, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPointSize(pointSize);
-    font.setBold(bold);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
 
 }  // namespace
 
@@ -73,9 +59,10 @@ void ModePickerView::rebuildContent() {
 
     auto* header = new QVBoxLayout;
     header->setSpacing(8);
-    header->addWidget(makeLabel(localized(QStringLiteral("Choose Security Mode")), 26, true, theme_.text, content));
-    header->addWidget(makeLabel(localized(QStringLiteral("Select how you want to store your clipboard history.")), 15,
-                                false, theme_.secondaryText, content));
+    header->addWidget(
+        makeTextLabel(localized(QStringLiteral("Choose Security Mode")), 26, QFont::Bold, theme_.text, content));
+    header->addWidget(makeTextLabel(localized(QStringLiteral("Select how you want to store your clipboard history.")),
+                                    15, QFont::Normal, theme_.secondaryText, content));
 
     auto* encrypted =
         new ModeCard({.title = localized(QStringLiteral("Encrypted")),
@@ -103,8 +90,8 @@ void ModePickerView::rebuildContent() {
     stack->addLayout(header);
     stack->addLayout(cards);
     stack->addWidget(
-        makeLabel(localized(QStringLiteral("You can switch modes later. Data will be migrated automatically.")), 10,
-                  false, theme_.secondaryText, content));
+        makeTextLabel(localized(QStringLiteral("You can switch modes later. Data will be migrated automatically.")), 10,
+                      QFont::Normal, theme_.secondaryText, content));
     stack->addStretch();
     layout()->addWidget(content);
 }
