@@ -236,6 +236,32 @@ Data stored as plain text.</translation>
     <message>
         <source>Failed to prepare migration: </source>
         <translation>Failed to prepare migration: </translation>
+        <source>Failed to mark clip sensitive: %@</source>
+        <translation>Failed to mark clip sensitive: %@</translation>
+    </message>
+    <message>
+        <source>Failed to update sensitive flag: %@</source>
+        <translation>Failed to update sensitive flag: %@</translation>
+    </message>
+    <message>
+        <source>Authentication is not available on this device.</source>
+        <translation>Authentication is not available on this device.</translation>
+    </message>
+    <message>
+        <source>Unlock sensitive clipboard content</source>
+        <translation>Unlock sensitive clipboard content</translation>
+    </message>
+    <message>
+        <source>Migrating to Encrypted Mode</source>
+        <translation>Migrating to Encrypted Mode</translation>
+    </message>
+    <message>
+        <source>Migrating to Plain Mode</source>
+        <translation>Migrating to Plain Mode</translation>
+    </message>
+    <message>
+        <source>Starting import...</source>
+        <translation>Starting import...</translation>
     </message>
 </context>
 </TS>

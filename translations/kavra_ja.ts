@@ -236,6 +236,32 @@ Data stored as plain text.</source>
     <message>
         <source>Failed to prepare migration: </source>
         <translation>移行を準備できませんでした: </translation>
+        <source>Failed to mark clip sensitive: %@</source>
+        <translation>クリップを機密としてマークできませんでした: %@</translation>
+    </message>
+    <message>
+        <source>Failed to update sensitive flag: %@</source>
+        <translation>機密フラグを更新できませんでした: %@</translation>
+    </message>
+    <message>
+        <source>Authentication is not available on this device.</source>
+        <translation>このデバイスでは認証を利用できません。</translation>
+    </message>
+    <message>
+        <source>Unlock sensitive clipboard content</source>
+        <translation>機密性の高いクリップボードの内容のロックを解除</translation>
+    </message>
+    <message>
+        <source>Migrating to Encrypted Mode</source>
+        <translation>暗号化モードに移行中</translation>
+    </message>
+    <message>
+        <source>Migrating to Plain Mode</source>
+        <translation>通常モードに移行中</translation>
+    </message>
+    <message>
+        <source>Starting import...</source>
+        <translation>インポートを開始しています...</translation>
     </message>
 </context>
 </TS>

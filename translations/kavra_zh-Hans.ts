@@ -236,6 +236,32 @@ Data stored as plain text.</source>
     <message>
         <source>Failed to prepare migration: </source>
         <translation>无法准备迁移：</translation>
+        <source>Failed to mark clip sensitive: %@</source>
+        <translation>无法将剪贴内容标记为敏感：%@</translation>
+    </message>
+    <message>
+        <source>Failed to update sensitive flag: %@</source>
+        <translation>无法更新敏感标记：%@</translation>
+    </message>
+    <message>
+        <source>Authentication is not available on this device.</source>
+        <translation>此设备上无法进行身份验证。</translation>
+    </message>
+    <message>
+        <source>Unlock sensitive clipboard content</source>
+        <translation>解锁敏感剪贴板内容</translation>
+    </message>
+    <message>
+        <source>Migrating to Encrypted Mode</source>
+        <translation>正在迁移到加密模式</translation>
+    </message>
+    <message>
+        <source>Migrating to Plain Mode</source>
+        <translation>正在迁移到普通模式</translation>
+    </message>
+    <message>
+        <source>Starting import...</source>
+        <translation>正在开始导入...</translation>
     </message>
 </context>
 </TS>

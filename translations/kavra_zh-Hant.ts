@@ -236,6 +236,32 @@ Data stored as plain text.</source>
     <message>
         <source>Failed to prepare migration: </source>
         <translation>無法準備遷移：</translation>
+        <source>Failed to mark clip sensitive: %@</source>
+        <translation>無法將剪貼內容標記為敏感：%@</translation>
+    </message>
+    <message>
+        <source>Failed to update sensitive flag: %@</source>
+        <translation>無法更新敏感標記：%@</translation>
+    </message>
+    <message>
+        <source>Authentication is not available on this device.</source>
+        <translation>此裝置上無法進行身分驗證。</translation>
+    </message>
+    <message>
+        <source>Unlock sensitive clipboard content</source>
+        <translation>解鎖敏感剪貼簿內容</translation>
+    </message>
+    <message>
+        <source>Migrating to Encrypted Mode</source>
+        <translation>正在遷移至加密模式</translation>
+    </message>
+    <message>
+        <source>Migrating to Plain Mode</source>
+        <translation>正在遷移至一般模式</translation>
+    </message>
+    <message>
+        <source>Starting import...</source>
+        <translation>正在開始匯入...</translation>
     </message>
 </context>
 </TS>

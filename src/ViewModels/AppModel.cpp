@@ -3,10 +3,15 @@
 // a few derived values.
 #include "ViewModels/AppModel.h"
 
+#include "Platform/DeviceOwnerAuthenticator.h"
 #include "Platform/FileRevealing.h"
+#include "Platform/IdleTime.h"
+#include "Platform/OwnInputIdleTime.h"
+#include "Platform/Pasteboard.h"
 #include "Platform/SoundPlayer.h"
 #include "Services/Hotkeys/SidebarManager.h"
 #include "Services/Storage/ClipStoring.h"
+#include "ViewModels/StoreWorkRunners.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

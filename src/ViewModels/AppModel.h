@@ -25,13 +25,20 @@
 #include <QUuid>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace kavra {
 
+class DeviceOwnerAuthenticator;
 class FileRevealing;
+class IdleTime;
+class OwnInputIdleTime;
+class Pasteboard;
+class StoreWorkRunners;
 
 // One list item, so that items can be kept in the model's object cache.
 struct ClipListItemBox {
@@ -71,6 +78,15 @@ struct AppModelOptions {
     std::function<bool()> isMainWindowVisible;
     // None: QCoreApplication::arguments().
     std::optional<QStringList> arguments;
+    // The general clipboard, whose change count the capture gate falls back
+    // on. None: a clipboard whose change count stays 0.
+    std::shared_ptr<Pasteboard> pasteboard;
+    // The desktop's idle time. None, or a backend that cannot tell: the time
+    // since the last input that reached our own windows.
+    std::shared_ptr<IdleTime> idleTime;
+    // The device owner's check that lifts the lock on sensitive items. None:
+    // never available, so the reveal fails closed.
+    std::shared_ptr<DeviceOwnerAuthenticator> deviceOwnerAuthenticator;
 };
 
 // The one application model of the process: the state behind every window,
@@ -94,6 +110,8 @@ class AppModel : public QObject {
                    onboardingStartAtLoginChanged)
     Q_PROPERTY(bool needsReauthentication READ needsReauthentication WRITE setNeedsReauthentication NOTIFY
                    needsReauthenticationChanged)
+    // Vault lock: a key derivation or the at-rest pass of an unlock is running.
+    Q_PROPERTY(bool isUnlockInProgress READ isUnlockInProgress NOTIFY isUnlockInProgressChanged)
     // Paste flags and queue.
     Q_PROPERTY(bool isQueueOperationInFlight READ isQueueOperationInFlight NOTIFY isQueueOperationInFlightChanged)
     Q_PROPERTY(bool isSidebarPasteInFlight READ isSidebarPasteInFlight NOTIFY isSidebarPasteInFlightChanged)
@@ -352,6 +370,97 @@ public:
     // Reloads a main list marked stale.
     void mainWindowBecameVisible();
 
+    // --- Vault lock, idle lock, sensitive reveal, capture rules and retention
+    //     (AppModelLocking.cpp, AppModelCaptureRules.cpp, AppModelRetention.cpp) ---
+
+    // The pool on which the model's own store work runs (unlock pass, marks,
+    // prune); its results come back to the main thread.
+    StoreWorkRunners& storeWorkRunners() const { return *storeWorkRunners_; }
+
+    // Capture rules. Each assignment of the list stores it and rebuilds the index.
+    // Adds a rule, or replaces the rule of that application in place; an
+    // identifier that normalizes to nothing changes nothing.
+    void upsertAppCapturePolicy(const QString& bundleId, const std::optional<QString>& appName,
+                                AppCapturePolicyAction action);
+    // Removes the rule of that application; the list is assigned again also
+    // when no rule matched.
+    void removeAppCapturePolicy(const QString& bundleId);
+    void clearAppCapturePolicies();
+    // The action of the rule for that application, or none.
+    std::optional<AppCapturePolicyAction> appCapturePolicyAction(const std::optional<QString>& bundleId) const;
+    bool shouldIgnoreClipboard(const std::optional<QString>& bundleId) const;
+    bool shouldTreatClipboardAsSensitive(const std::optional<QString>& bundleId) const;
+    bool shouldIgnoreMarkedSensitiveClipboard() const;
+
+    // Capture gate: false for the change of the model's own suppressed write
+    // (clearing the suppression) and while capture is paused.
+    bool shouldCaptureClipboard(std::optional<std::int64_t> pasteboardChangeCount);
+    // The gate skips the change of the model's last clipboard write (or, with
+    // none recorded, the clipboard's current change count).
+    void suppressNextClipboardCaptureEvent();
+    const std::optional<std::int64_t>& suppressedPasteboardChangeCount() const {
+        return suppressedPasteboardChangeCount_;
+    }
+    const std::optional<std::int64_t>& lastPasteboardWriteChangeCount() const {
+        return lastPasteboardWriteChangeCount_;
+    }
+    // Set by the clipboard writes, right after each one.
+    void setLastPasteboardWriteChangeCount(std::optional<std::int64_t> changeCount) {
+        lastPasteboardWriteChangeCount_ = changeCount;
+    }
+
+    // Explicit sensitive marks. The in-memory mark and the cache change at
+    // once; the store's flag is written off the main thread, and a failure
+    // shows a toast (the mark stays). Ids below 1 are ignored.
+    void markContentSensitive(std::int64_t contentId);
+    void removeSensitiveContentMark(std::int64_t contentId);
+    // Memory and cache only; the store is not called.
+    void removeSensitiveContentMarks(const QSet<std::int64_t>& contentIds);
+
+    // Whether an item counts as sensitive: its flag, an explicit mark, a
+    // "sensitive" rule of its application, else the detector's verdict on its
+    // text or recognized text (cached apart for previews and full texts).
+    bool isSensitiveItem(const ClipListItem& item);
+    // Sensitive and hidden until the reveal is lifted.
+    bool isSensitiveItemLocked(const ClipListItem& item);
+
+    // Vault lock and unlock. Failures show in errorMessage as the operation's
+    // prefix and the error's description, never a password. The key
+    // derivations and the store's at-rest pass run off the main thread, with
+    // isUnlockInProgress true meanwhile; a call made while one runs is ignored.
+    bool isUnlockInProgress() const { return isUnlockInProgress_; }
+    // Encrypted mode: creates the vault ("Failed to initialize vault: …"),
+    // then completes the unlock. Plain mode: only completes the unlock.
+    void initializeVault(const QString& password);
+    // Encrypted mode: loads the key ("Unlock failed: …"), then completes the
+    // unlock; leaves lastActivityTime alone.
+    void unlockWithPassword(const QString& password);
+    // Only while re-authentication is pending: as unlockWithPassword, and
+    // restamps lastActivityTime.
+    void reauthenticateWithPassword(const QString& password);
+    // Only while re-authentication is pending: the vault's biometric unlock;
+    // a failure shows the vault's own message and stays pending.
+    void reauthenticateWithBiometrics();
+    void attemptBiometricUnlock();
+    // Biometric re-authentication when it is pending and available.
+    void autoUnlockIfPossible();
+    // Lifts the lock on sensitive items: at once when no check is required,
+    // else after the device owner's check; failures show in errorMessage.
+    void unlockSensitiveContentAccess();
+    void relockSensitiveContentAccess();
+
+    // Retention. Stores the policy; unlimited stops the schedule, a limited
+    // one plans the next cleanup an hour from now (never at once).
+    void updateHistoryRetentionPolicy(HistoryRetentionPolicy policy);
+    bool isRetentionCleanupRunning() const { return isRetentionCleanupRunning_; }
+    bool isRetentionCleanupScheduled() const { return historyRetentionCleanupTimer_.isPending(); }
+    // The idle rule: in encrypted mode, unlocked, with the idle lock on, locks
+    // when the smaller of the desktop's idle time and the time since the last
+    // re-authentication reaches the configured minutes.
+    void checkIdleTimeout();
+    // Drops the key and every decrypted trace of the history, stops capture.
+    void lockForReauthentication();
+
     // --- Migration ---
 
     bool isMigrating() const { return isMigrating_; }
@@ -469,7 +578,7 @@ public:
     const QList<AppCapturePolicyRule>& appCapturePolicies() const { return appCapturePolicies_; }
     // Stores the list (removing the key when it is empty) and rebuilds the capture-rule index.
     void setAppCapturePolicies(QList<AppCapturePolicyRule> rules);
-    // Trimmed and lower-cased.
+    // Trimmed, then lower-cased as search text (normalizeForSearch).
     static QString normalizeBundleId(const QString& bundleId);
     // The stored rules: none for no or undecodable data; otherwise one per
     // normalized, non-empty identifier (a later rule replacing an earlier
@@ -602,6 +711,8 @@ signals:
     void idleTimeoutEnabledChanged();
     void idleTimeoutMinutesChanged();
     void sidebarAutoHideChanged();
+    // Vault lock.
+    void isUnlockInProgressChanged();
 
 private:
     // Stores a changed value and announces it; true when it changed.
@@ -744,6 +855,34 @@ private:
 
     // Automated-run diagnostics.
     std::int64_t uitestTimestampOffset_ = 0;
+
+    // Vault lock, idle lock, sensitive reveal, capture rules and retention.
+    static void sortAppCapturePolicies(QList<AppCapturePolicyRule>& rules);
+    void invalidateSensitiveItemCache(std::int64_t contentId);
+    void writeContentSensitiveFlag(std::int64_t contentId, bool isSensitive);
+    void setUnlockInProgress(bool value);
+    // Runs a key step of the vault off the main thread; done gets its error
+    // (null on success) on the main thread.
+    void runVaultKeyStep(std::function<void(EncryptionManaging&)> step, std::function<void(std::exception_ptr)> done);
+    // Completes every unlock: the at-rest pass, then completeUnlock(); dropped
+    // when the store generation moved meanwhile.
+    void onUnlocked();
+    void completeUnlock();
+    // Retention: the model's creation starts the schedule; the timer runs the cycle.
+    void configureRetentionCleanupScheduleOnLaunch();
+    void scheduleRetentionCleanup(std::int64_t atMillis);
+    void stopRetentionCleanupSchedule();
+    void runRetentionCleanupCycle();
+    void finishRetentionCleanupCycle(const std::vector<qint64>& removedContentIds);
+    // Milliseconds the user has been idle by the desktop, else by our own windows.
+    std::int64_t systemIdleMillis();
+    std::shared_ptr<StoreWorkRunners> storeWorkRunners_;
+    std::shared_ptr<Pasteboard> pasteboard_;
+    std::shared_ptr<IdleTime> idleTime_;
+    std::unique_ptr<OwnInputIdleTime> ownInputIdleTime_;
+    bool loggedIdleFallback_ = false;
+    std::shared_ptr<DeviceOwnerAuthenticator> deviceOwnerAuthenticator_;
+    bool isUnlockInProgress_ = false;
 
     // Storage-mode switches and reset (AppModelStorageModes.cpp).
     void stopCaptureForModeChange();

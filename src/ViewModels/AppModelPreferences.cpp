@@ -7,8 +7,6 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
 
-#include <QCollator>
-
 #include <algorithm>
 #include <exception>
 
@@ -48,8 +46,6 @@ void AppModel::loadPreferences() {
     sidebarAutoHide_ = defaults.boolValue(sidebarAutoHideKey).value_or(true);
 }
 
-QString AppModel::normalizeBundleId(const QString& bundleId) { return bundleId.trimmed().toLower(); }
-
 QList<AppCapturePolicyRule> AppModel::loadAppCapturePolicies(const std::optional<QByteArray>& data) {
     if (!data) return {};
     QList<AppCapturePolicyRule> decoded;
@@ -71,12 +67,7 @@ QList<AppCapturePolicyRule> AppModel::loadAppCapturePolicies(const std::optional
         else
             rules << rule;
     }
-    QCollator collator;
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(rules.begin(), rules.end(), [&](const AppCapturePolicyRule& a, const AppCapturePolicyRule& b) {
-        return collator.compare(a.bundleId, b.bundleId) < 0;
-    });
+    sortAppCapturePolicies(rules);
     return rules;
 }
 

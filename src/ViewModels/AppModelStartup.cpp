@@ -5,12 +5,16 @@
 
 #include "Services/Storage/StoreThreadGuard.h"
 
+#include "Platform/DeviceOwnerAuthenticator.h"
+#include "Platform/IdleTime.h"
+#include "Platform/OwnInputIdleTime.h"
 #include "Platform/PrivateFile.h"
 #include "Platform/UserDefaults.h"
 #include "Services/Hotkeys/SidebarHotkeyManager.h"
 #include "Services/Security/EncryptionManaging.h"
 #include "Services/Storage/ClipStoring.h"
 #include "Services/Storage/StoreThreadGuard.h"
+#include "ViewModels/StoreWorkRunners.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -106,6 +110,11 @@ AppModel::AppModel(AppModelOptions options, QObject* parent)
       fileRevealer_(std::move(options.fileRevealer)),
       isMainWindowVisible_(std::move(options.isMainWindowVisible)) {
     lastActivityTime_ = timerSource_->monotonicMillis();
+    storeWorkRunners_ = std::make_shared<StoreWorkRunners>(2);
+    pasteboard_ = std::move(options.pasteboard);
+    idleTime_ = std::move(options.idleTime);
+    ownInputIdleTime_ = std::make_unique<OwnInputIdleTime>(timerSource_);
+    deviceOwnerAuthenticator_ = std::move(options.deviceOwnerAuthenticator);
     copySoundName_ = availableCopySounds().value(0, QStringLiteral("Pop"));
     trace(*this, QStringLiteral("AppModel init start"));
 
@@ -134,6 +143,7 @@ AppModel::AppModel(AppModelOptions options, QObject* parent)
 
     observeHotkeyPreference();
     updateCopySound();
+    configureRetentionCleanupScheduleOnLaunch();
 }
 
 void AppModel::resolveSecurityModeAndFirstScreen() {

@@ -7,6 +7,6 @@ PreviewCoordinator& PreviewCoordinator::shared() {
     return coordinator;
 }
 
-void PreviewCoordinator::dismiss() {}
+void PreviewCoordinator::dismiss() { ++dismissCount_; }
 
 }  // namespace kavra

@@ -10,6 +10,11 @@ public:
 
     // Closes the floating preview and forgets its item; safe without one.
     void dismiss();
+    // How many times dismiss() ran: what callers can observe until the window exists.
+    int dismissCount() const { return dismissCount_; }
+
+private:
+    int dismissCount_ = 0;
 };
 
 }  // namespace kavra

@@ -71,6 +71,9 @@ TEST_F(AppModelTest, StoredValuesLoadWithoutRunningObservers) {
                        appCapturePolicyRulesToJson({AppCapturePolicyRule{.bundleId = QStringLiteral("org.keepass"),
                                                                          .appName = std::nullopt,
                                                                          .action = AppCapturePolicyAction::ignore}}));
+    // The retention schedule of the launch keeps a stored time that is still ahead.
+    defaults().setDouble(AppModel::historyRetentionNextCleanupAtKey,
+                         static_cast<double>(clock->currentTimeMillis()) / 1000.0 + 1800);
     defaults().sync();
     const QByteArray before = fileBytes(defaults().filePath());
     loginItems->setStatus(LoginItemStatus::requiresApproval);

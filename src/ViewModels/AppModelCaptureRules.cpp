@@ -1,0 +1,181 @@
+// The capture rules (a stored list, sorted and unique, with an index), the
+// capture gate that skips the model's own clipboard writes, the explicit
+// sensitive marks and the sensitive-item check.
+#include "ViewModels/AppModel.h"
+
+#include "Application/LanguageManager.h"
+#include "Platform/Pasteboard.h"
+#include "Services/Search/SearchNormalization.h"
+#include "Services/Security/SensitiveContentDetector.h"
+#include "Services/Storage/ClipStoring.h"
+#include "ViewModels/StoreWorkRunners.h"
+
+#include <QCollator>
+#include <QLocale>
+
+#include <algorithm>
+#include <exception>
+
+namespace kavra {
+
+QString AppModel::normalizeBundleId(const QString& bundleId) { return normalizeForSearch(bundleId.trimmed()); }
+
+void AppModel::sortAppCapturePolicies(QList<AppCapturePolicyRule>& rules) {
+    // The file browser's order: case ignored, runs of digits by value. Qt's
+    // collator compares the C locale by code unit, so that one sorts as English.
+    const QLocale locale = QLocale().language() == QLocale::C ? QLocale(QLocale::English) : QLocale();
+    QCollator collator(locale);
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(rules.begin(), rules.end(), [&](const AppCapturePolicyRule& a, const AppCapturePolicyRule& b) {
+        return collator.compare(a.bundleId, b.bundleId) < 0;
+    });
+}
+
+void AppModel::upsertAppCapturePolicy(const QString& bundleId, const std::optional<QString>& appName,
+                                      AppCapturePolicyAction action) {
+    const QString normalized = normalizeBundleId(bundleId);
+    if (normalized.isEmpty()) return;
+    const AppCapturePolicyRule rule{.bundleId = normalized, .appName = appName, .action = action};
+    QList<AppCapturePolicyRule> rules = appCapturePolicies_;
+    const auto existing = std::find_if(rules.begin(), rules.end(),
+                                       [&](const AppCapturePolicyRule& kept) { return kept.bundleId == normalized; });
+    if (existing != rules.end()) {
+        *existing = rule;
+        setAppCapturePolicies(std::move(rules));
+        return;
+    }
+    rules << rule;
+    setAppCapturePolicies(rules);
+    sortAppCapturePolicies(rules);
+    setAppCapturePolicies(std::move(rules));
+}
+
+void AppModel::removeAppCapturePolicy(const QString& bundleId) {
+    const QString normalized = normalizeBundleId(bundleId);
+    if (normalized.isEmpty()) return;
+    QList<AppCapturePolicyRule> rules = appCapturePolicies_;
+    rules.removeIf([&](const AppCapturePolicyRule& rule) { return rule.bundleId == normalized; });
+    setAppCapturePolicies(std::move(rules));
+}
+
+void AppModel::clearAppCapturePolicies() { setAppCapturePolicies({}); }
+
+std::optional<AppCapturePolicyAction> AppModel::appCapturePolicyAction(const std::optional<QString>& bundleId) const {
+    if (!bundleId) return std::nullopt;
+    const QString normalized = normalizeBundleId(*bundleId);
+    if (normalized.isEmpty()) return std::nullopt;
+    const auto found = appCapturePolicyIndex_.constFind(normalized);
+    if (found == appCapturePolicyIndex_.constEnd()) return std::nullopt;
+    return *found;
+}
+
+bool AppModel::shouldIgnoreClipboard(const std::optional<QString>& bundleId) const {
+    return appCapturePolicyAction(bundleId) == AppCapturePolicyAction::ignore;
+}
+
+bool AppModel::shouldTreatClipboardAsSensitive(const std::optional<QString>& bundleId) const {
+    return appCapturePolicyAction(bundleId) == AppCapturePolicyAction::sensitive;
+}
+
+bool AppModel::shouldIgnoreMarkedSensitiveClipboard() const {
+    return sensitiveMarkerHandling_ == SensitiveClipboardMarkerHandling::ignore;
+}
+
+// --- Capture gate ---
+
+bool AppModel::shouldCaptureClipboard(std::optional<std::int64_t> pasteboardChangeCount) {
+    if (suppressedPasteboardChangeCount_ && pasteboardChangeCount) {
+        if (*suppressedPasteboardChangeCount_ == *pasteboardChangeCount) {
+            suppressedPasteboardChangeCount_.reset();
+            return false;  // our own write
+        }
+        // A newer change: our write was seen already or replaced.
+        if (*suppressedPasteboardChangeCount_ < *pasteboardChangeCount) suppressedPasteboardChangeCount_.reset();
+    }
+    return !isCapturePaused_;
+}
+
+void AppModel::suppressNextClipboardCaptureEvent() {
+    if (lastPasteboardWriteChangeCount_)
+        suppressedPasteboardChangeCount_ = lastPasteboardWriteChangeCount_;
+    else
+        suppressedPasteboardChangeCount_ = pasteboard_ ? pasteboard_->changeCount() : 0;
+}
+
+// --- Explicit marks ---
+
+void AppModel::invalidateSensitiveItemCache(std::int64_t contentId) {
+    sensitiveItemCache_.remove(SensitivityCacheKey{.contentId = contentId, .hydrated = false});
+    sensitiveItemCache_.remove(SensitivityCacheKey{.contentId = contentId, .hydrated = true});
+}
+
+void AppModel::markContentSensitive(std::int64_t contentId) {
+    if (contentId < 1) return;
+    QSet<std::int64_t> ids = explicitlySensitiveContentIds_;
+    ids.insert(contentId);
+    setExplicitlySensitiveContentIds(std::move(ids));
+    invalidateSensitiveItemCache(contentId);
+    writeContentSensitiveFlag(contentId, true);
+}
+
+void AppModel::removeSensitiveContentMark(std::int64_t contentId) {
+    if (contentId < 1) return;
+    QSet<std::int64_t> ids = explicitlySensitiveContentIds_;
+    ids.remove(contentId);
+    setExplicitlySensitiveContentIds(std::move(ids));
+    invalidateSensitiveItemCache(contentId);
+    writeContentSensitiveFlag(contentId, false);
+}
+
+void AppModel::removeSensitiveContentMarks(const QSet<std::int64_t>& contentIds) {
+    if (contentIds.isEmpty()) return;
+    QSet<std::int64_t> ids = explicitlySensitiveContentIds_;
+    for (const std::int64_t id : contentIds) ids.remove(id);
+    setExplicitlySensitiveContentIds(std::move(ids));
+    for (const std::int64_t id : contentIds) invalidateSensitiveItemCache(id);
+}
+
+void AppModel::writeContentSensitiveFlag(std::int64_t contentId, bool isSensitive) {
+    if (!store_) return;
+    // Off the main thread: the store queue may be busy with a long search.
+    // The in-memory mark already answers isSensitiveItem meanwhile.
+    std::shared_ptr<ClipStoring> store = store_;
+    storeWorkRunners_->runStoreWork<std::optional<QString>>(
+        this,
+        [store = std::move(store), contentId, isSensitive]() mutable -> std::optional<QString> {
+            try {
+                store->setContentSensitive(contentId, isSensitive);
+                return std::nullopt;
+            } catch (const std::exception& error) {
+                return QString::fromUtf8(error.what());
+            }
+        },
+        [this, isSensitive](std::optional<QString> failure) {
+            if (!failure) return;
+            showTransientError(isSensitive ? localized("Failed to mark clip sensitive: %@", {*failure})
+                                           : localized("Failed to update sensitive flag: %@", {*failure}));
+        });
+}
+
+// --- Sensitive items ---
+
+bool AppModel::isSensitiveItem(const ClipListItem& item) {
+    if (item.isSensitive) return true;
+    if (explicitlySensitiveContentIds_.contains(item.contentId)) return true;
+    if (appCapturePolicyAction(item.appBundle) == AppCapturePolicyAction::sensitive) return true;
+    const SensitivityCacheKey key{.contentId = item.contentId, .hydrated = item.isFullyHydrated};
+    if (const auto cached = sensitiveItemCache_.value(key)) return *cached;
+    const auto holdsSecret = [](const std::optional<QString>& text) {
+        return text && SensitiveContentDetector::containsSensitiveData(*text);
+    };
+    const bool verdict = holdsSecret(item.textContent) || holdsSecret(item.ocrText);
+    sensitiveItemCache_.insert(key, verdict, 1);
+    return verdict;
+}
+
+bool AppModel::isSensitiveItemLocked(const ClipListItem& item) {
+    return sensitiveRevealRequiresAuth_ && !sensitiveRevealUnlocked_ && isSensitiveItem(item);
+}
+
+}  // namespace kavra
