@@ -236,6 +236,8 @@ Data stored as plain text.</translation>
     <message>
         <source>Failed to prepare migration: </source>
         <translation>Failed to prepare migration: </translation>
+    </message>
+    <message>
         <source>Failed to mark clip sensitive: %@</source>
         <translation>Failed to mark clip sensitive: %@</translation>
     </message>

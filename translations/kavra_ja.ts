@@ -236,6 +236,8 @@ Data stored as plain text.</source>
     <message>
         <source>Failed to prepare migration: </source>
         <translation>移行を準備できませんでした: </translation>
+    </message>
+    <message>
         <source>Failed to mark clip sensitive: %@</source>
         <translation>クリップを機密としてマークできませんでした: %@</translation>
     </message>

@@ -236,6 +236,8 @@ Data stored as plain text.</source>
     <message>
         <source>Failed to prepare migration: </source>
         <translation>无法准备迁移：</translation>
+    </message>
+    <message>
         <source>Failed to mark clip sensitive: %@</source>
         <translation>无法将剪贴内容标记为敏感：%@</translation>
     </message>

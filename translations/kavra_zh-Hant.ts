@@ -236,6 +236,8 @@ Data stored as plain text.</source>
     <message>
         <source>Failed to prepare migration: </source>
         <translation>無法準備遷移：</translation>
+    </message>
+    <message>
         <source>Failed to mark clip sensitive: %@</source>
         <translation>無法將剪貼內容標記為敏感：%@</translation>
     </message>
