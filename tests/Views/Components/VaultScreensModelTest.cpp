@@ -1,0 +1,155 @@
+// The vault screens over the real model, store and vault on scratch folders
+// (the vault's rounds made small by the fixture).
+#include "ViewModels/AppModelFixture.h"
+#include "Views/Components/ModeCard.h"
+#include "Views/Components/ModePickerView.h"
+#include "Views/Components/UnlockView.h"
+#include "Views/Components/VaultScreenBindings.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+using namespace kavra;
+using namespace kavra::test;
+
+namespace {
+
+class VaultScreensModelTest : public AppModelTest {
+protected:
+    ~VaultScreensModelTest() override {
+        unlockView.reset();
+        picker.reset();
+    }
+
+    UnlockView& showUnlockView() {
+        unlockView.reset(makeUnlockView(*model, Theme::light()));
+        unlockView->show();
+        return *unlockView;
+    }
+    void showPicker() {
+        picker.reset(makeModePickerView(*model, Theme::light()));
+        picker->show();
+    }
+
+    QLineEdit* field(const char* placeholder) const {
+        for (QLineEdit* edit : unlockView->findChildren<QLineEdit*>())
+            if (edit->isVisible() && edit->placeholderText() == QLatin1String(placeholder)) return edit;
+        return nullptr;
+    }
+    QPushButton* button(const QString& text) const {
+        for (QPushButton* candidate : unlockView->findChildren<QPushButton*>())
+            if (candidate->isVisible() &&
+                QString(candidate->text()).replace(QStringLiteral("&&"), QStringLiteral("&")) == text)
+                return candidate;
+        return nullptr;
+    }
+    void unlockWith(const QString& password) {
+        QLineEdit* edit = field("Enter Password");
+        ASSERT_NE(edit, nullptr);
+        edit->setText(password);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!model->isUnlockInProgress(), 10000);
+    }
+
+    std::unique_ptr<UnlockView> unlockView;
+    std::unique_ptr<ModePickerView> picker;
+};
+
+TEST_F(VaultScreensModelTest, PlainCardOpensTheHistoryWithCaptureRunning) {
+    defaults().setBool(AppModel::onboardingCompletedKey, true);
+    makeModel();
+    ASSERT_TRUE(model->showModePicker());
+    showPicker();
+    QTest::mouseClick(picker->findChild<ModeCard*>(QStringLiteral("ModeCard_Plain")), Qt::LeftButton);
+    EXPECT_FALSE(model->showModePicker());
+    EXPECT_TRUE(model->isUnlocked());
+    EXPECT_NE(model->store(), nullptr);
+    EXPECT_NE(model->monitor(), nullptr);
+}
+
+TEST_F(VaultScreensModelTest, EncryptedCardLeadsToSetupAndCreatingTheVaultUnlocks) {
+    defaults().setBool(AppModel::onboardingCompletedKey, true);
+    makeModel();
+    showPicker();
+    QTest::mouseClick(picker->findChild<ModeCard*>(QStringLiteral("ModeCard_Encrypted")), Qt::LeftButton);
+    ASSERT_FALSE(model->showModePicker());
+    ASSERT_FALSE(model->isUnlocked());
+
+    UnlockView& view = showUnlockView();
+    ASSERT_TRUE(view.inputs().needsSetup);
+    field("Password")->setText(QStringLiteral("correct horse"));
+    field("Confirm password")->setText(QStringLiteral("correct horse"));
+    QTest::mouseClick(button(QStringLiteral("Create Vault & Encrypt")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(model->isUnlocked(), 10000);
+    EXPECT_FALSE(model->needsSetup());
+    EXPECT_FALSE(model->errorMessage());
+    EXPECT_NE(model->monitor(), nullptr);
+}
+
+TEST_F(VaultScreensModelTest, AfterARestartAWrongPasswordFailsAndTheRightOneOpens) {
+    seedDatabase(SecurityMode::encrypted);
+    createVault();
+    SecurityModeManager::set(SecurityMode::encrypted);
+    makeModel();
+    ASSERT_FALSE(model->isUnlocked());
+    UnlockView& view = showUnlockView();
+    ASSERT_FALSE(view.inputs().needsSetup);
+
+    unlockWith(QStringLiteral("wrong horse"));
+    ASSERT_TRUE(model->errorMessage());
+    EXPECT_TRUE(model->errorMessage()->startsWith(QStringLiteral("Unlock failed: ")));
+    EXPECT_GT(model->errorMessage()->size(), QStringLiteral("Unlock failed: ").size());
+    EXPECT_FALSE(model->errorMessage()->contains(QStringLiteral("wrong horse")));
+    EXPECT_EQ(view.inputs().errorMessage, model->errorMessage());
+    EXPECT_FALSE(model->isUnlocked());
+    EXPECT_EQ(field("Enter Password")->text(), "wrong horse");
+
+    unlockWith(QStringLiteral("correct horse"));
+    QTRY_VERIFY_WITH_TIMEOUT(model->isUnlocked(), 10000);
+}
+
+TEST_F(VaultScreensModelTest, EraseAllDataRemovesBothFoldersAndTheSecretsAndShowsTheChoice) {
+    seedDatabase(SecurityMode::plain);
+    seedDatabase(SecurityMode::encrypted);
+    createVault();
+    SecurityModeManager::set(SecurityMode::encrypted);
+    makeModel();
+    showUnlockView();
+    QTest::mouseClick(button(QStringLiteral("Forgot Password?")), Qt::LeftButton);
+    auto* box = unlockView->findChild<QMessageBox*>();
+    ASSERT_NE(box, nullptr);
+    for (QAbstractButton* candidate : box->buttons())
+        if (candidate->text() == QLatin1String("Erase All Data")) QTest::mouseClick(candidate, Qt::LeftButton);
+
+    EXPECT_FALSE(QFileInfo::exists(modeFolder(SecurityMode::plain)));
+    EXPECT_FALSE(QFileInfo::exists(modeFolder(SecurityMode::encrypted)));
+    EXPECT_TRUE(secrets->items().isEmpty());
+    EXPECT_TRUE(model->showModePicker());
+    EXPECT_FALSE(model->isUnlocked());
+}
+
+TEST_F(VaultScreensModelTest, TheBiometricButtonAfterAnIdleLockReportsItIsUnavailable) {
+    seedDatabase(SecurityMode::encrypted);
+    createVault();
+    SecurityModeManager::set(SecurityMode::encrypted);
+    makeModel();
+    model->setNeedsReauthentication(true);
+    UnlockView& view = showUnlockView();
+    ASSERT_EQ(view.inputs().biometricButton, BiometricButton::shown);
+    QPushButton* biometric = nullptr;
+    for (QPushButton* candidate : view.findChildren<QPushButton*>())
+        if (candidate->isVisible() && candidate->text().isEmpty()) biometric = candidate;
+    ASSERT_NE(biometric, nullptr);
+    QTest::mouseClick(biometric, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(model->errorMessage().has_value(), 5000);
+    EXPECT_EQ(*model->errorMessage(), QStringLiteral("Biometric unlock is not available on this device."));
+    EXPECT_FALSE(model->isUnlocked());
+}
+
+}  // namespace
