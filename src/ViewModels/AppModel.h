@@ -12,6 +12,7 @@
 #include "Services/Clipboard/PasteQueue.h"
 #include "Services/System/LoginItemManaging.h"
 #include "ViewModels/AppModelDependencies.h"
+#include "ViewModels/ClipboardContentSnapshot.h"
 #include "ViewModels/ResultsController.h"
 #include "ViewModels/Theme.h"
 #include "ViewModels/UITestConfig.h"
@@ -657,6 +658,14 @@ public:
     // again), and ends locked on the mode choice.
     void resetEverything();
 
+    // --- Main window: the pasteboard inspector (AppModelMainWindow.cpp) ---
+
+    // The snapshot the main window's inspector shows; none closes it.
+    const std::optional<ClipboardContentSnapshot>& clipboardContentSnapshot() const {
+        return clipboardContentSnapshot_;
+    }
+    void setClipboardContentSnapshot(std::optional<ClipboardContentSnapshot> snapshot);
+
 signals:
     void isUnlockedChanged();
     void needsSetupChanged();
@@ -713,6 +722,9 @@ signals:
     void sidebarAutoHideChanged();
     // Vault lock.
     void isUnlockInProgressChanged();
+
+    // Main window.
+    void clipboardContentSnapshotChanged();
 
 private:
     // Stores a changed value and announces it; true when it changed.
@@ -891,6 +903,9 @@ private:
     // Drops the store and waits until the last reference of the model's own is released.
     void closeStoreBeforeErasing();
     void resetPreferencesToDefaults();
+
+    // Main window.
+    std::optional<ClipboardContentSnapshot> clipboardContentSnapshot_;
 };
 
 }  // namespace kavra
