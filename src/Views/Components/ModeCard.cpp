@@ -1,8 +1,7 @@
 #include "Views/Components/ModeCard.h"
 
-#include "Views/Components/SymbolImage.h"
+#include "Views/Components/SymbolIcons.h"
 #include "Views/Components/TextLabel.h"
-#include "Views/Components/ThemeRoles.h"
 
 #include <QEnterEvent>
 #include <QGraphicsDropShadowEffect>
@@ -28,25 +27,25 @@ ModeCard::ModeCard(ModeCardContent content, std::function<void()> action, Theme 
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(content_.title);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    borderColor_ = borderColor(theme_);
+    borderColor_ = theme_.border;
 
     auto* symbol = new QLabel(this);
     symbol->setAttribute(Qt::WA_TransparentForMouseEvents);
     symbol->setAlignment(Qt::AlignCenter);
-    symbol->setPixmap(symbolImage(content_.icon, kSymbolPoints, content_.color, devicePixelRatioF()));
+    symbol->setPixmap(symbolPixmap(content_.icon, content_.color, kSymbolPoints, devicePixelRatioF()));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(16);
     layout->addWidget(symbol);
-    for (QLabel* text : {makeTextLabel(content_.title, 17, QFont::Bold, theme_.text, this),
-                         makeTextLabel(content_.description, 12, QFont::Normal, theme_.secondaryText, this)}) {
+    for (QLabel* text : {makeTextLabel(content_.title, 17, QFont::Bold, theme_.textPrimary, this),
+                         makeTextLabel(content_.description, 12, QFont::Normal, theme_.textSecondary, this)}) {
         // Clicks on the texts belong to the card.
         text->setAttribute(Qt::WA_TransparentForMouseEvents);
         layout->addWidget(text);
     }
 
     auto* shadow = new QGraphicsDropShadowEffect(this);
-    QColor shadowTint = shadowColor(theme_);
+    QColor shadowTint = theme_.shadow;
     shadowTint.setAlphaF(0.2);
     shadow->setColor(shadowTint);
     shadow->setBlurRadius(10);
@@ -80,7 +79,7 @@ void ModeCard::paintEvent(QPaintEvent*) {
         QRectF(rect()).adjusted(kBorderWidth / 2, kBorderWidth / 2, -kBorderWidth / 2, -kBorderWidth / 2);
     QPainterPath shape;
     shape.addRoundedRect(box, kCornerRadius, kCornerRadius);
-    painter.fillPath(shape, panelColor(theme_));
+    painter.fillPath(shape, theme_.panel);
     painter.setPen(QPen(borderColor_, kBorderWidth));
     painter.drawPath(shape);
 }
@@ -100,7 +99,7 @@ void ModeCard::setHovered(bool hovered) {
     isHovered_ = hovered;
     borderAnimation_->stop();
     borderAnimation_->setStartValue(borderColor_);
-    borderAnimation_->setEndValue(hovered ? theme_.accent : borderColor(theme_));
+    borderAnimation_->setEndValue(hovered ? theme_.accent : theme_.border);
     borderAnimation_->start();
 }
 

@@ -17,7 +17,7 @@ struct ModeCardContent {
     QString title;
     // May hold a line break.
     QString description;
-    // A symbol name of SymbolImage.
+    // A symbol name of SymbolIcons.
     QString icon;
     QColor color;
 };

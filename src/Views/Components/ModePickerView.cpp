@@ -60,9 +60,9 @@ void ModePickerView::rebuildContent() {
     auto* header = new QVBoxLayout;
     header->setSpacing(8);
     header->addWidget(
-        makeTextLabel(localized(QStringLiteral("Choose Security Mode")), 26, QFont::Bold, theme_.text, content));
+        makeTextLabel(localized(QStringLiteral("Choose Security Mode")), 26, QFont::Bold, theme_.textPrimary, content));
     header->addWidget(makeTextLabel(localized(QStringLiteral("Select how you want to store your clipboard history.")),
-                                    15, QFont::Normal, theme_.secondaryText, content));
+                                    15, QFont::Normal, theme_.textSecondary, content));
 
     auto* encrypted =
         new ModeCard({.title = localized(QStringLiteral("Encrypted")),
@@ -91,7 +91,7 @@ void ModePickerView::rebuildContent() {
     stack->addLayout(cards);
     stack->addWidget(
         makeTextLabel(localized(QStringLiteral("You can switch modes later. Data will be migrated automatically.")), 10,
-                      QFont::Normal, theme_.secondaryText, content));
+                      QFont::Normal, theme_.textSecondary, content));
     stack->addStretch();
     layout()->addWidget(content);
 }

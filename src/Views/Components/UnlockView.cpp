@@ -1,8 +1,7 @@
 #include "Views/Components/UnlockView.h"
 
 #include "Application/LanguageManager.h"
-#include "Views/Components/SymbolImage.h"
-#include "Views/Components/ThemeRoles.h"
+#include "Views/Components/SymbolIcons.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -59,7 +58,7 @@ QPixmap lockBadge(const QString& symbol, const QColor& accent, qreal devicePixel
     painter.setBrush(withAlpha(accent, 0.1));
     painter.drawEllipse(QRectF(0, 0, kCirclePoints, kCirclePoints));
     const int offset = (kCirclePoints - kSymbolPoints) / 2;
-    painter.drawPixmap(offset, offset, symbolImage(symbol, kSymbolPoints, accent, devicePixelRatio));
+    painter.drawPixmap(offset, offset, symbolPixmap(symbol, accent, kSymbolPoints, devicePixelRatio));
     return badge;
 }
 
@@ -226,33 +225,32 @@ void UnlockView::applyTheme() {
     QPalette page = palette();
     page.setColor(QPalette::Window, theme_.background);
     setPalette(page);
-    const QColor panel = withAlpha(panelColor(theme_), 0.92);
+    const QColor panel = theme_.panel;
     card_->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 24px; }")
                              .arg(QStringLiteral("UnlockCard"), rgba(panel)));
-    static_cast<QGraphicsDropShadowEffect*>(card_->graphicsEffect())->setColor(withAlpha(shadowColor(theme_), 0.2));
-    title_->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(theme_.text)));
-    subtitle_->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(theme_.secondaryText)));
+    static_cast<QGraphicsDropShadowEffect*>(card_->graphicsEffect())->setColor(withAlpha(theme_.shadow, 0.2));
+    title_->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(theme_.textPrimary)));
+    subtitle_->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(theme_.textSecondary)));
     const QString prominent =
         QStringLiteral(
             "QPushButton { background: %1; color: %2; border: none; border-radius: 8px; padding: 6px 18px; }"
             "QPushButton:disabled { background: %3; color: %4; }")
-            .arg(rgba(theme_.accent), rgba(accentTextColor(theme_)), rgba(withAlpha(theme_.accent, 0.35)),
-                 rgba(withAlpha(accentTextColor(theme_), 0.8)));
+            .arg(rgba(theme_.accent), rgba(theme_.accentText), rgba(withAlpha(theme_.accent, 0.35)),
+                 rgba(withAlpha(theme_.accentText, 0.8)));
     createButton_->setStyleSheet(prominent);
     unlockButton_->setStyleSheet(prominent);
     biometricButton_->setStyleSheet(
         QStringLiteral("QPushButton { background: transparent; border: 1px solid %1; border-radius: 8px; "
                        "padding: 6px 12px; }")
-            .arg(rgba(borderColor(theme_))));
+            .arg(rgba(theme_.border)));
     forgotButton_->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; color: %1; }")
-                                     .arg(rgba(theme_.secondaryText)));
-    errorBox_->setStyleSheet(QStringLiteral("QLabel { color: #E5484D; background: %1; border-radius: 8px; "
-                                            "padding: 8px; }")
-                                 .arg(rgba(QColor(0xE5, 0x48, 0x4D, 26))));
+                                     .arg(rgba(theme_.textSecondary)));
+    errorBox_->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; padding: 8px; }")
+                                 .arg(rgba(theme_.destructive), rgba(withAlpha(theme_.destructive, 0.1))));
     const QString fieldStyle = QStringLiteral(
                                    "QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 6px; "
                                    "padding: 5px 8px; }")
-                                   .arg(rgba(theme_.background), rgba(theme_.text), rgba(borderColor(theme_)));
+                                   .arg(rgba(theme_.background), rgba(theme_.textPrimary), rgba(theme_.border));
     password_->setStyleSheet(fieldStyle);
     confirm_->setStyleSheet(fieldStyle);
 }
@@ -289,7 +287,8 @@ void UnlockView::refreshTexts() {
     // "&&" shows the ampersand itself rather than a keyboard mnemonic.
     createButton_->setText(localized(QStringLiteral("Create Vault & Encrypt")).replace(u'&', QStringLiteral("&&")));
     unlockButton_->setText(localized(QStringLiteral("Unlock")));
-    biometricButton_->setIcon(QIcon(symbolImage(QStringLiteral("touchid"), 20, theme_.text, devicePixelRatioF())));
+    biometricButton_->setIcon(
+        QIcon(symbolPixmap(QStringLiteral("touchid"), theme_.textPrimary, 20, devicePixelRatioF())));
     biometricButton_->setIconSize(QSize(20, 20));
     forgotButton_->setText(localized(QStringLiteral("Forgot Password?")));
 }
