@@ -327,7 +327,16 @@ void UnlockView::openResetConfirmation() {
     box->addButton(localized(QStringLiteral("Cancel")), QMessageBox::RejectRole);
     QPushButton* erase = box->addButton(localized(QStringLiteral("Erase All Data")), QMessageBox::DestructiveRole);
     connect(box, &QMessageBox::buttonClicked, this, [this, erase](QAbstractButton* clicked) {
-        if (clicked == erase && actions_.onReset) actions_.onReset();
+        if (clicked != erase) return;
+        // After the alert has closed: the erase makes the owner replace its
+        // views (a language reset rebuilds the window), which must not delete
+        // the alert inside its own click.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (actions_.onReset) actions_.onReset();
+            },
+            Qt::QueuedConnection);
     });
     resetConfirmation_ = box;
     box->open();

@@ -42,7 +42,8 @@ struct UnlockViewInputs {
 };
 
 // Where the view's actions go. Each is called on the main thread at most once
-// per press or Return, with the password exactly as typed. The owner may hide
+// per press or Return, with the password exactly as typed; onReset just after
+// the erase confirmation has closed. The owner may hide
 // the view from inside an action but must not delete it there (deleteLater is
 // fine).
 struct UnlockViewActions {

@@ -210,7 +210,7 @@ TEST_F(UnlockViewTest, ForgotPasswordAsksFirstAndOnlyEraseResets) {
                   QString(choice) == "Cancel" ? QMessageBox::RejectRole : QMessageBox::DestructiveRole);
         QTest::mouseClick(pressed, Qt::LeftButton);
         EXPECT_FALSE(view->showResetConfirmation());
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
     }
     EXPECT_EQ(host.resets, 1);
     EXPECT_TRUE(host.setups.isEmpty() && host.unlocks.isEmpty());
