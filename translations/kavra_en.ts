@@ -216,6 +216,131 @@
     <message>
         <source>Clipboard changed while preparing this clip. Please try again.</source>
         <translation>Clipboard changed while preparing this clip. Please try again.</translation>
+        <source>Migrating...</source>
+        <translation>Migrating...</translation>
+    </message>
+    <message>
+        <source>Setup Secure Vault</source>
+        <translation>Setup Secure Vault</translation>
+    </message>
+    <message>
+        <source>Welcome Back</source>
+        <translation>Welcome Back</translation>
+    </message>
+    <message>
+        <source>Encrypting %@ clips...</source>
+        <translation>Encrypting %@ clips...</translation>
+    </message>
+    <message>
+        <source>Create a password to encrypt your clipboard history.</source>
+        <translation>Create a password to encrypt your clipboard history.</translation>
+    </message>
+    <message>
+        <source>Enter your password to access your clipboard history.</source>
+        <translation>Enter your password to access your clipboard history.</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>Confirm password</source>
+        <translation>Confirm password</translation>
+    </message>
+    <message>
+        <source>Create Vault &amp; Encrypt</source>
+        <translation>Create Vault &amp; Encrypt</translation>
+    </message>
+    <message>
+        <source>Enter Password</source>
+        <translation>Enter Password</translation>
+    </message>
+    <message>
+        <source>Unlock</source>
+        <translation>Unlock</translation>
+    </message>
+    <message>
+        <source>Forgot Password?</source>
+        <translation>Forgot Password?</translation>
+    </message>
+    <message>
+        <source>Reset Everything?</source>
+        <translation>Reset Everything?</translation>
+    </message>
+    <message>
+        <source>This will delete all your clipboard history and settings. This cannot be undone.</source>
+        <translation>This will delete all your clipboard history and settings. This cannot be undone.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Erase All Data</source>
+        <translation>Erase All Data</translation>
+    </message>
+    <message>
+        <source>Choose Security Mode</source>
+        <translation>Choose Security Mode</translation>
+    </message>
+    <message>
+        <source>Select how you want to store your clipboard history.</source>
+        <translation>Select how you want to store your clipboard history.</translation>
+    </message>
+    <message>
+        <source>Encrypted</source>
+        <translation>Encrypted</translation>
+    </message>
+    <message>
+        <source>Protected with password. Best for sensitive data.</source>
+        <translation>Protected with password. Best for sensitive data.</translation>
+    </message>
+    <message>
+        <source>Follow System</source>
+        <extracomment>Language option to follow system settings</extracomment>
+        <translation>Follow System</translation>
+    </message>
+    <message>
+        <source>Search clips... (use @app, AND/OR, &quot;quotes&quot;)</source>
+        <translation>Search clips... (use @app, AND/OR, &quot;quotes&quot;)</translation>
+    </message>
+    <message>
+        <source>Search clips... (plain mode)</source>
+        <translation>Search clips... (plain mode)</translation>
+    </message>
+    <message>
+        <source>Rich</source>
+        <translation>Rich</translation>
+    </message>
+    <message>
+        <source>Plain</source>
+        <translation>Plain</translation>
+    </message>
+    <message>
+        <source>Fast access without a password.
+Data stored as plain text.</source>
+        <translation>Fast access without a password.
+Data stored as plain text.</translation>
+    </message>
+    <message>
+        <source>You can switch modes later. Data will be migrated automatically.</source>
+        <translation>You can switch modes later. Data will be migrated automatically.</translation>
+    </message>
+    <message>
+        <source>Finish import or export before switching modes.</source>
+        <translation>Finish import or export before switching modes.</translation>
+    </message>
+    <message>
+        <source>Unlock before switching modes.</source>
+        <translation>Unlock before switching modes.</translation>
+    </message>
+    <message>
+        <source>Finish import or export before resetting.</source>
+        <translation>Finish import or export before resetting.</translation>
+    </message>
+    <message>
+        <source>Failed to prepare migration: </source>
+        <translation>Failed to prepare migration: </translation>
     </message>
     <message>
         <source>Failed to mark clip sensitive: %@</source>
@@ -257,22 +382,6 @@
         <translation>Follow System</translation>
     </message>
     <message>
-        <source>Search clips... (use @app, AND/OR, &quot;quotes&quot;)</source>
-        <translation>Search clips... (use @app, AND/OR, &quot;quotes&quot;)</translation>
-    </message>
-    <message>
-        <source>Search clips... (plain mode)</source>
-        <translation>Search clips... (plain mode)</translation>
-    </message>
-    <message>
-        <source>Rich</source>
-        <translation>Rich</translation>
-    </message>
-    <message>
-        <source>Plain</source>
-        <translation>Plain</translation>
-    </message>
-    <message>
         <source>No matching apps</source>
         <translation>No matching apps</translation>
     </message>
@@ -307,14 +416,6 @@
     <message>
         <source>Get Started</source>
         <translation>Get Started</translation>
-    </message>
-    <message>
-        <source>Encrypted</source>
-        <translation>Encrypted</translation>
-    </message>
-    <message>
-        <source>Unlock</source>
-        <translation>Unlock</translation>
     </message>
     <message>
         <source>Incorrect password. Try again.</source>

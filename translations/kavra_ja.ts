@@ -216,6 +216,131 @@
     <message>
         <source>Clipboard changed while preparing this clip. Please try again.</source>
         <translation>このクリップの準備中にクリップボードが変更されました。もう一度お試しください。</translation>
+        <source>Migrating...</source>
+        <translation>移行中...</translation>
+    </message>
+    <message>
+        <source>Setup Secure Vault</source>
+        <translation>安全な保管庫を設定</translation>
+    </message>
+    <message>
+        <source>Welcome Back</source>
+        <translation>おかえりなさい</translation>
+    </message>
+    <message>
+        <source>Encrypting %@ clips...</source>
+        <translation>%@ 件のクリップを暗号化しています...</translation>
+    </message>
+    <message>
+        <source>Create a password to encrypt your clipboard history.</source>
+        <translation>クリップボード履歴を暗号化するパスワードを作成してください。</translation>
+    </message>
+    <message>
+        <source>Enter your password to access your clipboard history.</source>
+        <translation>クリップボード履歴を開くにはパスワードを入力してください。</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>パスワード</translation>
+    </message>
+    <message>
+        <source>Confirm password</source>
+        <translation>パスワードを確認</translation>
+    </message>
+    <message>
+        <source>Create Vault &amp; Encrypt</source>
+        <translation>保管庫を作成して暗号化</translation>
+    </message>
+    <message>
+        <source>Enter Password</source>
+        <translation>パスワードを入力</translation>
+    </message>
+    <message>
+        <source>Unlock</source>
+        <translation>ロック解除</translation>
+    </message>
+    <message>
+        <source>Forgot Password?</source>
+        <translation>パスワードをお忘れですか？</translation>
+    </message>
+    <message>
+        <source>Reset Everything?</source>
+        <translation>すべてをリセットしますか？</translation>
+    </message>
+    <message>
+        <source>This will delete all your clipboard history and settings. This cannot be undone.</source>
+        <translation>クリップボード履歴と設定がすべて削除されます。この操作は取り消せません。</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Erase All Data</source>
+        <translation>すべてのデータを消去</translation>
+    </message>
+    <message>
+        <source>Choose Security Mode</source>
+        <translation>セキュリティモードを選択</translation>
+    </message>
+    <message>
+        <source>Select how you want to store your clipboard history.</source>
+        <translation>クリップボード履歴の保存方法を選択してください。</translation>
+    </message>
+    <message>
+        <source>Encrypted</source>
+        <translation>暗号化</translation>
+    </message>
+    <message>
+        <source>Protected with password. Best for sensitive data.</source>
+        <translation>パスワードで保護されます。機密データに最適です。</translation>
+    </message>
+    <message>
+        <source>Follow System</source>
+        <extracomment>Language option to follow system settings</extracomment>
+        <translation>システムに従う</translation>
+    </message>
+    <message>
+        <source>Search clips... (use @app, AND/OR, &quot;quotes&quot;)</source>
+        <translation>クリップを検索... (@app、AND/OR、&quot;引用符&quot; が使えます)</translation>
+    </message>
+    <message>
+        <source>Search clips... (plain mode)</source>
+        <translation>クリップを検索... (プレーンモード)</translation>
+    </message>
+    <message>
+        <source>Rich</source>
+        <translation>リッチ</translation>
+    </message>
+    <message>
+        <source>Plain</source>
+        <translation>プレーン</translation>
+    </message>
+    <message>
+        <source>Fast access without a password.
+Data stored as plain text.</source>
+        <translation>パスワードなしですばやくアクセス。
+データはプレーンテキストで保存されます。</translation>
+    </message>
+    <message>
+        <source>You can switch modes later. Data will be migrated automatically.</source>
+        <translation>モードは後から切り替えられます。データは自動的に移行されます。</translation>
+    </message>
+    <message>
+        <source>Finish import or export before switching modes.</source>
+        <translation>モードを切り替える前に読み込みまたは書き出しを完了してください。</translation>
+    </message>
+    <message>
+        <source>Unlock before switching modes.</source>
+        <translation>モードを切り替える前にロックを解除してください。</translation>
+    </message>
+    <message>
+        <source>Finish import or export before resetting.</source>
+        <translation>リセットする前に読み込みまたは書き出しを完了してください。</translation>
+    </message>
+    <message>
+        <source>Failed to prepare migration: </source>
+        <translation>移行を準備できませんでした: </translation>
     </message>
     <message>
         <source>Failed to mark clip sensitive: %@</source>
@@ -257,22 +382,6 @@
         <translation>システムに従う</translation>
     </message>
     <message>
-        <source>Search clips... (use @app, AND/OR, &quot;quotes&quot;)</source>
-        <translation>クリップを検索... (@app、AND/OR、&quot;引用符&quot; が使えます)</translation>
-    </message>
-    <message>
-        <source>Search clips... (plain mode)</source>
-        <translation>クリップを検索... (プレーンモード)</translation>
-    </message>
-    <message>
-        <source>Rich</source>
-        <translation>リッチ</translation>
-    </message>
-    <message>
-        <source>Plain</source>
-        <translation>プレーン</translation>
-    </message>
-    <message>
         <source>No matching apps</source>
         <translation>一致するアプリはありません</translation>
     </message>
@@ -307,14 +416,6 @@
     <message>
         <source>Get Started</source>
         <translation>はじめる</translation>
-    </message>
-    <message>
-        <source>Encrypted</source>
-        <translation>暗号化</translation>
-    </message>
-    <message>
-        <source>Unlock</source>
-        <translation>ロック解除</translation>
     </message>
     <message>
         <source>Incorrect password. Try again.</source>

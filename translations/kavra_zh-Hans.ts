@@ -216,6 +216,131 @@
     <message>
         <source>Clipboard changed while preparing this clip. Please try again.</source>
         <translation>准备此剪辑时剪贴板已更改。请重试。</translation>
+        <source>Migrating...</source>
+        <translation>正在迁移...</translation>
+    </message>
+    <message>
+        <source>Setup Secure Vault</source>
+        <translation>设置安全保险库</translation>
+    </message>
+    <message>
+        <source>Welcome Back</source>
+        <translation>欢迎回来</translation>
+    </message>
+    <message>
+        <source>Encrypting %@ clips...</source>
+        <translation>正在加密 %@ 条剪贴内容...</translation>
+    </message>
+    <message>
+        <source>Create a password to encrypt your clipboard history.</source>
+        <translation>创建一个密码来加密你的剪贴板历史。</translation>
+    </message>
+    <message>
+        <source>Enter your password to access your clipboard history.</source>
+        <translation>输入密码以访问你的剪贴板历史。</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>密码</translation>
+    </message>
+    <message>
+        <source>Confirm password</source>
+        <translation>确认密码</translation>
+    </message>
+    <message>
+        <source>Create Vault &amp; Encrypt</source>
+        <translation>创建保险库并加密</translation>
+    </message>
+    <message>
+        <source>Enter Password</source>
+        <translation>输入密码</translation>
+    </message>
+    <message>
+        <source>Unlock</source>
+        <translation>解锁</translation>
+    </message>
+    <message>
+        <source>Forgot Password?</source>
+        <translation>忘记密码？</translation>
+    </message>
+    <message>
+        <source>Reset Everything?</source>
+        <translation>要重置所有内容吗？</translation>
+    </message>
+    <message>
+        <source>This will delete all your clipboard history and settings. This cannot be undone.</source>
+        <translation>这将删除你的所有剪贴板历史和设置。此操作无法撤销。</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Erase All Data</source>
+        <translation>抹掉所有数据</translation>
+    </message>
+    <message>
+        <source>Choose Security Mode</source>
+        <translation>选择安全模式</translation>
+    </message>
+    <message>
+        <source>Select how you want to store your clipboard history.</source>
+        <translation>选择剪贴板历史的存储方式。</translation>
+    </message>
+    <message>
+        <source>Encrypted</source>
+        <translation>加密</translation>
+    </message>
+    <message>
+        <source>Protected with password. Best for sensitive data.</source>
+        <translation>由密码保护。最适合敏感数据。</translation>
+    </message>
+    <message>
+        <source>Follow System</source>
+        <extracomment>Language option to follow system settings</extracomment>
+        <translation>跟随系统</translation>
+    </message>
+    <message>
+        <source>Search clips... (use @app, AND/OR, &quot;quotes&quot;)</source>
+        <translation>搜索剪贴... (可用 @app、AND/OR、&quot;引号&quot;)</translation>
+    </message>
+    <message>
+        <source>Search clips... (plain mode)</source>
+        <translation>搜索剪贴... (普通模式)</translation>
+    </message>
+    <message>
+        <source>Rich</source>
+        <translation>高级</translation>
+    </message>
+    <message>
+        <source>Plain</source>
+        <translation>普通</translation>
+    </message>
+    <message>
+        <source>Fast access without a password.
+Data stored as plain text.</source>
+        <translation>无需密码即可快速访问。
+数据以纯文本存储。</translation>
+    </message>
+    <message>
+        <source>You can switch modes later. Data will be migrated automatically.</source>
+        <translation>你可以稍后切换模式。数据会自动迁移。</translation>
+    </message>
+    <message>
+        <source>Finish import or export before switching modes.</source>
+        <translation>请先完成导入或导出再切换模式。</translation>
+    </message>
+    <message>
+        <source>Unlock before switching modes.</source>
+        <translation>请先解锁再切换模式。</translation>
+    </message>
+    <message>
+        <source>Finish import or export before resetting.</source>
+        <translation>请先完成导入或导出再重置。</translation>
+    </message>
+    <message>
+        <source>Failed to prepare migration: </source>
+        <translation>无法准备迁移：</translation>
     </message>
     <message>
         <source>Failed to mark clip sensitive: %@</source>
@@ -257,22 +382,6 @@
         <translation>跟随系统</translation>
     </message>
     <message>
-        <source>Search clips... (use @app, AND/OR, &quot;quotes&quot;)</source>
-        <translation>搜索剪贴... (可用 @app、AND/OR、&quot;引号&quot;)</translation>
-    </message>
-    <message>
-        <source>Search clips... (plain mode)</source>
-        <translation>搜索剪贴... (普通模式)</translation>
-    </message>
-    <message>
-        <source>Rich</source>
-        <translation>高级</translation>
-    </message>
-    <message>
-        <source>Plain</source>
-        <translation>普通</translation>
-    </message>
-    <message>
         <source>No matching apps</source>
         <translation>没有匹配的应用</translation>
     </message>
@@ -307,14 +416,6 @@
     <message>
         <source>Get Started</source>
         <translation>开始使用</translation>
-    </message>
-    <message>
-        <source>Encrypted</source>
-        <translation>加密</translation>
-    </message>
-    <message>
-        <source>Unlock</source>
-        <translation>解锁</translation>
     </message>
     <message>
         <source>Incorrect password. Try again.</source>

@@ -216,6 +216,131 @@
     <message>
         <source>Clipboard changed while preparing this clip. Please try again.</source>
         <translation>準備此剪輯時剪貼簿已變更。請再試一次。</translation>
+        <source>Migrating...</source>
+        <translation>正在遷移...</translation>
+    </message>
+    <message>
+        <source>Setup Secure Vault</source>
+        <translation>設定安全保險庫</translation>
+    </message>
+    <message>
+        <source>Welcome Back</source>
+        <translation>歡迎回來</translation>
+    </message>
+    <message>
+        <source>Encrypting %@ clips...</source>
+        <translation>正在加密 %@ 則剪貼內容...</translation>
+    </message>
+    <message>
+        <source>Create a password to encrypt your clipboard history.</source>
+        <translation>建立一組密碼來加密你的剪貼簿歷史。</translation>
+    </message>
+    <message>
+        <source>Enter your password to access your clipboard history.</source>
+        <translation>輸入密碼以存取你的剪貼簿歷史。</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>密碼</translation>
+    </message>
+    <message>
+        <source>Confirm password</source>
+        <translation>確認密碼</translation>
+    </message>
+    <message>
+        <source>Create Vault &amp; Encrypt</source>
+        <translation>建立保險庫並加密</translation>
+    </message>
+    <message>
+        <source>Enter Password</source>
+        <translation>輸入密碼</translation>
+    </message>
+    <message>
+        <source>Unlock</source>
+        <translation>解鎖</translation>
+    </message>
+    <message>
+        <source>Forgot Password?</source>
+        <translation>忘記密碼？</translation>
+    </message>
+    <message>
+        <source>Reset Everything?</source>
+        <translation>要重置所有內容嗎？</translation>
+    </message>
+    <message>
+        <source>This will delete all your clipboard history and settings. This cannot be undone.</source>
+        <translation>這將刪除你所有的剪貼簿歷史與設定。此操作無法復原。</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Erase All Data</source>
+        <translation>清除所有資料</translation>
+    </message>
+    <message>
+        <source>Choose Security Mode</source>
+        <translation>選擇安全模式</translation>
+    </message>
+    <message>
+        <source>Select how you want to store your clipboard history.</source>
+        <translation>選擇剪貼簿歷史的儲存方式。</translation>
+    </message>
+    <message>
+        <source>Encrypted</source>
+        <translation>加密</translation>
+    </message>
+    <message>
+        <source>Protected with password. Best for sensitive data.</source>
+        <translation>以密碼保護。最適合敏感資料。</translation>
+    </message>
+    <message>
+        <source>Follow System</source>
+        <extracomment>Language option to follow system settings</extracomment>
+        <translation>跟隨系統</translation>
+    </message>
+    <message>
+        <source>Search clips... (use @app, AND/OR, &quot;quotes&quot;)</source>
+        <translation>搜尋剪貼... (可用 @app、AND/OR、&quot;引號&quot;)</translation>
+    </message>
+    <message>
+        <source>Search clips... (plain mode)</source>
+        <translation>搜尋剪貼... (一般模式)</translation>
+    </message>
+    <message>
+        <source>Rich</source>
+        <translation>進階</translation>
+    </message>
+    <message>
+        <source>Plain</source>
+        <translation>一般</translation>
+    </message>
+    <message>
+        <source>Fast access without a password.
+Data stored as plain text.</source>
+        <translation>無需密碼即可快速存取。
+資料以純文字儲存。</translation>
+    </message>
+    <message>
+        <source>You can switch modes later. Data will be migrated automatically.</source>
+        <translation>你可以稍後切換模式。資料會自動遷移。</translation>
+    </message>
+    <message>
+        <source>Finish import or export before switching modes.</source>
+        <translation>請先完成匯入或匯出再切換模式。</translation>
+    </message>
+    <message>
+        <source>Unlock before switching modes.</source>
+        <translation>請先解鎖再切換模式。</translation>
+    </message>
+    <message>
+        <source>Finish import or export before resetting.</source>
+        <translation>請先完成匯入或匯出再重置。</translation>
+    </message>
+    <message>
+        <source>Failed to prepare migration: </source>
+        <translation>無法準備遷移：</translation>
     </message>
     <message>
         <source>Failed to mark clip sensitive: %@</source>
@@ -257,22 +382,6 @@
         <translation>跟隨系統</translation>
     </message>
     <message>
-        <source>Search clips... (use @app, AND/OR, &quot;quotes&quot;)</source>
-        <translation>搜尋剪貼... (可用 @app、AND/OR、&quot;引號&quot;)</translation>
-    </message>
-    <message>
-        <source>Search clips... (plain mode)</source>
-        <translation>搜尋剪貼... (一般模式)</translation>
-    </message>
-    <message>
-        <source>Rich</source>
-        <translation>進階</translation>
-    </message>
-    <message>
-        <source>Plain</source>
-        <translation>一般</translation>
-    </message>
-    <message>
         <source>No matching apps</source>
         <translation>沒有相符的 App</translation>
     </message>
@@ -307,14 +416,6 @@
     <message>
         <source>Get Started</source>
         <translation>開始使用</translation>
-    </message>
-    <message>
-        <source>Encrypted</source>
-        <translation>加密</translation>
-    </message>
-    <message>
-        <source>Unlock</source>
-        <translation>解鎖</translation>
     </message>
     <message>
         <source>Incorrect password. Try again.</source>

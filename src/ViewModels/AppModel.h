@@ -727,6 +727,26 @@ public:
     // Recognizes the text of a captured image (filled by text recognition).
     void enqueueImageOCR(const QByteArray& data, std::int64_t contentId, const std::shared_ptr<ClipStoring>& store,
                          SensitiveContentHandling handling, std::uint64_t storeGeneration);
+    // --- Storage-mode switches and reset (AppModelStorageModes.cpp) ---
+    // Stand-ins until the migration lands: they do what the storage-mode
+    // choice needs, with no store open; with one open they refuse in
+    // errorMessage and change nothing.
+
+    // Refused while a data transfer runs. Clears the vault, needs setup,
+    // locks, makes both modes encrypted, opens the encrypted store locked and
+    // leaves the mode choice.
+    void switchToEncryptedMode();
+    // Refused while a data transfer runs or a store is open but locked. Makes
+    // both modes plain, leaves the mode choice and opens the plain store
+    // unlocked, with capture and the main search.
+    void switchToPlainMode();
+    // Refused ("Finish import or export before resetting.") while a data
+    // transfer runs. Otherwise stops capture, empties both lists, ends any
+    // migration, drops the store, deletes both mode folders, the vault's
+    // secret items, the stored mode and every preference (defaults applied
+    // again), and ends locked on the mode choice.
+    void resetEverything();
+
     // --- Main window: the pasteboard inspector (AppModelMainWindow.cpp) ---
 
     // The snapshot the main window's inspector shows; none closes it.
@@ -791,6 +811,7 @@ signals:
     void sidebarAutoHideChanged();
     // Vault lock.
     void isUnlockInProgressChanged();
+
     // Main window.
     void clipboardContentSnapshotChanged();
 
@@ -997,6 +1018,15 @@ private:
                               const std::optional<ClipListItem>& item, bool recognize);
     void failCaptureWrite(const CaptureWrite& write, const QString& description);
     std::deque<std::shared_ptr<PendingCapture>> pendingCaptures_;  // accepted, in arrival order
+
+    // Storage-mode switches and reset (AppModelStorageModes.cpp).
+    void stopCaptureForModeChange();
+    // True (with the message set) when a store is open.
+    bool refuseModeSwitchWithOpenStore();
+    // Drops the store and waits until the last reference of the model's own is released.
+    void closeStoreBeforeErasing();
+    void resetPreferencesToDefaults();
+
     // Main window.
     std::optional<ClipboardContentSnapshot> clipboardContentSnapshot_;
 };

@@ -5,12 +5,15 @@
 #include "Services/Search/RichSearchSyntax.h"
 #include "ViewModels/AppModel.h"
 #include "Views/ClipboardContentView.h"
+#include "Views/Components/ModePickerView.h"
 #include "Views/Components/SearchFieldWithModeView.h"
 #include "Views/Components/SidebarFilterBar.h"
 #include "Views/Components/StyleSheet.h"
 #include "Views/Components/SymbolIcons.h"
 #include "Views/Components/TextStyle.h"
 #include "Views/Components/TransientErrorToast.h"
+#include "Views/Components/UnlockView.h"
+#include "Views/Components/VaultScreenBindings.h"
 #include "Views/PreviewDetailView.h"
 #include "Views/ScreenStandIns.h"
 #include "Views/Theming.h"
@@ -19,10 +22,34 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace kavra {
+
+namespace {
+
+// An action the window's owner leaves out goes to the model's own operation.
+ContentScreenActions withModelOperations(ContentScreenActions actions, AppModel& model) {
+    QPointer<AppModel> target(&model);
+    const auto orModel = [&target](auto& action, auto call) {
+        if (!action)
+            action = [target, call](auto&&... arguments) {
+                if (target) ((*target).*call)(arguments...);
+            };
+    };
+    orModel(actions.switchToEncryptedMode, &AppModel::switchToEncryptedMode);
+    orModel(actions.switchToPlainMode, &AppModel::switchToPlainMode);
+    orModel(actions.initializeVault, &AppModel::initializeVault);
+    orModel(actions.unlockWithPassword, &AppModel::unlockWithPassword);
+    orModel(actions.attemptBiometricUnlock, &AppModel::reauthenticateWithBiometrics);
+    orModel(actions.resetEverything, &AppModel::resetEverything);
+    orModel(actions.autoUnlockIfPossible, &AppModel::autoUnlockIfPossible);
+    return actions;
+}
+
+}  // namespace
 
 // The local key monitor: sees each key-down of the application once (as its
 // window receives it) and hands it to the view.
@@ -46,7 +73,7 @@ ContentView::ContentView(AppModel& model, ResultsController& mainResults, std::s
       model_(model),
       mainResults_(mainResults),
       appearance_(std::move(appearance)),
-      actions_(std::move(actions)) {
+      actions_(withModelOperations(std::move(actions), model)) {
     setObjectName(QStringLiteral("ContentView"));
     setMinimumSize(960, 720);
     setLocale(kavra::locale(model_.appLanguage()));
@@ -56,17 +83,32 @@ ContentView::ContentView(AppModel& model, ResultsController& mainResults, std::s
     column->addWidget(screens_);
 
     onboardingPage_ = makeOnboardingStandIn([this] { model_.completeOnboarding(); }, screens_);
-    modePickerPage_ = makeModePickerStandIn(actions_.switchToEncryptedMode, actions_.switchToPlainMode, screens_);
+    modePickerView_ =
+        new ModePickerView(actions_.switchToEncryptedMode, actions_.switchToPlainMode, activeTheme(), screens_);
+    modePickerPage_ = modePickerView_;
+    unlockView_ = new UnlockView(unlockViewInputs(model_),
+                                 {.onSetup = actions_.initializeVault,
+                                  .onUnlock = actions_.unlockWithPassword,
+                                  // Only after an idle lock does the biometric unlock act.
+                                  .onBiometric =
+                                      [this] {
+                                          if (model_.needsReauthentication()) actions_.attemptBiometricUnlock();
+                                      },
+                                  .onReset = actions_.resetEverything},
+                                 activeTheme(), screens_);
+    unlockPage_ = unlockView_;
     migrationHoldPage_ = makeMigrationHoldStandIn(screens_);
     mainContentPage_ = buildMainContent();
     noticePage_ = buildPasswordPromptNotice();
-    for (QWidget* page : {onboardingPage_, modePickerPage_, migrationHoldPage_, mainContentPage_, noticePage_})
+    for (QWidget* page :
+         {onboardingPage_, modePickerPage_, migrationHoldPage_, mainContentPage_, noticePage_, unlockPage_})
         screens_->addWidget(page);
 
     for (auto signal :
          {&AppModel::showOnboardingChanged, &AppModel::showModePickerChanged, &AppModel::isUnlockedChanged,
           &AppModel::isMigratingChanged, &AppModel::isPasswordPromptPresentedChanged, &AppModel::needsSetupChanged,
-          &AppModel::migrationTotalChanged})
+          &AppModel::migrationTotalChanged, &AppModel::isUnlockInProgressChanged,
+          &AppModel::needsReauthenticationChanged})
         connect(&model_, signal, this, &ContentView::updateScreen);
     seenErrorMessage_ = model_.errorMessage();
     connect(&model_, &AppModel::errorMessageChanged, this, [this] {
@@ -113,6 +155,8 @@ Theme ContentView::activeTheme() const {
 
 void ContentView::updateTheme() {
     applyTheme(this, activeTheme(), model_.preferredColorSchemeOverride());
+    unlockView_->setTheme(activeTheme());
+    modePickerView_->setTheme(activeTheme());
     restyleChrome();
 }
 
@@ -125,31 +169,7 @@ ContentScreen ContentView::chooseScreen() const {
 
 void ContentView::updateScreen() {
     const ContentScreen next = chooseScreen();
-    if (next == ContentScreen::unlock) {
-        const UnlockScreenInputs inputs{
-            .needsSetup = model_.needsSetup(),
-            .isMigrating = model_.isMigrating(),
-            .migrationCount = model_.migrationTotal(),
-            .errorMessage = model_.errorMessageText(),
-            .onSetup = actions_.initializeVault,
-            .onUnlock = actions_.unlockWithPassword,
-            .onBiometric = actions_.attemptBiometricUnlock,
-            .onReset = actions_.resetEverything,
-        };
-        const QString key = QStringLiteral("%1|%2|%3|%4")
-                                .arg(inputs.needsSetup)
-                                .arg(inputs.isMigrating)
-                                .arg(inputs.migrationCount)
-                                .arg(inputs.errorMessage);
-        if (!unlockPage_ || key != unlockInputsKey_) {
-            delete unlockPage_;
-            unlockPage_ = makeUnlockStandIn(inputs, screens_);
-            unlockInputsKey_ = key;
-            screens_->addWidget(unlockPage_);
-            ThemeChangeEvent event;
-            QCoreApplication::sendEvent(unlockPage_, &event);
-        }
-    }
+    if (next == ContentScreen::unlock) unlockView_->setInputs(unlockViewInputs(model_));
     QWidget* page = nullptr;
     switch (next) {
         case ContentScreen::onboarding: page = onboardingPage_; break;

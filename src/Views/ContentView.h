@@ -21,6 +21,8 @@ class QVBoxLayout;
 namespace kavra {
 
 class AppModel;
+class ModePickerView;
+class UnlockView;
 class ClipboardContentView;
 class PreviewDetailView;
 class ResultsController;
@@ -29,9 +31,9 @@ class SidebarFilterBar;
 class SystemAppearance;
 class TransientErrorToast;
 
-// The model's lock, unlock and storage-mode operations the screens call. The
-// model gains them with the vault's lifecycle; until then the window wires
-// what exists and an empty one does nothing.
+// The model's lock, unlock and storage-mode operations the screens call; one
+// left empty calls the model's operation of that name (the biometric one
+// reauthenticateWithBiometrics).
 struct ContentScreenActions {
     std::function<void()> switchToEncryptedMode;
     std::function<void()> switchToPlainMode;
@@ -165,7 +167,8 @@ private:
     QWidget* mainContentPage_ = nullptr;
     QWidget* noticePage_ = nullptr;
     QWidget* unlockPage_ = nullptr;
-    QString unlockInputsKey_;
+    ModePickerView* modePickerView_ = nullptr;
+    UnlockView* unlockView_ = nullptr;
 
     // Main content.
     QWidget* toolbar_ = nullptr;

@@ -3,6 +3,7 @@
 #include "Application/LanguageManager.h"
 #include "Views/AppSettingsCoordinator.h"
 #include "Views/Components/SearchFieldWithModeView.h"
+#include "Views/Components/UnlockView.h"
 #include "Views/Theming.h"
 
 #include <QKeyEvent>
@@ -66,8 +67,10 @@ TEST_F(ContentViewScreens, TheUnlockScreenGetsTheMigrationStateAndCountAndComple
     model->setMigrating(true);
     ASSERT_EQ(content().currentScreen(), ContentScreen::unlock);
     QWidget* unlock = content().currentScreenWidget();
-    EXPECT_TRUE(unlock->property("isMigrating").toBool());
-    EXPECT_EQ(unlock->property("migrationCount").toLongLong(), 42);
+    auto* unlockView = qobject_cast<UnlockView*>(unlock);
+    ASSERT_NE(unlockView, nullptr);
+    EXPECT_TRUE(unlockView->inputs().isMigrating);
+    EXPECT_EQ(unlockView->inputs().migrationCount, 42);
 
     model->setShowModePicker(true);
     model->setShowOnboarding(true);

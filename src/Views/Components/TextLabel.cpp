@@ -1,0 +1,24 @@
+#include "Views/Components/TextLabel.h"
+
+#include <QLabel>
+
+namespace kavra {
+
+QLabel* makeTextLabel(const QString& text, int pointSize, QFont::Weight weight, const QColor& color, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    QFont font = label->font();
+    font.setPointSize(pointSize);
+    font.setWeight(weight);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    // Inside a button a child would draw in the button's text role.
+    label->setForegroundRole(QPalette::WindowText);
+    return label;
+}
+
+}  // namespace kavra
