@@ -21,6 +21,16 @@ bool& guiApplicationRequested() {
 }
 }  // namespace
 
+ApplicationFactory& applicationFactory() {
+    static ApplicationFactory factory = nullptr;
+    return factory;
+}
+
+bool requestApplication(ApplicationFactory factory) {
+    applicationFactory() = factory;
+    return true;
+}
+
 bool requestGuiApplication() {
     guiApplicationRequested() = true;
     return true;
@@ -32,7 +42,10 @@ int main(int argc, char** argv) {
     // Store calls on a GUI thread abort; suites with a QCoreApplication only are never stopped.
     qputenv("KAVRA_STORE_GUI_THREAD_GUARD", "1");
     std::unique_ptr<QCoreApplication> app;
-    if (kavra::test::guiApplicationRequested()) {
+    if (kavra::test::applicationFactory()) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        app.reset(kavra::test::applicationFactory()(argc, argv));
+    } else if (kavra::test::guiApplicationRequested()) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         app = std::make_unique<QGuiApplication>(argc, argv);
     } else {
