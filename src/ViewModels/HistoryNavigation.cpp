@@ -96,7 +96,8 @@ void HistoryNavigation::presentPreview(const ClipListItem& item) {
     const qint64 eventId = item.id;
     QPointer<HistoryNavigation> self(this);
     source_.fetchEventDetails(eventId, [self, eventId](std::optional<ClipListItem> loaded) {
-        if (!self || !loaded || !self->previewItem_ || self->previewItem_->id != eventId) return;
+        if (!self || !loaded || loaded->id != eventId || !self->previewItem_ || self->previewItem_->id != eventId)
+            return;
         self->setPreviewItem(std::move(loaded));
     });
 }
