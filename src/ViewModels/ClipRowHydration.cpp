@@ -113,6 +113,13 @@ bool shouldHydrateVisibleItem(const ClipRowConfiguration& configuration, bool ha
     return !ClipRowSearch::searchSnippet(item, configuration).has_value();
 }
 
+bool needsFullClip(const ClipRowConfiguration& configuration, bool hasHydrateFunction, std::optional<bool> installed) {
+    const ClipListItem& item = configuration.item;
+    if (item.isFullyHydrated || !hasHydrateFunction) return false;
+    return shouldHydrateStoredAppIcon(item, installed) ||
+           shouldHydrateVisibleItem(configuration, hasHydrateFunction, installed);
+}
+
 namespace {
 template <typename T>
 std::optional<T> firstPresent(const std::optional<T>& preferred, const std::optional<T>& other) {

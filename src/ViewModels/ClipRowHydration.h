@@ -77,6 +77,9 @@ namespace ClipRowHydration {
 bool shouldHydrateStoredAppIcon(const ClipListItem& item, std::optional<bool> installed);
 bool shouldHydrateVisibleItem(const ClipRowConfiguration& configuration, bool hasHydrateFunction,
                               std::optional<bool> installed);
+// Whether the row loads its full clip: for a missing application's stored
+// icon (locked sensitive rows too), or for the search.
+bool needsFullClip(const ClipRowConfiguration& configuration, bool hasHydrateFunction, std::optional<bool> installed);
 // Field by field; the base's text wins while it already gives a snippet.
 ClipListItem mergedHydratedItem(const ClipListItem& base, const ClipListItem& loaded,
                                 const ClipRowConfiguration& configuration);

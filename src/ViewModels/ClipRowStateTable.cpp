@@ -118,8 +118,7 @@ void ClipRowStateTable::hydrate(qint64 eventId) {
         if (!installed) installedApps_.request(*item.appBundle);
     }
     const ClipRowActions actions = hooks_.actions(item);
-    if (!ClipRowHydration::shouldHydrateVisibleItem(configuration, static_cast<bool>(actions.hydrateItem), installed))
-        return;
+    if (!ClipRowHydration::needsFullClip(configuration, static_cast<bool>(actions.hydrateItem), installed)) return;
     const std::uint64_t ticket = found->hydrationTicket;
     actions.hydrateItem(item.id, [this, eventId, ticket](std::optional<ClipListItem> loaded) {
         auto row = rows_.find(eventId);
