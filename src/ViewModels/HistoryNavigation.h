@@ -48,19 +48,19 @@ public:
     // What the navigation reads and calls of its list. Empty functions act
     // as nothing / false.
     struct Source {
-        std::function<const QList<ClipListItem>&()> rows;
-        std::function<QString()> searchQuery;
-        std::function<bool()> isShowingContext;
-        std::function<qint64()> contextSessionToken;
-        std::function<std::optional<qint64>()> contextScrollTargetId;
-        std::function<void()> clearContextScrollTarget;
-        std::function<void()> exitContextHistory;
-        std::function<bool()> acceptSelectedAppSuggestion;
-        std::function<bool(int delta)> moveAppSuggestionSelection;
-        std::function<void(const ClipListItem&)> loadMoreIfNeeded;
-        std::function<bool()> isUnlocked;
+        std::function<const QList<ClipListItem>&()> rows{};
+        std::function<QString()> searchQuery{};
+        std::function<bool()> isShowingContext{};
+        std::function<qint64()> contextSessionToken{};
+        std::function<std::optional<qint64>()> contextScrollTargetId{};
+        std::function<void()> clearContextScrollTarget{};
+        std::function<void()> exitContextHistory{};
+        std::function<bool()> acceptSelectedAppSuggestion{};
+        std::function<bool(int delta)> moveAppSuggestionSelection{};
+        std::function<void(const ClipListItem&)> loadMoreIfNeeded{};
+        std::function<bool()> isUnlocked{};
         // Loads the full record of a previewed clip; calls back once on the main thread.
-        std::function<void(qint64 eventId, std::function<void(std::optional<ClipListItem>)>)> fetchEventDetails;
+        std::function<void(qint64 eventId, std::function<void(std::optional<ClipListItem>)>)> fetchEventDetails{};
     };
 
     HistoryNavigation(Source source, std::shared_ptr<TimerSource> timers, QObject* parent = nullptr);

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QFontMetrics>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -43,7 +44,13 @@ QString boundedPrefix(const QString& text, qsizetype limit) {
 
 QString formattedTimestamp(qint64 eventTimeMillis) {
     const QDateTime time = QDateTime::fromMSecsSinceEpoch(eventTimeMillis).toLocalTime();
-    return QLocale::system().toString(time, QLocale::ShortFormat);
+    const QLocale locale = QLocale::system();
+    // The short time style shows hours and minutes; some locales' short format carries seconds.
+    static const QRegularExpression seconds(QStringLiteral("[:.]?s+"));
+    QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
+    timeFormat.remove(seconds);
+    return locale.toString(time.date(), QLocale::ShortFormat) + u' ' +
+           locale.toString(time.time(), timeFormat.trimmed());
 }
 
 QList<HighlightSegment> highlightedSegments(qsizetype textLength, const QList<SearchTextRange>& ranges) {

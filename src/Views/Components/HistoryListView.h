@@ -31,13 +31,13 @@ class HistoryListView : public QListView, public ClipRowSource {
     Q_OBJECT
 public:
     struct Options {
-        std::optional<QString> accessibilityPrefix;  // "HistoryRow", "SidebarHistoryRow"
-        std::shared_ptr<TimerSource> timers;
+        std::optional<QString> accessibilityPrefix{};  // "HistoryRow", "SidebarHistoryRow"
+        std::shared_ptr<TimerSource> timers{};
         // The configuration and closures of the row at `row` now.
-        std::function<ClipRowConfiguration(const ClipListItem&, int row)> configure;
-        std::function<ClipRowActions(const ClipListItem&, int row)> actions;
+        std::function<ClipRowConfiguration(const ClipListItem&, int row)> configure{};
+        std::function<ClipRowActions(const ClipListItem&, int row)> actions{};
         // A row came on screen (the list's paging trigger).
-        std::function<void(const ClipListItem&)> rowAppeared;
+        std::function<void(const ClipListItem&)> rowAppeared{};
         RowThumbnailLoader* thumbnails = nullptr;     // none: fallback pictures only
         ClipRowIcons* icons = nullptr;                // none: the shared icons
         InstalledAppLookup* installedApps = nullptr;  // none: the shared look-up
