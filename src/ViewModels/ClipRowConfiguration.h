@@ -38,7 +38,8 @@ struct ClipRowConfiguration {
     bool alwaysShowHistory = true;
     bool previewActionUsesCopyIcon = false;
     QString previewActionAccessibilityIdentifier = QStringLiteral("PreviewClipButton");
-    QString previewActionAccessibilityLabel = QStringLiteral("Preview Clip");
+    // English: looked up in the display language when drawn.
+    QString previewActionAccessibilityLabel = QString::fromUtf8(QT_TRANSLATE_NOOP("Kavra", "Preview Clip"));
     std::optional<QString> searchQuery{};
     SearchExperienceMode searchMode = SearchExperienceMode::rich;
     std::optional<QString> accessibilityPrefix{};  // none: the row is no accessibility element

@@ -102,10 +102,14 @@ void HistoryListView::setTheme(const Theme& theme) {
 }
 
 void HistoryListView::refreshRows() {
-    delegate_->clearHeightCache();
-    scheduleDelayedItemsLayout();
     viewport()->update();
     states_->searchQueryChanged();
+}
+
+void HistoryListView::relayoutRows() {
+    delegate_->clearHeightCache();
+    scheduleDelayedItemsLayout();
+    refreshRows();
 }
 
 void HistoryListView::scrollToRow(int row, bool centred) {

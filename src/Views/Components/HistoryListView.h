@@ -57,8 +57,13 @@ public:
     void setListIdentity(const QString& identity);
     const QString& listIdentity() const { return identity_; }
     void setTheme(const Theme& theme);
-    // Repaints every row (its configuration changed: selection, query, queue…).
+    // Repaints the rows (their configuration changed: selection, queue…) and
+    // lets the rows on screen react to a changed query.
     void refreshRows();
+    // As refreshRows, and measures every row again (query, delete or lock changed).
+    void relayoutRows();
+    // Room kept free under the last row (for a footer over the list).
+    void setBottomInset(int inset) { setViewportMargins(0, 0, 0, inset); }
     void scrollToRow(int row, bool centred);
 
     // The ids of rows on screen plus the margin, in order.
