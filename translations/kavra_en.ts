@@ -128,6 +128,135 @@
         <translation>Kavra Clipboard Manager</translation>
     </message>
     <message>
+        <source>Follow System</source>
+        <extracomment>Language option to follow system settings</extracomment>
+        <translation>Follow System</translation>
+    </message>
+    <message>
+        <source>Search clips... (use @app, AND/OR, &quot;quotes&quot;)</source>
+        <translation>Search clips... (use @app, AND/OR, &quot;quotes&quot;)</translation>
+    </message>
+    <message>
+        <source>Search clips... (plain mode)</source>
+        <translation>Search clips... (plain mode)</translation>
+    </message>
+    <message>
+        <source>Rich</source>
+        <translation>Rich</translation>
+    </message>
+    <message>
+        <source>Plain</source>
+        <translation>Plain</translation>
+    </message>
+    <message>
+        <source>No matching apps</source>
+        <translation>No matching apps</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>Images</source>
+        <translation>Images</translation>
+    </message>
+    <message>
+        <source>Collapse</source>
+        <translation>Collapse</translation>
+    </message>
+    <message>
+        <source>Show delete actions</source>
+        <translation>Show delete actions</translation>
+    </message>
+    <message>
+        <source>Hide delete actions</source>
+        <translation>Hide delete actions</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Get Started</source>
+        <translation>Get Started</translation>
+    </message>
+    <message>
+        <source>Encrypted</source>
+        <translation>Encrypted</translation>
+    </message>
+    <message>
+        <source>Unlock</source>
+        <translation>Unlock</translation>
+    </message>
+    <message>
+        <source>View Clipboard Content</source>
+        <translation>View Clipboard Content</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>Finish encryption setup in the popup window.</source>
+        <translation>Finish encryption setup in the popup window.</translation>
+    </message>
+    <message>
+        <source>Debug</source>
+        <translation>Debug</translation>
+    </message>
+    <message>
+        <source>Reveal Database</source>
+        <translation>Reveal Database</translation>
+    </message>
+    <message>
+        <source>Delete Actions</source>
+        <translation>Delete Actions</translation>
+    </message>
+    <message>
+        <source>Onboarding</source>
+        <translation>Onboarding</translation>
+    </message>
+    <message>
+        <source>Reopen onboarding</source>
+        <translation>Reopen onboarding</translation>
+    </message>
+    <message>
+        <source>Open Settings</source>
+        <translation>Open Settings</translation>
+    </message>
+    <message>
+        <source>No Clips</source>
+        <translation>No Clips</translation>
+    </message>
+    <message>
+        <source>Copy something to get started.</source>
+        <translation>Copy something to get started.</translation>
+    </message>
+    <message>
+        <source>No text clips</source>
+        <translation>No text clips</translation>
+    </message>
+    <message>
+        <source>Try another filter.</source>
+        <translation>Try another filter.</translation>
+    </message>
+    <message>
+        <source>No images</source>
+        <translation>No images</translation>
+    </message>
+    <message>
+        <source>No results for &quot;%@&quot;</source>
+        <translation>No results for &quot;%@&quot;</translation>
+    </message>
+    <message>
         <source>Add to Paste Queue</source>
         <translation>Add to Paste Queue</translation>
     </message>

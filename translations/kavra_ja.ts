@@ -128,6 +128,135 @@
         <translation>Kavra クリップボードマネージャ</translation>
     </message>
     <message>
+        <source>Follow System</source>
+        <extracomment>Language option to follow system settings</extracomment>
+        <translation>システムに従う</translation>
+    </message>
+    <message>
+        <source>Search clips... (use @app, AND/OR, &quot;quotes&quot;)</source>
+        <translation>クリップを検索... (@app、AND/OR、&quot;引用符&quot; が使えます)</translation>
+    </message>
+    <message>
+        <source>Search clips... (plain mode)</source>
+        <translation>クリップを検索... (プレーンモード)</translation>
+    </message>
+    <message>
+        <source>Rich</source>
+        <translation>リッチ</translation>
+    </message>
+    <message>
+        <source>Plain</source>
+        <translation>プレーン</translation>
+    </message>
+    <message>
+        <source>No matching apps</source>
+        <translation>一致するアプリはありません</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>すべて</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>テキスト</translation>
+    </message>
+    <message>
+        <source>Images</source>
+        <translation>画像</translation>
+    </message>
+    <message>
+        <source>Collapse</source>
+        <translation>まとめる</translation>
+    </message>
+    <message>
+        <source>Show delete actions</source>
+        <translation>削除ボタンを表示</translation>
+    </message>
+    <message>
+        <source>Hide delete actions</source>
+        <translation>削除ボタンを隠す</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>閉じる</translation>
+    </message>
+    <message>
+        <source>Get Started</source>
+        <translation>はじめる</translation>
+    </message>
+    <message>
+        <source>Encrypted</source>
+        <translation>暗号化</translation>
+    </message>
+    <message>
+        <source>Unlock</source>
+        <translation>ロック解除</translation>
+    </message>
+    <message>
+        <source>View Clipboard Content</source>
+        <translation>クリップボードの内容を表示</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>種類</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>サイズ</translation>
+    </message>
+    <message>
+        <source>Finish encryption setup in the popup window.</source>
+        <translation>ポップアップウインドウで暗号化の設定を完了してください。</translation>
+    </message>
+    <message>
+        <source>Debug</source>
+        <translation>デバッグ</translation>
+    </message>
+    <message>
+        <source>Reveal Database</source>
+        <translation>データベースを表示</translation>
+    </message>
+    <message>
+        <source>Delete Actions</source>
+        <translation>削除操作</translation>
+    </message>
+    <message>
+        <source>Onboarding</source>
+        <translation>ガイド</translation>
+    </message>
+    <message>
+        <source>Reopen onboarding</source>
+        <translation>ガイドをもう一度開く</translation>
+    </message>
+    <message>
+        <source>Open Settings</source>
+        <translation>設定を開く</translation>
+    </message>
+    <message>
+        <source>No Clips</source>
+        <translation>クリップはありません</translation>
+    </message>
+    <message>
+        <source>Copy something to get started.</source>
+        <translation>何かをコピーして始めましょう。</translation>
+    </message>
+    <message>
+        <source>No text clips</source>
+        <translation>テキストのクリップはありません</translation>
+    </message>
+    <message>
+        <source>Try another filter.</source>
+        <translation>別のフィルタを試してください。</translation>
+    </message>
+    <message>
+        <source>No images</source>
+        <translation>画像はありません</translation>
+    </message>
+    <message>
+        <source>No results for &quot;%@&quot;</source>
+        <translation>&quot;%@&quot; の結果はありません</translation>
+    </message>
+    <message>
         <source>Add to Paste Queue</source>
         <translation>ペーストキューに追加</translation>
     </message>

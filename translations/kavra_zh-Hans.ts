@@ -128,6 +128,135 @@
         <translation>Kavra 剪贴板管理器</translation>
     </message>
     <message>
+        <source>Follow System</source>
+        <extracomment>Language option to follow system settings</extracomment>
+        <translation>跟随系统</translation>
+    </message>
+    <message>
+        <source>Search clips... (use @app, AND/OR, &quot;quotes&quot;)</source>
+        <translation>搜索剪贴... (可用 @app、AND/OR、&quot;引号&quot;)</translation>
+    </message>
+    <message>
+        <source>Search clips... (plain mode)</source>
+        <translation>搜索剪贴... (普通模式)</translation>
+    </message>
+    <message>
+        <source>Rich</source>
+        <translation>高级</translation>
+    </message>
+    <message>
+        <source>Plain</source>
+        <translation>普通</translation>
+    </message>
+    <message>
+        <source>No matching apps</source>
+        <translation>没有匹配的应用</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>全部</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>文本</translation>
+    </message>
+    <message>
+        <source>Images</source>
+        <translation>图片</translation>
+    </message>
+    <message>
+        <source>Collapse</source>
+        <translation>折叠</translation>
+    </message>
+    <message>
+        <source>Show delete actions</source>
+        <translation>显示删除操作</translation>
+    </message>
+    <message>
+        <source>Hide delete actions</source>
+        <translation>隐藏删除操作</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Get Started</source>
+        <translation>开始使用</translation>
+    </message>
+    <message>
+        <source>Encrypted</source>
+        <translation>加密</translation>
+    </message>
+    <message>
+        <source>Unlock</source>
+        <translation>解锁</translation>
+    </message>
+    <message>
+        <source>View Clipboard Content</source>
+        <translation>查看剪贴板内容</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>类型</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>大小</translation>
+    </message>
+    <message>
+        <source>Finish encryption setup in the popup window.</source>
+        <translation>请在弹出窗口中完成加密设置。</translation>
+    </message>
+    <message>
+        <source>Debug</source>
+        <translation>调试</translation>
+    </message>
+    <message>
+        <source>Reveal Database</source>
+        <translation>显示数据库</translation>
+    </message>
+    <message>
+        <source>Delete Actions</source>
+        <translation>删除操作</translation>
+    </message>
+    <message>
+        <source>Onboarding</source>
+        <translation>入门引导</translation>
+    </message>
+    <message>
+        <source>Reopen onboarding</source>
+        <translation>重新打开入门引导</translation>
+    </message>
+    <message>
+        <source>Open Settings</source>
+        <translation>打开设置</translation>
+    </message>
+    <message>
+        <source>No Clips</source>
+        <translation>没有剪贴</translation>
+    </message>
+    <message>
+        <source>Copy something to get started.</source>
+        <translation>复制点什么开始吧。</translation>
+    </message>
+    <message>
+        <source>No text clips</source>
+        <translation>没有文本剪贴</translation>
+    </message>
+    <message>
+        <source>Try another filter.</source>
+        <translation>试试其他筛选条件。</translation>
+    </message>
+    <message>
+        <source>No images</source>
+        <translation>没有图片</translation>
+    </message>
+    <message>
+        <source>No results for &quot;%@&quot;</source>
+        <translation>没有&quot;%@&quot;的结果</translation>
+    </message>
+    <message>
         <source>Add to Paste Queue</source>
         <translation>添加到粘贴队列</translation>
     </message>

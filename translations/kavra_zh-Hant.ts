@@ -128,6 +128,135 @@
         <translation>Kavra 剪貼簿管理器</translation>
     </message>
     <message>
+        <source>Follow System</source>
+        <extracomment>Language option to follow system settings</extracomment>
+        <translation>跟隨系統</translation>
+    </message>
+    <message>
+        <source>Search clips... (use @app, AND/OR, &quot;quotes&quot;)</source>
+        <translation>搜尋剪貼... (可用 @app、AND/OR、&quot;引號&quot;)</translation>
+    </message>
+    <message>
+        <source>Search clips... (plain mode)</source>
+        <translation>搜尋剪貼... (一般模式)</translation>
+    </message>
+    <message>
+        <source>Rich</source>
+        <translation>進階</translation>
+    </message>
+    <message>
+        <source>Plain</source>
+        <translation>一般</translation>
+    </message>
+    <message>
+        <source>No matching apps</source>
+        <translation>沒有相符的 App</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>全部</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>文字</translation>
+    </message>
+    <message>
+        <source>Images</source>
+        <translation>圖片</translation>
+    </message>
+    <message>
+        <source>Collapse</source>
+        <translation>摺疊</translation>
+    </message>
+    <message>
+        <source>Show delete actions</source>
+        <translation>顯示刪除操作</translation>
+    </message>
+    <message>
+        <source>Hide delete actions</source>
+        <translation>隱藏刪除操作</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>關閉</translation>
+    </message>
+    <message>
+        <source>Get Started</source>
+        <translation>開始使用</translation>
+    </message>
+    <message>
+        <source>Encrypted</source>
+        <translation>加密</translation>
+    </message>
+    <message>
+        <source>Unlock</source>
+        <translation>解鎖</translation>
+    </message>
+    <message>
+        <source>View Clipboard Content</source>
+        <translation>檢視剪貼板內容</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>類型</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>大小</translation>
+    </message>
+    <message>
+        <source>Finish encryption setup in the popup window.</source>
+        <translation>請在彈出視窗中完成加密設定。</translation>
+    </message>
+    <message>
+        <source>Debug</source>
+        <translation>除錯</translation>
+    </message>
+    <message>
+        <source>Reveal Database</source>
+        <translation>顯示資料庫</translation>
+    </message>
+    <message>
+        <source>Delete Actions</source>
+        <translation>刪除操作</translation>
+    </message>
+    <message>
+        <source>Onboarding</source>
+        <translation>入門導覽</translation>
+    </message>
+    <message>
+        <source>Reopen onboarding</source>
+        <translation>重新開啟入門導覽</translation>
+    </message>
+    <message>
+        <source>Open Settings</source>
+        <translation>打開設定</translation>
+    </message>
+    <message>
+        <source>No Clips</source>
+        <translation>沒有剪貼</translation>
+    </message>
+    <message>
+        <source>Copy something to get started.</source>
+        <translation>複製點什麼開始吧。</translation>
+    </message>
+    <message>
+        <source>No text clips</source>
+        <translation>沒有文字剪貼</translation>
+    </message>
+    <message>
+        <source>Try another filter.</source>
+        <translation>試試其他篩選條件。</translation>
+    </message>
+    <message>
+        <source>No images</source>
+        <translation>沒有圖片</translation>
+    </message>
+    <message>
+        <source>No results for &quot;%@&quot;</source>
+        <translation>沒有「%@」的結果</translation>
+    </message>
+    <message>
         <source>Add to Paste Queue</source>
         <translation>加入貼上佇列</translation>
     </message>

@@ -140,6 +140,13 @@ QString LanguageManager::localizedStringSync(const QString& key) {
 
 QString localized(const QString& english) { return LanguageManager::localizedStringSync(english); }
 
+QString localizedInSystemLanguage(const QString& english) {
+    static const CatalogRef catalog = systemDefaultCatalog(LanguageManager::defaultSystemLanguages());
+    if (!catalog) return english;
+    const QString translated = catalog->translator.translate(kCatalogContext, english.toUtf8().constData());
+    return translated.isEmpty() ? english : translated;
+}
+
 QString localized(const QString& english, const QStringList& arguments) {
     const QString format = LanguageManager::localizedStringSync(english);
     QString out;

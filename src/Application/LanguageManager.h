@@ -83,4 +83,9 @@ QString localized(const QString& english);
 // text. Any thread.
 QString localized(const QString& english, const QStringList& arguments);
 
+// The translation of `english` in the catalog the system's own languages
+// choose, whatever display language is set: for the few texts that follow
+// the system. Any thread.
+QString localizedInSystemLanguage(const QString& english);
+
 }  // namespace kavra

@@ -1,6 +1,10 @@
 #include "Models/AppLanguage.h"
 
+#include "Application/LanguageManager.h"
+#include "Models/JsonCoding.h"
 #include "Models/RawValues.h"
+
+#include <QCoreApplication>
 
 namespace kavra {
 
@@ -26,6 +30,33 @@ std::optional<QString> languageCode(AppLanguage language) {
         case AppLanguage::japanese: return QStringLiteral("ja");
     }
     return std::nullopt;
+}
+
+QString displayName(AppLanguage language) {
+    switch (language) {
+        case AppLanguage::system:
+            //: Language option to follow system settings
+            return localizedInSystemLanguage(QString::fromUtf8(QT_TRANSLATE_NOOP("Kavra", "Follow System")));
+        case AppLanguage::english: return QStringLiteral("Hello");
+        case AppLanguage::simplifiedChinese: return QStringLiteral("你好");
+        case AppLanguage::traditionalChinese: return QStringLiteral("哈囉");
+        case AppLanguage::japanese: return QStringLiteral("こんにちは");
+    }
+    return {};
+}
+
+QLocale locale(AppLanguage language) {
+    const auto code = languageCode(language);
+    return code ? QLocale(*code) : QLocale::system();
+}
+
+QJsonValue encodeAppLanguage(AppLanguage language) { return rawValue(language); }
+
+AppLanguage decodeAppLanguage(const QJsonValue& value, const QString& keyPath) {
+    if (!value.isString()) throw RecordDecodeError(keyPath, QStringLiteral("expected a string"));
+    const auto language = appLanguageFromRaw(value.toString());
+    if (!language) throw RecordDecodeError(keyPath, QStringLiteral("not a display language: ") + value.toString());
+    return *language;
 }
 
 }  // namespace kavra

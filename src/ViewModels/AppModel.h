@@ -12,6 +12,7 @@
 #include "Services/Clipboard/PasteQueue.h"
 #include "Services/System/LoginItemManaging.h"
 #include "ViewModels/AppModelDependencies.h"
+#include "ViewModels/ClipboardContentSnapshot.h"
 #include "ViewModels/ResultsController.h"
 #include "ViewModels/Theme.h"
 #include "ViewModels/UITestConfig.h"
@@ -528,6 +529,14 @@ public:
     // Shows the database file in the file browser; nothing before storage opened.
     void revealDatabaseFolder();
 
+    // --- Main window: the pasteboard inspector (AppModelMainWindow.cpp) ---
+
+    // The snapshot the main window's inspector shows; none closes it.
+    const std::optional<ClipboardContentSnapshot>& clipboardContentSnapshot() const {
+        return clipboardContentSnapshot_;
+    }
+    void setClipboardContentSnapshot(std::optional<ClipboardContentSnapshot> snapshot);
+
     // --- History rows (AppModelRows.cpp) ---
 
     // Shows a file clip's local file in the file browser (never opens it and
@@ -589,6 +598,8 @@ signals:
     void idleTimeoutEnabledChanged();
     void idleTimeoutMinutesChanged();
     void sidebarAutoHideChanged();
+    // Main window.
+    void clipboardContentSnapshotChanged();
 
 private:
     // Stores a changed value and announces it; true when it changed.
@@ -731,6 +742,9 @@ private:
 
     // Automated-run diagnostics.
     std::int64_t uitestTimestampOffset_ = 0;
+
+    // Main window.
+    std::optional<ClipboardContentSnapshot> clipboardContentSnapshot_;
 };
 
 }  // namespace kavra

@@ -1,25 +1,43 @@
 #pragma once
 
+#include "Views/ContentView.h"
+
 #include <QMainWindow>
 #include <QPointer>
+
+#include <memory>
 
 namespace kavra {
 
 class AppModel;
+class SystemAppearance;
 
-// The main window: the history, search and every full-window screen. The
-// model outlives it. Until the root view lands it shows the title only.
-// Main thread.
+struct MainWindowOptions {
+    // None: SystemAppearance::makeDefault().
+    std::shared_ptr<SystemAppearance> appearance;
+    ContentScreenActions actions;
+};
+
+// The main window: the history, search and every full-window screen, all in
+// its ContentView, which it makes anew (fresh view state) whenever the display
+// language changes. At least 960 by 720. The model outlives it. Main thread.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
     explicit MainWindow(AppModel& model, QWidget* parent = nullptr);
+    MainWindow(AppModel& model, MainWindowOptions options, QWidget* parent = nullptr);
 
     AppModel* model() const;
+    ContentView* contentView() const { return contentView_; }
+    const std::shared_ptr<SystemAppearance>& appearance() const { return options_.appearance; }
 
 private:
+    void rebuildContent();
+
     QPointer<AppModel> model_;
+    MainWindowOptions options_;
+    QPointer<ContentView> contentView_;
 };
 
 }  // namespace kavra

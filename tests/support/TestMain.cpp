@@ -19,21 +19,20 @@ bool& guiApplicationRequested() {
     static bool requested = false;
     return requested;
 }
-}  // namespace
-
 ApplicationFactory& applicationFactory() {
-    static ApplicationFactory factory = nullptr;
+    static ApplicationFactory factory;
     return factory;
 }
-
-bool requestApplication(ApplicationFactory factory) {
-    applicationFactory() = factory;
-    return true;
-}
+}  // namespace
 
 bool requestGuiApplication() {
     guiApplicationRequested() = true;
     return true;
+}
+
+bool requestApplication(ApplicationFactory factory) {
+    applicationFactory() = std::move(factory);
+    return requestGuiApplication();
 }
 
 }  // namespace kavra::test
@@ -42,12 +41,12 @@ int main(int argc, char** argv) {
     // Store calls on a GUI thread abort; suites with a QCoreApplication only are never stopped.
     qputenv("KAVRA_STORE_GUI_THREAD_GUARD", "1");
     std::unique_ptr<QCoreApplication> app;
-    if (kavra::test::applicationFactory()) {
+    if (kavra::test::guiApplicationRequested()) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        app.reset(kavra::test::applicationFactory()(argc, argv));
-    } else if (kavra::test::guiApplicationRequested()) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QGuiApplication>(argc, argv);
+        if (const auto& factory = kavra::test::applicationFactory())
+            app = factory(argc, argv);
+        else
+            app = std::make_unique<QGuiApplication>(argc, argv);
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }

@@ -11,22 +11,16 @@
 namespace kavra {
 
 ClipRowPalette ClipRowPalette::fromTheme(const Theme& theme) {
-    const bool dark = theme.scheme == ColorScheme::dark;
-    ClipRowPalette palette;
-    palette.panel = dark ? QColor(0x2A, 0x2A, 0x2E) : QColor(0xFF, 0xFF, 0xFF);
-    palette.accentSubtle = theme.accent;
-    palette.accentSubtle.setAlphaF(dark ? 0.28 : 0.14);
-    palette.surface = theme.background;
-    palette.border = theme.secondaryText;
-    palette.border.setAlphaF(0.3);
-    palette.textPrimary = theme.text;
-    palette.textSecondary = theme.secondaryText;
-    palette.textTertiary = theme.secondaryText;
-    palette.textTertiary.setAlphaF(0.75);
-    palette.accent = theme.accent;
-    palette.accentText = QColor(Qt::white);
-    palette.shadow = QColor(Qt::black);
-    return palette;
+    return ClipRowPalette{.panel = theme.panel,
+                          .accentSubtle = theme.accentSubtle,
+                          .surface = theme.surface,
+                          .border = theme.border,
+                          .textPrimary = theme.textPrimary,
+                          .textSecondary = theme.textSecondary,
+                          .textTertiary = theme.textTertiary,
+                          .accent = theme.accent,
+                          .accentText = theme.accentText,
+                          .shadow = theme.shadow};
 }
 
 ClipRowDelegate::ClipRowDelegate(ClipRowSource& source, QObject* parent)

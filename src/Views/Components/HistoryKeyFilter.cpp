@@ -6,9 +6,9 @@
 namespace kavra {
 
 HistoryKeyFilter::HistoryKeyFilter(HistoryNavigation& navigation, QWidget& mainWindow, SheetTest isPreviewSheet,
-                                   QObject* parent)
+                                   Installation installation, QObject* parent)
     : QObject(parent), navigation_(navigation), mainWindow_(&mainWindow), isPreviewSheet_(std::move(isPreviewSheet)) {
-    qApp->installEventFilter(this);
+    if (installation == Installation::applicationFilter) qApp->installEventFilter(this);
 }
 
 HistoryKeyFilter::~HistoryKeyFilter() {
@@ -17,7 +17,7 @@ HistoryKeyFilter::~HistoryKeyFilter() {
 
 KeyWindow HistoryKeyFilter::classify(const QWidget* activeWindow) const {
     if (!activeWindow) return KeyWindow::other;
-    if (activeWindow == mainWindow_) return KeyWindow::main;
+    if (mainWindow_ && activeWindow == mainWindow_->window()) return KeyWindow::main;
     if (isPreviewSheet_ && isPreviewSheet_(activeWindow)) return KeyWindow::previewSheet;
     const Qt::WindowFlags flags = activeWindow->windowFlags();
     if (flags.testFlag(Qt::WindowStaysOnTopHint) && (flags & Qt::WindowType_Mask) == Qt::Tool)
@@ -38,6 +38,16 @@ NavigationKey HistoryKeyFilter::navigationKey(int qtKey, Qt::KeyboardModifiers m
     }
 }
 
+bool HistoryKeyFilter::handle(const QKeyEvent* key) const {
+    const NavigationKeyPress press{
+        .key = navigationKey(key->key(), key->modifiers()),
+        .hasCommandOrOptionOrControl =
+            (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0,
+        .window = classify(QApplication::activeWindow()),
+    };
+    return navigation_.handleKey(press) == KeyDisposition::consumed;
+}
+
 bool HistoryKeyFilter::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
     // A press reaches the filter once per object it travels through (the
@@ -47,14 +57,7 @@ bool HistoryKeyFilter::eventFilter(QObject* watched, QEvent* event) {
     auto* widget = static_cast<QWidget*>(watched);
     const QWidget* focus = QApplication::focusWidget();
     if (focus ? widget != focus : !widget->isWindow()) return false;
-    auto* key = static_cast<QKeyEvent*>(event);
-    const NavigationKeyPress press{
-        .key = navigationKey(key->key(), key->modifiers()),
-        .hasCommandOrOptionOrControl =
-            (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0,
-        .window = classify(QApplication::activeWindow()),
-    };
-    return navigation_.handleKey(press) == KeyDisposition::consumed;
+    return handle(static_cast<QKeyEvent*>(event));
 }
 
 }  // namespace kavra

@@ -2,6 +2,7 @@
 
 #include "ViewModels/HistoryNavigation.h"
 
+#include <QKeyEvent>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -18,13 +19,20 @@ namespace kavra {
 class HistoryKeyFilter : public QObject {
     Q_OBJECT
 public:
+    // Whether the filter watches the application itself, or is handed each
+    // press by a monitor of its owner (handle).
+    enum class Installation { applicationFilter, handedPresses };
+
     // Whether a window is the preview sheet (a window of its own).
     using SheetTest = std::function<bool(const QWidget* window)>;
 
+    // `mainWindow`: any widget of the main window (its window counts).
     HistoryKeyFilter(HistoryNavigation& navigation, QWidget& mainWindow, SheetTest isPreviewSheet,
-                     QObject* parent = nullptr);
+                     Installation installation = Installation::applicationFilter, QObject* parent = nullptr);
     ~HistoryKeyFilter() override;
 
+    // Judges one press; true when the navigation consumed it.
+    bool handle(const QKeyEvent* event) const;
     // Where a press lands, from the active window.
     KeyWindow classify(const QWidget* activeWindow) const;
     static NavigationKey navigationKey(int qtKey, Qt::KeyboardModifiers modifiers);

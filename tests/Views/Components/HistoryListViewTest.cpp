@@ -4,7 +4,6 @@
 #include "Views/Components/ClipRowIcons.h"
 #include "Views/Components/HistoryKeyFilter.h"
 #include "fakes/ManualTimerSource.h"
-#include "support/TestApplication.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -18,9 +17,6 @@
 
 namespace kavra {
 namespace {
-
-const bool widgetsApplication =
-    test::requestApplication([](int& argc, char** argv) -> QCoreApplication* { return new QApplication(argc, argv); });
 
 ClipListItem clip(qint64 id, const QString& text = QStringLiteral("text")) {
     ClipListItem item;

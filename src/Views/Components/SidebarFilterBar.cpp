@@ -1,0 +1,147 @@
+#include "Views/Components/SidebarFilterBar.h"
+
+#include "Application/LanguageManager.h"
+#include "Views/Components/KavraCursor.h"
+#include "Views/Components/StyleSheet.h"
+#include "Views/Components/SymbolIcons.h"
+#include "Views/Components/TextStyle.h"
+#include "Views/Theming.h"
+
+#include <QHBoxLayout>
+#include <QScrollBar>
+#include <QToolButton>
+
+#include <array>
+
+namespace kavra {
+namespace {
+
+// The pill of a filter button and of the collapse toggle.
+QString pillStyle(const Theme& theme, bool selected) {
+    return QStringLiteral(
+               "QPushButton { color: %1; background: %2; border: 1px solid %3; border-radius: 8px; "
+               "padding: 6px 12px; }")
+        .arg(cssColor(selected ? theme.accentText : theme.textPrimary), cssColor(selected ? theme.accent : theme.panel),
+             cssColor(theme.border));
+}
+
+}  // namespace
+
+FilterButton::FilterButton(const QString& title, ClipFilterMode mode, Binding<ClipFilterMode> current, QWidget* parent)
+    : QPushButton(title, parent), mode_(mode), current_(std::move(current)) {
+    setObjectName(QStringLiteral("SidebarFilter_") + rawValue(mode));
+    setFlat(true);
+    setFocusPolicy(Qt::NoFocus);
+    kavraCursor(this);
+    connect(this, &QPushButton::clicked, this, [this] {
+        if (current_.set) current_.set(mode_);
+    });
+}
+
+bool FilterButton::isSelected() const { return current_.get && current_.get() == mode_; }
+
+void FilterButton::refresh() {
+    const bool selected = isSelected();
+    setFont(systemFont(13, selected ? QFont::DemiBold : QFont::Medium));
+    setStyleSheet(pillStyle(themeOf(this), selected));
+    setMinimumWidth(sizeHint().width());
+}
+
+SidebarFilterBar::SidebarFilterBar(Bindings bindings, QWidget* parent)
+    : QScrollArea(parent), bindings_(std::move(bindings)) {
+    setObjectName(QStringLiteral("SidebarFilterBar"));
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    // The host's background shows through.
+    viewport()->setAutoFillBackground(false);
+
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("SidebarFilterBarRow"));
+    content->setAutoFillBackground(false);
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(4, 4, 4, 4);
+    row->setSpacing(8);
+
+    // The titles are marked here and looked up in the display language when drawn.
+    const std::array<std::pair<const char*, ClipFilterMode>, 3> filters{{
+        {QT_TRANSLATE_NOOP("Kavra", "All"), ClipFilterMode::all},
+        {QT_TRANSLATE_NOOP("Kavra", "Text"), ClipFilterMode::text},
+        {QT_TRANSLATE_NOOP("Kavra", "Images"), ClipFilterMode::images},
+    }};
+    for (const auto& [title, mode] : filters) {
+        auto* button = new FilterButton(localized(QString::fromUtf8(title)), mode, bindings_.filterMode, content);
+        // The bar redraws after every set, so a re-click shows the same pill.
+        connect(button, &QPushButton::clicked, this, &SidebarFilterBar::refresh);
+        filterButtons_ << button;
+        row->addWidget(button);
+    }
+
+    divider_ = new QFrame(content);
+    divider_->setFrameShape(QFrame::VLine);
+    divider_->setFixedHeight(18);
+    row->addWidget(divider_);
+
+    collapseToggle_ = new QPushButton(content);
+    collapseToggle_->setObjectName(QStringLiteral("SidebarCollapseToggle"));
+    collapseToggle_->setFlat(true);
+    collapseToggle_->setFocusPolicy(Qt::NoFocus);
+    collapseToggle_->setLayoutDirection(Qt::RightToLeft);  // the checkmark after the text
+    kavraCursor(collapseToggle_);
+    connect(collapseToggle_, &QPushButton::clicked, this, [this] {
+        if (bindings_.dedupeAdjacentEnabled.get && bindings_.dedupeAdjacentEnabled.set)
+            bindings_.dedupeAdjacentEnabled.set(!bindings_.dedupeAdjacentEnabled.get());
+        refresh();
+    });
+    row->addWidget(collapseToggle_);
+
+    deleteToggle_ = new QToolButton(content);
+    deleteToggle_->setObjectName(QStringLiteral("SidebarDeleteToggle"));
+    deleteToggle_->setCheckable(true);
+    deleteToggle_->setAutoRaise(true);
+    deleteToggle_->setFocusPolicy(Qt::NoFocus);
+    deleteToggle_->setIconSize(QSize(18, 18));
+    kavraCursor(deleteToggle_);
+    connect(deleteToggle_, &QToolButton::clicked, this, [this] {
+        if (bindings_.deleteUnlocked.get && bindings_.deleteUnlocked.set)
+            bindings_.deleteUnlocked.set(!bindings_.deleteUnlocked.get());
+        refresh();
+    });
+    row->addWidget(deleteToggle_);
+    row->addStretch(1);
+
+    setWidget(content);
+    refresh();
+    setFixedHeight(content->sizeHint().height());
+}
+
+void SidebarFilterBar::refresh() {
+    const Theme& theme = themeOf(this);
+    for (FilterButton* button : filterButtons_) button->refresh();
+    divider_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.border)));
+
+    const bool collapsed = bindings_.dedupeAdjacentEnabled.get && bindings_.dedupeAdjacentEnabled.get();
+    collapseToggle_->setText(localized(QStringLiteral("Collapse")));
+    collapseToggle_->setFont(systemFont(13, collapsed ? QFont::DemiBold : QFont::Medium));
+    collapseToggle_->setIcon(collapsed ? symbolIcon(QStringLiteral("checkmark"), theme.accentText, 10) : QIcon());
+    collapseToggle_->setIconSize(QSize(10, 10));
+    collapseToggle_->setStyleSheet(pillStyle(theme, collapsed));
+    collapseToggle_->setMinimumWidth(collapseToggle_->sizeHint().width());
+
+    const bool unlocked = bindings_.deleteUnlocked.get && bindings_.deleteUnlocked.get();
+    deleteToggle_->setChecked(unlocked);
+    const QColor label = palette().color(QPalette::WindowText);
+    deleteToggle_->setIcon(
+        symbolIcon(unlocked ? QStringLiteral("trash.circle.fill") : QStringLiteral("trash.slash.circle"), label, 18));
+    deleteToggle_->setToolTip(unlocked ? localized(QStringLiteral("Hide delete actions"))
+                                       : localized(QStringLiteral("Show delete actions")));
+    if (widget()) widget()->setMinimumWidth(widget()->sizeHint().width());
+}
+
+bool SidebarFilterBar::event(QEvent* event) {
+    if (event->type() == ThemeChangeEvent::eventType()) refresh();
+    return QScrollArea::event(event);
+}
+
+}  // namespace kavra

@@ -1,0 +1,47 @@
+#include "Views/Components/SymbolIcons.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
+
+namespace kavra {
+namespace {
+
+QString symbolPath(const QString& name) { return QStringLiteral(":/symbols/%1.svg").arg(name); }
+
+}  // namespace
+
+bool hasSymbol(const QString& name) { return QFile::exists(symbolPath(name)); }
+
+QPixmap symbolPixmap(const QString& name, const QColor& tint, int size, qreal devicePixelRatio) {
+    QSvgRenderer renderer(symbolPath(name));
+    if (!renderer.isValid() || size <= 0) return {};
+    const int pixels = qMax(1, qRound(size * devicePixelRatio));
+    QImage image(pixels, pixels, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&painter);
+    }
+    // Black marks take the tint; white cut-outs inside filled shapes become holes.
+    for (int y = 0; y < pixels; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < pixels; ++x) {
+            const int coverage = qAlpha(line[x]) * (255 - qGray(line[x])) / 255;
+            line[x] = qRgba(tint.red(), tint.green(), tint.blue(), coverage * tint.alpha() / 255);
+        }
+    }
+    QPixmap pixmap = QPixmap::fromImage(image);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    return pixmap;
+}
+
+QIcon symbolIcon(const QString& name, const QColor& tint, int size) {
+    QIcon icon;
+    icon.addPixmap(symbolPixmap(name, tint, size, 2.0));
+    return icon;
+}
+
+}  // namespace kavra

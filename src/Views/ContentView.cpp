@@ -1,0 +1,304 @@
+#include "Views/ContentView.h"
+
+#include "Application/LanguageManager.h"
+#include "Platform/SystemAppearance.h"
+#include "Services/Search/RichSearchSyntax.h"
+#include "ViewModels/AppModel.h"
+#include "Views/ClipboardContentView.h"
+#include "Views/Components/SearchFieldWithModeView.h"
+#include "Views/Components/SidebarFilterBar.h"
+#include "Views/Components/StyleSheet.h"
+#include "Views/Components/SymbolIcons.h"
+#include "Views/Components/TextStyle.h"
+#include "Views/Components/TransientErrorToast.h"
+#include "Views/PreviewDetailView.h"
+#include "Views/Components/HistoryContentArea.h"
+#include "Views/Components/HistoryKeyFilter.h"
+#include "Views/ScreenStandIns.h"
+#include "Views/Theming.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace kavra {
+
+// The local key monitor: sees each key-down of the application once (as its
+// window receives it) and hands it to the view.
+class ContentView::KeyMonitor final : public QObject {
+public:
+    explicit KeyMonitor(ContentView& view) : view_(view) { qApp->installEventFilter(this); }
+    ~KeyMonitor() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || !watched->isWindowType()) return false;
+        return view_.handleKeyEvent(static_cast<QKeyEvent*>(event));
+    }
+
+private:
+    ContentView& view_;
+};
+
+ContentView::ContentView(AppModel& model, ResultsController& mainResults, std::shared_ptr<SystemAppearance> appearance,
+                         ContentScreenActions actions, QWidget* parent)
+    : QWidget(parent),
+      model_(model),
+      mainResults_(mainResults),
+      appearance_(std::move(appearance)),
+      actions_(std::move(actions)) {
+    setObjectName(QStringLiteral("ContentView"));
+    setMinimumSize(960, 720);
+    setLocale(kavra::locale(model_.appLanguage()));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    screens_ = new QStackedWidget(this);
+    column->addWidget(screens_);
+
+    onboardingPage_ = makeOnboardingStandIn([this] { model_.completeOnboarding(); }, screens_);
+    modePickerPage_ = makeModePickerStandIn(actions_.switchToEncryptedMode, actions_.switchToPlainMode, screens_);
+    migrationHoldPage_ = makeMigrationHoldStandIn(screens_);
+    mainContentPage_ = buildMainContent();
+    noticePage_ = buildPasswordPromptNotice();
+    for (QWidget* page : {onboardingPage_, modePickerPage_, migrationHoldPage_, mainContentPage_, noticePage_})
+        screens_->addWidget(page);
+
+    for (auto signal :
+         {&AppModel::showOnboardingChanged, &AppModel::showModePickerChanged, &AppModel::isUnlockedChanged,
+          &AppModel::isMigratingChanged, &AppModel::isPasswordPromptPresentedChanged, &AppModel::needsSetupChanged,
+          &AppModel::migrationTotalChanged})
+        connect(&model_, signal, this, &ContentView::updateScreen);
+    seenErrorMessage_ = model_.errorMessage();
+    connect(&model_, &AppModel::errorMessageChanged, this, [this] {
+        if (model_.errorMessage() == seenErrorMessage_) return;
+        seenErrorMessage_ = model_.errorMessage();
+        if (screen_ == ContentScreen::unlock) updateScreen();
+        updateErrorBanner();
+        onErrorMessageChanged();
+    });
+    connect(&model_, &AppModel::transientErrorMessageChanged, this, &ContentView::updateToast);
+    connect(&model_, &AppModel::clipboardContentSnapshotChanged, this, &ContentView::updateInspectorSheet);
+    connect(&model_, &AppModel::themeModeChanged, this, &ContentView::updateTheme);
+    connect(&model_, &AppModel::searchExperienceModeChanged, this, &ContentView::updateSearchRow);
+    connect(&model_, &AppModel::isUnlockedChanged, this, [this] {
+        // Locking closes the preview.
+        if (!model_.isUnlocked()) setPreviewItem(std::nullopt);
+    });
+    if (appearance_) connect(appearance_.get(), &SystemAppearance::colorSchemeChanged, this, &ContentView::updateTheme);
+    for (auto signal : {&ResultsController::searchQueryChanged, &ResultsController::searchModeChanged,
+                        &ResultsController::searchStateChanged, &ResultsController::appSuggestionsChanged,
+                        &ResultsController::selectedAppSuggestionIndexChanged, &ResultsController::filterModeChanged,
+                        &ResultsController::dedupeAdjacentEnabledChanged, &ResultsController::isShowingContextChanged,
+                        &ResultsController::searchResultsChanged, &ResultsController::isLoadingRecentsChanged})
+        connect(&mainResults_, signal, this, &ContentView::updateSearchRow);
+
+    updateScreen();
+    updateTheme();
+    updateErrorBanner();
+    updateToast();
+    updateSearchRow();
+}
+
+ContentView::~ContentView() {
+    errorDismissTask_.cancel();
+    removeKeyMonitor();
+}
+
+QWidget* ContentView::currentScreenWidget() const { return screens_->currentWidget(); }
+
+Theme ContentView::activeTheme() const {
+    const ColorScheme reported = appearance_ ? appearance_->colorScheme() : ColorScheme::light;
+    return model_.activeTheme(reported);
+}
+
+void ContentView::updateTheme() {
+    applyTheme(this, activeTheme(), model_.preferredColorSchemeOverride());
+    restyleChrome();
+    if (history_) history_->setTheme(activeTheme());
+}
+
+ContentScreen ContentView::chooseScreen() const {
+    if (model_.showOnboarding()) return ContentScreen::onboarding;
+    if (model_.showModePicker()) return ContentScreen::modePicker;
+    if (model_.isUnlocked()) return model_.isMigrating() ? ContentScreen::migrationHold : ContentScreen::mainContent;
+    return model_.isPasswordPromptPresented() ? ContentScreen::passwordPromptNotice : ContentScreen::unlock;
+}
+
+void ContentView::updateScreen() {
+    const ContentScreen next = chooseScreen();
+    if (next == ContentScreen::unlock) {
+        const UnlockScreenInputs inputs{
+            .needsSetup = model_.needsSetup(),
+            .isMigrating = model_.isMigrating(),
+            .migrationCount = model_.migrationTotal(),
+            .errorMessage = model_.errorMessageText(),
+            .onSetup = actions_.initializeVault,
+            .onUnlock = actions_.unlockWithPassword,
+            .onBiometric = actions_.attemptBiometricUnlock,
+            .onReset = actions_.resetEverything,
+        };
+        const QString key = QStringLiteral("%1|%2|%3|%4")
+                                .arg(inputs.needsSetup)
+                                .arg(inputs.isMigrating)
+                                .arg(inputs.migrationCount)
+                                .arg(inputs.errorMessage);
+        if (!unlockPage_ || key != unlockInputsKey_) {
+            delete unlockPage_;
+            unlockPage_ = makeUnlockStandIn(inputs, screens_);
+            unlockInputsKey_ = key;
+            screens_->addWidget(unlockPage_);
+            ThemeChangeEvent event;
+            QCoreApplication::sendEvent(unlockPage_, &event);
+        }
+    }
+    QWidget* page = nullptr;
+    switch (next) {
+        case ContentScreen::onboarding: page = onboardingPage_; break;
+        case ContentScreen::modePicker: page = modePickerPage_; break;
+        case ContentScreen::migrationHold: page = migrationHoldPage_; break;
+        case ContentScreen::mainContent: page = mainContentPage_; break;
+        case ContentScreen::passwordPromptNotice: page = noticePage_; break;
+        case ContentScreen::unlock: page = unlockPage_; break;
+    }
+    screen_ = next;
+    screens_->setCurrentWidget(page);
+}
+
+bool ContentView::isSearchFieldFocused() const { return searchField_ && searchField_->isFieldFocused(); }
+
+void ContentView::previewSelected() {
+    const QList<ClipListItem>& rows = mainResults_.searchResults();
+    if (rows.isEmpty()) return;
+    const qsizetype index = selectedIndex_.value_or(0);
+    if (index < 0 || index >= rows.size()) return;
+    setPreviewItem(rows[index]);
+}
+
+bool ContentView::handleKeyEvent(QKeyEvent* event) { return keyEventHandler_ ? keyEventHandler_(event) : false; }
+
+void ContentView::installKeyMonitor() {
+    if (keyMonitor_) return;
+    keyMonitor_ = std::make_unique<KeyMonitor>(*this);
+}
+
+void ContentView::removeKeyMonitor() { keyMonitor_.reset(); }
+
+void ContentView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (actions_.autoUnlockIfPossible) actions_.autoUnlockIfPossible();
+    model_.mainWindowBecameVisible();
+    installKeyMonitor();
+}
+
+void ContentView::hideEvent(QHideEvent* event) {
+    removeKeyMonitor();
+    QWidget::hideEvent(event);
+}
+
+QWidget* ContentView::buildPasswordPromptNotice() {
+    auto* page = new QWidget(screens_);
+    page->setObjectName(QStringLiteral("PasswordPromptNotice"));
+    auto* column = new QVBoxLayout(page);
+    column->setAlignment(Qt::AlignCenter);
+    column->setSpacing(12);
+    auto* symbol = new QLabel(page);
+    symbol->setObjectName(QStringLiteral("PasswordPromptNoticeSymbol"));
+    symbol->setAlignment(Qt::AlignCenter);
+    column->addWidget(symbol);
+    auto* text = new QLabel(localized(QStringLiteral("Finish encryption setup in the popup window.")), page);
+    text->setObjectName(QStringLiteral("PasswordPromptNoticeText"));
+    text->setFont(textFont(TextStyle::body));
+    text->setAlignment(Qt::AlignCenter);
+    column->addWidget(text);
+    return page;
+}
+
+QWidget* ContentView::buildMainContent() {
+    auto* page = new QWidget(screens_);
+    page->setObjectName(QStringLiteral("MainContent"));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    column->addWidget(buildToolbar());
+    column->addWidget(buildErrorBanner());
+
+    auto* searchRow = new QWidget(page);
+    searchRow->setObjectName(QStringLiteral("MainSearchRow"));
+    auto* searchColumn = new QVBoxLayout(searchRow);
+    searchColumn->setContentsMargins(16, 8, 16, 0);
+    searchColumn->setSpacing(8);
+    searchField_ = new SearchFieldWithModeView(
+        {
+            .query = {.get = [this] { return mainResults_.searchQuery(); },
+                      .set = [this](QString query) { mainResults_.setSearchQuery(query); }},
+            .mode = {.get = [this] { return model_.searchExperienceMode(); },
+                     .set = [this](SearchExperienceMode mode) { model_.setSearchExperienceMode(mode); }},
+            .fieldIdentifier = QStringLiteral("SearchField"),
+            .clearButtonIdentifier = QStringLiteral("ClearSearchButton"),
+            .modeToggleIdentifier = QStringLiteral("SearchModeToggleMain"),
+            .loadingIndicatorIdentifier = QStringLiteral("SearchFieldLoadingIndicator"),
+            .onSubmit =
+                [this] {
+                    // With a query, Return in the field only searches.
+                    if (isSearchFieldFocused() && !mainResults_.searchQuery().isEmpty()) return;
+                    previewSelected();
+                },
+            .onSelectSuggestion = [this](int index) { mainResults_.setSelectedAppSuggestionIndex(index); },
+            .onModeSelection = [this](SearchExperienceMode mode) { model_.requestSearchModeChangeFromUI(mode); },
+            .uiTestMode = std::nullopt,
+        },
+        searchRow);
+    searchColumn->addWidget(searchField_);
+    filterBar_ = new SidebarFilterBar(
+        {
+            .filterMode = {.get = [this] { return mainResults_.filterMode(); },
+                           .set = [this](ClipFilterMode mode) { mainResults_.setFilterMode(mode); }},
+            .dedupeAdjacentEnabled = {.get = [this] { return mainResults_.dedupeAdjacentEnabled(); },
+                                      .set = [this](bool on) { mainResults_.setDedupeAdjacentEnabled(on); }},
+            .deleteUnlocked = {.get = [this] { return deleteUnlocked_; },
+                               .set = [this](bool on) { setDeleteUnlocked(on); }},
+        },
+        searchRow);
+    searchColumn->addWidget(filterBar_);
+    column->addWidget(searchRow);
+
+    // The list area: the history list's slot, with the empty state and the
+    // toast over it.
+    auto* listHost = new QWidget(page);
+    listHost->setObjectName(QStringLiteral("MainListHost"));
+    auto* grid = new QGridLayout(listHost);
+    grid->setContentsMargins(0, 0, 0, 0);
+    historyListArea_ = new QWidget(listHost);
+    historyListArea_->setObjectName(QStringLiteral("HistoryListArea"));
+    grid->addWidget(historyListArea_, 0, 0);
+    buildHistory();
+    emptyState_ = buildEmptyState();
+    emptyState_->setParent(listHost);
+    grid->addWidget(emptyState_, 0, 0, Qt::AlignCenter);
+    toastHost_ = new QWidget(listHost);
+    toastHost_->setObjectName(QStringLiteral("MainToastHost"));
+    auto* toastRow = new QVBoxLayout(toastHost_);
+    toastRow->setContentsMargins(16, 0, 16, 16);
+    grid->addWidget(toastHost_, 0, 0, Qt::AlignBottom);
+    column->addWidget(listHost, 1);
+    return page;
+}
+
+void ContentView::updateSearchRow() {
+    if (!searchField_) return;
+    searchField_->refresh();
+    const SearchLoadState state = mainResults_.searchState();
+    searchField_->setLoading(state == SearchLoadState::loadingFirstBatch ||
+                             state == SearchLoadState::showingPartialResults);
+    const bool suggesting = mainResults_.searchMode() == SearchExperienceMode::rich &&
+                            activeRichAppToken(mainResults_.searchQuery()).has_value();
+    searchField_->setSuggestions(mainResults_.appSuggestions(), suggesting, mainResults_.selectedAppSuggestionIndex());
+    filterBar_->setVisible(!mainResults_.isShowingContext());
+    filterBar_->refresh();
+    updateEmptyState();
+}
+
+}  // namespace kavra

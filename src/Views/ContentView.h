@@ -1,0 +1,204 @@
+#pragma once
+
+#include "Models/ClipModels.h"
+#include "Platform/TimerSource.h"
+#include "ViewModels/Theme.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QGridLayout;
+class QKeyEvent;
+class QLabel;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+namespace kavra {
+
+class AppModel;
+class ClipboardContentView;
+class HistoryContentArea;
+class HistoryKeyFilter;
+class PreviewDetailView;
+class ResultsController;
+class SearchFieldWithModeView;
+class SidebarFilterBar;
+class SystemAppearance;
+class TransientErrorToast;
+
+// The model's lock, unlock and storage-mode operations the screens call. The
+// model gains them with the vault's lifecycle; until then the window wires
+// what exists and an empty one does nothing.
+struct ContentScreenActions {
+    std::function<void()> switchToEncryptedMode;
+    std::function<void()> switchToPlainMode;
+    std::function<void(const QString&)> initializeVault;
+    std::function<void(const QString&)> unlockWithPassword;
+    std::function<void()> attemptBiometricUnlock;
+    std::function<void()> resetEverything;
+    std::function<void()> autoUnlockIfPossible;
+};
+
+// The six screens of the main window, in the order they are chosen.
+enum class ContentScreen { onboarding, modePicker, migrationHold, mainContent, passwordPromptNotice, unlock };
+
+// The root view of the main window: from the model's lock and mode state it
+// shows one of six screens, draws them with the active theme, and keeps the
+// window-local view state (preview, delete actions, keyboard selection) that
+// the list, the keyboard handling and the chrome share. The search focus is
+// the search field's real focus. Around the history it puts the toolbar, the
+// error banner, the sheets, the empty state and the error toast.
+//
+// A new ContentView is a new identity: every piece of view state starts
+// afresh. The model, the results controller and the appearance outlive it.
+// Main thread.
+class ContentView final : public QWidget {
+    Q_OBJECT
+
+public:
+    ContentView(AppModel& model, ResultsController& mainResults, std::shared_ptr<SystemAppearance> appearance,
+                ContentScreenActions actions = {}, QWidget* parent = nullptr);
+    ~ContentView() override;
+
+    // --- Screens ---
+
+    ContentScreen currentScreen() const { return screen_; }
+    QWidget* currentScreenWidget() const;
+    // The theme drawn now (the model's choice for the reported scheme).
+    Theme activeTheme() const;
+
+    // --- View state ---
+
+    const std::optional<ClipListItem>& previewItem() const { return previewItem_; }
+    // Presents the preview sheet for an item; none closes it.
+    void setPreviewItem(std::optional<ClipListItem> item);
+    bool deleteUnlocked() const { return deleteUnlocked_; }
+    void setDeleteUnlocked(bool value);
+    const std::optional<qsizetype>& selectedIndex() const { return selectedIndex_; }
+    void setSelectedIndex(std::optional<qsizetype> index) { selectedIndex_ = index; }
+    bool contextEdgeLoadArmed() const { return contextEdgeLoadArmed_; }
+    void setContextEdgeLoadArmed(bool value) { contextEdgeLoadArmed_ = value; }
+    bool isSearchFieldFocused() const;
+
+    // Opens the preview of the selected row, or of the first row when none is
+    // selected; nothing when the list is empty.
+    void previewSelected();
+
+    // --- Parts for the list and the keyboard handling ---
+
+    SearchFieldWithModeView* searchField() const { return searchField_; }
+    SidebarFilterBar* filterBar() const { return filterBar_; }
+    // The slot the history list fills; empty until the list lands.
+    QWidget* historyListArea() const { return historyListArea_; }
+    // The open sheets, or null.
+    PreviewDetailView* previewSheet() const;
+    ClipboardContentView* inspectorSheet() const;
+
+    // --- Key monitor ---
+
+    // Whether the application-wide key-down filter is installed (from show to hide).
+    bool isKeyMonitorInstalled() const { return keyMonitor_ != nullptr; }
+    // What the key monitor passes each key-down to; true swallows the key.
+    // Without a handler every key goes through.
+    bool handleKeyEvent(QKeyEvent* event);
+    void setKeyEventHandler(std::function<bool(QKeyEvent*)> handler) { keyEventHandler_ = std::move(handler); }
+
+    // --- Messages and empty state ---
+
+    bool shouldShowMainEmptyState() const;
+
+    // --- History list (ContentViewHistory.cpp) ---
+
+    // The list area's content: the list, its navigation and notices.
+    HistoryContentArea* historyContent() const { return history_; }
+
+signals:
+    // The preview item was set or cleared (the sheet closing included).
+    void previewItemChanged();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    class KeyMonitor;
+
+    // Screens (ContentView.cpp).
+    ContentScreen chooseScreen() const;
+    void updateScreen();
+    void updateTheme();
+    void installKeyMonitor();
+    void removeKeyMonitor();
+    QWidget* buildMainContent();
+    QWidget* buildPasswordPromptNotice();
+
+    // Chrome (ContentViewChrome.cpp).
+    QWidget* buildToolbar();
+    QWidget* buildErrorBanner();
+    QWidget* buildEmptyState();
+    void updateDeleteActionsButton();
+    void updateErrorBanner();
+    void onErrorMessageChanged();
+    void updateEmptyState();
+    void updateToast();
+    void updateInspectorSheet();
+    void updateSearchRow();
+    void restyleChrome();
+    QString trimmedMainSearchQuery() const;
+
+    // History list (ContentViewHistory.cpp): fills the list area and keeps
+    // the navigation's selection, preview and focus in step with the view.
+    void buildHistory();
+
+    AppModel& model_;
+    ResultsController& mainResults_;
+    std::shared_ptr<SystemAppearance> appearance_;
+    ContentScreenActions actions_;
+
+    // View state.
+    std::optional<ClipListItem> previewItem_;
+    bool deleteUnlocked_ = false;
+    std::optional<qsizetype> selectedIndex_;
+    std::unique_ptr<KeyMonitor> keyMonitor_;
+    bool contextEdgeLoadArmed_ = false;
+    TimerHandle errorDismissTask_;
+    // The banner message last seen, so that setting the same text again is no change.
+    std::optional<QString> seenErrorMessage_;
+    std::function<bool(QKeyEvent*)> keyEventHandler_;
+
+    // Screens.
+    ContentScreen screen_ = ContentScreen::mainContent;
+    QStackedWidget* screens_ = nullptr;
+    QWidget* onboardingPage_ = nullptr;
+    QWidget* modePickerPage_ = nullptr;
+    QWidget* migrationHoldPage_ = nullptr;
+    QWidget* mainContentPage_ = nullptr;
+    QWidget* noticePage_ = nullptr;
+    QWidget* unlockPage_ = nullptr;
+    QString unlockInputsKey_;
+
+    // Main content.
+    QWidget* toolbar_ = nullptr;
+    QToolButton* deleteActionsButton_ = nullptr;
+    QWidget* errorBanner_ = nullptr;
+    QLabel* errorBannerText_ = nullptr;
+    SearchFieldWithModeView* searchField_ = nullptr;
+    SidebarFilterBar* filterBar_ = nullptr;
+    QWidget* historyListArea_ = nullptr;
+    QWidget* emptyState_ = nullptr;
+    TransientErrorToast* toast_ = nullptr;
+    QWidget* toastHost_ = nullptr;
+    QPointer<PreviewDetailView> previewSheet_;
+    QPointer<ClipboardContentView> inspectorSheet_;
+
+    // History list.
+    HistoryContentArea* history_ = nullptr;
+    std::unique_ptr<HistoryKeyFilter> historyKeys_;
+};
+
+}  // namespace kavra

@@ -1,0 +1,351 @@
+#include "Views/MainWindowFixture.h"
+
+#include "Application/LanguageManager.h"
+#include "Views/AppSettingsCoordinator.h"
+#include "Views/Components/SearchFieldWithModeView.h"
+#include "Views/Theming.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QWindow>
+
+namespace kavra::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct ScreenCase {
+    const char* name;
+    bool onboarding, modePicker, unlocked, migrating, passwordPrompt;
+    ContentScreen expected;
+    const char* pageName;
+};
+
+class ContentViewScreens : public MainWindowTest {};
+
+TEST_F(ContentViewScreens, TheFlagsChooseOneOfSixScreensAndEachKeepsTheMinimumSize) {
+    const ScreenCase cases[] = {
+        {"onboarding", true, false, false, false, false, ContentScreen::onboarding, "OnboardingView"},
+        {"onboarding before the picker", true, true, true, false, false, ContentScreen::onboarding, "OnboardingView"},
+        {"mode picker", false, true, true, true, true, ContentScreen::modePicker, "ModePickerView"},
+        {"migration hold", false, false, true, true, false, ContentScreen::migrationHold, "MigrationHoldView"},
+        {"main content", false, false, true, false, true, ContentScreen::mainContent, "MainContent"},
+        {"password prompt notice", false, false, false, true, true, ContentScreen::passwordPromptNotice,
+         "PasswordPromptNotice"},
+        {"unlock", false, false, false, false, false, ContentScreen::unlock, "UnlockView"},
+        {"locked while migrating", false, false, false, true, false, ContentScreen::unlock, "UnlockView"},
+    };
+    makeWindow();
+    window->show();
+    for (const ScreenCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        model->setShowOnboarding(c.onboarding);
+        model->setShowModePicker(c.modePicker);
+        model->setUnlocked(c.unlocked);
+        model->setMigrating(c.migrating);
+        model->setPasswordPromptPresented(c.passwordPrompt);
+        settle();
+        EXPECT_EQ(content().currentScreen(), c.expected);
+        EXPECT_EQ(content().currentScreenWidget()->objectName(), QString::fromLatin1(c.pageName));
+        window->resize(400, 300);
+        settle();
+        EXPECT_GE(window->width(), 960);
+        EXPECT_GE(window->height(), 720);
+        EXPECT_GE(content().width(), 960);
+        EXPECT_GE(content().height(), 720);
+    }
+}
+
+TEST_F(ContentViewScreens, TheUnlockScreenGetsTheMigrationStateAndCountAndCompletingOnboardingShowsThePicker) {
+    makeWindow();
+    model->setUnlocked(false);
+    model->setMigrationTotal(42);
+    model->setMigrating(true);
+    ASSERT_EQ(content().currentScreen(), ContentScreen::unlock);
+    QWidget* unlock = content().currentScreenWidget();
+    EXPECT_TRUE(unlock->property("isMigrating").toBool());
+    EXPECT_EQ(unlock->property("migrationCount").toLongLong(), 42);
+
+    model->setShowModePicker(true);
+    model->setShowOnboarding(true);
+    ASSERT_EQ(content().currentScreen(), ContentScreen::onboarding);
+    find<QAbstractButton>(QStringLiteral("OnboardingCompleteButton"))->click();
+    EXPECT_EQ(content().currentScreen(), ContentScreen::modePicker);
+}
+
+TEST_F(ContentViewScreens, TheKeyMonitorIsInstalledOnceWhileShownAndKeysStopReachingItAfterHiding) {
+    makeWindow();
+    int handled = 0;
+    content().setKeyEventHandler([&](QKeyEvent*) {
+        ++handled;
+        return false;
+    });
+    const auto pressKey = [&] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QCoreApplication::sendEvent(window->windowHandle(), &press);
+    };
+    window->show();
+    settle();
+    ASSERT_TRUE(content().isKeyMonitorInstalled());
+    // Showing again without hiding must not stack a second monitor.
+    content().hide();
+    content().show();
+    window->show();
+    settle();
+    pressKey();
+    EXPECT_EQ(handled, 1);
+
+    window->hide();
+    settle();
+    EXPECT_FALSE(content().isKeyMonitorInstalled());
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
+    QCoreApplication::sendEvent(window->windowHandle(), &press);
+    EXPECT_EQ(handled, 1);
+}
+
+TEST_F(ContentViewScreens, AStaleMainListIsRefreshedOnceWhenTheWindowAppears) {
+    makeOpenPlainModel();
+    mainWindowVisible = false;
+    model->refreshRecentResultsForActiveSurfaces();
+    ASSERT_TRUE(model->mainResultsStale());
+    makeWindow();
+    QSignalSpy loading(&model->mainResults(), &ResultsController::isLoadingRecentsChanged);
+    window->show();
+    settle();
+    EXPECT_FALSE(model->mainResultsStale());
+    const qsizetype afterFirst = loading.count();
+    EXPECT_GE(afterFirst, 1);
+    window->hide();
+    window->show();
+    settle();
+    EXPECT_EQ(loading.count(), afterFirst);
+}
+
+TEST_F(ContentViewScreens, ALanguageChangeRebuildsTheViewWithTheNewTextsAndFreshViewState) {
+    makeWindow();
+    window->show();
+    content().setDeleteUnlocked(true);
+    content().setSelectedIndex(3);
+    ClipListItem item;
+    item.id = 7;
+    item.displayTitle = QStringLiteral("A clip");
+    content().setPreviewItem(item);
+    settle();
+    ASSERT_NE(content().previewSheet(), nullptr);
+    ContentView* before = &content();
+
+    LanguageManager::shared().setLanguage(AppLanguage::japanese);
+    settle();
+    EXPECT_NE(&content(), before);
+    EXPECT_FALSE(content().deleteUnlocked());
+    EXPECT_FALSE(content().selectedIndex().has_value());
+    EXPECT_FALSE(content().previewItem().has_value());
+    EXPECT_EQ(content().previewSheet(), nullptr);
+    EXPECT_EQ(find<QToolButton>(QStringLiteral("SettingsButton"))->toolTip(), QStringLiteral("設定を開く"));
+    EXPECT_TRUE(content().isKeyMonitorInstalled());
+    LanguageManager::shared().setLanguage(AppLanguage::english);
+    settle();
+    EXPECT_EQ(find<QToolButton>(QStringLiteral("SettingsButton"))->toolTip(), QStringLiteral("Open Settings"));
+}
+
+// --- Toolbar ---
+
+TEST_F(ContentViewScreens, TheToolbarFlipsDeleteActionsAndOpensSettingsWithoutActivating) {
+    makeWindow();
+    auto* toggle = find<QToolButton>(QStringLiteral("DeleteActionsToggle"));
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(toggle->toolTip(), QStringLiteral("Show delete actions"));
+    const QImage offIcon = toggle->icon().pixmap(18).toImage();
+    toggle->click();
+    EXPECT_TRUE(content().deleteUnlocked());
+    EXPECT_EQ(toggle->toolTip(), QStringLiteral("Hide delete actions"));
+    EXPECT_NE(toggle->icon().pixmap(18).toImage(), offIcon);
+    EXPECT_EQ(toggle->objectName(), QStringLiteral("DeleteActionsToggle"));
+    // The filter bar is bound to the same switch.
+    EXPECT_EQ(find<QToolButton>(QStringLiteral("SidebarDeleteToggle"))->toolTip(),
+              QStringLiteral("Hide delete actions"));
+
+    AppSettingsCoordinator::shared().setAppModel(model.get());
+    find<QToolButton>(QStringLiteral("SettingsButton"))->click();
+    EXPECT_EQ(AppSettingsCoordinator::shared().selectedTab(), SettingsTab::general);
+    ASSERT_NE(AppSettingsCoordinator::shared().window(), nullptr);
+    EXPECT_TRUE(AppSettingsCoordinator::shared().window()->isVisible());
+    AppSettingsCoordinator::shared().releaseWindow();
+    AppSettingsCoordinator::shared().setAppModel(nullptr);
+
+    find<QToolButton>(QStringLiteral("OnboardingButton"))->click();
+    EXPECT_TRUE(model->isOnboardingReopen());
+    EXPECT_EQ(content().currentScreen(), ContentScreen::onboarding);
+}
+
+// --- Banner ---
+
+class ErrorBanner : public MainWindowTest {
+protected:
+    QWidget* banner() { return find(QStringLiteral("MainErrorBannerInset")); }
+    bool shown() { return !banner()->isHidden(); }
+};
+
+TEST_F(ErrorBanner, ANewMessageRestartsTheEightSecondsAndTheSameTextDoesNot) {
+    makeWindow();
+    window->show();
+    model->setErrorMessage(QStringLiteral("first"));
+    clock->advance(5s);
+    model->setErrorMessage(QStringLiteral("second"));
+    clock->advance(5s);
+    EXPECT_EQ(model->errorMessage(), QStringLiteral("second"));
+    model->setErrorMessage(QStringLiteral("second"));  // no change: the clock keeps running
+    clock->advance(3s);
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+    EXPECT_FALSE(shown());
+
+    model->setErrorMessage(QStringLiteral("again"));
+    clock->advance(6s);
+    model->setErrorMessage(std::nullopt);
+    model->setErrorMessage(QStringLiteral("again"));
+    clock->advance(6s);
+    EXPECT_EQ(model->errorMessage(), QStringLiteral("again"));
+    clock->advance(2s);
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+}
+
+TEST_F(ErrorBanner, AMessageSetBeforeTheContentAppearsOrAnEmptyOneStays) {
+    makeOpenPlainModel();
+    model->setUnlocked(false);
+    makeWindow();
+    model->setErrorMessage(QStringLiteral("<b>x</b><img src=\"file:a.png\">"));
+    model->setUnlocked(true);
+    ASSERT_EQ(content().currentScreen(), ContentScreen::mainContent);
+    clock->advance(20s);
+    ASSERT_TRUE(model->errorMessage().has_value());
+    EXPECT_TRUE(shown());
+    auto* text = find<QLabel>(QStringLiteral("MainErrorBannerText"));
+    EXPECT_EQ(text->textFormat(), Qt::PlainText);
+    EXPECT_EQ(text->text(), QStringLiteral("<b>x</b><img src=\"file:a.png\">"));
+
+    model->setErrorMessage(QString());
+    clock->advance(20s);
+    EXPECT_EQ(model->errorMessage(), QString());
+    EXPECT_TRUE(shown());
+    EXPECT_TRUE(text->isHidden());
+    EXPECT_FALSE(find(QStringLiteral("MainErrorBannerSymbol"))->isHidden());
+    find<QToolButton>(QStringLiteral("MainErrorBannerClose"))->click();
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+    EXPECT_FALSE(shown());
+}
+
+// --- Empty state ---
+
+TEST_F(ContentViewScreens, TheEmptyStateFollowsTheQueryTheFilterAndTheLoadingState) {
+    makeWindow();
+    window->show();
+    settle();
+    auto* state = find(QStringLiteral("MainEmptyState"));
+    auto* title = find<QLabel>(QStringLiteral("MainEmptyStateTitle"));
+    auto* description = find<QLabel>(QStringLiteral("MainEmptyStateDescription"));
+    auto* symbol = find<QLabel>(QStringLiteral("MainEmptyStateSymbol"));
+    ResultsController& results = model->mainResults();
+    const auto waitIdle = [&] {
+        for (int i = 0; i < 200 && (results.isLoadingRecents() || results.isSearching()); ++i) {
+            QThreadPool::globalInstance()->waitForDone(20);
+            settle();
+        }
+    };
+    waitIdle();
+
+    struct Case {
+        ClipFilterMode filter;
+        const char* title;
+        const char* description;
+        const char* symbol;
+    };
+    for (const Case& c : {Case{ClipFilterMode::all, "No Clips", "Copy something to get started.", "doc.on.clipboard"},
+                          Case{ClipFilterMode::text, "No text clips", "Try another filter.", "doc.text"},
+                          Case{ClipFilterMode::images, "No images", "Try another filter.", "photo"}}) {
+        SCOPED_TRACE(c.title);
+        results.setFilterMode(c.filter);
+        settle();
+        waitIdle();
+        ASSERT_TRUE(content().shouldShowMainEmptyState());
+        EXPECT_FALSE(state->isHidden());
+        EXPECT_EQ(title->text(), QString::fromUtf8(c.title));
+        EXPECT_EQ(description->text(), QString::fromUtf8(c.description));
+        EXPECT_EQ(symbol->property("symbolName").toString(), QString::fromLatin1(c.symbol));
+    }
+    results.setFilterMode(ClipFilterMode::all);
+
+    // A short query shows the notice of the list instead.
+    results.setSearchMode(SearchExperienceMode::plain);
+    results.performSearch(QStringLiteral("ab"));
+    settle();
+    EXPECT_FALSE(content().shouldShowMainEmptyState());
+    EXPECT_TRUE(state->isHidden());
+
+    results.performSearch(QStringLiteral("  word  "));
+    settle();
+    waitIdle();
+    ASSERT_EQ(results.searchState(), SearchLoadState::complete);
+    EXPECT_TRUE(content().shouldShowMainEmptyState());
+    EXPECT_EQ(title->text(), QStringLiteral("No results for \"word\""));
+    EXPECT_TRUE(symbol->isHidden());
+}
+
+// --- Toast ---
+
+TEST_F(ContentViewScreens, TheToastShowsTheMessageAsPlainTextAndItsCloseDismissesOnce) {
+    makeWindow();
+    window->show();
+    model->showTransientError(QStringLiteral("<i>boom</i>"));
+    settle();
+    auto* toast = find(QStringLiteral("MainTransientErrorToast"));
+    ASSERT_NE(toast, nullptr);
+    auto* message = toast->findChild<QLabel*>(QStringLiteral("TransientErrorToastMessage"));
+    EXPECT_EQ(message->textFormat(), Qt::PlainText);
+    EXPECT_EQ(message->text(), QStringLiteral("<i>boom</i>"));
+    QSignalSpy changes(model.get(), &AppModel::transientErrorMessageChanged);
+    toast->findChild<QToolButton*>(QStringLiteral("TransientErrorToastClose"))->click();
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(model->transientErrorMessage(), std::nullopt);
+    settle();
+    EXPECT_EQ(find(QStringLiteral("MainTransientErrorToast")), nullptr);
+    clock->advance(6s);  // the model's own clearing finds nothing to do
+    EXPECT_EQ(changes.count(), 1);
+}
+
+// --- Theme ---
+
+TEST_F(ContentViewScreens, ThemeModeAndTheReportedSchemeGiveThePaletteAndTheForcedScheme) {
+    struct Case {
+        ThemeMode mode;
+        ColorScheme reported;
+        const Theme* drawn;
+        std::optional<ColorScheme> forced;
+    };
+    makeWindow();
+    window->show();
+    for (const Case& c : {Case{ThemeMode::system, ColorScheme::light, &Theme::light(), std::nullopt},
+                          Case{ThemeMode::system, ColorScheme::dark, &Theme::dark(), std::nullopt},
+                          Case{ThemeMode::light, ColorScheme::dark, &Theme::light(), ColorScheme::light},
+                          Case{ThemeMode::dark, ColorScheme::light, &Theme::dark(), ColorScheme::dark}}) {
+        SCOPED_TRACE(rawValue(c.mode).toStdString());
+        model->setThemeMode(c.mode);
+        appearance->report(c.reported);
+        settle();
+        auto* field = find<QLineEdit>(QStringLiteral("SearchField"));
+        EXPECT_EQ(themeOf(field).background, c.drawn->background);
+        EXPECT_EQ(forcedColorScheme(field), c.forced);
+        EXPECT_EQ(content().palette().color(QPalette::Window), c.drawn->background);
+        // The open window is repainted with the new background.
+        const QImage shot = window->grab().toImage();
+        EXPECT_EQ(shot.pixelColor(shot.width() - 4, shot.height() - 4).rgb(), c.drawn->background.rgb());
+    }
+    QWidget orphan;
+    EXPECT_EQ(themeOf(&orphan), Theme::light());
+    EXPECT_EQ(forcedColorScheme(&orphan), std::nullopt);
+}
+
+}  // namespace
+}  // namespace kavra::test

@@ -1,0 +1,121 @@
+// Draws the main window in both schemes on a scratch store and checks each
+// picture's size and background. With KAVRA_SCREENSHOT_DIR set
+// (scripts/screenshots) the pictures are saved there, else in a scratch folder.
+#include "Views/MainWindowFixture.h"
+
+#include "Application/DisplayLanguageScope.h"
+#include "Views/Components/SearchFieldWithModeView.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+namespace kavra::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class MainWindowScreenshot : public MainWindowTest {
+protected:
+    struct Scene {
+        const char* name;
+        std::function<void()> prepare;
+    };
+
+    // Clips from a few applications, so that an "@" term has suggestions.
+    void seedHistory() {
+        const AllowStoreCallOnThisThread seeding;
+        ClipStore store(databasePath(SecurityMode::plain),
+                        QDir(modeFolder(SecurityMode::plain)).filePath(AppModel::blobsFolderName),
+                        std::make_shared<PlainEncryptionManager>());
+        qint64 at = 1'767'225'600'000;  // 2026-01-01 UTC
+        for (const auto& [name, bundle] : {std::pair{"Terminal", "org.example.terminal"},
+                                           std::pair{"Text Editor", "org.example.texteditor"},
+                                           std::pair{"Telegram", "org.example.telegram"}})
+            store.recordCopy(RecordCopyRequest{.appBundle = QString::fromUtf8(bundle),
+                                               .appName = QString::fromUtf8(name),
+                                               .text = QStringLiteral("Release notes, as seen in ") +
+                                                       QString::fromUtf8(name),
+                                               .createdAt = at += 60'000});
+    }
+
+    // Serves events, the virtual clock and the store's workers until `done` holds.
+    void waitUntil(const std::function<bool()>& done) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < 5000) {
+            clock->advance(50ms);
+            QThreadPool::globalInstance()->waitForDone(10);
+            settle();
+        }
+    }
+
+    void waitForIdleList() {
+        ResultsController& results = model->mainResults();
+        waitUntil([&] { return !results.isLoadingRecents() && !results.isSearching(); });
+    }
+
+    const std::vector<Scene> scenes{
+        {"empty-history", [this] { waitForIdleList(); }},
+        {"banner-and-toast",
+         [this] {
+             waitForIdleList();
+             model->setErrorMessage(QStringLiteral("Could not read the clipboard: the owner did not answer."));
+             model->showTransientError(QStringLiteral("Copy failed: the clip is no longer stored."));
+         }},
+        {"rich-query-suggestions",
+         [this] {
+             seedHistory();
+             model->setSearchExperienceMode(SearchExperienceMode::rich);
+             model->mainResults().setSearchQuery(QStringLiteral("\"release notes\" and @Te"));
+             waitForIdleList();
+             // The results controller does not publish suggestions of its own
+             // yet; these are the ones the seeded history would give.
+             content().searchField()->setSuggestions(
+                 {{.appName = QStringLiteral("Terminal"), .appBundle = QStringLiteral("org.example.terminal")},
+                  {.appName = QStringLiteral("Text Editor"), .appBundle = QStringLiteral("org.example.texteditor")},
+                  {.appName = QStringLiteral("Telegram"), .appBundle = QStringLiteral("org.example.telegram")}},
+                 true, 0);
+             content().setFocus();  // the query is coloured while the field has no focus
+             settle();
+         }},
+        {"password-prompt-notice",
+         [this] {
+             model->setUnlocked(false);
+             model->setPasswordPromptPresented(true);
+         }},
+    };
+    DisplayLanguageScope language{AppLanguage::english};
+};
+
+TEST_F(MainWindowScreenshot, EveryScreenInBothSchemes) {
+    QTemporaryDir scratch;
+    QString folder = qEnvironmentVariable("KAVRA_SCREENSHOT_DIR");
+    if (folder.isEmpty()) folder = scratch.path();
+    QDir().mkpath(folder);
+    for (const Scene& scene : scenes) {
+        for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+            const QString name = QStringLiteral("main-%1-%2").arg(QLatin1String(scene.name), rawValue(mode));
+            SCOPED_TRACE(name.toStdString());
+            window.reset();
+            model.reset();
+            QThreadPool::globalInstance()->waitForDone();  // the last store closes off the main thread
+            makeOpenPlainModel().setThemeMode(mode);
+            makeWindow();
+            window->resize(960, 720);
+            window->show();
+            scene.prepare();
+            settle();
+            const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
+            ASSERT_TRUE(window->grab().save(file));
+
+            const QImage image(file);
+            EXPECT_EQ(image.size(), QSize(960, 720));
+            const Theme& theme = mode == ThemeMode::dark ? Theme::dark() : Theme::light();
+            EXPECT_EQ(image.pixelColor(image.width() - 4, image.height() - 4).rgb(), theme.background.rgb());
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kavra::test
