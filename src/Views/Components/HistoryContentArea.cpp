@@ -150,7 +150,11 @@ HistoryContentArea::HistoryContentArea(AppModel& model, ResultsController& resul
     refresh();
 }
 
-HistoryContentArea::~HistoryContentArea() = default;
+HistoryContentArea::~HistoryContentArea() {
+    // The list cancels its thumbnail requests as it goes: before the loader does.
+    delete list_;
+    list_ = nullptr;
+}
 
 void HistoryContentArea::setDeleteUnlocked(bool unlocked) {
     if (deleteUnlocked_ == unlocked) return;
