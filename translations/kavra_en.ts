@@ -515,5 +515,73 @@ Data stored as plain text.</translation>
         <source>No results for &quot;%@&quot;</source>
         <translation>No results for &quot;%@&quot;</translation>
     </message>
+    <message>
+        <source>Add to Paste Queue</source>
+        <translation>Add to Paste Queue</translation>
+    </message>
+    <message>
+        <source>Back to results</source>
+        <translation>Back to results</translation>
+    </message>
+    <message>
+        <source>Copy Clip</source>
+        <translation>Copy Clip</translation>
+    </message>
+    <message>
+        <source>Delete Clip</source>
+        <translation>Delete Clip</translation>
+    </message>
+    <message>
+        <source>Duplicate Count</source>
+        <translation>Duplicate Count</translation>
+    </message>
+    <message>
+        <source>OCR</source>
+        <translation>OCR</translation>
+    </message>
+    <message>
+        <source>Reveal in file manager</source>
+        <translation>Reveal in file manager</translation>
+    </message>
+    <message>
+        <source>Searching more...</source>
+        <translation>Searching more...</translation>
+    </message>
+    <message>
+        <source>Searching...</source>
+        <translation>Searching...</translation>
+    </message>
+    <message>
+        <source>Sensitive Clip</source>
+        <translation>Sensitive Clip</translation>
+    </message>
+    <message>
+        <source>Sensitive content hidden. Unlock to view.</source>
+        <translation>Sensitive content hidden. Unlock to view.</translation>
+    </message>
+    <message>
+        <source>Show history around this clip</source>
+        <translation>Show history around this clip</translation>
+    </message>
+    <message>
+        <source>Showing history around a clip</source>
+        <translation>Showing history around a clip</translation>
+    </message>
+    <message>
+        <source>Type at least 3 characters to search.</source>
+        <translation>Type at least 3 characters to search.</translation>
+    </message>
+    <message>
+        <source>Untitled File</source>
+        <translation>Untitled File</translation>
+    </message>
+    <message>
+        <source>Use @app or type at least 3 characters to search.</source>
+        <translation>Use @app or type at least 3 characters to search.</translation>
+    </message>
+    <message>
+        <source>Preview Clip</source>
+        <translation>Preview Clip</translation>
+    </message>
 </context>
 </TS>

@@ -515,5 +515,73 @@ Data stored as plain text.</source>
         <source>No results for &quot;%@&quot;</source>
         <translation>&quot;%@&quot; の結果はありません</translation>
     </message>
+    <message>
+        <source>Add to Paste Queue</source>
+        <translation>ペーストキューに追加</translation>
+    </message>
+    <message>
+        <source>Back to results</source>
+        <translation>結果に戻る</translation>
+    </message>
+    <message>
+        <source>Copy Clip</source>
+        <translation>クリップをコピー</translation>
+    </message>
+    <message>
+        <source>Delete Clip</source>
+        <translation>クリップを削除</translation>
+    </message>
+    <message>
+        <source>Duplicate Count</source>
+        <translation>重複数</translation>
+    </message>
+    <message>
+        <source>OCR</source>
+        <translation>OCR</translation>
+    </message>
+    <message>
+        <source>Reveal in file manager</source>
+        <translation>ファイルマネージャで表示</translation>
+    </message>
+    <message>
+        <source>Searching more...</source>
+        <translation>さらに検索中...</translation>
+    </message>
+    <message>
+        <source>Searching...</source>
+        <translation>検索中...</translation>
+    </message>
+    <message>
+        <source>Sensitive Clip</source>
+        <translation>機密クリップ</translation>
+    </message>
+    <message>
+        <source>Sensitive content hidden. Unlock to view.</source>
+        <translation>機密コンテンツは非表示です。ロックを解除して表示してください。</translation>
+    </message>
+    <message>
+        <source>Show history around this clip</source>
+        <translation>このクリップ前後の履歴を表示</translation>
+    </message>
+    <message>
+        <source>Showing history around a clip</source>
+        <translation>クリップ前後の履歴を表示中</translation>
+    </message>
+    <message>
+        <source>Type at least 3 characters to search.</source>
+        <translation>検索するには 3 文字以上入力してください。</translation>
+    </message>
+    <message>
+        <source>Untitled File</source>
+        <translation>無題のファイル</translation>
+    </message>
+    <message>
+        <source>Use @app or type at least 3 characters to search.</source>
+        <translation>@app を使うか、3 文字以上入力して検索してください。</translation>
+    </message>
+    <message>
+        <source>Preview Clip</source>
+        <translation>クリップをプレビュー</translation>
+    </message>
 </context>
 </TS>

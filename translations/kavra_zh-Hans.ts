@@ -515,5 +515,73 @@ Data stored as plain text.</source>
         <source>No results for &quot;%@&quot;</source>
         <translation>没有&quot;%@&quot;的结果</translation>
     </message>
+    <message>
+        <source>Add to Paste Queue</source>
+        <translation>添加到粘贴队列</translation>
+    </message>
+    <message>
+        <source>Back to results</source>
+        <translation>返回结果</translation>
+    </message>
+    <message>
+        <source>Copy Clip</source>
+        <translation>复制剪贴</translation>
+    </message>
+    <message>
+        <source>Delete Clip</source>
+        <translation>删除剪贴</translation>
+    </message>
+    <message>
+        <source>Duplicate Count</source>
+        <translation>重复次数</translation>
+    </message>
+    <message>
+        <source>OCR</source>
+        <translation>OCR</translation>
+    </message>
+    <message>
+        <source>Reveal in file manager</source>
+        <translation>在文件管理器中显示</translation>
+    </message>
+    <message>
+        <source>Searching more...</source>
+        <translation>正在搜索更多...</translation>
+    </message>
+    <message>
+        <source>Searching...</source>
+        <translation>正在搜索...</translation>
+    </message>
+    <message>
+        <source>Sensitive Clip</source>
+        <translation>敏感剪贴</translation>
+    </message>
+    <message>
+        <source>Sensitive content hidden. Unlock to view.</source>
+        <translation>敏感内容已隐藏。解锁后查看。</translation>
+    </message>
+    <message>
+        <source>Show history around this clip</source>
+        <translation>显示此剪贴前后的历史</translation>
+    </message>
+    <message>
+        <source>Showing history around a clip</source>
+        <translation>正在显示某个剪贴前后的历史</translation>
+    </message>
+    <message>
+        <source>Type at least 3 characters to search.</source>
+        <translation>请至少输入 3 个字符进行搜索。</translation>
+    </message>
+    <message>
+        <source>Untitled File</source>
+        <translation>未命名文件</translation>
+    </message>
+    <message>
+        <source>Use @app or type at least 3 characters to search.</source>
+        <translation>使用 @app 或至少输入 3 个字符进行搜索。</translation>
+    </message>
+    <message>
+        <source>Preview Clip</source>
+        <translation>预览剪贴</translation>
+    </message>
 </context>
 </TS>

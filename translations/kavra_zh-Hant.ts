@@ -515,5 +515,73 @@ Data stored as plain text.</source>
         <source>No results for &quot;%@&quot;</source>
         <translation>沒有「%@」的結果</translation>
     </message>
+    <message>
+        <source>Add to Paste Queue</source>
+        <translation>加入貼上佇列</translation>
+    </message>
+    <message>
+        <source>Back to results</source>
+        <translation>返回結果</translation>
+    </message>
+    <message>
+        <source>Copy Clip</source>
+        <translation>複製剪貼</translation>
+    </message>
+    <message>
+        <source>Delete Clip</source>
+        <translation>刪除剪貼</translation>
+    </message>
+    <message>
+        <source>Duplicate Count</source>
+        <translation>重複次數</translation>
+    </message>
+    <message>
+        <source>OCR</source>
+        <translation>OCR</translation>
+    </message>
+    <message>
+        <source>Reveal in file manager</source>
+        <translation>在檔案管理器中顯示</translation>
+    </message>
+    <message>
+        <source>Searching more...</source>
+        <translation>正在搜尋更多...</translation>
+    </message>
+    <message>
+        <source>Searching...</source>
+        <translation>正在搜尋...</translation>
+    </message>
+    <message>
+        <source>Sensitive Clip</source>
+        <translation>敏感剪貼</translation>
+    </message>
+    <message>
+        <source>Sensitive content hidden. Unlock to view.</source>
+        <translation>敏感內容已隱藏。解鎖後即可檢視。</translation>
+    </message>
+    <message>
+        <source>Show history around this clip</source>
+        <translation>顯示此剪貼前後的歷史</translation>
+    </message>
+    <message>
+        <source>Showing history around a clip</source>
+        <translation>正在顯示某個剪貼前後的歷史</translation>
+    </message>
+    <message>
+        <source>Type at least 3 characters to search.</source>
+        <translation>請至少輸入 3 個字元以搜尋。</translation>
+    </message>
+    <message>
+        <source>Untitled File</source>
+        <translation>未命名檔案</translation>
+    </message>
+    <message>
+        <source>Use @app or type at least 3 characters to search.</source>
+        <translation>使用 @app 或至少輸入 3 個字元以搜尋。</translation>
+    </message>
+    <message>
+        <source>Preview Clip</source>
+        <translation>預覽剪貼</translation>
+    </message>
 </context>
 </TS>

@@ -755,6 +755,13 @@ public:
     }
     void setClipboardContentSnapshot(std::optional<ClipboardContentSnapshot> snapshot);
 
+    // --- History rows (AppModelRows.cpp) ---
+
+    // Shows a file clip's local file in the file browser (never opens it and
+    // never probes the path here); nothing for other clips, remote URLs or
+    // without a file revealer.
+    void revealClipFile(const ClipListItem& item);
+
 signals:
     void isUnlockedChanged();
     void needsSetupChanged();

@@ -15,6 +15,8 @@
 #include "Views/Components/UnlockView.h"
 #include "Views/Components/VaultScreenBindings.h"
 #include "Views/PreviewDetailView.h"
+#include "Views/Components/HistoryContentArea.h"
+#include "Views/Components/HistoryKeyFilter.h"
 #include "Views/ScreenStandIns.h"
 #include "Views/Theming.h"
 
@@ -158,6 +160,7 @@ void ContentView::updateTheme() {
     unlockView_->setTheme(activeTheme());
     modePickerView_->setTheme(activeTheme());
     restyleChrome();
+    if (history_) history_->setTheme(activeTheme());
 }
 
 ContentScreen ContentView::chooseScreen() const {
@@ -291,6 +294,7 @@ QWidget* ContentView::buildMainContent() {
     historyListArea_ = new QWidget(listHost);
     historyListArea_->setObjectName(QStringLiteral("HistoryListArea"));
     grid->addWidget(historyListArea_, 0, 0);
+    buildHistory();
     emptyState_ = buildEmptyState();
     emptyState_->setParent(listHost);
     grid->addWidget(emptyState_, 0, 0, Qt::AlignCenter);

@@ -24,6 +24,8 @@ class AppModel;
 class ModePickerView;
 class UnlockView;
 class ClipboardContentView;
+class HistoryContentArea;
+class HistoryKeyFilter;
 class PreviewDetailView;
 class ResultsController;
 class SearchFieldWithModeView;
@@ -112,6 +114,15 @@ public:
 
     bool shouldShowMainEmptyState() const;
 
+    // --- History list (ContentViewHistory.cpp) ---
+
+    // The list area's content: the list, its navigation and notices.
+    HistoryContentArea* historyContent() const { return history_; }
+
+signals:
+    // The preview item was set or cleared (the sheet closing included).
+    void previewItemChanged();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -141,6 +152,10 @@ private:
     void updateSearchRow();
     void restyleChrome();
     QString trimmedMainSearchQuery() const;
+
+    // History list (ContentViewHistory.cpp): fills the list area and keeps
+    // the navigation's selection, preview and focus in step with the view.
+    void buildHistory();
 
     AppModel& model_;
     ResultsController& mainResults_;
@@ -183,6 +198,10 @@ private:
     QWidget* toastHost_ = nullptr;
     QPointer<PreviewDetailView> previewSheet_;
     QPointer<ClipboardContentView> inspectorSheet_;
+
+    // History list.
+    HistoryContentArea* history_ = nullptr;
+    std::unique_ptr<HistoryKeyFilter> historyKeys_;
 };
 
 }  // namespace kavra

@@ -14,6 +14,7 @@
 #include "Views/Components/SymbolIcons.h"
 #include "Views/Components/TextStyle.h"
 #include "Views/Components/TransientErrorToast.h"
+#include "Views/Components/HistoryContentArea.h"
 #include "Views/PreviewDetailView.h"
 #include "Views/Theming.h"
 
@@ -117,6 +118,7 @@ QWidget* ContentView::buildToolbar() {
 
 void ContentView::setDeleteUnlocked(bool value) {
     deleteUnlocked_ = value;
+    if (history_) history_->setDeleteUnlocked(value);
     updateDeleteActionsButton();
     if (filterBar_) filterBar_->refresh();
 }
@@ -171,6 +173,7 @@ ClipboardContentView* ContentView::inspectorSheet() const { return inspectorShee
 
 void ContentView::setPreviewItem(std::optional<ClipListItem> item) {
     previewItem_ = std::move(item);
+    emit previewItemChanged();
     if (previewSheet_ && (!previewItem_ || previewSheet_->eventId() != previewItem_->id)) {
         PreviewDetailView* sheet = previewSheet_;
         previewSheet_ = nullptr;
@@ -186,6 +189,7 @@ void ContentView::setPreviewItem(std::optional<ClipListItem> item) {
                 previewSheet_->deleteLater();
                 previewSheet_ = nullptr;
                 previewItem_.reset();
+                emit previewItemChanged();
             }
         },
         this);

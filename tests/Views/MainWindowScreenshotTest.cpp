@@ -4,9 +4,13 @@
 #include "Views/MainWindowFixture.h"
 
 #include "Application/DisplayLanguageScope.h"
+#include "Views/Components/HistoryContentArea.h"
+#include "Views/Components/HistoryListView.h"
 #include "Views/Components/SearchFieldWithModeView.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
@@ -50,6 +54,42 @@ protected:
         }
     }
 
+    // One clip of each kind: texts (one copied twice), an image with
+    // recognized text and a file.
+    void seedRowsOfEachKind() {
+        const AllowStoreCallOnThisThread seeding;
+        ClipStore store(databasePath(SecurityMode::plain),
+                        QDir(modeFolder(SecurityMode::plain)).filePath(AppModel::blobsFolderName),
+                        std::make_shared<PlainEncryptionManager>());
+        qint64 at = 1'767'225'600'000;
+        QImage picture(640, 400, QImage::Format_RGB32);
+        picture.fill(QColor(0x4A, 0x90, 0xD9));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        const auto text = [&](const QString& body) {
+            store.recordCopy(RecordCopyRequest{.appBundle = QStringLiteral("org.example.texteditor"),
+                                               .appName = QStringLiteral("Text Editor"),
+                                               .text = body,
+                                               .createdAt = at += 60'000});
+        };
+        text(QStringLiteral("Quarterly invoice for the design work, due on the 15th."));
+        store.recordCopy(RecordCopyRequest{.kind = ClipKind::imageOnly,
+                                           .appBundle = QStringLiteral("org.example.viewer"),
+                                           .appName = QStringLiteral("Image Viewer"),
+                                           .extractedText = QStringLiteral("Scanned invoice total 1,240.00"),
+                                           .imageData = png,
+                                           .createdAt = at += 60'000});
+        store.recordCopy(RecordCopyRequest{.appBundle = QStringLiteral("org.example.files"),
+                                           .appName = QStringLiteral("Files"),
+                                           .text = QStringLiteral("file:///home/me/Documents/invoice-2026.pdf"),
+                                           .createdAt = at += 60'000,
+                                           .isFile = true});
+        text(QStringLiteral("git log --oneline | head"));
+        text(QStringLiteral("git log --oneline | head"));
+    }
+
     void waitForIdleList() {
         ResultsController& results = model->mainResults();
         waitUntil([&] { return !results.isLoadingRecents() && !results.isSearching(); });
@@ -78,6 +118,32 @@ protected:
                  true, 0);
              content().setFocus();  // the query is coloured while the field has no focus
              settle();
+         }},
+        {"history-rows",
+         [this] {
+             seedRowsOfEachKind();
+             model->mainResults().refreshRecentResults();
+             waitForIdleList();
+             settle();
+             // Point at the first row: its hover buttons show.
+             HistoryListView& list = content().historyContent()->list();
+             list.rowStates().setHovering(list.listModel().item(0).id, true);
+             settle();
+         }},
+        {"search-snippets",
+         [this] {
+             seedRowsOfEachKind();
+             model->setSearchExperienceMode(SearchExperienceMode::plain);
+             model->mainResults().setSearchQuery(QStringLiteral("invoice"));
+             waitForIdleList();
+             content().setFocus();
+             settle();
+         }},
+        {"short-query-notice",
+         [this] {
+             model->setSearchExperienceMode(SearchExperienceMode::plain);
+             model->mainResults().setSearchQuery(QStringLiteral("in"));
+             waitForIdleList();
          }},
         {"password-prompt-notice",
          [this] {

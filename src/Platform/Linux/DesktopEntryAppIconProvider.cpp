@@ -55,13 +55,19 @@ QStringList DesktopEntryAppIconProvider::defaultDataDirs() {
 
 DesktopEntryAppIconProvider::DesktopEntryAppIconProvider(QStringList dataDirs) : dataDirs_(std::move(dataDirs)) {}
 
-std::optional<QString> DesktopEntryAppIconProvider::iconName(const QString& appId) const {
+std::optional<QString> DesktopEntryAppIconProvider::entryPath(const QString& appId) const {
     if (!isLookupSafeAppId(appId)) return std::nullopt;
     for (const QString& dir : dataDirs_) {
         const QString entry = dir + QStringLiteral("/applications/") + appId + QStringLiteral(".desktop");
-        if (QFileInfo(entry).isFile()) return iconKeyOfEntry(entry);
+        if (QFileInfo(entry).isFile()) return entry;
     }
     return std::nullopt;
+}
+
+std::optional<QString> DesktopEntryAppIconProvider::iconName(const QString& appId) const {
+    const std::optional<QString> entry = entryPath(appId);
+    if (!entry) return std::nullopt;
+    return iconKeyOfEntry(*entry);
 }
 
 std::optional<QByteArray> DesktopEntryAppIconProvider::iconPNGData(const QString& appId, int size) const {

@@ -21,6 +21,10 @@ public:
 
     explicit DesktopEntryAppIconProvider(QStringList dataDirs = defaultDataDirs());
 
+    // The file of the application's desktop entry (what makes it count as
+    // installed); none for an id isLookupSafeAppId refuses or no entry.
+    std::optional<QString> entryPath(const QString& appId) const;
+
     // The "Icon" value of the application's desktop entry; none for an id
     // isLookupSafeAppId refuses, no entry or no such key.
     std::optional<QString> iconName(const QString& appId) const;

@@ -1,0 +1,292 @@
+#include "ViewModels/HistoryNavigation.h"
+
+#include "ViewModels/AppModel.h"
+#include "ViewModels/ResultsController.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace kavra {
+
+namespace {
+constexpr std::chrono::milliseconds jumpArmDelay{200};
+constexpr std::chrono::milliseconds entryArmDelay{250};
+}  // namespace
+
+HistoryNavigation::HistoryNavigation(Source source, std::shared_ptr<TimerSource> timers, QObject* parent)
+    : QObject(parent), source_(std::move(source)), timers_(std::move(timers)) {}
+
+HistoryNavigation::Source HistoryNavigation::sourceFor(ResultsController& results, AppModel& model) {
+    return Source{
+        .rows = [&results]() -> const QList<ClipListItem>& { return results.searchResults(); },
+        .searchQuery = [&results] { return results.searchQuery(); },
+        .isShowingContext = [&results] { return results.isShowingContext(); },
+        .contextSessionToken = [&results] { return results.contextSessionToken(); },
+        .contextScrollTargetId = [&results] { return results.contextScrollTargetId(); },
+        // The history around a clip, its scroll target and the application
+        // suggestion keys come with the controller's context and suggestion
+        // operations; until then these do nothing.
+        .clearContextScrollTarget = {},
+        .exitContextHistory = {},
+        .acceptSelectedAppSuggestion = {},
+        .moveAppSuggestionSelection = {},
+        .loadMoreIfNeeded = [&results](const ClipListItem& item) { results.loadMoreIfNeeded(item); },
+        .isUnlocked = [&model] { return model.isUnlocked(); },
+        // The model's event-details read comes with the clip details work;
+        // until then the preview keeps the row's item.
+        .fetchEventDetails = {},
+    };
+}
+
+void HistoryNavigation::bind(ResultsController& results, AppModel& model) {
+    connect(&results, &ResultsController::searchResultsChanged, this, &HistoryNavigation::resultCountChanged);
+    connect(&results, &ResultsController::searchQueryChanged, this,
+            &HistoryNavigation::clearSelectionWhileEditingSearch);
+    connect(&results, &ResultsController::searchSessionTokenChanged, this,
+            &HistoryNavigation::clearSelectionWhileEditingSearch);
+    connect(&results, &ResultsController::resultsResetTokenChanged, this, &HistoryNavigation::resultsReset);
+    connect(&results, &ResultsController::contextScrollTargetIdChanged, this,
+            &HistoryNavigation::contextScrollTargetChanged);
+    connect(&results, &ResultsController::isShowingContextChanged, this, &HistoryNavigation::showingContextChanged);
+    connect(&model, &AppModel::isUnlockedChanged, this, [this, &model] { unlockedChanged(model.isUnlocked()); });
+    lastCount_ = rowCount();
+}
+
+// --- State ---
+
+void HistoryNavigation::setSelectedIndex(std::optional<int> index) {
+    if (selectedIndex_ == index) return;
+    selectedIndex_ = index;
+    emit selectedIndexChanged();
+    if (index && *index >= 0 && *index < rowCount()) emit scrollToRowRequested(*index, true, true);
+}
+
+void HistoryNavigation::setPreviewItem(std::optional<ClipListItem> item) {
+    const bool changed = item.has_value() != previewItem_.has_value() || (item && item->id != previewItem_->id);
+    previewItem_ = std::move(item);
+    if (changed || previewItem_) emit previewItemChanged();
+}
+
+void HistoryNavigation::setSearchFieldFocused(bool focused) {
+    if (searchFieldFocused_ == focused) return;
+    searchFieldFocused_ = focused;
+    emit searchFieldFocusedChanged();
+}
+
+bool HistoryNavigation::isRowHighlighted(int index) const {
+    return !searchFieldFocused_ && !isShowingContext() && selectedIndex_ == index;
+}
+
+int HistoryNavigation::rowCount() const { return source_.rows ? static_cast<int>(source_.rows().size()) : 0; }
+
+bool HistoryNavigation::queryIsEmpty() const { return !source_.searchQuery || source_.searchQuery().isEmpty(); }
+
+qint64 HistoryNavigation::currentContextSession() const {
+    return source_.contextSessionToken ? source_.contextSessionToken() : 0;
+}
+
+bool HistoryNavigation::isShowingContext() const { return source_.isShowingContext && source_.isShowingContext(); }
+
+// --- Operations ---
+
+void HistoryNavigation::presentPreview(const ClipListItem& item) {
+    setPreviewItem(item);
+    if (!source_.fetchEventDetails) return;
+    const qint64 eventId = item.id;
+    QPointer<HistoryNavigation> self(this);
+    source_.fetchEventDetails(eventId, [self, eventId](std::optional<ClipListItem> loaded) {
+        if (!self || !loaded || loaded->id != eventId || !self->previewItem_ || self->previewItem_->id != eventId)
+            return;
+        self->setPreviewItem(std::move(loaded));
+    });
+}
+
+void HistoryNavigation::previewSelected() {
+    const int count = rowCount();
+    if (count == 0) return;
+    const int index = selectedIndex_.value_or(0);
+    if (index >= 0 && index < count) presentPreview(source_.rows().at(index));
+}
+
+void HistoryNavigation::clearSelectionWhileEditingSearch() {
+    if (searchFieldFocused_ && !isShowingContext()) setSelectedIndex(std::nullopt);
+}
+
+void HistoryNavigation::moveSelection(int delta) {
+    const int count = rowCount();
+    if (count == 0) return;
+    const int next = selectedIndex_.value_or(0) + delta;
+    setSelectedIndex(next > 0 ? std::min(count - 1, next) : 0);
+}
+
+void HistoryNavigation::enterNavigationModeAtFirstResult() {
+    setSearchFieldFocused(false);
+    if (rowCount() > 0) setSelectedIndex(0);
+}
+
+void HistoryNavigation::focusSearchField() {
+    focusTimer_.cancel();
+    focusTimer_ = timers_->singleShot(std::chrono::milliseconds(0), this, [this] { setSearchFieldFocused(true); });
+}
+
+void HistoryNavigation::togglePreviewSelected() {
+    if (!previewItem_) {
+        previewSelected();
+    } else {
+        setPreviewItem(std::nullopt);
+    }
+}
+
+void HistoryNavigation::submitSearch() {
+    if (source_.acceptSelectedAppSuggestion && source_.acceptSelectedAppSuggestion()) return;
+    if (searchFieldFocused_ && !queryIsEmpty()) return;
+    previewSelected();
+}
+
+void HistoryNavigation::selectRow(int index, ClickModifiers modifiers) {
+    setSelectedIndex(index);
+    setSearchFieldFocused(false);
+    if (modifiers.shift || modifiers.command) return;
+    if (index >= 0 && index < rowCount()) presentPreview(source_.rows().at(index));
+}
+
+void HistoryNavigation::rowAppeared(const ClipListItem& item) {
+    if (isShowingContext() && !contextEdgeLoadArmed_) return;
+    if (source_.loadMoreIfNeeded) source_.loadMoreIfNeeded(item);
+}
+
+void HistoryNavigation::openPreviewForUITest(qint64 eventId, const QList<ClipListItem>& unfilteredResults) {
+    const auto matches = [eventId](const ClipListItem& item) { return item.id == eventId; };
+    const QList<ClipListItem> shown = source_.rows ? source_.rows() : QList<ClipListItem>();
+    if (auto found = std::find_if(shown.begin(), shown.end(), matches); found != shown.end()) {
+        presentPreview(*found);
+    } else if (auto other = std::find_if(unfilteredResults.begin(), unfilteredResults.end(), matches);
+               other != unfilteredResults.end()) {
+        presentPreview(*other);
+    }
+}
+
+// --- Keys ---
+
+KeyDisposition HistoryNavigation::handleKey(const NavigationKeyPress& press) {
+    constexpr KeyDisposition pass = KeyDisposition::passed;
+    constexpr KeyDisposition consume = KeyDisposition::consumed;
+    if (source_.isUnlocked && !source_.isUnlocked()) return pass;
+    if (press.window == KeyWindow::floatingPanel) return pass;
+    if (press.hasCommandOrOptionOrControl) return pass;
+    // Keys typed into the settings, a message box or the inspector are theirs.
+    if (press.window == KeyWindow::other) return pass;
+    if (previewItem_ && press.window != KeyWindow::main) {
+        if (press.key != NavigationKey::space && press.key != NavigationKey::escape) return pass;
+        setPreviewItem(std::nullopt);
+        return consume;
+    }
+    switch (press.key) {
+        case NavigationKey::returnKey:
+        case NavigationKey::enter:
+            if (searchFieldFocused_) {
+                if (source_.acceptSelectedAppSuggestion && source_.acceptSelectedAppSuggestion()) return consume;
+                if (!queryIsEmpty()) return pass;
+            }
+            previewSelected();
+            return consume;
+        case NavigationKey::space:
+            if (searchFieldFocused_) {
+                if (!queryIsEmpty()) return pass;
+                setSearchFieldFocused(false);
+            }
+            togglePreviewSelected();
+            return consume;
+        case NavigationKey::escape:
+            if (previewItem_) {
+                setPreviewItem(std::nullopt);
+                return consume;
+            }
+            if (isShowingContext()) {
+                if (source_.exitContextHistory) source_.exitContextHistory();
+                return consume;
+            }
+            return pass;
+        case NavigationKey::down:
+            if (searchFieldFocused_) {
+                if (source_.moveAppSuggestionSelection && source_.moveAppSuggestionSelection(1)) return consume;
+                enterNavigationModeAtFirstResult();
+                return consume;
+            }
+            moveSelection(1);
+            return consume;
+        case NavigationKey::up:
+            if (searchFieldFocused_) {
+                if (source_.moveAppSuggestionSelection && source_.moveAppSuggestionSelection(-1)) return consume;
+                return pass;
+            }
+            if (selectedIndex_ && *selectedIndex_ > 0) {
+                moveSelection(-1);
+            } else {
+                focusSearchField();
+            }
+            return consume;
+        case NavigationKey::other: return pass;
+    }
+    return pass;
+}
+
+// --- Reactions ---
+
+void HistoryNavigation::resultCountChanged() {
+    const int count = rowCount();
+    if (count == lastCount_) return;
+    lastCount_ = count;
+    if (count == 0) {
+        setSelectedIndex(std::nullopt);
+        return;
+    }
+    if (searchFieldFocused_) return;
+    if (selectedIndex_ && *selectedIndex_ < count) return;
+    setSelectedIndex(std::min(count - 1, std::max(selectedIndex_.value_or(0), 0)));
+}
+
+void HistoryNavigation::resultsReset() {
+    if (isShowingContext() || rowCount() == 0) return;
+    emit scrollToRowRequested(0, false, false);
+}
+
+void HistoryNavigation::contextScrollTargetChanged() {
+    if (!source_.contextScrollTargetId) return;
+    const std::optional<qint64> target = source_.contextScrollTargetId();
+    if (!target) return;
+    const QList<ClipListItem>& rows = source_.rows();
+    const auto found =
+        std::find_if(rows.begin(), rows.end(), [&](const ClipListItem& item) { return item.id == *target; });
+    if (found != rows.end()) {
+        const int index = static_cast<int>(found - rows.begin());
+        if (selectedIndex_ != index) {
+            selectedIndex_ = index;
+            emit selectedIndexChanged();
+        }
+        emit scrollToRowRequested(index, true, false);
+    }
+    if (source_.clearContextScrollTarget) source_.clearContextScrollTarget();
+    const qint64 session = currentContextSession();
+    // Each timer checks its own session: one that outlives its context does nothing.
+    timers_->singleShot(jumpArmDelay, this, [this, session] {
+        if (isShowingContext() && currentContextSession() == session) contextEdgeLoadArmed_ = true;
+    });
+}
+
+void HistoryNavigation::showingContextChanged() {
+    contextEdgeLoadArmed_ = false;
+    if (!isShowingContext()) return;
+    const qint64 session = currentContextSession();
+    timers_->singleShot(entryArmDelay, this, [this, session] {
+        const bool targetPending = source_.contextScrollTargetId && source_.contextScrollTargetId().has_value();
+        if (isShowingContext() && currentContextSession() == session && !targetPending) contextEdgeLoadArmed_ = true;
+    });
+}
+
+void HistoryNavigation::unlockedChanged(bool unlocked) {
+    if (!unlocked) setPreviewItem(std::nullopt);
+}
+
+}  // namespace kavra

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "Models/ClipModels.h"
+#include "Platform/TimerSource.h"
+#include "ViewModels/ClipRowConfiguration.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace kavra {
+
+class AppModel;
+class ResultsController;
+
+// The keys the main window's navigation handles.
+enum class NavigationKey { returnKey, enter, space, escape, down, up, other };
+
+// Where a key press arrives.
+enum class KeyWindow {
+    main,           // the main window is the active window
+    previewSheet,   // the preview sheet (a window of its own) is active
+    floatingPanel,  // the sidebar panel is active
+    other,          // any other window of ours (settings, a message box, the inspector)
+};
+
+// One key press as the navigation sees it: Ctrl stands for Command.
+struct NavigationKeyPress {
+    NavigationKey key = NavigationKey::other;
+    bool hasCommandOrOptionOrControl = false;  // Ctrl, Alt or Meta held
+    KeyWindow window = KeyWindow::main;
+};
+
+enum class KeyDisposition { passed, consumed };
+
+// The main window's list state: the keyboard selection, the preview being
+// shown, whether the search field has focus, and context paging's arming;
+// and the key handler that moves them. It reacts to the results
+// controller's published counters (bind) and drives its list through the
+// source's functions. Main thread.
+class HistoryNavigation : public QObject {
+    Q_OBJECT
+public:
+    // What the navigation reads and calls of its list. Empty functions act
+    // as nothing / false.
+    struct Source {
+        std::function<const QList<ClipListItem>&()> rows{};
+        std::function<QString()> searchQuery{};
+        std::function<bool()> isShowingContext{};
+        std::function<qint64()> contextSessionToken{};
+        std::function<std::optional<qint64>()> contextScrollTargetId{};
+        std::function<void()> clearContextScrollTarget{};
+        std::function<void()> exitContextHistory{};
+        std::function<bool()> acceptSelectedAppSuggestion{};
+        std::function<bool(int delta)> moveAppSuggestionSelection{};
+        std::function<void(const ClipListItem&)> loadMoreIfNeeded{};
+        std::function<bool()> isUnlocked{};
+        // Loads the full record of a previewed clip; calls back once on the main thread.
+        std::function<void(qint64 eventId, std::function<void(std::optional<ClipListItem>)>)> fetchEventDetails{};
+    };
+
+    HistoryNavigation(Source source, std::shared_ptr<TimerSource> timers, QObject* parent = nullptr);
+
+    // The source of the main window's list: the controller and the model;
+    // connects their signals to the reactions below.
+    static Source sourceFor(ResultsController& results, AppModel& model);
+    void bind(ResultsController& results, AppModel& model);
+
+    // --- State ---
+    std::optional<int> selectedIndex() const { return selectedIndex_; }
+    void setSelectedIndex(std::optional<int> index);
+    const std::optional<ClipListItem>& previewItem() const { return previewItem_; }
+    void setPreviewItem(std::optional<ClipListItem> item);
+    bool searchFieldFocused() const { return searchFieldFocused_; }
+    void setSearchFieldFocused(bool focused);
+    bool contextEdgeLoadArmed() const { return contextEdgeLoadArmed_; }
+    // The highlight of the row at `index`: the field is not focused, no
+    // context mode, and the row is the selection.
+    bool isRowHighlighted(int index) const;
+
+    // --- Operations ---
+    void presentPreview(const ClipListItem& item);
+    void previewSelected();
+    void clearSelectionWhileEditingSearch();
+    void moveSelection(int delta);
+    void enterNavigationModeAtFirstResult();
+    // Focuses the field one turn of the event loop later.
+    void focusSearchField();
+    void togglePreviewSelected();
+    // The field's own Return handling.
+    void submitSearch();
+    // A row click: selects, takes focus from the field, and without
+    // modifiers opens the preview.
+    void selectRow(int index, ClickModifiers modifiers);
+    // A row came into view: pages unless context paging waits for arming.
+    void rowAppeared(const ClipListItem& item);
+    // Opens the preview of an event asked for by an automated run.
+    void openPreviewForUITest(qint64 eventId, const QList<ClipListItem>& unfilteredResults);
+
+    KeyDisposition handleKey(const NavigationKeyPress& press);
+
+    // --- Reactions to the controller (bind connects them) ---
+    void resultCountChanged();
+    void resultsReset();
+    void contextScrollTargetChanged();
+    void showingContextChanged();
+    void unlockedChanged(bool unlocked);
+
+signals:
+    void selectedIndexChanged();
+    void previewItemChanged();
+    void searchFieldFocusedChanged();
+    // The list should bring the row into view: centred, or at the top.
+    void scrollToRowRequested(int index, bool centred, bool animated);
+
+private:
+    int rowCount() const;
+    bool queryIsEmpty() const;
+    bool isShowingContext() const;
+    qint64 currentContextSession() const;
+
+    Source source_;
+    std::shared_ptr<TimerSource> timers_;
+    std::optional<int> selectedIndex_;
+    std::optional<ClipListItem> previewItem_;
+    bool searchFieldFocused_ = false;
+    bool contextEdgeLoadArmed_ = false;
+    int lastCount_ = 0;
+    TimerHandle focusTimer_;
+};
+
+}  // namespace kavra

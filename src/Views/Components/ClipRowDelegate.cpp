@@ -1,0 +1,317 @@
+#include "Views/Components/ClipRowDelegate.h"
+
+#include "ViewModels/ClipRowHydration.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+
+namespace kavra {
+
+ClipRowPalette ClipRowPalette::fromTheme(const Theme& theme) {
+    return ClipRowPalette{.panel = theme.panel,
+                          .accentSubtle = theme.accentSubtle,
+                          .surface = theme.surface,
+                          .border = theme.border,
+                          .textPrimary = theme.textPrimary,
+                          .textSecondary = theme.textSecondary,
+                          .textTertiary = theme.textTertiary,
+                          .accent = theme.accent,
+                          .accentText = theme.accentText,
+                          .shadow = theme.shadow};
+}
+
+ClipRowDelegate::ClipRowDelegate(ClipRowSource& source, QObject* parent)
+    : QStyledItemDelegate(parent), source_(source), fonts_(ClipRowFonts::fromBase(QApplication::font())) {}
+
+void ClipRowDelegate::setBaseFont(const QFont& font) {
+    fonts_ = ClipRowFonts::fromBase(font);
+    heights_.clear();
+}
+
+ClipRowLayout ClipRowDelegate::layoutFor(int row, int width) const {
+    const ClipRowConfiguration configuration = source_.rowConfiguration(row);
+    return ClipRowLayout::make(configuration, source_.rowState(configuration.item.id), width, fonts_);
+}
+
+QSize ClipRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const int width = option.rect.width() > 0 ? option.rect.width() : 480;
+    const ClipRowConfiguration configuration = source_.rowConfiguration(index.row());
+    const ClipRowState& state = source_.rowState(configuration.item.id);
+    const ClipListItem& shown = displayedItem(configuration, state);
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8")
+                            .arg(shown.id)
+                            .arg(width)
+                            .arg(state.hydratedItem.has_value())
+                            .arg(configuration.activeSearchQuery())
+                            .arg(configuration.isSensitiveLocked)
+                            .arg(shown.duplicateCount)
+                            .arg(configuration.showDelete)
+                            .arg(configuration.hasShowHistory);
+    if (const auto found = heights_.constFind(key); found != heights_.constEnd()) return QSize(width, *found);
+    const int height = ClipRowLayout::make(configuration, state, width, fonts_).height;
+    heights_.insert(key, height);
+    return QSize(width, height);
+}
+
+namespace {
+
+QPainterPath roundedPath(const QRectF& rect, qreal radius) {
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    return path;
+}
+
+// Draws text in up to maxLines lines with its highlights; the last line is
+// elided when more text follows. Plain text always: no markup is read.
+void drawText(QPainter* painter, const ClipRowElement& element, const QFont& font, const QColor& base,
+              const QColor& match) {
+    if (element.text.isEmpty() || element.rect.width() <= 0) return;
+    const QFontMetrics metrics(font);
+    painter->setFont(font);
+    painter->setPen(base);
+    if (element.maxLines == 1 && metrics.horizontalAdvance(element.text) > element.rect.width()) {
+        painter->drawText(element.rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          metrics.elidedText(element.text, element.elide, element.rect.width()));
+        return;
+    }
+    QString text = element.text;
+    text.replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(element.maxLines == 1 ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QList<QTextLayout::FormatRange> formats;
+    for (const HighlightSegment& segment : highlightedSegments(text.size(), element.highlights)) {
+        if (!segment.matched) continue;
+        QTextCharFormat format;
+        format.setForeground(match);
+        format.setFontWeight(QFont::Bold);
+        formats.append({static_cast<int>(segment.start), static_cast<int>(segment.length), format});
+    }
+    layout.setFormats(formats);
+    layout.beginLayout();
+    qreal y = 0;
+    int lines = 0;
+    int lastStart = 0;
+    bool truncated = false;
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        if (lines == element.maxLines) {
+            truncated = true;
+            break;
+        }
+        line.setLineWidth(element.rect.width());
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        lastStart = line.textStart();
+        ++lines;
+    }
+    layout.endLayout();
+    if (!truncated) {
+        layout.draw(painter, element.rect.topLeft());
+        return;
+    }
+    // The lines before the last as laid out; the last one elided.
+    painter->save();
+    const int lastTop = static_cast<int>(layout.lineAt(lines - 1).y());
+    painter->setClipRect(QRect(element.rect.left(), element.rect.top(), element.rect.width(), lastTop));
+    layout.draw(painter, element.rect.topLeft());
+    painter->restore();
+    const QString rest = text.mid(lastStart).replace(QChar::LineSeparator, u' ');
+    painter->drawText(QRect(element.rect.left(), element.rect.top() + lastTop, element.rect.width(), metrics.height()),
+                      Qt::AlignLeft | Qt::TextSingleLine,
+                      metrics.elidedText(rest, Qt::ElideRight, element.rect.width()));
+}
+
+void drawCapsule(QPainter* painter, const QRect& rect, const QColor& fill) {
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(fill);
+    painter->drawRoundedRect(rect, rect.height() / 2.0, rect.height() / 2.0);
+}
+
+// Our own button symbols, drawn as strokes in a square.
+void drawButtonSymbol(QPainter* painter, ClipRowButton button, const QRectF& box, const QColor& color) {
+    painter->setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter->setBrush(Qt::NoBrush);
+    const QRectF r = box.adjusted(4, 4, -4, -4);
+    switch (button) {
+        case ClipRowButton::remove:
+            painter->drawLine(QPointF(r.left(), r.top() + 2), QPointF(r.right(), r.top() + 2));
+            painter->drawRect(QRectF(r.left() + 2, r.top() + 4, r.width() - 4, r.height() - 4));
+            break;
+        case ClipRowButton::reveal:
+            painter->drawRect(QRectF(r.left(), r.top() + 3, r.width(), r.height() - 3));
+            painter->drawLine(QPointF(r.left(), r.top() + 3), QPointF(r.left() + r.width() / 3, r.top()));
+            break;
+        case ClipRowButton::queue:
+            for (int i = 0; i < 3; ++i)
+                painter->drawLine(QPointF(r.left(), r.top() + 2 + i * 4), QPointF(r.center().x(), r.top() + 2 + i * 4));
+            painter->drawLine(QPointF(r.right() - 4, r.center().y()), QPointF(r.right() - 4, r.bottom()));
+            painter->drawLine(QPointF(r.right() - 7, r.bottom() - 3), QPointF(r.right() - 1, r.bottom() - 3));
+            break;
+        case ClipRowButton::copy:
+            painter->drawRect(QRectF(r.left(), r.top(), r.width() * 0.65, r.height() * 0.75));
+            painter->drawRect(
+                QRectF(r.left() + r.width() * 0.35, r.top() + r.height() * 0.25, r.width() * 0.65, r.height() * 0.75));
+            break;
+        case ClipRowButton::history:
+            painter->drawEllipse(r);
+            painter->drawLine(r.center(), QPointF(r.center().x(), r.top() + 3));
+            painter->drawLine(r.center(), QPointF(r.right() - 3, r.center().y()));
+            break;
+        case ClipRowButton::preview:
+            painter->drawEllipse(QRectF(r.left(), r.center().y() - r.height() / 4, r.width(), r.height() / 2));
+            painter->drawEllipse(r.center(), 2, 2);
+            break;
+    }
+}
+
+}  // namespace
+
+void ClipRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const ClipRowConfiguration configuration = source_.rowConfiguration(index.row());
+    const ClipRowState& state = source_.rowState(configuration.item.id);
+    const ClipRowPalette& palette = source_.rowPalette();
+    const ClipRowLayout layout = ClipRowLayout::make(configuration, state, option.rect.width(), fonts_);
+
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->translate(option.rect.topLeft());
+    const QRectF frame = layout.frame;
+
+    // Shadow, background, border, blink.
+    QColor shadow = palette.shadow;
+    shadow.setAlphaF(state.isHovering ? 0.15 : 0.05);
+    painter->fillPath(roundedPath(frame.translated(0, 2), 12), shadow);
+    // The subtle accent is translucent: it is laid over the panel.
+    painter->fillPath(roundedPath(frame, 12), palette.panel);
+    if (configuration.isSelected) painter->fillPath(roundedPath(frame, 12), palette.accentSubtle);
+    if (configuration.isCursor || configuration.isSelected) {
+        QColor border = palette.accent;
+        if (!configuration.isCursor) border.setAlphaF(0.6);
+        const qreal width = configuration.isCursor ? 2 : 1.5;
+        painter->setPen(QPen(border, width));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPath(roundedPath(frame.adjusted(width / 2, width / 2, -width / 2, -width / 2), 12));
+    }
+    if (state.isBlinking) {
+        QColor blink = palette.accent;
+        blink.setAlphaF(0.3);
+        painter->fillPath(roundedPath(frame, 12), blink);
+    }
+
+    for (const ClipRowElement& element : layout.elements) {
+        switch (element.kind) {
+            case ClipRowElementKind::thumbnail:
+            case ClipRowElementKind::fileIcon: {
+                const std::optional<QPixmap> picture = element.kind == ClipRowElementKind::thumbnail
+                                                           ? source_.rowThumbnail(index.row())
+                                                           : source_.rowFileIcon(index.row());
+                painter->save();
+                painter->setClipPath(roundedPath(element.rect, 8));
+                painter->fillRect(element.rect, palette.surface);
+                if (picture && !picture->isNull()) {
+                    const QSize fitted = picture->size().scaled(element.rect.size(), Qt::KeepAspectRatio);
+                    const QRect target(element.rect.center() - QPoint(fitted.width() / 2, fitted.height() / 2), fitted);
+                    painter->drawPixmap(target, *picture);
+                } else {
+                    // The placeholder: a small picture frame.
+                    const int side = std::max(element.rect.width() / 4, 10);
+                    const QRect mark(element.rect.center() - QPoint(side / 2, side / 2), QSize(side, side * 3 / 4));
+                    painter->setPen(QPen(palette.textSecondary, 1.5));
+                    painter->drawRect(mark);
+                }
+                painter->restore();
+                break;
+            }
+            case ClipRowElementKind::appIcon:
+                if (const std::optional<QPixmap> icon = source_.rowAppIcon(index.row()))
+                    painter->drawPixmap(element.rect, *icon);
+                break;
+            case ClipRowElementKind::title:
+                if (configuration.item.isFile || displayedItem(configuration, state).isFile) {
+                    drawText(painter, element, fonts_.headline, palette.textPrimary, palette.accent);
+                } else {
+                    drawText(painter, element, fonts_.captionBold, palette.textSecondary, palette.accent);
+                }
+                break;
+            case ClipRowElementKind::duplicateBadge: {
+                QColor fill = palette.textSecondary;
+                fill.setAlphaF(0.7);
+                drawCapsule(painter, element.rect, fill);
+                painter->setPen(Qt::white);
+                painter->setFont(fonts_.badge);
+                painter->drawText(element.rect, Qt::AlignCenter, element.text);
+                break;
+            }
+            case ClipRowElementKind::timestamp:
+                drawText(painter, element, fonts_.caption2, palette.textTertiary, palette.textTertiary);
+                break;
+            case ClipRowElementKind::lockSymbol: {
+                const QRectF r = QRectF(element.rect).adjusted(2, 0, -2, 0);
+                painter->setPen(QPen(palette.textSecondary, 1.5));
+                painter->setBrush(palette.textSecondary);
+                painter->drawRect(QRectF(r.left(), r.center().y(), r.width(), r.height() / 2));
+                painter->setBrush(Qt::NoBrush);
+                painter->drawArc(QRectF(r.left() + 2, r.top() + 1, r.width() - 4, r.height() - 2), 0, 180 * 16);
+                break;
+            }
+            case ClipRowElementKind::sensitiveNotice:
+                drawText(painter, element, fonts_.body, palette.textSecondary, palette.textSecondary);
+                break;
+            case ClipRowElementKind::snippetBlock: break;
+            case ClipRowElementKind::originalLine:
+            case ClipRowElementKind::text:
+                drawText(painter, element, fonts_.body, palette.textPrimary, palette.accent);
+                break;
+            case ClipRowElementKind::ocrBadge:
+                drawCapsule(painter, element.rect, palette.accent);
+                painter->setPen(palette.accentText);
+                painter->setFont(fonts_.caption2Bold);
+                painter->drawText(element.rect, Qt::AlignCenter, element.text);
+                break;
+            case ClipRowElementKind::snippet:
+                drawText(painter, element, fonts_.body, palette.textPrimary, palette.accent);
+                break;
+            case ClipRowElementKind::overflowCount:
+                drawText(painter, element, fonts_.caption2Semibold, palette.textSecondary, palette.textSecondary);
+                break;
+            case ClipRowElementKind::subtitle:
+                drawText(painter, element, fonts_.caption, palette.textSecondary, palette.accent);
+                break;
+            case ClipRowElementKind::button: {
+                const ClipRowButton button = *element.button;
+                if (button == ClipRowButton::queue && !element.text.isEmpty()) {
+                    const QRect circle(element.rect.center() - QPoint(10, 10), QSize(20, 20));
+                    QColor tint = palette.accent;
+                    tint.setAlphaF(0.15);
+                    painter->setPen(Qt::NoPen);
+                    painter->setBrush(tint);
+                    painter->drawEllipse(circle);
+                    QFont font = fonts_.caption;
+                    font.setBold(true);
+                    painter->setFont(font);
+                    painter->setPen(palette.accent);
+                    painter->drawText(circle, Qt::AlignCenter, element.text);
+                    break;
+                }
+                QColor color = palette.textSecondary;
+                if (button == ClipRowButton::copy) color = palette.accent;
+                if (button == ClipRowButton::reveal) color = QColor(0xAF, 0x52, 0xDE);
+                if (button == ClipRowButton::preview && configuration.previewActionUsesCopyIcon) {
+                    drawButtonSymbol(painter, ClipRowButton::copy, element.rect, palette.accent);
+                    break;
+                }
+                drawButtonSymbol(painter, button, element.rect, color);
+                break;
+            }
+        }
+    }
+    painter->restore();
+}
+
+}  // namespace kavra

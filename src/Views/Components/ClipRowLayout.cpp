@@ -1,0 +1,410 @@
+#include "Views/Components/ClipRowLayout.h"
+
+#include "Application/LanguageManager.h"
+#include "ViewModels/ClipRowHydration.h"
+
+#include <QDateTime>
+#include <QFontMetrics>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTextLayout>
+
+#include <algorithm>
+
+namespace kavra {
+
+ClipRowFonts ClipRowFonts::fromBase(const QFont& base) {
+    const qreal size = base.pointSizeF() > 0 ? base.pointSizeF() : 10.0;
+    auto sized = [&](qreal delta, QFont::Weight weight) {
+        QFont font = base;
+        font.setPointSizeF(std::max<qreal>(6.0, size + delta));
+        font.setWeight(weight);
+        return font;
+    };
+    ClipRowFonts fonts;
+    fonts.body = sized(0, QFont::Normal);
+    fonts.caption = sized(-1, QFont::Normal);
+    fonts.captionBold = sized(-1, QFont::Bold);
+    fonts.caption2 = sized(-2, QFont::Normal);
+    fonts.caption2Bold = sized(-2, QFont::Bold);
+    fonts.caption2Semibold = sized(-2, QFont::DemiBold);
+    fonts.headline = sized(0, QFont::DemiBold);
+    fonts.badge = base;
+    fonts.badge.setPointSizeF(9);
+    fonts.badge.setWeight(QFont::Bold);
+    return fonts;
+}
+
+QString boundedPrefix(const QString& text, qsizetype limit) {
+    if (text.size() <= limit) return text;
+    qsizetype cut = limit;
+    if (cut > 0 && text.at(cut - 1).isHighSurrogate()) --cut;
+    return text.left(cut);
+}
+
+QString formattedTimestamp(qint64 eventTimeMillis) {
+    const QDateTime time = QDateTime::fromMSecsSinceEpoch(eventTimeMillis).toLocalTime();
+    const QLocale locale = QLocale::system();
+    // The short time style shows hours and minutes; some locales' short format carries seconds.
+    static const QRegularExpression seconds(QStringLiteral("[:.]?s+"));
+    QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
+    timeFormat.remove(seconds);
+    return locale.toString(time.date(), QLocale::ShortFormat) + u' ' +
+           locale.toString(time.time(), timeFormat.trimmed());
+}
+
+QList<HighlightSegment> highlightedSegments(qsizetype textLength, const QList<SearchTextRange>& ranges) {
+    if (textLength == 0) return {};
+    QList<SearchTextRange> kept;
+    for (const SearchTextRange& range : ranges) {
+        if (range.location >= 0 && range.length > 0) kept.append(range);
+    }
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const SearchTextRange& a, const SearchTextRange& b) { return a.location < b.location; });
+    QList<HighlightSegment> segments;
+    qsizetype cursor = 0;
+    for (const SearchTextRange& range : kept) {
+        const qsizetype start = std::clamp<qsizetype>(range.location, 0, textLength);
+        const qsizetype length = std::min(range.length, textLength - start);
+        if (length < 1) continue;
+        if (cursor < start) segments.append({cursor, start - cursor, false});
+        segments.append({start, length, true});
+        cursor = start + length;
+    }
+    if (cursor < textLength) segments.append({cursor, textLength - cursor, false});
+    return segments;
+}
+
+namespace {
+
+// Lines the text needs at this width, at most maxLines (a text is at least one line).
+int wrappedLineCount(const QString& text, const QFont& font, int width, int maxLines) {
+    if (text.isEmpty() || width <= 0) return 1;
+    QTextLayout layout(boundedPrefix(text, ClipRowLayout::textPrefixLength), font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int lines = 0;
+    while (lines < maxLines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(width);
+        ++lines;
+    }
+    layout.endLayout();
+    return std::max(lines, 1);
+}
+
+int lineHeight(const QFont& font) { return QFontMetrics(font).height(); }
+
+// The buttons of the cluster and whether each shows, in cluster order.
+struct ButtonSpec {
+    ClipRowButton button;
+    bool shown;
+    QString identifier;
+    QString label;
+    QString tooltip;
+};
+
+QList<ButtonSpec> buttonSpecs(const ClipRowConfiguration& configuration, const ClipRowState& state,
+                              const ClipListItem& shown) {
+    const bool showActions = state.isHovering || configuration.isUITestMode;
+    const QString queueLabel = localized(QStringLiteral("Add to Paste Queue"));
+    return {
+        {ClipRowButton::remove,
+         showActions && configuration.showDelete,
+         QStringLiteral("DeleteClipButton"),
+         localized(QStringLiteral("Delete Clip")),
+         {}},
+        {ClipRowButton::reveal,
+         showActions && shown.isFile && configuration.hasRevealInFinder,
+         QStringLiteral("RevealInFinderButton"),
+         localized(QStringLiteral("Reveal in file manager")),
+         {}},
+        {ClipRowButton::queue, configuration.hasAddToQueue, QStringLiteral("AddToPasteQueueButton"), queueLabel,
+         queueLabel},
+        {ClipRowButton::copy,
+         configuration.alwaysShowCopy || showActions,
+         QStringLiteral("CopyClipButton"),
+         localized(QStringLiteral("Copy Clip")),
+         {}},
+        {ClipRowButton::history,
+         configuration.hasShowHistory && (configuration.alwaysShowHistory || showActions),
+         QStringLiteral("ShowHistoryAroundClipButton"),
+         localized(QStringLiteral("Show history around this clip")),
+         {}},
+        {ClipRowButton::preview,
+         configuration.alwaysShowPreview,
+         configuration.previewActionAccessibilityIdentifier,
+         localized(configuration.previewActionAccessibilityLabel),
+         {}},
+    };
+}
+
+constexpr int buttonSpacing = 6;
+constexpr int lineSpacing = 4;
+
+// The width of the cluster's horizontal line when every button that may show does.
+int widestButtonLine(const ClipRowConfiguration& configuration) {
+    int count = 0;
+    if (configuration.hasAddToQueue) ++count;
+    ++count;  // copy, shown on hover at least
+    if (configuration.hasShowHistory) ++count;
+    if (configuration.alwaysShowPreview) ++count;
+    return count * ClipRowLayout::buttonSize + (count - 1) * buttonSpacing;
+}
+
+}  // namespace
+
+ClipRowLayout ClipRowLayout::make(const ClipRowConfiguration& configuration, const ClipRowState& state, int width,
+                                  const ClipRowFonts& fonts) {
+    ClipRowLayout layout;
+    const ClipListItem& shown = displayedItem(configuration, state);
+    const bool locked = configuration.isSensitiveLocked;
+    const int contentLeft = insetHorizontal + padding;
+    const int contentRight = width - insetHorizontal - padding;
+    const int contentTop = insetVertical + padding;
+    // The content keeps clear of the action cluster (at least the row's 40-point column).
+    const int trailingReserve = std::max(actionColumnWidth, widestButtonLine(configuration)) + 16;
+
+    // Leading picture.
+    int textLeft = contentLeft;
+    if (shown.hasImage) {
+        layout.elements.append({.kind = ClipRowElementKind::thumbnail,
+                                .identifier = QStringLiteral("ClipRowThumbnail"),
+                                .rect = QRect(contentLeft, contentTop, pictureSize, pictureSize)});
+        textLeft += pictureSize + 16;
+    } else if (shown.isFile && shown.fileURL) {
+        layout.elements.append({.kind = ClipRowElementKind::fileIcon,
+                                .identifier = QStringLiteral("ClipRowFileIcon"),
+                                .rect = QRect(contentLeft, contentTop, pictureSize, pictureSize),
+                                .text = shown.fileURL->toLocalFile()});
+        textLeft += pictureSize + 16;
+    }
+    const int textRight = std::max(textLeft + 40, contentRight - trailingReserve);
+    const int textWidth = textRight - textLeft;
+
+    // Title line: icon slot, title, badge, flexible space, timestamp.
+    int y = contentTop;
+    const QFont& titleFont = shown.isFile ? fonts.headline : fonts.captionBold;
+    const int titleLineHeight = std::max({16, lineHeight(titleFont), lineHeight(fonts.caption2)});
+    layout.elements.append({.kind = ClipRowElementKind::appIcon,
+                            .identifier = QStringLiteral("ClipRowAppIcon"),
+                            .rect = QRect(textLeft, y + (titleLineHeight - 16) / 2, 16, 16)});
+    const QString timestamp = formattedTimestamp(shown.eventTime);
+    const int timestampWidth = QFontMetrics(fonts.caption2).horizontalAdvance(timestamp);
+    layout.elements.append({.kind = ClipRowElementKind::timestamp,
+                            .identifier = QStringLiteral("ClipRowTimestamp"),
+                            .rect = QRect(textRight - timestampWidth, y, timestampWidth, titleLineHeight),
+                            .text = timestamp});
+    int x = textLeft + 16 + 8;
+    const int titleRightLimit = textRight - timestampWidth - 8;
+    std::optional<ClipRowElement> title;
+    const QStringList keywords = ClipRowSearch::activeSearchKeywords(configuration);
+    if (shown.isFile && locked) {
+        title = ClipRowElement{.kind = ClipRowElementKind::title, .text = localized(QStringLiteral("Sensitive Clip"))};
+    } else if (shown.isFile) {
+        const QString name =
+            shown.displayTitle.isEmpty() ? localized(QStringLiteral("Untitled File")) : shown.displayTitle;
+        title = ClipRowElement{.kind = ClipRowElementKind::title,
+                               .text = name,
+                               .highlights = keywords.isEmpty() || shown.displayTitle.isEmpty()
+                                                 ? QList<SearchTextRange>()
+                                                 : ClipSearchSnippetBuilder::ranges(shown.displayTitle, keywords),
+                               .elide = Qt::ElideMiddle};
+    } else if (shown.appName) {
+        title = ClipRowElement{.kind = ClipRowElementKind::title, .text = *shown.appName};
+    }
+    if (title) {
+        const int wanted = QFontMetrics(titleFont).horizontalAdvance(boundedPrefix(title->text, 256)) + 1;
+        title->identifier = QStringLiteral("ClipRowTitle");
+        title->rect = QRect(x, y, std::max(0, std::min(wanted, titleRightLimit - x)), titleLineHeight);
+        x = title->rect.right() + 1 + 8;
+        layout.elements.append(*title);
+    }
+    if (shown.duplicateCount >= 2) {
+        const QString count = QString::number(shown.duplicateCount);
+        const int badgeWidth = QFontMetrics(fonts.badge).horizontalAdvance(count) + 10;
+        const int badgeHeight = lineHeight(fonts.badge) + 4;
+        layout.elements.append({.kind = ClipRowElementKind::duplicateBadge,
+                                .identifier = QStringLiteral("ClipRowDuplicateCountBadge"),
+                                .rect = QRect(x, y + (titleLineHeight - badgeHeight) / 2, badgeWidth, badgeHeight),
+                                .text = count,
+                                .accessibleLabel = localized(QStringLiteral("Duplicate Count"))});
+    }
+    y += titleLineHeight + lineSpacing;
+
+    // Body: lock notice, snippet block or the clip text (files have none).
+    if (!shown.isFile) {
+        if (locked) {
+            const QString notice = localized(QStringLiteral("Sensitive content hidden. Unlock to view."));
+            const int lockWidth = lineHeight(fonts.caption);
+            const int lines = wrappedLineCount(notice, fonts.body, textWidth - lockWidth - 6, 3);
+            layout.elements.append(
+                {.kind = ClipRowElementKind::lockSymbol, .rect = QRect(textLeft, y, lockWidth, lockWidth)});
+            layout.elements.append(
+                {.kind = ClipRowElementKind::sensitiveNotice,
+                 .identifier = QStringLiteral("ClipRowSensitiveNotice"),
+                 .rect = QRect(textLeft + lockWidth + 6, y, textWidth - lockWidth - 6, lines * lineHeight(fonts.body)),
+                 .text = notice,
+                 .maxLines = 3});
+            y += lines * lineHeight(fonts.body) + lineSpacing;
+        } else if (const std::optional<ClipSearchSnippet> snippet =
+                       ClipRowSearch::searchSnippet(shown, configuration)) {
+            const int blockTop = y;
+            const QString original = ClipRowSearch::searchOriginalText(shown);
+            const int originalLines = wrappedLineCount(original, fonts.body, textWidth, 3);
+            layout.elements.append({.kind = ClipRowElementKind::originalLine,
+                                    .identifier = QStringLiteral("ClipRowSearchOriginalLine"),
+                                    .rect = QRect(textLeft, y, textWidth, originalLines * lineHeight(fonts.body)),
+                                    .text = boundedPrefix(original, textPrefixLength),
+                                    .maxLines = 3,
+                                    .accessibleLabel = boundedPrefix(original, textPrefixLength)});
+            y += originalLines * lineHeight(fonts.body) + lineSpacing;
+            int matchLeft = textLeft;
+            int matchRight = textRight;
+            if (snippet->source == ClipSearchSnippetSource::ocr) {
+                const QString ocr = localized(QStringLiteral("OCR"));
+                const int badgeWidth = QFontMetrics(fonts.caption2Bold).horizontalAdvance(ocr) + 12;
+                layout.elements.append({.kind = ClipRowElementKind::ocrBadge,
+                                        .identifier = QStringLiteral("ClipRowSearchOCRBadge"),
+                                        .rect = QRect(matchLeft, y, badgeWidth, lineHeight(fonts.caption2Bold) + 4),
+                                        .text = ocr});
+                matchLeft += badgeWidth + 6;
+            }
+            const qint64 overflow = snippet->totalMatchCount - snippet->highlightedRanges.size();
+            if (overflow >= 1) {
+                const QString more = QStringLiteral("+") + QString::number(overflow);
+                const int moreWidth = QFontMetrics(fonts.caption2Semibold).horizontalAdvance(more) + 2;
+                layout.elements.append({.kind = ClipRowElementKind::overflowCount,
+                                        .identifier = QStringLiteral("ClipRowSearchOverflowCount"),
+                                        .rect = QRect(matchRight - moreWidth, y, moreWidth, lineHeight(fonts.caption2)),
+                                        .text = more});
+                matchRight -= moreWidth + 6;
+            }
+            const int snippetLines = wrappedLineCount(snippet->text, fonts.body, matchRight - matchLeft, 2);
+            layout.elements.append(
+                {.kind = ClipRowElementKind::snippet,
+                 .identifier = QStringLiteral("ClipRowSearchMatchLine"),
+                 .rect = QRect(matchLeft, y, matchRight - matchLeft, snippetLines * lineHeight(fonts.body)),
+                 .text = snippet->text,
+                 .highlights = snippet->highlightedRanges,
+                 .maxLines = 2});
+            y += snippetLines * lineHeight(fonts.body);
+            layout.elements.append({.kind = ClipRowElementKind::snippetBlock,
+                                    .identifier = QStringLiteral("ClipRowSearchSnippet"),
+                                    .rect = QRect(textLeft, blockTop, textWidth, y - blockTop)});
+            y += lineSpacing;
+        } else {
+            const QString text = ClipRowSearch::searchOriginalText(shown);
+            const int lines = wrappedLineCount(text, fonts.body, textWidth, 3);
+            layout.elements.append({.kind = ClipRowElementKind::text,
+                                    .identifier = QStringLiteral("ClipRowText"),
+                                    .rect = QRect(textLeft, y, textWidth, lines * lineHeight(fonts.body)),
+                                    .text = boundedPrefix(text, textPrefixLength),
+                                    .maxLines = 3});
+            y += lines * lineHeight(fonts.body) + lineSpacing;
+        }
+    }
+
+    // Subtitle line.
+    if (!locked && shown.displaySubtitle) {
+        QList<SearchTextRange> highlights;
+        if (shown.isFile && !keywords.isEmpty())
+            highlights = ClipSearchSnippetBuilder::ranges(*shown.displaySubtitle, keywords);
+        layout.elements.append({.kind = ClipRowElementKind::subtitle,
+                                .identifier = QStringLiteral("ClipRowSubtitle"),
+                                .rect = QRect(textLeft, y, textWidth, lineHeight(fonts.caption)),
+                                .text = boundedPrefix(*shown.displaySubtitle, textPrefixLength),
+                                .highlights = highlights,
+                                .elide = Qt::ElideMiddle});
+        y += lineHeight(fonts.caption) + lineSpacing;
+    }
+    const int columnHeight = y - lineSpacing - contentTop;
+
+    // Action cluster: delete, reveal, then one line of the others.
+    const QList<ButtonSpec> specs = buttonSpecs(configuration, state, shown);
+    QList<ButtonSpec> stacked;
+    QList<ButtonSpec> inline_;
+    for (const ButtonSpec& spec : specs) {
+        if (!spec.shown) continue;
+        (spec.button == ClipRowButton::remove || spec.button == ClipRowButton::reveal ? stacked : inline_).append(spec);
+    }
+    const int lineCount = static_cast<int>(stacked.size()) + (inline_.isEmpty() ? 0 : 1);
+    const int clusterHeight = lineCount * buttonSize + std::max(0, lineCount - 1) * lineSpacing;
+    const int inlineWidth = inline_.isEmpty() ? 0
+                                              : static_cast<int>(inline_.size()) * buttonSize +
+                                                    (static_cast<int>(inline_.size()) - 1) * buttonSpacing;
+    const int clusterWidth = std::max(inline_.isEmpty() ? 0 : inlineWidth, stacked.isEmpty() ? 0 : buttonSize);
+
+    // The height is sized for the hovered cluster, so hovering never moves the rows below.
+    int hoveredLines = inline_.isEmpty() ? 0 : 1;
+    ClipRowState hovered = state;
+    hovered.isHovering = true;
+    for (const ButtonSpec& spec : buttonSpecs(configuration, hovered, shown)) {
+        if (spec.shown && (spec.button == ClipRowButton::remove || spec.button == ClipRowButton::reveal))
+            ++hoveredLines;
+    }
+    const int sizingClusterHeight =
+        std::max(clusterHeight, hoveredLines * buttonSize + std::max(0, hoveredLines - 1) * lineSpacing);
+    const bool hasPicture = layout.find(ClipRowElementKind::thumbnail) || layout.find(ClipRowElementKind::fileIcon);
+    const int contentHeight = std::max({columnHeight, hasPicture ? pictureSize : 0, sizingClusterHeight});
+    layout.frame = QRect(insetHorizontal, insetVertical, width - 2 * insetHorizontal, contentHeight + 2 * padding);
+    layout.height = layout.frame.height() + 2 * insetVertical;
+
+    const int clusterLeft = contentRight - clusterWidth;
+    int buttonY = contentTop + (contentHeight - clusterHeight) / 2;
+    auto addButton = [&](const ButtonSpec& spec, int left) {
+        ClipRowElement element{.kind = ClipRowElementKind::button,
+                               .identifier = spec.identifier,
+                               .rect = QRect(left, buttonY, buttonSize, buttonSize),
+                               .button = spec.button,
+                               .accessibleLabel = spec.label,
+                               .tooltip = spec.tooltip};
+        if (spec.button == ClipRowButton::queue && configuration.queuePosition)
+            element.text = QString::number(*configuration.queuePosition);
+        layout.elements.append(element);
+    };
+    for (const ButtonSpec& spec : stacked) {
+        addButton(spec, clusterLeft + (clusterWidth - buttonSize) / 2);
+        buttonY += buttonSize + lineSpacing;
+    }
+    int buttonX = clusterLeft + (clusterWidth - inlineWidth) / 2;
+    for (const ButtonSpec& spec : inline_) {
+        addButton(spec, buttonX);
+        buttonX += buttonSize + buttonSpacing;
+    }
+    return layout;
+}
+
+const ClipRowElement* ClipRowLayout::find(const QString& identifier) const {
+    for (const ClipRowElement& element : elements) {
+        if (element.identifier == identifier) return &element;
+    }
+    return nullptr;
+}
+
+const ClipRowElement* ClipRowLayout::find(ClipRowElementKind kind) const {
+    for (const ClipRowElement& element : elements) {
+        if (element.kind == kind) return &element;
+    }
+    return nullptr;
+}
+
+const ClipRowElement* ClipRowLayout::buttonAt(QPoint point) const {
+    for (const ClipRowElement& element : elements) {
+        if (element.button && element.rect.contains(point)) return &element;
+    }
+    return nullptr;
+}
+
+QList<const ClipRowElement*> ClipRowLayout::buttons() const {
+    QList<const ClipRowElement*> result;
+    for (const ClipRowElement& element : elements) {
+        if (element.button) result.append(&element);
+    }
+    return result;
+}
+
+}  // namespace kavra

@@ -1,0 +1,218 @@
+#include "Views/Components/HistoryContentArea.h"
+
+#include "Application/LanguageManager.h"
+#include "Services/Search/SearchQuery.h"
+#include "ViewModels/AppModel.h"
+#include "ViewModels/ClipRowFactory.h"
+#include "ViewModels/ResultsController.h"
+#include "Views/Components/HistoryListView.h"
+#include "Views/Components/RowThumbnailLoader.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace kavra {
+
+namespace {
+QProgressBar* spinner(QWidget* parent) {
+    auto* bar = new QProgressBar(parent);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setMaximumWidth(120);
+    return bar;
+}
+}  // namespace
+
+HistoryContentArea::HistoryContentArea(AppModel& model, ResultsController& results, std::shared_ptr<TimerSource> timers,
+                                       QWidget* parent)
+    : QWidget(parent),
+      model_(model),
+      results_(results),
+      thumbnails_(std::make_unique<RowThumbnailLoader>(model.encryptionManager())) {
+    setObjectName(QStringLiteral("HistoryContentArea"));
+    navigation_ = new HistoryNavigation(HistoryNavigation::sourceFor(results, model), timers, this);
+    navigation_->bind(results, model);
+
+    list_ = new HistoryListView(
+        HistoryListView::Options{
+            .accessibilityPrefix = QStringLiteral("HistoryRow"),
+            .timers = timers,
+            .configure =
+                [this](const ClipListItem& item, int row) {
+                    const bool highlighted = navigation_->isRowHighlighted(row);
+                    return ClipRowFactory::standardConfiguration(item, results_, model_,
+                                                                 {.accessibilityPrefix = QStringLiteral("HistoryRow"),
+                                                                  .showDelete = deleteUnlocked_,
+                                                                  .isSelected = highlighted,
+                                                                  .isCursor = highlighted});
+                },
+            .actions =
+                [this](const ClipListItem& item, int row) {
+                    return ClipRowFactory::standardActions(
+                        item, results_, model_,
+                        {// Deleting a clip is a model operation still to come.
+                         .onDelete = [] {},
+                         .onSelect = [this, row](ClickModifiers modifiers) { navigation_->selectRow(row, modifiers); },
+                         .onPreview = [this, item] { navigation_->presentPreview(item); }});
+                },
+            .rowAppeared = [this](const ClipListItem& item) { navigation_->rowAppeared(item); },
+            .thumbnails = thumbnails_.get(),
+            .theme = model.activeTheme(ColorScheme::light),
+        },
+        this);
+    list_->listModel().bind(results);
+
+    // Context banner.
+    banner_ = new QWidget(this);
+    banner_->setObjectName(QStringLiteral("ContextBanner"));
+    auto* bannerLayout = new QHBoxLayout(banner_);
+    bannerLayout->setContentsMargins(16, 8, 16, 8);
+    bannerLayout->setSpacing(12);
+    bannerLayout->addWidget(new QLabel(localized(QStringLiteral("Showing history around a clip")), banner_));
+    bannerLayout->addStretch();
+    auto* back = new QPushButton(localized(QStringLiteral("Back to results")), banner_);
+    back->setObjectName(QStringLiteral("ExitContextButton"));
+    back->setCursor(Qt::PointingHandCursor);
+    // Leaving the history around a clip comes with the controller's context operations.
+    connect(back, &QPushButton::clicked, this, [] {});
+    bannerLayout->addWidget(back);
+
+    // Short-query notice.
+    shortQuery_ = new QWidget(this);
+    auto* shortLayout = new QVBoxLayout(shortQuery_);
+    shortLayout->addStretch();
+    shortQueryText_ = new QLabel(shortQuery_);
+    shortQueryText_->setObjectName(QStringLiteral("ShortQueryNotice"));
+    shortQueryText_->setAlignment(Qt::AlignCenter);
+    shortLayout->addWidget(shortQueryText_);
+    shortLayout->addStretch();
+
+    // First-batch spinner.
+    loading_ = new QWidget(this);
+    loading_->setObjectName(QStringLiteral("SearchInitialLoadingIndicator"));
+    auto* loadingLayout = new QVBoxLayout(loading_);
+    loadingLayout->addStretch();
+    loadingLayout->addWidget(spinner(loading_), 0, Qt::AlignHCenter);
+    loadingLayout->setSpacing(12);
+    auto* searching = new QLabel(localized(QStringLiteral("Searching...")), loading_);
+    searching->setAlignment(Qt::AlignCenter);
+    loadingLayout->addWidget(searching);
+    loadingLayout->addStretch();
+
+    auto* results_area = new QWidget(this);
+    stack_ = new QStackedLayout(results_area);
+    stack_->addWidget(shortQuery_);
+    stack_->addWidget(loading_);
+    stack_->addWidget(list_);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(banner_);
+    column->addWidget(results_area, 1);
+
+    // "Searching more..." over the bottom edge of the list.
+    footer_ = new QWidget(list_);
+    footer_->setObjectName(QStringLiteral("HistorySearchLoadingFooter"));
+    footer_->setAttribute(Qt::WA_StyledBackground);
+    footer_->setStyleSheet(QStringLiteral("#HistorySearchLoadingFooter { border-radius: 10px; }"));
+    auto* footerLayout = new QHBoxLayout(footer_);
+    footerLayout->setContentsMargins(12, 10, 12, 10);
+    footerLayout->setSpacing(10);
+    footerLayout->addWidget(spinner(footer_));
+    footerLayout->addWidget(new QLabel(localized(QStringLiteral("Searching more...")), footer_));
+    footerLayout->addStretch();
+
+    for (auto signal :
+         {&ResultsController::searchQueryChanged, &ResultsController::searchModeChanged,
+          &ResultsController::searchStateChanged, &ResultsController::isShowingContextChanged,
+          &ResultsController::contextSessionTokenChanged, &ResultsController::shouldShowSearchLoadingFooterChanged,
+          &ResultsController::searchResultsChanged, &ResultsController::committedSearchQueryChanged,
+          &ResultsController::highlightBlinkItemIdChanged})
+        connect(&results, signal, this, &HistoryContentArea::refresh);
+    connect(&results, &ResultsController::highlightBlinkItemIdChanged, this,
+            [this] { list_->rowStates().highlightBlinkItemChanged(results_.highlightBlinkItemId()); });
+    connect(&model, &AppModel::isUnlockedChanged, this, [this] {
+        // Sealed thumbnails must not outlive the key, nor a store's pictures the store.
+        if (!model_.isUnlocked()) thumbnails_->invalidateAll();
+        refresh();
+    });
+    connect(&model, &AppModel::searchExperienceModeChanged, this, &HistoryContentArea::refresh);
+    for (auto signal : {&HistoryNavigation::selectedIndexChanged, &HistoryNavigation::searchFieldFocusedChanged})
+        connect(navigation_, signal, list_, &HistoryListView::refreshRows);
+    connect(navigation_, &HistoryNavigation::scrollToRowRequested, list_,
+            [this](int row, bool centred, bool) { list_->scrollToRow(row, centred); });
+    lastStoreGeneration_ = results.storeGeneration();
+    refresh();
+}
+
+HistoryContentArea::~HistoryContentArea() {
+    // The list cancels its thumbnail requests as it goes: before the loader does.
+    delete list_;
+    list_ = nullptr;
+}
+
+void HistoryContentArea::setDeleteUnlocked(bool unlocked) {
+    if (deleteUnlocked_ == unlocked) return;
+    deleteUnlocked_ = unlocked;
+    list_->relayoutRows();
+}
+
+void HistoryContentArea::setTheme(const Theme& theme) { list_->setTheme(theme); }
+
+bool HistoryContentArea::isShortQuery() const {
+    return buildSearchQueryPlan(results_.searchQuery(), results_.searchMode()).shouldShowShortQueryHint;
+}
+
+QString HistoryContentArea::contentListIdentity() const {
+    if (!results_.isShowingContext()) return QStringLiteral("content-results");
+    return QStringLiteral("content-context-") + QString::number(results_.contextSessionToken());
+}
+
+void HistoryContentArea::refresh() {
+    if (results_.storeGeneration() != lastStoreGeneration_) {
+        // A replaced or reset store reuses blob names: its pictures start over.
+        lastStoreGeneration_ = results_.storeGeneration();
+        thumbnails_->invalidateAll();
+    }
+    banner_->setVisible(results_.isShowingContext());
+    shortQueryText_->setText(model_.searchExperienceMode() == SearchExperienceMode::rich
+                                 ? localized(QStringLiteral("Use @app or type at least 3 characters to search."))
+                                 : localized(QStringLiteral("Type at least 3 characters to search.")));
+    if (isShortQuery()) {
+        stack_->setCurrentWidget(shortQuery_);
+    } else if (results_.searchResults().isEmpty() && results_.isLoadingFirstBatch()) {
+        stack_->setCurrentWidget(loading_);
+    } else {
+        stack_->setCurrentWidget(list_);
+    }
+    list_->setListIdentity(contentListIdentity());
+    footer_->setVisible(results_.shouldShowSearchLoadingFooter());
+    placeFooter();
+    const auto layoutKey =
+        std::make_tuple(results_.committedSearchQuery(), results_.isShowingContext(), model_.sensitiveRevealUnlocked());
+    if (layoutKey != lastLayoutKey_) {
+        lastLayoutKey_ = layoutKey;
+        list_->relayoutRows();
+    } else {
+        list_->refreshRows();
+    }
+}
+
+void HistoryContentArea::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeFooter();
+}
+
+void HistoryContentArea::placeFooter() {
+    const QSize hint = footer_->sizeHint();
+    footer_->setGeometry(16, list_->height() - hint.height() - 8, std::max(0, list_->width() - 32), hint.height());
+    footer_->raise();
+    list_->setBottomInset(footer_->isVisible() ? hint.height() + 16 : 0);
+}
+
+}  // namespace kavra

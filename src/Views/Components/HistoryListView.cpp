@@ -1,0 +1,382 @@
+#include "Views/Components/HistoryListView.h"
+
+#include "ViewModels/ClipRowHydration.h"
+#include "Views/Components/ClipRowIcons.h"
+#include "Views/Components/RowThumbnailLoader.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QHelpEvent>
+#include <QImage>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QSet>
+#include <QToolTip>
+
+namespace kavra {
+
+namespace {
+constexpr int thumbnailPixels = 160;  // twice the 80-point picture
+}
+
+HistoryListView::HistoryListView(Options options, QWidget* parent)
+    : QListView(parent), options_(std::move(options)), palette_(ClipRowPalette::fromTheme(options_.theme)) {
+    setObjectName(QStringLiteral("HistoryList"));
+    if (!options_.timers) options_.timers = TimerSource::system();
+    if (!options_.icons) options_.icons = &ClipRowIcons::shared();
+    if (!options_.installedApps) options_.installedApps = &InstalledAppLookup::shared();
+
+    model_ = new HistoryListModel(this);
+    ClipRowStateTable::Hooks hooks{
+        .configure =
+            [this](const ClipListItem& item) {
+                const int row = model_->rowOf(item.id);
+                return options_.configure(row >= 0 ? model_->item(row) : item, row);
+            },
+        .actions =
+            [this](const ClipListItem& item) {
+                const int row = model_->rowOf(item.id);
+                return options_.actions(row >= 0 ? model_->item(row) : item, row);
+            },
+        .rowAppeared =
+            [this](const ClipListItem& item) {
+                if (options_.rowAppeared) options_.rowAppeared(item);
+            },
+    };
+    states_ = new ClipRowStateTable(std::move(hooks), options_.timers, *options_.installedApps, this);
+    delegate_ = new ClipRowDelegate(*this, this);
+
+    setModel(model_);
+    setItemDelegate(delegate_);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setFocusPolicy(Qt::NoFocus);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setResizeMode(QListView::Adjust);
+    setUniformItemSizes(false);
+    setMouseTracking(true);
+    setFrameShape(QFrame::NoFrame);
+    viewport()->setAutoFillBackground(false);
+
+    connect(states_, &ClipRowStateTable::rowChanged, this, &HistoryListView::updateRow);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, &HistoryListView::scheduleVisibleRowsUpdate);
+    connect(model_, &QAbstractItemModel::dataChanged, this, &HistoryListView::scheduleVisibleRowsUpdate);
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        delegate_->clearHeightCache();
+        scheduleVisibleRowsUpdate();
+    });
+    connect(options_.icons, &ClipRowIcons::iconsChanged, viewport(), qOverload<>(&QWidget::update));
+    if (options_.thumbnails) {
+        connect(options_.thumbnails, &RowThumbnailLoader::thumbnailReady, this,
+                [this](qint64 requester, const QString&) { updateRow(requester); });
+    }
+}
+
+HistoryListView::~HistoryListView() {
+    if (options_.thumbnails) {
+        for (auto it = requestedThumbnails_.cbegin(); it != requestedThumbnails_.cend(); ++it)
+            options_.thumbnails->cancel(it.key());
+    }
+}
+
+void HistoryListView::setListIdentity(const QString& identity) {
+    if (identity == identity_) return;
+    identity_ = identity;
+    states_->reset();
+    if (options_.thumbnails) {
+        for (auto it = requestedThumbnails_.cbegin(); it != requestedThumbnails_.cend(); ++it)
+            options_.thumbnails->cancel(it.key());
+    }
+    requestedThumbnails_.clear();
+    hoveredRow_.reset();
+    scrollToTop();
+    scheduleVisibleRowsUpdate();
+}
+
+void HistoryListView::setTheme(const Theme& theme) {
+    options_.theme = theme;
+    palette_ = ClipRowPalette::fromTheme(theme);
+    viewport()->update();
+}
+
+void HistoryListView::refreshRows() {
+    viewport()->update();
+    states_->searchQueryChanged();
+}
+
+void HistoryListView::relayoutRows() {
+    delegate_->clearHeightCache();
+    scheduleDelayedItemsLayout();
+    refreshRows();
+}
+
+void HistoryListView::scrollToRow(int row, bool centred) {
+    if (row < 0 || row >= model_->rowCount()) return;
+    scrollTo(model_->index(row), centred ? QAbstractItemView::PositionAtCenter : QAbstractItemView::PositionAtTop);
+    scheduleVisibleRowsUpdate();
+}
+
+// --- Visible range ---
+
+void HistoryListView::scheduleVisibleRowsUpdate() {
+    if (visibleUpdatePending_) return;
+    visibleUpdatePending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            visibleUpdatePending_ = false;
+            updateVisibleRows();
+        },
+        Qt::QueuedConnection);
+}
+
+QList<qint64> HistoryListView::trackedRows() const {
+    QList<qint64> ids;
+    const int count = model_->rowCount();
+    if (count == 0) return ids;
+    const QModelIndex top = indexAt(QPoint(1, 1));
+    QModelIndex bottom = indexAt(QPoint(1, viewport()->height() - 2));
+    const int first = std::max(0, (top.isValid() ? top.row() : 0) - visibleMargin);
+    const int last = std::min(count - 1, (bottom.isValid() ? bottom.row() : count - 1) + visibleMargin);
+    for (int row = first; row <= last; ++row) ids.append(model_->item(row).id);
+    return ids;
+}
+
+void HistoryListView::updateVisibleRows() {
+    QList<ClipListItem> rows;
+    for (qint64 id : trackedRows()) rows.append(model_->item(model_->rowOf(id)));
+    states_->setVisibleRows(rows);
+    if (options_.thumbnails) {
+        for (auto it = requestedThumbnails_.begin(); it != requestedThumbnails_.end();) {
+            if (states_->contains(it.key())) {
+                ++it;
+                continue;
+            }
+            options_.thumbnails->cancel(it.key());
+            it = requestedThumbnails_.erase(it);
+        }
+    }
+}
+
+void HistoryListView::scrollContentsBy(int dx, int dy) {
+    QListView::scrollContentsBy(dx, dy);
+    scheduleVisibleRowsUpdate();
+}
+
+void HistoryListView::resizeEvent(QResizeEvent* event) {
+    QListView::resizeEvent(event);
+    scheduleVisibleRowsUpdate();
+}
+
+void HistoryListView::updateRow(qint64 eventId) {
+    const int row = model_->rowOf(eventId);
+    if (row < 0) return;
+    const QRect rect = visualRect(model_->index(row));
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = rect;
+    // Hydration may change the row's height; hover and blink never do.
+    if (rect.isValid() && delegate_->sizeHint(option, model_->index(row)).height() != rect.height())
+        scheduleDelayedItemsLayout();
+    viewport()->update(rect);
+}
+
+// --- Row sources ---
+
+ClipRowConfiguration HistoryListView::rowConfiguration(int row) const {
+    ClipRowConfiguration configuration = options_.configure(model_->item(row), row);
+    if (!configuration.accessibilityPrefix) configuration.accessibilityPrefix = options_.accessibilityPrefix;
+    return configuration;
+}
+
+ClipRowActions HistoryListView::actionsFor(int row) const { return options_.actions(model_->item(row), row); }
+
+const ClipRowState& HistoryListView::rowState(qint64 eventId) const { return states_->state(eventId); }
+
+std::optional<QPixmap> HistoryListView::rowThumbnail(int row) {
+    const ClipRowConfiguration configuration = rowConfiguration(row);
+    const ClipRowState& state = states_->state(configuration.item.id);
+    const ClipListItem& shown = displayedItem(configuration, state);
+    std::optional<QPixmap> fallback;
+    if (shown.imagePreview.canConvert<QImage>()) {
+        const QImage preview = shown.imagePreview.value<QImage>();
+        if (!preview.isNull()) fallback = QPixmap::fromImage(preview);
+    }
+    if (configuration.isUITestMode || !options_.thumbnails) return fallback;
+    states_->backfillImageThumbnailIfNeeded(shown.id);
+    std::optional<QUrl> url = state.backfilledThumbnailURL;
+    if (!url) url = shown.imageThumbnailURL;
+    if (!url) url = shown.imageURL;
+    if (!url || !url->isLocalFile()) return fallback;
+    const QString path = url->toLocalFile();
+    if (std::optional<QPixmap> hit = options_.thumbnails->cached(path)) return hit;
+    // One request per row and path while the row stays on screen.
+    if (states_->contains(shown.id) && requestedThumbnails_.value(shown.id) != path) {
+        requestedThumbnails_.insert(shown.id, path);
+        if (std::optional<QPixmap> hit = options_.thumbnails->load(shown.id, path, thumbnailPixels)) return hit;
+    }
+    return fallback;
+}
+
+std::optional<QPixmap> HistoryListView::rowFileIcon(int row) {
+    const ClipRowConfiguration configuration = rowConfiguration(row);
+    return options_.icons->fileIcon(displayedItem(configuration, states_->state(configuration.item.id)));
+}
+
+std::optional<QPixmap> HistoryListView::rowAppIcon(int row) {
+    const ClipRowConfiguration configuration = rowConfiguration(row);
+    return options_.icons->appIcon(displayedItem(configuration, states_->state(configuration.item.id)));
+}
+
+ClipRowLayout HistoryListView::rowLayout(int row) const { return delegate_->layoutFor(row, viewport()->width()); }
+
+// --- Mouse ---
+
+void HistoryListView::performRowAction(const ClipRowConfiguration& configuration, const ClipRowActions& actions,
+                                       const std::function<void()>& action) {
+    if (configuration.isSensitiveLocked) {
+        if (actions.onRequestSensitiveUnlock) actions.onRequestSensitiveUnlock();
+        return;
+    }
+    if (action) action();
+}
+
+void HistoryListView::clickRow(int row, QPoint point, Qt::KeyboardModifiers modifiers) {
+    if (row < 0 || row >= model_->rowCount()) return;
+    const ClipRowConfiguration configuration = rowConfiguration(row);
+    const ClipRowActions actions = actionsFor(row);
+    const ClipRowLayout layout = rowLayout(row);
+    if (const ClipRowElement* button = layout.buttonAt(point)) {
+        switch (*button->button) {
+            case ClipRowButton::remove: return performRowAction(configuration, actions, actions.onDelete);
+            case ClipRowButton::reveal: return performRowAction(configuration, actions, actions.onRevealInFinder);
+            case ClipRowButton::queue: return performRowAction(configuration, actions, actions.onAddToQueue);
+            case ClipRowButton::copy: return performRowAction(configuration, actions, actions.onCopy);
+            case ClipRowButton::history: return performRowAction(configuration, actions, actions.onShowHistory);
+            case ClipRowButton::preview: return performRowAction(configuration, actions, actions.onPreview);
+        }
+    }
+    if (!layout.frame.contains(point)) return;
+    // Qt delivers one event per click, modifiers included, so a Shift- or
+    // Ctrl-click selects once and there is no trailing plain click to swallow.
+    if (configuration.isSensitiveLocked) {
+        if (actions.onRequestSensitiveUnlock) actions.onRequestSensitiveUnlock();
+        return;
+    }
+    const ClickModifiers clicked{
+        .shift = modifiers.testFlag(Qt::ShiftModifier),
+        .command = !modifiers.testFlag(Qt::ShiftModifier) && modifiers.testFlag(Qt::ControlModifier)};
+    if (actions.onSelect) {
+        actions.onSelect(clicked);
+    } else if (actions.onPreview) {
+        actions.onPreview();
+    }
+}
+
+void HistoryListView::mousePressEvent(QMouseEvent* event) {
+    // No selection model and no focus: the press only arms a click or a drag.
+    const QModelIndex index = indexAt(event->position().toPoint());
+    pressedRow_ = index.isValid() ? std::optional<int>(index.row()) : std::nullopt;
+    pressPosition_ = event->position().toPoint();
+    dragStarted_ = false;
+    event->accept();
+}
+
+void HistoryListView::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint position = event->position().toPoint();
+    if (pressedRow_ && (event->buttons() & Qt::LeftButton) && !dragStarted_ &&
+        (position - pressPosition_).manhattanLength() >= QApplication::startDragDistance()) {
+        dragStarted_ = true;
+        startRowDrag(*pressedRow_);
+        return;
+    }
+    const QModelIndex index = indexAt(position);
+    setHoveredRow(index.isValid() ? std::optional<qint64>(model_->item(index.row()).id) : std::nullopt);
+    viewport()->setCursor(index.isValid() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    event->accept();
+}
+
+void HistoryListView::mouseReleaseEvent(QMouseEvent* event) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    const std::optional<int> pressed = std::exchange(pressedRow_, std::nullopt);
+    if (event->button() != Qt::LeftButton || dragStarted_ || !pressed || !index.isValid() || index.row() != *pressed) {
+        event->accept();
+        return;
+    }
+    const QRect rect = visualRect(index);
+    clickRow(index.row(), event->position().toPoint() - rect.topLeft(), event->modifiers());
+    event->accept();
+}
+
+void HistoryListView::mouseDoubleClickEvent(QMouseEvent* event) {
+    // Rows have no double-click action; the second press is another click.
+    mousePressEvent(event);
+}
+
+void HistoryListView::leaveEvent(QEvent* event) {
+    setHoveredRow(std::nullopt);
+    QListView::leaveEvent(event);
+}
+
+void HistoryListView::setHoveredRow(std::optional<qint64> eventId) {
+    if (hoveredRow_ == eventId) return;
+    if (hoveredRow_) states_->setHovering(*hoveredRow_, false);
+    hoveredRow_ = eventId;
+    if (eventId) states_->setHovering(*eventId, true);
+}
+
+bool HistoryListView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = indexAt(help->pos());
+        QString tip;
+        if (index.isValid()) {
+            const ClipRowLayout layout = rowLayout(index.row());
+            if (const ClipRowElement* button = layout.buttonAt(help->pos() - visualRect(index).topLeft()))
+                tip = button->tooltip;
+        }
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), tip, viewport());
+        }
+        return true;
+    }
+    return QListView::viewportEvent(event);
+}
+
+// --- Drag ---
+
+QMimeData* HistoryListView::dragPayload(int row) const {
+    const ClipRowConfiguration configuration = rowConfiguration(row);
+    auto* data = new QMimeData;
+    if (configuration.isSensitiveLocked) {
+        data->setText(QString());
+        return data;
+    }
+    const ClipListItem& shown = displayedItem(configuration, states_->state(configuration.item.id));
+    const ClipRowActions actions = actionsFor(row);
+    if (actions.itemProviderForDrag) {
+        delete data;
+        return actions.itemProviderForDrag(shown);
+    }
+    if (shown.isFile) {
+        QList<QUrl> urls = shown.fileURLs.value_or(QList<QUrl>());
+        if (urls.isEmpty() && shown.fileURL) urls.append(*shown.fileURL);
+        data->setUrls(urls);
+    } else {
+        data->setText(shown.textContent.value_or(shown.displayTitle));
+    }
+    return data;
+}
+
+void HistoryListView::startRowDrag(int row) {
+    auto* drag = new QDrag(this);
+    drag->setMimeData(dragPayload(row));
+    drag->exec(Qt::CopyAction);
+}
+
+}  // namespace kavra

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "Platform/TimerSource.h"
+#include "ViewModels/ClipRowConfiguration.h"
+#include "ViewModels/ClipRowStateTable.h"
+#include "ViewModels/HistoryListModel.h"
+#include "ViewModels/Theme.h"
+#include "Views/Components/ClipRowDelegate.h"
+
+#include <QHash>
+#include <QListView>
+#include <QPoint>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace kavra {
+
+class ClipRowIcons;
+class InstalledAppLookup;
+class RowThumbnailLoader;
+
+// One history list (the main window's or the sidebar's): a QListView over a
+// HistoryListModel painted by one ClipRowDelegate, with no selection of its
+// own (the list's owner highlights through the configuration). It tracks
+// which rows are on screen: entering rows page and hydrate, leaving rows
+// cancel their work and end their blink. Clicks, hover, drags and tooltips
+// go through the rows' layouts. Main thread.
+class HistoryListView : public QListView, public ClipRowSource {
+    Q_OBJECT
+public:
+    struct Options {
+        std::optional<QString> accessibilityPrefix{};  // "HistoryRow", "SidebarHistoryRow"
+        std::shared_ptr<TimerSource> timers{};
+        // The configuration and closures of the row at `row` now.
+        std::function<ClipRowConfiguration(const ClipListItem&, int row)> configure{};
+        std::function<ClipRowActions(const ClipListItem&, int row)> actions{};
+        // A row came on screen (the list's paging trigger).
+        std::function<void(const ClipListItem&)> rowAppeared{};
+        RowThumbnailLoader* thumbnails = nullptr;     // none: fallback pictures only
+        ClipRowIcons* icons = nullptr;                // none: the shared icons
+        InstalledAppLookup* installedApps = nullptr;  // none: the shared look-up
+        Theme theme = Theme::light();
+    };
+    // Rows kept on each side of the visible ones.
+    static constexpr int visibleMargin = 3;
+
+    explicit HistoryListView(Options options, QWidget* parent = nullptr);
+    ~HistoryListView() override;
+
+    HistoryListModel& listModel() { return *model_; }
+    ClipRowStateTable& rowStates() { return *states_; }
+    ClipRowDelegate& rowDelegate() { return *delegate_; }
+
+    // A new identity empties the side table and returns to the top.
+    void setListIdentity(const QString& identity);
+    const QString& listIdentity() const { return identity_; }
+    void setTheme(const Theme& theme);
+    // Repaints the rows (their configuration changed: selection, queue…) and
+    // lets the rows on screen react to a changed query.
+    void refreshRows();
+    // As refreshRows, and measures every row again (query, delete or lock changed).
+    void relayoutRows();
+    // Room kept free under the last row (for a footer over the list).
+    void setBottomInset(int inset) { setViewportMargins(0, 0, 0, inset); }
+    void scrollToRow(int row, bool centred);
+
+    // The ids of rows on screen plus the margin, in order.
+    QList<qint64> trackedRows() const;
+    // The layout of a row at the view's width.
+    ClipRowLayout rowLayout(int row) const;
+    // Acts as a click at `point` (row coordinates) on that row would.
+    void clickRow(int row, QPoint point, Qt::KeyboardModifiers modifiers);
+
+    // ClipRowSource.
+    ClipRowConfiguration rowConfiguration(int row) const override;
+    const ClipRowState& rowState(qint64 eventId) const override;
+    std::optional<QPixmap> rowThumbnail(int row) override;
+    std::optional<QPixmap> rowFileIcon(int row) override;
+    std::optional<QPixmap> rowAppIcon(int row) override;
+    const ClipRowPalette& rowPalette() const override { return palette_; }
+
+    // The drag payload of a row (caller owns it): the model's provider, else
+    // the text or the file URLs; a locked sensitive row carries empty text.
+    QMimeData* dragPayload(int row) const;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void scheduleVisibleRowsUpdate();
+    void updateVisibleRows();
+    void updateRow(qint64 eventId);
+    void setHoveredRow(std::optional<qint64> eventId);
+    void performRowAction(const ClipRowConfiguration& configuration, const ClipRowActions& actions,
+                          const std::function<void()>& action);
+    void startRowDrag(int row);
+    ClipRowActions actionsFor(int row) const;
+
+    Options options_;
+    HistoryListModel* model_;
+    ClipRowStateTable* states_;
+    ClipRowDelegate* delegate_;
+    ClipRowPalette palette_;
+    QString identity_;
+    std::optional<qint64> hoveredRow_;
+    std::optional<int> pressedRow_;
+    QPoint pressPosition_;
+    bool dragStarted_ = false;
+    bool visibleUpdatePending_ = false;
+    QHash<qint64, QString> requestedThumbnails_;
+};
+
+}  // namespace kavra

@@ -1,0 +1,217 @@
+#include "Views/Components/ClipRowLayout.h"
+
+#include <gtest/gtest.h>
+#include <QApplication>
+
+namespace kavra {
+namespace {
+
+ClipListItem textItem(const QString& text) {
+    ClipListItem item;
+    item.id = 4711;
+    item.contentId = 11;
+    item.displayTitle = text.left(40);
+    item.textContent = text;
+    item.appBundle = QStringLiteral("org.example.Editor");
+    item.appName = QStringLiteral("Editor");
+    item.displaySubtitle = QStringLiteral("12 characters");
+    item.eventTime = 1'700'000'000'000;
+    return item;
+}
+
+ClipListItem imageItem() {
+    ClipListItem item = textItem(QString());
+    item.textContent.reset();
+    item.displayTitle = QStringLiteral("Image 640 × 480");
+    item.hasImage = true;
+    item.imageURL = QUrl::fromLocalFile(QStringLiteral("/tmp/content_1.png"));
+    return item;
+}
+
+ClipListItem fileItem() {
+    ClipListItem item = textItem(QString());
+    item.textContent.reset();
+    item.isFile = true;
+    item.displayTitle = QStringLiteral("report-invoice.pdf");
+    item.displaySubtitle = QStringLiteral("/home/me/invoice/report-invoice.pdf");
+    item.fileURL = QUrl::fromLocalFile(*item.displaySubtitle);
+    return item;
+}
+
+ClipRowLayout layoutOf(const ClipRowConfiguration& configuration, const ClipRowState& state = {}) {
+    return ClipRowLayout::make(configuration, state, 640, ClipRowFonts::fromBase(QApplication::font()));
+}
+
+QStringList identifiers(const ClipRowLayout& layout) {
+    QStringList ids;
+    for (const ClipRowElement& element : layout.elements) {
+        if (!element.identifier.isEmpty()) ids.append(element.identifier);
+    }
+    return ids;
+}
+
+TEST(ClipRowLayout, ElementsByKind) {
+    ClipListItem duplicated = textItem(QStringLiteral("hello world"));
+    duplicated.duplicateCount = 2;
+    ClipListItem ocr = imageItem();
+    ocr.ocrText = QStringLiteral("scanned invoice total");
+    struct Case {
+        const char* name;
+        ClipListItem item;
+        QString query;
+        bool locked;
+        QStringList present;
+        QStringList absent;
+    };
+    const Case cases[] = {
+        {"text",
+         textItem(QStringLiteral("hello")),
+         QString(),
+         false,
+         {"ClipRowAppIcon", "ClipRowTitle", "ClipRowTimestamp", "ClipRowText", "ClipRowSubtitle"},
+         {"ClipRowThumbnail", "ClipRowFileIcon", "ClipRowDuplicateCountBadge", "ClipRowSearchSnippet"}},
+        {"duplicate", duplicated, QString(), false, {"ClipRowDuplicateCountBadge"}, {}},
+        {"image", imageItem(), QString(), false, {"ClipRowThumbnail", "ClipRowText"}, {"ClipRowFileIcon"}},
+        {"file", fileItem(), QString(), false, {"ClipRowFileIcon", "ClipRowTitle", "ClipRowSubtitle"}, {"ClipRowText"}},
+        {"text snippet",
+         textItem(QStringLiteral("the invoice is due")),
+         QStringLiteral("invoice"),
+         false,
+         {"ClipRowSearchSnippet", "ClipRowSearchOriginalLine", "ClipRowSearchMatchLine"},
+         {"ClipRowText", "ClipRowSearchOCRBadge"}},
+        {"ocr snippet", ocr, QStringLiteral("invoice"), false, {"ClipRowSearchOCRBadge", "ClipRowThumbnail"}, {}},
+        {"locked text",
+         textItem(QStringLiteral("the invoice")),
+         QStringLiteral("invoice"),
+         true,
+         {"ClipRowSensitiveNotice", "ClipRowTitle"},
+         {"ClipRowSearchSnippet", "ClipRowText", "ClipRowSubtitle"}},
+        {"locked image keeps its picture", imageItem(), QString(), true, {"ClipRowThumbnail"}, {"ClipRowSubtitle"}},
+        {"locked file", fileItem(), QString(), true, {"ClipRowFileIcon", "ClipRowTitle"}, {"ClipRowSubtitle"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ClipRowLayout layout = layoutOf({.item = c.item,
+                                               .searchQuery = c.query,
+                                               .searchMode = SearchExperienceMode::plain,
+                                               .isSensitiveLocked = c.locked});
+        const QStringList ids = identifiers(layout);
+        for (const QString& id : c.present) EXPECT_TRUE(ids.contains(id)) << id.toStdString();
+        for (const QString& id : c.absent) EXPECT_FALSE(ids.contains(id)) << id.toStdString();
+        for (const ClipRowElement& element : layout.elements) {
+            EXPECT_TRUE(layout.frame.contains(element.rect) || element.rect.isEmpty())
+                << element.identifier.toStdString();
+        }
+    }
+    const ClipRowLayout lockedFile = layoutOf({.item = fileItem(), .isSensitiveLocked = true});
+    EXPECT_EQ(lockedFile.find(QStringLiteral("ClipRowTitle"))->text, QStringLiteral("Sensitive Clip"));
+    const ClipRowLayout file = layoutOf(
+        {.item = fileItem(), .searchQuery = QStringLiteral("invoice"), .searchMode = SearchExperienceMode::plain});
+    EXPECT_FALSE(file.find(QStringLiteral("ClipRowTitle"))->highlights.isEmpty());
+    EXPECT_FALSE(file.find(QStringLiteral("ClipRowSubtitle"))->highlights.isEmpty());
+}
+
+TEST(ClipRowLayout, ButtonsByStateAndConfiguration) {
+    struct Case {
+        const char* name;
+        ClipRowConfiguration configuration;
+        bool hovering;
+        QStringList expected;  // in cluster order
+    };
+    ClipRowConfiguration plain{.item = textItem(QStringLiteral("a"))};
+    ClipRowConfiguration deletable = plain;
+    deletable.showDelete = true;
+    ClipRowConfiguration file{.item = fileItem(), .showDelete = true};
+    ClipRowConfiguration context = plain;
+    context.hasShowHistory = false;
+    ClipRowConfiguration noQueue = plain;
+    noQueue.hasAddToQueue = false;
+    ClipRowConfiguration automated = file;
+    automated.isUITestMode = true;
+    ClipRowConfiguration preview = plain;
+    preview.alwaysShowPreview = true;
+    const QString queue = QStringLiteral("AddToPasteQueueButton");
+    const QString copy = QStringLiteral("CopyClipButton");
+    const QString history = QStringLiteral("ShowHistoryAroundClipButton");
+    const QString remove = QStringLiteral("DeleteClipButton");
+    const QString reveal = QStringLiteral("RevealInFinderButton");
+    const Case cases[] = {
+        {"at rest", plain, false, {queue, copy, history}},
+        {"hovered", plain, true, {queue, copy, history}},
+        {"delete at rest", deletable, false, {queue, copy, history}},
+        {"delete hovered", deletable, true, {remove, queue, copy, history}},
+        {"file hovered", file, true, {remove, reveal, queue, copy, history}},
+        {"file at rest", file, false, {queue, copy, history}},
+        {"context", context, true, {queue, copy}},
+        {"no queue", noQueue, false, {copy, history}},
+        {"automated run", automated, false, {remove, reveal, queue, copy, history}},
+        {"preview", preview, false, {queue, copy, history, QStringLiteral("PreviewClipButton")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ClipRowLayout layout = layoutOf(c.configuration, ClipRowState{.isHovering = c.hovering});
+        QStringList ids;
+        for (const ClipRowElement* button : layout.buttons()) ids.append(button->identifier);
+        EXPECT_EQ(ids, c.expected);
+        if (const ClipRowElement* reveal = layout.find(QStringLiteral("RevealInFinderButton")); reveal) {
+            const ClipRowElement* below = layout.find(QStringLiteral("AddToPasteQueueButton"));
+            EXPECT_LT(reveal->rect.bottom(), below->rect.top());
+        }
+    }
+    // The queue number stands in for the symbol; tooltip and action stay.
+    ClipRowConfiguration queued = plain;
+    queued.queuePosition = 3;
+    const ClipRowLayout queuedLayout = layoutOf(queued);
+    const ClipRowElement* button = queuedLayout.find(queue);
+    EXPECT_EQ(button->text, QStringLiteral("3"));
+    EXPECT_EQ(button->tooltip, QStringLiteral("Add to Paste Queue"));
+    // Hovering never changes the row's height.
+    EXPECT_EQ(layoutOf(file, {.isHovering = true}).height, layoutOf(file).height);
+}
+
+TEST(HighlightedSegments, CutsAndOrdersRanges) {
+    using S = HighlightSegment;
+    struct Case {
+        const char* name;
+        qsizetype length;
+        QList<SearchTextRange> ranges;
+        QList<HighlightSegment> expected;
+    };
+    const qsizetype notFound = std::numeric_limits<qsizetype>::max();
+    const Case cases[] = {
+        {"middle", 6, {{2, 2}}, {S{0, 2, false}, S{2, 2, true}, S{4, 2, false}}},
+        {"unsorted and cut at the end", 6, {{4, 10}, {0, 1}}, {S{0, 1, true}, S{1, 3, false}, S{4, 2, true}}},
+        {"past the end or empty", 6, {{6, 2}, {9, 1}, {2, 0}}, {S{0, 6, false}}},
+        {"not found", 6, {{notFound, 3}}, {S{0, 6, false}}},
+        {"no ranges", 6, {}, {S{0, 6, false}}},
+        {"empty text", 0, {{0, 3}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(highlightedSegments(c.length, c.ranges), c.expected);
+    }
+}
+
+TEST(ClipRowLayout, TextIsPlainAndBounded) {
+    const QString markup = QStringLiteral("<b>x</b><img src=\"file:a.png\">");
+    const ClipRowLayout layout = layoutOf({.item = textItem(markup)});
+    EXPECT_EQ(layout.find(QStringLiteral("ClipRowText"))->text, markup);
+
+    // An 8 MiB clip is measured from its prefix: it lays out like a short one.
+    QString huge(8 * 1024 * 1024 / 2, u'w');
+    huge.insert(ClipRowLayout::textPrefixLength - 1, QChar(0xD83D));  // a surrogate pair across the cut
+    huge.insert(ClipRowLayout::textPrefixLength, QChar(0xDE00));
+    const ClipRowLayout big = layoutOf({.item = textItem(huge)});
+    const ClipRowElement* text = big.find(QStringLiteral("ClipRowText"));
+    EXPECT_LE(text->text.size(), ClipRowLayout::textPrefixLength);
+    EXPECT_FALSE(text->text.back().isHighSurrogate());
+    EXPECT_EQ(big.height, layoutOf({.item = textItem(QString(4000, u'w'))}).height);
+}
+
+TEST(ClipRowLayout, TimestampUsesTheSystemLocaleAndDropsTheFraction) {
+    EXPECT_EQ(formattedTimestamp(0), formattedTimestamp(1500));
+    EXPECT_FALSE(formattedTimestamp(0).isEmpty());
+}
+
+}  // namespace
+}  // namespace kavra
