@@ -125,9 +125,7 @@ AppModelDependencies dependencies(SeededHistory& history) {
     record.clipStoreFactory = [&history](const QString&, const QString&) {
         return std::shared_ptr<ClipStoring>(history.openStore());
     };
-    record.clipboardMonitorFactory = [](ClipboardMonitor::Handler handler) {
-        return std::make_unique<ClipboardMonitor>(ClipboardMonitor::Timing{}, std::move(handler));
-    };
+    record.clipboardMonitorFactory = AppModelDependencies::makeLive(false).clipboardMonitorFactory;
     record.loginItemManager = std::make_shared<LoginItemManager>();
     return record;
 }

@@ -210,12 +210,16 @@
     <message>
         <source>The update feed gave a download link that cannot be opened safely.</source>
         <translation>The update feed gave a download link that cannot be opened safely.</translation>
+    </message>
+    <message>
         <source>Nothing to copy.</source>
         <translation>Nothing to copy.</translation>
     </message>
     <message>
         <source>Clipboard changed while preparing this clip. Please try again.</source>
         <translation>Clipboard changed while preparing this clip. Please try again.</translation>
+    </message>
+    <message>
         <source>Migrating...</source>
         <translation>Migrating...</translation>
     </message>
@@ -297,8 +301,6 @@
     </message>
     <message>
         <source>Follow System</source>
-        <extracomment>Language option to follow system settings</extracomment>
-        <translation>Follow System</translation>
     </message>
     <message>
         <source>Search clips... (use @app, AND/OR, &quot;quotes&quot;)</source>
@@ -377,9 +379,6 @@ Data stored as plain text.</translation>
     <message>
         <source>Login password</source>
         <translation>Login password</translation>
-        <source>Follow System</source>
-        <extracomment>Language option to follow system settings</extracomment>
-        <translation>Follow System</translation>
     </message>
     <message>
         <source>No matching apps</source>
@@ -424,8 +423,6 @@ Data stored as plain text.</translation>
     <message>
         <source>Authentication was cancelled.</source>
         <translation>Authentication was cancelled.</translation>
-        <source>Nothing to copy.</source>
-        <translation>Nothing to copy.</translation>
     </message>
     <message>
         <source>This shortcut is reserved. Try another.</source>
@@ -450,8 +447,12 @@ Data stored as plain text.</translation>
     <message>
         <source>Later</source>
         <translation>Later</translation>
+    </message>
+    <message>
         <source>Failed to store clip: %@</source>
         <translation>Failed to store clip: %@</translation>
+    </message>
+    <message>
         <source>View Clipboard Content</source>
         <translation>View Clipboard Content</translation>
     </message>
@@ -582,6 +583,10 @@ Data stored as plain text.</translation>
     <message>
         <source>Preview Clip</source>
         <translation>Preview Clip</translation>
+    </message>
+    <message>
+        <source>Could not register this shortcut (%@).</source>
+        <translation>Could not register this shortcut (%@).</translation>
     </message>
 </context>
 </TS>

@@ -210,12 +210,16 @@
     <message>
         <source>The update feed gave a download link that cannot be opened safely.</source>
         <translation>アップデートフィードのダウンロードリンクは安全に開けません。</translation>
+    </message>
+    <message>
         <source>Nothing to copy.</source>
         <translation>コピーするものがありません。</translation>
     </message>
     <message>
         <source>Clipboard changed while preparing this clip. Please try again.</source>
         <translation>このクリップの準備中にクリップボードが変更されました。もう一度お試しください。</translation>
+    </message>
+    <message>
         <source>Migrating...</source>
         <translation>移行中...</translation>
     </message>
@@ -297,8 +301,6 @@
     </message>
     <message>
         <source>Follow System</source>
-        <extracomment>Language option to follow system settings</extracomment>
-        <translation>システムに従う</translation>
     </message>
     <message>
         <source>Search clips... (use @app, AND/OR, &quot;quotes&quot;)</source>
@@ -377,9 +379,6 @@ Data stored as plain text.</source>
     <message>
         <source>Login password</source>
         <translation>ログインパスワード</translation>
-        <source>Follow System</source>
-        <extracomment>Language option to follow system settings</extracomment>
-        <translation>システムに従う</translation>
     </message>
     <message>
         <source>No matching apps</source>
@@ -424,8 +423,6 @@ Data stored as plain text.</source>
     <message>
         <source>Authentication was cancelled.</source>
         <translation>認証がキャンセルされました。</translation>
-        <source>Nothing to copy.</source>
-        <translation>コピーするものがありません。</translation>
     </message>
     <message>
         <source>This shortcut is reserved. Try another.</source>
@@ -450,8 +447,12 @@ Data stored as plain text.</source>
     <message>
         <source>Later</source>
         <translation>後で</translation>
+    </message>
+    <message>
         <source>Failed to store clip: %@</source>
         <translation>クリップを保存できませんでした: %@</translation>
+    </message>
+    <message>
         <source>View Clipboard Content</source>
         <translation>クリップボードの内容を表示</translation>
     </message>
@@ -582,6 +583,10 @@ Data stored as plain text.</source>
     <message>
         <source>Preview Clip</source>
         <translation>クリップをプレビュー</translation>
+    </message>
+    <message>
+        <source>Could not register this shortcut (%@).</source>
+        <translation>このショートカットを登録できませんでした (%@)。</translation>
     </message>
 </context>
 </TS>

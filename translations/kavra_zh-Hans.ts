@@ -210,12 +210,16 @@
     <message>
         <source>The update feed gave a download link that cannot be opened safely.</source>
         <translation>更新源提供的下载链接无法安全打开。</translation>
+    </message>
+    <message>
         <source>Nothing to copy.</source>
         <translation>没有可拷贝的内容。</translation>
     </message>
     <message>
         <source>Clipboard changed while preparing this clip. Please try again.</source>
         <translation>准备此剪辑时剪贴板已更改。请重试。</translation>
+    </message>
+    <message>
         <source>Migrating...</source>
         <translation>正在迁移...</translation>
     </message>
@@ -297,8 +301,6 @@
     </message>
     <message>
         <source>Follow System</source>
-        <extracomment>Language option to follow system settings</extracomment>
-        <translation>跟随系统</translation>
     </message>
     <message>
         <source>Search clips... (use @app, AND/OR, &quot;quotes&quot;)</source>
@@ -377,9 +379,6 @@ Data stored as plain text.</source>
     <message>
         <source>Login password</source>
         <translation>登录密码</translation>
-        <source>Follow System</source>
-        <extracomment>Language option to follow system settings</extracomment>
-        <translation>跟随系统</translation>
     </message>
     <message>
         <source>No matching apps</source>
@@ -424,8 +423,6 @@ Data stored as plain text.</source>
     <message>
         <source>Authentication was cancelled.</source>
         <translation>身份验证已取消。</translation>
-        <source>Nothing to copy.</source>
-        <translation>没有可拷贝的内容。</translation>
     </message>
     <message>
         <source>This shortcut is reserved. Try another.</source>
@@ -450,8 +447,12 @@ Data stored as plain text.</source>
     <message>
         <source>Later</source>
         <translation>稍后</translation>
+    </message>
+    <message>
         <source>Failed to store clip: %@</source>
         <translation>无法存储剪贴内容：%@</translation>
+    </message>
+    <message>
         <source>View Clipboard Content</source>
         <translation>查看剪贴板内容</translation>
     </message>
@@ -582,6 +583,10 @@ Data stored as plain text.</source>
     <message>
         <source>Preview Clip</source>
         <translation>预览剪贴</translation>
+    </message>
+    <message>
+        <source>Could not register this shortcut (%@).</source>
+        <translation>无法注册此快捷键 (%@)。</translation>
     </message>
 </context>
 </TS>

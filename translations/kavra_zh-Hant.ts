@@ -210,12 +210,16 @@
     <message>
         <source>The update feed gave a download link that cannot be opened safely.</source>
         <translation>更新來源提供的下載連結無法安全打開。</translation>
+    </message>
+    <message>
         <source>Nothing to copy.</source>
         <translation>沒有可拷貝的內容。</translation>
     </message>
     <message>
         <source>Clipboard changed while preparing this clip. Please try again.</source>
         <translation>準備此剪輯時剪貼簿已變更。請再試一次。</translation>
+    </message>
+    <message>
         <source>Migrating...</source>
         <translation>正在遷移...</translation>
     </message>
@@ -297,8 +301,6 @@
     </message>
     <message>
         <source>Follow System</source>
-        <extracomment>Language option to follow system settings</extracomment>
-        <translation>跟隨系統</translation>
     </message>
     <message>
         <source>Search clips... (use @app, AND/OR, &quot;quotes&quot;)</source>
@@ -377,9 +379,6 @@ Data stored as plain text.</source>
     <message>
         <source>Login password</source>
         <translation>登入密碼</translation>
-        <source>Follow System</source>
-        <extracomment>Language option to follow system settings</extracomment>
-        <translation>跟隨系統</translation>
     </message>
     <message>
         <source>No matching apps</source>
@@ -424,8 +423,6 @@ Data stored as plain text.</source>
     <message>
         <source>Authentication was cancelled.</source>
         <translation>身分驗證已取消。</translation>
-        <source>Nothing to copy.</source>
-        <translation>沒有可拷貝的內容。</translation>
     </message>
     <message>
         <source>This shortcut is reserved. Try another.</source>
@@ -450,8 +447,12 @@ Data stored as plain text.</source>
     <message>
         <source>Later</source>
         <translation>稍後</translation>
+    </message>
+    <message>
         <source>Failed to store clip: %@</source>
         <translation>無法儲存剪貼內容：%@</translation>
+    </message>
+    <message>
         <source>View Clipboard Content</source>
         <translation>檢視剪貼板內容</translation>
     </message>
@@ -582,6 +583,10 @@ Data stored as plain text.</source>
     <message>
         <source>Preview Clip</source>
         <translation>預覽剪貼</translation>
+    </message>
+    <message>
+        <source>Could not register this shortcut (%@).</source>
+        <translation>無法註冊此快速鍵 (%@)。</translation>
     </message>
 </context>
 </TS>

@@ -8,14 +8,16 @@
 #include "Platform/Linux/DesktopEntry.h"
 #include "Platform/Linux/DesktopEntryAppIconProvider.h"
 #include "Platform/Linux/EffectSoundPlayer.h"
-#include "Platform/Linux/X11Pasteboard.h"
-#include "Platform/Linux/X11Workspace.h"
+#include "Platform/Linux/X11IdleTime.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
 #include "Services/Hotkeys/SidebarManager.h"
 #include "ViewModels/AppModel.h"
+#include "ViewModels/AppModelDependencies.h"
 #include "Views/AppSettingsCoordinator.h"
 #include "Views/MainWindow.h"
+#include "Views/PasswordDeviceOwnerAuthenticator.h"
+#include "Views/SidebarSetup.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -32,11 +34,11 @@ namespace {
 
 class WorkspaceFileRevealer final : public FileRevealing {
 public:
-    explicit WorkspaceFileRevealer(X11Workspace& workspace) : workspace_(workspace) {}
-    void revealFile(const QString& filePath) override { workspace_.reveal(filePath); }
+    explicit WorkspaceFileRevealer(std::shared_ptr<Workspace> workspace) : workspace_(std::move(workspace)) {}
+    void revealFile(const QString& filePath) override { workspace_->reveal(filePath); }
 
 private:
-    X11Workspace& workspace_;
+    std::shared_ptr<Workspace> workspace_;
 };
 
 }  // namespace
@@ -94,13 +96,16 @@ KavraClipboardManagerApp::~KavraClipboardManagerApp() {
 
 AppModel& KavraClipboardManagerApp::model() {
     if (!model_) {
-        auto entries = std::make_shared<DesktopEntryIndex>(DesktopEntryAppIconProvider::defaultDataDirs());
-        workspace_ = std::make_unique<X11Workspace>(entries);
+        // One clipboard and one window list for the whole process: capture,
+        // copy-back, the sidebar and the shell compare each other's counts.
+        std::shared_ptr<Workspace> workspace = liveDesktopWorkspace();
         AppModelOptions options;
         if (uiTestConfig_.isUITest) options.uiTestConfig = uiTestConfig_;
-        options.pasteboard = std::make_shared<X11Pasteboard>();
+        options.pasteboard = liveDesktopPasteboard();
+        options.idleTime = std::make_shared<X11IdleTime>();
+        options.deviceOwnerAuthenticator = std::make_shared<PasswordDeviceOwnerAuthenticator>();
         options.soundPlayer = std::make_shared<EffectSoundPlayer>();
-        options.fileRevealer = std::make_shared<WorkspaceFileRevealer>(*workspace_);
+        options.fileRevealer = std::make_shared<WorkspaceFileRevealer>(workspace);
         options.isMainWindowVisible = [] {
             for (QWidget* window : AppWindows::normalWindows())
                 if (window->isVisible() && !window->isMinimized()) return true;
@@ -108,6 +113,8 @@ AppModel& KavraClipboardManagerApp::model() {
         };
         options.arguments = processInfo_.arguments;
         model_ = std::make_unique<AppModel>(std::move(options));
+        // The hot key, the sidebar's keyboard and its panel, once per process.
+        setUpSidebar(*model_, workspace);
     }
     return *model_;
 }

@@ -15,7 +15,6 @@ namespace kavra {
 class AppDelegate;
 class AppModel;
 class MainWindow;
-class X11Workspace;
 
 // The process entry: it makes what exists before any window (the language
 // manager, the launch configuration, the update controller), owns the one
@@ -51,7 +50,6 @@ private:
     ProcessInfo processInfo_;
     AppDelegate& delegate_;
     std::unique_ptr<UpdateController> updater_;
-    std::unique_ptr<X11Workspace> workspace_;
     std::unique_ptr<AppModel> model_;
     QPointer<MainWindow> mainWindow_;
     QPointer<QMessageBox> updateResultBox_;

@@ -21,20 +21,18 @@ std::shared_ptr<Interface> unowned(Instance& instance) {
     return std::shared_ptr<Interface>(std::shared_ptr<void>(), &instance);
 }
 
-// The desktop's clipboard and windows, one each for the process (never
-// destroyed: they serve until exit). Main thread.
-std::shared_ptr<Pasteboard> livePasteboard() {
+}  // namespace
+
+std::shared_ptr<Pasteboard> liveDesktopPasteboard() {
     static auto* pasteboard = new X11Pasteboard;
     return unowned<Pasteboard>(*pasteboard);
 }
 
-Workspace* liveWorkspace() {
+std::shared_ptr<Workspace> liveDesktopWorkspace() {
     static auto* workspace =
         new X11Workspace(std::make_shared<DesktopEntryIndex>(DesktopEntryAppIconProvider::defaultDataDirs()));
-    return workspace;
+    return unowned<Workspace>(*workspace);
 }
-
-}  // namespace
 
 AppModelDependencies AppModelDependencies::makeLive(bool) {
     auto encryptionManager = unowned<EncryptionManaging>(EncryptionManager::shared());
@@ -58,8 +56,8 @@ AppModelDependencies AppModelDependencies::makeLive(bool) {
                     ClipboardMonitor::Timing{.interval = std::chrono::milliseconds(500),
                                              .watchdogInterval = std::chrono::milliseconds(5000),
                                              .watchdogStaleAfter = std::chrono::milliseconds(15000)},
-                    ClipboardMonitor::Sources{.pasteboard = livePasteboard(),
-                                              .workspace = liveWorkspace(),
+                    ClipboardMonitor::Sources{.pasteboard = liveDesktopPasteboard(),
+                                              .workspace = liveDesktopWorkspace().get(),
                                               .imageTranscoder = makeQtImageTranscoder()},
                     std::move(handler));
             },

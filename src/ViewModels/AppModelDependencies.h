@@ -15,6 +15,8 @@ class EncryptionManaging;
 class ImageTranscoder;
 class TextRecognizer;
 class LoginItemManaging;
+class Pasteboard;
+class Workspace;
 class MigrationPasswordPromptCoordinating;
 class SidebarHotkeyManaging;
 
@@ -48,5 +50,11 @@ struct AppModelDependencies {
     // The flag does not change the record. Main thread.
     static AppModelDependencies makeLive(bool isUITest);
 };
+
+// The desktop's clipboard and windows: one of each for the process, shared
+// by capture, copy-back, the sidebar and the shell, so that the change counts
+// capture compares are the ones copy-back wrote. Never destroyed. Main thread.
+std::shared_ptr<Pasteboard> liveDesktopPasteboard();
+std::shared_ptr<Workspace> liveDesktopWorkspace();
 
 }  // namespace kavra

@@ -16,9 +16,8 @@ std::optional<int> ClipRowFactory::queuePosition(const ClipListItem& item, const
     return std::nullopt;
 }
 
-bool ClipRowFactory::isSensitiveItemLocked(const ClipListItem& item, const AppModel& model) {
-    const bool sensitive = item.isSensitive || model.explicitlySensitiveContentIds().contains(item.contentId);
-    return sensitive && !model.sensitiveRevealUnlocked();
+bool ClipRowFactory::isSensitiveItemLocked(const ClipListItem& item, AppModel& model) {
+    return model.isSensitiveItemLocked(item);
 }
 
 ClipRowConfiguration ClipRowFactory::standardConfiguration(const ClipListItem& item, ResultsController& results,

@@ -34,7 +34,7 @@ struct ClipRowFactory {
     // The 1-based place of the clip in the paste queue, or none.
     static std::optional<int> queuePosition(const ClipListItem& item, const AppModel& model);
     // Whether the clip is sensitive and its reveal is locked.
-    static bool isSensitiveItemLocked(const ClipListItem& item, const AppModel& model);
+    static bool isSensitiveItemLocked(const ClipListItem& item, AppModel& model);
 };
 
 }  // namespace kavra

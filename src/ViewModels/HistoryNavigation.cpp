@@ -170,7 +170,7 @@ void HistoryNavigation::openPreviewForUITest(qint64 eventId, const QList<ClipLis
 // --- Keys ---
 
 KeyDisposition HistoryNavigation::handleKey(const NavigationKeyPress& press) {
-    constexpr KeyDisposition pass = KeyDisposition::passed;
+    constexpr KeyDisposition pass = KeyDisposition::declined;
     constexpr KeyDisposition consume = KeyDisposition::consumed;
     if (source_.isUnlocked && !source_.isUnlocked()) return pass;
     if (press.window == KeyWindow::floatingPanel) return pass;

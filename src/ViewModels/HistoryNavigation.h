@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/ClipModels.h"
+#include "Platform/SidebarKeyEvent.h"
 #include "Platform/TimerSource.h"
 #include "ViewModels/ClipRowConfiguration.h"
 
@@ -35,7 +36,6 @@ struct NavigationKeyPress {
     KeyWindow window = KeyWindow::main;
 };
 
-enum class KeyDisposition { passed, consumed };
 
 // The main window's list state: the keyboard selection, the preview being
 // shown, whether the search field has focus, and context paging's arming;

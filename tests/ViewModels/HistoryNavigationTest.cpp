@@ -247,7 +247,7 @@ struct KeyCase {
 
 TEST_F(HistoryNavigationTest, KeysByFocusAndSituation) {
     constexpr auto consumed = KeyDisposition::consumed;
-    constexpr auto passed = KeyDisposition::passed;
+    constexpr auto passed = KeyDisposition::declined;
     using K = NavigationKey;
     const KeyCase cases[] = {
         {"field return, empty query: preview", K::returnKey, Place::field, Situation::emptyQuery, consumed, 2, true,
@@ -300,21 +300,21 @@ TEST_F(HistoryNavigationTest, ModifiersLockAndOtherWindowsPass) {
     setRows(5);
     navigation->setSelectedIndex(2);
     EXPECT_EQ(navigation->handleKey({.key = NavigationKey::down, .hasCommandOrOptionOrControl = true}),
-              KeyDisposition::passed);
-    EXPECT_EQ(navigation->handleKey({.key = NavigationKey::down, .window = KeyWindow::other}), KeyDisposition::passed);
+              KeyDisposition::declined);
+    EXPECT_EQ(navigation->handleKey({.key = NavigationKey::down, .window = KeyWindow::other}), KeyDisposition::declined);
     EXPECT_EQ(navigation->handleKey({.key = NavigationKey::down, .window = KeyWindow::floatingPanel}),
-              KeyDisposition::passed);
+              KeyDisposition::declined);
     list.unlocked = false;
-    EXPECT_EQ(navigation->handleKey({.key = NavigationKey::down}), KeyDisposition::passed);
+    EXPECT_EQ(navigation->handleKey({.key = NavigationKey::down}), KeyDisposition::declined);
     EXPECT_EQ(navigation->selectedIndex(), 2);
 
     // The preview sheet active: Space and Escape close it, the rest pass to it.
     list.unlocked = true;
     navigation->presentPreview(list.rows.at(2));
     EXPECT_EQ(navigation->handleKey({.key = NavigationKey::down, .window = KeyWindow::previewSheet}),
-              KeyDisposition::passed);
+              KeyDisposition::declined);
     EXPECT_EQ(navigation->handleKey({.key = NavigationKey::returnKey, .window = KeyWindow::previewSheet}),
-              KeyDisposition::passed);
+              KeyDisposition::declined);
     EXPECT_EQ(navigation->handleKey({.key = NavigationKey::space, .window = KeyWindow::previewSheet}),
               KeyDisposition::consumed);
     EXPECT_FALSE(navigation->previewItem().has_value());

@@ -39,6 +39,9 @@ NavigationKey HistoryKeyFilter::navigationKey(int qtKey, Qt::KeyboardModifiers m
 }
 
 bool HistoryKeyFilter::handle(const QKeyEvent* key) const {
+    // An open menu or other popup has the keyboard, though the window under
+    // it stays the active one.
+    if (QApplication::activePopupWidget()) return false;
     const NavigationKeyPress press{
         .key = navigationKey(key->key(), key->modifiers()),
         .hasCommandOrOptionOrControl =
