@@ -248,6 +248,7 @@ void AppModel::lockForReauthentication() {
     if (store_) store_->handleVaultLock();
     eventDetailsCache_.clear();
     setMainPreviewRequestEventId(std::nullopt);
+    setClipboardContentSnapshot(std::nullopt);
     PreviewCoordinator::shared().dismiss();
     mainResults_->releaseTransientResults(QueryReset::clear);
     releaseHiddenSidebarResults();

@@ -89,6 +89,7 @@ TEST_F(AppModelLockingTest, LifecycleFromSetupThroughIdleLockAndBack) {
     queue.entries << entry;
     model.setPasteQueue(queue);
     model.setMainPreviewRequestEventId(7);
+    model.setClipboardContentSnapshot(ClipboardContentSnapshot{});
     model.mainResults().setSearchQuery(QStringLiteral("hello"));
     const int dismissed = PreviewCoordinator::shared().dismissCount();
     const auto monitorGeneration = model.clipboardMonitorGeneration();
@@ -106,6 +107,7 @@ TEST_F(AppModelLockingTest, LifecycleFromSetupThroughIdleLockAndBack) {
     EXPECT_TRUE(model.sidebarResults().results().isEmpty());
     EXPECT_TRUE(model.pasteQueue().entries.isEmpty());
     EXPECT_EQ(model.mainPreviewRequestEventId(), std::nullopt);
+    EXPECT_EQ(model.clipboardContentSnapshot(), std::nullopt);
     EXPECT_EQ(PreviewCoordinator::shared().dismissCount(), dismissed + 1);
     EXPECT_EQ(model.monitor(), nullptr);
     EXPECT_GT(model.clipboardMonitorGeneration(), monitorGeneration);

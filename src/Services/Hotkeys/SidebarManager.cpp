@@ -99,6 +99,8 @@ void SidebarManager::showSidebar() {
         else if (!environment_.workspace->isOwnWindow(front->window))
             previousApp_ = front;
     }
+    // An idle vault locks before anything of the history is shown.
+    model->checkIdleTimeout();
 
     if (!panel_) {
         if (!environment_.panelFactory) return;
