@@ -270,8 +270,12 @@ TEST_F(ContentViewScreens, TheEmptyStateFollowsTheQueryTheFilterAndTheLoadingSta
                           Case{ClipFilterMode::images, "No images", "Try another filter.", "photo"}}) {
         SCOPED_TRACE(c.title);
         results.setFilterMode(c.filter);
-        settle();
-        waitIdle();
+        // The filter's reload may start a moment later; wait for its outcome.
+        for (int i = 0; i < 250 && !content().shouldShowMainEmptyState(); ++i) {
+            settle();
+            waitIdle();
+            QThreadPool::globalInstance()->waitForDone(20);
+        }
         ASSERT_TRUE(content().shouldShowMainEmptyState());
         EXPECT_FALSE(state->isHidden());
         EXPECT_EQ(title->text(), QString::fromUtf8(c.title));
@@ -288,8 +292,11 @@ TEST_F(ContentViewScreens, TheEmptyStateFollowsTheQueryTheFilterAndTheLoadingSta
     EXPECT_TRUE(state->isHidden());
 
     results.performSearch(QStringLiteral("  word  "));
-    settle();
-    waitIdle();
+    for (int i = 0; i < 250 && results.searchState() != SearchLoadState::complete; ++i) {
+        settle();
+        waitIdle();
+        QThreadPool::globalInstance()->waitForDone(20);
+    }
     ASSERT_EQ(results.searchState(), SearchLoadState::complete);
     EXPECT_TRUE(content().shouldShowMainEmptyState());
     EXPECT_EQ(title->text(), QStringLiteral("No results for \"word\""));
