@@ -81,6 +81,10 @@ bool AppModel::isMigrationImportActive() const {
     return pendingMigrationSourceStore_ != nullptr || (isMigrating_ && !migrationFinished_);
 }
 
+void AppModel::postToMainThread(std::function<void()> work) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
+}
+
 void AppModel::startClipboardMonitoring() {
     if (isUITestMode()) return;
     if (monitor_ || !isUnlocked_ || isMigrationImportActive()) return;
@@ -90,13 +94,10 @@ void AppModel::startClipboardMonitoring() {
         [model, generation](const ClipboardPayload& payload, const QList<PasteboardRichType>& richTypes) {
             // Changes come on the monitor's thread; the capture pipeline takes
             // them in on the main thread, dropping those of an older monitor.
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [model, generation, payload, richTypes] {
-                    if (!model || model->clipboardMonitorGeneration_ != generation) return;
-                    model->ingestClipboardPayload(payload, richTypes);
-                },
-                Qt::QueuedConnection);
+            postToMainThread([model, generation, payload, richTypes] {
+                if (!model || model->clipboardMonitorGeneration_ != generation) return;
+                model->ingestClipboardPayload(payload, richTypes);
+            });
         });
     if (!monitor) return;
     setMonitor(std::move(monitor));

@@ -823,6 +823,8 @@ signals:
     void clipboardContentSnapshotChanged();
 
 private:
+    // Runs work later on the main thread's event loop. Any thread.
+    static void postToMainThread(std::function<void()> work);
     // Stores a changed value and announces it; true when it changed.
     template <typename T>
     bool assign(T& field, const T& value, void (AppModel::*changed)()) {

@@ -10,7 +10,6 @@
 #include "Services/Storage/StoreThreadGuard.h"
 #include "ViewModels/AppModel.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 #include <QThreadPool>
 
@@ -37,10 +36,6 @@ std::optional<ClipListItem> fetchEventItemIfNeeded(const ClipListItem& item, Cli
 std::optional<QString> multipleCopyText(const ClipListItem& item) {
     if (item.hasImage && !item.isFile && item.textContent && item.textContent->isEmpty()) return std::nullopt;
     return item.textContent;
-}
-
-void postToMainThread(std::function<void()> work) {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
 }
 
 }  // namespace

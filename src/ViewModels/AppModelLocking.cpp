@@ -17,7 +17,6 @@
 #include "ViewModels/StoreWorkRunners.h"
 
 #include <QDebug>
-#include <QMetaObject>
 #include <QPointer>
 
 #include <exception>
@@ -128,19 +127,16 @@ void AppModel::reauthenticateWithBiometrics() {
     QPointer<AppModel> model(this);
     dependencies_.encryptionManager->unlockWithBiometrics([model](std::exception_ptr error) {
         // The reply may come on the backend's thread.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [model, error] {
-                if (!model) return;
-                if (error) {
-                    model->setErrorMessage(describeError(error));
-                    return;
-                }
-                model->setNeedsReauthentication(false);
-                model->lastActivityTime_ = model->timerSource_->monotonicMillis();
-                model->onUnlocked();
-            },
-            Qt::QueuedConnection);
+        postToMainThread([model, error] {
+            if (!model) return;
+            if (error) {
+                model->setErrorMessage(describeError(error));
+                return;
+            }
+            model->setNeedsReauthentication(false);
+            model->lastActivityTime_ = model->timerSource_->monotonicMillis();
+            model->onUnlocked();
+        });
     });
 }
 

@@ -8,7 +8,6 @@
 #include "Services/Storage/ClipStoring.h"
 #include "ViewModels/AppModel.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 #include <QThreadPool>
 
@@ -28,10 +27,6 @@ std::optional<QString> recognizedTextForStorage(const QString& text, SensitiveCo
             return text;
     }
     return text;
-}
-
-void postToMainThread(std::function<void()> work) {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
 }
 
 }  // namespace
