@@ -20,6 +20,11 @@ namespace kavra {
 
 namespace {
 
+// The caller's cancel, when it gave one.
+void tellWriteCancelled(const AppModel::ClipboardWriteCallbacks& callbacks) {
+    if (callbacks.onWriteCancelled) callbacks.onWriteCancelled();
+}
+
 // Above capture's store writes in the shared pool: the user is waiting.
 constexpr int copyPreparationPriority = 1;
 constexpr std::int64_t maxCopyPrepareDelayMs = 10'000;
@@ -99,17 +104,17 @@ void AppModel::startCopyPreparation(std::function<void()> work) {
 void AppModel::copyClip(CopyClipRequest request) {
     const ClipboardWriteCallbacks& callbacks = request.callbacks;
     if (!isUnlocked_) {
-        if (callbacks.onWriteCancelled) callbacks.onWriteCancelled();
+        tellWriteCancelled(callbacks);
         return;
     }
     if (isSensitiveItemLocked(request.item)) {
         unlockSensitiveContentAccess();
-        if (callbacks.onWriteCancelled) callbacks.onWriteCancelled();
+        tellWriteCancelled(callbacks);
         return;
     }
     if (request.sound == CopySound::silent && request.capture == WriteCapture::captured) suppressNextCopySound();
     if (!store_ || !pasteboard_) {
-        if (callbacks.onWriteCancelled) callbacks.onWriteCancelled();
+        tellWriteCancelled(callbacks);
         return;
     }
     PreparedCopy prepared{.kind = PreparedCopy::Kind::whole,
@@ -141,16 +146,16 @@ void AppModel::copyClip(CopyClipRequest request) {
 void AppModel::copyClipAsPlainText(CopyPlainTextRequest request) {
     const ClipboardWriteCallbacks& callbacks = request.callbacks;
     if (!isUnlocked_) {
-        if (callbacks.onWriteCancelled) callbacks.onWriteCancelled();
+        tellWriteCancelled(callbacks);
         return;
     }
     if (isSensitiveItemLocked(request.item)) {
         unlockSensitiveContentAccess();
-        if (callbacks.onWriteCancelled) callbacks.onWriteCancelled();
+        tellWriteCancelled(callbacks);
         return;
     }
     if (!store_ || !pasteboard_) {
-        if (callbacks.onWriteCancelled) callbacks.onWriteCancelled();
+        tellWriteCancelled(callbacks);
         return;
     }
     PreparedCopy prepared{.kind = PreparedCopy::Kind::plainText,
@@ -175,7 +180,7 @@ void AppModel::copyClipAsPlainText(CopyPlainTextRequest request) {
 void AppModel::copyMultipleClips(CopyMultipleClipsRequest request) {
     const ClipboardWriteCallbacks& callbacks = request.callbacks;
     if (!isUnlocked_) {
-        if (callbacks.onWriteCancelled) callbacks.onWriteCancelled();
+        tellWriteCancelled(callbacks);
         return;
     }
     // No request begins, so a write in flight is left alone.
@@ -186,11 +191,11 @@ void AppModel::copyMultipleClips(CopyMultipleClipsRequest request) {
     for (const ClipListItem& item : std::as_const(request.items)) {
         if (!isSensitiveItemLocked(item)) continue;
         unlockSensitiveContentAccess();
-        if (callbacks.onWriteCancelled) callbacks.onWriteCancelled();
+        tellWriteCancelled(callbacks);
         return;
     }
     if (!store_ || !pasteboard_) {
-        if (callbacks.onWriteCancelled) callbacks.onWriteCancelled();
+        tellWriteCancelled(callbacks);
         return;
     }
     PreparedCopy prepared{.kind = PreparedCopy::Kind::multiple,
@@ -228,9 +233,7 @@ void AppModel::writePreparedCopy(const PreparedCopy& prepared) {
     // new write does not cancel this finished one.
     finishClipboardWriteRequest(prepared.token);
     const ClipboardWriteCallbacks& callbacks = prepared.callbacks;
-    const auto cancel = [&callbacks] {
-        if (callbacks.onWriteCancelled) callbacks.onWriteCancelled();
-    };
+    const auto cancel = [&callbacks] { tellWriteCancelled(callbacks); };
     const auto cancelAsChanged = [this, &cancel] {
         cancel();
         showTransientError(localized(QStringLiteral("Clipboard changed while preparing this clip. Please try again.")));
