@@ -174,13 +174,7 @@ TEST_F(AppModelTest, SensitivityFollowsFlagMarkRuleThenTheDetector) {
 TEST_F(AppModelTest, ExplicitMarksReachTheStoreAndFailuresShowAToast) {
     SecurityModeManager::set(SecurityMode::plain);
     std::shared_ptr<GatedStore> gated;
-    AppModelOptions given = options();
-    given.dependencies->clipStoreFactory = [&](const QString& databasePath, const QString& blobsPath) {
-        gated = std::make_shared<GatedStore>(
-            std::make_shared<ClipStore>(databasePath, blobsPath, std::make_shared<PlainEncryptionManager>()));
-        return std::shared_ptr<ClipStoring>(gated);
-    };
-    AppModel& model = makeModel(std::move(given));
+    AppModel& model = makeModel(optionsWithGatedPlainStore(gated));
     ASSERT_TRUE(gated);
 
     model.markContentSensitive(5);

@@ -173,13 +173,7 @@ TEST_F(AppModelCaptureTest, AStoreSwappedOrLockedBeforeTheWriteRecordsNothing) {
 TEST_F(AppModelCaptureTest, AFailingStoreShowsTheErrorFinishesTheTicketAndConsumesTheSoundSuppression) {
     SecurityModeManager::set(SecurityMode::plain);
     std::shared_ptr<GatedStore> gated;
-    AppModelOptions given = options();
-    given.dependencies->clipStoreFactory = [&](const QString& databasePath, const QString& blobsPath) {
-        gated = std::make_shared<GatedStore>(
-            std::make_shared<ClipStore>(databasePath, blobsPath, std::make_shared<PlainEncryptionManager>()));
-        return std::shared_ptr<ClipStoring>(gated);
-    };
-    AppModel& m = makeModel(std::move(given));
+    AppModel& m = makeModel(optionsWithGatedPlainStore(gated));
     ASSERT_TRUE(gated);
     m.setCopySoundEnabled(true);
     PasteQueue collecting;

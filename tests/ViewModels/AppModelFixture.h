@@ -19,6 +19,7 @@
 #include "Services/Hotkeys/SidebarHotkeyManager.h"
 #include "Services/Security/EncryptionManager.h"
 #include "Services/Storage/ClipStore.h"
+#include "ViewModels/ResultsTestSupport.h"
 #include "Services/Storage/StoreThreadGuard.h"
 #include "ViewModels/AppModel.h"
 #include "ViewModels/MigrationPasswordPromptCoordinator.h"
@@ -141,6 +142,18 @@ protected:
         options.isMainWindowVisible = [this] { return mainWindowVisible; };
         options.arguments = QStringList{QStringLiteral("kavra")};
         return options;
+    }
+
+    // Options whose plain store is wrapped in a GatedStore, handed to `gated`
+    // when the model opens it.
+    AppModelOptions optionsWithGatedPlainStore(std::shared_ptr<GatedStore>& gated) {
+        AppModelOptions given = options();
+        given.dependencies->clipStoreFactory = [&gated](const QString& databasePath, const QString& blobsPath) {
+            gated = std::make_shared<GatedStore>(
+                std::make_shared<ClipStore>(databasePath, blobsPath, std::make_shared<PlainEncryptionManager>()));
+            return std::shared_ptr<ClipStoring>(gated);
+        };
+        return given;
     }
 
     AppModel& makeModel() { return makeModel(options()); }

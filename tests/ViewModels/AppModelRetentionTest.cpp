@@ -19,13 +19,7 @@ protected:
         SecurityModeManager::set(SecurityMode::plain);
         defaults().setString(AppModel::historyRetentionPolicyKey, rawValue(policy));
         if (nextCleanupSeconds) defaults().setDouble(AppModel::historyRetentionNextCleanupAtKey, *nextCleanupSeconds);
-        AppModelOptions given = options();
-        given.dependencies->clipStoreFactory = [this](const QString& databasePath, const QString& blobsPath) {
-            gated = std::make_shared<GatedStore>(
-                std::make_shared<ClipStore>(databasePath, blobsPath, std::make_shared<PlainEncryptionManager>()));
-            return std::shared_ptr<ClipStoring>(gated);
-        };
-        return makeModel(std::move(given));
+        return makeModel(optionsWithGatedPlainStore(gated));
     }
 
     std::optional<std::int64_t> storedNextCleanupMillis() {
