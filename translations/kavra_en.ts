@@ -588,5 +588,9 @@ Data stored as plain text.</translation>
         <source>Could not register this shortcut (%@).</source>
         <translation>Could not register this shortcut (%@).</translation>
     </message>
+    <message>
+        <source>Automatic paste is unavailable. Your clipboard is ready to paste with Ctrl+V.</source>
+        <translation>Automatic paste is unavailable. Your clipboard is ready to paste with Ctrl+V.</translation>
+    </message>
 </context>
 </TS>

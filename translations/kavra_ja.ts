@@ -588,5 +588,9 @@ Data stored as plain text.</source>
         <source>Could not register this shortcut (%@).</source>
         <translation>このショートカットを登録できませんでした (%@)。</translation>
     </message>
+    <message>
+        <source>Automatic paste is unavailable. Your clipboard is ready to paste with Ctrl+V.</source>
+        <translation>自動ペーストは利用できません。クリップボードの準備ができているので Ctrl+V でペーストしてください。</translation>
+    </message>
 </context>
 </TS>

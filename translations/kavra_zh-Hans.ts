@@ -588,5 +588,9 @@ Data stored as plain text.</source>
         <source>Could not register this shortcut (%@).</source>
         <translation>无法注册此快捷键 (%@)。</translation>
     </message>
+    <message>
+        <source>Automatic paste is unavailable. Your clipboard is ready to paste with Ctrl+V.</source>
+        <translation>无法自动粘贴。剪贴板已就绪，可按 Ctrl+V 粘贴。</translation>
+    </message>
 </context>
 </TS>

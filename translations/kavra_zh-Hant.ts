@@ -588,5 +588,9 @@ Data stored as plain text.</source>
         <source>Could not register this shortcut (%@).</source>
         <translation>無法註冊此快速鍵 (%@)。</translation>
     </message>
+    <message>
+        <source>Automatic paste is unavailable. Your clipboard is ready to paste with Ctrl+V.</source>
+        <translation>無法自動貼上。剪貼簿已就緒，可按 Ctrl+V 貼上。</translation>
+    </message>
 </context>
 </TS>

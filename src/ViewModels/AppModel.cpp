@@ -143,6 +143,10 @@ void AppModel::cancelPendingAutomaticPaste() {
     queuePasteOperationToken_.reset();
 }
 
+SidebarPasting& AppModel::sidebarPasting() const {
+    return sidebarPasting_ ? *sidebarPasting_ : SidebarManager::shared();
+}
+
 // --- Sidebar ---
 
 void AppModel::setSidebarKeyboardActive(bool value) {

@@ -44,6 +44,7 @@ class FileRevealing;
 class IdleTime;
 class OwnInputIdleTime;
 class Pasteboard;
+class SidebarPasting;
 class StoreWorkRunners;
 struct RecordCopyResult;
 
@@ -94,6 +95,9 @@ struct AppModelOptions {
     // The device owner's check that lifts the lock on sensitive items. None:
     // never available, so the reveal fails closed.
     std::shared_ptr<DeviceOwnerAuthenticator> deviceOwnerAuthenticator;
+    // Where automatic pastes go through. None: SidebarManager::shared().
+    // Must outlive the model.
+    SidebarPasting* sidebarPasting = nullptr;
 };
 
 // The one application model of the process: the state behind every window,
@@ -351,6 +355,8 @@ public:
     void clearPasteQueue();
     // Drops the pending sidebar paste and a pending automatic paste of the queue.
     void cancelPendingAutomaticPaste();
+    // The sidebar's paste: the injected one, else SidebarManager::shared().
+    SidebarPasting& sidebarPasting() const;
 
     // --- Sidebar selection and focus ---
 
@@ -997,6 +1003,7 @@ private:
     std::unique_ptr<OwnInputIdleTime> ownInputIdleTime_;
     bool loggedIdleFallback_ = false;
     std::shared_ptr<DeviceOwnerAuthenticator> deviceOwnerAuthenticator_;
+    SidebarPasting* sidebarPasting_ = nullptr;
     bool isUnlockInProgress_ = false;
     // Copy-back and text recognition.
     struct PreparedCopy;

@@ -115,6 +115,7 @@ AppModel::AppModel(AppModelOptions options, QObject* parent)
     idleTime_ = std::move(options.idleTime);
     ownInputIdleTime_ = std::make_unique<OwnInputIdleTime>(timerSource_);
     deviceOwnerAuthenticator_ = std::move(options.deviceOwnerAuthenticator);
+    sidebarPasting_ = options.sidebarPasting;
     copySoundName_ = availableCopySounds().value(0, QStringLiteral("Pop"));
 
     dependencies_ =

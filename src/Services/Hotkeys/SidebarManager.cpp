@@ -205,6 +205,26 @@ void SidebarManager::toggleSidebarFromHotkey() {
     toggleSidebar();
 }
 
+std::optional<RunningApplication> SidebarManager::capturePasteDestination() const {
+    if (environment_.workspace) {
+        if (auto front = environment_.workspace->frontmostApplication();
+            front && !environment_.workspace->isOwnWindow(front->window))
+            return front;
+    }
+    return previousApp_;
+}
+
+void SidebarManager::pasteAndHide(SidebarPasteRequest request) {
+    if (request.shouldAbort && request.shouldAbort()) {
+        if (request.onFailure) request.onFailure();
+        return;
+    }
+    if (appModel_)
+        appModel_->showTransientError(localized(
+            QStringLiteral("Automatic paste is unavailable. Your clipboard is ready to paste with Ctrl+V.")));
+    if (request.onFailure) request.onFailure();
+}
+
 void SidebarManager::handleLanguageChange() {
     if (panel_) panel_->refreshContent();
 }

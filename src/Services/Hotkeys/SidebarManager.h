@@ -5,6 +5,7 @@
 #include "Platform/TimerSource.h"
 #include "Platform/Workspace.h"
 #include "Services/Hotkeys/SidebarPanel.h"
+#include "Services/Hotkeys/SidebarPasting.h"
 #include "Services/Hotkeys/SidebarPlacement.h"
 
 #include <QList>
@@ -52,7 +53,7 @@ enum class SidebarKeyCaptureState {
 // every show and releases it at every hide. Every delayed step carries the
 // token of its show or hide and does nothing once another began.
 // Main thread; not copyable.
-class SidebarManager final : public QObject {
+class SidebarManager final : public QObject, public SidebarPasting {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds fadeInDuration{180};
@@ -107,6 +108,12 @@ public:
     void toggleSidebarFromHotkey();
     // The display language changed: rebuilds the panel's content.
     void handleLanguageChange();
+
+    // --- Automatic paste ---
+    std::optional<RunningApplication> capturePasteDestination() const override;
+    // Until the sidebar pastes by itself, every paste fails with the message
+    // that the clipboard is ready for Ctrl+V.
+    void pasteAndHide(SidebarPasteRequest request) override;
 
     // --- Layout preferences ---
     double preferredWidthValue() const { return layout_.preferredWidth; }
