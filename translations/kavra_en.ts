@@ -595,6 +595,104 @@ Data stored as plain text.</translation>
     <message>
         <source>Delete failed: %@</source>
         <translation>Delete failed: %@</translation>
+        <source>This queued clip is no longer in history. Remove it to continue.</source>
+        <translation>This queued clip is no longer in history. Remove it to continue.</translation>
+    </message>
+    <message>
+        <source>Nothing to paste for this item.</source>
+        <translation>Nothing to paste for this item.</translation>
+    </message>
+    <message>
+        <source>Could not prepare clipboard content in time.</source>
+        <translation>Could not prepare clipboard content in time.</translation>
+    </message>
+    <message>
+        <source>Sensitive content</source>
+        <translation>Sensitive content</translation>
+    </message>
+    <message>
+        <source>Paste Queue</source>
+        <translation>Paste Queue</translation>
+    </message>
+    <message>
+        <source>Collecting new copies</source>
+        <translation>Collecting new copies</translation>
+    </message>
+    <message>
+        <source>Paste Next</source>
+        <translation>Paste Next</translation>
+    </message>
+    <message>
+        <source>Copy Next</source>
+        <translation>Copy Next</translation>
+    </message>
+    <message>
+        <source>Paste next queued clip (Ctrl+↩)</source>
+        <translation>Paste next queued clip (Ctrl+↩)</translation>
+    </message>
+    <message>
+        <source>Copy next clip, then press Ctrl+V in your destination app.</source>
+        <translation>Copy next clip, then press Ctrl+V in your destination app.</translation>
+    </message>
+    <message>
+        <source>Next:</source>
+        <translation>Next:</translation>
+    </message>
+    <message>
+        <source>Queue complete</source>
+        <translation>Queue complete</translation>
+    </message>
+    <message>
+        <source>Paste several clips one at a time.</source>
+        <translation>Paste several clips one at a time.</translation>
+    </message>
+    <message>
+        <source>Collect New Copies</source>
+        <translation>Collect New Copies</translation>
+    </message>
+    <message>
+        <source>Turn on collection, copy your clips, then paste them in the same order. Or add clips from history using +.</source>
+        <translation>Turn on collection, copy your clips, then paste them in the same order. Or add clips from history using +.</translation>
+    </message>
+    <message>
+        <source>Add Recent Copies</source>
+        <translation>Add Recent Copies</translation>
+    </message>
+    <message>
+        <source>Last %@ copies (oldest first)</source>
+        <translation>Last %@ copies (oldest first)</translation>
+    </message>
+    <message>
+        <source>Add Selected (%@)</source>
+        <translation>Add Selected (%@)</translation>
+    </message>
+    <message>
+        <source>Reverse Order</source>
+        <translation>Reverse Order</translation>
+    </message>
+    <message>
+        <source>Clear Queue</source>
+        <translation>Clear Queue</translation>
+    </message>
+    <message>
+        <source>Move earlier</source>
+        <translation>Move earlier</translation>
+    </message>
+    <message>
+        <source>Move later</source>
+        <translation>Move later</translation>
+    </message>
+    <message>
+        <source>Remove from queue</source>
+        <translation>Remove from queue</translation>
+    </message>
+    <message>
+        <source>Open the sidebar and press Ctrl+↩ to paste the next clip. The queue stays ready between pastes.</source>
+        <translation>Open the sidebar and press Ctrl+↩ to paste the next clip. The queue stays ready between pastes.</translation>
+    </message>
+    <message>
+        <source>Copy Next advances the queue. Paste with Ctrl+V in your destination, or use Paste Next in the sidebar.</source>
+        <translation>Copy Next advances the queue. Paste with Ctrl+V in your destination, or use Paste Next in the sidebar.</translation>
     </message>
 </context>
 </TS>

@@ -595,6 +595,104 @@ Data stored as plain text.</source>
     <message>
         <source>Delete failed: %@</source>
         <translation>削除できませんでした: %@</translation>
+        <source>This queued clip is no longer in history. Remove it to continue.</source>
+        <translation>このキューのクリップは履歴にありません。削除してから続けてください。</translation>
+    </message>
+    <message>
+        <source>Nothing to paste for this item.</source>
+        <translation>この項目にはペーストする内容がありません。</translation>
+    </message>
+    <message>
+        <source>Could not prepare clipboard content in time.</source>
+        <translation>クリップボードの内容を時間内に準備できませんでした。</translation>
+    </message>
+    <message>
+        <source>Sensitive content</source>
+        <translation>機密性の高い内容</translation>
+    </message>
+    <message>
+        <source>Paste Queue</source>
+        <translation>ペーストキュー</translation>
+    </message>
+    <message>
+        <source>Collecting new copies</source>
+        <translation>新しいコピーを収集中</translation>
+    </message>
+    <message>
+        <source>Paste Next</source>
+        <translation>次をペースト</translation>
+    </message>
+    <message>
+        <source>Copy Next</source>
+        <translation>次をコピー</translation>
+    </message>
+    <message>
+        <source>Paste next queued clip (Ctrl+↩)</source>
+        <translation>キューの次のクリップをペースト (Ctrl+↩)</translation>
+    </message>
+    <message>
+        <source>Copy next clip, then press Ctrl+V in your destination app.</source>
+        <translation>次のクリップをコピーしてから、貼り付け先のアプリで Ctrl+V を押してください。</translation>
+    </message>
+    <message>
+        <source>Next:</source>
+        <translation>次:</translation>
+    </message>
+    <message>
+        <source>Queue complete</source>
+        <translation>キュー完了</translation>
+    </message>
+    <message>
+        <source>Paste several clips one at a time.</source>
+        <translation>複数のクリップを 1 つずつペーストします。</translation>
+    </message>
+    <message>
+        <source>Collect New Copies</source>
+        <translation>新しいコピーを収集</translation>
+    </message>
+    <message>
+        <source>Turn on collection, copy your clips, then paste them in the same order. Or add clips from history using +.</source>
+        <translation>収集をオンにしてクリップをコピーすると、同じ順番でペーストできます。履歴から + でクリップを追加することもできます。</translation>
+    </message>
+    <message>
+        <source>Add Recent Copies</source>
+        <translation>最近のコピーを追加</translation>
+    </message>
+    <message>
+        <source>Last %@ copies (oldest first)</source>
+        <translation>直近 %@ 件のコピー (古い順)</translation>
+    </message>
+    <message>
+        <source>Add Selected (%@)</source>
+        <translation>選択項目を追加 (%@)</translation>
+    </message>
+    <message>
+        <source>Reverse Order</source>
+        <translation>順番を逆にする</translation>
+    </message>
+    <message>
+        <source>Clear Queue</source>
+        <translation>キューを消去</translation>
+    </message>
+    <message>
+        <source>Move earlier</source>
+        <translation>前へ移動</translation>
+    </message>
+    <message>
+        <source>Move later</source>
+        <translation>後ろへ移動</translation>
+    </message>
+    <message>
+        <source>Remove from queue</source>
+        <translation>キューから削除</translation>
+    </message>
+    <message>
+        <source>Open the sidebar and press Ctrl+↩ to paste the next clip. The queue stays ready between pastes.</source>
+        <translation>サイドバーを開いて Ctrl+↩ を押すと次のクリップをペーストします。キューはペーストの合間も準備されたままです。</translation>
+    </message>
+    <message>
+        <source>Copy Next advances the queue. Paste with Ctrl+V in your destination, or use Paste Next in the sidebar.</source>
+        <translation>「次をコピー」でキューが進みます。貼り付け先で Ctrl+V でペーストするか、サイドバーの「次をペースト」を使ってください。</translation>
     </message>
 </context>
 </TS>

@@ -595,6 +595,104 @@ Data stored as plain text.</source>
     <message>
         <source>Delete failed: %@</source>
         <translation>删除失败：%@</translation>
+        <source>This queued clip is no longer in history. Remove it to continue.</source>
+        <translation>此队列中的剪贴已不在历史记录中。请将其移除后继续。</translation>
+    </message>
+    <message>
+        <source>Nothing to paste for this item.</source>
+        <translation>此项目没有可粘贴的内容。</translation>
+    </message>
+    <message>
+        <source>Could not prepare clipboard content in time.</source>
+        <translation>未能及时准备剪贴板内容。</translation>
+    </message>
+    <message>
+        <source>Sensitive content</source>
+        <translation>敏感内容</translation>
+    </message>
+    <message>
+        <source>Paste Queue</source>
+        <translation>粘贴队列</translation>
+    </message>
+    <message>
+        <source>Collecting new copies</source>
+        <translation>正在收集新的拷贝</translation>
+    </message>
+    <message>
+        <source>Paste Next</source>
+        <translation>粘贴下一个</translation>
+    </message>
+    <message>
+        <source>Copy Next</source>
+        <translation>拷贝下一个</translation>
+    </message>
+    <message>
+        <source>Paste next queued clip (Ctrl+↩)</source>
+        <translation>粘贴队列中的下一个剪贴 (Ctrl+↩)</translation>
+    </message>
+    <message>
+        <source>Copy next clip, then press Ctrl+V in your destination app.</source>
+        <translation>拷贝下一个剪贴，然后在目标应用中按 Ctrl+V。</translation>
+    </message>
+    <message>
+        <source>Next:</source>
+        <translation>下一个：</translation>
+    </message>
+    <message>
+        <source>Queue complete</source>
+        <translation>队列已完成</translation>
+    </message>
+    <message>
+        <source>Paste several clips one at a time.</source>
+        <translation>逐个粘贴多个剪贴。</translation>
+    </message>
+    <message>
+        <source>Collect New Copies</source>
+        <translation>收集新的拷贝</translation>
+    </message>
+    <message>
+        <source>Turn on collection, copy your clips, then paste them in the same order. Or add clips from history using +.</source>
+        <translation>打开收集并拷贝你的剪贴，然后按相同顺序粘贴。也可以用 + 从历史记录中添加剪贴。</translation>
+    </message>
+    <message>
+        <source>Add Recent Copies</source>
+        <translation>添加最近的拷贝</translation>
+    </message>
+    <message>
+        <source>Last %@ copies (oldest first)</source>
+        <translation>最近 %@ 个拷贝（从旧到新）</translation>
+    </message>
+    <message>
+        <source>Add Selected (%@)</source>
+        <translation>添加所选项 (%@)</translation>
+    </message>
+    <message>
+        <source>Reverse Order</source>
+        <translation>倒转顺序</translation>
+    </message>
+    <message>
+        <source>Clear Queue</source>
+        <translation>清空队列</translation>
+    </message>
+    <message>
+        <source>Move earlier</source>
+        <translation>前移</translation>
+    </message>
+    <message>
+        <source>Move later</source>
+        <translation>后移</translation>
+    </message>
+    <message>
+        <source>Remove from queue</source>
+        <translation>从队列中移除</translation>
+    </message>
+    <message>
+        <source>Open the sidebar and press Ctrl+↩ to paste the next clip. The queue stays ready between pastes.</source>
+        <translation>打开侧边栏并按 Ctrl+↩ 粘贴下一个剪贴。两次粘贴之间队列会保持就绪。</translation>
+    </message>
+    <message>
+        <source>Copy Next advances the queue. Paste with Ctrl+V in your destination, or use Paste Next in the sidebar.</source>
+        <translation>“拷贝下一个”会推进队列。在目标位置按 Ctrl+V 粘贴，或使用侧边栏中的“粘贴下一个”。</translation>
     </message>
 </context>
 </TS>

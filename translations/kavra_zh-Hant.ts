@@ -595,6 +595,104 @@ Data stored as plain text.</source>
     <message>
         <source>Delete failed: %@</source>
         <translation>刪除失敗：%@</translation>
+        <source>This queued clip is no longer in history. Remove it to continue.</source>
+        <translation>此佇列中的剪貼已不在歷史紀錄中。請將其移除後繼續。</translation>
+    </message>
+    <message>
+        <source>Nothing to paste for this item.</source>
+        <translation>此項目沒有可貼上的內容。</translation>
+    </message>
+    <message>
+        <source>Could not prepare clipboard content in time.</source>
+        <translation>未能及時準備剪貼簿內容。</translation>
+    </message>
+    <message>
+        <source>Sensitive content</source>
+        <translation>敏感內容</translation>
+    </message>
+    <message>
+        <source>Paste Queue</source>
+        <translation>貼上佇列</translation>
+    </message>
+    <message>
+        <source>Collecting new copies</source>
+        <translation>正在收集新的拷貝</translation>
+    </message>
+    <message>
+        <source>Paste Next</source>
+        <translation>貼上下一個</translation>
+    </message>
+    <message>
+        <source>Copy Next</source>
+        <translation>拷貝下一個</translation>
+    </message>
+    <message>
+        <source>Paste next queued clip (Ctrl+↩)</source>
+        <translation>貼上佇列中的下一個剪貼 (Ctrl+↩)</translation>
+    </message>
+    <message>
+        <source>Copy next clip, then press Ctrl+V in your destination app.</source>
+        <translation>拷貝下一個剪貼，然後在目標應用程式中按 Ctrl+V。</translation>
+    </message>
+    <message>
+        <source>Next:</source>
+        <translation>下一個：</translation>
+    </message>
+    <message>
+        <source>Queue complete</source>
+        <translation>佇列已完成</translation>
+    </message>
+    <message>
+        <source>Paste several clips one at a time.</source>
+        <translation>逐一貼上多個剪貼。</translation>
+    </message>
+    <message>
+        <source>Collect New Copies</source>
+        <translation>收集新的拷貝</translation>
+    </message>
+    <message>
+        <source>Turn on collection, copy your clips, then paste them in the same order. Or add clips from history using +.</source>
+        <translation>開啟收集並拷貝你的剪貼，然後按相同順序貼上。也可以用 + 從歷史紀錄中加入剪貼。</translation>
+    </message>
+    <message>
+        <source>Add Recent Copies</source>
+        <translation>加入最近的拷貝</translation>
+    </message>
+    <message>
+        <source>Last %@ copies (oldest first)</source>
+        <translation>最近 %@ 個拷貝（從舊到新）</translation>
+    </message>
+    <message>
+        <source>Add Selected (%@)</source>
+        <translation>加入所選項目 (%@)</translation>
+    </message>
+    <message>
+        <source>Reverse Order</source>
+        <translation>反轉順序</translation>
+    </message>
+    <message>
+        <source>Clear Queue</source>
+        <translation>清除佇列</translation>
+    </message>
+    <message>
+        <source>Move earlier</source>
+        <translation>往前移</translation>
+    </message>
+    <message>
+        <source>Move later</source>
+        <translation>往後移</translation>
+    </message>
+    <message>
+        <source>Remove from queue</source>
+        <translation>從佇列中移除</translation>
+    </message>
+    <message>
+        <source>Open the sidebar and press Ctrl+↩ to paste the next clip. The queue stays ready between pastes.</source>
+        <translation>開啟側邊欄並按 Ctrl+↩ 貼上下一個剪貼。兩次貼上之間佇列會保持就緒。</translation>
+    </message>
+    <message>
+        <source>Copy Next advances the queue. Paste with Ctrl+V in your destination, or use Paste Next in the sidebar.</source>
+        <translation>「拷貝下一個」會推進佇列。在目標位置按 Ctrl+V 貼上，或使用側邊欄中的「貼上下一個」。</translation>
     </message>
 </context>
 </TS>

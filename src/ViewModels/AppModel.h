@@ -816,6 +816,37 @@ public:
     // clip is never resolved: its PNG and TIFF are made on a pool thread from
     // the drag's start, and the drop's synchronous request waits for them.
     QMimeData* itemProviderForDrag(const ClipListItem& item);
+    // --- Paste-queue operations (AppModelPasteQueue.cpp) ---
+
+    // Whether using the next clip only copies it or also pastes it.
+    enum class QueuedClipUse { copy, paste };
+    // How long a use of the next clip may take before it is given up.
+    static constexpr std::chrono::milliseconds queuedClipTimeout{8000};
+    // Puts the queue's first clip on the clipboard (no sound, capture
+    // skipped, one copy event) and, to paste, hands it to the sidebar's paste.
+    // The head entry is completed only once written (copy) or once the paste
+    // keystroke was posted (paste); in every other outcome it stays first.
+    // Returns at once and does nothing when locked, during a migration
+    // import, while a queue operation or a sidebar paste runs, with captures
+    // pending or with an empty queue. Failures show as transient errors;
+    // after queuedClipTimeout the operation is given up. Main thread.
+    void useNextQueuedClip(QueuedClipUse use);
+    // Queues the `count` most recent copies, oldest first, once the store
+    // has listed them; nothing when the store was replaced meanwhile. Does
+    // nothing when locked, during a migration import, while a queue
+    // operation runs or without a store. Main thread.
+    void addRecentCopiesToPasteQueue(int count);
+    // Queues the sidebar's selected rows oldest first, else the row under the
+    // cursor, else only expands the panels; nothing while the sidebar's
+    // results cannot be acted on. Main thread.
+    void addSidebarSelectionToPasteQueue();
+    // Queues the rows in the given order (one queue change each, never
+    // de-duplicated) and expands the panels. Does nothing when locked, during
+    // a migration import or while a queue operation runs. Main thread.
+    void addToPasteQueue(const QList<ClipListItem>& items);
+    // One change of the queue in place, announced once (collecting, moves,
+    // removal, reversal). Main thread.
+    void modifyPasteQueue(const std::function<void(PasteQueue&)>& change);
 
 signals:
     void isUnlockedChanged();
@@ -1105,6 +1136,19 @@ private:
     // the work throws, or at once while locked or storeless).
     template <typename T>
     void runStoreLookup(StoreAnswerTest test, std::function<T(ClipStoring&)> work, std::function<void(T)> completion);
+    // Paste-queue operations (AppModelPasteQueue.cpp).
+    struct QueuedClipOperation;
+    // The queue's gates: unlocked, no migration import, no queue operation.
+    bool pasteQueueGatesHold() const;
+    void runQueuedClipOperation(const std::shared_ptr<QueuedClipOperation>& operation);
+    void writeQueuedClip(const std::shared_ptr<QueuedClipOperation>& operation, const ClipListItem& clip);
+    void completeQueuedClipWrite(const std::shared_ptr<QueuedClipOperation>& operation, const ClipListItem& clip);
+    bool shouldAbortQueuedClip(const QueuedClipOperation& operation) const;
+    void finishQueuedClipOperation(const QUuid& token);
+    void expireQueuedClipOperation(const QUuid& token);
+    // The full clip of an event read from the store (never the cache); none
+    // when it is gone, the read failed or the store changed meanwhile.
+    void fetchQueuedClipDetails(std::int64_t eventId, std::function<void(std::optional<ClipListItem>)> done);
 };
 
 }  // namespace kavra

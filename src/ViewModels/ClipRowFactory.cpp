@@ -48,12 +48,14 @@ ClipRowActions ClipRowFactory::standardActions(const ClipListItem& item, Results
     Q_UNUSED(results);
     return ClipRowActions{
         .onDelete = std::move(callbacks.onDelete),
-        // Copy-back, the paste queue's add, the sensitive unlock, the history
-        // around a clip, the details read and the thumbnail backfill are
-        // model operations still to come; until they land these rows offer
-        // the buttons and do nothing.
+        // Copy-back, the sensitive unlock, the history around a clip, the
+        // details read and the thumbnail backfill are model operations still
+        // to come; until they land these rows offer the buttons and do nothing.
         .onCopy = [] {},
-        .onAddToQueue = [] {},
+        .onAddToQueue =
+            [modelRef, item] {
+                if (modelRef) modelRef->addToPasteQueue({item});
+            },
         .onPreview = std::move(callbacks.onPreview),
         .onShowHistory = [] {},
         .onRevealInFinder =
