@@ -320,6 +320,9 @@ void ClipStore::open(const QString& databasePath) {
                                                                    databasePath + QStringLiteral(": ") + message);
     }
     db_ = handle;
+    // Bounded: another process holding a lock for good fails the call with
+    // "database is locked" instead of stalling the store queue.
+    sqlite3_busy_timeout(db_, lockWaitMilliseconds);
     // Such a file would open and then fail every capture.
     if (sqlite3_db_readonly(db_, "main") == 1)
         throw refuse(ClipStoreErrorCode::readOnlyDatabase, QStringLiteral("the file is read-only"));

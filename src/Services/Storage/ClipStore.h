@@ -87,6 +87,10 @@ public:
     static constexpr std::size_t normalizedTextCacheCostLimit = 32 * 1024 * 1024;
     // Event ids per statement when collecting application keys.
     static constexpr qsizetype appKeyBatchSize = 800;
+    // How long a statement waits for a lock another connection holds before
+    // it fails as busy. The checkpoint connection takes the log's write lock
+    // for a moment when it reads the log header in the middle of a commit.
+    static constexpr int lockWaitMilliseconds = 1000;
 
     // Opens (creating when absent) the database at databasePath and makes sure
     // the blob folder exists. Missing folders are created 0700 and a new

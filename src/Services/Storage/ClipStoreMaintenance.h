@@ -17,8 +17,9 @@
 namespace kavra {
 
 // Moves write-ahead log frames into the database on a thread of its own,
-// through a second connection that only ever checkpoints (PASSIVE: it never
-// takes the write lock, so it cannot make a store write fail as busy), and
+// through a second connection that only ever checkpoints (PASSIVE: it waits
+// for no lock; it may still hold the log's write lock for a moment when it
+// finds the log header mid-update, which the store's connection waits out), and
 // asks for full-text merge steps once the store has been idle for a while.
 //
 // The store's connection reports each commit through walCommitted() (its WAL

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -105,6 +106,77 @@ TEST_F(ClipStoreMaintenanceTest, ReopenedStoreFindsEverythingAfterTheLogWasCheck
     openStore();
     EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM contents;")), QStringList{QStringLiteral("300")});
     EXPECT_EQ(fullTextMatches(QStringLiteral("kept clip 299")), 1);
+}
+
+// Another connection holding the log's write lock, as the checkpoint
+// connection does for a moment when it reads the log header mid-commit: a
+// copy waits for a brief hold and fails clearly, losing nothing, past the bound.
+TEST_F(ClipStoreMaintenanceTest, CopyWaitsOutAnotherConnectionsWriteLockForABoundedTime) {
+    openStore();
+    copyText(QStringLiteral("kept before"), 1000);
+    const struct {
+        const char* name;
+        int holdMilliseconds;
+        bool stored;
+    } cases[] = {
+        {"brief hold", 150, true},
+        {"hold past the bound", ClipStore::lockWaitMilliseconds + 700, false},
+    };
+    qint64 at = 1001;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Database other(dbPath());
+        other.exec(QStringLiteral("BEGIN IMMEDIATE;"));
+        std::thread release([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.holdMilliseconds));
+            other.exec(QStringLiteral("COMMIT;"));
+        });
+        std::optional<QString> error;
+        try {
+            copyText(QString::fromLatin1(c.name), at++);
+        } catch (const ClipStoreError& thrown) {
+            error = thrown.description();
+        }
+        release.join();
+        if (c.stored) {
+            EXPECT_EQ(error, std::nullopt);
+        } else {
+            ASSERT_TRUE(error.has_value());
+            EXPECT_TRUE(error->contains(QStringLiteral("database is locked"))) << error->toStdString();
+        }
+    }
+    copyText(QStringLiteral("kept after"), at);
+    EXPECT_EQ(rows(QStringLiteral("SELECT preview_text FROM contents ORDER BY content_id;")),
+              (QStringList{QStringLiteral("kept before"), QStringLiteral("brief hold"), QStringLiteral("kept after")}));
+}
+
+// Copies recorded while the log is checkpointed without pause from a second
+// connection, on top of the store's own background checkpoints.
+TEST_F(ClipStoreMaintenanceTest, CopiesNeverFailWhileCheckpointsRun) {
+    openStore();
+    std::atomic<bool> done{false};
+    std::atomic<int> checkpoints{0};
+    std::thread checkpointer([&] {
+        Database other(dbPath());
+        while (!done.load()) {
+            other.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE);"));
+            checkpoints.fetch_add(1);
+        }
+    });
+    constexpr int copies = 800;
+    int failures = 0;
+    for (int i = 0; i < copies; ++i) {
+        try {
+            copyText(QStringLiteral("checkpointed clip %1").arg(i), 1000 + i);
+        } catch (const ClipStoreError& error) {
+            if (failures++ == 0) ADD_FAILURE() << "copy " << i << ": " << error.description().toStdString();
+        }
+    }
+    done = true;
+    checkpointer.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_GT(checkpoints.load(), 0);
+    EXPECT_EQ(fullTextMatches(QStringLiteral("checkpointed clip")), copies);
 }
 
 }  // namespace
