@@ -105,7 +105,8 @@ endfunction()
 
 # kavra_add_test_suite(<name> [FOLDERS ...] [FILES ...] LIBS ... [LABELS ...])
 # One GoogleTest executable built from folders and files of tests/ (claimed
-# like library sources); every TEST becomes a CTest test. No sources, no suite.
+# like library sources); every test suite becomes a CTest test named after it
+# (every TEST with -DKAVRA_TEST_PER_CASE=ON). No sources, no suite.
 function(kavra_add_test_suite name)
   cmake_parse_arguments(ARG "" "" "FOLDERS;FILES;LIBS;LABELS" ${ARGN})
   kavra_collect_sources(ARG_SOURCES BASE ${PROJECT_SOURCE_DIR}/tests FOLDERS ${ARG_FOLDERS} FILES ${ARG_FILES})
@@ -122,10 +123,25 @@ function(kavra_add_test_suite name)
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  if(KAVRA_TEST_PER_CASE)
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    return()
+  endif()
+  # One CTest test per suite (cmake/KavraSuiteTests.cmake), listed when CTest runs.
+  set(_include "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake")
+  file(GENERATE OUTPUT "${_include}" CONTENT
+"include(\"${PROJECT_SOURCE_DIR}/cmake/KavraSuiteTests.cmake\")
+kavra_register_suite_tests(
+  EXECUTABLE \"$<TARGET_FILE:${name}>\"
+  WORKING_DIRECTORY \"${CMAKE_CURRENT_BINARY_DIR}\"
+  CACHE_FILE \"${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.txt\"
+  LABELS \"${ARG_LABELS}\"
+  ENVIRONMENT \"QT_QPA_PLATFORM=offscreen\")
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_include}")
 endfunction()
 
 # kavra_add_fuzzer(<name> SOURCES ... LIBS ...): only when KAVRA_BUILD_FUZZERS is on.

@@ -95,11 +95,11 @@ void StatusItemController::updateMenuAndIcon() {
     trayIcon_->setIcon(icon(iconKind_));
     trayIcon_->setToolTip(paused ? localized(QStringLiteral("Clipboard capture is paused."))
                                  : localized(QStringLiteral("Kavra Clipboard")));
-    rebuildMenu();
+    populateMenu(*menu_);
 }
 
-void StatusItemController::rebuildMenu() {
-    QMenu& menu = *menu_;
+void StatusItemController::populateMenu(QMenu& menu) {
+    if (!appModel_) return;
     menu.clear();
     AppModel& model = *appModel_;
     auto add = [&](const QString& title, bool enabled, void (StatusItemController::*action)()) {

@@ -39,6 +39,10 @@ public:
     IconKind iconKind() const { return iconKind_; }
     // The menu's titles in order, separators as "".
     QStringList menuTitles() const;
+    // Replaces menu's items with the seven items and two separators for the
+    // configured model's state, wired to the actions below (the tray's menu is
+    // filled this way). Does nothing without a model.
+    void populateMenu(QMenu& menu);
 
     // Menu actions.
     void toggleSidebar();
@@ -63,7 +67,6 @@ private:
     StatusItemController();
     ~StatusItemController() override;
     void updateMenuAndIcon();
-    void rebuildMenu();
     void promoteAccessoryAppForUserWindow();
     void restoreAccessoryPolicyIfNoUserWindows();
 

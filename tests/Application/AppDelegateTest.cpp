@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
+#include <QPointer>
+#include <QWidget>
 #include <QWindow>
 
 namespace kavra {
@@ -98,6 +100,38 @@ TEST_F(AppDelegateTest, ReopenAlwaysAnswersTrueAndRefreshesAStaleList) {
     EXPECT_FALSE(model.mainResultsStale());
     EXPECT_TRUE(delegate->applicationShouldHandleReopen(true));
     EXPECT_EQ(made, 1);
+}
+
+// An automated run keeps a main window on screen: with none it builds the
+// fallback window, and drops it once another normal window shows. An
+// ordinary launch never builds one.
+TEST_F(AppDelegateTest, AnAutomatedRunWithoutAWindowShowsTheFallbackWindowUntilAnotherShows) {
+    AppModel& model = makeOpenPlainModel();
+    for (const bool automated : {false, true}) {
+        SCOPED_TRACE(automated ? "automated run" : "ordinary launch");
+        AppDelegate delegate(AppDelegate::Options{.timerSource = clock, .idleCheck = {}, .isUITest = automated});
+        delegate.setAppModel(&model);
+        delegate.ensureUITestMainWindowVisible(3);
+        clock->advance(2s);
+        if (!automated) {
+            EXPECT_EQ(delegate.uiTestFallbackWindow(), nullptr);
+            continue;
+        }
+        QPointer<QWidget> fallback = delegate.uiTestFallbackWindow();
+        ASSERT_NE(fallback, nullptr);
+        EXPECT_TRUE(fallback->isVisible());
+        EXPECT_EQ(fallback->objectName(), QStringLiteral("UITestFallbackMainWindow"));
+        EXPECT_EQ(fallback->windowTitle(), QStringLiteral("Kavra Clipboard Manager"));
+
+        QWidget other;
+        other.resize(300, 200);
+        other.show();
+        delegate.ensureUITestMainWindowVisible(1);
+        clock->advance(2s);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(delegate.uiTestFallbackWindow(), nullptr);
+        EXPECT_TRUE(fallback.isNull());
+    }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Shared main of the test executables: a QCoreApplication (a QGuiApplication
 // for suites that ask, see TestApplication.h), the store's
 // GUI-thread guard armed, and preferences
-// redirected to a scratch file so no test touches the user's real ones.
+// redirected to a scratch file (a new one for each test) so no test touches
+// the user's real ones.
 #include "support/TempDir.h"
 #include "support/TestApplication.h"
 
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
+#include <QFile>
 #include <QGuiApplication>
 
 #include <memory>
@@ -23,6 +25,21 @@ ApplicationFactory& applicationFactory() {
     static ApplicationFactory factory;
     return factory;
 }
+// A suite's tests share one process: each starts with preferences of its
+// own, as it would in a process of its own.
+class FreshPreferencesPerTest : public ::testing::EmptyTestEventListener {
+public:
+    explicit FreshPreferencesPerTest(const TempDir& scratch) : scratch_(scratch) {}
+    void OnTestStart(const ::testing::TestInfo&) override {
+        const QString path = scratch_.filePath(QStringLiteral("preferences-%1.json").arg(++count_));
+        qputenv("KAVRA_DEFAULTS_FILE", QFile::encodeName(path));
+        UserDefaults::setStandardFile(path);
+    }
+
+private:
+    const TempDir& scratch_;
+    int count_ = 0;
+};
 }  // namespace
 
 bool requestGuiApplication() {
@@ -56,5 +73,6 @@ int main(int argc, char** argv) {
     qputenv("KAVRA_TEST_CONTEXT", "1");
     qputenv("KAVRA_DEFAULTS_FILE", scratch.filePath("preferences.json").toLocal8Bit());
     kavra::UserDefaults::setStandardFile(scratch.filePath("preferences.json"));
+    ::testing::UnitTest::GetInstance()->listeners().Append(new kavra::test::FreshPreferencesPerTest(scratch));
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,48 @@
+# Included by CTest (a test directory's TEST_INCLUDE_FILES): registers one
+# test per GoogleTest suite of EXECUTABLE, each running that suite's tests in
+# one process. Starting a test process (Qt, the sanitizers' runtime and their
+# leak check at exit) costs about half a CPU-second, which per test case was a
+# third of the whole run. The suite list is cached beside the executable and
+# read again when the executable changes. (CTest's add_test takes the name,
+# then the command.)
+#   EXECUTABLE  LABELS  ENVIRONMENT  WORKING_DIRECTORY  CACHE_FILE
+function(kavra_register_suite_tests)
+  cmake_parse_arguments(ARG "" "EXECUTABLE;WORKING_DIRECTORY;CACHE_FILE" "LABELS;ENVIRONMENT" ${ARGN})
+  if(NOT EXISTS "${ARG_EXECUTABLE}")
+    add_test("${ARG_EXECUTABLE}_NOT_BUILT" "${ARG_EXECUTABLE}")
+    return()
+  endif()
+  if(NOT EXISTS "${ARG_CACHE_FILE}" OR "${ARG_EXECUTABLE}" IS_NEWER_THAN "${ARG_CACHE_FILE}")
+    execute_process(
+      COMMAND "${ARG_EXECUTABLE}" --gtest_list_tests
+      WORKING_DIRECTORY "${ARG_WORKING_DIRECTORY}"
+      OUTPUT_VARIABLE _listing
+      RESULT_VARIABLE _result
+      TIMEOUT 60)
+    if(NOT _result EQUAL 0)
+      # Registered as a failing test, so a broken executable fails the run.
+      add_test("${ARG_EXECUTABLE}_LIST_FAILED" "${ARG_EXECUTABLE}" --gtest_list_tests)
+      return()
+    endif()
+    string(REPLACE "\n" ";" _lines "${_listing}")
+    set(_suites "")
+    foreach(_line IN LISTS _lines)
+      # Suite lines start in column one and end with a dot, before an
+      # optional "# TypeParam = …" comment; test lines are indented.
+      if(_line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
+        list(APPEND _suites "${CMAKE_MATCH_1}")
+      endif()
+    endforeach()
+    file(WRITE "${ARG_CACHE_FILE}" "${_suites}")
+  endif()
+  file(READ "${ARG_CACHE_FILE}" _suites)
+  foreach(_suite IN LISTS _suites)
+    # Brief output: only failures are printed, so a failing suite reads like
+    # a failing test.
+    add_test("${_suite}" "${ARG_EXECUTABLE}" "--gtest_filter=${_suite}.*" --gtest_brief=1)
+    set_tests_properties("${_suite}" PROPERTIES
+      WORKING_DIRECTORY "${ARG_WORKING_DIRECTORY}"
+      LABELS "${ARG_LABELS}"
+      ENVIRONMENT "${ARG_ENVIRONMENT}")
+  endforeach()
+endfunction()
