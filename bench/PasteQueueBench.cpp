@@ -2,7 +2,8 @@
 // and a sidebar panel, both expanded over one plain model, redraw after each
 // change (move, remove, reverse, complete, append) of a queue of --entries
 // entries (default 1000). Timed from the change until both panels were
-// refreshed and repainted, offscreen. Prints "name value unit" lines.
+// refreshed, laid out and painted (into an image, offscreen). Prints "name
+// value unit" lines.
 #include "BenchHistoryFolder.h"
 
 #include "Platform/Linux/FileSecretStore.h"
@@ -19,6 +20,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
@@ -114,12 +116,18 @@ int run(int entries, int changes) {
         };
         // The panels' own redraw (their widgets updated), and the frame:
         // that and both panels painted.
-        // Painting both panels with nothing changed: the floor under the frame.
+        // Both panels painted into one image made once, so the figure is our
+        // drawing, not the offscreen platform's copy of the window.
+        QImage canvas(window.size(), QImage::Format_ARGB32_Premultiplied);
+        const auto paintBoth = [&] {
+            main->render(&canvas, main->pos());
+            sidebar->render(&canvas, sidebar->pos());
+        };
+        // Painting with nothing changed: the floor under the frame.
         std::vector<double> idle;
         for (int i = 0; i < 20; ++i) {
             const auto start = Clock::now();
-            main->repaint();
-            sidebar->repaint();
+            paintBoth();
             idle.push_back(msSince(start));
         }
         figure("idle_frame_p50_ms", percentile(idle, 0.5), "ms");
@@ -127,10 +135,13 @@ int run(int entries, int changes) {
         std::vector<double> frames;
         for (int i = 0; i < changes; ++i) {
             const auto start = Clock::now();
-            model.modifyPasteQueue(kinds[std::size_t(i) % kinds.size()]);
+            // A queue worn down to one entry only grows again.
+            const std::size_t kind =
+                model.pasteQueue().entries.size() < 2 ? kinds.size() - 1 : std::size_t(i) % kinds.size();
+            model.modifyPasteQueue(kinds[kind]);
             refreshes.push_back(msSince(start));
-            main->repaint();
-            sidebar->repaint();
+            QCoreApplication::sendPostedEvents();  // the layouts' own requests
+            paintBoth();
             frames.push_back(msSince(start));
         }
         figure("queue_change_refresh_p50_ms", percentile(refreshes, 0.5), "ms");
