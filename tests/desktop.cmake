@@ -50,6 +50,11 @@ foreach(source IN LISTS KAVRA_DESKTOP_TESTS)
     target_compile_definitions(${_target} PRIVATE KAVRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     set(_environment "LSAN_OPTIONS=suppressions=${KAVRA_DESKTOP_DIR}/lsan-qtdbus.supp")
   endif()
+  # The paste queue's test hosts the model and its panel.
+  if(_name STREQUAL "PasteQueueTest")
+    target_link_libraries(${_target} PRIVATE kavra_ui)
+    set(_environment "LSAN_OPTIONS=suppressions=${KAVRA_DESKTOP_DIR}/lsan-qtdbus.supp")
+  endif()
   gtest_discover_tests(${_target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

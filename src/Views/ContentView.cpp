@@ -6,6 +6,7 @@
 #include "ViewModels/AppModel.h"
 #include "Views/ClipboardContentView.h"
 #include "Views/Components/ModePickerView.h"
+#include "Views/Components/PasteQueueView.h"
 #include "Views/Components/SearchFieldWithModeView.h"
 #include "Views/Components/SidebarFilterBar.h"
 #include "Views/Components/StyleSheet.h"
@@ -283,6 +284,7 @@ QWidget* ContentView::buildMainContent() {
         },
         searchRow);
     searchColumn->addWidget(filterBar_);
+    searchColumn->addWidget(new PasteQueueView(model_, PasteQueuePlace::mainWindow, 0, searchRow));
     column->addWidget(searchRow);
 
     // The list area: the history list's slot, with the empty state and the

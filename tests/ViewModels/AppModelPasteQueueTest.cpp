@@ -16,6 +16,9 @@ protected:
     AppModel& makeQueueModel() { return makeQueueModel(options()); }
     AppModel& makeQueueModel(AppModelOptions given) {
         SecurityModeManager::set(SecurityMode::plain);
+        // A model made again opens the store once the last one has closed it.
+        model.reset();
+        QThreadPool::globalInstance()->waitForDone();
         given.pasteboard = pasteboard;
         given.sidebarPasting = &sidebar;
         AppModel& opened = makeModel(std::move(given));

@@ -178,7 +178,8 @@ TEST_F(MainWindowScreenshot, EveryScreenInBothSchemes) {
             const QImage image(file);
             EXPECT_EQ(image.size(), QSize(960, 720));
             const Theme& theme = mode == ThemeMode::dark ? Theme::dark() : Theme::light();
-            EXPECT_EQ(image.pixelColor(image.width() - 4, image.height() - 4).rgb(), theme.background.rgb());
+            // The bottom-left corner: a long list's scroll bar takes the right edge.
+            EXPECT_EQ(image.pixelColor(4, image.height() - 4).rgb(), theme.background.rgb());
         }
     }
 }

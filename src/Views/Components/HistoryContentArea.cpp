@@ -142,6 +142,8 @@ HistoryContentArea::HistoryContentArea(AppModel& model, ResultsController& resul
         refresh();
     });
     connect(&model, &AppModel::searchExperienceModeChanged, this, &HistoryContentArea::refresh);
+    // Each row shows its place in the paste queue.
+    connect(&model, &AppModel::pasteQueueChanged, list_, &HistoryListView::refreshRows);
     for (auto signal : {&HistoryNavigation::selectedIndexChanged, &HistoryNavigation::searchFieldFocusedChanged})
         connect(navigation_, signal, list_, &HistoryListView::refreshRows);
     connect(navigation_, &HistoryNavigation::scrollToRowRequested, list_,
