@@ -183,7 +183,8 @@ int run(const Options& options) {
                                             std::make_shared<LinuxBiometricAuthenticator>(), vaultOptions);
     auto pasteboard = std::make_shared<X11Pasteboard>();
     check(pasteboard->isAvailable(), "the X11 clipboard can be watched");
-    X11Workspace workspace(std::make_shared<DesktopEntryIndex>(DesktopEntryAppIconProvider::defaultDataDirs()));
+    X11Workspace workspace(std::make_shared<DesktopEntryIndex>(DesktopEntryAppIconProvider::defaultDataDirs()),
+                           std::make_shared<DesktopEntryAppIconProvider>());
 
     AppModelOptions modelOptions;
     AppModelDependencies record;
