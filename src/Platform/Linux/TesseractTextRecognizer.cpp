@@ -103,9 +103,8 @@ void TesseractTextRecognizer::destroyEngine(std::unique_ptr<tesseract::TessBaseA
     released->End();
     released.reset();
     // Tesseract keeps every language's dictionaries in a process-wide cache
-    // after the engine ends, for the next engine to reuse: about as much as
-    // the engine itself. Only unused ones are dropped, so an engine of
-    // another recognizer keeps its own.
+    // after the engine ends, for the next engine to reuse. Only unused ones
+    // are dropped, so an engine of another recognizer keeps its own.
     tesseract::TessBaseAPI::ClearPersistentCache();
     // The models are many small blocks: give the freed pages back, or the
     // idle process keeps them.
