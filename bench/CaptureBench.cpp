@@ -27,6 +27,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QHash>
 #include <QTemporaryDir>
@@ -97,21 +98,42 @@ struct RunResult {
     std::vector<double> latencies;
 };
 
+// Whether the process waits in a read of its standard input.
+bool readsItsInput(pid_t pid) {
+    QFile syscall(QStringLiteral("/proc/%1/syscall").arg(pid));
+    if (!syscall.open(QIODevice::ReadOnly)) return false;
+    const QList<QByteArray> fields = syscall.readAll().split(' ');
+    return fields.size() > 1 && fields[0] == "0" && fields[1] == "0x0";
+}
+
 RunResult runBatch(AppModel& model, const QString& prefix, int copies, int gapMs) {
+    // Each copy is its own xclip process, started ahead of its turn with its
+    // input left open: xclip connects to the display, then reads its input
+    // and takes the clipboard at once when the input ends. Started at its
+    // turn, a process's start-up (hundreds of milliseconds on a busy
+    // machine, and uneven) would decide when it copies, and copies due
+    // 100 ms apart would take the clipboard from each other within a
+    // millisecond, faster than any client could read them. A copy whose
+    // process is not ready yet waits, and the ones after it keep the gap.
+    constexpr int ahead = 16;
+    const auto gap = std::chrono::milliseconds(gapMs);
     std::vector<qint64> startedAt(copies);
-    std::vector<kavra::test::ChildProcess> processes;
-    processes.reserve(copies);
-    const auto t0 = std::chrono::steady_clock::now();
+    std::vector<kavra::test::ChildProcess> processes(copies);
+    int launched = 0;
+    auto due = std::chrono::steady_clock::now();
     for (int i = 0; i < copies; ++i) {
-        const auto due = t0 + std::chrono::milliseconds(gapMs) * i;
-        while (std::chrono::steady_clock::now() < due) {
+        for (;;) {
+            for (; launched < copies && launched < i + ahead; ++launched)
+                processes[launched].startWithOpenInput(QStringLiteral("xclip"),
+                                                       {QStringLiteral("-selection"), QStringLiteral("clipboard")});
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= due && readsItsInput(processes[i].pid())) break;
             QCoreApplication::processEvents();
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         startedAt[i] = QDateTime::currentMSecsSinceEpoch();
-        processes.emplace_back();
-        processes.back().start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard")},
-                               kavra::test::ChildProcess::Output::inherited, (prefix + QString::number(i)).toUtf8());
+        processes[i].finishInput((prefix + QString::number(i)).toUtf8());
+        due = std::max(due + gap, std::chrono::steady_clock::now() + gap - std::chrono::milliseconds(1));
     }
     // Until nothing new arrives for a second.
     qsizetype seen = -1;
@@ -161,7 +183,8 @@ int run(const Options& options) {
                                             std::make_shared<LinuxBiometricAuthenticator>(), vaultOptions);
     auto pasteboard = std::make_shared<X11Pasteboard>();
     check(pasteboard->isAvailable(), "the X11 clipboard can be watched");
-    X11Workspace workspace(std::make_shared<DesktopEntryIndex>(DesktopEntryAppIconProvider::defaultDataDirs()));
+    X11Workspace workspace(std::make_shared<DesktopEntryIndex>(DesktopEntryAppIconProvider::defaultDataDirs()),
+                           std::make_shared<DesktopEntryAppIconProvider>());
 
     AppModelOptions modelOptions;
     AppModelDependencies record;

@@ -150,7 +150,7 @@ int run(Options options, const QString& scratch) {
     // The vault of the seeded history is already unlocked.
     if (options.history.mode == SecurityMode::encrypted) model->setUnlocked(true);
 
-    setUpSidebar(*model, std::make_shared<X11Workspace>(std::make_shared<DesktopEntryIndex>(QStringList{})));
+    setUpSidebar(*model, std::make_shared<X11Workspace>(std::make_shared<DesktopEntryIndex>(QStringList{}), nullptr));
     check(SidebarHotkeyManager::shared().isRegistered(), "the hot key is registered");
     SidebarManager& sidebar = SidebarManager::shared();
     ResultsController& results = model->sidebarResults();

@@ -3,9 +3,9 @@
 #include "Platform/ImageTranscoder.h"
 #include "Platform/Linux/DesktopEntry.h"
 #include "Platform/Linux/DesktopEntryAppIconProvider.h"
+#include "Platform/Linux/TesseractTextRecognizer.h"
 #include "Platform/Linux/X11Pasteboard.h"
 #include "Platform/Linux/X11Workspace.h"
-#include "Platform/Linux/TesseractTextRecognizer.h"
 #include "Services/Hotkeys/SidebarHotkeyManager.h"
 #include "Services/Security/EncryptionManager.h"
 #include "Services/Storage/ClipStore.h"
@@ -28,9 +28,14 @@ std::shared_ptr<Pasteboard> liveDesktopPasteboard() {
     return unowned<Pasteboard>(*pasteboard);
 }
 
+std::shared_ptr<const AppIconProviding> liveAppIconProvider() {
+    static const auto provider = std::make_shared<const DesktopEntryAppIconProvider>();
+    return provider;
+}
+
 std::shared_ptr<Workspace> liveDesktopWorkspace() {
-    static auto* workspace =
-        new X11Workspace(std::make_shared<DesktopEntryIndex>(DesktopEntryAppIconProvider::defaultDataDirs()));
+    static auto* workspace = new X11Workspace(
+        std::make_shared<DesktopEntryIndex>(DesktopEntryAppIconProvider::defaultDataDirs()), liveAppIconProvider());
     return unowned<Workspace>(*workspace);
 }
 
@@ -39,7 +44,7 @@ AppModelDependencies AppModelDependencies::makeLive(bool) {
     auto hotkeyManager = unowned<SidebarHotkeyManaging>(SidebarHotkeyManager::shared());
     auto migrationCoordinator =
         unowned<MigrationPasswordPromptCoordinating>(MigrationPasswordPromptCoordinator::shared());
-    auto iconProvider = std::make_shared<const DesktopEntryAppIconProvider>();
+    auto iconProvider = liveAppIconProvider();
     return AppModelDependencies{
         .encryptionManager = encryptionManager,
         .hotkeyManager = hotkeyManager,

@@ -10,6 +10,7 @@
 
 namespace kavra {
 
+class AppIconProviding;
 class ClipStoring;
 class EncryptionManaging;
 class ImageTranscoder;
@@ -56,5 +57,8 @@ struct AppModelDependencies {
 // capture compares are the ones copy-back wrote. Never destroyed. Main thread.
 std::shared_ptr<Pasteboard> liveDesktopPasteboard();
 std::shared_ptr<Workspace> liveDesktopWorkspace();
+// The one renderer of installed applications' icons, shared by the store and
+// the desktop's window list. Any thread.
+std::shared_ptr<const AppIconProviding> liveAppIconProvider();
 
 }  // namespace kavra

@@ -188,6 +188,22 @@ TEST_F(PasteboardTest, ABurstOfCopiesGivesSnapshotsInCountOrderEachWithItsOwnTex
     std::printf("burst: %d of %lld snapshots had no items\n", withoutItems, static_cast<long long>(last - before));
 }
 
+TEST_F(PasteboardTest, AnOwnerReplacedAfterOurRequestsReachedItIsStillReadAndTheNextOwnerToo) {
+    const std::int64_t before = pasteboard_.changeCount();
+    ChildProcess slow = startOwner({"--reply-delay-ms", "300", "UTF8_STRING=text:first"});
+    // Our requests went out when the change was seen; the next copy replaces
+    // the owner while it is still answering them.
+    ASSERT_EQ(slow.readLine(5000ms), QByteArray("request"));
+    ASSERT_TRUE(test::xclipCopy("second"));
+    ASSERT_TRUE(test::waitUntil([&] { return pasteboard_.changeCount() >= before + 2; }));
+    const auto first = snapshotOf(before + 1);
+    const auto second = snapshotOf(before + 2);
+    ASSERT_TRUE(first && first->items && first->items->size() == 1);
+    EXPECT_EQ(first->items->first().string(), QStringLiteral("first"));
+    ASSERT_TRUE(second && second->items && second->items->size() == 1);
+    EXPECT_EQ(second->items->first().string(), QStringLiteral("second"));
+}
+
 TEST_F(PasteboardTest, ASilentOwnerTimesOutWithoutFreezingTheGuiThreadAndTheNextCopyIsRead) {
     const std::int64_t before = pasteboard_.changeCount();
     ChildProcess owner = startOwner({"--silent", "UTF8_STRING=text:never"});

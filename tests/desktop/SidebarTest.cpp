@@ -69,7 +69,7 @@ protected:
         model = std::make_unique<AppModel>(std::move(options));
         ASSERT_NE(model->store(), nullptr);
         workspace = std::make_shared<X11Workspace>(
-            std::make_shared<DesktopEntryIndex>(QStringList{test::desktop().dataHome()}));
+            std::make_shared<DesktopEntryIndex>(QStringList{test::desktop().dataHome()}), nullptr);
 
         fieldFile = scratch + QStringLiteral("/field.txt");
         keyLog = scratch + QStringLiteral("/keys.log");

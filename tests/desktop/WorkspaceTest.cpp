@@ -3,6 +3,7 @@
 #include "DesktopTestSupport.h"
 
 #include "Platform/Linux/DesktopEntry.h"
+#include "Platform/Linux/DesktopEntryAppIconProvider.h"
 #include "Platform/Linux/X11Workspace.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +58,8 @@ protected:
         writeEntry("com.example.Editor", "Name=Editor\nStartupWMClass=TextEd\n");
         writeEntry("notepad", "Name=Note Pad\n");
         entries_ = std::make_shared<DesktopEntryIndex>(QStringList{test::desktop().dataHome()});
-        workspace_ = std::make_unique<X11Workspace>(entries_);
+        workspace_ = std::make_unique<X11Workspace>(
+            entries_, std::make_shared<DesktopEntryAppIconProvider>(QStringList{test::desktop().dataHome()}));
         ASSERT_TRUE(workspace_->isAvailable());
     }
 

@@ -14,9 +14,10 @@
 #include <tesseract/resultiterator.h>
 
 #ifdef __SANITIZE_ADDRESS__
-// Tesseract 5.3 keeps one reference to each language's LSTM dictionaries in
-// its process-wide object cache after the engine ends (they are reused by the
-// next engine, so they do not grow): not a leak of ours.
+// An engine still loaded when the process exits leaves its dictionaries in
+// Tesseract's process-wide cache, which is only emptied by an idle release
+// (emptying it from a destructor at exit would race the cache's own static
+// destruction): not a leak of ours.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:tesseract::DawgLoader::Load\nleak:tesseract::SquishedDawg::read_squished_dawg\n";
 }
@@ -101,8 +102,12 @@ void TesseractTextRecognizer::destroyEngine(std::unique_ptr<tesseract::TessBaseA
     if (!released) return;
     released->End();
     released.reset();
-    // The engine's language models are many small blocks: give the freed
-    // pages back, or the idle process keeps them.
+    // Tesseract keeps every language's dictionaries in a process-wide cache
+    // after the engine ends, for the next engine to reuse. Only unused ones
+    // are dropped, so an engine of another recognizer keeps its own.
+    tesseract::TessBaseAPI::ClearPersistentCache();
+    // The models are many small blocks: give the freed pages back, or the
+    // idle process keeps them.
     malloc_trim(0);
 }
 

@@ -12,10 +12,13 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <thread>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcX11Clipboard, "app.kavra.ClipboardManager.Pasteboard")
 
@@ -46,6 +49,8 @@ public:
         wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         clipboard_ = internAtom(c_, "CLIPBOARD");
         targets_ = internAtom(c_, "TARGETS");
+        for (const char* name : {"text/uri-list", "image/png", "UTF8_STRING"})
+            speculativeTargets_.push_back(internAtom(c_, name));
         incr_ = internAtom(c_, "INCR");
         for (int i = 0; i < transferProperties; ++i)
             properties_[i] = internAtom(c_, ("KAVRA_CLIPBOARD_TRANSFER_" + std::to_string(i)).c_str());
@@ -85,11 +90,29 @@ public:
     }
 
 private:
+    // The first owner change after a change.
+    struct Replacement {
+        std::uint16_t sequence;  // of the last request of ours the server had processed then
+        bool ownerGone;          // the owner's window was destroyed or its client closed
+    };
+
+    struct Conversion {
+        xcb_atom_t target;
+        xcb_atom_t property;
+        std::uint32_t sequence;  // of the ConvertSelection request
+    };
+
     struct Pending {
-        std::int64_t changeCount;
-        xcb_window_t owner;
-        xcb_timestamp_t time;
-        std::uint64_t seenAt;  // ownerChanges_ when it was queued
+        std::int64_t changeCount = 0;
+        xcb_window_t owner = XCB_WINDOW_NONE;
+        xcb_timestamp_t time = XCB_CURRENT_TIME;
+        std::optional<Replacement> replacement = std::nullopt;
+        // TARGETS and the usual payloads, asked for as soon as the change
+        // was seen, so that an owner replaced soon after its copy (as one
+        // copy after another replaces it) has got what it needs to answer.
+        std::optional<Conversion> listing = std::nullopt;
+        QHash<xcb_atom_t, Conversion> early = {};
+        bool lostOwner = false;  // a conversion would reach, or reached, a later owner
     };
 
     void run() {
@@ -103,9 +126,14 @@ private:
                 waitReadable(-1);
                 continue;
             }
-            const Pending next = pending_.front();
+            // Changes seen while this one is read are appended; a deque keeps
+            // references to its front valid.
+            Pending& next = pending_.front();
+            std::optional<PasteboardTypeMap::Contents> contents = read(next);
+            const std::int64_t changeCount = next.changeCount;
+            forget(next);
             pending_.pop_front();
-            handlers_.onRead(next.changeCount, read(next));
+            handlers_.onRead(changeCount, std::move(contents));
         }
     }
 
@@ -121,26 +149,50 @@ private:
     void handleOwnerChange(const xcb_generic_event_t* event) {
         const auto* notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event);
         if (notify->selection != clipboard_) return;
-        ++ownerChanges_;
+        if (!pending_.empty() && !pending_.back().replacement)
+            pending_.back().replacement =
+                Replacement{.sequence = notify->sequence,
+                            .ownerGone = notify->subtype != XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER};
         const X11ChangeTicket ticket = handlers_.onChange({.owner = notify->owner, .observedAt = PlatformClock::now()});
         if (ticket.decision != X11ChangeDecision::read) return;
-        pending_.push_back({.changeCount = ticket.changeCount,
-                            .owner = notify->owner,
-                            .time = notify->selection_timestamp,
-                            .seenAt = ownerChanges_});
+        Pending& change = pending_.emplace_back(
+            Pending{.changeCount = ticket.changeCount, .owner = notify->owner, .time = notify->selection_timestamp});
+        if (change.owner != XCB_WINDOW_NONE && pending_.size() <= maxEarlyChanges) {
+            askEarly(window_, change);
+            xcb_flush(c_);
+        }
+    }
+
+    void askEarly(xcb_window_t window, Pending& change) {
+        change.listing = convert(window, change, targets_);
+        if (!change.listing) return;
+        for (const xcb_atom_t target : speculativeTargets_)
+            if (const std::optional<Conversion> conversion = convert(window, change, target))
+                change.early.insert(target, *conversion);
+    }
+
+    // Drops what is still outstanding of a change: its answers, when they
+    // come, are not for anyone.
+    void forget(Pending& change) {
+        if (change.listing) outstanding_.remove(change.listing->property);
+        for (const Conversion& conversion : std::as_const(change.early)) outstanding_.remove(conversion.property);
+        change.early.clear();
+        std::erase_if(stashedNotifies_, [&](const xcb_selection_notify_event_t& n) {
+            return n.property == XCB_ATOM_NONE ? std::ranges::find(outstanding_, n.target) == outstanding_.end()
+                                               : !outstanding_.contains(n.property);
+        });
     }
 
     // Serves owner changes until an event that `match` accepts arrives (which
-    // is returned), the deadline passes or the owner of `change` is replaced
-    // (null). Other events are dropped.
-    xcb_generic_event_t* waitForEvent(const Pending& change,
-                                      const std::function<bool(const xcb_generic_event_t*)>& match,
-                                      PlatformClock::time_point deadline) {
+    // is returned), the deadline passes or `abandon` holds after an owner
+    // change (null). Other events are dropped.
+    xcb_generic_event_t* waitForEvent(const std::function<bool(const xcb_generic_event_t*)>& match,
+                                      const std::function<bool()>& abandon, PlatformClock::time_point deadline) {
         for (;;) {
             while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
                 if (isOwnerChange(event)) {
                     handleOwnerChange(event);
-                    if (ownerChanges_ != change.seenAt) {
+                    if (abandon()) {
                         std::free(event);
                         return nullptr;
                     }
@@ -159,25 +211,48 @@ private:
     // Serves whatever events have already arrived.
     void drainEvents() {
         while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
-            if (isOwnerChange(event)) handleOwnerChange(event);
+            if (isOwnerChange(event))
+                handleOwnerChange(event);
+            else
+                stashIfAnswer(event);
             std::free(event);
         }
     }
 
-    bool replacedSince(const Pending& change) {
-        drainEvents();
-        return ownerChanges_ != change.seenAt;
-    }
-
-    std::optional<PasteboardTypeMap::Contents> read(const Pending& change) {
+    std::optional<PasteboardTypeMap::Contents> read(Pending& change) {
         if (change.owner == XCB_WINDOW_NONE) return PasteboardTypeMap::Contents{};
-        if (replacedSince(change)) return std::nullopt;
-        return readWith(window_, change, PlatformClock::now() + snapshotTimeout);
+        if (!change.listing) {
+            askEarly(window_, change);
+            xcb_flush(c_);
+        }
+        std::optional<PasteboardTypeMap::Contents> contents =
+            change.listing ? readWith(window_, change, PlatformClock::now() + snapshotTimeout) : std::nullopt;
+        if (change.lostOwner) {
+            qCInfo(lcX11Clipboard) << "Clipboard owner was replaced before it was read changeCount="
+                                   << change.changeCount;
+            return std::nullopt;
+        }
+        return contents;
     }
 
-    std::optional<PasteboardTypeMap::Contents> readWith(xcb_window_t window, const Pending& change,
+    // Whether conversion request `sequence` reached the owner of `change`.
+    // Every event carries the sequence number of the last request of ours
+    // the server had processed when it made the event, so the owner change
+    // that replaced the change's owner tells which of our conversions came
+    // before it; a conversion that reached the old owner is still answered
+    // by it after it lost the clipboard, unless its window went away.
+    static bool reachedOwner(const Pending& change, std::uint32_t sequence) {
+        if (!change.replacement) return true;
+        if (change.replacement->ownerGone) return false;
+        return static_cast<std::int16_t>(change.replacement->sequence - static_cast<std::uint16_t>(sequence)) >= 0;
+    }
+
+    std::optional<PasteboardTypeMap::Contents> readWith(xcb_window_t window, Pending& change,
                                                         PlatformClock::time_point deadline) {
-        const Transfer list = transfer(window, change, targets_, maxTargets * 4, deadline);
+        const Conversion listing = *change.listing;
+        change.listing.reset();
+        const Transfer list = receive(window, change, listing, maxTargets * 4, deadline);
+        if (change.lostOwner) return std::nullopt;
         if (list.status != RepresentationStatus::complete || list.format != 32) {
             qCInfo(lcX11Clipboard) << "Clipboard owner gave no targets changeCount=" << change.changeCount;
             return std::nullopt;
@@ -190,21 +265,25 @@ private:
         }
         QHash<QString, PasteboardTypeMap::TargetData> read;
         readUsableTargets(names, read, window, change, deadline);
-        // The reply to this round trip comes after every owner change made
-        // before it, so none can slip past the check.
-        if (currentOwner() != change.owner || replacedSince(change)) return std::nullopt;
+        // Answers not needed are still taken, so that no owner waits on us
+        // in the middle of a transfer.
+        for (const Conversion& conversion : std::exchange(change.early, {}))
+            if (!change.lostOwner) receive(window, change, conversion, discarded, deadline);
+        // An owner change made before one of our conversions reached the
+        // server comes before that conversion's answer, so none slips past.
+        if (change.lostOwner) return std::nullopt;
         return PasteboardTypeMap::contentsFromTargets(names, read);
     }
 
     // Reads the targets capture can use, in the order that lets later groups
     // be skipped: the hint, file lists, images, text, the kept types.
     void readUsableTargets(const QStringList& names, QHash<QString, PasteboardTypeMap::TargetData>& read,
-                           xcb_window_t window, const Pending& change, PlatformClock::time_point deadline) {
+                           xcb_window_t window, Pending& change, PlatformClock::time_point deadline) {
         const QList<PasteboardTypeMap::OfferedType> offered = PasteboardTypeMap::offeredTypes(names);
         const auto readOne = [&](const PasteboardTypeMap::OfferedType& type) {
-            if (replacedSince(change)) return false;
-            const xcb_atom_t atom = internAtom(c_, type.target.toUtf8().constData());
-            const Transfer t = transfer(window, change, atom, PasteboardTypeMap::transferLimit(type.typeId), deadline);
+            if (change.lostOwner) return false;
+            const Transfer t = transfer(window, change, atomNamed(type.target),
+                                        PasteboardTypeMap::transferLimit(type.typeId), deadline);
             read.insert(type.target, {.status = t.status, .data = t.data, .size = t.size});
             return t.status == RepresentationStatus::complete;
         };
@@ -245,39 +324,121 @@ private:
         return name;
     }
 
+    // An atom by name, asked of the server once.
+    xcb_atom_t atomNamed(const QString& name) {
+        if (const auto it = atoms_.constFind(name); it != atoms_.constEnd()) return *it;
+        const xcb_atom_t atom = internAtom(c_, name.toUtf8().constData());
+        atoms_.insert(name, atom);
+        return atom;
+    }
+
     // One conversion of the selection into `target`, bounded by `limit`
-    // bytes, 1 s per reply or chunk and the change's deadline.
-    Transfer transfer(xcb_window_t window, const Pending& change, xcb_atom_t target, qint64 limit,
+    // bytes, 1 s per reply or chunk and the change's deadline. A conversion
+    // of the target sent when the change was seen is used instead of a new one.
+    Transfer transfer(xcb_window_t window, Pending& change, xcb_atom_t target, qint64 limit,
                       PlatformClock::time_point deadline) {
-        Transfer result;
+        if (const auto sent = change.early.constFind(target); sent != change.early.constEnd()) {
+            const Conversion conversion = *sent;
+            change.early.erase(sent);
+            return receive(window, change, conversion, limit, deadline);
+        }
+        drainEvents();
+        const std::optional<Conversion> conversion = convert(window, change, target);
+        if (!conversion) return Transfer{};
+        xcb_flush(c_);
+        return receive(window, change, *conversion, limit, deadline);
+    }
+
+    // Asks the owner to convert into `target` (the caller flushes); none,
+    // with lostOwner set, once the change's owner has been replaced, as the
+    // request would reach a later owner.
+    std::optional<Conversion> convert(xcb_window_t window, Pending& change, xcb_atom_t target) {
+        if (change.replacement) {
+            change.lostOwner = true;
+            return std::nullopt;
+        }
         // A fresh property name each time, so a late answer to an abandoned
         // conversion cannot land in this one.
-        property_ = properties_[nextProperty_++ % transferProperties];
-        xcb_delete_property(c_, window, property_);
-        xcb_convert_selection(c_, window, clipboard_, target, property_, change.time);
-        xcb_flush(c_);
-        XcbReply<xcb_generic_event_t> notify(waitForEvent(
-            change,
-            [&](const xcb_generic_event_t* e) {
-                if ((e->response_type & 0x7f) != XCB_SELECTION_NOTIFY) return false;
-                const auto* n = reinterpret_cast<const xcb_selection_notify_event_t*>(e);
-                return n->requestor == window && n->target == target &&
-                       (n->property == property_ || n->property == XCB_ATOM_NONE);
-            },
-            std::min(deadline, PlatformClock::now() + replyTimeout)));
-        if (!notify) {
-            if (ownerChanges_ != change.seenAt) return result;
+        const xcb_atom_t property = properties_[nextProperty_++ % transferProperties];
+        xcb_delete_property(c_, window, property);
+        const std::uint32_t sequence =
+            xcb_convert_selection(c_, window, clipboard_, target, property, change.time).sequence;
+        outstanding_.insert(property, target);
+        return Conversion{.target = target, .property = property, .sequence = sequence};
+    }
+
+    static bool answers(const xcb_selection_notify_event_t& n, xcb_window_t window, const Conversion& conversion) {
+        return n.requestor == window && n.target == conversion.target &&
+               (n.property == conversion.property || n.property == XCB_ATOM_NONE);
+    }
+
+    // Keeps the answer to a conversion still to be received (an owner answers
+    // in order, so those of later ones come while an earlier one is read).
+    void stashIfAnswer(const xcb_generic_event_t* event) {
+        if ((event->response_type & 0x7f) != XCB_SELECTION_NOTIFY) return;
+        const auto* n = reinterpret_cast<const xcb_selection_notify_event_t*>(event);
+        if (n->requestor != window_) return;
+        const bool awaited = n->property == XCB_ATOM_NONE
+                                 ? std::ranges::find(outstanding_, n->target) != outstanding_.end()
+                                 : outstanding_.contains(n->property);
+        if (awaited) stashedNotifies_.push_back(*n);
+    }
+
+    static constexpr qint64 discarded = -1;
+
+    // The answer to `conversion`, bounded by `limit` bytes; none with
+    // `discarded`, which only lets the owner finish.
+    Transfer receive(xcb_window_t window, Pending& change, const Conversion& conversion, qint64 limit,
+                     PlatformClock::time_point deadline) {
+        Transfer result;
+        const xcb_atom_t target = conversion.target;
+        property_ = conversion.property;
+        std::optional<xcb_selection_notify_event_t> answer;
+        if (const auto it = std::ranges::find_if(
+                stashedNotifies_,
+                [&](const xcb_selection_notify_event_t& n) { return answers(n, window, conversion); });
+            it != stashedNotifies_.end()) {
+            answer = *it;
+            stashedNotifies_.erase(it);
+        } else {
+            XcbReply<xcb_generic_event_t> event(waitForEvent(
+                [&](const xcb_generic_event_t* e) {
+                    if ((e->response_type & 0x7f) != XCB_SELECTION_NOTIFY) return false;
+                    if (answers(*reinterpret_cast<const xcb_selection_notify_event_t*>(e), window, conversion))
+                        return true;
+                    stashIfAnswer(e);
+                    return false;
+                },
+                [&] { return !reachedOwner(change, conversion.sequence); },
+                std::min(deadline, PlatformClock::now() + replyTimeout)));
+            if (event) answer = *reinterpret_cast<const xcb_selection_notify_event_t*>(event.get());
+        }
+        outstanding_.remove(conversion.property);
+        // The owner change that tells may have come before the answer was
+        // awaited, or with it.
+        if (!reachedOwner(change, conversion.sequence)) {
+            change.lostOwner = true;
+            if (answer && answer->property != XCB_ATOM_NONE) xcb_delete_property(c_, window, property_);
+            return result;
+        }
+        if (!answer) {
             qCInfo(lcX11Clipboard) << "Clipboard owner did not answer for" << atomName(target)
                                    << "changeCount=" << change.changeCount;
             return result;
         }
-        if (reinterpret_cast<const xcb_selection_notify_event_t*>(notify.get())->property == XCB_ATOM_NONE)
-            return result;
+        if (answer->property == XCB_ATOM_NONE) return result;
         XcbReply<xcb_get_property_reply_t> head(xcb_get_property_reply(
             c_, xcb_get_property(c_, 0, window, property_, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr));
         if (!head) return result;
         result.type = head->type;
         result.format = head->format;
+        if (limit == discarded) {
+            // An incremental answer is taken to its end so that the owner is
+            // not left waiting for us.
+            if (head->type == incr_) incremental(window, change, target, 64 * 1024 * 1024, deadline, result);
+            xcb_delete_property(c_, window, property_);
+            return Transfer{};
+        }
         if (head->type == incr_) return incremental(window, change, target, limit, deadline, result);
         if (head->bytes_after > limit) return overSize(window, target, limit, result);
         std::uint32_t offset = 0;
@@ -296,22 +457,26 @@ private:
         return result;
     }
 
-    Transfer incremental(xcb_window_t window, const Pending& change, xcb_atom_t target, qint64 limit,
+    Transfer incremental(xcb_window_t window, Pending& change, xcb_atom_t target, qint64 limit,
                          PlatformClock::time_point deadline, Transfer result) {
         // Deleting the INCR property asks the owner for the first chunk.
         xcb_delete_property(c_, window, property_);
         xcb_flush(c_);
         for (;;) {
+            // An owner that lost the clipboard may still finish a transfer it
+            // began; one whose window went away cannot.
+            const auto ownerGone = [&] { return change.replacement && change.replacement->ownerGone; };
             XcbReply<xcb_generic_event_t> event(waitForEvent(
-                change,
                 [&](const xcb_generic_event_t* e) {
                     if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
                     const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e);
                     return p->window == window && p->atom == property_ && p->state == XCB_PROPERTY_NEW_VALUE;
                 },
-                std::min(deadline, PlatformClock::now() + replyTimeout)));
-            if (!event || ownerChanges_ != change.seenAt) {
-                if (!event)
+                ownerGone, std::min(deadline, PlatformClock::now() + replyTimeout)));
+            if (!event) {
+                if (ownerGone())
+                    change.lostOwner = true;
+                else
                     qCInfo(lcX11Clipboard) << "Clipboard owner stopped sending" << atomName(target) << "after"
                                            << result.data.size() << "bytes changeCount=" << change.changeCount;
                 return Transfer{};
@@ -346,7 +511,10 @@ private:
     xcb_connection_t* c_;
     xcb_window_t root_;
     xcb_window_t window_ = XCB_WINDOW_NONE;
-    static constexpr int transferProperties = 16;
+    // Enough for the conversions of maxEarlyChanges changes asked for early
+    // and those of the change being read.
+    static constexpr int transferProperties = 64;
+    static constexpr std::size_t maxEarlyChanges = 8;
     xcb_atom_t properties_[transferProperties] = {};
     unsigned nextProperty_ = 0;
     std::uint8_t xfixesEvent_;
@@ -355,9 +523,14 @@ private:
     xcb_atom_t clipboard_ = XCB_ATOM_NONE, targets_ = XCB_ATOM_NONE, incr_ = XCB_ATOM_NONE, property_ = XCB_ATOM_NONE;
     std::atomic<bool> stopping_{false};
     // Reader thread only.
-    std::deque<Pending> pending_;
-    std::uint64_t ownerChanges_ = 0;
+    std::deque<Pending> pending_;  // the front one is being read
+    // Conversions sent and not yet answered (property to target), and
+    // answers that came while another was awaited.
+    QHash<xcb_atom_t, xcb_atom_t> outstanding_;
+    std::vector<xcb_selection_notify_event_t> stashedNotifies_;
+    std::vector<xcb_atom_t> speculativeTargets_;  // asked for with each change's TARGETS
     QHash<xcb_atom_t, QString> atomNames_;
+    QHash<QString, xcb_atom_t> atoms_;
     std::thread thread_;
 };
 

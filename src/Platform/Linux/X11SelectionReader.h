@@ -36,9 +36,12 @@ struct X11ChangeTicket {
 // Watches the CLIPBOARD selection on its own xcb connection and thread, and
 // reads each owner change in order: TARGETS, then the targets capture can
 // use, with the caps of PasteboardTypeMap::transferLimit, 1 s per reply or
-// INCR chunk and 5 s per change. A change whose owner is replaced before or
-// during its read yields no contents; an owner that went away yields empty
-// contents. Logs carry target names and sizes, never data.
+// INCR chunk and 5 s per change. A conversion the server passed to the
+// change's owner is still read after that owner was replaced (the owner
+// change's sequence number tells); a change with a conversion that would
+// reach a later owner, or whose owner's window went away before answering,
+// yields no contents; a change to no owner yields empty contents. Logs carry
+// target names and sizes, never data.
 class X11SelectionReader {
 public:
     struct Handlers {

@@ -1,7 +1,7 @@
 // The X11 desktop through EWMH: active window, applications, activation.
 #include "Platform/Linux/X11Workspace.h"
+#include "Platform/AppIconProvider.h"
 #include "Platform/Linux/DesktopEntry.h"
-#include "Platform/Linux/DesktopEntryAppIconProvider.h"
 #include "Platform/Linux/X11Display.h"
 #include "Platform/Linux/X11QtClient.h"
 #include "Platform/PngEncoding.h"
@@ -77,8 +77,9 @@ struct X11Workspace::Connection {
     }
 };
 
-X11Workspace::X11Workspace(std::shared_ptr<DesktopEntryIndex> entries, QObject* parent)
-    : Workspace(parent), entries_(std::move(entries)), icons_(std::make_unique<DesktopEntryAppIconProvider>()) {
+X11Workspace::X11Workspace(std::shared_ptr<DesktopEntryIndex> entries, std::shared_ptr<const AppIconProviding> icons,
+                           QObject* parent)
+    : Workspace(parent), entries_(std::move(entries)), icons_(std::move(icons)) {
     const std::optional<X11Display> display = X11Display::connect();
     if (!display) {
         qCWarning(lcWorkspace) << "Workspace unavailable: no X display";
@@ -184,7 +185,7 @@ std::optional<RunningApplication> X11Workspace::applicationForWindow(std::uint32
     const QString entryName = entry ? entry->nameForLocale(QLocale().name()) : QString();
     app.localizedName = entryName.isEmpty() ? windowClass : entryName;
 
-    if (entry) app.iconPNGData = icons_->iconPNGData(entry->id, iconSize);
+    if (entry && icons_) app.iconPNGData = icons_->iconPNGData(entry->id, iconSize);
     if (!app.iconPNGData) {
         const auto icon = x_->property(window, x_->wmIcon, XCB_ATOM_CARDINAL, maxIconWords);
         if (icon) {

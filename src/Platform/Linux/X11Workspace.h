@@ -8,8 +8,8 @@ class QSocketNotifier;
 
 namespace kavra {
 
+class AppIconProviding;
 class DesktopEntryIndex;
-class DesktopEntryAppIconProvider;
 
 // The X11 desktop through EWMH, on a connection of its own to $DISPLAY whose
 // events (the root window's _NET_ACTIVE_WINDOW changes) are served on the
@@ -23,8 +23,11 @@ class DesktopEntryAppIconProvider;
 class X11Workspace final : public Workspace {
     Q_OBJECT
 public:
-    // Main thread. `entries` is shared with the other readers of desktop entries.
-    explicit X11Workspace(std::shared_ptr<DesktopEntryIndex> entries, QObject* parent = nullptr);
+    // Main thread. `entries` is shared with the other readers of desktop
+    // entries, `icons` (the entry's icon; may be null) with the store, so
+    // that an application's icon is drawn the same way by both.
+    X11Workspace(std::shared_ptr<DesktopEntryIndex> entries, std::shared_ptr<const AppIconProviding> icons,
+                 QObject* parent = nullptr);
     ~X11Workspace() override;
 
     bool isAvailable() const;
@@ -49,7 +52,7 @@ private:
 
     std::unique_ptr<Connection> x_;
     std::shared_ptr<DesktopEntryIndex> entries_;
-    std::unique_ptr<DesktopEntryAppIconProvider> icons_;
+    std::shared_ptr<const AppIconProviding> icons_;
     QSocketNotifier* notifier_ = nullptr;
     std::uint32_t lastActive_ = 0;
 };

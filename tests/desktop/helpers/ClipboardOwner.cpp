@@ -1,9 +1,11 @@
 // A CLIPBOARD owner for the desktop tests: offers the targets it is given,
 // sends large ones in INCR chunks, and can play a silent owner or one that
-// dies in the middle of a transfer.
+// dies in the middle of a transfer, or one slow to answer.
 //   kavra_clipboard_owner [--silent] [--chunk N] [--chunk-delay-ms N]
-//                         [--die-after-chunks N] TARGET=text:VALUE | TARGET=fill:BYTES ...
-// Prints "owned" once it holds the clipboard; exits when it loses it.
+//                         [--die-after-chunks N] [--reply-delay-ms N]
+//                         TARGET=text:VALUE | TARGET=fill:BYTES ...
+// Prints "owned" once it holds the clipboard and "request" as each request
+// arrives; exits when it loses it (after answering the requests before that).
 #include <xcb/xcb.h>
 
 #include <unistd.h>
@@ -47,6 +49,7 @@ int main(int argc, char** argv) {
     size_t chunk = 256 * 1024;
     int chunkDelayMs = 0;
     int dieAfterChunks = -1;
+    int replyDelayMs = 0;
     std::vector<std::pair<std::string, std::string>> specs;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -58,6 +61,8 @@ int main(int argc, char** argv) {
             chunkDelayMs = std::stoi(argv[++i]);
         else if (arg == "--die-after-chunks" && i + 1 < argc)
             dieAfterChunks = std::stoi(argv[++i]);
+        else if (arg == "--reply-delay-ms" && i + 1 < argc)
+            replyDelayMs = std::stoi(argv[++i]);
         else {
             // TARGET=text:VALUE or TARGET=fill:BYTES (a target may hold "=" itself).
             size_t eq = arg.find("=text:");
@@ -97,6 +102,9 @@ int main(int argc, char** argv) {
         if (type == XCB_SELECTION_CLEAR) return 0;
         if (type == XCB_SELECTION_REQUEST && !silent) {
             const auto* req = reinterpret_cast<xcb_selection_request_event_t*>(event);
+            std::printf("request\n");
+            std::fflush(stdout);
+            if (replyDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(replyDelayMs));
             const xcb_atom_t property = req->property == XCB_ATOM_NONE ? req->target : req->property;
             xcb_selection_notify_event_t notify{};
             notify.response_type = XCB_SELECTION_NOTIFY;

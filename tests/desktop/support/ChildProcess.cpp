@@ -25,6 +25,7 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
     stop(200ms);
     pid_ = std::exchange(other.pid_, -1);
     stdoutFd_ = std::exchange(other.stdoutFd_, -1);
+    stdinFd_ = std::exchange(other.stdinFd_, -1);
     buffered_ = std::move(other.buffered_);
     exited_ = std::exchange(other.exited_, false);
     return *this;
@@ -34,6 +35,34 @@ bool hasProgram(const QString& program) { return !QStandardPaths::findExecutable
 
 bool ChildProcess::start(const QString& program, const QStringList& arguments, Output output,
                          std::optional<QByteArray> stdinData, int extraFd) {
+    if (!launch(program, arguments, output, stdinData.has_value(), extraFd)) return false;
+    if (stdinData) finishInput(*stdinData);
+    return true;
+}
+
+bool ChildProcess::startWithOpenInput(const QString& program, const QStringList& arguments) {
+    return launch(program, arguments, Output::inherited, true, -1);
+}
+
+bool ChildProcess::finishInput(const QByteArray& data) {
+    if (stdinFd_ < 0) return false;
+    const char* next = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(stdinFd_, next, static_cast<size_t>(left));
+        if (n <= 0 && errno != EINTR) break;
+        if (n > 0) {
+            next += n;
+            left -= n;
+        }
+    }
+    close(stdinFd_);
+    stdinFd_ = -1;
+    return left == 0;
+}
+
+bool ChildProcess::launch(const QString& program, const QStringList& arguments, Output output, bool withInput,
+                          int extraFd) {
     const QString path = QStandardPaths::findExecutable(program);
     if (path.isEmpty()) return false;
     std::vector<QByteArray> storage{path.toLocal8Bit()};
@@ -44,7 +73,7 @@ bool ChildProcess::start(const QString& program, const QStringList& arguments, O
 
     int inPipe[2] = {-1, -1};
     int outPipe[2] = {-1, -1};
-    if (stdinData && pipe2(inPipe, O_CLOEXEC) != 0) return false;
+    if (withInput && pipe2(inPipe, O_CLOEXEC) != 0) return false;
     if (output == Output::captured && pipe2(outPipe, O_CLOEXEC) != 0) return false;
     const pid_t parent = getpid();
     const pid_t pid = fork();
@@ -53,7 +82,7 @@ bool ChildProcess::start(const QString& program, const QStringList& arguments, O
         // Only async-signal-safe calls from here on.
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != parent) _exit(126);
-        if (stdinData) dup2(inPipe[0], 0);
+        if (withInput) dup2(inPipe[0], 0);
         if (output == Output::captured) dup2(outPipe[1], 1);
         if (extraFd >= 0) dup2(extraFd, 3);
         execv(argv[0], argv.data());
@@ -61,19 +90,9 @@ bool ChildProcess::start(const QString& program, const QStringList& arguments, O
     }
     pid_ = pid;
     exited_ = false;
-    if (stdinData) {
+    if (withInput) {
         close(inPipe[0]);
-        const char* data = stdinData->constData();
-        qsizetype left = stdinData->size();
-        while (left > 0) {
-            const ssize_t n = ::write(inPipe[1], data, static_cast<size_t>(left));
-            if (n <= 0 && errno != EINTR) break;
-            if (n > 0) {
-                data += n;
-                left -= n;
-            }
-        }
-        close(inPipe[1]);
+        stdinFd_ = inPipe[1];
     }
     if (output == Output::captured) {
         close(outPipe[1]);
@@ -164,6 +183,10 @@ void ChildProcess::stop(std::chrono::milliseconds grace) {
     if (stdoutFd_ >= 0) {
         close(stdoutFd_);
         stdoutFd_ = -1;
+    }
+    if (stdinFd_ >= 0) {
+        close(stdinFd_);
+        stdinFd_ = -1;
     }
     if (pid_ <= 0) return;
     if (!exited_) {

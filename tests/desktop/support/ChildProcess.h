@@ -31,6 +31,14 @@ public:
     bool start(const QString& program, const QStringList& arguments, Output output = Output::inherited,
                std::optional<QByteArray> stdinData = std::nullopt, int extraFd = -1);
 
+    // Starts `program` with its standard input left open, for input given
+    // later by finishInput. False when it could not be started.
+    bool startWithOpenInput(const QString& program, const QStringList& arguments);
+
+    // Writes `data` to the standard input left open by startWithOpenInput and
+    // closes it; false when it could not be written whole.
+    bool finishInput(const QByteArray& data);
+
     pid_t pid() const { return pid_; }
     bool isRunning();
 
@@ -49,8 +57,11 @@ public:
     void stop(std::chrono::milliseconds grace = std::chrono::milliseconds(2000));
 
 private:
+    bool launch(const QString& program, const QStringList& arguments, Output output, bool withInput, int extraFd);
+
     pid_t pid_ = -1;
     int stdoutFd_ = -1;
+    int stdinFd_ = -1;
     QByteArray buffered_;
     bool exited_ = false;
 };
