@@ -592,5 +592,9 @@ Data stored as plain text.</translation>
         <source>Automatic paste is unavailable. Your clipboard is ready to paste with Ctrl+V.</source>
         <translation>Automatic paste is unavailable. Your clipboard is ready to paste with Ctrl+V.</translation>
     </message>
+    <message>
+        <source>Delete failed: %@</source>
+        <translation>Delete failed: %@</translation>
+    </message>
 </context>
 </TS>

@@ -592,5 +592,9 @@ Data stored as plain text.</source>
         <source>Automatic paste is unavailable. Your clipboard is ready to paste with Ctrl+V.</source>
         <translation>自動ペーストは利用できません。クリップボードの準備ができているので Ctrl+V でペーストしてください。</translation>
     </message>
+    <message>
+        <source>Delete failed: %@</source>
+        <translation>削除できませんでした: %@</translation>
+    </message>
 </context>
 </TS>

@@ -592,5 +592,9 @@ Data stored as plain text.</source>
         <source>Automatic paste is unavailable. Your clipboard is ready to paste with Ctrl+V.</source>
         <translation>无法自动粘贴。剪贴板已就绪，可按 Ctrl+V 粘贴。</translation>
     </message>
+    <message>
+        <source>Delete failed: %@</source>
+        <translation>删除失败：%@</translation>
+    </message>
 </context>
 </TS>

@@ -592,5 +592,9 @@ Data stored as plain text.</source>
         <source>Automatic paste is unavailable. Your clipboard is ready to paste with Ctrl+V.</source>
         <translation>無法自動貼上。剪貼簿已就緒，可按 Ctrl+V 貼上。</translation>
     </message>
+    <message>
+        <source>Delete failed: %@</source>
+        <translation>刪除失敗：%@</translation>
+    </message>
 </context>
 </TS>

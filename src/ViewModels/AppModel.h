@@ -24,6 +24,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QUuid>
 
 #include <atomic>
@@ -36,6 +37,8 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+class QMimeData;
 
 namespace kavra {
 
@@ -776,6 +779,52 @@ public:
     // the index lies inside them, else none.
     void syncSidebarSelection(qint64 index, const QSet<std::int64_t>& selectedIds);
 
+    // --- Clip deletion, details, look-ups and drag (AppModelDeletion.cpp,
+    //     AppModelDetails.cpp, AppModelDrag.cpp) ---
+    // Each completion runs once on the main thread (at once when there is
+    // nothing to ask), unless the model is destroyed first. Results count
+    // only while the same store with the same generation is still current.
+
+    // Removes every row of the clip's content from both lists at once, then
+    // deletes the content off the main thread. Success clears the mark, the
+    // details cache and the content's queue entries and reloads the visible
+    // recent lists; a failure shows "Delete failed: …" and reloads them.
+    // Nothing while locked or without a store, and nothing when the store or
+    // its generation moved on meanwhile.
+    void deleteClip(const ClipListItem& item);
+    // Whether a details read may answer from eventDetailsCache.
+    enum class DetailsCacheUse { allowed, bypass };
+    struct EventDetailsRequest {
+        std::int64_t eventId = 0;
+        DetailsCacheUse useCache = DetailsCacheUse::allowed;
+    };
+    // The fully loaded clip of an event, from the cache or the store; a
+    // store answer with the asked id is cached. None while locked, without a
+    // store, for a gone event or a stale answer.
+    void fetchEventDetails(EventDetailsRequest request, std::function<void(std::optional<ClipListItem>)> completion);
+    // The thumbnail of an image clip: the item's own, else made by the store
+    // when missing. None for a non-image clip, while locked or when stale.
+    void backfillImageThumbnail(const ClipListItem& item, std::function<void(std::optional<QUrl>)> completion);
+    // Look-ups for the preview and the settings; each gives its empty result
+    // while locked, without a store, on a store error or when stale.
+    void fetchActivityLog(std::int64_t contentId, int limit,
+                          std::function<void(QList<ClipActivityLogItem>)> completion);
+    struct PreviewOCRTextRequest {
+        std::int64_t eventId = 0;
+        std::int64_t contentId = 0;
+    };
+    // The event's recognized text trimmed, else the content's text trimmed;
+    // none when both are blank.
+    void fetchPreviewOCRText(PreviewOCRTextRequest request, std::function<void(std::optional<QString>)> completion);
+    void fetchRichTypes(std::int64_t contentId, std::function<void(QList<RichTypeEntry>)> completion);
+    // The applications of the history, last used first; a limit below 1 asks for 1.
+    void fetchAppCapturePolicySuggestions(int limit, std::function<void(QList<SearchAppSuggestion>)> completion);
+    // The drag payload of a row (the caller owns it): one file URL of a file
+    // clip, else its resolved text (even empty), else its title. An image
+    // clip is never resolved: its PNG and TIFF are made on a pool thread from
+    // the drag's start, and the drop's synchronous request waits for them.
+    QMimeData* itemProviderForDrag(const ClipListItem& item);
+
 signals:
     void isUnlockedChanged();
     void needsSetupChanged();
@@ -1053,6 +1102,17 @@ private:
 
     // Main window.
     std::optional<ClipboardContentSnapshot> clipboardContentSnapshot_;
+
+    // Clip deletion, details and look-ups (AppModelDeletion.cpp, AppModelDetails.cpp).
+    // Which test a store answer must pass: the look-ups' (unlocked, same
+    // store and generation) or the ingest target's (also no migration).
+    enum class StoreAnswerTest { lookup, ingestTarget };
+    bool isCurrentStoreAnswer(const ClipStoring* store, std::uint64_t generation, StoreAnswerTest test) const;
+    // Runs `work` on the captured store off the main thread; `completion`
+    // gets its value when the answer is still current, else T{} (also when
+    // the work throws, or at once while locked or storeless).
+    template <typename T>
+    void runStoreLookup(StoreAnswerTest test, std::function<T(ClipStoring&)> work, std::function<void(T)> completion);
 };
 
 }  // namespace kavra

@@ -24,6 +24,18 @@ namespace kavra {
 // Whether releasing a list's transient results also clears its query.
 enum class QueryReset { keep, clear };
 
+// Whether opening the history around a clip brings its centre into view.
+enum class ContextScroll { none, toCenter };
+
+// An open of the history around one stored event: limitBefore newer rows
+// above the centre, limitAfter older rows under it.
+struct ContextHistoryRequest {
+    std::int64_t eventId = 0;
+    int limitBefore = 30;
+    int limitAfter = 30;
+    ContextScroll scroll = ContextScroll::toCenter;
+};
+
 // What a controller runs on; each absent one is the system's own.
 struct ResultsControllerOptions {
     std::shared_ptr<TimerSource> timerSource = nullptr;   // debounces and delays
@@ -204,6 +216,30 @@ public:
     // Application suggestions for an "@" term; filled in by their own work.
     void refreshAppSuggestions();
 
+    // --- History around a clip (ResultsControllerContext.cpp) ---
+    // Looks the event up off the main thread and opens the history around
+    // it; nothing while locked, without a store, when the event is gone or a
+    // newer open came first.
+    void showHistoryAroundEvent(const ContextHistoryRequest& request);
+    // Opens (or reopens, keeping the first entry's query and folding) the
+    // history around a row held already: the old rows stay, marked stale,
+    // until the first load lands; the scroll to the centre follows 50 ms
+    // later and its blink 600 ms later. Nothing while locked or storeless.
+    void showHistoryAround(const ClipListItem& item, int limitBefore, int limitAfter, ContextScroll scroll);
+    // The paging trigger of that mode: a row among the first (last) five
+    // grows the list at the top (bottom).
+    void loadMoreContextIfNeeded(const ClipListItem& currentItem);
+    // One page more at the top (newer) or the bottom (older); nothing while
+    // a page of that end is in flight or the end is exhausted.
+    void loadMoreContextNewer(const ClipListItem& centerItem);
+    void loadMoreContextOlder(const ClipListItem& centerItem);
+    // Leaves the mode and searches again with the query of before.
+    void exitContextHistory();
+    // The list brought the centre into view.
+    void clearContextScrollTarget();
+    // The row of `itemId` blinked; a newer request for another row stays.
+    void consumeHighlightBlink(qint64 itemId);
+
 signals:
     void resultsIdentityTokenChanged();
     void searchQueryChanged();
@@ -379,6 +415,14 @@ private:
     bool lastCanActFlag_ = false;
     // The short-query flag of the last (query, mode) asked.
     mutable std::optional<std::tuple<QString, SearchExperienceMode, bool>> shortQueryHintCache_;
+
+    // History around a clip (ResultsControllerContext.cpp).
+    enum class ContextSide { newer, older };
+    bool isCurrentContextSession(qint64 session, qint64 centerId) const;
+    void applyContextFirstLoad(qint64 session, const SearchConfiguration& configuration, const ClipListItem& center,
+                               ContextEvents sides, int limitBefore, int limitAfter, ContextScroll scroll);
+    void loadMoreContext(const ClipListItem& centerItem, ContextSide side);
+    void applyContextPage(ContextSide side, qint64 loaded, qint64 asked, QList<ClipListItem> sideRows);
 };
 
 }  // namespace kavra

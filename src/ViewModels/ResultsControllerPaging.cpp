@@ -20,7 +20,7 @@ constexpr qsizetype hydratedRowLimit = 12;
 
 void ResultsController::loadMoreIfNeeded(const ClipListItem& currentItem) {
     if (isSearching()) return;
-    if (isShowingContext_) return;  // the history around a clip pages itself
+    if (isShowingContext_) return loadMoreContextIfNeeded(currentItem);
     const QList<ClipListItem>& shown = searchResults();
     const qsizetype n = shown.size();
     qsizetype index = -1;

@@ -144,10 +144,17 @@ void ResultsController::performSearch() {
     if (!isUnlocked_) return;
     if (isShowingContext_) {
         if (contextQuerySnapshot_ && *contextQuerySnapshot_ == searchQuery_) {
-            // The history around a clip stays; reopening it is its own work.
-            cancelSearchTask();
-            setSearchState(SearchLoadState::idle);
-            return;
+            if (contextConfiguration_ && *contextConfiguration_ == currentConfiguration()) {
+                cancelSearchTask();
+                setSearchState(SearchLoadState::idle);
+                return;
+            }
+            // A mode changed: the same centre again under the new one.
+            if (contextCenterItem_) {
+                const ClipListItem center = *contextCenterItem_;
+                showHistoryAround(center, 30, 30, ContextScroll::toCenter);
+                return;
+            }
         }
         resetContextHistoryState(true, true);
     }

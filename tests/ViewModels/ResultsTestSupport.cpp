@@ -52,6 +52,11 @@ void GatedStore::rewritePages(std::function<void(SearchEventsPage&)> rewrite) {
     rewrite_ = std::move(rewrite);
 }
 
+void GatedStore::rewriteEvents(std::function<void(std::optional<ClipListItem>&)> rewrite) {
+    std::lock_guard guard(lock_);
+    rewriteEvent_ = std::move(rewrite);
+}
+
 void GatedStore::pass(const std::string& operation, const std::shared_ptr<SearchExecutionContext>& execution) {
     std::unique_lock guard(lock_);
     ++calls_[operation];
@@ -116,7 +121,14 @@ QList<ClipListItem> GatedStore::fetchRecentEvents(const std::optional<SearchEven
 }
 std::optional<ClipListItem> GatedStore::fetchEvent(qint64 eventId) {
     pass("fetchEvent");
-    return inner_->fetchEvent(eventId);
+    std::optional<ClipListItem> event = inner_->fetchEvent(eventId);
+    std::function<void(std::optional<ClipListItem>&)> rewrite;
+    {
+        std::lock_guard guard(lock_);
+        rewrite = rewriteEvent_;
+    }
+    if (rewrite) rewrite(event);
+    return event;
 }
 ContextEvents GatedStore::fetchContextEvents(qint64 around, qint64 eventTime, int limitBefore, int limitAfter,
                                              ClipSortMode sortMode, ClipFilterMode filterMode) {

@@ -51,6 +51,8 @@ public:
     void failNext(const std::string& operation, const ClipStoreError& error);
     // Changes every prepared search page before it is returned (any thread).
     void rewritePages(std::function<void(SearchEventsPage&)> rewrite);
+    // Changes every event fetchEvent returns (any thread).
+    void rewriteEvents(std::function<void(std::optional<ClipListItem>&)> rewrite);
 
     RecordCopyResult recordCopy(const RecordCopyRequest& request) override;
     ClipImportCopyWriteResult recordCopyForImport(const RecordCopyRequest& request) override;
@@ -113,6 +115,7 @@ private:
     std::string failingOperation_;
     std::optional<ClipStoreError> failure_;
     std::function<void(SearchEventsPage&)> rewrite_;
+    std::function<void(std::optional<ClipListItem>&)> rewriteEvent_;
 };
 
 // A plain store in a scratch folder, opened and closed off the GUI thread.
