@@ -592,5 +592,13 @@ Data stored as plain text.</translation>
         <source>Automatic paste is unavailable. Your clipboard is ready to paste with Ctrl+V.</source>
         <translation>Automatic paste is unavailable. Your clipboard is ready to paste with Ctrl+V.</translation>
     </message>
+    <message>
+        <source>Try a different search.</source>
+        <translation>Try a different search.</translation>
+    </message>
+    <message>
+        <source>No clips yet</source>
+        <translation>No clips yet</translation>
+    </message>
 </context>
 </TS>

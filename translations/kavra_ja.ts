@@ -592,5 +592,13 @@ Data stored as plain text.</source>
         <source>Automatic paste is unavailable. Your clipboard is ready to paste with Ctrl+V.</source>
         <translation>自動ペーストは利用できません。クリップボードの準備ができているので Ctrl+V でペーストしてください。</translation>
     </message>
+    <message>
+        <source>Try a different search.</source>
+        <translation>別の検索を試してください。</translation>
+    </message>
+    <message>
+        <source>No clips yet</source>
+        <translation>クリップはまだありません</translation>
+    </message>
 </context>
 </TS>

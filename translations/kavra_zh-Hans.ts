@@ -592,5 +592,13 @@ Data stored as plain text.</source>
         <source>Automatic paste is unavailable. Your clipboard is ready to paste with Ctrl+V.</source>
         <translation>无法自动粘贴。剪贴板已就绪，可按 Ctrl+V 粘贴。</translation>
     </message>
+    <message>
+        <source>Try a different search.</source>
+        <translation>请尝试其他搜索。</translation>
+    </message>
+    <message>
+        <source>No clips yet</source>
+        <translation>还没有剪贴内容</translation>
+    </message>
 </context>
 </TS>

@@ -592,5 +592,13 @@ Data stored as plain text.</source>
         <source>Automatic paste is unavailable. Your clipboard is ready to paste with Ctrl+V.</source>
         <translation>無法自動貼上。剪貼簿已就緒，可按 Ctrl+V 貼上。</translation>
     </message>
+    <message>
+        <source>Try a different search.</source>
+        <translation>請嘗試其他搜尋。</translation>
+    </message>
+    <message>
+        <source>No clips yet</source>
+        <translation>還沒有剪貼內容</translation>
+    </message>
 </context>
 </TS>
