@@ -652,5 +652,13 @@ Data stored as plain text.</translation>
         <source>Bring Popup to Front</source>
         <translation>Bring Popup to Front</translation>
     </message>
+    <message>
+        <source>Try a different search.</source>
+        <translation>Try a different search.</translation>
+    </message>
+    <message>
+        <source>No clips yet</source>
+        <translation>No clips yet</translation>
+    </message>
 </context>
 </TS>

@@ -652,5 +652,13 @@ Data stored as plain text.</source>
         <source>Bring Popup to Front</source>
         <translation>ポップアップを前面に表示</translation>
     </message>
+    <message>
+        <source>Try a different search.</source>
+        <translation>別の検索を試してください。</translation>
+    </message>
+    <message>
+        <source>No clips yet</source>
+        <translation>クリップはまだありません</translation>
+    </message>
 </context>
 </TS>

@@ -652,5 +652,13 @@ Data stored as plain text.</source>
         <source>Bring Popup to Front</source>
         <translation>将弹出窗口置于前面</translation>
     </message>
+    <message>
+        <source>Try a different search.</source>
+        <translation>请尝试其他搜索。</translation>
+    </message>
+    <message>
+        <source>No clips yet</source>
+        <translation>还没有剪贴内容</translation>
+    </message>
 </context>
 </TS>

@@ -652,5 +652,13 @@ Data stored as plain text.</source>
         <source>Bring Popup to Front</source>
         <translation>將彈出視窗移至最前面</translation>
     </message>
+    <message>
+        <source>Try a different search.</source>
+        <translation>請嘗試其他搜尋。</translation>
+    </message>
+    <message>
+        <source>No clips yet</source>
+        <translation>還沒有剪貼內容</translation>
+    </message>
 </context>
 </TS>
