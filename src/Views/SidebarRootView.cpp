@@ -10,6 +10,7 @@
 #include "Views/Components/StyleSheet.h"
 #include "Views/SidebarContextBanner.h"
 #include "Views/SidebarMigrationHoldView.h"
+#include "Views/SidebarResultsList.h"
 #include "Views/SidebarUnlockView.h"
 #include "Views/Theming.h"
 
@@ -17,6 +18,7 @@
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -188,11 +190,15 @@ QWidget* SidebarRootView::buildUnlockedContent() {
     column->addWidget(divider());
     banner_ = new SidebarContextBanner([this] { sidebarResults_.exitContextHistory(); }, page);
     column->addWidget(banner_);
-    resultsListSlot_ = new QWidget(page);
-    resultsListSlot_->setObjectName(QStringLiteral("SidebarResultsListSlot"));
-    auto* listColumn = new QVBoxLayout(resultsListSlot_);
-    listColumn->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(resultsListSlot_, 1);
+    resultsList_ = new SidebarResultsList(model_, sidebarResults_, *viewModel_,
+                                          {.source = std::nullopt,
+                                           .timers = {},
+                                           .deleteClip =
+                                               [model = QPointer<AppModel>(&model_)](const ClipListItem& item) {
+                                                   if (model) model->deleteClip(item);
+                                               }},
+                                          page);
+    column->addWidget(resultsList_, 1);
     column->addWidget(divider());
     column->addWidget(buildFooter());
     return page;
@@ -237,6 +243,7 @@ void SidebarRootView::handleUnlockedChange() {
 
 void SidebarRootView::handleSearchFocusedChange(bool focused) {
     model_.setSidebarSearchBarFocused(focused);
+    resultsList_->setSearchBarFocused(focused);
     if (!focused) return;
     // Typing starts over: no chosen row and no multiple selection; the cursor stays.
     model_.setSidebarHasExplicitSelection(false);

@@ -29,6 +29,7 @@ class SidebarContextBanner;
 class SidebarDragHandle;
 class SidebarFilterBar;
 class SidebarMigrationHoldView;
+class SidebarResultsList;
 class SidebarUnlockView;
 class SidebarViewModel;
 class SystemAppearance;
@@ -121,8 +122,8 @@ public:
     TransientErrorToast* toast() const { return toast_; }
     // The paste queue's place in the unlocked layout, under the search bar.
     QWidget* pasteQueueSlot() const { return pasteQueueSlot_; }
-    // The results list's place, between the banner and the footer.
-    QWidget* resultsListSlot() const { return resultsListSlot_; }
+    // The results list, between the banner and the footer.
+    SidebarResultsList* resultsList() const { return resultsList_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -193,7 +194,7 @@ private:
     SidebarFilterBar* filterBar_ = nullptr;
     QWidget* pasteQueueSlot_ = nullptr;
     SidebarContextBanner* banner_ = nullptr;
-    QWidget* resultsListSlot_ = nullptr;
+    SidebarResultsList* resultsList_ = nullptr;
     QList<QWidget*> dividers_;
     QWidget* footer_ = nullptr;
     QLabel* shortcutHint_ = nullptr;

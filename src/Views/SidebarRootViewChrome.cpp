@@ -184,26 +184,9 @@ void SidebarRootView::updateFooter() {
 // --- Toast ---
 
 void SidebarRootView::updateToast() {
-    const std::optional<QString>& message = model_.transientErrorMessage();
-    if (!message) {
-        // Later: its own close button may be what cleared the message.
-        if (toast_) {
-            toast_->setParent(nullptr);
-            toast_->deleteLater();
-        }
-        toast_ = nullptr;
-        toastHost_->hide();
-        return;
-    }
-    if (!toast_) {
-        toast_ = new TransientErrorToast(
-            *message, QStringLiteral("SidebarTransientErrorToast"),
-            [this] { model_.setTransientErrorMessage(std::nullopt); }, toastHost_);
-        toastHost_->layout()->addWidget(toast_);
-    }
-    toast_->setMessage(*message);
-    toastHost_->show();
-    toastHost_->raise();
+    updateTransientErrorToast(toast_, toastHost_, model_.transientErrorMessage(),
+                              QStringLiteral("SidebarTransientErrorToast"),
+                              [this] { model_.setTransientErrorMessage(std::nullopt); });
 }
 
 void SidebarRootView::restyleChrome() {

@@ -5,6 +5,7 @@
 #include "Services/Hotkeys/SidebarCommands.h"
 #include "ViewModels/SidebarViewModel.h"
 #include "Views/SidebarPanelWindow.h"
+#include "Views/SidebarResultsList.h"
 
 #include "Views/Components/SearchFieldWithModeView.h"
 #include "Views/Components/SidebarFilterBar.h"
@@ -401,7 +402,7 @@ TEST_F(SidebarCommandTest, ContextHistoryTakesTheFiltersPlaceAndBackReturnsToThe
     ASSERT_EQ(dividers.size(), 2);
     const int firstDividerBottom = std::min(dividers[0]->geometry().bottom(), dividers[1]->geometry().bottom());
     EXPECT_GE(root->contextBanner()->geometry().top(), firstDividerBottom);
-    EXPECT_LE(root->contextBanner()->geometry().bottom(), root->resultsListSlot()->geometry().top());
+    EXPECT_LE(root->contextBanner()->geometry().bottom(), root->resultsList()->geometry().top());
 
     QTest::mouseClick(root->contextBanner()->backButton(), Qt::LeftButton);
     waitForIdleSidebarList();
