@@ -694,5 +694,69 @@ Data stored as plain text.</translation>
         <source>Copy Next advances the queue. Paste with Ctrl+V in your destination, or use Paste Next in the sidebar.</source>
         <translation>Copy Next advances the queue. Paste with Ctrl+V in your destination, or use Paste Next in the sidebar.</translation>
     </message>
+    <message>
+        <source>Back</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <source>Shortcut: %@</source>
+        <translation>Shortcut: %@</translation>
+    </message>
+    <message>
+        <source>Pin sidebar (disable auto-hide)</source>
+        <translation>Pin sidebar (disable auto-hide)</translation>
+    </message>
+    <message>
+        <source>Unpin sidebar (enable auto-hide)</source>
+        <translation>Unpin sidebar (enable auto-hide)</translation>
+    </message>
+    <message>
+        <source>Drag</source>
+        <translation>Drag</translation>
+    </message>
+    <message>
+        <source>Drag to reposition sidebar</source>
+        <translation>Drag to reposition sidebar</translation>
+    </message>
+    <message>
+        <source>Session Locked</source>
+        <translation>Session Locked</translation>
+    </message>
+    <message>
+        <source>Kavra Locked</source>
+        <translation>Kavra Locked</translation>
+    </message>
+    <message>
+        <source>Please setup your vault in the main window.</source>
+        <translation>Please setup your vault in the main window.</translation>
+    </message>
+    <message>
+        <source>Use biometric unlock or enter password to continue.</source>
+        <translation>Use biometric unlock or enter password to continue.</translation>
+    </message>
+    <message>
+        <source>Use biometric unlock</source>
+        <translation>Use biometric unlock</translation>
+    </message>
+    <message>
+        <source>Migration in Progress</source>
+        <translation>Migration in Progress</translation>
+    </message>
+    <message>
+        <source>Clipboard history is temporarily unavailable while migration runs in the popup window.</source>
+        <translation>Clipboard history is temporarily unavailable while migration runs in the popup window.</translation>
+    </message>
+    <message>
+        <source>Bring Popup to Front</source>
+        <translation>Bring Popup to Front</translation>
+    </message>
+    <message>
+        <source>Try a different search.</source>
+        <translation>Try a different search.</translation>
+    </message>
+    <message>
+        <source>No clips yet</source>
+        <translation>No clips yet</translation>
+    </message>
 </context>
 </TS>

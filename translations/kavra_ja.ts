@@ -694,5 +694,69 @@ Data stored as plain text.</source>
         <source>Copy Next advances the queue. Paste with Ctrl+V in your destination, or use Paste Next in the sidebar.</source>
         <translation>「次をコピー」でキューが進みます。貼り付け先で Ctrl+V でペーストするか、サイドバーの「次をペースト」を使ってください。</translation>
     </message>
+    <message>
+        <source>Back</source>
+        <translation>戻る</translation>
+    </message>
+    <message>
+        <source>Shortcut: %@</source>
+        <translation>ショートカット: %@</translation>
+    </message>
+    <message>
+        <source>Pin sidebar (disable auto-hide)</source>
+        <translation>サイドバーを固定 (自動的に隠さない)</translation>
+    </message>
+    <message>
+        <source>Unpin sidebar (enable auto-hide)</source>
+        <translation>サイドバーの固定を解除 (自動的に隠す)</translation>
+    </message>
+    <message>
+        <source>Drag</source>
+        <translation>ドラッグ</translation>
+    </message>
+    <message>
+        <source>Drag to reposition sidebar</source>
+        <translation>ドラッグしてサイドバーを移動</translation>
+    </message>
+    <message>
+        <source>Session Locked</source>
+        <translation>セッションはロックされています</translation>
+    </message>
+    <message>
+        <source>Kavra Locked</source>
+        <translation>Kavra はロックされています</translation>
+    </message>
+    <message>
+        <source>Please setup your vault in the main window.</source>
+        <translation>メインウインドウで保管庫を設定してください。</translation>
+    </message>
+    <message>
+        <source>Use biometric unlock or enter password to continue.</source>
+        <translation>続けるには生体認証でロックを解除するか、パスワードを入力してください。</translation>
+    </message>
+    <message>
+        <source>Use biometric unlock</source>
+        <translation>生体認証でロックを解除</translation>
+    </message>
+    <message>
+        <source>Migration in Progress</source>
+        <translation>移行中</translation>
+    </message>
+    <message>
+        <source>Clipboard history is temporarily unavailable while migration runs in the popup window.</source>
+        <translation>ポップアップウインドウで移行を実行している間、クリップボード履歴は一時的に利用できません。</translation>
+    </message>
+    <message>
+        <source>Bring Popup to Front</source>
+        <translation>ポップアップを前面に表示</translation>
+    </message>
+    <message>
+        <source>Try a different search.</source>
+        <translation>別の検索を試してください。</translation>
+    </message>
+    <message>
+        <source>No clips yet</source>
+        <translation>クリップはまだありません</translation>
+    </message>
 </context>
 </TS>

@@ -694,5 +694,69 @@ Data stored as plain text.</source>
         <source>Copy Next advances the queue. Paste with Ctrl+V in your destination, or use Paste Next in the sidebar.</source>
         <translation>“拷贝下一个”会推进队列。在目标位置按 Ctrl+V 粘贴，或使用侧边栏中的“粘贴下一个”。</translation>
     </message>
+    <message>
+        <source>Back</source>
+        <translation>返回</translation>
+    </message>
+    <message>
+        <source>Shortcut: %@</source>
+        <translation>快捷键：%@</translation>
+    </message>
+    <message>
+        <source>Pin sidebar (disable auto-hide)</source>
+        <translation>固定边栏（停用自动隐藏）</translation>
+    </message>
+    <message>
+        <source>Unpin sidebar (enable auto-hide)</source>
+        <translation>取消固定边栏（启用自动隐藏）</translation>
+    </message>
+    <message>
+        <source>Drag</source>
+        <translation>拖动</translation>
+    </message>
+    <message>
+        <source>Drag to reposition sidebar</source>
+        <translation>拖动以移动边栏</translation>
+    </message>
+    <message>
+        <source>Session Locked</source>
+        <translation>会话已锁定</translation>
+    </message>
+    <message>
+        <source>Kavra Locked</source>
+        <translation>Kavra 已锁定</translation>
+    </message>
+    <message>
+        <source>Please setup your vault in the main window.</source>
+        <translation>请在主窗口中设置保险库。</translation>
+    </message>
+    <message>
+        <source>Use biometric unlock or enter password to continue.</source>
+        <translation>请使用生物识别解锁或输入密码以继续。</translation>
+    </message>
+    <message>
+        <source>Use biometric unlock</source>
+        <translation>使用生物识别解锁</translation>
+    </message>
+    <message>
+        <source>Migration in Progress</source>
+        <translation>正在迁移</translation>
+    </message>
+    <message>
+        <source>Clipboard history is temporarily unavailable while migration runs in the popup window.</source>
+        <translation>在弹出窗口中进行迁移期间，剪贴板历史暂时不可用。</translation>
+    </message>
+    <message>
+        <source>Bring Popup to Front</source>
+        <translation>将弹出窗口置于前面</translation>
+    </message>
+    <message>
+        <source>Try a different search.</source>
+        <translation>请尝试其他搜索。</translation>
+    </message>
+    <message>
+        <source>No clips yet</source>
+        <translation>还没有剪贴内容</translation>
+    </message>
 </context>
 </TS>

@@ -694,5 +694,69 @@ Data stored as plain text.</source>
         <source>Copy Next advances the queue. Paste with Ctrl+V in your destination, or use Paste Next in the sidebar.</source>
         <translation>「拷貝下一個」會推進佇列。在目標位置按 Ctrl+V 貼上，或使用側邊欄中的「貼上下一個」。</translation>
     </message>
+    <message>
+        <source>Back</source>
+        <translation>返回</translation>
+    </message>
+    <message>
+        <source>Shortcut: %@</source>
+        <translation>快速鍵：%@</translation>
+    </message>
+    <message>
+        <source>Pin sidebar (disable auto-hide)</source>
+        <translation>固定側邊欄（停用自動隱藏）</translation>
+    </message>
+    <message>
+        <source>Unpin sidebar (enable auto-hide)</source>
+        <translation>取消固定側邊欄（啟用自動隱藏）</translation>
+    </message>
+    <message>
+        <source>Drag</source>
+        <translation>拖曳</translation>
+    </message>
+    <message>
+        <source>Drag to reposition sidebar</source>
+        <translation>拖曳以移動側邊欄</translation>
+    </message>
+    <message>
+        <source>Session Locked</source>
+        <translation>工作階段已鎖定</translation>
+    </message>
+    <message>
+        <source>Kavra Locked</source>
+        <translation>Kavra 已鎖定</translation>
+    </message>
+    <message>
+        <source>Please setup your vault in the main window.</source>
+        <translation>請在主視窗中設定保險庫。</translation>
+    </message>
+    <message>
+        <source>Use biometric unlock or enter password to continue.</source>
+        <translation>請使用生物辨識解鎖或輸入密碼以繼續。</translation>
+    </message>
+    <message>
+        <source>Use biometric unlock</source>
+        <translation>使用生物辨識解鎖</translation>
+    </message>
+    <message>
+        <source>Migration in Progress</source>
+        <translation>正在遷移</translation>
+    </message>
+    <message>
+        <source>Clipboard history is temporarily unavailable while migration runs in the popup window.</source>
+        <translation>在彈出視窗中進行遷移期間，剪貼簿歷史暫時無法使用。</translation>
+    </message>
+    <message>
+        <source>Bring Popup to Front</source>
+        <translation>將彈出視窗移至最前面</translation>
+    </message>
+    <message>
+        <source>Try a different search.</source>
+        <translation>請嘗試其他搜尋。</translation>
+    </message>
+    <message>
+        <source>No clips yet</source>
+        <translation>還沒有剪貼內容</translation>
+    </message>
 </context>
 </TS>

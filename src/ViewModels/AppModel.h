@@ -771,6 +771,14 @@ public:
     // without a file revealer.
     void revealClipFile(const ClipListItem& item);
 
+    // --- Sidebar selection hand-over (AppModelSidebarSelection.cpp) ---
+
+    // Stores the sidebar's cursor index and multiple selection, then derives
+    // the event under the cursor: none when nothing is chosen and the set is
+    // empty, else the id of that row of the sidebar's displayed results when
+    // the index lies inside them, else none.
+    void syncSidebarSelection(qint64 index, const QSet<std::int64_t>& selectedIds);
+
     // --- Clip deletion, details, look-ups and drag (AppModelDeletion.cpp,
     //     AppModelDetails.cpp, AppModelDrag.cpp) ---
     // Each completion runs once on the main thread (at once when there is
@@ -847,13 +855,6 @@ public:
     // One change of the queue in place, announced once (collecting, moves,
     // removal, reversal). Main thread.
     void modifyPasteQueue(const std::function<void(PasteQueue&)>& change);
-    // --- Sidebar selection hand-over (AppModelSidebarSelection.cpp) ---
-
-    // Stores the sidebar's cursor index and multiple selection, then derives
-    // the event under the cursor: none when nothing is chosen and the set is
-    // empty, else the id of that row of the sidebar's displayed results when
-    // the index lies inside them, else none.
-    void syncSidebarSelection(qint64 index, const QSet<std::int64_t>& selectedIds);
 
 signals:
     void isUnlockedChanged();

@@ -336,26 +336,9 @@ void ContentView::updateEmptyState() {
 // --- Toast ---
 
 void ContentView::updateToast() {
-    const auto& message = model_.transientErrorMessage();
-    if (!message) {
-        // Later, since its own close button may be what cleared the message.
-        if (toast_) {
-            toast_->setParent(nullptr);
-            toast_->deleteLater();
-        }
-        toast_ = nullptr;
-        toastHost_->hide();
-        return;
-    }
-    if (!toast_) {
-        toast_ = new TransientErrorToast(
-            *message, QStringLiteral("MainTransientErrorToast"),
-            [this] { model_.setTransientErrorMessage(std::nullopt); }, toastHost_);
-        toastHost_->layout()->addWidget(toast_);
-    }
-    toast_->setMessage(*message);
-    toastHost_->show();
-    toastHost_->raise();
+    updateTransientErrorToast(toast_, toastHost_, model_.transientErrorMessage(),
+                              QStringLiteral("MainTransientErrorToast"),
+                              [this] { model_.setTransientErrorMessage(std::nullopt); });
 }
 
 }  // namespace kavra

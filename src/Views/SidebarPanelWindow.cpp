@@ -4,10 +4,10 @@
 #include "Platform/KeyCodes.h"
 #include "Platform/Linux/X11QtClient.h"
 #include "ViewModels/AppModel.h"
+#include "Views/SidebarRootView.h"
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -50,12 +50,7 @@ SidebarPanelWindow::SidebarPanelWindow(AppModel& model)
     setWindowTitle(localized(QStringLiteral("Kavra Clipboard Manager")));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    list_ = new QListWidget(this);
-    list_->setObjectName(QStringLiteral("SidebarRootView"));
-    list_->setFocusPolicy(Qt::NoFocus);
-    layout->addWidget(list_);
-    connect(&model.sidebarResults(), &ResultsController::resultsChanged, this, &SidebarPanelWindow::reloadTitles);
-    reloadTitles();
+    rebuildRoot();
 }
 
 SidebarPanelWindow::~SidebarPanelWindow() { setLocalKeyMonitor({}); }
@@ -122,13 +117,15 @@ SidebarKeyEvent SidebarPanelWindow::keyEvent(const QKeyEvent& event) {
 
 void SidebarPanelWindow::refreshContent() {
     setWindowTitle(localized(QStringLiteral("Kavra Clipboard Manager")));
-    reloadTitles();
+    rebuildRoot();
 }
 
-void SidebarPanelWindow::reloadTitles() {
+void SidebarPanelWindow::rebuildRoot() {
     if (!model_) return;
-    list_->clear();
-    for (const ClipListItem& item : model_->sidebarResults().searchResults()) list_->addItem(item.displayTitle);
+    // A new identity: a new selection model, the focus generation at 0.
+    delete root_;
+    root_ = new SidebarRootView(*model_, model_->sidebarResults(), {}, this);
+    layout()->addWidget(root_);
 }
 
 void showSidebarAccessibilityAlert(const QString& title, const QString& text) {

@@ -7,17 +7,15 @@
 
 #include <memory>
 
-class QListWidget;
-
 namespace kavra {
 
 class AppModel;
+class SidebarRootView;
 
 // The sidebar's window: a frameless top-level tool window, always on top,
 // that is shown without activation and never takes the keyboard focus
-// unless the secure path asks it to. Hosts the sidebar's content; until the
-// sidebar's own views land, a list of the titles of the sidebar results.
-// Main thread.
+// unless the secure path asks it to. Hosts the sidebar's root view, made
+// anew (a new identity) at each content refresh. Main thread.
 class SidebarPanelWindow final : public QWidget, public SidebarPanel {
     Q_OBJECT
 public:
@@ -40,6 +38,9 @@ public:
     void setLocalKeyMonitor(KeyCapture::KeyHandler handler) override;
     void refreshContent() override;
 
+    // The content now; replaced by refreshContent().
+    SidebarRootView* rootView() const { return root_; }
+
     // A key event as the sidebar's key router reads it.
     static SidebarKeyEvent keyEvent(const class QKeyEvent& event);
 
@@ -48,10 +49,10 @@ protected:
 
 private:
     void setAcceptsFocus(bool accepts);
-    void reloadTitles();
+    void rebuildRoot();
 
     QPointer<AppModel> model_;
-    QListWidget* list_ = nullptr;
+    SidebarRootView* root_ = nullptr;
     KeyCapture::KeyHandler monitor_;
     bool stickyMarked_ = false;
 };

@@ -10,6 +10,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QToolButton>
 
 namespace kavra {
@@ -78,6 +79,26 @@ void TransientErrorToast::restyle() {
 bool TransientErrorToast::event(QEvent* event) {
     if (event->type() == ThemeChangeEvent::eventType()) restyle();
     return QFrame::event(event);
+}
+
+void updateTransientErrorToast(TransientErrorToast*& toast, QWidget* host, const std::optional<QString>& message,
+                               const QString& accessibilityIdentifier, const std::function<void()>& onDismiss) {
+    if (!message) {
+        if (toast) {
+            toast->setParent(nullptr);
+            toast->deleteLater();
+        }
+        toast = nullptr;
+        host->hide();
+        return;
+    }
+    if (!toast) {
+        toast = new TransientErrorToast(*message, accessibilityIdentifier, onDismiss, host);
+        host->layout()->addWidget(toast);
+    }
+    toast->setMessage(*message);
+    host->show();
+    host->raise();
 }
 
 }  // namespace kavra

@@ -3,6 +3,7 @@
 #include <QFrame>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QToolButton;
@@ -36,5 +37,12 @@ private:
     QLabel* label_ = nullptr;
     QToolButton* closeButton_ = nullptr;
 };
+
+// A host's one toast: shows `message` in `toast` (made in `host`'s layout on
+// first use) and `host` over its siblings, or with no message removes the
+// toast (later, since its own close button may be what cleared it) and
+// hides `host`. Main thread.
+void updateTransientErrorToast(TransientErrorToast*& toast, QWidget* host, const std::optional<QString>& message,
+                               const QString& accessibilityIdentifier, const std::function<void()>& onDismiss);
 
 }  // namespace kavra

@@ -1,0 +1,56 @@
+#include "Views/SidebarViewActions.h"
+
+#include "Application/AppWindows.h"
+#include "Application/StatusItemController.h"
+#include "Services/Hotkeys/SidebarManager.h"
+#include "ViewModels/AppModel.h"
+#include "ViewModels/MigrationPasswordPromptCoordinator.h"
+#include "Views/AppSettingsCoordinator.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QWidget>
+
+namespace kavra {
+namespace {
+
+// The main window itself, never "the first window": that may be the hidden
+// settings window, the preview or the sidebar panel.
+void raiseMainWindow() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->objectName() != QStringLiteral("MainWindow")) continue;
+        AppWindows::bringToFront(window);
+        return;
+    }
+    // None made yet, or it was destroyed: the shell makes and shows one.
+    emit StatusItemController::shared().mainWindowRequested();
+}
+
+}  // namespace
+
+SidebarViewActions withSharedSidebarServices(SidebarViewActions actions, AppModel& model) {
+    if (!actions.hideSidebar)
+        actions.hideSidebar = [] {
+            SidebarManager::shared().hideSidebar(SidebarManager::HideAnimation::animated,
+                                                 SidebarManager::PendingPaste::cancel);
+        };
+    if (!actions.autoHideModeChanged)
+        actions.autoHideModeChanged = [] { SidebarManager::shared().handleAutoHideModeChanged(); };
+    if (!actions.beginDrag) actions.beginDrag = [] { SidebarManager::shared().beginSidebarDrag(); };
+    if (!actions.updateDrag) actions.updateDrag = [](double x) { SidebarManager::shared().updateSidebarDrag(x); };
+    if (!actions.endDrag) actions.endDrag = [](double x) { SidebarManager::shared().endSidebarDrag(x); };
+    if (!actions.showSettings)
+        actions.showSettings = [] { AppSettingsCoordinator::shared().showSettings(SettingsTab::general, false); };
+    if (!actions.openMainWindow) actions.openMainWindow = &raiseMainWindow;
+    if (!actions.presentMigrationPrompt)
+        actions.presentMigrationPrompt = [target = QPointer<AppModel>(&model)] {
+            if (!target) return;
+            if (const auto& coordinator = target->migrationCoordinator())
+                coordinator->present(*target);
+            else
+                MigrationPasswordPromptCoordinator::shared().present(*target);
+        };
+    return actions;
+}
+
+}  // namespace kavra
