@@ -592,5 +592,21 @@ Data stored as plain text.</translation>
         <source>Automatic paste is unavailable. Your clipboard is ready to paste with Ctrl+V.</source>
         <translation>Automatic paste is unavailable. Your clipboard is ready to paste with Ctrl+V.</translation>
     </message>
+    <message>
+        <source>Could not focus the destination app. Your clipboard is ready to paste with Ctrl+V.</source>
+        <translation>Could not focus the destination app. Your clipboard is ready to paste with Ctrl+V.</translation>
+    </message>
+    <message>
+        <source>Clipboard changed before paste. Please try again.</source>
+        <translation>Clipboard changed before paste. Please try again.</translation>
+    </message>
+    <message>
+        <source>Could not prepare clipboard content in time.</source>
+        <translation>Could not prepare clipboard content in time.</translation>
+    </message>
+    <message>
+        <source>Nothing to paste for this item.</source>
+        <translation>Nothing to paste for this item.</translation>
+    </message>
 </context>
 </TS>

@@ -592,5 +592,21 @@ Data stored as plain text.</source>
         <source>Automatic paste is unavailable. Your clipboard is ready to paste with Ctrl+V.</source>
         <translation>自動ペーストは利用できません。クリップボードの準備ができているので Ctrl+V でペーストしてください。</translation>
     </message>
+    <message>
+        <source>Could not focus the destination app. Your clipboard is ready to paste with Ctrl+V.</source>
+        <translation>貼り付け先のアプリを前面にできませんでした。クリップボードの準備ができているので Ctrl+V でペーストしてください。</translation>
+    </message>
+    <message>
+        <source>Clipboard changed before paste. Please try again.</source>
+        <translation>ペーストの前にクリップボードが変更されました。もう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>Could not prepare clipboard content in time.</source>
+        <translation>クリップボードの内容を時間内に準備できませんでした。</translation>
+    </message>
+    <message>
+        <source>Nothing to paste for this item.</source>
+        <translation>この項目にはペーストできる内容がありません。</translation>
+    </message>
 </context>
 </TS>

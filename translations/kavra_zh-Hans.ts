@@ -592,5 +592,21 @@ Data stored as plain text.</source>
         <source>Automatic paste is unavailable. Your clipboard is ready to paste with Ctrl+V.</source>
         <translation>无法自动粘贴。剪贴板已就绪，可按 Ctrl+V 粘贴。</translation>
     </message>
+    <message>
+        <source>Could not focus the destination app. Your clipboard is ready to paste with Ctrl+V.</source>
+        <translation>无法聚焦目标应用。剪贴板已就绪，可按 Ctrl+V 粘贴。</translation>
+    </message>
+    <message>
+        <source>Clipboard changed before paste. Please try again.</source>
+        <translation>粘贴前剪贴板已更改。请重试。</translation>
+    </message>
+    <message>
+        <source>Could not prepare clipboard content in time.</source>
+        <translation>未能及时准备剪贴板内容。</translation>
+    </message>
+    <message>
+        <source>Nothing to paste for this item.</source>
+        <translation>此项目没有可粘贴的内容。</translation>
+    </message>
 </context>
 </TS>

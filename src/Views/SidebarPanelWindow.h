@@ -3,10 +3,13 @@
 #include "Services/Hotkeys/SidebarPanel.h"
 
 #include <QPointer>
+
+#include <functional>
 #include <QWidget>
 
 #include <memory>
 
+class QLineEdit;
 class QListWidget;
 
 namespace kavra {
@@ -39,6 +42,9 @@ public:
     void resignKey() override;
     void setLocalKeyMonitor(KeyCapture::KeyHandler handler) override;
     void refreshContent() override;
+    SidebarSearchEditor* searchEditor() override;
+    bool sendKeyEvent(const SidebarKeyEvent& event) override;
+    void setPressMonitor(std::function<void()> handler) override;
 
     // A key event as the sidebar's key router reads it.
     static SidebarKeyEvent keyEvent(const class QKeyEvent& event);
@@ -49,10 +55,15 @@ protected:
 private:
     void setAcceptsFocus(bool accepts);
     void reloadTitles();
+    void updateEventFilter();
 
     QPointer<AppModel> model_;
     QListWidget* list_ = nullptr;
     KeyCapture::KeyHandler monitor_;
+    std::function<void()> pressMonitor_;
+    bool filtering_ = false;
+    std::unique_ptr<SidebarSearchEditor> searchEditor_;
+    QPointer<QLineEdit> editorField_;
     bool stickyMarked_ = false;
 };
 
