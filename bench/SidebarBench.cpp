@@ -1,9 +1,12 @@
 // The sidebar's show over a seeded synthetic history, hosted as the entry
 // hosts it on a private X desktop: the time from the hot-key press (sent
 // through XTest) until the panel is mapped and the first page of recent rows
-// is published. The cold first show is reported apart. Prints "name value
-// unit" lines.
+// is published. The cold first show is reported apart. With --paste: the
+// time from Enter (sent through XTest) on the first row until its text
+// arrives in a target window of another process, which stamps it. Prints
+// "name value unit" lines.
 #include "BenchHistoryFolder.h"
+#include "DesktopTestSupport.h"
 #include "XServerHarness.h"
 
 #include "Platform/Linux/DesktopEntry.h"
@@ -13,6 +16,7 @@
 #include "Services/Hotkeys/SidebarManager.h"
 #include "Services/System/LoginItemManager.h"
 #include "ViewModels/AppModel.h"
+#include "ViewModels/AppModelDependencies.h"
 #include "ViewModels/MigrationPasswordPromptCoordinator.h"
 #include "Views/SidebarSetup.h"
 
@@ -37,12 +41,14 @@ namespace {
 struct Options {
     HistoryOptions history;
     int shows = 100;
+    bool paste = false;
+    int pastes = 50;
 };
 
 [[noreturn]] void usage() {
     std::fprintf(stderr,
                  "usage: kavra_sidebar_bench [--clips N] [--mode plain|encrypted] [--db-dir ROOT] [--seed S]\n"
-                 "                           [--shows K] [--keep]\n");
+                 "                           [--shows K] [--keep] [--paste [--pastes K]]\n");
     std::exit(2);
 }
 
@@ -55,6 +61,11 @@ Options parseOptions(const QStringList& args) {
         if (args[i] == QLatin1String("--shows") && i + 1 < args.size()) {
             options.shows = args[++i].toInt(&ok);
             ok = ok && options.shows > 0;
+        } else if (args[i] == QLatin1String("--paste")) {
+            options.paste = ok = true;
+        } else if (args[i] == QLatin1String("--pastes") && i + 1 < args.size()) {
+            options.pastes = args[++i].toInt(&ok);
+            ok = ok && options.pastes > 0;
         }
         if (!ok) usage();
     }
@@ -69,13 +80,19 @@ public:
         control_ = keycode(0xffe3);
         alt_ = keycode(0xffe9);
         v_ = keycode('v');
-        check(control_ && alt_ && v_, "the keymap has Control, Alt and V");
+        return_ = keycode(0xff0d);
+        check(control_ && alt_ && v_ && return_, "the keymap has Control, Alt, V and Return");
     }
     ~HotKeySender() { xcb_disconnect(c_); }
 
     void press() {
         for (const std::uint8_t code : {control_, alt_, v_}) fake(XCB_KEY_PRESS, code);
         for (const std::uint8_t code : {v_, alt_, control_}) fake(XCB_KEY_RELEASE, code);
+        xcb_flush(c_);
+    }
+    void pressReturn() {
+        fake(XCB_KEY_PRESS, return_);
+        fake(XCB_KEY_RELEASE, return_);
         xcb_flush(c_);
     }
 
@@ -103,6 +120,7 @@ private:
     std::uint8_t control_ = 0;
     std::uint8_t alt_ = 0;
     std::uint8_t v_ = 0;
+    std::uint8_t return_ = 0;
 };
 
 bool spinUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
@@ -130,6 +148,65 @@ AppModelDependencies dependencies(SeededHistory& history) {
     return record;
 }
 
+// The newest arrival stamp of the target, in steady-clock microseconds.
+std::optional<std::int64_t> lastStamp(const QString& path) {
+    const QList<QByteArray> lines = test::fileContents(path).trimmed().split('\n');
+    bool ok = false;
+    const std::int64_t stamp = lines.last().toLongLong(&ok);
+    return ok ? std::optional(stamp) : std::nullopt;
+}
+
+int runPastes(const Options& options, AppModel& model, const QString& scratch) {
+    const QString field = scratch + QStringLiteral("/field.txt");
+    const QString stamps = scratch + QStringLiteral("/stamps.txt");
+    test::ChildProcess target;
+    check(target.start(test::helperPath("kavra_textfieldwindow"),
+                       {field, scratch + QStringLiteral("/keys.log"), stamps}, test::ChildProcess::Output::captured),
+          "the target starts");
+    const auto ready = target.readLine(std::chrono::seconds(10));
+    check(ready && ready->startsWith("ready "), "the target shows");
+    const QString window = QString::fromLatin1(ready->mid(6).trimmed());
+    check(test::runProgram(QStringLiteral("xdotool"),
+                           {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}) == 0,
+          "the target is active");
+
+    setUpSidebar(model, std::make_shared<X11Workspace>(std::make_shared<DesktopEntryIndex>(QStringList{}), nullptr));
+    check(SidebarHotkeyManager::shared().isRegistered(), "the hot key is registered");
+    SidebarManager& sidebar = SidebarManager::shared();
+    ResultsController& results = model.sidebarResults();
+    HotKeySender keys;
+
+    std::vector<double> samples;
+    for (int i = 0; i < options.pastes; ++i) {
+        keys.press();
+        check(spinUntil(
+                  [&] {
+                      return sidebar.isVisible() && results.canActOnDisplayedResults() &&
+                             !results.searchResults().isEmpty();
+                  },
+                  std::chrono::seconds(10)),
+              "the panel shows its first page");
+        const std::optional<std::int64_t> before = lastStamp(stamps);
+        const auto start = Clock::now();
+        keys.pressReturn();
+        check(spinUntil([&] { return lastStamp(stamps) != before && !sidebar.isVisible(); }, std::chrono::seconds(10)),
+              "the clip arrives in the target");
+        const double arrived =
+            double(*lastStamp(stamps) -
+                   std::chrono::duration_cast<std::chrono::microseconds>(start.time_since_epoch()).count()) /
+            1000.0;
+        samples.push_back(arrived);
+        // Past the repeat guard, with the paste event recorded.
+        spinUntil([&] { return !model.isSidebarPasteInFlight(); }, std::chrono::seconds(2));
+        spinUntil([] { return false; }, std::chrono::milliseconds(350));
+    }
+    figure("sidebar_paste_p50_ms", percentile(samples, 0.50), "ms");
+    figure("sidebar_paste_p95_ms", percentile(samples, 0.95), "ms");
+    figure("sidebar_paste_max_ms", *std::max_element(samples.begin(), samples.end()), "ms");
+    SidebarHotkeyManager::shared().shutdown();
+    return 0;
+}
+
 int run(Options options, const QString& scratch) {
     UserDefaults::setStandardFile(scratch + QStringLiteral("/preferences.json"));
     // The history lives where the model looks for the stored mode's storage.
@@ -144,12 +221,19 @@ int run(Options options, const QString& scratch) {
     AppModelOptions modelOptions;
     modelOptions.dependencies = dependencies(history);
     modelOptions.arguments = QStringList{QStringLiteral("kavra")};
+    modelOptions.pasteboard = liveDesktopPasteboard();
     auto model = std::make_unique<AppModel>(std::move(modelOptions));
     if (!model->store()) std::fprintf(stderr, "start-up: %s\n", qPrintable(model->errorMessageText()));
     check(model->store() != nullptr, "the storage opened");
     // The vault of the seeded history is already unlocked.
     if (options.history.mode == SecurityMode::encrypted) model->setUnlocked(true);
 
+    if (options.paste) {
+        const int result = runPastes(options, *model, scratch);
+        model.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        return result;
+    }
     setUpSidebar(*model, std::make_shared<X11Workspace>(std::make_shared<DesktopEntryIndex>(QStringList{}), nullptr));
     check(SidebarHotkeyManager::shared().isRegistered(), "the hot key is registered");
     SidebarManager& sidebar = SidebarManager::shared();

@@ -601,6 +601,12 @@ Data stored as plain text.</translation>
     <message>
         <source>Nothing to paste for this item.</source>
         <translation>Nothing to paste for this item.</translation>
+        <source>Could not focus the destination app. Your clipboard is ready to paste with Ctrl+V.</source>
+        <translation>Could not focus the destination app. Your clipboard is ready to paste with Ctrl+V.</translation>
+    </message>
+    <message>
+        <source>Clipboard changed before paste. Please try again.</source>
+        <translation>Clipboard changed before paste. Please try again.</translation>
     </message>
     <message>
         <source>Could not prepare clipboard content in time.</source>
@@ -757,6 +763,8 @@ Data stored as plain text.</translation>
     <message>
         <source>No clips yet</source>
         <translation>No clips yet</translation>
+        <source>Nothing to paste for this item.</source>
+        <translation>Nothing to paste for this item.</translation>
     </message>
 </context>
 </TS>

@@ -601,6 +601,12 @@ Data stored as plain text.</source>
     <message>
         <source>Nothing to paste for this item.</source>
         <translation>この項目にはペーストする内容がありません。</translation>
+        <source>Could not focus the destination app. Your clipboard is ready to paste with Ctrl+V.</source>
+        <translation>貼り付け先のアプリを前面にできませんでした。クリップボードの準備ができているので Ctrl+V でペーストしてください。</translation>
+    </message>
+    <message>
+        <source>Clipboard changed before paste. Please try again.</source>
+        <translation>ペーストの前にクリップボードが変更されました。もう一度お試しください。</translation>
     </message>
     <message>
         <source>Could not prepare clipboard content in time.</source>
@@ -757,6 +763,8 @@ Data stored as plain text.</source>
     <message>
         <source>No clips yet</source>
         <translation>クリップはまだありません</translation>
+        <source>Nothing to paste for this item.</source>
+        <translation>この項目にはペーストできる内容がありません。</translation>
     </message>
 </context>
 </TS>

@@ -601,6 +601,12 @@ Data stored as plain text.</source>
     <message>
         <source>Nothing to paste for this item.</source>
         <translation>此项目没有可粘贴的内容。</translation>
+        <source>Could not focus the destination app. Your clipboard is ready to paste with Ctrl+V.</source>
+        <translation>无法聚焦目标应用。剪贴板已就绪，可按 Ctrl+V 粘贴。</translation>
+    </message>
+    <message>
+        <source>Clipboard changed before paste. Please try again.</source>
+        <translation>粘贴前剪贴板已更改。请重试。</translation>
     </message>
     <message>
         <source>Could not prepare clipboard content in time.</source>
@@ -757,6 +763,8 @@ Data stored as plain text.</source>
     <message>
         <source>No clips yet</source>
         <translation>还没有剪贴内容</translation>
+        <source>Nothing to paste for this item.</source>
+        <translation>此项目没有可粘贴的内容。</translation>
     </message>
 </context>
 </TS>

@@ -601,6 +601,12 @@ Data stored as plain text.</source>
     <message>
         <source>Nothing to paste for this item.</source>
         <translation>此項目沒有可貼上的內容。</translation>
+        <source>Could not focus the destination app. Your clipboard is ready to paste with Ctrl+V.</source>
+        <translation>無法聚焦目標應用程式。剪貼簿已就緒，可按 Ctrl+V 貼上。</translation>
+    </message>
+    <message>
+        <source>Clipboard changed before paste. Please try again.</source>
+        <translation>貼上前剪貼簿已變更。請再試一次。</translation>
     </message>
     <message>
         <source>Could not prepare clipboard content in time.</source>
@@ -757,6 +763,8 @@ Data stored as plain text.</source>
     <message>
         <source>No clips yet</source>
         <translation>還沒有剪貼內容</translation>
+        <source>Nothing to paste for this item.</source>
+        <translation>此項目沒有可貼上的內容。</translation>
     </message>
 </context>
 </TS>

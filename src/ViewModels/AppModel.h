@@ -855,6 +855,31 @@ public:
     // One change of the queue in place, announced once (collecting, moves,
     // removal, reversal). Main thread.
     void modifyPasteQueue(const std::function<void(PasteQueue&)>& change);
+    // --- Sidebar paste at the cursor (AppModelSidebarPaste.cpp) ---
+
+    enum class SidebarPasteFormat { original, plainText };
+    enum class SidebarPasteRepeatGuard { apply, bypass };
+    static constexpr std::chrono::milliseconds sidebarPasteRepeatInterval{300};
+    static constexpr std::chrono::milliseconds sidebarPastePrepareTimeout{8000};
+    // Pastes the sidebar's multiple selection (in list order), else its
+    // cursor row, into the application in front: writes it to the clipboard,
+    // records copy events, then hands over to sidebarPasting() and records
+    // paste events once the keystroke was posted. Silently refused while
+    // locked, while a sidebar or queue paste runs, for an invalidated, stale
+    // or empty list, and within 0.3 s of the last accepted paste (unless
+    // bypassed). A locked sensitive clip asks for the unlock instead. One
+    // paste at a time; it ends by its outcome, by cancelPendingAutomaticPaste()
+    // or after 8 s ("Could not prepare clipboard content in time.").
+    void sidebarPasteAtCursor(SidebarPasteFormat format,
+                              SidebarPasteRepeatGuard repeatGuard = SidebarPasteRepeatGuard::apply);
+    // The writes the sidebar's paste goes through; an empty member is the
+    // model's own operation (copyClip, copyClipAsPlainText, copyMultipleClips).
+    struct SidebarPasteWriters {
+        std::function<void(CopyClipRequest)> copyClip;
+        std::function<void(CopyPlainTextRequest)> copyClipAsPlainText;
+        std::function<void(CopyMultipleClipsRequest)> copyMultipleClips;
+    };
+    void setSidebarPasteWriters(SidebarPasteWriters writers) { sidebarPasteWriters_ = std::move(writers); }
 
 signals:
     void isUnlockedChanged();
@@ -1157,6 +1182,11 @@ private:
     // The full clip of an event read from the store (never the cache); none
     // when it is gone, the read failed or the store changed meanwhile.
     void fetchQueuedClipDetails(std::int64_t eventId, std::function<void(std::optional<ClipListItem>)> done);
+    // Sidebar paste at the cursor (AppModelSidebarPaste.cpp).
+    ClipboardWriteCallbacks makeSidebarPasteAttempt(QList<ClipListItem> pastedItems);
+    std::optional<ClipListItem> sidebarSinglePasteTarget(const QList<ClipListItem>& shown);
+    void writeSidebarPaste(const QList<ClipListItem>& items, SidebarPasteFormat format);
+    SidebarPasteWriters sidebarPasteWriters_;
 };
 
 }  // namespace kavra

@@ -3,11 +3,14 @@
 #include "Application/LanguageManager.h"
 #include "Platform/KeyCodes.h"
 #include "Platform/Linux/X11QtClient.h"
+#include "Views/SidebarSearchFieldEditor.h"
 #include "ViewModels/AppModel.h"
 #include "Views/SidebarRootView.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -53,7 +56,11 @@ SidebarPanelWindow::SidebarPanelWindow(AppModel& model)
     rebuildRoot();
 }
 
-SidebarPanelWindow::~SidebarPanelWindow() { setLocalKeyMonitor({}); }
+SidebarPanelWindow::~SidebarPanelWindow() {
+    monitor_ = {};
+    pressMonitor_ = {};
+    updateEventFilter();
+}
 
 std::unique_ptr<SidebarPanel> SidebarPanelWindow::make(AppModel& model) {
     return std::make_unique<SidebarPanelWindow>(model);
@@ -86,13 +93,48 @@ void SidebarPanelWindow::makeKeyAndActivate() {
 void SidebarPanelWindow::resignKey() { setAcceptsFocus(false); }
 
 void SidebarPanelWindow::setLocalKeyMonitor(KeyCapture::KeyHandler handler) {
-    const bool had = static_cast<bool>(monitor_);
     monitor_ = std::move(handler);
-    if (monitor_ && !had) qApp->installEventFilter(this);
-    if (!monitor_ && had) qApp->removeEventFilter(this);
+    updateEventFilter();
+}
+
+void SidebarPanelWindow::setPressMonitor(std::function<void()> handler) {
+    pressMonitor_ = std::move(handler);
+    updateEventFilter();
+}
+
+void SidebarPanelWindow::updateEventFilter() {
+    const bool wanted = monitor_ || pressMonitor_;
+    if (wanted == filtering_) return;
+    filtering_ = wanted;
+    if (wanted) qApp->installEventFilter(this);
+    else qApp->removeEventFilter(this);
+}
+
+SidebarSearchEditor* SidebarPanelWindow::searchEditor() {
+    QLineEdit* field = SidebarSearchFieldEditor::fieldEditorOf(this);
+    if (!field) return nullptr;
+    if (editorField_ != field || !searchEditor_) {
+        editorField_ = field;
+        searchEditor_ = std::make_unique<SidebarSearchFieldEditor>(field);
+    }
+    return searchEditor_.get();
+}
+
+bool SidebarPanelWindow::sendKeyEvent(const SidebarKeyEvent& event) {
+    QWidget* target = focusWidget();
+    if (!target) return false;
+    QKeyEvent key = SidebarSearchFieldEditor::makeKeyEvent(event);
+    QCoreApplication::sendEvent(target, &key);
+    return true;
 }
 
 bool SidebarPanelWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress && pressMonitor_ && watched == windowHandle()) {
+        // Seen before the panel handles it; the press itself goes on.
+        const auto button = static_cast<const QMouseEvent&>(*event).button();
+        if (button == Qt::LeftButton || button == Qt::RightButton) pressMonitor_();
+        return false;
+    }
     if (event->type() != QEvent::KeyPress || !monitor_) return false;
     // Each press once: it reaches the window first, then the focused widget.
     if (watched != windowHandle()) return false;

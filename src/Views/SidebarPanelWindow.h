@@ -3,9 +3,13 @@
 #include "Services/Hotkeys/SidebarPanel.h"
 
 #include <QPointer>
+
+#include <functional>
 #include <QWidget>
 
 #include <memory>
+
+class QLineEdit;
 
 namespace kavra {
 
@@ -37,6 +41,9 @@ public:
     void resignKey() override;
     void setLocalKeyMonitor(KeyCapture::KeyHandler handler) override;
     void refreshContent() override;
+    SidebarSearchEditor* searchEditor() override;
+    bool sendKeyEvent(const SidebarKeyEvent& event) override;
+    void setPressMonitor(std::function<void()> handler) override;
 
     // The content now; replaced by refreshContent().
     SidebarRootView* rootView() const { return root_; }
@@ -50,10 +57,15 @@ protected:
 private:
     void setAcceptsFocus(bool accepts);
     void rebuildRoot();
+    void updateEventFilter();
 
     QPointer<AppModel> model_;
     SidebarRootView* root_ = nullptr;
     KeyCapture::KeyHandler monitor_;
+    std::function<void()> pressMonitor_;
+    bool filtering_ = false;
+    std::unique_ptr<SidebarSearchEditor> searchEditor_;
+    QPointer<QLineEdit> editorField_;
     bool stickyMarked_ = false;
 };
 

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <vector>
+
 namespace kavra::test {
 
 // A panel that records what it was told; focus requests take effect unless
@@ -38,6 +40,17 @@ public:
     }
     void setLocalKeyMonitor(KeyCapture::KeyHandler handler) override { monitor = std::move(handler); }
     void refreshContent() override { ++refreshes; }
+    SidebarSearchEditor* searchEditor() override { return editor; }
+    bool sendKeyEvent(const SidebarKeyEvent& event) override {
+        sentKeys.push_back(event);
+        return true;
+    }
+    void setPressMonitor(std::function<void()> handler) override { pressMonitor = std::move(handler); }
+
+    // A left or right press inside the panel.
+    void press() {
+        if (pressMonitor) pressMonitor();
+    }
 
     // A key typed into the focused panel: the monitor's answer, declined without one.
     KeyDisposition type(const SidebarKeyEvent& event) {
@@ -54,6 +67,9 @@ public:
     int refreshes = 0;
     KeyCapture::KeyHandler monitor;
     QStringList log;
+    SidebarSearchEditor* editor = nullptr;  // the search field, while it has the panel's focus
+    std::vector<SidebarKeyEvent> sentKeys;
+    std::function<void()> pressMonitor;
 };
 
 }  // namespace kavra::test

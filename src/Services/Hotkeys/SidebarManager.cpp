@@ -29,13 +29,13 @@ SidebarManager::SidebarManager(UserDefaults* defaults, QObject* parent)
       defaults_(defaults ? *defaults : UserDefaults::standard()),
       layout_(SidebarLayout::read(defaults_)),
       keyRouter_([this](const SidebarKeyEvent& event) {
-          if (event.keyCode != keys::keyEscape) return KeyDisposition::declined;
-          hideSidebar();
-          return KeyDisposition::consumed;
+          if (!appModel_) return KeyDisposition::declined;
+          return handleKey(event, *appModel_) ? KeyDisposition::consumed : KeyDisposition::declined;
       }) {}
 
 SidebarManager::~SidebarManager() {
     NotificationCenter::shared().removeObserver(languageObserver_);
+    if (environment_.pointerPresses) environment_.pointerPresses->stop();
     if (environment_.keyCapture) {
         environment_.keyCapture->stop();
         environment_.keyCapture->setKeyHandler({});
@@ -75,6 +75,14 @@ TimerSource& SidebarManager::timers() const {
 QUuid SidebarManager::beginAnimation() {
     animationToken_ = QUuid::createUuid();
     return animationToken_;
+}
+
+void SidebarManager::takeKeyboard(bool take) {
+    setKeyboardActive(take);
+    if (take)
+        installKeyMonitor();
+    else
+        removeKeyMonitor();
 }
 
 void SidebarManager::setKeyboardActive(bool active) {
@@ -136,14 +144,11 @@ void SidebarManager::showSidebar() {
     model->setSidebarSearchBarFocused(false);
     model->setSidebarHasExplicitSelection(false);
     model->setSidebarSelectionInvalidated(false);
+    resetSearchInputForShow();
 
-    if (model->sidebarAutoHide() || fromHotkey) {
-        setKeyboardActive(true);
-        installKeyMonitor();
-    } else {
-        setKeyboardActive(false);
-        removeKeyMonitor();
-    }
+    takeKeyboard(model->sidebarAutoHide() || fromHotkey);
+    installAutoHideObservers();
+    installPinnedFocusMonitor();
 
     timers().singleShot(0ms, this, [this, token] {
         if (animationToken_ != token) return;
@@ -153,11 +158,15 @@ void SidebarManager::showSidebar() {
 
 void SidebarManager::hideSidebar(HideAnimation animation, PendingPaste pendingPaste, std::function<void()> completion) {
     if (pendingPaste == PendingPaste::cancel && appModel_) appModel_->cancelPendingAutomaticPaste();
+    clearDragState();
     if (!isVisible()) {
         if (completion) completion();
         return;
     }
     pendingLayout_.cancel();
+    removeAutoHideObservers();
+    removePinnedFocusMonitor();
+    resetSearchInputForHide();
 
     // Only the secure path took the focus from the previous window; give it back.
     const bool reactivate = didActivateForSecureInput_;
@@ -203,26 +212,6 @@ void SidebarManager::toggleSidebarFromHotkey() {
     }
     nextShowRequestedByHotkey = true;
     toggleSidebar();
-}
-
-std::optional<RunningApplication> SidebarManager::capturePasteDestination() const {
-    if (environment_.workspace) {
-        if (auto front = environment_.workspace->frontmostApplication();
-            front && !environment_.workspace->isOwnWindow(front->window))
-            return front;
-    }
-    return previousApp_;
-}
-
-void SidebarManager::pasteAndHide(SidebarPasteRequest request) {
-    if (request.shouldAbort && request.shouldAbort()) {
-        if (request.onFailure) request.onFailure();
-        return;
-    }
-    if (appModel_)
-        appModel_->showTransientError(localized(
-            QStringLiteral("Automatic paste is unavailable. Your clipboard is ready to paste with Ctrl+V.")));
-    if (request.onFailure) request.onFailure();
 }
 
 void SidebarManager::handleLanguageChange() {

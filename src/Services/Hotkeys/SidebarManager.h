@@ -2,6 +2,9 @@
 
 #include "Platform/AccessibilityPermission.h"
 #include "Platform/KeyCapture.h"
+#include "Platform/KeystrokeSynthesizer.h"
+#include "Platform/Pasteboard.h"
+#include "Platform/PointerPressMonitor.h"
 #include "Platform/TimerSource.h"
 #include "Platform/Workspace.h"
 #include "Services/Hotkeys/SidebarPanel.h"
@@ -11,6 +14,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QUuid>
 
 #include <functional>
@@ -37,6 +41,37 @@ struct SidebarEnvironment {
     std::function<QPoint()> mousePosition;
     // Shows the one-button permission alert (title, text); non-blocking.
     std::function<void(const QString& title, const QString& text)> showAccessibilityAlert;
+    // The paste: its change count proves the clip is still there; the
+    // synthesizer posts Ctrl+V. None: every automatic paste is unavailable.
+    std::shared_ptr<Pasteboard> pasteboard;
+    std::shared_ptr<KeystrokeSynthesizer> keystrokes;
+    // The clipboard's text now, for Ctrl+V into the search; none: empty.
+    std::function<QString()> pasteboardText;
+    // Button presses anywhere on the desktop (auto-hide, pinned focus); none:
+    // only presses in the panel are seen.
+    std::shared_ptr<PointerPressMonitor> pointerPresses;
+};
+
+// What the key router calls of other parts of the sidebar; each is optional
+// and does nothing (or answers false) when empty, except where a default is
+// named. Main thread.
+struct SidebarKeyRoutingHooks {
+    // Ctrl+Return: the paste queue's next clip, pasted.
+    std::function<void()> pasteNextQueuedClip;
+    // Mirrors the list's cursor row and multiple selection into the model.
+    std::function<void(qint64 index, const QSet<std::int64_t>& selectedIds)> syncSidebarSelection;
+    // The search's application suggestion list: true when it took the key.
+    std::function<bool(int delta)> moveAppSuggestionSelection;
+    std::function<bool()> acceptSelectedAppSuggestion;
+    // The list shows the history around a clip (empty: the sidebar results
+    // say), and leaving it.
+    std::function<bool()> isShowingContext;
+    std::function<void()> exitContextHistory;
+    // The floating preview. Empty: PreviewCoordinator::shared().
+    std::function<bool()> previewIsVisible;
+    std::function<bool()> previewIsKeyWindow;
+    std::function<bool()> previewIsEditingField;
+    std::function<void()> dismissPreview;
 };
 
 // How key presses reach the sidebar now.
@@ -65,8 +100,7 @@ public:
     // A pinned sidebar lets the keyboard go after this long without a key.
     static constexpr std::chrono::seconds pinnedCaptureIdleLimit{60};
 
-    // The router's answer for a key; the default hides on Escape and declines
-    // every other key.
+    // The router's answer for a key; the default is handleKey.
     using KeyRouter = std::function<KeyDisposition(const SidebarKeyEvent&)>;
 
     static SidebarManager& shared();
@@ -80,8 +114,9 @@ public:
     // and follows "LanguageDidChange". A later call replaces both and
     // rebuilds an existing panel's content.
     void configure(AppModel& model, SidebarEnvironment environment);
-    // Replaces the key router (the sidebar's own key routing installs itself here).
+    // Replaces the key router.
     void setKeyRouter(KeyRouter router);
+    void setKeyRoutingHooks(SidebarKeyRoutingHooks hooks) { hooks_ = std::move(hooks); }
 
     bool hasPanel() const { return panel_ != nullptr; }
     // The panel exists and is mapped (fading out counts).
@@ -109,11 +144,42 @@ public:
     // The display language changed: rebuilds the panel's content.
     void handleLanguageChange();
 
-    // --- Automatic paste ---
+    // --- Automatic paste (SidebarManagerPaste.cpp) ---
     std::optional<RunningApplication> capturePasteDestination() const override;
-    // Until the sidebar pastes by itself, every paste fails with the message
-    // that the clipboard is ready for Ctrl+V.
+    // Checks the destination, hides the panel at once (keeping the pending
+    // paste), activates the destination, waits for it on 25 ms steps (at most
+    // 20) and posts Ctrl+V while the pasteboard still holds the caller's
+    // write. Never blocks; `shouldAbort` is asked at the start of the wait,
+    // after every step and before the keystroke. Failures show their message
+    // through the model and end in onFailure, success in completion.
     void pasteAndHide(SidebarPasteRequest request) override;
+    static constexpr std::chrono::milliseconds pasteActivationStep{25};
+    static constexpr int pasteActivationAttempts = 20;
+
+    // --- Key routing (SidebarManagerKeyRouting.cpp) ---
+    // One captured key: true when the sidebar consumed it. Deferred steps
+    // run on the timer seam after the answer. Main thread.
+    bool handleKey(const SidebarKeyEvent& event, AppModel& appModel);
+
+    // --- Search input (SidebarManagerSearchInput.cpp) ---
+    static constexpr std::chrono::milliseconds hotkeyModifierCarryover{750};
+    static constexpr std::chrono::milliseconds searchFocusHandoff{1000};
+    static constexpr std::chrono::milliseconds searchFocusDelay{50};
+    bool isSearchSelectAllArmed() const { return sidebarSearchSelectAllArmed_; }
+    // The printable text of a key (no control characters, no function-key range).
+    static QString searchInsertableText(const SidebarKeyEvent& event);
+
+    // --- Auto-hide, pinned focus and drag (SidebarManagerAutoHide.cpp) ---
+    // The sidebar takes the keyboard (a press in the panel) or gives it back.
+    void focusSidebar();
+    void unfocusSidebar();
+    // Applies a changed "sidebarAutoHide" to a visible sidebar.
+    void handleAutoHideModeChanged();
+    // The drag handle: translations are horizontal, in global pixels.
+    void beginSidebarDrag();
+    void updateSidebarDrag(double translationX);
+    void endSidebarDrag(double translationX);
+    bool isDragging() const { return dragStartFrame_.has_value(); }
 
     // --- Layout preferences ---
     double preferredWidthValue() const { return layout_.preferredWidth; }
@@ -160,6 +226,8 @@ private:
     void runFade(QUuid token, double from, double to, std::chrono::milliseconds duration,
                  std::chrono::milliseconds elapsed, std::function<void()> completion);
     void setKeyboardActive(bool active);
+    // Sets keyboardActive and installs or removes the key capture to match.
+    void takeKeyboard(bool take);
 
     QList<SidebarScreen> screens() const;
     std::optional<SidebarScreen> screenForShow() const;
@@ -175,6 +243,63 @@ private:
     KeyDisposition handleCapturedKey(const SidebarKeyEvent& event);
     void armPinnedCaptureIdleLimit();
     void handleLockChange();
+
+    // Paste.
+    struct PendingPasteState;
+    void runPasteTask(std::shared_ptr<PendingPasteState> paste);
+    void waitForPasteDestination(std::shared_ptr<PendingPasteState> paste, int attempt);
+    void finishPaste(std::shared_ptr<PendingPasteState> paste);
+    void showPasteMessage(const QString& message) const;
+    bool isUITestMode() const;
+
+    // Key routing.
+    void postDeferred(const QString& notification);
+    bool carryOverOrPass(const SidebarKeyEvent& event, std::uint64_t modifiers, bool searchFocused, AppModel& appModel);
+    void syncSelection(AppModel& appModel, qint64 index, const QSet<std::int64_t>& ids);
+    bool previewIsVisible() const;
+    bool previewIsKeyWindow() const;
+    bool previewIsEditingField() const;
+    void dismissPreview();
+
+    // Search input.
+    SidebarSearchEditor* searchEditor() const;
+    bool systemHandlesSearchField() const;
+    bool resolvedSearchBarFocused(const AppModel& appModel) const;
+    static QString searchInputCharacters(const SidebarKeyEvent& event);
+    static bool isPrintableSearchInput(const SidebarKeyEvent& event);
+    static bool isSearchEditingKey(const SidebarKeyEvent& event);
+    static bool isSearchSelectionKey(const SidebarKeyEvent& event);
+    static bool isSearchMutationKey(const SidebarKeyEvent& event);
+    bool shouldTreatModifierCarryoverAsSearchInput(const SidebarKeyEvent& event, std::uint64_t modifiers,
+                                                   const AppModel& appModel);
+    bool applySearchEditFallback(const SidebarKeyEvent& event, AppModel& appModel, bool searchBarFocused);
+    void scheduleDeferredSearchFocus();
+    void cancelPendingSearchFocus();
+    void cancelSearchFocusHandoffProtection();
+    bool isSearchFocusHandoffActive();
+    bool hasStaleSearchFocusSelection() const;
+    bool shouldProtectSearchMutationDuringFocusHandoff(const SidebarKeyEvent& event);
+    bool applySearchEditDuringFocusHandoff(const SidebarKeyEvent& event, AppModel& appModel);
+    void collapseSearchEditorSelectionToEndIfPossible();
+    bool applySearchEditInEditorIfPossible(const SidebarKeyEvent& event, AppModel& appModel);
+    bool handleSearchEditingCommandInEditor(const SidebarKeyEvent& event, AppModel& appModel);
+    void syncSearchQueryFromEditor(AppModel& appModel);
+    bool selectAllSearchTextInEditor();
+    bool forwardSearchEditingEventToPanel(const SidebarKeyEvent& event);
+    bool shouldTreatUnfocusedCommandVAsSearchPaste(const AppModel& appModel) const;
+    bool applySearchPasteCommand(AppModel& appModel, bool replaceSelection, bool searchBarFocused);
+    bool handleFocusedSearchKey(const SidebarKeyEvent& event, AppModel& appModel);
+    void resetSearchInputForShow();
+    void resetSearchInputForHide();
+
+    // Auto-hide and pinned focus.
+    void installAutoHideObservers();
+    void removeAutoHideObservers();
+    void installPinnedFocusMonitor();
+    void removePinnedFocusMonitor();
+    void handleGlobalPress(QPoint position);
+    std::optional<SidebarScreen> dragMeasureScreen() const;
+    void clearDragState();
 
     UserDefaults& defaults_;
     QPointer<AppModel> appModel_;
@@ -193,6 +318,21 @@ private:
     TimerHandle pinnedCaptureIdle_;
     QMetaObject::Connection lockConnection_;
     std::uint64_t languageObserver_ = 0;
+    SidebarKeyRoutingHooks hooks_;
+
+    // Search input: deadlines are monotonic milliseconds of the timer seam.
+    bool sidebarSearchSelectAllArmed_ = false;
+    std::optional<std::int64_t> hotkeyModifierCarryoverDeadline_;
+    std::optional<std::int64_t> searchFocusHandoffDeadline_;
+    TimerHandle pendingSearchFocus_;
+
+    // Auto-hide and pinned focus: which observers are installed.
+    QMetaObject::Connection activeAppObserver_;
+    bool autoHidePressObserver_ = false;
+    bool localClickMonitor_ = false;
+    bool globalClickMonitor_ = false;
+    std::optional<QRect> dragStartFrame_;
+    std::optional<SidebarScreen> dragScreen_;
 };
 
 }  // namespace kavra

@@ -3,8 +3,27 @@
 #include "Platform/KeyCapture.h"
 
 #include <QRect>
+#include <QString>
+
+#include <functional>
 
 namespace kavra {
+
+// The sidebar's search field while it holds the panel's focus (its field
+// editor), as the search input edits it. Never a password field. Main thread.
+class SidebarSearchEditor {
+public:
+    virtual ~SidebarSearchEditor() = default;
+    virtual QString text() const = 0;
+    // The selected range; length 0 is a plain caret at `start`.
+    virtual int selectionStart() const = 0;
+    virtual int selectionLength() const = 0;
+    virtual void setSelection(int start, int length) = 0;
+    // Inserts at the caret, replacing the selection.
+    virtual void insert(const QString& text) = 0;
+    // Lets the field interpret an editing key (arrows, Home, End, deletes).
+    virtual void interpretKey(const SidebarKeyEvent& event) = 0;
+};
 
 // The sidebar's floating window as the sidebar manager drives it: a
 // frameless panel, always on top, on every desktop, that normally never
@@ -39,6 +58,15 @@ public:
 
     // Rebuilds the content (a display-language change).
     virtual void refreshContent() = 0;
+
+    // The search field when it is the panel's focus widget; else none.
+    virtual SidebarSearchEditor* searchEditor() = 0;
+    // Hands a key to the panel's focus widget as if typed there; false when
+    // nothing in the panel can take it.
+    virtual bool sendKeyEvent(const SidebarKeyEvent& event) = 0;
+    // Left and right button presses inside the panel, seen before the panel
+    // handles them. An empty handler removes the monitor.
+    virtual void setPressMonitor(std::function<void()> handler) = 0;
 };
 
 }  // namespace kavra

@@ -67,6 +67,10 @@ protected:
             .screens = [this] { return screens; },
             .mousePosition = [] { return QPoint(10, 10); },
             .showAccessibilityAlert = [this](const QString& title, const QString&) { alerts << title; },
+            .pasteboard = {},
+            .keystrokes = {},
+            .pasteboardText = {},
+            .pointerPresses = {},
         };
     }
 
@@ -212,9 +216,9 @@ TEST_F(SidebarManagerTest, APinnedShowFromThePasteQueueTakesNoKeyboardButTheHotK
     EXPECT_TRUE(capture->isCapturing());
 }
 
-TEST_F(SidebarManagerTest, EscapeHidesAndEveryOtherKeyPassesOn) {
+TEST_F(SidebarManagerTest, EscapeHidesAndKeysTheSidebarDoesNotUsePassOn) {
     manager->toggleSidebarFromHotkey();
-    EXPECT_EQ(capture->type(key(keys::keyDown)), KeyDisposition::declined);
+    EXPECT_EQ(capture->type(key(keys::keyTab)), KeyDisposition::declined);
     EXPECT_EQ(capture->type(key(keys::keyC, keys::commandFlag)), KeyDisposition::declined);
     EXPECT_EQ(capture->type(key(keys::keyEscape)), KeyDisposition::consumed);
     EXPECT_FALSE(capture->isCapturing());

@@ -2,13 +2,16 @@
 // the desktop tests: whatever the field holds is written to the file named by
 // the first argument; with a second argument, every key press and release the
 // window receives is appended to that file as "press|release <keysym hex>
-// <X modifier state hex>". Prints "ready <window id>" once shown.
+// <X modifier state hex>"; with a third, the steady clock's microseconds at
+// every change of the field are appended to that file, one line each (the
+// paste bench's arrival stamps). Prints "ready <window id>" once shown.
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 
 namespace {
@@ -48,9 +51,16 @@ int main(int argc, char** argv) {
     QLineEdit field;
     field.setWindowTitle(QStringLiteral("Kavra test text field"));
     field.resize(400, 40);
+    const QString stamps = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
     QObject::connect(&field, &QLineEdit::textChanged, [&](const QString& text) {
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
         QFile file(output);
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(text.toUtf8());
+        if (stamps.isEmpty()) return;
+        QFile stampFile(stamps);
+        if (stampFile.open(QIODevice::WriteOnly | QIODevice::Append))
+            stampFile.write(
+                QByteArray::number(qint64(std::chrono::duration_cast<std::chrono::microseconds>(now).count())) + '\n');
     });
     field.show();
     QTimer::singleShot(0, [&] {

@@ -1,0 +1,124 @@
+#include "Services/Hotkeys/SidebarManager.h"
+
+#include "Application/LanguageManager.h"
+#include "ViewModels/AppModel.h"
+#include "ViewModels/PreviewCoordinator.h"
+
+namespace kavra {
+
+using namespace std::chrono_literals;
+
+// One paste on its way. Whatever ends it, exactly one of onFailure and
+// completion runs: a paste dropped unfinished (its timer went with the
+// manager) fails in the destructor.
+struct SidebarManager::PendingPasteState {
+    explicit PendingPasteState(SidebarPasteRequest given) : request(std::move(given)) {}
+    ~PendingPasteState() { fail(); }
+    PendingPasteState(const PendingPasteState&) = delete;
+    PendingPasteState& operator=(const PendingPasteState&) = delete;
+
+    bool aborted() const { return request.shouldAbort && request.shouldAbort(); }
+    void fail() {
+        if (std::exchange(finished, true)) return;
+        if (auto onFailure = std::exchange(request.onFailure, {})) onFailure();
+    }
+    void complete() {
+        if (std::exchange(finished, true)) return;
+        if (auto completion = std::exchange(request.completion, {})) completion();
+    }
+
+    SidebarPasteRequest request;
+    std::optional<RunningApplication> destination;
+    std::int64_t changeCount = 0;
+    bool finished = false;
+};
+
+std::optional<RunningApplication> SidebarManager::capturePasteDestination() const {
+    if (environment_.workspace) {
+        if (auto front = environment_.workspace->frontmostApplication();
+            front && !environment_.workspace->isOwnWindow(front->window))
+            return front;
+    }
+    return previousApp_;
+}
+
+bool SidebarManager::isUITestMode() const { return appModel_ && appModel_->isUITestMode(); }
+
+void SidebarManager::showPasteMessage(const QString& message) const {
+    if (appModel_) appModel_->showTransientError(message);
+}
+
+namespace {
+QString unavailableMessage() {
+    return localized(QStringLiteral("Automatic paste is unavailable. Your clipboard is ready to paste with Ctrl+V."));
+}
+}  // namespace
+
+void SidebarManager::pasteAndHide(SidebarPasteRequest request) {
+    auto paste = std::make_shared<PendingPasteState>(std::move(request));
+    if (paste->aborted()) return paste->fail();
+    paste->destination = paste->request.destination ? paste->request.destination : capturePasteDestination();
+    // Read right after the caller's write: the proof that it is still there.
+    paste->changeCount = environment_.pasteboard ? environment_.pasteboard->changeCount() : 0;
+
+    if (!isUITestMode()) {
+        Workspace* workspace = environment_.workspace.get();
+        const bool usable = paste->destination && workspace && !workspace->isTerminated(*paste->destination) &&
+                            environment_.accessibility && environment_.accessibility->isTrusted();
+        if (!usable) {
+            showPasteMessage(unavailableMessage());
+            return paste->fail();
+        }
+    }
+
+    PreviewCoordinator::shared().dismiss();
+    // Hiding releases the keyboard grab, so the keystroke reaches the destination.
+    hideSidebar(HideAnimation::immediately, PendingPaste::preserve, [this, guard = QPointer(this), paste] {
+        if (!guard) return paste->fail();
+        timers().singleShot(0ms, this, [this, paste] { runPasteTask(paste); });
+    });
+}
+
+void SidebarManager::runPasteTask(std::shared_ptr<PendingPasteState> paste) {
+    if (paste->aborted()) return paste->fail();
+    if (isUITestMode()) return finishPaste(std::move(paste));
+    Workspace* workspace = environment_.workspace.get();
+    if (!paste->destination || !workspace || workspace->isTerminated(*paste->destination)) return paste->fail();
+    workspace->activate(*paste->destination);
+    waitForPasteDestination(std::move(paste), 1);
+}
+
+// One step of the activation wait: never a blocking sleep, so keys, timers
+// and other pastes keep running meanwhile.
+void SidebarManager::waitForPasteDestination(std::shared_ptr<PendingPasteState> paste, int attempt) {
+    timers().singleShot(pasteActivationStep, this, [this, paste, attempt] {
+        if (paste->aborted()) return paste->fail();
+        Workspace* workspace = environment_.workspace.get();
+        if (workspace && paste->destination && workspace->isActive(*paste->destination)) return finishPaste(paste);
+        if (attempt >= pasteActivationAttempts) {
+            showPasteMessage(localized(
+                QStringLiteral("Could not focus the destination app. Your clipboard is ready to paste with Ctrl+V.")));
+            return paste->fail();
+        }
+        waitForPasteDestination(paste, attempt + 1);
+    });
+}
+
+void SidebarManager::finishPaste(std::shared_ptr<PendingPasteState> paste) {
+    if (paste->aborted()) return paste->fail();
+    const std::int64_t now = environment_.pasteboard ? environment_.pasteboard->changeCount() : 0;
+    if (now != paste->changeCount) {
+        showPasteMessage(localized(QStringLiteral("Clipboard changed before paste. Please try again.")));
+        return paste->fail();
+    }
+    // A keystroke the server did not take is no paste: the clip waits for Ctrl+V.
+    const KeystrokeResult sent =
+        environment_.keystrokes ? environment_.keystrokes->postPaste() : KeystrokeResult::notSent;
+    if (sent != KeystrokeResult::sent) {
+        showPasteMessage(unavailableMessage());
+        return paste->fail();
+    }
+    paste->complete();
+}
+
+}  // namespace kavra

@@ -1,0 +1,283 @@
+#include "Services/Hotkeys/SidebarManager.h"
+
+#include "Platform/KeyCodes.h"
+#include "Platform/NotificationCenter.h"
+#include "Services/Hotkeys/SidebarCommands.h"
+#include "Services/Hotkeys/SidebarHotkeyManager.h"
+#include "ViewModels/AppModel.h"
+
+namespace kavra {
+
+namespace {
+
+constexpr std::uint64_t chordMask = keys::controlFlag | keys::optionFlag | keys::commandFlag;
+
+bool isOneOf(std::uint32_t code, std::initializer_list<std::uint32_t> codes) {
+    return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
+bool isDeleteKey(std::uint32_t code) { return code == keys::keyDelete || code == keys::keyForwardDelete; }
+bool isCaretKey(std::uint32_t code) {
+    return isOneOf(code, {keys::keyHome, keys::keyEnd, keys::keyLeft, keys::keyRight});
+}
+
+}  // namespace
+
+// --- Key classification ---
+
+// X keyboards give control characters for Ctrl+letter; the unmodified text
+// is then the key's own, as it is for a key without any text.
+QString SidebarManager::searchInputCharacters(const SidebarKeyEvent& event) {
+    auto insertable = [](const QString& text) {
+        for (const QChar c : text)
+            if (!c.isNull() && c.category() != QChar::Other_Control &&
+                !(c.unicode() >= 0xF700 && c.unicode() <= 0xF8FF))
+                return true;
+        return false;
+    };
+    if (!event.characters.isEmpty() && insertable(event.characters)) return event.characters;
+    if (!event.charactersIgnoringModifiers.isEmpty()) return event.charactersIgnoringModifiers;
+    return event.characters;
+}
+
+QString SidebarManager::searchInsertableText(const SidebarKeyEvent& event) {
+    QString text;
+    for (const QChar c : searchInputCharacters(event)) {
+        if (c.category() == QChar::Other_Control) continue;
+        if (c.unicode() >= 0xF700 && c.unicode() <= 0xF8FF) continue;  // function-key range
+        text += c;
+    }
+    return text;
+}
+
+bool SidebarManager::isPrintableSearchInput(const SidebarKeyEvent& event) {
+    return !searchInsertableText(event).isEmpty();
+}
+
+bool SidebarManager::isSearchEditingKey(const SidebarKeyEvent& event) {
+    return isCaretKey(event.keyCode) || isDeleteKey(event.keyCode) || event.keyCode == keys::keySpace ||
+           isPrintableSearchInput(event);
+}
+
+bool SidebarManager::isSearchSelectionKey(const SidebarKeyEvent& event) {
+    return (event.modifierFlags & keys::shiftFlag) != 0 && isCaretKey(event.keyCode);
+}
+
+bool SidebarManager::isSearchMutationKey(const SidebarKeyEvent& event) {
+    return isDeleteKey(event.keyCode) || isPrintableSearchInput(event);
+}
+
+// --- Focus ---
+
+SidebarSearchEditor* SidebarManager::searchEditor() const { return panel_ ? panel_->searchEditor() : nullptr; }
+
+// The panel took the focus (the secure path) and its field gets the keys itself.
+bool SidebarManager::systemHandlesSearchField() const {
+    return captureState_ == SidebarKeyCaptureState::focusedPanelMonitor && panel_ && panel_->isKey();
+}
+
+bool SidebarManager::resolvedSearchBarFocused(const AppModel& appModel) const {
+    if (appModel.sidebarHasExplicitSelection() || !appModel.sidebarSelectedIds().isEmpty()) return false;
+    if (appModel.sidebarSearchBarFocused()) return true;
+    return isVisible() && searchEditor() != nullptr;
+}
+
+// --- Carry-over of the hot key's modifiers ---
+
+bool SidebarManager::shouldTreatModifierCarryoverAsSearchInput(const SidebarKeyEvent& event, std::uint64_t modifiers,
+                                                               const AppModel& appModel) {
+    if (!hotkeyModifierCarryoverDeadline_) return false;
+    if (timers().monotonicMillis() >= *hotkeyModifierCarryoverDeadline_) {
+        hotkeyModifierCarryoverDeadline_.reset();
+        return false;
+    }
+    if (modifiers & keys::controlFlag) return false;
+    if (modifiers == 0 || (modifiers & ~(keys::optionFlag | keys::commandFlag)) != 0) return false;
+    const SidebarShortcut shortcut =
+        appModel.hotkeyManager() ? appModel.hotkeyManager()->currentShortcut() : SidebarShortcut::defaultShortcut();
+    if ((shortcut.modifiersRawValue & chordMask) != modifiers || shortcut.keyCode == event.keyCode) return false;
+    if (!isPrintableSearchInput(event)) return false;
+    hotkeyModifierCarryoverDeadline_.reset();  // used once
+    return true;
+}
+
+// --- Editing the query itself ---
+
+bool SidebarManager::applySearchEditFallback(const SidebarKeyEvent& event, AppModel& appModel, bool searchBarFocused) {
+    ResultsController& results = appModel.sidebarResults();
+    const bool mark = std::exchange(sidebarSearchSelectAllArmed_, false);
+    QString query = results.searchQuery();
+    if (isDeleteKey(event.keyCode)) {
+        // No caret here: both deletes take from the end.
+        if (mark)
+            query.clear();
+        else if (!query.isEmpty())
+            query.chop(1);
+    } else {
+        const QString text = searchInsertableText(event);
+        if (text.isEmpty()) return true;
+        query = mark ? text : query + text;
+    }
+    if (query != results.searchQuery()) results.setSearchQuery(query);
+    if (!searchBarFocused) scheduleDeferredSearchFocus();
+    return true;
+}
+
+// --- The deferred focus and its hand-off window ---
+
+void SidebarManager::scheduleDeferredSearchFocus() {
+    cancelPendingSearchFocus();
+    searchFocusHandoffDeadline_ = timers().monotonicMillis() + searchFocusHandoff.count();
+    pendingSearchFocus_ = timers().singleShot(searchFocusDelay, this, [this] {
+        if (!isVisible()) return;
+        pendingSearchFocus_ = TimerHandle();
+        NotificationCenter::shared().post(sidebarCommand::sidebarFocusSearchMoveToEnd);
+    });
+}
+
+void SidebarManager::cancelPendingSearchFocus() {
+    pendingSearchFocus_.cancel();
+    pendingSearchFocus_ = TimerHandle();
+}
+
+void SidebarManager::cancelSearchFocusHandoffProtection() {
+    searchFocusHandoffDeadline_.reset();
+    cancelPendingSearchFocus();
+    NotificationCenter::shared().post(sidebarCommand::sidebarCancelSearchSelectionAdjustment);
+}
+
+bool SidebarManager::isSearchFocusHandoffActive() {
+    if (!searchFocusHandoffDeadline_) return false;
+    if (timers().monotonicMillis() < *searchFocusHandoffDeadline_) {
+        const SidebarSearchEditor* editor = searchEditor();
+        if (!editor || editor->selectionLength() > 0) return true;
+    }
+    // Expired, or the field shows a plain caret: the hand-off is over.
+    searchFocusHandoffDeadline_.reset();
+    return false;
+}
+
+// Taking the focus selected the field's whole text from the start.
+bool SidebarManager::hasStaleSearchFocusSelection() const {
+    const SidebarSearchEditor* editor = searchEditor();
+    return editor && editor->selectionStart() == 0 && editor->selectionLength() > 0;
+}
+
+bool SidebarManager::shouldProtectSearchMutationDuringFocusHandoff(const SidebarKeyEvent& event) {
+    if (!isSearchMutationKey(event) || sidebarSearchSelectAllArmed_ || !isSearchFocusHandoffActive()) return false;
+    if (!searchEditor() || hasStaleSearchFocusSelection()) return true;
+    searchFocusHandoffDeadline_.reset();
+    return false;
+}
+
+bool SidebarManager::applySearchEditDuringFocusHandoff(const SidebarKeyEvent& event, AppModel& appModel) {
+    const bool consumed = applySearchEditFallback(event, appModel, true);
+    collapseSearchEditorSelectionToEndIfPossible();
+    return consumed;
+}
+
+void SidebarManager::collapseSearchEditorSelectionToEndIfPossible() {
+    if (SidebarSearchEditor* editor = searchEditor()) editor->setSelection(int(editor->text().size()), 0);
+}
+
+// --- Editing the field editor ---
+
+bool SidebarManager::applySearchEditInEditorIfPossible(const SidebarKeyEvent& event, AppModel& appModel) {
+    SidebarSearchEditor* editor = searchEditor();
+    if (!editor) return false;  // a responder-chain action without an editor has no taker here
+    if (isCaretKey(event.keyCode) || isDeleteKey(event.keyCode)) {
+        editor->interpretKey(event);
+    } else {
+        if (!isPrintableSearchInput(event)) return false;
+        editor->insert(searchInsertableText(event));
+    }
+    syncSearchQueryFromEditor(appModel);
+    return true;
+}
+
+bool SidebarManager::handleSearchEditingCommandInEditor(const SidebarKeyEvent& event, AppModel& appModel) {
+    SidebarSearchEditor* editor = searchEditor();
+    if (!editor || !(isCaretKey(event.keyCode) || isDeleteKey(event.keyCode))) return false;
+    editor->interpretKey(event);
+    syncSearchQueryFromEditor(appModel);
+    return true;
+}
+
+// The query follows the field, never the other way round here.
+void SidebarManager::syncSearchQueryFromEditor(AppModel& appModel) {
+    const SidebarSearchEditor* editor = searchEditor();
+    if (!editor) return;
+    ResultsController& results = appModel.sidebarResults();
+    if (editor->text() != results.searchQuery()) results.setSearchQuery(editor->text());
+}
+
+bool SidebarManager::selectAllSearchTextInEditor() {
+    SidebarSearchEditor* editor = searchEditor();
+    if (!editor) return false;
+    editor->setSelection(0, int(editor->text().size()));
+    return true;
+}
+
+// Under the keyboard grab the panel never takes the focus: the key is handed
+// to its focus widget as if typed there.
+bool SidebarManager::forwardSearchEditingEventToPanel(const SidebarKeyEvent& event) {
+    return panel_ && panel_->sendKeyEvent(event);
+}
+
+// --- Ctrl+V into the search ---
+
+bool SidebarManager::shouldTreatUnfocusedCommandVAsSearchPaste(const AppModel& appModel) const {
+    if (!appModel.isUnlocked() || !keyboardActive_) return false;
+    if (previewIsVisible() && previewIsKeyWindow() && previewIsEditingField()) return false;
+    return searchEditor() == nullptr;
+}
+
+bool SidebarManager::applySearchPasteCommand(AppModel& appModel, bool replaceSelection, bool searchBarFocused) {
+    // Never from the clipboard into the search of a locked sidebar.
+    if (!appModel.isUnlocked()) return true;
+    const QString text = environment_.pasteboardText ? environment_.pasteboardText() : QString();
+    if (SidebarSearchEditor* editor = searchEditor()) {
+        editor->insert(text);
+        syncSearchQueryFromEditor(appModel);
+    } else {
+        ResultsController& results = appModel.sidebarResults();
+        results.setSearchQuery(replaceSelection ? text : results.searchQuery() + text);
+    }
+    if (!searchBarFocused) scheduleDeferredSearchFocus();
+    return true;
+}
+
+// --- The focused field's keys ---
+
+bool SidebarManager::handleFocusedSearchKey(const SidebarKeyEvent& event, AppModel& appModel) {
+    if (shouldProtectSearchMutationDuringFocusHandoff(event)) return applySearchEditDuringFocusHandoff(event, appModel);
+    if (sidebarSearchSelectAllArmed_ && isSearchMutationKey(event))
+        return applySearchEditFallback(event, appModel, true);
+    sidebarSearchSelectAllArmed_ = false;
+    const bool systemHandles = systemHandlesSearchField();
+    if (!systemHandles && applySearchEditInEditorIfPossible(event, appModel)) return true;
+    if (isPrintableSearchInput(event)) {
+        if (systemHandles) return false;
+        return applySearchEditFallback(event, appModel, true);
+    }
+    if (systemHandles) return false;
+    if (handleSearchEditingCommandInEditor(event, appModel)) return true;
+    if (forwardSearchEditingEventToPanel(event)) return true;
+    return applySearchEditFallback(event, appModel, true);
+}
+
+// --- Show and hide ---
+
+void SidebarManager::resetSearchInputForShow() {
+    sidebarSearchSelectAllArmed_ = false;
+    searchFocusHandoffDeadline_.reset();
+    cancelPendingSearchFocus();
+    hotkeyModifierCarryoverDeadline_ = timers().monotonicMillis() + hotkeyModifierCarryover.count();
+}
+
+void SidebarManager::resetSearchInputForHide() {
+    hotkeyModifierCarryoverDeadline_.reset();
+    searchFocusHandoffDeadline_.reset();
+    cancelPendingSearchFocus();
+}
+
+}  // namespace kavra

@@ -1,0 +1,149 @@
+#include "Services/Hotkeys/SidebarFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace kavra;
+using namespace kavra::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+class SidebarAutoHideTest : public SidebarTest {
+protected:
+    SidebarAutoHideTest() {
+        makeSidebarModel();
+        layoutObserver = NotificationCenter::shared().addObserver(sidebarCommand::sidebarPreferredLayoutDidChange,
+                                                                  [this] { ++layoutChanges; });
+    }
+    ~SidebarAutoHideTest() override { NotificationCenter::shared().removeObserver(layoutObserver); }
+
+    void showByHotkey() {
+        manager->toggleSidebarFromHotkey();
+        advance(300ms);
+    }
+    QPoint outside() const { return QPoint(200, 500); }
+    QPoint inside() const { return panel->currentFrame.center(); }
+
+    const RunningApplication other = sidebarTestApplication(0x500001, 5151);
+    NotificationCenter::Token layoutObserver = 0;
+    int layoutChanges = 0;
+};
+
+}  // namespace
+
+TEST_F(SidebarAutoHideTest, AnAutoHidingSidebarHidesWhenAnotherApplicationComesUpOrIsClicked) {
+    showByHotkey();
+    workspace->setFrontmost(ourWindow);  // the panel taking the focus
+    advance(0ms);
+    EXPECT_TRUE(manager->isVisible());
+    presses->press(inside());
+    EXPECT_TRUE(manager->isVisible());
+    workspace->setFrontmost(other);
+    EXPECT_TRUE(manager->isVisible());  // one turn later
+    advance(500ms);
+    EXPECT_FALSE(manager->isVisible());
+    EXPECT_FALSE(presses->isStarted());  // the hide removed the observers
+
+    showByHotkey();
+    presses->press(outside());
+    advance(500ms);
+    EXPECT_FALSE(manager->isVisible());
+}
+
+TEST_F(SidebarAutoHideTest, APinnedSidebarTakesAndGivesBackTheKeyboardByClicks) {
+    model->setSidebarAutoHide(false);
+    struct Step {
+        const char* event;
+        std::function<void()> act;
+        bool visible;
+        bool keyboard;
+    };
+    const Step steps[] = {
+        {"hot key shows", [&] { showByHotkey(); }, true, true},
+        {"click outside, in another application", [&] { presses->press(outside()); }, true, false},
+        {"another application comes up",
+         [&] {
+             workspace->setFrontmost(other);
+             advance(0ms);
+         },
+         true, false},
+        {"click into the panel", [&] { panel->press(); }, true, true},
+        {"hide", [&] { manager->hideSidebar(SidebarManager::HideAnimation::immediately); }, false, false},
+        {"other show",
+         [&] {
+             manager->toggleSidebar();
+             advance(300ms);
+         },
+         true, false},
+        {"pin button turns auto-hide on",
+         [&] {
+             model->setSidebarAutoHide(true);
+             manager->handleAutoHideModeChanged();
+         },
+         true, true},
+        {"pin button turns it off",
+         [&] {
+             model->setSidebarAutoHide(false);
+             manager->handleAutoHideModeChanged();
+         },
+         true, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.event);
+        step.act();
+        EXPECT_EQ(manager->isVisible(), step.visible);
+        EXPECT_EQ(manager->keyboardActive(), step.keyboard);
+        EXPECT_EQ(model->sidebarKeyboardActive(), step.keyboard);
+        EXPECT_EQ(capture->isCapturing(), step.keyboard);
+    }
+}
+
+TEST_F(SidebarAutoHideTest, ADragSnapsToTheNearerEdgeAndStoresItsGap) {
+    showByHotkey();
+    ASSERT_EQ(panel->currentFrame, QRect(1400, 0, 520, 1050));
+    struct Row {
+        const char* name;
+        double translation;
+        QString edge;
+        double padding;
+    };
+    const Row rows[] = {
+        {"past the left edge", -5000, QStringLiteral("left"), 0},
+        {"exactly in the middle", 700, QStringLiteral("right"), 700},
+        {"300 from the right edge", 400, QStringLiteral("right"), 300},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int before = layoutChanges;
+        manager->beginSidebarDrag();
+        manager->updateSidebarDrag(row.translation / 2);
+        EXPECT_TRUE(manager->isDragging());
+        manager->endSidebarDrag(row.translation);
+        EXPECT_FALSE(manager->isDragging());
+        EXPECT_EQ(panel->currentFrame.y(), 0);
+        EXPECT_EQ(panel->currentFrame.height(), 1050);
+        EXPECT_EQ(defaults().stringValue(SidebarLayout::preferredEdgeKey), row.edge);
+        EXPECT_EQ(manager->preferredEdgePaddingValue(), row.padding);
+        EXPECT_EQ(layoutChanges, before + 1);
+        advance(20ms);  // laid out again at the stored gap
+    }
+    EXPECT_EQ(panel->currentFrame.x(), 1920 - 520 - 300);
+
+    // Released where it already is: nothing written, nothing posted.
+    const int before = layoutChanges;
+    manager->beginSidebarDrag();
+    manager->endSidebarDrag(0.4);
+    EXPECT_EQ(layoutChanges, before);
+    EXPECT_EQ(manager->preferredEdgePaddingValue(), 300);
+}
+
+TEST_F(SidebarAutoHideTest, AHideDuringADragDropsIt) {
+    showByHotkey();
+    manager->beginSidebarDrag();
+    manager->updateSidebarDrag(-100);
+    manager->hideSidebar(SidebarManager::HideAnimation::immediately);
+    EXPECT_FALSE(manager->isDragging());
+    manager->endSidebarDrag(-100);
+    EXPECT_FALSE(manager->isDragging());
+    EXPECT_EQ(layoutChanges, 0);
+}

@@ -1,0 +1,156 @@
+#include "Services/Hotkeys/SidebarFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace kavra;
+using namespace kavra::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString unavailable =
+    QStringLiteral("Automatic paste is unavailable. Your clipboard is ready to paste with Ctrl+V.");
+const QString focusFailed =
+    QStringLiteral("Could not focus the destination app. Your clipboard is ready to paste with Ctrl+V.");
+const QString changed = QStringLiteral("Clipboard changed before paste. Please try again.");
+
+class SidebarPasteTest : public SidebarTest {
+protected:
+    SidebarPasteTest() {
+        makeSidebarModel();
+        manager->toggleSidebarFromHotkey();
+    }
+
+    // One paste through the manager; the outcome callbacks are counted.
+    void paste(std::function<bool()> shouldAbort = {}) {
+        manager->pasteAndHide(SidebarPasteRequest{
+            .destination = std::nullopt,
+            .shouldAbort = std::move(shouldAbort),
+            .onFailure = [this] { ++failures; },
+            .completion = [this] { ++completions; },
+        });
+    }
+    QString message() const { return model->transientErrorMessageText(); }
+    // The panel has the focus and activating the target does not take.
+    void focusStaysWithUs() {
+        workspace->setFrontmost(ourWindow);
+        workspace->activation = FakeWorkspace::Activation::ignored;
+    }
+
+    int failures = 0;
+    int completions = 0;
+};
+
+}  // namespace
+
+TEST_F(SidebarPasteTest, ASuccessfulPasteHidesActivatesWaitsAndPostsCtrlVOnce) {
+    workspace->setFrontmost(ourWindow);  // the panel took the focus: the previous application is the target
+    workspace->activation = FakeWorkspace::Activation::ignored;
+    paste();
+    EXPECT_FALSE(panel->mapped);  // at once, no fade
+    EXPECT_FALSE(capture->isCapturing());
+    advance(0ms);
+    ASSERT_EQ(workspace->activationRequests.size(), 1);
+    EXPECT_EQ(workspace->activationRequests.first(), target);
+    advance(100ms);
+    EXPECT_EQ(keystrokes->pasteCount, 0);  // still waiting for it
+    workspace->setFrontmost(target);
+    advance(25ms);
+    EXPECT_EQ(keystrokes->pasteCount, 1);
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(message(), QString());
+    advance(1000ms);
+    EXPECT_EQ(keystrokes->pasteCount, 1);
+}
+
+TEST_F(SidebarPasteTest, EachFailureEndsInOneOnFailureWithItsMessageAndNoKeystroke) {
+    struct Row {
+        const char* name;
+        std::function<void()> arrange;
+        std::function<void()> during;  // after the panel is hidden
+        QString message;
+        bool panelStays;
+    };
+    bool abortNow = false;
+    const Row rows[] = {
+        {"aborted before hiding", [&] { abortNow = true; }, {}, QString(), true},
+        {"no destination",
+         [this] {
+             workspace->setFrontmost(ourWindow);
+             manager->hideSidebar(SidebarManager::HideAnimation::immediately);  // forgets the previous app
+             manager->toggleSidebarFromHotkey();
+         },
+         {},
+         unavailable,
+         true},
+        {"destination gone", [this] { workspace->terminatedWindows.insert(target.window); }, {}, unavailable, true},
+        {"no keyboard trust", [this] { trust->trusted = false; }, {}, unavailable, true},
+        {"destination quits after the hide",
+         {},
+         [this] { workspace->terminatedWindows.insert(target.window); },
+         QString(),
+         false},
+        {"aborted while waiting", [this] { focusStaysWithUs(); },
+         [&] {
+             advance(50ms);
+             abortNow = true;
+         },
+         QString(), false},
+        {"never activated", [this] { focusStaysWithUs(); }, {}, focusFailed, false},
+        {"clipboard changed", [this] { focusStaysWithUs(); },
+         [this] {
+             pasteboard->simulateCopy({PasteboardItem().add(QStringLiteral("public.utf8-plain-text"), "other")});
+             workspace->setFrontmost(target);
+         },
+         changed, false},
+        {"keystroke not taken", [this] { keystrokes->result = KeystrokeResult::notSent; }, {}, unavailable, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        abortNow = false;
+        failures = completions = 0;
+        keystrokes->pasteCount = 0;
+        keystrokes->result = KeystrokeResult::sent;
+        trust->trusted = true;
+        workspace->terminatedWindows.clear();
+        workspace->activation = FakeWorkspace::Activation::takesEffect;
+        workspace->setFrontmost(target);
+        model->setTransientErrorMessage(std::nullopt);
+        manager->hideSidebar(SidebarManager::HideAnimation::immediately);
+        manager->toggleSidebarFromHotkey();
+        workspace->activationRequests.clear();
+
+        if (row.arrange) row.arrange();
+        const int keystrokesBefore = keystrokes->pasteCount;
+        paste([&] { return abortNow; });
+        EXPECT_EQ(panel->mapped, row.panelStays);
+        if (row.during) row.during();
+        advance(1000ms);
+        EXPECT_EQ(failures, 1);
+        EXPECT_EQ(completions, 0);
+        EXPECT_EQ(message(), row.message);
+        if (row.message != unavailable || row.panelStays) {
+            EXPECT_EQ(keystrokes->pasteCount, keystrokesBefore);
+        }
+    }
+}
+
+TEST_F(SidebarPasteTest, TheWaitEndsAfterTwentyStepsOfTwentyFiveMilliseconds) {
+    focusStaysWithUs();
+    paste();
+    advance(0ms);
+    advance(499ms);
+    EXPECT_EQ(failures, 0);
+    advance(1ms);
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(message(), focusFailed);
+}
+
+TEST_F(SidebarPasteTest, APasteDroppedWithTheManagerStillEndsInOnFailure) {
+    paste();
+    manager.reset();  // before its step ran
+    advance(0ms);
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(completions, 0);
+}

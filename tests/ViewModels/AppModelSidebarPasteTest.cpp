@@ -1,0 +1,230 @@
+#include "ViewModels/CopyBackFixture.h"
+
+#include "Services/Hotkeys/SidebarPasting.h"
+
+#include <gtest/gtest.h>
+
+using namespace kavra;
+using namespace kavra::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The sidebar's paste, recorded: the test plays its outcome.
+class RecordingSidebarPasting final : public SidebarPasting {
+public:
+    std::optional<RunningApplication> capturePasteDestination() const override { return destination; }
+    void pasteAndHide(SidebarPasteRequest request) override { requests.push_back(std::move(request)); }
+
+    std::optional<RunningApplication> destination;
+    std::vector<SidebarPasteRequest> requests;
+};
+
+class AppModelSidebarPasteTest : public CopyBackTest {
+protected:
+    AppModelSidebarPasteTest() {
+        SecurityModeManager::set(SecurityMode::plain);
+        AppModelOptions given = options();
+        given.pasteboard = pasteboard;
+        given.sidebarPasting = &pasting;
+        makeModel(std::move(given));
+        model->setSidebarPasteWriters({
+            .copyClip =
+                [this](AppModel::CopyClipRequest r) {
+                    writes.push_back({{r.item}, "whole", r.callbacks});
+                },
+            .copyClipAsPlainText =
+                [this](AppModel::CopyPlainTextRequest r) {
+                    writes.push_back({{r.item}, "plain", r.callbacks});
+                },
+            .copyMultipleClips =
+                [this](AppModel::CopyMultipleClipsRequest r) {
+                    writes.push_back({r.items, "joined", r.callbacks});
+                },
+        });
+        pasting.destination = RunningApplication{
+            .window = 0x400001, .pid = 4242, .bundleIdentifier = {}, .localizedName = {}, .iconPNGData = {}};
+    }
+
+    // Seeds `count` clips and shows them in the sidebar's list, newest first.
+    void showClips(int count) {
+        for (int i = 0; i < count; ++i) seedText(QStringLiteral("clip %1").arg(i));
+        ResultsController& results = model->sidebarResults();
+        results.setUnlocked(true);
+        results.setStore(model->store(), model->clipboardStoreGeneration());
+        results.performSearch();
+        ASSERT_TRUE(
+            runUntil([&] { return results.searchResults().size() == count && results.canActOnDisplayedResults(); }));
+    }
+    const ClipListItem& row(qsizetype index) const { return model->sidebarResults().searchResults().at(index); }
+    void pasteCursor(AppModel::SidebarPasteFormat format = AppModel::SidebarPasteFormat::original) {
+        model->sidebarPasteAtCursor(format);
+    }
+    ClipListItem stored(const ClipListItem& item) {
+        settle();
+        return onStore([&](ClipStoring& store) { return store.fetchEvent(item.id).value_or(ClipListItem{}); });
+    }
+
+    struct Write {
+        QList<ClipListItem> items;
+        QString kind;
+        AppModel::ClipboardWriteCallbacks callbacks;
+    };
+    RecordingSidebarPasting pasting;
+    std::vector<Write> writes;
+};
+
+}  // namespace
+
+TEST_F(AppModelSidebarPasteTest, PastesAreRefusedSilentlyWhileTheyCannotStart) {
+    struct Row {
+        const char* name;
+        std::function<void(AppModel&)> arrange;
+    };
+    const Row rows[] = {
+        {"locked", [](AppModel& m) { m.setUnlocked(false); }},
+        {"a sidebar paste in flight", [](AppModel& m) { m.setSidebarPasteOperation(QUuid::createUuid()); }},
+        {"a queue operation in flight", [](AppModel& m) { m.setQueueOperation(QUuid::createUuid()); }},
+        {"an invalidated selection", [](AppModel& m) { m.setSidebarSelectionInvalidated(true); }},
+        {"a list made for another query",
+         [](AppModel& m) { m.sidebarResults().setSearchQuery(QStringLiteral("not searched yet")); }},
+        {"no cursor row", [](AppModel& m) { m.setSidebarHasExplicitSelection(false); }},
+    };
+    showClips(2);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        model->setSidebarHasExplicitSelection(true);
+        r.arrange(*model);
+        clock->advance(1000ms);  // past the repeat guard
+        pasteCursor();
+        EXPECT_TRUE(writes.empty());
+        EXPECT_EQ(model->transientErrorMessageText(), QString());
+        // Undo for the next row.
+        model->setUnlocked(true);
+        model->setSidebarPasteOperation(std::nullopt);
+        model->setQueueOperation(std::nullopt);
+        model->setSidebarSelectionInvalidated(false);
+        model->sidebarResults().setSearchQuery(QString());
+        model->sidebarResults().performSearch();
+        ASSERT_TRUE(runUntil([&] { return model->sidebarResults().canActOnDisplayedResults(); }));
+    }
+}
+
+TEST_F(AppModelSidebarPasteTest, TheRepeatGuardKeepsPastesApartByMoreThanAThirdOfASecond) {
+    showClips(1);
+    model->setSidebarHasExplicitSelection(true);
+    pasteCursor();
+    ASSERT_EQ(writes.size(), 1u);
+    writes[0].callbacks.onWriteCancelled();  // that attempt ended
+    clock->advance(200ms);
+    pasteCursor();
+    EXPECT_EQ(writes.size(), 1u);
+    clock->advance(200ms);  // 0.4 s after the first
+    pasteCursor();
+    EXPECT_EQ(writes.size(), 2u);
+}
+
+TEST_F(AppModelSidebarPasteTest, TheCursorRowGoesWholeOrAsPlainTextThroughOneAttempt) {
+    showClips(3);
+    model->setSidebarHasExplicitSelection(true);
+    pasteCursor(AppModel::SidebarPasteFormat::plainText);
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].kind, QStringLiteral("plain"));
+    EXPECT_EQ(writes[0].items.first().id, row(0).id);
+    EXPECT_TRUE(model->isSidebarPasteInFlight());
+    EXPECT_FALSE(writes[0].callbacks.shouldAbortWrite());
+    writes[0].callbacks.onWriteCancelled();
+    EXPECT_FALSE(model->isSidebarPasteInFlight());
+
+    clock->advance(400ms);
+    pasteCursor();
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[1].kind, QStringLiteral("whole"));
+    writes[1].callbacks.onNothingToWrite();
+    EXPECT_EQ(model->transientErrorMessageText(), QStringLiteral("Nothing to paste for this item."));
+    EXPECT_FALSE(model->isSidebarPasteInFlight());
+}
+
+TEST_F(AppModelSidebarPasteTest, CopyEventsComeBeforeTheKeystrokeAndPasteEventsOnlyAfterIt) {
+    showClips(1);
+    const ClipListItem before = stored(row(0));
+    model->setSidebarHasExplicitSelection(true);
+    clock->advance(5000ms);
+    pasteCursor();
+    ASSERT_EQ(writes.size(), 1u);
+    writes[0].callbacks.completion();
+    ASSERT_EQ(pasting.requests.size(), 1u);
+    EXPECT_EQ(pasting.requests[0].destination, pasting.destination);
+    const ClipListItem copied = stored(before);
+    EXPECT_GT(copied.lastCopiedAt.value_or(0), before.lastCopiedAt.value_or(0));
+    EXPECT_FALSE(copied.lastPastedAt.has_value());
+
+    // The keystroke failed: the copy event stays, no paste event, idle again.
+    pasting.requests[0].onFailure();
+    EXPECT_FALSE(model->isSidebarPasteInFlight());
+    EXPECT_FALSE(stored(before).lastPastedAt.has_value());
+
+    clock->advance(400ms);
+    pasteCursor();
+    ASSERT_EQ(writes.size(), 2u);
+    writes[1].callbacks.completion();
+    ASSERT_EQ(pasting.requests.size(), 2u);
+    EXPECT_FALSE(pasting.requests[1].shouldAbort());
+    pasting.requests[1].completion();
+    EXPECT_TRUE(stored(before).lastPastedAt.has_value());
+    EXPECT_FALSE(model->isSidebarPasteInFlight());
+    clock->advance(10000ms);  // the timeout finds the attempt finished
+    EXPECT_EQ(model->transientErrorMessageText(), QString());
+}
+
+TEST_F(AppModelSidebarPasteTest, APreparationPastEightSecondsTimesOutAndItsLateWriteChangesNothing) {
+    showClips(1);
+    const ClipListItem before = stored(row(0));
+    model->setSidebarHasExplicitSelection(true);
+    pasteCursor();
+    ASSERT_EQ(writes.size(), 1u);
+    clock->advance(7999ms);
+    EXPECT_TRUE(model->isSidebarPasteInFlight());
+    clock->advance(1ms);
+    EXPECT_EQ(model->transientErrorMessageText(), QStringLiteral("Could not prepare clipboard content in time."));
+    EXPECT_FALSE(model->isSidebarPasteInFlight());
+    clock->advance(1000ms);  // at 9 s the write comes back
+    EXPECT_TRUE(writes[0].callbacks.shouldAbortWrite());
+    writes[0].callbacks.completion();
+    EXPECT_TRUE(pasting.requests.empty());
+    EXPECT_EQ(stored(before).lastCopiedAt, before.lastCopiedAt);
+}
+
+TEST_F(AppModelSidebarPasteTest, ALockWhilePreparingEndsTheAttemptSilently) {
+    showClips(1);
+    model->setSidebarHasExplicitSelection(true);
+    pasteCursor();
+    ASSERT_EQ(writes.size(), 1u);
+    model->setUnlocked(false);
+    EXPECT_FALSE(model->isSidebarPasteInFlight());
+    EXPECT_TRUE(writes[0].callbacks.shouldAbortWrite());
+    model->setUnlocked(true);
+    EXPECT_TRUE(writes[0].callbacks.shouldAbortWrite());  // its token is gone for good
+    writes[0].callbacks.completion();
+    EXPECT_TRUE(pasting.requests.empty());
+    clock->advance(9000ms);
+    EXPECT_EQ(model->transientErrorMessageText(), QString());
+}
+
+TEST_F(AppModelSidebarPasteTest, ALockedSensitiveClipAsksForTheUnlockAndIsNeverWritten) {
+    showClips(1);
+    const qint64 contentId = row(0).contentId;
+    onStore([&](ClipStoring& store) {
+        store.setContentSensitive(contentId, true);
+        return true;
+    });
+    ResultsController& results = model->sidebarResults();
+    results.performSearch();
+    ASSERT_TRUE(runUntil([&] { return !results.searchResults().isEmpty() && row(0).isSensitive; }));
+    model->setSensitiveRevealRequiresAuth(true);
+    model->setSidebarHasExplicitSelection(true);
+    pasteCursor();
+    EXPECT_TRUE(writes.empty());
+    EXPECT_FALSE(model->isSidebarPasteInFlight());
+    EXPECT_EQ(model->errorMessageText(), QStringLiteral("Authentication is not available on this device."));
+}
