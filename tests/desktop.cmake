@@ -45,7 +45,7 @@ foreach(source IN LISTS KAVRA_DESKTOP_TESTS)
   target_compile_definitions(${_target} PRIVATE KAVRA_APP_PATH="$<TARGET_FILE:kavra>")
   set(_environment "")
   # The sidebar's tests host the model and the sidebar's windows.
-  if(_name STREQUAL "SidebarTest")
+  if(_name STREQUAL "SidebarTest" OR _name STREQUAL "SidebarPasteTest")
     target_link_libraries(${_target} PRIVATE kavra_ui)
     target_compile_definitions(${_target} PRIVATE KAVRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     set(_environment "LSAN_OPTIONS=suppressions=${KAVRA_DESKTOP_DIR}/lsan-qtdbus.supp")
