@@ -101,6 +101,9 @@ struct AppModelOptions {
     // Where automatic pastes go through. None: SidebarManager::shared().
     // Must outlive the model.
     SidebarPasting* sidebarPasting = nullptr;
+    // The installed and running applications both lists suggest. None:
+    // InstalledAppSuggestionProvider::shared().
+    std::shared_ptr<InstalledAppSuggestionProvider> appSuggestionProvider;
 };
 
 // The one application model of the process: the state behind every window,

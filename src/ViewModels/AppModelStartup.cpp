@@ -125,9 +125,12 @@ AppModel::AppModel(AppModelOptions options, QObject* parent)
     loadPreferences();
 
     // The lists debounce and delay on the model's clock, so tests drive both on one virtual clock.
-    mainResults_ = std::make_unique<ResultsController>(30, 120, ResultsControllerOptions{.timerSource = timerSource_});
-    sidebarResults_ =
-        std::make_unique<ResultsController>(30, 120, ResultsControllerOptions{.timerSource = timerSource_});
+    mainResults_ = std::make_unique<ResultsController>(
+        30, 120,
+        ResultsControllerOptions{.timerSource = timerSource_, .appSuggestionProvider = options.appSuggestionProvider});
+    sidebarResults_ = std::make_unique<ResultsController>(
+        30, 120,
+        ResultsControllerOptions{.timerSource = timerSource_, .appSuggestionProvider = options.appSuggestionProvider});
     mainResults_->setSearchMode(searchExperienceMode_);
     sidebarResults_->setSearchMode(searchExperienceMode_);
 

@@ -24,13 +24,12 @@ HistoryNavigation::Source HistoryNavigation::sourceFor(ResultsController& result
         .isShowingContext = [&results] { return results.isShowingContext(); },
         .contextSessionToken = [&results] { return results.contextSessionToken(); },
         .contextScrollTargetId = [&results] { return results.contextScrollTargetId(); },
-        // The history around a clip, its scroll target and the application
-        // suggestion keys come with the controller's context and suggestion
-        // operations; until then these do nothing.
+        // The history around a clip and its scroll target come with the
+        // controller's context operations; until then these do nothing.
         .clearContextScrollTarget = {},
         .exitContextHistory = {},
-        .acceptSelectedAppSuggestion = {},
-        .moveAppSuggestionSelection = {},
+        .acceptSelectedAppSuggestion = [&results] { return results.acceptSelectedAppSuggestion(); },
+        .moveAppSuggestionSelection = [&results](int delta) { return results.moveAppSuggestionSelection(delta); },
         .loadMoreIfNeeded = [&results](const ClipListItem& item) { results.loadMoreIfNeeded(item); },
         .isUnlocked = [&model] { return model.isUnlocked(); },
         // The model's event-details read comes with the clip details work;

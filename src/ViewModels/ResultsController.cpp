@@ -4,6 +4,7 @@
 #include "ViewModels/ResultsController.h"
 
 #include "Services/Search/ClipSearchSnippet.h"
+#include "Services/System/InstalledAppSuggestionProvider.h"
 
 #include <QLoggingCategory>
 
@@ -22,6 +23,8 @@ ResultsController::ResultsController(int pageSize, int initialSearchLimit, Resul
       initialSearchLimit_(initialSearchLimit),
       timers_(options.timerSource ? std::move(options.timerSource) : TimerSource::system()),
       runners_(options.runners ? std::move(options.runners) : std::make_shared<StoreWorkRunners>()),
+      appSuggestionProvider_(options.appSuggestionProvider ? std::move(options.appSuggestionProvider)
+                                                           : InstalledAppSuggestionProvider::shared()),
       pagination_(pageSize, initialSearchLimit) {
     configureSearchDebounce();
 }
@@ -192,10 +195,6 @@ void ResultsController::setDedupeAdjacentEnabled(bool enabled) {
         emit searchResultsChanged();
     }
     refreshDerivedFlags();
-}
-
-void ResultsController::refreshAppSuggestions() {
-    // Filled in with the application suggestions of the "@" filter.
 }
 
 }  // namespace kavra

@@ -2,6 +2,7 @@
 
 #include "Models/ClipModels.h"
 #include "Platform/TimerSource.h"
+#include "Services/Search/RichSearchSyntax.h"
 #include "Services/Storage/ClipStoreError.h"
 #include "Services/Storage/ClipStoring.h"
 #include "ViewModels/PaginationState.h"
@@ -20,6 +21,8 @@
 #include <tuple>
 
 namespace kavra {
+
+class InstalledAppSuggestionProvider;
 
 // Whether releasing a list's transient results also clears its query.
 enum class QueryReset { keep, clear };
@@ -40,6 +43,8 @@ struct ContextHistoryRequest {
 struct ResultsControllerOptions {
     std::shared_ptr<TimerSource> timerSource = nullptr;   // debounces and delays
     std::shared_ptr<StoreWorkRunners> runners = nullptr;  // none: a pool of the controller's own
+    // Installed and running applications. None: InstalledAppSuggestionProvider::shared().
+    std::shared_ptr<InstalledAppSuggestionProvider> appSuggestionProvider = nullptr;
 };
 
 // The model behind one result list (the main window's or the sidebar's): the
@@ -213,8 +218,33 @@ public:
     // on screen stay. The owner reports it to the user.
     std::function<void(const ClipStoreError&)> onStoreReadFailed;
 
-    // Application suggestions for an "@" term; filled in by their own work.
+    // --- Application suggestions (ResultsControllerSuggestions.cpp) ---
+    // The list under the field shows exactly while the mode is rich and the
+    // query ends in an "@" term still being typed.
+    bool isShowingAppSuggestionList() const;
+    // The list to show: none without the list; else the published
+    // suggestions, or the built-in matches while none are published.
+    QList<SearchAppSuggestion> displayedAppSuggestions() const;
+    // The arrow keys (delta -1 or +1): moves the highlight, wrapping. True
+    // when the list took the key (also when it is empty, changing nothing).
+    bool moveAppSuggestionSelection(int delta);
+    // A click: highlights the entry and completes the term with it. Nothing
+    // for an index outside the displayed list.
+    void selectAppSuggestion(qsizetype index);
+    // Return in the field: completes the term with the highlighted entry
+    // (clamped into the list). True when the list took the key (also when it
+    // is empty, changing nothing); false without an "@" term or in plain mode.
+    bool acceptSelectedAppSuggestion();
+    // Cancels the refresh in flight; publishes the built-in matches at once,
+    // then (unless the query, the mode or the term changed meanwhile) the
+    // recorded applications merged with the installed and running ones.
+    // Without an "@" term in rich mode: empties the list.
     void refreshAppSuggestions();
+    // The first `limit` distinct entries of primary, then secondary, by
+    // InstalledAppSuggestionProvider::suggestionKey, each in its own spelling.
+    // Pure.
+    static QList<SearchAppSuggestion> mergeAppSuggestions(const QList<SearchAppSuggestion>& primary,
+                                                          const QList<SearchAppSuggestion>& secondary, int limit);
 
     // --- History around a clip (ResultsControllerContext.cpp) ---
     // Looks the event up off the main thread and opens the history around
@@ -316,6 +346,13 @@ private:
     bool isCurrentQueryTooShort() const;
     void refreshDerivedFlags();
 
+    // Application suggestions (ResultsControllerSuggestions.cpp).
+    struct AppSuggestionJoin;
+    void finishAppSuggestionRefresh(const StoreTaskHandle& task, const QString& capturedQuery,
+                                    const std::shared_ptr<AppSuggestionJoin>& join);
+    void publishAppSuggestions(QList<SearchAppSuggestion> list);
+    void applyAppSuggestion(const SearchAppSuggestion& suggestion, const RichSearchActiveAppToken& activeToken);
+
     // Publishing helpers: assign, signal when changed, then re-derive.
     template <typename T>
     void publish(T& field, const T& value, void (ResultsController::*changed)()) {
@@ -350,6 +387,7 @@ private:
     const int initialSearchLimit_;
     const std::shared_ptr<TimerSource> timers_;
     const std::shared_ptr<StoreWorkRunners> runners_;
+    const std::shared_ptr<InstalledAppSuggestionProvider> appSuggestionProvider_;
 
     // The fields, in the order of their description.
     SearchConfiguration displayedConfiguration_;

@@ -2,7 +2,6 @@
 
 #include "Application/LanguageManager.h"
 #include "Platform/SystemAppearance.h"
-#include "Services/Search/RichSearchSyntax.h"
 #include "ViewModels/AppModel.h"
 #include "Views/ClipboardContentView.h"
 #include "Views/Components/ModePickerView.h"
@@ -263,11 +262,12 @@ QWidget* ContentView::buildMainContent() {
             .loadingIndicatorIdentifier = QStringLiteral("SearchFieldLoadingIndicator"),
             .onSubmit =
                 [this] {
+                    if (mainResults_.acceptSelectedAppSuggestion()) return;
                     // With a query, Return in the field only searches.
                     if (isSearchFieldFocused() && !mainResults_.searchQuery().isEmpty()) return;
                     previewSelected();
                 },
-            .onSelectSuggestion = [this](int index) { mainResults_.setSelectedAppSuggestionIndex(index); },
+            .onSelectSuggestion = [this](int index) { mainResults_.selectAppSuggestion(index); },
             .onModeSelection = [this](SearchExperienceMode mode) { model_.requestSearchModeChangeFromUI(mode); },
             .uiTestMode = std::nullopt,
         },
@@ -315,9 +315,8 @@ void ContentView::updateSearchRow() {
     const SearchLoadState state = mainResults_.searchState();
     searchField_->setLoading(state == SearchLoadState::loadingFirstBatch ||
                              state == SearchLoadState::showingPartialResults);
-    const bool suggesting = mainResults_.searchMode() == SearchExperienceMode::rich &&
-                            activeRichAppToken(mainResults_.searchQuery()).has_value();
-    searchField_->setSuggestions(mainResults_.appSuggestions(), suggesting, mainResults_.selectedAppSuggestionIndex());
+    searchField_->setSuggestions(mainResults_.displayedAppSuggestions(), mainResults_.isShowingAppSuggestionList(),
+                                 mainResults_.selectedAppSuggestionIndex());
     filterBar_->setVisible(!mainResults_.isShowingContext());
     filterBar_->refresh();
     updateEmptyState();

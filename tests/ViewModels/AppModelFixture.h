@@ -19,6 +19,7 @@
 #include "Services/Hotkeys/SidebarHotkeyManager.h"
 #include "Services/Security/EncryptionManager.h"
 #include "Services/Storage/ClipStore.h"
+#include "Services/System/InstalledAppSuggestionProvider.h"
 #include "ViewModels/ResultsTestSupport.h"
 #include "Services/Storage/StoreThreadGuard.h"
 #include "ViewModels/AppModel.h"
@@ -141,6 +142,7 @@ protected:
         options.fileRevealer = revealer;
         options.isMainWindowVisible = [this] { return mainWindowVisible; };
         options.arguments = QStringList{QStringLiteral("kavra")};
+        options.appSuggestionProvider = appSuggestions;
         return options;
     }
 
@@ -185,6 +187,12 @@ protected:
     FakeWorkspace workspace;
     // Fast enough that a copy is taken in within a test's wait.
     ClipboardMonitor::Timing monitorTiming{.interval = std::chrono::milliseconds(5)};
+    // No installed application; the running ones are the fake workspace's.
+    std::shared_ptr<InstalledAppSuggestionProvider> appSuggestions =
+        std::make_shared<InstalledAppSuggestionProvider>(InstalledAppSuggestionProvider::Options{
+            .roots = QStringList{root.filePath(QStringLiteral("applications"))},
+            .runningApplications = [this] { return workspace.runningApplications(); },
+            .clock = clock});
     bool mainWindowVisible = false;
     int storesOpened = 0;
     int monitorsMade = 0;

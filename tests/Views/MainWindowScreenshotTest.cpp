@@ -34,7 +34,7 @@ protected:
                         std::make_shared<PlainEncryptionManager>());
         qint64 at = 1'767'225'600'000;  // 2026-01-01 UTC
         for (const auto& [name, bundle] :
-             {std::pair{"Terminal", "org.example.terminal"}, std::pair{"Text Editor", "org.example.texteditor"},
+             {std::pair{"Terminal", "org.gnome.Terminal"}, std::pair{"Text Editor", "org.gnome.TextEditor"},
               std::pair{"Telegram", "org.example.telegram"}})
             store.recordCopy(
                 RecordCopyRequest{.appBundle = QString::fromUtf8(bundle),
@@ -109,13 +109,9 @@ protected:
              model->setSearchExperienceMode(SearchExperienceMode::rich);
              model->mainResults().setSearchQuery(QStringLiteral("\"release notes\" and @Te"));
              waitForIdleList();
-             // The results controller does not publish suggestions of its own
-             // yet; these are the ones the seeded history would give.
-             content().searchField()->setSuggestions(
-                 {{.appName = QStringLiteral("Terminal"), .appBundle = QStringLiteral("org.example.terminal")},
-                  {.appName = QStringLiteral("Text Editor"), .appBundle = QStringLiteral("org.example.texteditor")},
-                  {.appName = QStringLiteral("Telegram"), .appBundle = QStringLiteral("org.example.telegram")}},
-                 true, 0);
+             // The recorded applications, merged with the built-in ones of the
+             // same name and id.
+             waitUntil([this] { return model->mainResults().appSuggestions().size() == 3; });
              content().setFocus();  // the query is coloured while the field has no focus
              settle();
          }},

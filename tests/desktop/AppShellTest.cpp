@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcessEnvironment>
+#include <QSize>
 
 #include <signal.h>
 #include <algorithm>
@@ -94,6 +95,31 @@ TEST_F(AppShellTest, WithoutATrayClosingTheLastMainWindowQuits) {
     ASSERT_TRUE(launch(app));
     ASSERT_TRUE(waitUntil([] { return activeWindowName() == kTitle.toUtf8(); }, 5000ms));
     run({QStringLiteral("key"), QStringLiteral("alt+F4")});  // openbox closes the active window
+    EXPECT_EQ(app.wait(10000ms), 0);
+}
+
+TEST_F(AppShellTest, TheMainWindowCannotBeShrunkBelowItsMinimum) {
+    ChildProcess app;
+    ASSERT_TRUE(launch(app));
+    const QString id = QString::fromUtf8(mainWindowId());
+    ASSERT_FALSE(id.isEmpty());
+    // The window manager honours the size hints, so the request is clamped.
+    run({QStringLiteral("windowsize"), id, QStringLiteral("400"), QStringLiteral("300")});
+    QSize size;
+    const auto readSize = [&] {
+        const QByteArray geometry = run({QStringLiteral("getwindowgeometry"), id});
+        const qsizetype at = geometry.indexOf("Geometry: ");
+        if (at < 0) return false;
+        const QList<QByteArray> parts = geometry.mid(at + 10).split('\n').value(0).split('x');
+        size = QSize(parts.value(0).toInt(), parts.value(1).toInt());
+        return size.isValid();
+    };
+    ASSERT_TRUE(waitUntil(readSize, 5000ms));
+    waitUntil([] { return false; }, 300ms);
+    ASSERT_TRUE(readSize());
+    EXPECT_GE(size.width(), 960);
+    EXPECT_GE(size.height(), 720);
+    ::kill(app.pid(), SIGTERM);
     EXPECT_EQ(app.wait(10000ms), 0);
 }
 

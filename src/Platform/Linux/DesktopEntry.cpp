@@ -5,6 +5,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSet>
 
 namespace kavra {
@@ -23,6 +24,8 @@ QString DesktopEntry::nameForLocale(const QString& locale) const {
     if (const auto it = localizedNames.constFind(language); it != localizedNames.constEnd()) return *it;
     return name;
 }
+
+QString DesktopEntry::displayName() const { return nameForLocale(QLocale().name()); }
 
 std::optional<DesktopEntry> DesktopEntry::read(const QString& path, const QString& id) {
     QFile file(path);
@@ -51,10 +54,33 @@ std::optional<DesktopEntry> DesktopEntry::read(const QString& path, const QStrin
             entry.icon = value;
         } else if (key == QLatin1String("StartupWMClass")) {
             entry.startupWMClass = value;
+        } else if (key == QLatin1String("Type")) {
+            entry.type = value;
+        } else if (key == QLatin1String("Hidden")) {
+            entry.hidden = value == QLatin1String("true");
+        } else if (key == QLatin1String("NoDisplay")) {
+            entry.noDisplay = value == QLatin1String("true");
         }
     }
     if (!sawMainGroup) return std::nullopt;
     return entry;
+}
+
+void forEachDesktopEntryFile(const QString& root,
+                             const std::function<DesktopEntryWalk(const DesktopEntryFile&)>& visit) {
+    if (!QFileInfo(root).isDir()) return;
+    const QDir base(root);
+    // Without QDir::Hidden hidden names are skipped at every depth, and
+    // without FollowSymlinks linked folders are not entered.
+    QDirIterator it(root, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        // The id is the path below the folder with "/" as "-", per the desktop-entry rules.
+        QString id = base.relativeFilePath(path);
+        id.chop(8);
+        id.replace(u'/', u'-');
+        if (visit(DesktopEntryFile{.id = std::move(id), .path = path}) == DesktopEntryWalk::stop) return;
+    }
 }
 
 DesktopEntryIndex::DesktopEntryIndex(QStringList dataDirs)
@@ -73,19 +99,14 @@ void DesktopEntryIndex::refresh() {
         const QString root = QDir(dataDir).filePath(QStringLiteral("applications"));
         if (!QFileInfo(root).isDir()) continue;
         folders.append(root);
-        QDirIterator it(root, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            // The id is the path below the folder with "/" as "-", per the desktop-entry rules.
-            QString id = QDir(root).relativeFilePath(path);
-            id.chop(8);
-            id.replace(u'/', u'-');
-            if (ids.contains(id)) continue;
-            if (auto entry = DesktopEntry::read(path, id)) {
-                ids.insert(id);
+        forEachDesktopEntryFile(root, [&](const DesktopEntryFile& file) {
+            if (ids.contains(file.id)) return DesktopEntryWalk::proceed;
+            if (auto entry = DesktopEntry::read(file.path, file.id)) {
+                ids.insert(file.id);
                 found.append(std::move(*entry));
             }
-        }
+            return DesktopEntryWalk::proceed;
+        });
     }
     if (!watcher_->directories().isEmpty()) watcher_->removePaths(watcher_->directories());
     if (!folders.isEmpty()) watcher_->addPaths(folders);

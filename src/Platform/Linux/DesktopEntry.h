@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,14 +22,36 @@ struct DesktopEntry {
     QHash<QString, QString> localizedNames;  // "Name[de]" → under "de"
     QString icon;                            // "Icon"
     QString startupWMClass;                  // "StartupWMClass"
+    QString type;                            // "Type", e.g. "Application" or "Link"
+    bool hidden = false;                     // "Hidden=true": the entry counts as deleted
+    bool noDisplay = false;                  // "NoDisplay=true": not shown in menus
 
     // "Name[<locale>]" for the locale's full name, then its language, else "Name".
     QString nameForLocale(const QString& locale) const;
+    // The application's name as this process shows it: nameForLocale of the
+    // default QLocale. The workspace and the application scanner both name
+    // an application by it, so the two agree.
+    QString displayName() const;
 
     // Reads one entry file; none when it is missing, too large or has no
     // "[Desktop Entry]" group. `id` is the caller's. Any thread.
     static std::optional<DesktopEntry> read(const QString& path, const QString& id);
 };
+
+// One "*.desktop" file below an applications folder.
+struct DesktopEntryFile {
+    QString id;  // the path below the folder without ".desktop", "/" as "-"
+    QString path;
+};
+
+enum class DesktopEntryWalk { proceed, stop };
+
+// Calls `visit` for each "*.desktop" file under `root` at any depth, in the
+// file system's order; hidden files and folders are skipped and links to
+// folders are not followed, so a link loop ends. `visit` returns stop to end
+// the walk. Nothing for a root that is not a folder. Any thread.
+void forEachDesktopEntryFile(const QString& root,
+                             const std::function<DesktopEntryWalk(const DesktopEntryFile&)>& visit);
 
 // Every desktop entry of the applications folders, indexed once and read
 // again when a folder changes. Earlier folders win for an id. Created on the

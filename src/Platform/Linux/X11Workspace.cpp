@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QLocale>
 #include <QLoggingCategory>
 #include <QSet>
 #include <QSocketNotifier>
@@ -182,7 +181,7 @@ std::optional<RunningApplication> X11Workspace::applicationForWindow(std::uint32
         if (!entry) entry = entries_->entryForIdIgnoringCase(instance);
         app.bundleIdentifier = entry ? entry->id : windowClass;
     }
-    const QString entryName = entry ? entry->nameForLocale(QLocale().name()) : QString();
+    const QString entryName = entry ? entry->displayName() : QString();
     app.localizedName = entryName.isEmpty() ? windowClass : entryName;
 
     if (entry && icons_) app.iconPNGData = icons_->iconPNGData(entry->id, iconSize);
