@@ -24,18 +24,19 @@ HistoryNavigation::Source HistoryNavigation::sourceFor(ResultsController& result
         .isShowingContext = [&results] { return results.isShowingContext(); },
         .contextSessionToken = [&results] { return results.contextSessionToken(); },
         .contextScrollTargetId = [&results] { return results.contextScrollTargetId(); },
-        // The history around a clip, its scroll target and the application
-        // suggestion keys come with the controller's context and suggestion
+        .clearContextScrollTarget = [&results] { results.clearContextScrollTarget(); },
+        .exitContextHistory = [&results] { results.exitContextHistory(); },
+        // The application suggestion keys come with the suggestion
         // operations; until then these do nothing.
-        .clearContextScrollTarget = {},
-        .exitContextHistory = {},
         .acceptSelectedAppSuggestion = {},
         .moveAppSuggestionSelection = {},
         .loadMoreIfNeeded = [&results](const ClipListItem& item) { results.loadMoreIfNeeded(item); },
         .isUnlocked = [&model] { return model.isUnlocked(); },
-        // The model's event-details read comes with the clip details work;
-        // until then the preview keeps the row's item.
-        .fetchEventDetails = {},
+        .fetchEventDetails =
+            [&model](qint64 eventId, std::function<void(std::optional<ClipListItem>)> done) {
+                model.fetchEventDetails({.eventId = eventId, .useCache = AppModel::DetailsCacheUse::allowed},
+                                        std::move(done));
+            },
     };
 }
 
