@@ -45,31 +45,63 @@ ClipRowConfiguration ClipRowFactory::standardConfiguration(const ClipListItem& i
 ClipRowActions ClipRowFactory::standardActions(const ClipListItem& item, ResultsController& results, AppModel& model,
                                                RowCallbacks callbacks) {
     QPointer<AppModel> modelRef(&model);
-    Q_UNUSED(results);
+    QPointer<ResultsController> resultsRef(&results);
+    std::function<void()> showHistory;
+    if (!results.isShowingContext()) {
+        showHistory = [resultsRef, eventId = item.id] {
+            if (resultsRef)
+                resultsRef->showHistoryAroundEvent(
+                    {.eventId = eventId, .limitBefore = 60, .limitAfter = 60, .scroll = ContextScroll::toCenter});
+        };
+    }
     return ClipRowActions{
         .onDelete = std::move(callbacks.onDelete),
-        // Copy-back, the sensitive unlock, the history around a clip, the
-        // details read and the thumbnail backfill are model operations still
-        // to come; until they land these rows offer the buttons and do nothing.
-        .onCopy = [] {},
+        // A row copy plays no sound, is not captured again and records one
+        // copy event once written.
+        .onCopy =
+            [modelRef, item] {
+                if (!modelRef) return;
+                modelRef->copyClip({.item = item,
+                                    .sound = AppModel::CopySound::silent,
+                                    .capture = AppModel::WriteCapture::suppressed,
+                                    .callbacks = {.completion = [modelRef, item] {
+                                        if (modelRef) modelRef->recordCopyEventForExistingClip(item);
+                                    }}});
+            },
         .onAddToQueue =
             [modelRef, item] {
                 if (modelRef) modelRef->addToPasteQueue({item});
             },
         .onPreview = std::move(callbacks.onPreview),
-        .onShowHistory = [] {},
+        .onShowHistory = std::move(showHistory),
         .onRevealInFinder =
             [modelRef, item] {
                 if (modelRef) modelRef->revealClipFile(item);
             },
         .onSelect = std::move(callbacks.onSelect),
-        .onRequestSensitiveUnlock = [] {},
-        // The controller's blink request is published read-only; consuming
-        // it comes with the history around a clip.
-        .onConsumeBlinkHighlight = [] {},
-        .hydrateItem = {},
-        .backfillImageThumbnail = {},
-        .itemProviderForDrag = {},
+        .onRequestSensitiveUnlock =
+            [modelRef] {
+                if (modelRef) modelRef->unlockSensitiveContentAccess();
+            },
+        .onConsumeBlinkHighlight =
+            [resultsRef, eventId = item.id] {
+                if (resultsRef) resultsRef->consumeHighlightBlink(eventId);
+            },
+        .hydrateItem =
+            [modelRef](qint64 eventId, std::function<void(std::optional<ClipListItem>)> done) {
+                if (!modelRef) return done(std::nullopt);
+                modelRef->fetchEventDetails({.eventId = eventId, .useCache = AppModel::DetailsCacheUse::allowed},
+                                            std::move(done));
+            },
+        .backfillImageThumbnail =
+            [modelRef](const ClipListItem& shown, std::function<void(std::optional<QUrl>)> done) {
+                if (!modelRef) return done(std::nullopt);
+                modelRef->backfillImageThumbnail(shown, std::move(done));
+            },
+        .itemProviderForDrag = [modelRef](const ClipListItem& shown) -> QMimeData* {
+            if (!modelRef) return nullptr;
+            return modelRef->itemProviderForDrag(shown);
+        },
     };
 }
 

@@ -24,17 +24,17 @@ HistoryNavigation::Source HistoryNavigation::sourceFor(ResultsController& result
         .isShowingContext = [&results] { return results.isShowingContext(); },
         .contextSessionToken = [&results] { return results.contextSessionToken(); },
         .contextScrollTargetId = [&results] { return results.contextScrollTargetId(); },
-        // The history around a clip and its scroll target come with the
-        // controller's context operations; until then these do nothing.
-        .clearContextScrollTarget = {},
-        .exitContextHistory = {},
+        .clearContextScrollTarget = [&results] { results.clearContextScrollTarget(); },
+        .exitContextHistory = [&results] { results.exitContextHistory(); },
         .acceptSelectedAppSuggestion = [&results] { return results.acceptSelectedAppSuggestion(); },
         .moveAppSuggestionSelection = [&results](int delta) { return results.moveAppSuggestionSelection(delta); },
         .loadMoreIfNeeded = [&results](const ClipListItem& item) { results.loadMoreIfNeeded(item); },
         .isUnlocked = [&model] { return model.isUnlocked(); },
-        // The model's event-details read comes with the clip details work;
-        // until then the preview keeps the row's item.
-        .fetchEventDetails = {},
+        .fetchEventDetails =
+            [&model](qint64 eventId, std::function<void(std::optional<ClipListItem>)> done) {
+                model.fetchEventDetails({.eventId = eventId, .useCache = AppModel::DetailsCacheUse::allowed},
+                                        std::move(done));
+            },
     };
 }
 

@@ -1,8 +1,8 @@
 // Deleting a clip, its details, the look-ups for the views and the thumbnail
 // backfill, on a real plain store behind a gate that counts and holds calls.
 #include "ViewModels/CopyBackFixture.h"
+#include "support/ImageBytes.h"
 
-#include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
 
@@ -15,16 +15,6 @@ QList<qint64> contentIdsOf(const QList<ClipListItem>& rows) {
     QList<qint64> ids;
     for (const ClipListItem& row : rows) ids.append(row.contentId);
     return ids;
-}
-
-QByteArray pngOf(QColor colour) {
-    QImage image(6, 4, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
 }
 
 class AppModelClipDetailsTest : public CopyBackTest {
@@ -224,7 +214,7 @@ TEST_F(AppModelClipDetailsTest, DetailsComeFromTheCacheUnlessBypassedAndOnlyMatc
 TEST_F(AppModelClipDetailsTest, ReadsAreEmptyWhenTheStoreMovedOnAndSkipTheStoreWhileLocked) {
     makeGatedModel();
     const ClipListItem text = seedText(QStringLiteral("some text"));
-    const ClipListItem image = seed({.kind = ClipKind::imageOnly, .imageData = pngOf(Qt::red), .createdAt = 7});
+    const ClipListItem image = seed({.kind = ClipKind::imageOnly, .imageData = solidPng(Qt::red), .createdAt = 7});
     struct Read {
         const char* name;
         const char* storeCall;
@@ -364,7 +354,7 @@ TEST_F(AppModelClipDetailsTest, LookUpsPassTheirLimitsAndAskForAtLeastOneApplica
 
 TEST_F(AppModelClipDetailsTest, AThumbnailIsReturnedAsKnownOrMadeAgainWhenDeleted) {
     makeGatedModel();
-    const ClipListItem image = seed({.kind = ClipKind::imageOnly, .imageData = pngOf(Qt::blue), .createdAt = 3});
+    const ClipListItem image = seed({.kind = ClipKind::imageOnly, .imageData = solidPng(Qt::blue), .createdAt = 3});
     const ClipListItem text = seedText(QStringLiteral("no picture"));
     ASSERT_TRUE(image.imageThumbnailURL);
     const auto thumbnail = [&](const ClipListItem& item) {

@@ -2,8 +2,8 @@
 // store behind a gate that counts its reads.
 #include "ViewModels/ClipDragMimeData.h"
 #include "ViewModels/CopyBackFixture.h"
+#include "support/ImageBytes.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QMimeData>
 
@@ -19,14 +19,6 @@ QImage pattern() {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qRgb(30 * x, 40 * y, 200));
     return image;
-}
-
-QByteArray pngOf(const QImage& image) {
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
 }
 
 QImage decoded(const QByteArray& bytes) { return QImage::fromData(bytes).convertToFormat(QImage::Format_RGB32); }
@@ -130,7 +122,7 @@ TEST_P(AppModelDragTest, TextAndFileClipsOfferOneUrlOrTheirTextResolvedFromTheSt
 TEST_P(AppModelDragTest, AnImageIsConvertedOffTheMainThreadFromTheStoredFileOrThePreview) {
     makeDragModel();
     const QImage stored = pattern();
-    ClipListItem row = seed({.kind = ClipKind::imageOnly, .imageData = pngOf(stored), .createdAt = 9});
+    ClipListItem row = seed({.kind = ClipKind::imageOnly, .imageData = encodedImage(stored), .createdAt = 9});
     ASSERT_TRUE(row.imageURL);
     row.isFullyHydrated = false;
     const int reads = gated->calls("fetchEvent");

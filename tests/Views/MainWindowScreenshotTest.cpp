@@ -126,6 +126,17 @@ protected:
              list.rowStates().setHovering(list.listModel().item(0).id, true);
              settle();
          }},
+        {"history-around-a-clip",
+         [this] {
+             seedRowsOfEachKind();
+             ResultsController& results = model->mainResults();
+             results.refreshRecentResults();
+             waitForIdleList();
+             // One row on each side, so that the list leaves the window's corner free.
+             results.showHistoryAround(results.results().at(2), 1, 1, ContextScroll::toCenter);
+             waitUntil([&] { return results.isShowingContext() && !results.isShowingStaleSearchResults(); });
+             settle();
+         }},
         {"search-snippets",
          [this] {
              seedRowsOfEachKind();

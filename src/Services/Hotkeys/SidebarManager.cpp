@@ -429,14 +429,4 @@ void SidebarManager::handleLockChange() {
     if (captureState_ == SidebarKeyCaptureState::grab && isVisible() && keyboardActive_) installLocalKeyMonitor(true);
 }
 
-// --- Drag and auto-hide ---
-
-void SidebarManager::beginSidebarDrag() {}
-
-void SidebarManager::updateSidebarDrag(double) {}
-
-void SidebarManager::endSidebarDrag(double) {}
-
-void SidebarManager::handleAutoHideModeChanged() {}
-
 }  // namespace kavra

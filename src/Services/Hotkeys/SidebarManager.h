@@ -206,17 +206,6 @@ public:
     // Places a visible panel again on its screen.
     void repositionSidebarIfVisible();
 
-    // --- Drag and auto-hide ---
-    // The drag handle moves the panel sideways: the start, every horizontal
-    // translation in pixels from the press, and the release. Ignored while
-    // the panel is hidden.
-    void beginSidebarDrag();
-    void updateSidebarDrag(double translationX);
-    void endSidebarDrag(double translationX);
-    // The "sidebarAutoHide" preference changed: re-applies the keyboard
-    // capture while the panel is visible.
-    void handleAutoHideModeChanged();
-
 signals:
     void keyboardActiveChanged(bool active);
 

@@ -54,8 +54,7 @@ HistoryContentArea::HistoryContentArea(AppModel& model, ResultsController& resul
                 [this](const ClipListItem& item, int row) {
                     return ClipRowFactory::standardActions(
                         item, results_, model_,
-                        {// Deleting a clip is a model operation still to come.
-                         .onDelete = [] {},
+                        {.onDelete = [this, item] { model_.deleteClip(item); },
                          .onSelect = [this, row](ClickModifiers modifiers) { navigation_->selectRow(row, modifiers); },
                          .onPreview = [this, item] { navigation_->presentPreview(item); }});
                 },
@@ -77,8 +76,7 @@ HistoryContentArea::HistoryContentArea(AppModel& model, ResultsController& resul
     auto* back = new QPushButton(localized(QStringLiteral("Back to results")), banner_);
     back->setObjectName(QStringLiteral("ExitContextButton"));
     back->setCursor(Qt::PointingHandCursor);
-    // Leaving the history around a clip comes with the controller's context operations.
-    connect(back, &QPushButton::clicked, this, [] {});
+    connect(back, &QPushButton::clicked, this, [this] { results_.exitContextHistory(); });
     bannerLayout->addWidget(back);
 
     // Short-query notice.
