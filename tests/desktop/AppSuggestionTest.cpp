@@ -36,7 +36,7 @@ TEST(AppSuggestionTest, ARunningWindowAndItsEntryGiveTheSameNameAndId) {
     ASSERT_TRUE(ready && ready->startsWith("ready "));
     const std::uint32_t id = ready->mid(6).toUInt();
 
-    X11Workspace workspace(std::make_shared<DesktopEntryIndex>(QStringList{test::desktop().dataHome()}));
+    X11Workspace workspace(std::make_shared<DesktopEntryIndex>(QStringList{test::desktop().dataHome()}), nullptr);
     ASSERT_TRUE(workspace.isAvailable());
     std::optional<RunningApplication> runningApp;
     ASSERT_TRUE(test::waitUntil([&] {
