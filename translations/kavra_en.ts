@@ -595,12 +595,16 @@ Data stored as plain text.</translation>
     <message>
         <source>Delete failed: %@</source>
         <translation>Delete failed: %@</translation>
+    </message>
+    <message>
         <source>This queued clip is no longer in history. Remove it to continue.</source>
         <translation>This queued clip is no longer in history. Remove it to continue.</translation>
     </message>
     <message>
         <source>Nothing to paste for this item.</source>
         <translation>Nothing to paste for this item.</translation>
+    </message>
+    <message>
         <source>Could not focus the destination app. Your clipboard is ready to paste with Ctrl+V.</source>
         <translation>Could not focus the destination app. Your clipboard is ready to paste with Ctrl+V.</translation>
     </message>
@@ -763,8 +767,6 @@ Data stored as plain text.</translation>
     <message>
         <source>No clips yet</source>
         <translation>No clips yet</translation>
-        <source>Nothing to paste for this item.</source>
-        <translation>Nothing to paste for this item.</translation>
     </message>
 </context>
 </TS>

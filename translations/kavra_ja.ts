@@ -595,12 +595,16 @@ Data stored as plain text.</source>
     <message>
         <source>Delete failed: %@</source>
         <translation>削除できませんでした: %@</translation>
+    </message>
+    <message>
         <source>This queued clip is no longer in history. Remove it to continue.</source>
         <translation>このキューのクリップは履歴にありません。削除してから続けてください。</translation>
     </message>
     <message>
         <source>Nothing to paste for this item.</source>
         <translation>この項目にはペーストする内容がありません。</translation>
+    </message>
+    <message>
         <source>Could not focus the destination app. Your clipboard is ready to paste with Ctrl+V.</source>
         <translation>貼り付け先のアプリを前面にできませんでした。クリップボードの準備ができているので Ctrl+V でペーストしてください。</translation>
     </message>
@@ -763,8 +767,6 @@ Data stored as plain text.</source>
     <message>
         <source>No clips yet</source>
         <translation>クリップはまだありません</translation>
-        <source>Nothing to paste for this item.</source>
-        <translation>この項目にはペーストできる内容がありません。</translation>
     </message>
 </context>
 </TS>

@@ -595,12 +595,16 @@ Data stored as plain text.</source>
     <message>
         <source>Delete failed: %@</source>
         <translation>删除失败：%@</translation>
+    </message>
+    <message>
         <source>This queued clip is no longer in history. Remove it to continue.</source>
         <translation>此队列中的剪贴已不在历史记录中。请将其移除后继续。</translation>
     </message>
     <message>
         <source>Nothing to paste for this item.</source>
         <translation>此项目没有可粘贴的内容。</translation>
+    </message>
+    <message>
         <source>Could not focus the destination app. Your clipboard is ready to paste with Ctrl+V.</source>
         <translation>无法聚焦目标应用。剪贴板已就绪，可按 Ctrl+V 粘贴。</translation>
     </message>
@@ -763,8 +767,6 @@ Data stored as plain text.</source>
     <message>
         <source>No clips yet</source>
         <translation>还没有剪贴内容</translation>
-        <source>Nothing to paste for this item.</source>
-        <translation>此项目没有可粘贴的内容。</translation>
     </message>
 </context>
 </TS>

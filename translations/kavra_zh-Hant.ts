@@ -595,12 +595,16 @@ Data stored as plain text.</source>
     <message>
         <source>Delete failed: %@</source>
         <translation>刪除失敗：%@</translation>
+    </message>
+    <message>
         <source>This queued clip is no longer in history. Remove it to continue.</source>
         <translation>此佇列中的剪貼已不在歷史紀錄中。請將其移除後繼續。</translation>
     </message>
     <message>
         <source>Nothing to paste for this item.</source>
         <translation>此項目沒有可貼上的內容。</translation>
+    </message>
+    <message>
         <source>Could not focus the destination app. Your clipboard is ready to paste with Ctrl+V.</source>
         <translation>無法聚焦目標應用程式。剪貼簿已就緒，可按 Ctrl+V 貼上。</translation>
     </message>
@@ -763,8 +767,6 @@ Data stored as plain text.</source>
     <message>
         <source>No clips yet</source>
         <translation>還沒有剪貼內容</translation>
-        <source>Nothing to paste for this item.</source>
-        <translation>此項目沒有可貼上的內容。</translation>
     </message>
 </context>
 </TS>

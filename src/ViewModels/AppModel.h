@@ -15,6 +15,7 @@
 #include "ViewModels/ClipboardIngestRequest.h"
 #include "ViewModels/ClipboardContentSnapshot.h"
 #include "ViewModels/ResultsController.h"
+#include "ViewModels/SidebarPasteFormat.h"
 #include "ViewModels/Theme.h"
 #include "ViewModels/UITestConfig.h"
 
@@ -860,7 +861,7 @@ public:
     void modifyPasteQueue(const std::function<void(PasteQueue&)>& change);
     // --- Sidebar paste at the cursor (AppModelSidebarPaste.cpp) ---
 
-    enum class SidebarPasteFormat { original, plainText };
+    using SidebarPasteFormat = ::kavra::SidebarPasteFormat;
     enum class SidebarPasteRepeatGuard { apply, bypass };
     static constexpr std::chrono::milliseconds sidebarPasteRepeatInterval{300};
     static constexpr std::chrono::milliseconds sidebarPastePrepareTimeout{8000};
@@ -1182,9 +1183,6 @@ private:
     bool shouldAbortQueuedClip(const QueuedClipOperation& operation) const;
     void finishQueuedClipOperation(const QUuid& token);
     void expireQueuedClipOperation(const QUuid& token);
-    // The full clip of an event read from the store (never the cache); none
-    // when it is gone, the read failed or the store changed meanwhile.
-    void fetchQueuedClipDetails(std::int64_t eventId, std::function<void(std::optional<ClipListItem>)> done);
     // Sidebar paste at the cursor (AppModelSidebarPaste.cpp).
     ClipboardWriteCallbacks makeSidebarPasteAttempt(QList<ClipListItem> pastedItems);
     std::optional<ClipListItem> sidebarSinglePasteTarget(const QList<ClipListItem>& shown);

@@ -64,23 +64,24 @@ void AppModel::useNextQueuedClip(QueuedClipUse use) {
 
 void AppModel::runQueuedClipOperation(const std::shared_ptr<QueuedClipOperation>& operation) {
     QPointer<AppModel> model(this);
-    fetchQueuedClipDetails(operation->entry.eventId, [model, operation](std::optional<ClipListItem> clip) {
-        if (!model) return;
-        const bool aborted = model->shouldAbortQueuedClip(*operation);
-        if (!clip || aborted) {
-            if (!aborted)
-                model->showTransientError(
-                    localized(QStringLiteral("This queued clip is no longer in history. Remove it to continue.")));
-            model->finishQueuedClipOperation(operation->token);
-            return;
-        }
-        if (model->isSensitiveItemLocked(*clip)) {
-            model->unlockSensitiveContentAccess();
-            model->finishQueuedClipOperation(operation->token);
-            return;
-        }
-        model->writeQueuedClip(operation, *clip);
-    });
+    fetchEventDetails({.eventId = operation->entry.eventId, .useCache = DetailsCacheUse::bypass},
+                      [model, operation](std::optional<ClipListItem> clip) {
+                          if (!model) return;
+                          const bool aborted = model->shouldAbortQueuedClip(*operation);
+                          if (!clip || aborted) {
+                              if (!aborted)
+                                  model->showTransientError(localized(QStringLiteral(
+                                      "This queued clip is no longer in history. Remove it to continue.")));
+                              model->finishQueuedClipOperation(operation->token);
+                              return;
+                          }
+                          if (model->isSensitiveItemLocked(*clip)) {
+                              model->unlockSensitiveContentAccess();
+                              model->finishQueuedClipOperation(operation->token);
+                              return;
+                          }
+                          model->writeQueuedClip(operation, *clip);
+                      });
 }
 
 void AppModel::writeQueuedClip(const std::shared_ptr<QueuedClipOperation>& operation, const ClipListItem& clip) {
@@ -163,33 +164,6 @@ void AppModel::expireQueuedClipOperation(const QUuid& token) {
     if (queueOperationToken_ != token) return;
     showTransientError(localized(QStringLiteral("Could not prepare clipboard content in time.")));
     finishQueuedClipOperation(token);
-}
-
-void AppModel::fetchQueuedClipDetails(std::int64_t eventId, std::function<void(std::optional<ClipListItem>)> done) {
-    if (!isUnlocked_ || !store_) {
-        done(std::nullopt);
-        return;
-    }
-    std::shared_ptr<ClipStoring> store = store_;
-    const std::uint64_t generation = clipboardStoreGeneration_;
-    storeWorkRunners_->runStoreWork<std::optional<ClipListItem>>(
-        this,
-        [store, eventId]() -> std::optional<ClipListItem> {
-            try {
-                return store->fetchEvent(eventId);
-            } catch (const std::exception& error) {
-                std::cout << "Failed to read the queued clip: " << error.what() << std::endl;
-                return std::nullopt;
-            }
-        },
-        [this, store, generation, eventId, done = std::move(done)](std::optional<ClipListItem> clip) {
-            if (!isCurrentClipboardIngestTarget(store, generation)) return done(std::nullopt);
-            if (clip && clip->id == eventId) {
-                const auto cost = static_cast<std::size_t>(std::max<qint64>(1, clip->estimatedCacheCost()));
-                eventDetailsCache_.insert(eventId, std::make_shared<const ClipListItemBox>(*clip), cost);
-            }
-            done(std::move(clip));
-        });
 }
 
 // --- Adding clips ---

@@ -49,7 +49,10 @@ void AppModelSidebarSelectionHost::loadMoreIfNeeded(const ClipListItem& item) {
 }
 
 void AppModelSidebarSelectionHost::pasteAtCursor(SidebarPasteFormat format) {
-    if (paste_) paste_(format);
+    if (paste_)
+        paste_(format);
+    else
+        model_.sidebarPasteAtCursor(format);
 }
 
 void AppModelSidebarSelectionHost::togglePreview(const ClipListItem& item) {

@@ -12,9 +12,8 @@ class AppModel;
 // sidebar results controller. Main thread; `model` must outlive it.
 class AppModelSidebarSelectionHost final : public SidebarSelectionHost {
 public:
-    // `paste` carries out a sidebar paste of the model's held selection; the
-    // model's own paste operation is handed in by whoever builds the sidebar.
-    // Empty: pasting does nothing.
+    // `paste` carries out a sidebar paste of the model's held selection.
+    // Empty: the model's own sidebarPasteAtCursor.
     AppModelSidebarSelectionHost(AppModel& model, std::function<void(SidebarPasteFormat)> paste = {});
 
     const QList<ClipListItem>& rows() const override;

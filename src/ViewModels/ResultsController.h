@@ -255,7 +255,8 @@ public:
     // history around a row held already: the old rows stay, marked stale,
     // until the first load lands; the scroll to the centre follows 50 ms
     // later and its blink 600 ms later. Nothing while locked or storeless.
-    void showHistoryAround(const ClipListItem& item, int limitBefore, int limitAfter, ContextScroll scroll);
+    // By value: callers hand in rows of the very list this replaces.
+    void showHistoryAround(ClipListItem item, int limitBefore, int limitAfter, ContextScroll scroll);
     // The paging trigger of that mode: a row among the first (last) five
     // grows the list at the top (bottom).
     void loadMoreContextIfNeeded(const ClipListItem& currentItem);

@@ -55,7 +55,7 @@ void ResultsController::showHistoryAroundEvent(const ContextHistoryRequest& requ
         });
 }
 
-void ResultsController::showHistoryAround(const ClipListItem& item, int limitBefore, int limitAfter,
+void ResultsController::showHistoryAround(ClipListItem item, int limitBefore, int limitAfter,
                                           ContextScroll scroll) {
     std::shared_ptr<ClipStoring> store = isUnlocked_ ? lockedStore() : nullptr;
     if (!store) return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/ClipModels.h"
+#include "ViewModels/SidebarPasteFormat.h"
 
 #include <QList>
 #include <QSet>
@@ -11,8 +12,6 @@
 
 namespace kavra {
 
-// Which text a sidebar paste writes.
-enum class SidebarPasteFormat { original, plainText };
 
 // What the sidebar's selection model reads and calls of the application:
 // the displayed rows of the sidebar's results, the model's two selection

@@ -58,8 +58,7 @@ SidebarResultsSource SidebarResultsSource::over(ResultsController& results) {
         .isShowingContext = [&results] { return results.isShowingContext(); },
         .contextSessionToken = [&results] { return results.contextSessionToken(); },
         .contextScrollTargetId = [&results] { return results.contextScrollTargetId(); },
-        // Clearing the target comes with the controller's context operations.
-        .clearContextScrollTarget = {},
+        .clearContextScrollTarget = [&results] { results.clearContextScrollTarget(); },
         .loadMoreIfNeeded = [&results](const ClipListItem& item) { results.loadMoreIfNeeded(item); },
     };
 }

@@ -1,5 +1,7 @@
 #include "Views/SidebarRootView.h"
 
+#include "Views/Components/PasteQueueView.h"
+
 #include "Platform/SystemAppearance.h"
 #include "ViewModels/AppModel.h"
 #include "ViewModels/AppModelSidebarSelectionHost.h"
@@ -181,11 +183,15 @@ QWidget* SidebarRootView::buildUnlockedContent() {
     };
 
     column->addWidget(buildSearchBarArea());
-    // The paste queue's panel goes here.
     pasteQueueSlot_ = new QWidget(page);
     pasteQueueSlot_->setObjectName(QStringLiteral("SidebarPasteQueueSlot"));
     auto* queueColumn = new QVBoxLayout(pasteQueueSlot_);
     queueColumn->setContentsMargins(0, 0, 0, 0);
+    auto* queue = new PasteQueueView(model_, PasteQueuePlace::sidebar,
+                                     static_cast<int>(viewModel_->selectedIds().size()), pasteQueueSlot_);
+    queueColumn->addWidget(queue);
+    connect(viewModel_.get(), &SidebarViewModel::selectedIdsChanged, queue,
+            [this, queue] { queue->setSelectedCount(static_cast<int>(viewModel_->selectedIds().size())); });
     column->addWidget(pasteQueueSlot_);
     column->addWidget(divider());
     banner_ = new SidebarContextBanner([this] { sidebarResults_.exitContextHistory(); }, page);

@@ -73,7 +73,7 @@ public:
         // None: the desktop's own.
         std::shared_ptr<SystemAppearance> appearance;
         // Pastes the selection the model holds (Return in the search field,
-        // the paste commands). Empty: those pastes do nothing.
+        // the paste commands). Empty: the model's sidebarPasteAtCursor.
         std::function<void(SidebarPasteFormat)> paste;
     };
 

@@ -30,10 +30,11 @@ constexpr int kHorizontalPadding = 16;
 constexpr double kBarOpacity = 0.85;
 
 // Confirming in the field while an "@app" term is typed in the rich
-// language belongs to the suggestion list. Until the controller accepts
-// suggestions itself the confirmation is only claimed.
-bool acceptSelectedAppSuggestion(const ResultsController& results) {
-    return results.searchMode() == SearchExperienceMode::rich && activeRichAppToken(results.searchQuery()).has_value();
+// language belongs to the suggestion list, even when it shows nothing.
+bool acceptSelectedAppSuggestion(ResultsController& results) {
+    if (results.searchMode() != SearchExperienceMode::rich || !activeRichAppToken(results.searchQuery())) return false;
+    results.acceptSelectedAppSuggestion();
+    return true;
 }
 
 }  // namespace

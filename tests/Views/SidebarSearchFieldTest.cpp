@@ -14,7 +14,7 @@ namespace {
 
 // The sidebar's search as a real line edit in a window, its text bound to the
 // sidebar's query as the search bar binds it.
-class SidebarSearchFieldTest : public SidebarTest {
+class SidebarSearchFieldTest : public SidebarKeyTest {
 protected:
     SidebarSearchFieldTest() {
         auto* layout = new QVBoxLayout(&window);

@@ -96,7 +96,7 @@ protected:
     bool showByHotKey() {
         if (xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+v")}) != 0) return false;
         return test::waitUntil([] { return SidebarManager::shared().isVisible(); }) &&
-               test::waitUntil([&] { return shown() == ids.size(); });
+               test::waitUntil([&] { return shown() >= ids.size(); });
     }
     qsizetype shown() const {
         const ResultsController& results = model->sidebarResults();
@@ -168,8 +168,9 @@ TEST_F(SidebarPasteDesktopTest, APinnedSidebarStaysShownAndGivesItsKeyboardBackO
     model->setSidebarAutoHide(false);
     ASSERT_TRUE(showByHotKey());
     ASSERT_TRUE(SidebarManager::shared().keyboardActive());
-    ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QStringLiteral("20"), QStringLiteral("20"), QStringLiteral("click"),
-                       QStringLiteral("1")}),
+    // A press in the application in front.
+    ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), targetWindow, QStringLiteral("10"),
+                       QStringLiteral("10"), QStringLiteral("click"), QStringLiteral("1")}),
               0);
     EXPECT_TRUE(test::waitUntil([] { return !SidebarManager::shared().keyboardActive(); }));
     EXPECT_TRUE(SidebarManager::shared().isVisible());

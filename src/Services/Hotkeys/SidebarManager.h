@@ -24,6 +24,7 @@
 namespace kavra {
 
 class AppModel;
+class ResultsController;
 class UserDefaults;
 
 // What the sidebar manager works with, handed in once by the entry (tests
@@ -52,9 +53,9 @@ struct SidebarEnvironment {
     std::shared_ptr<PointerPressMonitor> pointerPresses;
 };
 
-// What the key router calls of other parts of the sidebar; each is optional
-// and does nothing (or answers false) when empty, except where a default is
-// named. Main thread.
+// What the key router calls of other parts of the sidebar; tests replace
+// them. Each left empty goes to the model or its sidebar results, the
+// preview's to PreviewCoordinator::shared(). Main thread.
 struct SidebarKeyRoutingHooks {
     // Ctrl+Return: the paste queue's next clip, pasted.
     std::function<void()> pasteNextQueuedClip;
@@ -63,8 +64,7 @@ struct SidebarKeyRoutingHooks {
     // The search's application suggestion list: true when it took the key.
     std::function<bool(int delta)> moveAppSuggestionSelection;
     std::function<bool()> acceptSelectedAppSuggestion;
-    // The list shows the history around a clip (empty: the sidebar results
-    // say), and leaving it.
+    // The list shows the history around a clip, and leaving it.
     std::function<bool()> isShowingContext;
     std::function<void()> exitContextHistory;
     // The floating preview. Empty: PreviewCoordinator::shared().
@@ -245,6 +245,7 @@ private:
     void postDeferred(const QString& notification);
     bool carryOverOrPass(const SidebarKeyEvent& event, std::uint64_t modifiers, bool searchFocused, AppModel& appModel);
     void syncSelection(AppModel& appModel, qint64 index, const QSet<std::int64_t>& ids);
+    bool moveAppSuggestionSelection(ResultsController& results, int delta);
     bool previewIsVisible() const;
     bool previewIsKeyWindow() const;
     bool previewIsEditingField() const;

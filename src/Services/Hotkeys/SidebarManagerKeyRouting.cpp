@@ -32,8 +32,15 @@ bool SidebarManager::carryOverOrPass(const SidebarKeyEvent& event, std::uint64_t
 }
 
 void SidebarManager::syncSelection(AppModel& appModel, qint64 index, const QSet<std::int64_t>& ids) {
-    (void)appModel;
-    if (hooks_.syncSidebarSelection) hooks_.syncSidebarSelection(index, ids);
+    if (hooks_.syncSidebarSelection)
+        hooks_.syncSidebarSelection(index, ids);
+    else
+        appModel.syncSidebarSelection(index, ids);
+}
+
+bool SidebarManager::moveAppSuggestionSelection(ResultsController& results, int delta) {
+    return hooks_.moveAppSuggestionSelection ? hooks_.moveAppSuggestionSelection(delta)
+                                             : results.moveAppSuggestionSelection(delta);
 }
 
 bool SidebarManager::previewIsVisible() const {
@@ -81,7 +88,12 @@ bool SidebarManager::handleKey(const SidebarKeyEvent& event, AppModel& appModel)
     if (commandOnly && !upOrDown) {
         if (isReturnKey(code)) {
             // Held down it pastes once.
-            if (!event.isRepeat && hooks_.pasteNextQueuedClip) hooks_.pasteNextQueuedClip();
+            if (!event.isRepeat) {
+                if (hooks_.pasteNextQueuedClip)
+                    hooks_.pasteNextQueuedClip();
+                else
+                    appModel.useNextQueuedClip(AppModel::QueuedClipUse::paste);
+            }
             return true;
         }
         if (code == keys::keyA && (focused || focusPending)) {
@@ -114,8 +126,11 @@ bool SidebarManager::handleKey(const SidebarKeyEvent& event, AppModel& appModel)
         if (previewIsVisible()) {
             dismissPreview();
         } else if (hooks_.isShowingContext ? hooks_.isShowingContext() : results.isShowingContext()) {
-            timers().singleShot(0ms, this, [this] {
-                if (hooks_.exitContextHistory) hooks_.exitContextHistory();
+            timers().singleShot(0ms, this, [this, results = QPointer<ResultsController>(&results)] {
+                if (hooks_.exitContextHistory)
+                    hooks_.exitContextHistory();
+                else if (results)
+                    results->exitContextHistory();
             });
         } else {
             hideSidebar(HideAnimation::animated, PendingPaste::cancel);
@@ -142,7 +157,7 @@ bool SidebarManager::handleKey(const SidebarKeyEvent& event, AppModel& appModel)
     // 7. Up.
     if (code == keys::keyUp) {
         sidebarSearchSelectAllArmed_ = false;
-        if (focused && hooks_.moveAppSuggestionSelection && hooks_.moveAppSuggestionSelection(-1)) return true;
+        if (focused && moveAppSuggestionSelection(results, -1)) return true;
         if (shift)
             NotificationCenter::shared().post(sidebarCommand::sidebarMoveSelectionUpShift);
         else if (commandOnly)
@@ -155,7 +170,7 @@ bool SidebarManager::handleKey(const SidebarKeyEvent& event, AppModel& appModel)
     // 8. Down, which may leave the search for the first row.
     if (code == keys::keyDown) {
         sidebarSearchSelectAllArmed_ = false;
-        if (focused && hooks_.moveAppSuggestionSelection && hooks_.moveAppSuggestionSelection(1)) return true;
+        if (focused && moveAppSuggestionSelection(results, 1)) return true;
         const QList<ClipListItem>& shown = results.searchResults();
         if (shown.isEmpty()) return true;
         const bool plain = !shift && !commandOnly;
@@ -185,7 +200,9 @@ bool SidebarManager::handleKey(const SidebarKeyEvent& event, AppModel& appModel)
     // 9. Return pastes the cursor row, the first one when nothing was chosen.
     if (isReturnKey(code)) {
         sidebarSearchSelectAllArmed_ = false;
-        if (focused && hooks_.acceptSelectedAppSuggestion && hooks_.acceptSelectedAppSuggestion()) return true;
+        if (focused && (hooks_.acceptSelectedAppSuggestion ? hooks_.acceptSelectedAppSuggestion()
+                                                           : results.acceptSelectedAppSuggestion()))
+            return true;
         if (!appModel.sidebarHasExplicitSelection() && appModel.sidebarSelectedIds().isEmpty()) {
             if (appModel.sidebarSelectionInvalidated() || !results.canActOnDisplayedResults()) return true;
             appModel.setSidebarHasExplicitSelection(true);

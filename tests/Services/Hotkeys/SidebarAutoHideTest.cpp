@@ -8,7 +8,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class SidebarAutoHideTest : public SidebarTest {
+class SidebarAutoHideTest : public SidebarKeyTest {
 protected:
     SidebarAutoHideTest() {
         makeSidebarModel();

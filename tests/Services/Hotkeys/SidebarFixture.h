@@ -39,9 +39,9 @@ inline SidebarKeyEvent letter(QChar c, std::uint64_t flags = 0) {
     return keyPress(keys::keyCodeForKeysym(c.toLower().unicode()).value_or(0xFFFF), flags, QString(c));
 }
 
-class SidebarTest : public CopyBackTest {
+class SidebarKeyTest : public CopyBackTest {
 protected:
-    ~SidebarTest() override {
+    ~SidebarKeyTest() override {
         for (const NotificationCenter::Token token : observers) NotificationCenter::shared().removeObserver(token);
         model.reset();
         manager.reset();

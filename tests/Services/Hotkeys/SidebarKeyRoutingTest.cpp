@@ -8,7 +8,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class SidebarKeyRoutingTest : public SidebarTest {
+class SidebarKeyRoutingTest : public SidebarKeyTest {
 protected:
     SidebarKeyRoutingTest() { makeSidebarModel(); }
 };

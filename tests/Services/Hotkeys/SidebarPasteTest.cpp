@@ -14,7 +14,7 @@ const QString focusFailed =
     QStringLiteral("Could not focus the destination app. Your clipboard is ready to paste with Ctrl+V.");
 const QString changed = QStringLiteral("Clipboard changed before paste. Please try again.");
 
-class SidebarPasteTest : public SidebarTest {
+class SidebarPasteTest : public SidebarKeyTest {
 protected:
     SidebarPasteTest() {
         makeSidebarModel();

@@ -8,7 +8,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class SidebarSearchInputTest : public SidebarTest {
+class SidebarSearchInputTest : public SidebarKeyTest {
 protected:
     SidebarSearchInputTest() {
         makeSidebarModel();
