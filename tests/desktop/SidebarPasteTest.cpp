@@ -26,19 +26,9 @@ namespace kavra {
 namespace {
 
 using namespace std::chrono_literals;
+using test::activeWindow;
 using test::ChildProcess;
-
-int xdotool(const QStringList& arguments) {
-    return test::runProgram(QStringLiteral("xdotool"), arguments).value_or(-1);
-}
-
-QString activeWindow() {
-    QByteArray output;
-    if (test::runProgram(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}, std::nullopt, 5000ms,
-                         &output) != 0)
-        return {};
-    return QString::fromLatin1(output.trimmed());
-}
+using test::xdotool;
 
 template <typename F>
 auto offMainThread(F work) {

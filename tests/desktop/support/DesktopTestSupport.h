@@ -54,6 +54,20 @@ inline std::optional<QByteArray> xclipPaste(const QString& target) {
     return out;
 }
 
+// Runs xdotool with `arguments`; its exit status, -1 when it did not run.
+inline int xdotool(const QStringList& arguments) {
+    return runProgram(QStringLiteral("xdotool"), arguments).value_or(-1);
+}
+
+// The active window's id as xdotool prints it; empty when there is none.
+inline QString activeWindow() {
+    QByteArray output;
+    if (runProgram(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}, std::nullopt,
+                   std::chrono::milliseconds(5000), &output) != 0)
+        return {};
+    return QString::fromLatin1(output.trimmed());
+}
+
 // The whole of a file; empty when it cannot be read.
 inline QByteArray fileContents(const QString& path) {
     QFile file(path);
