@@ -1157,6 +1157,8 @@ private:
     // True (with the message set) when a store is open.
     bool refuseModeSwitchWithOpenStore();
     // Drops the store and waits until the last reference of the model's own is released.
+    // Removes both storage folders; false when one could not be removed whole.
+    bool eraseStorageFolders();
     void closeStoreBeforeErasing();
     void resetPreferencesToDefaults();
 

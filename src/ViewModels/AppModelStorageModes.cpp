@@ -9,6 +9,7 @@
 #include "Platform/UserDefaults.h"
 #include "Services/Security/EncryptionManaging.h"
 #include "Services/Storage/ClipStoring.h"
+#include "ViewModels/StoreWorkRunners.h"
 
 #include <QDir>
 #include <QThreadPool>
@@ -84,12 +85,11 @@ void AppModel::resetEverything() {
     setMigrationTotal(0);
     setPendingMigrationSourceStore(nullptr);
     closeStoreBeforeErasing();
-    for (const SecurityMode mode : {SecurityMode::plain, SecurityMode::encrypted}) {
-        try {
-            QDir(baseDirectory(mode)).removeRecursively();
-        } catch (const std::exception&) {
-            // No storage root: nothing stored to erase.
-        }
+    // A store reference still held by work in flight closes later and may
+    // put its log back mid-erase; wait (bounded) for that work and erase again.
+    for (int attempt = 0; attempt < 2 && !eraseStorageFolders(); ++attempt) {
+        storeWorkRunners_->waitForDone();
+        QThreadPool::globalInstance()->waitForDone(2000);
     }
     dependencies_.encryptionManager->clearVault();
     dependencies_.securityModeManager->clear();
@@ -102,6 +102,19 @@ void AppModel::resetEverything() {
     setNeedsReauthentication(false);
     setUnlocked(false);
     setShowModePicker(true);
+}
+
+bool AppModel::eraseStorageFolders() {
+    bool erased = true;
+    for (const SecurityMode mode : {SecurityMode::plain, SecurityMode::encrypted}) {
+        try {
+            QDir folder(baseDirectory(mode));
+            erased = folder.removeRecursively() && erased;
+        } catch (const std::exception&) {
+            // No storage root: nothing stored to erase.
+        }
+    }
+    return erased;
 }
 
 void AppModel::closeStoreBeforeErasing() {
