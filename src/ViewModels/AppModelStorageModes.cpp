@@ -89,6 +89,8 @@ void AppModel::resetEverything() {
     // put its log back mid-erase; wait (bounded) for that work and erase again.
     for (int attempt = 0; attempt < 2 && !eraseStorageFolders(); ++attempt) {
         storeWorkRunners_->waitForDone();
+        mainResults_->waitForStoreWork();
+        sidebarResults_->waitForStoreWork();
         QThreadPool::globalInstance()->waitForDone(2000);
     }
     dependencies_.encryptionManager->clearVault();

@@ -129,6 +129,10 @@ public:
     // of two stores apart); resets the transient results, keeps the query and
     // refreshes the application suggestions. Runs in full on every call.
     void setStore(const std::shared_ptr<ClipStoring>& store, std::uint64_t storeGeneration);
+    // Blocks until the controller's store work in flight has ended (its
+    // results still arrive later on the main thread). For an erase that must
+    // not race a late close.
+    void waitForStoreWork() { runners_->waitForDone(); }
     std::uint64_t storeGeneration() const { return storeGeneration_; }
 
     // While false, searches, refreshes and page loads do nothing.
