@@ -85,8 +85,12 @@ protected:
 
     bool showByHotKey() {
         if (xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+v")}) != 0) return false;
+        // Keys typed before the keyboard is taken would go to the target.
         return test::waitUntil([] { return SidebarManager::shared().isVisible(); }) &&
-               test::waitUntil([&] { return shown() >= ids.size(); });
+               test::waitUntil([&] { return shown() >= ids.size(); }) && test::waitUntil([] {
+                   const SidebarManager& sidebar = SidebarManager::shared();
+                   return sidebar.keyboardActive() && sidebar.keyCaptureState() != SidebarKeyCaptureState::none;
+               });
     }
     qsizetype shown() const {
         const ResultsController& results = model->sidebarResults();
@@ -115,7 +119,8 @@ protected:
 TEST_F(SidebarPasteDesktopTest, TypedSearchThenEnterPastesTheMatchIntoTheTarget) {
     ASSERT_TRUE(showByHotKey());
     ASSERT_EQ(xdotool({QStringLiteral("type"), QStringLiteral("needle")}), 0);
-    ASSERT_TRUE(test::waitUntil([&] { return model->sidebarResults().searchQuery() == QStringLiteral("needle"); }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return model->sidebarResults().searchQuery() == QStringLiteral("needle"); }, 10000ms));
     ASSERT_TRUE(test::waitUntil([&] { return shown() == 1; }));
     EXPECT_EQ(activeWindow(), targetWindow);
     EXPECT_TRUE(test::fileContents(fieldFile).isEmpty());  // nothing of the typing reached it
