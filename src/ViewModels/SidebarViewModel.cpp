@@ -1,6 +1,8 @@
 // The sidebar's selection model. Signals wait for the end of the outermost
 // operation: the list reacts to a changed cursor by reading the whole
-// selection, which must not be half-changed at that moment.
+// selection, which must not be half-changed at that moment. The selected ids
+// carry a change flag, set where the set really changes: copying and comparing
+// thousands of ids around every operation cost more than the operation.
 #include "ViewModels/SidebarViewModel.h"
 
 #include "Platform/NotificationCenter.h"
@@ -16,9 +18,9 @@ public:
     explicit ChangeBatch(SidebarViewModel& model) : model_(model) {
         if (model_.batchDepth_++ == 0) {
             model_.before_ = {.selectedIndex = model_.selectedIndex_,
-                              .selectedIds = model_.selectedIds_,
                               .deleteUnlocked = model_.deleteUnlocked_,
                               .scrollToSelection = model_.scrollToSelection_};
+            model_.selectedIdsChangedInBatch_ = false;
         }
     }
     ~ChangeBatch() {
@@ -38,7 +40,7 @@ void SidebarViewModel::finishChanges() {
     const QStringList notifications = std::exchange(pendingNotifications_, {});
     if (before.deleteUnlocked != deleteUnlocked_) emit deleteUnlockedChanged();
     if (before.scrollToSelection != scrollToSelection_) emit scrollToSelectionChanged();
-    if (before.selectedIds != selectedIds_) emit selectedIdsChanged();
+    if (std::exchange(selectedIdsChangedInBatch_, false)) emit selectedIdsChanged();
     if (before.selectedIndex != selectedIndex_) emit selectedIndexChanged();
     for (const QString& name : notifications) NotificationCenter::shared().post(name);
 }
@@ -54,7 +56,7 @@ void SidebarViewModel::setSelectedIndex(int index) {
 
 void SidebarViewModel::setSelectedIds(QSet<std::int64_t> ids) {
     ChangeBatch batch(*this);
-    selectedIds_ = std::move(ids);
+    replaceSelectedIds(std::move(ids));
 }
 
 void SidebarViewModel::setDeleteUnlocked(bool value) {
@@ -65,6 +67,27 @@ void SidebarViewModel::setDeleteUnlocked(bool value) {
 void SidebarViewModel::setScrollToSelection(bool value) {
     ChangeBatch batch(*this);
     scrollToSelection_ = value;
+}
+
+// --- Changes of the selected ids ---
+
+void SidebarViewModel::replaceSelectedIds(QSet<std::int64_t> ids) {
+    // Sets of different sizes differ without a look at their elements.
+    if (ids.size() == selectedIds_.size() && ids == selectedIds_) return;
+    selectedIds_ = std::move(ids);
+    selectedIdsChangedInBatch_ = true;
+}
+
+void SidebarViewModel::selectOnly(std::int64_t id) {
+    if (selectedIds_.size() == 1 && selectedIds_.contains(id)) return;
+    selectedIds_ = {id};
+    selectedIdsChangedInBatch_ = true;
+}
+
+void SidebarViewModel::clearSelectedIds() {
+    if (selectedIds_.isEmpty()) return;
+    selectedIds_.clear();
+    selectedIdsChangedInBatch_ = true;
 }
 
 // --- Helpers ---
@@ -91,7 +114,7 @@ bool SidebarViewModel::shouldSelectFirstResultByDefault() const {
 
 void SidebarViewModel::clearMultiSelection() {
     ChangeBatch batch(*this);
-    selectedIds_.clear();
+    clearSelectedIds();
     selectionAnchorEventId_.reset();
 }
 
@@ -105,7 +128,7 @@ void SidebarViewModel::extendSelectionToIndex(int index) {
     QSet<std::int64_t> ids;
     ids.reserve(std::max(0, last - first + 1));
     for (int i = first; i <= last; ++i) ids.insert(rows[i].id);
-    selectedIds_ = std::move(ids);
+    replaceSelectedIds(std::move(ids));
     selectedIndex_ = index;
 }
 
@@ -126,7 +149,7 @@ std::optional<int> SidebarViewModel::nearestSelectedIndex(int index) const {
 
 void SidebarViewModel::resetSelection() {
     selectedIndex_ = 0;
-    selectedIds_.clear();
+    clearSelectedIds();
     selectionAnchorEventId_.reset();
     resultsIdentityToken_ = host_.resultsIdentityToken();
     scrollToSelection_ = false;
@@ -158,11 +181,17 @@ void SidebarViewModel::reconcileSelectionAfterRefresh() {
         return;
     }
 
+    // The selected rows still displayed, and whether the anchor is, in one
+    // pass over the rows; the set changes only when some selected row left.
     const QList<ClipListItem>& rows = host_.rows();
-    QSet<std::int64_t> displayed;
-    displayed.reserve(rows.size());
-    for (const ClipListItem& row : rows) displayed.insert(row.id);
-    selectedIds_.intersect(displayed);
+    QSet<std::int64_t> displayedSelected;
+    displayedSelected.reserve(selectedIds_.size());
+    bool anchorDisplayed = false;
+    for (const ClipListItem& row : rows) {
+        if (selectionAnchorEventId_ && row.id == *selectionAnchorEventId_) anchorDisplayed = true;
+        if (selectedIds_.contains(row.id)) displayedSelected.insert(row.id);
+    }
+    if (displayedSelected.size() != selectedIds_.size()) replaceSelectedIds(std::move(displayedSelected));
 
     std::optional<int> cursor = firstRowWithId(*cursorEventId_);
     if (!cursor && !selectedIds_.isEmpty()) {
@@ -177,7 +206,7 @@ void SidebarViewModel::reconcileSelectionAfterRefresh() {
         host_.setHasExplicitSelection(false);
         host_.setSelectionInvalidated(true);
     }
-    if (selectionAnchorEventId_ && !displayed.contains(*selectionAnchorEventId_)) selectionAnchorEventId_.reset();
+    if (!anchorDisplayed) selectionAnchorEventId_.reset();
     scrollToSelection_ = false;
     syncSelectionState();
 }
@@ -216,7 +245,7 @@ void SidebarViewModel::moveSelection(int delta, SelectionModifier modifier) {
         case SelectionModifier::command: selectedIndex_ = target; break;
         case SelectionModifier::none:
             selectedIndex_ = target;
-            selectedIds_ = {rows[target].id};
+            selectOnly(rows[target].id);
             selectionAnchorEventId_.reset();
             break;
     }
@@ -248,7 +277,7 @@ void SidebarViewModel::selectItem(int index, SelectionModifier modifier) {
             QSet<std::int64_t> ids;
             ids.reserve(last - first + 1);
             for (int i = first; i <= last; ++i) ids.insert(rows[i].id);
-            selectedIds_ = std::move(ids);
+            replaceSelectedIds(std::move(ids));
             selectedIndex_ = index;
             host_.setHasExplicitSelection(true);
             break;
@@ -256,12 +285,14 @@ void SidebarViewModel::selectItem(int index, SelectionModifier modifier) {
         case SelectionModifier::command:
             if (!selectedIds_.contains(itemId)) {
                 selectedIds_.insert(itemId);
+                selectedIdsChangedInBatch_ = true;
                 selectedIndex_ = index;
                 selectionAnchorEventId_ = itemId;
                 host_.setHasExplicitSelection(true);
                 break;
             }
             selectedIds_.remove(itemId);
+            selectedIdsChangedInBatch_ = true;
             if (selectedIndex_ == index) {
                 if (const std::optional<int> nearest = nearestSelectedIndex(index)) selectedIndex_ = *nearest;
             }
@@ -292,7 +323,7 @@ void SidebarViewModel::selectItem(int index, SelectionModifier modifier) {
             host_.setHasExplicitSelection(true);
             break;
         case SelectionModifier::none:
-            selectedIds_ = {itemId};
+            selectOnly(itemId);
             selectedIndex_ = index;
             selectionAnchorEventId_ = itemId;
             host_.setHasExplicitSelection(true);

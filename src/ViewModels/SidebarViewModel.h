@@ -102,6 +102,10 @@ private:
     class ChangeBatch;
 
     void finishChanges();
+    // Each sets `selectedIdsChangedInBatch_` only when the set really changes.
+    void replaceSelectedIds(QSet<std::int64_t> ids);
+    void selectOnly(std::int64_t id);
+    void clearSelectedIds();
     void resetSelection();
     void extendSelectionToIndex(int index);
     std::optional<int> nearestSelectedIndex(int index) const;
@@ -120,13 +124,14 @@ private:
     std::optional<qint64> resultsIdentityToken_;
 
     int batchDepth_ = 0;
+    // The scalars before the outermost operation began; the ids' change is a flag.
     struct Published {
         int selectedIndex = 0;
-        QSet<std::int64_t> selectedIds;
         bool deleteUnlocked = false;
         bool scrollToSelection = false;
     };
     Published before_;
+    bool selectedIdsChangedInBatch_ = false;
     QStringList pendingNotifications_;
 };
 
