@@ -132,6 +132,8 @@ int run(int entries, int changes) {
         }
         figure("idle_frame_p50_ms", percentile(idle, 0.5), "ms");
         std::vector<double> refreshes;
+        std::vector<double> layouts;
+        std::vector<double> paints;
         std::vector<double> frames;
         for (int i = 0; i < changes; ++i) {
             const auto start = Clock::now();
@@ -140,12 +142,20 @@ int run(int entries, int changes) {
                 model.pasteQueue().entries.size() < 2 ? kinds.size() - 1 : std::size_t(i) % kinds.size();
             model.modifyPasteQueue(kinds[kind]);
             refreshes.push_back(msSince(start));
+            const auto laidOut = Clock::now();
             QCoreApplication::sendPostedEvents();  // the layouts' own requests
+            layouts.push_back(msSince(laidOut));
+            const auto painted = Clock::now();
             paintBoth();
+            paints.push_back(msSince(painted));
             frames.push_back(msSince(start));
         }
+        // Where a frame's time goes: the panels' refresh, the posted layout
+        // work, and the painting.
         figure("queue_change_refresh_p50_ms", percentile(refreshes, 0.5), "ms");
         figure("queue_change_refresh_max_ms", percentile(refreshes, 1.0), "ms");
+        figure("queue_change_layout_p50_ms", percentile(layouts, 0.5), "ms");
+        figure("queue_change_paint_p50_ms", percentile(paints, 0.5), "ms");
         figure("queue_change_frame_p50_ms", percentile(frames, 0.5), "ms");
         figure("queue_change_frame_p95_ms", percentile(frames, 0.95), "ms");
         figure("queue_change_frame_max_ms", percentile(frames, 1.0), "ms");

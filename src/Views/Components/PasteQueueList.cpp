@@ -136,8 +136,8 @@ public:
         painter->setPen(first ? theme.accent : theme.textSecondary);
         painter->drawText(layout.position, Qt::AlignCenter, QString::number(index.row() + 1));
 
-        painter->drawPixmap(layout.symbol, symbolPixmap(index.data(PasteQueueListModel::SymbolRole).toString(),
-                                                        theme.textSecondary, layout.symbol.width(), ratio));
+        painter->drawPixmap(layout.symbol, symbol(index.data(PasteQueueListModel::SymbolRole).toString(),
+                                                  theme.textSecondary, layout.symbol.width(), ratio));
 
         const QFont titleFont = textFont(TextStyle::caption);
         painter->setFont(titleFont);
