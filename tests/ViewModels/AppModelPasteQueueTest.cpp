@@ -1,6 +1,9 @@
 // The paste queue's operations on a real plain store, with the fake
 // clipboard, a fake sidebar paste and the virtual clock.
+#include "ViewModels/AppModelSidebarSelectionHost.h"
 #include "ViewModels/CopyBackFixture.h"
+#include "ViewModels/ResultsController.h"
+#include "ViewModels/SidebarViewModel.h"
 #include "fakes/FakeSidebarPasting.h"
 
 using namespace kavra;
@@ -384,6 +387,43 @@ TEST_F(PasteQueueOperationsTest, TheSameRowQueuedTwiceGivesTwoEntriesMarkedByIts
     model.addToPasteQueue({});
     EXPECT_TRUE(model.isPasteQueueExpanded());
     EXPECT_EQ(queueChanges.count(), 2);
+}
+
+TEST_F(PasteQueueOperationsTest, TheSidebarsSelectionIsQueuedOldestFirstElseItsCursorRow) {
+    AppModel& model = makeQueueModel();
+    for (int i = 0; i < 10; ++i) seedText(QStringLiteral("clip %1").arg(i));
+    model.sidebarResults().refreshRecentResults();
+    ASSERT_TRUE(runUntil([&] { return model.sidebarResults().searchResults().size() == 10; }));
+    // The sidebar's own selection model, handing its choice to this model.
+    AppModelSidebarSelectionHost host(model, [](SidebarPasteFormat) {});
+    SidebarViewModel selection(host);
+    selection.resetSelectionOnResultsChange();
+
+    // Rows are newest first: rows 5, 2 and 9 hold clips 4, 7 and 0.
+    selection.selectItem(5, SelectionModifier::none);
+    selection.selectItem(2, SelectionModifier::command);
+    selection.selectItem(9, SelectionModifier::command);
+    model.addSidebarSelectionToPasteQueue();
+    EXPECT_EQ(queuedTitles(),
+              (QStringList{QStringLiteral("clip 0"), QStringLiteral("clip 4"), QStringLiteral("clip 7")}));
+
+    // No selected rows but a chosen cursor row: that row alone.
+    model.clearPasteQueue();
+    selection.resetSelectionOnResultsChange();
+    selection.moveSelection(1, SelectionModifier::command);
+    ASSERT_TRUE(model.sidebarSelectedIds().isEmpty());
+    model.addSidebarSelectionToPasteQueue();
+    EXPECT_EQ(queuedTitles(), QStringList{QStringLiteral("clip 8")});
+
+    // Nothing chosen at all: nothing queued, and the panels expand.
+    model.clearPasteQueue();
+    model.setPasteQueueExpanded(false);
+    selection.selectItem(3, SelectionModifier::command);
+    selection.selectItem(3, SelectionModifier::command);
+    ASSERT_FALSE(model.sidebarSelectedEventId());
+    model.addSidebarSelectionToPasteQueue();
+    EXPECT_TRUE(queuedTitles().isEmpty());
+    EXPECT_TRUE(model.isPasteQueueExpanded());
 }
 
 }  // namespace
