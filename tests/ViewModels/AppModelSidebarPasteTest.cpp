@@ -1,6 +1,8 @@
 #include "ViewModels/CopyBackFixture.h"
 
 #include "Services/Hotkeys/SidebarPasting.h"
+#include "ViewModels/AppModelSidebarSelectionHost.h"
+#include "ViewModels/SidebarViewModel.h"
 
 #include <gtest/gtest.h>
 
@@ -227,4 +229,37 @@ TEST_F(AppModelSidebarPasteTest, ALockedSensitiveClipAsksForTheUnlockAndIsNeverW
     EXPECT_TRUE(writes.empty());
     EXPECT_FALSE(model->isSidebarPasteInFlight());
     EXPECT_EQ(model->errorMessageText(), QStringLiteral("Authentication is not available on this device."));
+}
+
+TEST_F(AppModelSidebarPasteTest, RowsChosenOutOfOrderPasteJoinedInTheListsOrder) {
+    showClips(10);
+    // Chosen through the sidebar's own selection model: 5, then 2 and 9 added.
+    AppModelSidebarSelectionHost host(*model);
+    SidebarViewModel selection(host);
+    selection.selectItem(5, SelectionModifier::none);
+    selection.selectItem(2, SelectionModifier::command);
+    selection.selectItem(9, SelectionModifier::command);
+    const QList<ClipListItem> chosen = {row(2), row(5), row(9)};
+    QList<ClipListItem> before;
+    for (const ClipListItem& item : chosen) before.append(stored(item));
+    clock->advance(5000ms);  // the copy events' time stamps differ from the seeded ones
+
+    selection.pasteSelected();
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].kind, QStringLiteral("joined"));
+    QList<qint64> written;
+    for (const ClipListItem& item : writes[0].items) written.append(item.id);
+    EXPECT_EQ(written, (QList<qint64>{chosen[0].id, chosen[1].id, chosen[2].id}));
+
+    // Each chosen clip gets its copy event before the keystroke, its paste event after it.
+    writes[0].callbacks.completion();
+    ASSERT_EQ(pasting.requests.size(), 1u);
+    for (int i = 0; i < chosen.size(); ++i) {
+        const ClipListItem now = stored(chosen[i]);
+        EXPECT_GT(now.lastCopiedAt.value_or(0), before[i].lastCopiedAt.value_or(0)) << i;
+        EXPECT_FALSE(now.lastPastedAt.has_value()) << i;
+    }
+    pasting.requests[0].completion();
+    for (const ClipListItem& item : chosen) EXPECT_TRUE(stored(item).lastPastedAt.has_value()) << item.id;
+    EXPECT_FALSE(model->isSidebarPasteInFlight());
 }
