@@ -1,24 +1,33 @@
 // The sidebar's paste at the cursor against a real X server, hosted as the
 // entry hosts it: the hot key, keys typed into the search through the
 // keyboard grab, Return, the hand-back to the target and the synthesized
-// Ctrl+V arriving in the target's text field.
+// Ctrl+V arriving in the target's text field. Also the drag handle moving
+// the panel, and the unlock form taking a password through the secure path.
 #include "DesktopTestSupport.h"
 
 #include "Models/SecurityMode.h"
 #include "Platform/KeyCodes.h"
 #include "Platform/Linux/DesktopEntry.h"
+#include "Platform/Linux/FileSecretStore.h"
+#include "Platform/Linux/LinuxBiometricAuthenticator.h"
 #include "Platform/Linux/X11Workspace.h"
+#include "Platform/UserDefaults.h"
 #include "Services/Hotkeys/SidebarHotkeyManager.h"
 #include "Services/Hotkeys/SidebarManager.h"
+#include "Services/Security/EncryptionManager.h"
+#include "Services/Storage/ClipStore.h"
 #include "ViewModels/AppModel.h"
 #include "ViewModels/AppModelDependencies.h"
 #include "Views/SidebarSetup.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QScreen>
+#include <QWidget>
 
 #include <thread>
 
@@ -28,7 +37,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::activeWindow;
 using test::ChildProcess;
-using test::xdotool;
+using test::xdotoolServingEvents;
 
 template <typename F>
 auto offMainThread(F work) {
@@ -46,11 +55,38 @@ protected:
         // A history and files of this test's own.
         const QString name = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
         AppModel::setAppSupportOverride(scratch + QStringLiteral("/support-") + name);
-        SecurityModeManager::set(SecurityMode::plain);
         AppModelOptions options;
         options.arguments = QStringList{QStringLiteral("kavra")};
         options.pasteboard = liveDesktopPasteboard();
+        if (vaultPassword.isEmpty()) {
+            SecurityModeManager::set(SecurityMode::plain);
+        } else {
+            // A vault of this test's own, quick to derive, unlocked by its password.
+            const QString folder = scratch + QStringLiteral("/vault-") + name;
+            EncryptionManager::Options vaultOptions;
+            vaultOptions.creationIterations = 1000;
+            vaultOptions.service = QStringLiteral("app.kavra.ClipboardManager.desktoptest");
+            vaultOptions.fallbackBaseDir = folder + QStringLiteral("/legacy");
+            auto vault = std::make_shared<EncryptionManager>(
+                std::make_shared<FileSecretStore>(folder + QStringLiteral("/secrets")),
+                std::make_shared<LinuxBiometricAuthenticator>(), vaultOptions);
+            vault->setMode(SecurityMode::encrypted);
+            vault->initializeVault(vaultPassword);
+            vault->lockVault();
+            SecurityModeManager::set(SecurityMode::encrypted);
+            AppModelDependencies dependencies = AppModelDependencies::makeLive(false);
+            dependencies.encryptionManager = vault;
+            dependencies.clipStoreFactory = [vault](const QString& databasePath, const QString& blobsPath) {
+                return std::shared_ptr<ClipStoring>(std::make_shared<ClipStore>(databasePath, blobsPath, vault));
+            };
+            options.dependencies = std::move(dependencies);
+        }
         model = std::make_unique<AppModel>(std::move(options));
+        if (!vaultPassword.isEmpty()) {
+            model->unlockWithPassword(vaultPassword);
+            ASSERT_TRUE(test::waitUntil([&] { return !model->isUnlockInProgress(); }, 20000ms));
+            ASSERT_TRUE(model->isUnlocked());
+        }
         ASSERT_NE(model->store(), nullptr);
         workspace = std::make_shared<X11Workspace>(
             std::make_shared<DesktopEntryIndex>(QStringList{test::desktop().dataHome()}), nullptr);
@@ -73,7 +109,7 @@ protected:
         const auto ready = target.readLine(10000ms);
         ASSERT_TRUE(ready && ready->startsWith("ready "));
         targetWindow = QString::fromLatin1(ready->mid(6).trimmed());
-        ASSERT_EQ(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), targetWindow}), 0);
+        ASSERT_EQ(xdotoolServingEvents({QStringLiteral("windowactivate"), QStringLiteral("--sync"), targetWindow}), 0);
         ASSERT_TRUE(test::waitUntil([&] { return activeWindow() == targetWindow; }));
         setUpSidebar(*model, workspace);
     }
@@ -84,7 +120,7 @@ protected:
     }
 
     bool showByHotKey() {
-        if (xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+v")}) != 0) return false;
+        if (xdotoolServingEvents({QStringLiteral("key"), QStringLiteral("ctrl+alt+v")}) != 0) return false;
         // Keys typed before the keyboard is taken would go to the target.
         return test::waitUntil([] { return SidebarManager::shared().isVisible(); }) &&
                test::waitUntil([&] { return shown() >= ids.size(); }) && test::waitUntil([] {
@@ -107,6 +143,8 @@ protected:
         return presses;
     }
 
+    // Set by a fixture that needs an encrypted history; empty: a plain one.
+    QString vaultPassword;
     std::unique_ptr<AppModel> model;
     std::shared_ptr<X11Workspace> workspace;
     QHash<QString, qint64> ids;
@@ -118,7 +156,7 @@ protected:
 
 TEST_F(SidebarPasteDesktopTest, TypedSearchThenEnterPastesTheMatchIntoTheTarget) {
     ASSERT_TRUE(showByHotKey());
-    ASSERT_EQ(xdotool({QStringLiteral("type"), QStringLiteral("needle")}), 0);
+    ASSERT_EQ(xdotoolServingEvents({QStringLiteral("type"), QStringLiteral("needle")}), 0);
     ASSERT_TRUE(
         test::waitUntil([&] { return model->sidebarResults().searchQuery() == QStringLiteral("needle"); }, 10000ms));
     ASSERT_TRUE(test::waitUntil([&] { return shown() == 1; }));
@@ -130,7 +168,7 @@ TEST_F(SidebarPasteDesktopTest, TypedSearchThenEnterPastesTheMatchIntoTheTarget)
         QGuiApplication::primaryScreen()->grabWindow(0).save(shot);
     }
 
-    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Return")}), 0);
+    ASSERT_EQ(xdotoolServingEvents({QStringLiteral("key"), QStringLiteral("Return")}), 0);
     EXPECT_TRUE(test::waitUntil([&] { return test::fileContents(fieldFile) == "a needle in the history"; }));
     EXPECT_TRUE(test::waitUntil([&] { return pasted(QStringLiteral("a needle in the history")); }));
     EXPECT_FALSE(SidebarManager::shared().isVisible());
@@ -145,17 +183,17 @@ TEST_F(SidebarPasteDesktopTest, AnotherWindowComingUpHidesAnAutoHidingSidebarAnd
     const auto ready = other.readLine(10000ms);
     ASSERT_TRUE(ready && ready->startsWith("ready "));
     const QString otherWindow = QString::fromLatin1(ready->mid(6).trimmed());
-    ASSERT_EQ(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), targetWindow}), 0);
+    ASSERT_EQ(xdotoolServingEvents({QStringLiteral("windowactivate"), QStringLiteral("--sync"), targetWindow}), 0);
 
     ASSERT_TRUE(showByHotKey());
     const QPoint inside = SidebarManager::shared().panel()->frame().center();
-    ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QString::number(inside.x()), QString::number(inside.y()),
-                       QStringLiteral("click"), QStringLiteral("1")}),
+    ASSERT_EQ(xdotoolServingEvents({QStringLiteral("mousemove"), QString::number(inside.x()),
+                                    QString::number(inside.y()), QStringLiteral("click"), QStringLiteral("1")}),
               0);
     test::waitUntil([] { return false; }, 300ms);
     EXPECT_TRUE(SidebarManager::shared().isVisible());
 
-    ASSERT_EQ(xdotool({QStringLiteral("windowactivate"), otherWindow}), 0);
+    ASSERT_EQ(xdotoolServingEvents({QStringLiteral("windowactivate"), otherWindow}), 0);
     EXPECT_TRUE(test::waitUntil([] { return !SidebarManager::shared().isVisible(); }));
 }
 
@@ -164,23 +202,24 @@ TEST_F(SidebarPasteDesktopTest, APinnedSidebarStaysShownAndGivesItsKeyboardBackO
     ASSERT_TRUE(showByHotKey());
     ASSERT_TRUE(SidebarManager::shared().keyboardActive());
     // A press in the application in front.
-    ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), targetWindow, QStringLiteral("10"),
-                       QStringLiteral("10"), QStringLiteral("click"), QStringLiteral("1")}),
+    ASSERT_EQ(xdotoolServingEvents({QStringLiteral("mousemove"), QStringLiteral("--window"), targetWindow,
+                                    QStringLiteral("10"), QStringLiteral("10"), QStringLiteral("click"),
+                                    QStringLiteral("1")}),
               0);
     EXPECT_TRUE(test::waitUntil([] { return !SidebarManager::shared().keyboardActive(); }));
     EXPECT_TRUE(SidebarManager::shared().isVisible());
     // Typing goes to the application in front again.
-    ASSERT_EQ(xdotool({QStringLiteral("type"), QStringLiteral("xy")}), 0);
+    ASSERT_EQ(xdotoolServingEvents({QStringLiteral("type"), QStringLiteral("xy")}), 0);
     EXPECT_TRUE(test::waitUntil([&] { return test::fileContents(fieldFile).endsWith("xy"); }));
     EXPECT_EQ(model->sidebarResults().searchQuery(), QString());
 }
 
 TEST_F(SidebarPasteDesktopTest, ShiftReturnPastesTheTextAloneWithCtrlVWithoutShift) {
     ASSERT_TRUE(showByHotKey());
-    ASSERT_EQ(xdotool({QStringLiteral("keydown"), QStringLiteral("shift")}), 0);
-    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Return")}), 0);
+    ASSERT_EQ(xdotoolServingEvents({QStringLiteral("keydown"), QStringLiteral("shift")}), 0);
+    ASSERT_EQ(xdotoolServingEvents({QStringLiteral("key"), QStringLiteral("Return")}), 0);
     EXPECT_TRUE(test::waitUntil([&] { return test::fileContents(fieldFile) == "first row"; }));
-    xdotool({QStringLiteral("keyup"), QStringLiteral("shift")});
+    xdotoolServingEvents({QStringLiteral("keyup"), QStringLiteral("shift")});
     EXPECT_TRUE(test::waitUntil([&] { return !vPresses().isEmpty(); }));
     EXPECT_EQ(vPresses(), QStringList{QStringLiteral("76 4")});  // Control alone
     EXPECT_TRUE(test::waitUntil([&] { return pasted(QStringLiteral("first row")); }));
@@ -190,10 +229,91 @@ TEST_F(SidebarPasteDesktopTest, WhileLockedEnterPastesNothingAndTheClipboardStay
     ASSERT_TRUE(test::xclipCopy("left alone"));
     ASSERT_TRUE(showByHotKey());
     model->setUnlocked(false);
-    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Return")}), 0);
+    ASSERT_EQ(xdotoolServingEvents({QStringLiteral("key"), QStringLiteral("Return")}), 0);
     test::waitUntil([] { return false; }, 500ms);
     EXPECT_EQ(test::xclipPaste(QStringLiteral("UTF8_STRING")).value_or(QByteArray()), QByteArray("left alone"));
     EXPECT_FALSE(test::fileContents(fieldFile).contains("row"));
+    EXPECT_FALSE(pasted(QStringLiteral("first row")));
+}
+
+}  // namespace
+}  // namespace kavra
+
+namespace kavra {
+namespace {
+
+TEST_F(SidebarPasteDesktopTest, DownDownEnterPastesTheThirdRow) {
+    ASSERT_TRUE(showByHotKey());
+    // The sidebar opens on the first row, out of the search field.
+    const QString third = model->sidebarResults().searchResults().at(2).textContent.value_or(QString());
+    ASSERT_EQ(third, QStringLiteral("a needle in the history"));
+    ASSERT_EQ(xdotoolServingEvents(
+                  {QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}),
+              0);
+    EXPECT_TRUE(test::waitUntil([&] { return test::fileContents(fieldFile) == third.toUtf8(); }));
+    EXPECT_TRUE(test::waitUntil([&] { return pasted(third); }));
+    EXPECT_FALSE(pasted(QStringLiteral("first row")));
+    EXPECT_FALSE(pasted(QStringLiteral("second row")));
+    EXPECT_FALSE(SidebarManager::shared().isVisible());
+}
+
+TEST_F(SidebarPasteDesktopTest, DraggingTheHandlePastTheLeftEdgeMovesThePanelThereAndStoresIt) {
+    ASSERT_TRUE(showByHotKey());
+    SidebarManager& sidebar = SidebarManager::shared();
+    auto* panel = dynamic_cast<QWidget*>(sidebar.panel());
+    ASSERT_NE(panel, nullptr);
+    const QWidget* handle = panel->findChild<QWidget*>(QStringLiteral("SidebarDragHandle"));
+    ASSERT_NE(handle, nullptr);
+    const QRect screen = panel->screen()->geometry();
+    ASSERT_GT(sidebar.panel()->frame().left(), screen.left()) << "it shows at the right edge";
+    const QPoint grip = handle->mapToGlobal(handle->rect().center());
+    const QString y = QString::number(grip.y());
+
+    // Pressed on the handle, then moved in steps to the screen's left edge and let go.
+    ASSERT_EQ(xdotoolServingEvents({QStringLiteral("mousemove"), QString::number(grip.x()), y}), 0);
+    ASSERT_EQ(xdotoolServingEvents({QStringLiteral("mousedown"), QStringLiteral("1")}), 0);
+    for (const int x : {grip.x() - 5, grip.x() / 2, screen.left()}) {
+        ASSERT_EQ(xdotoolServingEvents({QStringLiteral("mousemove"), QString::number(x), y}), 0);
+        test::waitUntil([] { return false; }, 100ms);
+    }
+    ASSERT_EQ(xdotoolServingEvents({QStringLiteral("mouseup"), QStringLiteral("1")}), 0);
+
+    EXPECT_TRUE(test::waitUntil([&] { return !sidebar.isDragging(); }));
+    EXPECT_TRUE(test::waitUntil([&] { return sidebar.panel()->frame().left() == screen.left(); }))
+        << sidebar.panel()->frame().left();
+    EXPECT_EQ(sidebar.preferredEdgeValue(), SidebarPlacementEdge::left);
+    EXPECT_EQ(sidebar.preferredEdgePaddingValue(), 0.0);
+    EXPECT_EQ(UserDefaults::standard().stringValue(SidebarLayout::preferredEdgeKey), QStringLiteral("left"));
+    EXPECT_EQ(UserDefaults::standard().doubleValue(SidebarLayout::preferredEdgePaddingKey).value_or(0), 0.0);
+}
+
+class SidebarUnlockDesktopTest : public SidebarPasteDesktopTest {
+protected:
+    SidebarUnlockDesktopTest() { vaultPassword = QStringLiteral("correct horse"); }
+};
+
+TEST_F(SidebarUnlockDesktopTest, APasswordTypedIntoTheLockedSidebarUnlocksItAndGoesNowhereElse) {
+    ASSERT_TRUE(showByHotKey());
+    model->lockForReauthentication();
+    ASSERT_FALSE(model->isUnlocked());
+    // The secure path: the panel takes the focus, and its password field has it.
+    const auto passwordField = [] {
+        auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        return field && field->echoMode() == QLineEdit::Password ? field : nullptr;
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return passwordField() != nullptr && activeWindow() != targetWindow; }));
+
+    ASSERT_EQ(xdotoolServingEvents({QStringLiteral("type"), vaultPassword}), 0);
+    ASSERT_EQ(xdotoolServingEvents({QStringLiteral("key"), QStringLiteral("Return")}), 0);
+    EXPECT_TRUE(test::waitUntil([&] { return model->isUnlocked(); }, 20000ms));
+    EXPECT_EQ(model->sidebarResults().searchQuery(), QString());
+    EXPECT_TRUE(test::fileContents(fieldFile).isEmpty());
+    // Only the hot key's modifiers, pressed before it fired, reached the target.
+    QStringList reached;
+    for (const QByteArray& line : test::fileContents(keyLog).split('\n'))
+        if (!line.isEmpty() && !line.contains(" ffe3 ") && !line.contains(" ffe9 "))
+            reached << QString::fromLatin1(line);
+    EXPECT_EQ(reached, QStringList());
     EXPECT_FALSE(pasted(QStringLiteral("first row")));
 }
 

@@ -79,4 +79,22 @@ inline QString helperPath(const char* name) {
     return QStringLiteral(KAVRA_DESKTOP_HELPERS_DIR "/") + QLatin1String(name);
 }
 
+// Runs xdotool with `arguments` while serving Qt events: keys taken by the
+// sidebar's keyboard grab are answered on the main thread, and one blocked
+// on xdotool counts as stalled and lets them pass on. Its exit status, -1
+// when it did not run or end within `timeout`.
+inline int xdotoolServingEvents(const QStringList& arguments,
+                                std::chrono::milliseconds timeout = std::chrono::milliseconds(10000)) {
+    ChildProcess child;
+    if (!child.start(QStringLiteral("xdotool"), arguments)) return -1;
+    std::optional<int> status;
+    const bool ended = waitUntil(
+        [&] {
+            status = child.wait(std::chrono::milliseconds(0));
+            return status.has_value() || child.pid() <= 0;
+        },
+        timeout);
+    return ended && status ? *status : -1;
+}
+
 }  // namespace kavra::test
