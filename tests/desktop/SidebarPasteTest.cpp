@@ -158,7 +158,9 @@ TEST_F(SidebarPasteDesktopTest, TypedSearchThenEnterPastesTheMatchIntoTheTarget)
     ASSERT_TRUE(showByHotKey());
     ASSERT_EQ(xdotoolServingEvents({QStringLiteral("type"), QStringLiteral("needle")}), 0);
     ASSERT_TRUE(
-        test::waitUntil([&] { return model->sidebarResults().searchQuery() == QStringLiteral("needle"); }, 10000ms));
+        test::waitUntil([&] { return model->sidebarResults().searchQuery() == QStringLiteral("needle"); }, 10000ms))
+        << "query \"" << model->sidebarResults().searchQuery().toStdString() << "\", the target's field \""
+        << test::fileContents(fieldFile).toStdString() << "\"";
     ASSERT_TRUE(test::waitUntil([&] { return shown() == 1; }));
     EXPECT_EQ(activeWindow(), targetWindow);
     EXPECT_TRUE(test::fileContents(fieldFile).isEmpty());  // nothing of the typing reached it

@@ -235,6 +235,9 @@ TEST_F(SidebarDesktopTest, KeysTypedWhileTheMainThreadStallsReachTheTarget) {
     EXPECT_TRUE(test::waitUntil([&] { return test::fileContents(fieldFile).endsWith("xy"); }));
     typist.wait(5000ms);
     EXPECT_TRUE(test::waitUntil([] { return !anyKeyDown(); }));
+    // A key that passed on is not handled as well once the main thread wakes.
+    test::waitUntil([] { return false; }, 300ms);
+    EXPECT_EQ(routed, QList<std::uint32_t>{});
 }
 
 }  // namespace

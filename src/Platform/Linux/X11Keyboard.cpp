@@ -112,6 +112,7 @@ struct X11Keyboard::Impl {
     std::set<xcb_keycode_t> replayedDown;  // pressed on the XTest device by us, not yet released
     std::uint64_t nextSerial = 0;
     std::uint64_t waitingSerial = 0;
+    std::uint64_t handlingSerial = 0;  // the key the main thread took up in time
     std::optional<KeyDisposition> answer;
 
     ~Impl() {
@@ -387,11 +388,18 @@ struct X11Keyboard::Impl {
         QMetaObject::invokeMethod(
             &context,
             [this, key, serial] {
+                if (!takeUpKey(serial)) return;
                 const KeyDisposition disposition = keyHandler ? keyHandler(key) : KeyDisposition::declined;
                 deliverAnswer(serial, disposition);
             },
             Qt::QueuedConnection);
-        const bool inTime = answered.wait_for(lock, answerTimeout, [this] { return answer.has_value() || quit; });
+        const auto hasAnswer = [this] { return answer.has_value() || quit; };
+        bool inTime = answered.wait_for(lock, answerTimeout, hasAnswer);
+        // A main thread already handling the key is not stalled: its answer decides.
+        if (!inTime && handlingSerial == serial) {
+            answered.wait(lock, hasAnswer);
+            inTime = true;
+        }
         waitingSerial = 0;
         if (quit) return;
         if (!inTime) {
@@ -416,6 +424,19 @@ struct X11Keyboard::Impl {
         if (replayedDown.count(code)) replayRelease(code);
     }
 
+    // Main thread. Whether the key is still awaited; the handler then runs.
+    // A key the keyboard thread gave up on has passed on to the window in
+    // front, and handling it as well would act on it twice.
+    bool takeUpKey(std::uint64_t serial) {
+        std::lock_guard lock(mutex);
+        if (serial == waitingSerial) {
+            handlingSerial = serial;
+            return true;
+        }
+        resumeAfterStall();
+        return false;
+    }
+
     // Main thread.
     void deliverAnswer(std::uint64_t serial, KeyDisposition disposition) {
         std::lock_guard lock(mutex);
@@ -424,7 +445,11 @@ struct X11Keyboard::Impl {
             answered.notify_all();
             return;
         }
-        // Too late: the key has passed on. Back to capturing, if still wanted.
+        resumeAfterStall();
+    }
+
+    // The main thread answers again: back to capturing, if still wanted. Under `mutex`.
+    void resumeAfterStall() {
         if (started && stalled) {
             stalled = false;
             if (grabKeyboard() != GrabAnswer::grabbed) regrabPending = true;
