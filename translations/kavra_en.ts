@@ -768,5 +768,153 @@ Data stored as plain text.</translation>
         <source>No clips yet</source>
         <translation>No clips yet</translation>
     </message>
+    <message>
+        <source>selected</source>
+        <translation>selected</translation>
+    </message>
+    <message>
+        <source>unselected</source>
+        <translation>unselected</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>General</translation>
+    </message>
+    <message>
+        <source>Privacy</source>
+        <translation>Privacy</translation>
+    </message>
+    <message>
+        <source>Keyboard</source>
+        <translation>Keyboard</translation>
+    </message>
+    <message>
+        <source>Sidebar</source>
+        <translation>Sidebar</translation>
+    </message>
+    <message>
+        <source>Data</source>
+        <translation>Data</translation>
+    </message>
+    <message>
+        <source>Appearance</source>
+        <translation>Appearance</translation>
+    </message>
+    <message>
+        <source>Theme</source>
+        <translation>Theme</translation>
+    </message>
+    <message>
+        <source>Choose your preferred appearance.</source>
+        <translation>Choose your preferred appearance.</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Language</translation>
+    </message>
+    <message>
+        <source>Override app display language.</source>
+        <translation>Override app display language.</translation>
+    </message>
+    <message>
+        <source>Feedback</source>
+        <translation>Feedback</translation>
+    </message>
+    <message>
+        <source>Sound on Copy</source>
+        <translation>Sound on Copy</translation>
+    </message>
+    <message>
+        <source>Audible feedback on capture.</source>
+        <translation>Audible feedback on capture.</translation>
+    </message>
+    <message>
+        <source>Sound Effect</source>
+        <translation>Sound Effect</translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation>Play</translation>
+    </message>
+    <message>
+        <source>System</source>
+        <translation>System</translation>
+    </message>
+    <message>
+        <source>Start Kavra at login</source>
+        <translation>Start Kavra at login</translation>
+    </message>
+    <message>
+        <source>Kavra will open automatically when you sign in.</source>
+        <translation>Kavra will open automatically when you sign in.</translation>
+    </message>
+    <message>
+        <source>Open Kavra automatically when you sign in.</source>
+        <translation>Open Kavra automatically when you sign in.</translation>
+    </message>
+    <message>
+        <source>Approval is required in your desktop's startup settings.</source>
+        <translation>Approval is required in your desktop's startup settings.</translation>
+    </message>
+    <message>
+        <source>Launch at login is unavailable on this computer.</source>
+        <translation>Launch at login is unavailable on this computer.</translation>
+    </message>
+    <message>
+        <source>Your desktop requires approval before Kavra can start at login.</source>
+        <translation>Your desktop requires approval before Kavra can start at login.</translation>
+    </message>
+    <message>
+        <source>Open Autostart Folder</source>
+        <translation>Open Autostart Folder</translation>
+    </message>
+    <message>
+        <source>Show system tray icon</source>
+        <translation>Show system tray icon</translation>
+    </message>
+    <message>
+        <source>Keep quick access available when the main window is closed.</source>
+        <translation>Keep quick access available when the main window is closed.</translation>
+    </message>
+    <message>
+        <source>Hide taskbar icon</source>
+        <translation>Hide taskbar icon</translation>
+    </message>
+    <message>
+        <source>Run primarily from the system tray.</source>
+        <translation>Run primarily from the system tray.</translation>
+    </message>
+    <message>
+        <source>Requires the system tray icon so Quit and Settings stay reachable.</source>
+        <translation>Requires the system tray icon so Quit and Settings stay reachable.</translation>
+    </message>
+    <message>
+        <source>Updates</source>
+        <translation>Updates</translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>Automatic Updates</source>
+        <translation>Automatic Updates</translation>
+    </message>
+    <message>
+        <source>Periodically check for new versions.</source>
+        <translation>Periodically check for new versions.</translation>
+    </message>
+    <message>
+        <source>Manual Update Check</source>
+        <translation>Manual Update Check</translation>
+    </message>
+    <message>
+        <source>Check for updates now.</source>
+        <translation>Check for updates now.</translation>
+    </message>
+    <message>
+        <source>What's New</source>
+        <translation>What's New</translation>
+    </message>
 </context>
 </TS>

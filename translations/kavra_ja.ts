@@ -768,5 +768,153 @@ Data stored as plain text.</source>
         <source>No clips yet</source>
         <translation>クリップはまだありません</translation>
     </message>
+    <message>
+        <source>selected</source>
+        <translation>選択済み</translation>
+    </message>
+    <message>
+        <source>unselected</source>
+        <translation>未選択</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>一般</translation>
+    </message>
+    <message>
+        <source>Privacy</source>
+        <translation>プライバシー</translation>
+    </message>
+    <message>
+        <source>Keyboard</source>
+        <translation>キーボード</translation>
+    </message>
+    <message>
+        <source>Sidebar</source>
+        <translation>サイドバー</translation>
+    </message>
+    <message>
+        <source>Data</source>
+        <translation>データ</translation>
+    </message>
+    <message>
+        <source>Appearance</source>
+        <translation>外観</translation>
+    </message>
+    <message>
+        <source>Theme</source>
+        <translation>テーマ</translation>
+    </message>
+    <message>
+        <source>Choose your preferred appearance.</source>
+        <translation>好みの外観を選択します。</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>言語</translation>
+    </message>
+    <message>
+        <source>Override app display language.</source>
+        <translation>アプリの表示言語を変更します。</translation>
+    </message>
+    <message>
+        <source>Feedback</source>
+        <translation>フィードバック</translation>
+    </message>
+    <message>
+        <source>Sound on Copy</source>
+        <translation>コピー時のサウンド</translation>
+    </message>
+    <message>
+        <source>Audible feedback on capture.</source>
+        <translation>取り込み時に音で知らせます。</translation>
+    </message>
+    <message>
+        <source>Sound Effect</source>
+        <translation>効果音</translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation>再生</translation>
+    </message>
+    <message>
+        <source>System</source>
+        <translation>システム</translation>
+    </message>
+    <message>
+        <source>Start Kavra at login</source>
+        <translation>ログイン時に Kavra を起動</translation>
+    </message>
+    <message>
+        <source>Kavra will open automatically when you sign in.</source>
+        <translation>サインイン時に Kavra が自動的に開きます。</translation>
+    </message>
+    <message>
+        <source>Open Kavra automatically when you sign in.</source>
+        <translation>サインイン時に Kavra を自動的に開きます。</translation>
+    </message>
+    <message>
+        <source>Approval is required in your desktop's startup settings.</source>
+        <translation>デスクトップの自動起動設定で承認が必要です。</translation>
+    </message>
+    <message>
+        <source>Launch at login is unavailable on this computer.</source>
+        <translation>このコンピュータではログイン時の起動を利用できません。</translation>
+    </message>
+    <message>
+        <source>Your desktop requires approval before Kavra can start at login.</source>
+        <translation>Kavra をログイン時に起動するには、デスクトップでの承認が必要です。</translation>
+    </message>
+    <message>
+        <source>Open Autostart Folder</source>
+        <translation>自動起動フォルダを開く</translation>
+    </message>
+    <message>
+        <source>Show system tray icon</source>
+        <translation>システムトレイにアイコンを表示</translation>
+    </message>
+    <message>
+        <source>Keep quick access available when the main window is closed.</source>
+        <translation>メインウインドウを閉じてもすばやくアクセスできるようにします。</translation>
+    </message>
+    <message>
+        <source>Hide taskbar icon</source>
+        <translation>タスクバーのアイコンを隠す</translation>
+    </message>
+    <message>
+        <source>Run primarily from the system tray.</source>
+        <translation>主にシステムトレイから使います。</translation>
+    </message>
+    <message>
+        <source>Requires the system tray icon so Quit and Settings stay reachable.</source>
+        <translation>「終了」と「設定」に届くよう、システムトレイのアイコンが必要です。</translation>
+    </message>
+    <message>
+        <source>Updates</source>
+        <translation>アップデート</translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation>バージョン</translation>
+    </message>
+    <message>
+        <source>Automatic Updates</source>
+        <translation>自動アップデート</translation>
+    </message>
+    <message>
+        <source>Periodically check for new versions.</source>
+        <translation>新しいバージョンを定期的に確認します。</translation>
+    </message>
+    <message>
+        <source>Manual Update Check</source>
+        <translation>手動でアップデートを確認</translation>
+    </message>
+    <message>
+        <source>Check for updates now.</source>
+        <translation>今すぐアップデートを確認します。</translation>
+    </message>
+    <message>
+        <source>What's New</source>
+        <translation>新機能</translation>
+    </message>
 </context>
 </TS>

@@ -768,5 +768,153 @@ Data stored as plain text.</source>
         <source>No clips yet</source>
         <translation>还没有剪贴内容</translation>
     </message>
+    <message>
+        <source>selected</source>
+        <translation>已选中</translation>
+    </message>
+    <message>
+        <source>unselected</source>
+        <translation>未选中</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>通用</translation>
+    </message>
+    <message>
+        <source>Privacy</source>
+        <translation>隐私</translation>
+    </message>
+    <message>
+        <source>Keyboard</source>
+        <translation>键盘</translation>
+    </message>
+    <message>
+        <source>Sidebar</source>
+        <translation>边栏</translation>
+    </message>
+    <message>
+        <source>Data</source>
+        <translation>数据</translation>
+    </message>
+    <message>
+        <source>Appearance</source>
+        <translation>外观</translation>
+    </message>
+    <message>
+        <source>Theme</source>
+        <translation>主题</translation>
+    </message>
+    <message>
+        <source>Choose your preferred appearance.</source>
+        <translation>选择你喜欢的外观。</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>语言</translation>
+    </message>
+    <message>
+        <source>Override app display language.</source>
+        <translation>覆盖应用的显示语言。</translation>
+    </message>
+    <message>
+        <source>Feedback</source>
+        <translation>反馈</translation>
+    </message>
+    <message>
+        <source>Sound on Copy</source>
+        <translation>复制时播放声音</translation>
+    </message>
+    <message>
+        <source>Audible feedback on capture.</source>
+        <translation>捕获时发出声音提示。</translation>
+    </message>
+    <message>
+        <source>Sound Effect</source>
+        <translation>音效</translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation>播放</translation>
+    </message>
+    <message>
+        <source>System</source>
+        <translation>系统</translation>
+    </message>
+    <message>
+        <source>Start Kavra at login</source>
+        <translation>登录时启动 Kavra</translation>
+    </message>
+    <message>
+        <source>Kavra will open automatically when you sign in.</source>
+        <translation>登录时 Kavra 将自动打开。</translation>
+    </message>
+    <message>
+        <source>Open Kavra automatically when you sign in.</source>
+        <translation>登录时自动打开 Kavra。</translation>
+    </message>
+    <message>
+        <source>Approval is required in your desktop's startup settings.</source>
+        <translation>需要在桌面的启动设置中批准。</translation>
+    </message>
+    <message>
+        <source>Launch at login is unavailable on this computer.</source>
+        <translation>此电脑无法在登录时启动。</translation>
+    </message>
+    <message>
+        <source>Your desktop requires approval before Kavra can start at login.</source>
+        <translation>桌面需要批准后 Kavra 才能在登录时启动。</translation>
+    </message>
+    <message>
+        <source>Open Autostart Folder</source>
+        <translation>打开自动启动文件夹</translation>
+    </message>
+    <message>
+        <source>Show system tray icon</source>
+        <translation>显示系统托盘图标</translation>
+    </message>
+    <message>
+        <source>Keep quick access available when the main window is closed.</source>
+        <translation>关闭主窗口后仍可快速访问。</translation>
+    </message>
+    <message>
+        <source>Hide taskbar icon</source>
+        <translation>隐藏任务栏图标</translation>
+    </message>
+    <message>
+        <source>Run primarily from the system tray.</source>
+        <translation>主要从系统托盘运行。</translation>
+    </message>
+    <message>
+        <source>Requires the system tray icon so Quit and Settings stay reachable.</source>
+        <translation>需要系统托盘图标，以便始终可以使用“退出”和“设置”。</translation>
+    </message>
+    <message>
+        <source>Updates</source>
+        <translation>更新</translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation>版本</translation>
+    </message>
+    <message>
+        <source>Automatic Updates</source>
+        <translation>自动更新</translation>
+    </message>
+    <message>
+        <source>Periodically check for new versions.</source>
+        <translation>定期检查新版本。</translation>
+    </message>
+    <message>
+        <source>Manual Update Check</source>
+        <translation>手动检查更新</translation>
+    </message>
+    <message>
+        <source>Check for updates now.</source>
+        <translation>立即检查更新。</translation>
+    </message>
+    <message>
+        <source>What's New</source>
+        <translation>新功能</translation>
+    </message>
 </context>
 </TS>

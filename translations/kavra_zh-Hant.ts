@@ -768,5 +768,153 @@ Data stored as plain text.</source>
         <source>No clips yet</source>
         <translation>還沒有剪貼內容</translation>
     </message>
+    <message>
+        <source>selected</source>
+        <translation>已選取</translation>
+    </message>
+    <message>
+        <source>unselected</source>
+        <translation>未選取</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>一般</translation>
+    </message>
+    <message>
+        <source>Privacy</source>
+        <translation>隱私權</translation>
+    </message>
+    <message>
+        <source>Keyboard</source>
+        <translation>鍵盤</translation>
+    </message>
+    <message>
+        <source>Sidebar</source>
+        <translation>側邊欄</translation>
+    </message>
+    <message>
+        <source>Data</source>
+        <translation>資料</translation>
+    </message>
+    <message>
+        <source>Appearance</source>
+        <translation>外觀</translation>
+    </message>
+    <message>
+        <source>Theme</source>
+        <translation>主題</translation>
+    </message>
+    <message>
+        <source>Choose your preferred appearance.</source>
+        <translation>選擇你喜歡的外觀。</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>語言</translation>
+    </message>
+    <message>
+        <source>Override app display language.</source>
+        <translation>覆寫 App 的顯示語言。</translation>
+    </message>
+    <message>
+        <source>Feedback</source>
+        <translation>回饋</translation>
+    </message>
+    <message>
+        <source>Sound on Copy</source>
+        <translation>複製時播放聲音</translation>
+    </message>
+    <message>
+        <source>Audible feedback on capture.</source>
+        <translation>擷取時發出聲音提示。</translation>
+    </message>
+    <message>
+        <source>Sound Effect</source>
+        <translation>音效</translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation>播放</translation>
+    </message>
+    <message>
+        <source>System</source>
+        <translation>系統</translation>
+    </message>
+    <message>
+        <source>Start Kavra at login</source>
+        <translation>登入時啟動 Kavra</translation>
+    </message>
+    <message>
+        <source>Kavra will open automatically when you sign in.</source>
+        <translation>登入時 Kavra 會自動開啟。</translation>
+    </message>
+    <message>
+        <source>Open Kavra automatically when you sign in.</source>
+        <translation>登入時自動開啟 Kavra。</translation>
+    </message>
+    <message>
+        <source>Approval is required in your desktop's startup settings.</source>
+        <translation>需要在桌面的啟動設定中核准。</translation>
+    </message>
+    <message>
+        <source>Launch at login is unavailable on this computer.</source>
+        <translation>此電腦無法在登入時啟動。</translation>
+    </message>
+    <message>
+        <source>Your desktop requires approval before Kavra can start at login.</source>
+        <translation>桌面需要核准後 Kavra 才能在登入時啟動。</translation>
+    </message>
+    <message>
+        <source>Open Autostart Folder</source>
+        <translation>打開自動啟動檔案夾</translation>
+    </message>
+    <message>
+        <source>Show system tray icon</source>
+        <translation>顯示系統匣圖示</translation>
+    </message>
+    <message>
+        <source>Keep quick access available when the main window is closed.</source>
+        <translation>關閉主視窗後仍可快速存取。</translation>
+    </message>
+    <message>
+        <source>Hide taskbar icon</source>
+        <translation>隱藏工作列圖示</translation>
+    </message>
+    <message>
+        <source>Run primarily from the system tray.</source>
+        <translation>主要從系統匣執行。</translation>
+    </message>
+    <message>
+        <source>Requires the system tray icon so Quit and Settings stay reachable.</source>
+        <translation>需要系統匣圖示，以便隨時可以使用「結束」和「設定」。</translation>
+    </message>
+    <message>
+        <source>Updates</source>
+        <translation>更新</translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation>版本</translation>
+    </message>
+    <message>
+        <source>Automatic Updates</source>
+        <translation>自動更新</translation>
+    </message>
+    <message>
+        <source>Periodically check for new versions.</source>
+        <translation>定期檢查新版本。</translation>
+    </message>
+    <message>
+        <source>Manual Update Check</source>
+        <translation>手動檢查更新</translation>
+    </message>
+    <message>
+        <source>Check for updates now.</source>
+        <translation>立即檢查更新。</translation>
+    </message>
+    <message>
+        <source>What's New</source>
+        <translation>新功能</translation>
+    </message>
 </context>
 </TS>
