@@ -8,6 +8,7 @@
 #include "ViewModels/SettingsViewModel.h"
 #include "Views/Components/SettingsComponents.h"
 #include "Views/Components/StyleSheet.h"
+#include "Views/Components/SymbolIcons.h"
 #include "Views/Theming.h"
 
 #include <QEasingCurve>
@@ -232,7 +233,22 @@ void SettingsRootView::applyCurrentTheme() {
 }
 
 void SettingsRootView::restyle(const Theme& theme) {
-    setStyleSheet(QStringLiteral("QWidget#SettingsRootView { background: %1; }").arg(cssColor(theme.background)));
+    // The pickers and bordered buttons of every section, in the theme's colours.
+    setStyleSheet(
+        QStringLiteral(
+            "QWidget#SettingsRootView { background: %1; }"
+            "QComboBox { color: %2; background: %3; border: 1px solid %4; border-radius: 5px; padding: 3px 8px; }"
+            "QComboBox:disabled { color: %5; }"
+            "QComboBox::drop-down { border: none; background: transparent; width: 20px; }"
+            "QComboBox::down-arrow { image: url(%9); width: 10px; height: 10px; }"
+            "QComboBox QAbstractItemView { color: %2; background: %6; border: 1px solid %4;"
+            " selection-background-color: %7; selection-color: %8; }"
+            "QPushButton { color: %2; background: %3; border: 1px solid %4; border-radius: 6px; padding: 4px 12px; }"
+            "QPushButton:hover { border-color: %7; }"
+            "QPushButton:disabled { color: %5; }")
+            .arg(cssColor(theme.background), cssColor(theme.textPrimary), cssColor(theme.surface),
+                 cssColor(theme.border), cssColor(theme.textTertiary), cssColor(theme.panel), cssColor(theme.accent),
+                 cssColor(theme.accentText), symbolImageFile(QStringLiteral("chevron.down"), theme.textSecondary, 10)));
     tabList_->setStyleSheet(
         QStringLiteral("QWidget#SettingsTabList { background: %1; }").arg(cssColor(theme.panel, 0.5)));
     divider_->setStyleSheet(

@@ -3,7 +3,6 @@
 #include "Application/AppWindows.h"
 #include "Application/LanguageManager.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -232,7 +231,7 @@ TEST_F(SettingsTest, ASectionThatShrinksMovesTheHighlightWithoutScrolling) {
     scrollBar(page)->setValue(scrollPuttingTop(page, SettingsTab::privacy, 40));
     ASSERT_EQ(coordinator->selectedTab(), SettingsTab::privacy);
     const int value = scrollBar(page)->value();
-    find<QCheckBox>(QStringLiteral("CopySoundToggle"))->click();
+    find<SettingsToggle>(QStringLiteral("CopySoundToggle"))->click();
     settle();
     EXPECT_EQ(scrollBar(page)->value(), value);
     EXPECT_EQ(coordinator->selectedTab(), SettingsTab::keyboard);

@@ -13,7 +13,6 @@
 #include "Views/Theming.h"
 
 #include <QButtonGroup>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -48,10 +47,9 @@ QString versionString(const QString& shortVersion, const QString& build) {
 
 namespace {
 
-QCheckBox* makeToggle(const QString& objectName, QWidget* parent) {
-    auto* toggle = new QCheckBox(parent);
+SettingsToggle* makeToggle(const QString& objectName, QWidget* parent) {
+    auto* toggle = new SettingsToggle(parent);
     toggle->setObjectName(objectName);
-    kavraCursor(toggle);
     return toggle;
 }
 
@@ -97,7 +95,7 @@ GeneralSettingsView::GeneralSettingsView(AppModel& model, const Theme& theme, Ge
 
     auto* feedback = new SettingsGroup(QStringLiteral("Feedback"), theme, this);
     copySoundToggle_ = makeToggle(QStringLiteral("CopySoundToggle"), this);
-    connect(copySoundToggle_, &QCheckBox::clicked, this, [this](bool on) {
+    connect(copySoundToggle_, &SettingsToggle::clicked, this, [this](bool on) {
         if (model_) model_->setCopySoundEnabled(on);
     });
     feedback->addRow(new SettingsRow(QStringLiteral("Sound on Copy"), QStringLiteral("Audible feedback on capture."),
@@ -129,7 +127,7 @@ GeneralSettingsView::GeneralSettingsView(AppModel& model, const Theme& theme, Ge
 
     auto* system = new SettingsGroup(QStringLiteral("System"), theme, this);
     launchAtLoginToggle_ = makeToggle(QStringLiteral("LaunchAtLoginToggle"), this);
-    connect(launchAtLoginToggle_, &QCheckBox::clicked, this, [this](bool on) {
+    connect(launchAtLoginToggle_, &SettingsToggle::clicked, this, [this](bool on) {
         if (model_) model_->setLaunchAtLogin(on);
     });
     launchAtLoginRow_ =
@@ -158,7 +156,7 @@ GeneralSettingsView::GeneralSettingsView(AppModel& model, const Theme& theme, Ge
     system->addRow(approvalHint_);
     system->addRow(new SettingsDivider(theme, system));
     showMenuBarIconToggle_ = makeToggle(QStringLiteral("ShowMenuBarIconToggle"), this);
-    connect(showMenuBarIconToggle_, &QCheckBox::clicked, this, [this](bool on) {
+    connect(showMenuBarIconToggle_, &SettingsToggle::clicked, this, [this](bool on) {
         if (model_) model_->setShowMenuBarIcon(on);
     });
     system->addRow(new SettingsRow(QStringLiteral("Show system tray icon"),
@@ -166,7 +164,7 @@ GeneralSettingsView::GeneralSettingsView(AppModel& model, const Theme& theme, Ge
                                    showMenuBarIconToggle_, system));
     system->addRow(new SettingsDivider(theme, system));
     hideDockIconToggle_ = makeToggle(QStringLiteral("HideDockIconToggle"), this);
-    connect(hideDockIconToggle_, &QCheckBox::clicked, this, [this](bool on) {
+    connect(hideDockIconToggle_, &SettingsToggle::clicked, this, [this](bool on) {
         if (model_) model_->setHideDockIcon(on);
     });
     hideDockIconRow_ = new SettingsRow(QStringLiteral("Hide taskbar icon"), hideDockSubtitle(model.showMenuBarIcon()),
@@ -185,7 +183,7 @@ GeneralSettingsView::GeneralSettingsView(AppModel& model, const Theme& theme, Ge
     updates->addRow(new SettingsRow(QStringLiteral("Version"), {}, theme, version, updates));
     updates->addRow(new SettingsDivider(theme, updates));
     autoCheckUpdatesToggle_ = makeToggle(QStringLiteral("AutoCheckUpdatesToggle"), this);
-    connect(autoCheckUpdatesToggle_, &QCheckBox::clicked, this, [this](bool on) {
+    connect(autoCheckUpdatesToggle_, &SettingsToggle::clicked, this, [this](bool on) {
         if (model_) model_->setAutoCheckUpdatesEnabled(on);
     });
     updates->addRow(new SettingsRow(QStringLiteral("Automatic Updates"),

@@ -11,7 +11,6 @@
 
 class QAbstractButton;
 class QButtonGroup;
-class QCheckBox;
 class QComboBox;
 class QPushButton;
 class QToolButton;
@@ -21,6 +20,7 @@ namespace kavra {
 class AppModel;
 class SettingsDivider;
 class SettingsRow;
+class SettingsToggle;
 
 // The English subtitle of the start-at-login row for a status.
 QString loginItemSubtitle(LoginItemStatus status);
@@ -67,19 +67,19 @@ private:
     GeneralSettingsOptions options_;
     QButtonGroup* themeButtons_ = nullptr;
     QComboBox* languagePicker_ = nullptr;
-    QCheckBox* copySoundToggle_ = nullptr;
+    SettingsToggle* copySoundToggle_ = nullptr;
     SettingsDivider* soundDivider_ = nullptr;
     SettingsRow* soundRow_ = nullptr;
     QComboBox* soundPicker_ = nullptr;
     QToolButton* soundPreview_ = nullptr;
-    QCheckBox* launchAtLoginToggle_ = nullptr;
+    SettingsToggle* launchAtLoginToggle_ = nullptr;
     SettingsRow* launchAtLoginRow_ = nullptr;
     SettingsDivider* approvalDivider_ = nullptr;
     QWidget* approvalHint_ = nullptr;
-    QCheckBox* showMenuBarIconToggle_ = nullptr;
-    QCheckBox* hideDockIconToggle_ = nullptr;
+    SettingsToggle* showMenuBarIconToggle_ = nullptr;
+    SettingsToggle* hideDockIconToggle_ = nullptr;
     SettingsRow* hideDockIconRow_ = nullptr;
-    QCheckBox* autoCheckUpdatesToggle_ = nullptr;
+    SettingsToggle* autoCheckUpdatesToggle_ = nullptr;
     QPushButton* whatsNew_ = nullptr;
     QPushButton* checkForUpdates_ = nullptr;
 };

@@ -293,6 +293,41 @@ void SettingsDivider::restyle(const Theme& theme) {
         QStringLiteral("QFrame#SettingsDivider { background: %1; border: none; }").arg(cssColor(theme.border)));
 }
 
+SettingsToggle::SettingsToggle(QWidget* parent) : QAbstractButton(parent), theme_(themeOf(parent)) {
+    setCheckable(true);
+    setFixedSize(sizeHint());
+    setFocusPolicy(Qt::TabFocus);
+    kavraCursor(this);
+}
+
+bool SettingsToggle::event(QEvent* event) {
+    if (isThemeChange(event)) {
+        theme_ = themeOf(this);
+        update();
+    }
+    return QAbstractButton::event(event);
+}
+
+void SettingsToggle::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled()) painter.setOpacity(0.45);
+    const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(isChecked() ? Qt::NoPen : QPen(theme_.border, 1));
+    painter.setBrush(isChecked() ? theme_.accent : theme_.border);
+    painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
+    const double knob = track.height() - 4;
+    const double x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
+    if (hasFocus()) {
+        painter.setPen(QPen(theme_.accent, 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 9, 9);
+    }
+}
+
 namespace {
 
 // Hands an unfocused control's wheel to the scroll area around it (a

@@ -146,6 +146,23 @@ private:
     void restyle(const Theme& theme);
 };
 
+// An on/off switch: a rounded track, in the accent while on, with a round
+// knob. Checkable; a click toggles it and emits clicked(bool).
+class SettingsToggle final : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit SettingsToggle(QWidget* parent = nullptr);
+
+    QSize sizeHint() const override { return {36, 20}; }
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Theme theme_;
+};
+
 // Lets the wheel over a picker or slider scroll the page unless the control
 // has the keyboard focus. Installs itself on `control`; owned by it.
 void passWheelToPageUnlessFocused(QWidget* control);

@@ -3,7 +3,6 @@
 #include "Views/Components/GeneralSettingsView.h"
 #include "Views/MainWindow.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 #include <QToolButton>
@@ -50,7 +49,7 @@ TEST_F(GeneralSettingsTest, CopySoundRowsFollowTheToggleAndChoosingPlaysNothing)
     };
     EXPECT_EQ(visibleRows(), std::pair(1, 0));
 
-    control<QCheckBox>(QStringLiteral("CopySoundToggle"))->click();
+    control<SettingsToggle>(QStringLiteral("CopySoundToggle"))->click();
     EXPECT_TRUE(model->copySoundEnabled());
     EXPECT_EQ(visibleRows(), std::pair(2, 1));
     auto* picker = control<QComboBox>(QStringLiteral("CopySoundPicker"));
@@ -72,7 +71,7 @@ TEST_F(GeneralSettingsTest, CopySoundRowsFollowTheToggleAndChoosingPlaysNothing)
     EXPECT_EQ(calls, (QStringList{QStringLiteral("stop Glass"), QStringLiteral("play Glass"),
                                   QStringLiteral("stop Glass"), QStringLiteral("play Glass")}));
 
-    control<QCheckBox>(QStringLiteral("CopySoundToggle"))->click();
+    control<SettingsToggle>(QStringLiteral("CopySoundToggle"))->click();
     EXPECT_EQ(visibleRows(), std::pair(1, 0));
 
     // A stored name outside the list selects nothing and stays stored.
@@ -106,7 +105,7 @@ TEST_F(GeneralSettingsTest, LoginItemStatusDecidesToggleSubtitleAndHint) {
         coordinator.reset();
         makeOpenPlainModel();
         open();
-        auto* toggle = control<QCheckBox>(QStringLiteral("LaunchAtLoginToggle"));
+        auto* toggle = control<SettingsToggle>(QStringLiteral("LaunchAtLoginToggle"));
         EXPECT_EQ(toggle->isChecked(), c.on);
         EXPECT_EQ(toggle->isEnabled(), c.enabled);
         EXPECT_EQ(subtitle(QStringLiteral("Start Kavra at login")), c.subtitle);
@@ -124,12 +123,12 @@ TEST_F(GeneralSettingsTest, LoginItemStatusDecidesToggleSubtitleAndHint) {
     makeOpenPlainModel();
     open();
     loginItems->statusAfterRegister = LoginItemStatus::requiresApproval;
-    control<QCheckBox>(QStringLiteral("LaunchAtLoginToggle"))->click();
+    control<SettingsToggle>(QStringLiteral("LaunchAtLoginToggle"))->click();
     EXPECT_EQ(loginItems->calls, std::vector<bool>{true});
-    EXPECT_TRUE(control<QCheckBox>(QStringLiteral("LaunchAtLoginToggle"))->isChecked());
+    EXPECT_TRUE(control<SettingsToggle>(QStringLiteral("LaunchAtLoginToggle"))->isChecked());
     EXPECT_TRUE(shown(QStringLiteral("LoginItemApprovalHint")));
     loginItems->failure = "the folder is read-only";
-    control<QCheckBox>(QStringLiteral("LaunchAtLoginToggle"))->click();
+    control<SettingsToggle>(QStringLiteral("LaunchAtLoginToggle"))->click();
     EXPECT_TRUE(model->errorMessageText().startsWith(QStringLiteral("Could not update launch at login: ")))
         << model->errorMessageText().toStdString();
 }
@@ -139,12 +138,12 @@ TEST_F(GeneralSettingsTest, TrayAndTaskbarIconsStayReachable) {
     model->setShowMenuBarIcon(true);
     model->setHideDockIcon(true);
     open();
-    auto* hide = control<QCheckBox>(QStringLiteral("HideDockIconToggle"));
+    auto* hide = control<SettingsToggle>(QStringLiteral("HideDockIconToggle"));
     EXPECT_TRUE(hide->isChecked());
     EXPECT_TRUE(hide->isEnabled());
     EXPECT_EQ(subtitle(QStringLiteral("Hide taskbar icon")), QStringLiteral("Run primarily from the system tray."));
 
-    control<QCheckBox>(QStringLiteral("ShowMenuBarIconToggle"))->click();
+    control<SettingsToggle>(QStringLiteral("ShowMenuBarIconToggle"))->click();
     EXPECT_FALSE(model->showMenuBarIcon());
     EXPECT_FALSE(model->hideDockIcon());
     EXPECT_EQ(UserDefaults::standard().boolValue(AppModel::hideDockIconKey), false);
