@@ -1,14 +1,17 @@
 // The settings window offscreen over the application model on a seeded
 // history (100,000 clips by default): the GUI-thread build and layout of the
-// hidden window shortly after launch (settings_prewarm_ms), a warm showing
+// hidden window shortly after launch, once the main window has shown
+// (settings_prewarm_ms), a warm showing
 // until painted (settings_show_warm_ms) and the page's rebuild at a change of
-// display language (settings_language_rebuild_ms, the slowest of several).
+// display language, the main window's own rebuild included
+// (settings_language_rebuild_ms, median and slowest of several).
 // Prints "name value unit" lines.
 #include "BenchModel.h"
 
 #include "Application/AppSettingsCoordinator.h"
 #include "Platform/UserDefaults.h"
 #include "ViewModels/AppModel.h"
+#include "Views/MainWindow.h"
 
 #include <QApplication>
 #include <QThreadPool>
@@ -56,6 +59,11 @@ int run(const QStringList& args) {
         check(model.store() != nullptr, "the storage opened");
         pumpUntil([&] { return !model.mainResults().results().isEmpty(); });
 
+        // As at launch: the settings are built after the main window has shown.
+        MainWindow main(model);
+        main.show();
+        for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+
         AppSettingsCoordinator settings(SettingsWindowEnvironment::live());
         settings.setAppModel(&model);
         auto start = Clock::now();
@@ -85,7 +93,8 @@ int run(const QStringList& args) {
             settings.window()->repaint();
             rebuilds.push_back(msSince(start));
         }
-        figure(QStringLiteral("settings_language_rebuild_ms"), *std::max_element(rebuilds.begin(), rebuilds.end()),
+        figure(QStringLiteral("settings_language_rebuild_ms"), percentile(rebuilds, 0.5), "ms");
+        figure(QStringLiteral("settings_language_rebuild_max_ms"), *std::max_element(rebuilds.begin(), rebuilds.end()),
                "ms");
         model.setAppLanguage(AppLanguage::system);
     }
