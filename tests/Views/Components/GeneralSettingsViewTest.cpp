@@ -1,9 +1,12 @@
 #include "Views/SettingsFixture.h"
 
+#include "Services/System/UpdateController.h"
 #include "Views/Components/GeneralSettingsView.h"
 #include "Views/MainWindow.h"
+#include "support/FeedServer.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -207,6 +210,34 @@ TEST_F(GeneralSettingsTest, ChoosingDarkRepaintsSettingsAndMainWindow) {
     const QImage mainImage = main.grab().toImage();
     EXPECT_EQ(mainImage.pixelColor(2, mainImage.height() / 2).rgb(), dark.rgb());
     EXPECT_TRUE(control<QToolButton>(QStringLiteral("ThemeModePicker_dark"))->isChecked());
+}
+
+TEST_F(GeneralSettingsTest, CheckForUpdatesAsksTheUpdateControllerOverLoopback) {
+    FeedServer server;
+    server.serve("/feed.xml", feed({{"9.0", "https://kavra.example/9.0"}}));
+    makeOpenPlainModel();
+    // Wired as the application entry wires it.
+    UpdateController updater(
+        {.feedUrl = server.url("/feed.xml"), .currentVersion = QVersionNumber(0, 1), .startUpdater = true});
+    model->setCanCheckForUpdates(updater.canCheckForUpdates());
+    QObject::connect(&updater, &UpdateController::canCheckForUpdatesChanged, model.get(),
+                     &AppModel::setCanCheckForUpdates);
+    const auto token = NotificationCenter::shared().addObserver(AppModel::checkForUpdatesNowNotification, [&] {
+        if (updater.canCheckForUpdates()) updater.checkForUpdates();
+    });
+    std::optional<UpdateCheckResult> result;
+    QObject::connect(&updater, &UpdateController::checkFinished,
+                     [&](const UpdateCheckResult& finished, UpdateCheckOrigin) { result = finished; });
+    open();
+    auto* check = control<QPushButton>(QStringLiteral("CheckForUpdatesButton"));
+    ASSERT_TRUE(check->isEnabled());
+    check->click();
+    QElapsedTimer waited;
+    waited.start();
+    while (!result && waited.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->outcome, UpdateCheckResult::Outcome::updateAvailable);
+    NotificationCenter::shared().removeObserver(token);
 }
 
 }  // namespace
