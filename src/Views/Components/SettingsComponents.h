@@ -163,6 +163,11 @@ private:
     Theme theme_;
 };
 
+// Posted only by automated interface runs; the Privacy section observes it
+// in such runs to ask for the three-day retention.
+inline const QString uiTestPromptRetention3DaysNotification =
+    QStringLiteral("KavraClipboardManagerUITestPromptRetention3Days");
+
 // Lets the wheel over a picker or slider scroll the page unless the control
 // has the keyboard focus. Installs itself on `control`; owned by it.
 void passWheelToPageUnlessFocused(QWidget* control);
