@@ -12,7 +12,6 @@
 #include "Views/Components/TextStyle.h"
 #include "Views/Theming.h"
 
-#include <QButtonGroup>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -227,41 +226,24 @@ GeneralSettingsView::GeneralSettingsView(AppModel& model, const Theme& theme, Ge
 }
 
 QWidget* GeneralSettingsView::makeThemePicker() {
-    auto* picker = new QWidget(this);
-    picker->setObjectName(QStringLiteral("ThemeModePicker"));
-    picker->setAccessibleName(localized(QStringLiteral("Theme")));
-    picker->setFixedWidth(200);
-    auto* line = new QHBoxLayout(picker);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(0);
-    themeButtons_ = new QButtonGroup(picker);
-    themeButtons_->setExclusive(true);
+    QStringList keys;
+    for (ThemeMode mode : allThemeModes) keys << rawValue(mode);
     // The three labels read the same in every display language.
-    const QStringList labels{QStringLiteral("System"), QStringLiteral("Light"), QStringLiteral("Dark")};
-    for (size_t i = 0; i < allThemeModes.size(); ++i) {
-        auto* segment = new QToolButton(picker);
-        segment->setObjectName(QStringLiteral("ThemeModePicker_") + rawValue(allThemeModes[i]));
-        segment->setText(labels[int(i)]);
-        segment->setCheckable(true);
-        segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        kavraCursor(segment);
-        themeButtons_->addButton(segment, int(i));
-        line->addWidget(segment);
-    }
-    connect(themeButtons_, &QButtonGroup::idClicked, this, [this](int id) {
-        if (model_ && id >= 0 && id < int(allThemeModes.size())) model_->setThemeMode(allThemeModes[id]);
+    themePicker_ = new SettingsSegmentedPicker(
+        QStringLiteral("ThemeModePicker"), keys,
+        {QStringLiteral("System"), QStringLiteral("Light"), QStringLiteral("Dark")}, 200, this);
+    themePicker_->setAccessibleName(localized(QStringLiteral("Theme")));
+    connect(themePicker_, &SettingsSegmentedPicker::clicked, this, [this](int index) {
+        if (model_ && index >= 0 && index < int(allThemeModes.size())) model_->setThemeMode(allThemeModes[index]);
     });
-    return picker;
+    return themePicker_;
 }
 
 void GeneralSettingsView::refresh() {
     if (!model_) return;
     AppModel& model = *model_;
-    for (size_t i = 0; i < allThemeModes.size(); ++i) {
-        QAbstractButton* segment = themeButtons_->button(int(i));
-        const QSignalBlocker blocker(segment);
-        segment->setChecked(allThemeModes[i] == model.themeMode());
-    }
+    themePicker_->setCurrentIndex(
+        int(std::find(allThemeModes.begin(), allThemeModes.end(), model.themeMode()) - allThemeModes.begin()));
     {
         const QSignalBlocker blocker(languagePicker_);
         languagePicker_->setCurrentIndex(languagePicker_->findData(rawValue(model.appLanguage())));
@@ -316,12 +298,6 @@ void GeneralSettingsView::restyle(const Theme& theme) {
                                  .arg(cssColor(theme.accent), cssColor(theme.textTertiary)));
     if (auto* hint = approvalHint_->findChild<QLabel*>(QStringLiteral("LoginItemApprovalText")))
         hint->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.textSecondary)));
-    auto* picker = themeButtons_->button(0)->parentWidget();
-    picker->setStyleSheet(
-        QStringLiteral("QToolButton { color: %1; background: %2; border: 1px solid %3; padding: 3px 6px; }"
-                       "QToolButton:checked { color: %4; background: %5; border-color: %5; }")
-            .arg(cssColor(theme.textPrimary), cssColor(theme.surface), cssColor(theme.border),
-                 cssColor(theme.accentText), cssColor(theme.accent)));
 }
 
 }  // namespace kavra

@@ -10,7 +10,6 @@
 #include <functional>
 
 class QAbstractButton;
-class QButtonGroup;
 class QComboBox;
 class QPushButton;
 class QToolButton;
@@ -20,6 +19,7 @@ namespace kavra {
 class AppModel;
 class SettingsDivider;
 class SettingsRow;
+class SettingsSegmentedPicker;
 class SettingsToggle;
 
 // The English subtitle of the start-at-login row for a status.
@@ -65,7 +65,7 @@ private:
 
     QPointer<AppModel> model_;
     GeneralSettingsOptions options_;
-    QButtonGroup* themeButtons_ = nullptr;
+    SettingsSegmentedPicker* themePicker_ = nullptr;
     QComboBox* languagePicker_ = nullptr;
     SettingsToggle* copySoundToggle_ = nullptr;
     SettingsDivider* soundDivider_ = nullptr;

@@ -14,7 +14,9 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSignalBlocker>
 #include <QTextLayout>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -291,6 +293,58 @@ bool SettingsDivider::event(QEvent* event) {
 void SettingsDivider::restyle(const Theme& theme) {
     setStyleSheet(
         QStringLiteral("QFrame#SettingsDivider { background: %1; border: none; }").arg(cssColor(theme.border)));
+}
+
+SettingsSegmentedPicker::SettingsSegmentedPicker(const QString& objectName, const QStringList& keys,
+                                                 const QStringList& labels, int width, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(objectName);
+    setFixedWidth(width);
+    auto* line = new QHBoxLayout(this);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(0);
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        auto* segment = new QToolButton(this);
+        segment->setObjectName(objectName + QLatin1Char('_') + keys[i]);
+        segment->setText(labels.value(i));
+        segment->setCheckable(true);
+        segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        kavraCursor(segment);
+        connect(segment, &QToolButton::clicked, this, [this, i] {
+            setCurrentIndex(int(i));
+            emit clicked(int(i));
+        });
+        segments_ << segment;
+        line->addWidget(segment);
+    }
+    restyle(themeOf(parent));
+}
+
+void SettingsSegmentedPicker::setCurrentIndex(int index) {
+    for (qsizetype i = 0; i < segments_.size(); ++i) {
+        const QSignalBlocker blocker(segments_[i]);
+        segments_[i]->setChecked(i == index);
+    }
+}
+
+int SettingsSegmentedPicker::currentIndex() const {
+    for (qsizetype i = 0; i < segments_.size(); ++i)
+        if (segments_[i]->isChecked()) return int(i);
+    return -1;
+}
+
+QAbstractButton* SettingsSegmentedPicker::segment(int index) const { return segments_.value(index); }
+
+bool SettingsSegmentedPicker::event(QEvent* event) {
+    if (isThemeChange(event)) restyle(themeOf(this));
+    return QWidget::event(event);
+}
+
+void SettingsSegmentedPicker::restyle(const Theme& theme) {
+    setStyleSheet(QStringLiteral("QToolButton { color: %1; background: %2; border: 1px solid %3; padding: 3px 6px; }"
+                                 "QToolButton:checked { color: %4; background: %5; border-color: %5; }")
+                      .arg(cssColor(theme.textPrimary), cssColor(theme.surface), cssColor(theme.border),
+                           cssColor(theme.accentText), cssColor(theme.accent)));
 }
 
 SettingsToggle::SettingsToggle(QWidget* parent) : QAbstractButton(parent), theme_(themeOf(parent)) {

@@ -163,6 +163,31 @@ private:
     Theme theme_;
 };
 
+// A segmented control: one checkable segment per label, exactly one checked
+// (or none). clicked(int) fires on a user's click only. Object names are
+// `objectName` + "_" + the segment's key.
+class SettingsSegmentedPicker final : public QWidget {
+    Q_OBJECT
+public:
+    SettingsSegmentedPicker(const QString& objectName, const QStringList& keys, const QStringList& labels, int width,
+                            QWidget* parent = nullptr);
+
+    // -1 checks none. Emits nothing.
+    void setCurrentIndex(int index);
+    int currentIndex() const;
+    QAbstractButton* segment(int index) const;
+
+signals:
+    void clicked(int index);
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void restyle(const Theme& theme);
+    QList<QAbstractButton*> segments_;
+};
+
 // Posted only by automated interface runs; the Privacy section observes it
 // in such runs to ask for the three-day retention.
 inline const QString uiTestPromptRetention3DaysNotification =
