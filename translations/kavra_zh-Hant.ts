@@ -916,5 +916,173 @@ Data stored as plain text.</source>
         <source>What's New</source>
         <translation>新功能</translation>
     </message>
+    <message>
+        <source>Security Mode</source>
+        <translation>安全模式</translation>
+    </message>
+    <message>
+        <source>Current: %@</source>
+        <translation>目前：%@</translation>
+    </message>
+    <message>
+        <source>Switch to %@</source>
+        <translation>切換到%@</translation>
+    </message>
+    <message>
+        <source>Switching modes migrates your clips into the selected mode.</source>
+        <translation>切換模式會將你的剪貼移轉到所選模式。</translation>
+    </message>
+    <message>
+        <source>Unlock and finish any migration before changing modes.</source>
+        <translation>變更模式前，請先解鎖並完成移轉。</translation>
+    </message>
+    <message>
+        <source>Auto-Lock</source>
+        <translation>自動鎖定</translation>
+    </message>
+    <message>
+        <source>Require your password after inactivity.</source>
+        <translation>閒置後需要輸入密碼。</translation>
+    </message>
+    <message>
+        <source>Lock After</source>
+        <translation>鎖定時間</translation>
+    </message>
+    <message>
+        <source>Minutes of inactivity before requiring re-authentication.</source>
+        <translation>需要重新驗證前的閒置分鐘數。</translation>
+    </message>
+    <message>
+        <source>1 min</source>
+        <translation>1 分鐘</translation>
+    </message>
+    <message>
+        <source>2 min</source>
+        <translation>2 分鐘</translation>
+    </message>
+    <message>
+        <source>5 min</source>
+        <translation>5 分鐘</translation>
+    </message>
+    <message>
+        <source>10 min</source>
+        <translation>10 分鐘</translation>
+    </message>
+    <message>
+        <source>15 min</source>
+        <translation>15 分鐘</translation>
+    </message>
+    <message>
+        <source>30 min</source>
+        <translation>30 分鐘</translation>
+    </message>
+    <message>
+        <source>Sensitive Data</source>
+        <translation>敏感資料</translation>
+    </message>
+    <message>
+        <source>Mask or skip sensitive text on capture.</source>
+        <translation>擷取時遮蓋或略過敏感文字。</translation>
+    </message>
+    <message>
+        <source>Sensitive Clipboard Marker</source>
+        <translation>敏感剪貼簿標記</translation>
+    </message>
+    <message>
+        <source>When an app marks clipboard content as sensitive, keep it or ignore it.</source>
+        <translation>當 App 將剪貼簿內容標記為敏感時，保留或忽略它。</translation>
+    </message>
+    <message>
+        <source>Lock Sensitive Content</source>
+        <translation>鎖定敏感內容</translation>
+    </message>
+    <message>
+        <source>Require your password before sensitive clips can be viewed or copied.</source>
+        <translation>檢視或複製敏感剪貼前需要輸入密碼。</translation>
+    </message>
+    <message>
+        <source>Sensitive Content Access</source>
+        <translation>敏感內容存取</translation>
+    </message>
+    <message>
+        <source>Sensitive clips are currently unlocked.</source>
+        <translation>敏感剪貼目前已解鎖。</translation>
+    </message>
+    <message>
+        <source>Sensitive clips are locked.</source>
+        <translation>敏感剪貼已鎖定。</translation>
+    </message>
+    <message>
+        <source>Lock Now</source>
+        <translation>立即鎖定</translation>
+    </message>
+    <message>
+        <source>Unlock Now</source>
+        <translation>立即解鎖</translation>
+    </message>
+    <message>
+        <source>Per-App Capture Rules</source>
+        <translation>依 App 的擷取規則</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>重新整理</translation>
+    </message>
+    <message>
+        <source>Add from Recent Apps</source>
+        <translation>從最近使用的 App 加入</translation>
+    </message>
+    <message>
+        <source>App ID (e.g. org.gnome.TextEditor)</source>
+        <translation>App ID（例如 org.gnome.TextEditor）</translation>
+    </message>
+    <message>
+        <source>App Name (optional)</source>
+        <translation>App 名稱（選填）</translation>
+    </message>
+    <message>
+        <source>Update Rule</source>
+        <translation>更新規則</translation>
+    </message>
+    <message>
+        <source>Add Rule</source>
+        <translation>加入規則</translation>
+    </message>
+    <message>
+        <source>No app rules configured.</source>
+        <translation>未設定 App 規則。</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>移除</translation>
+    </message>
+    <message>
+        <source>History Retention</source>
+        <translation>歷史保留</translation>
+    </message>
+    <message>
+        <source>Keep clipboard history for a rolling time window.</source>
+        <translation>在滾動時間範圍內保留剪貼簿歷史。</translation>
+    </message>
+    <message>
+        <source>Switch Security Mode?</source>
+        <translation>要切換安全模式嗎？</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to switch to %@ mode? Your clips will be migrated.</source>
+        <translation>確定要切換到%@模式嗎？你的剪貼將被移轉。</translation>
+    </message>
+    <message>
+        <source>Reduce Retention?</source>
+        <translation>要縮短保留時間嗎？</translation>
+    </message>
+    <message>
+        <source>Changing retention to %@ will remove older clipboard history during scheduled cleanup.</source>
+        <translation>將保留時間改為%@後，排程清理會刪除較早的剪貼簿歷史。</translation>
+    </message>
+    <message>
+        <source>Reduce Retention</source>
+        <translation>縮短保留時間</translation>
+    </message>
 </context>
 </TS>

@@ -6,6 +6,7 @@
 #include "Platform/TimerSource.h"
 #include "ViewModels/AppModel.h"
 #include "ViewModels/SettingsViewModel.h"
+#include "Views/Components/PrivacySettingsView.h"
 #include "Views/Components/SettingsComponents.h"
 #include "Views/Components/StyleSheet.h"
 #include "Views/Components/SymbolIcons.h"
@@ -141,7 +142,7 @@ QWidget* SettingsRootView::buildSection(SettingsTab tab, const Theme& theme, QWi
     QWidget* body = nullptr;
     switch (tab) {
         case SettingsTab::general: body = new GeneralSettingsView(*model_, theme, options_.general, section); break;
-        case SettingsTab::privacy:
+        case SettingsTab::privacy: body = new PrivacySettingsView(*model_, theme, section); break;
         case SettingsTab::keyboard:
         case SettingsTab::sidebar:
         case SettingsTab::data: body = makeSectionStandIn(tab, theme, section); break;

@@ -204,9 +204,8 @@ TEST_F(SettingsTest, TabClickScrollsItsSectionToTheTopAndHoldsTheHighlight) {
     // Reports during the hold are ignored, the animation's own included.
     scrollBar(page)->setValue(0);
     EXPECT_EQ(coordinator->selectedTab(), SettingsTab::keyboard);
-    QTest::qWait(350);
-    EXPECT_EQ(scrollBar(page)->value(),
-              std::min(page.section(SettingsTab::keyboard)->geometry().top(), scrollBar(page)->maximum()));
+    const int target = std::min(page.section(SettingsTab::keyboard)->geometry().top(), scrollBar(page)->maximum());
+    QTRY_COMPARE(scrollBar(page)->value(), target);
     EXPECT_EQ(coordinator->selectedTab(), SettingsTab::keyboard);
 
     // Two clicks 0.2 s apart: tracking resumes 0.35 s after the first.
@@ -228,13 +227,16 @@ TEST_F(SettingsTest, ASectionThatShrinksMovesTheHighlightWithoutScrolling) {
     makeOpenPlainModel();
     model->setCopySoundEnabled(true);
     SettingsRootView& page = shownPage();
-    scrollBar(page)->setValue(scrollPuttingTop(page, SettingsTab::privacy, 40));
+    scrollBar(page)->setValue(scrollPuttingTop(page, SettingsTab::privacy, 60));
     ASSERT_EQ(coordinator->selectedTab(), SettingsTab::privacy);
+    // Moved from outside, the highlight stays until the positions change.
+    coordinator->showSettings(SettingsTab::data, false);
+    settle();
+    ASSERT_EQ(coordinator->selectedTab(), SettingsTab::data);
     const int value = scrollBar(page)->value();
     find<SettingsToggle>(QStringLiteral("CopySoundToggle"))->click();
-    settle();
+    QTRY_COMPARE(coordinator->selectedTab(), SettingsTab::privacy);
     EXPECT_EQ(scrollBar(page)->value(), value);
-    EXPECT_EQ(coordinator->selectedTab(), SettingsTab::keyboard);
 }
 
 TEST_F(SettingsTest, OpeningAndVisitingWritesNothing) {

@@ -265,8 +265,10 @@ SettingsRow::SettingsRow(const QString& title, const QString& subtitle, const Th
     restyle(theme);
 }
 
-void SettingsRow::setSubtitle(const QString& subtitle) {
-    if (subtitle_) subtitle_->setText(localized(subtitle));
+void SettingsRow::setSubtitle(const QString& subtitle) { setSubtitleText(localized(subtitle)); }
+
+void SettingsRow::setSubtitleText(const QString& text) {
+    if (subtitle_) subtitle_->setText(text);
 }
 
 bool SettingsRow::event(QEvent* event) {

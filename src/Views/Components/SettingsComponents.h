@@ -123,6 +123,8 @@ public:
     SettingsSubtitleLabel* subtitleLabel() const { return subtitle_; }
     // Replaces the subtitle's English text (looked up now).
     void setSubtitle(const QString& subtitle);
+    // Replaces the subtitle with a text already in the display language.
+    void setSubtitleText(const QString& text);
 
 protected:
     bool event(QEvent* event) override;
