@@ -3,20 +3,12 @@
 // unlocked with its first search asked for; encrypted: open and locked). The
 // store opens synchronously on the main thread at every launch, so this is
 // time the user waits for the first window. Prints "name value unit" lines.
-#include "BenchHistoryFolder.h"
+#include "BenchModel.h"
 
-#include "fakes/FakePasteboard.h"
-
-#include "Platform/ImageTranscoder.h"
-#include "Platform/Linux/FileSecretStore.h"
-#include "Platform/Linux/LinuxBiometricAuthenticator.h"
 #include "Platform/UserDefaults.h"
-#include "Services/Hotkeys/SidebarHotkeyManager.h"
 #include "Services/Security/EncryptionManager.h"
 #include "Services/Storage/ClipStore.h"
-#include "Services/System/LoginItemManager.h"
 #include "ViewModels/AppModel.h"
-#include "ViewModels/MigrationPasswordPromptCoordinator.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -70,91 +62,20 @@ Options parseOptions(const QStringList& args) {
     return options;
 }
 
-std::shared_ptr<EncryptionManager> makeVault(const QDir& root) {
-    EncryptionManager::Options vaultOptions;
-    vaultOptions.creationIterations = 10000;  // the figure is about the store, not the key derivation
-    vaultOptions.service = QStringLiteral("app.kavra.ClipboardManager.bench");
-    vaultOptions.fallbackBaseDir = root.filePath(QStringLiteral("legacy"));
-    return std::make_shared<EncryptionManager>(
-        std::make_shared<FileSecretStore>(root.filePath(QStringLiteral("secrets"))),
-        std::make_shared<LinuxBiometricAuthenticator>(), vaultOptions);
-}
-
-// The history of the stored mode, seeded once and reused while it matches.
-void prepareHistory(const Options& options, const QDir& root) {
-    const QDir folder(AppModel::baseDirectory(options.history.mode));
-    const QString marker = folder.filePath(QStringLiteral("history.txt"));
-    const QString expected = QStringLiteral("clips=%1 seed=%2\n").arg(options.history.clips).arg(options.history.seed);
-    QFile markerFile(marker);
-    if (markerFile.open(QIODevice::ReadOnly) && QString::fromUtf8(markerFile.readAll()) == expected &&
-        QFileInfo::exists(folder.filePath(AppModel::databaseFileName)))
-        return;
-    markerFile.close();
-    QDir(folder.path()).removeRecursively();
-    QDir(root.filePath(QStringLiteral("secrets"))).removeRecursively();
-
-    auto vault = makeVault(root);
-    vault->setMode(options.history.mode);
-    if (options.history.mode == SecurityMode::encrypted) vault->initializeVault(options.history.password);
-    {
-        ClipStore store(folder.filePath(AppModel::databaseFileName), folder.filePath(AppModel::blobsFolderName), vault);
-        const auto start = Clock::now();
-        HistoryGenerator(options.history.seed, options.history.clips).populate(store);
-        figure("seed_s", msSince(start) / 1000.0, "s");
-    }
-    check(markerFile.open(QIODevice::WriteOnly | QIODevice::Truncate), "the history marker can be written");
-    markerFile.write(expected.toUtf8());
-}
-
-AppModelDependencies dependencies(const std::shared_ptr<EncryptionManager>& vault, double* storeOpenMs) {
-    auto vaultInterface = std::shared_ptr<EncryptionManaging>(vault);
-    // The live record but for the vault, whose secret items live in the bench folder.
-    AppModelDependencies record;
-    record.encryptionManager = vaultInterface;
-    record.hotkeyManager = std::make_shared<SidebarHotkeyManager>();
-    record.securityModeManager = std::make_shared<UserDefaultsSecurityModeManager>();
-    record.migrationCoordinator = std::make_shared<MigrationPasswordPromptCoordinator>();
-    record.clipStoreFactory = [vaultInterface, storeOpenMs](const QString& databasePath, const QString& blobsPath) {
-        const auto start = Clock::now();
-        auto store = std::shared_ptr<ClipStoring>(std::make_shared<ClipStore>(databasePath, blobsPath, vaultInterface));
-        *storeOpenMs = msSince(start);
-        return store;
-    };
-    record.clipboardMonitorFactory = [](ClipboardMonitor::Handler handler) {
-        return std::make_unique<ClipboardMonitor>(
-            ClipboardMonitor::Timing{},
-            ClipboardMonitor::Sources{.pasteboard = std::make_shared<test::FakePasteboard>(),
-                                      .workspace = {},
-                                      .imageTranscoder = makeQtImageTranscoder()},
-            std::move(handler));
-    };
-    record.loginItemManager = std::make_shared<LoginItemManager>();
-    return record;
-}
-
-// Pumps the main thread's events until done() or a minute.
-void pumpUntil(const std::function<bool()>& done) {
-    const auto start = Clock::now();
-    while (!done()) {
-        check(msSince(start) < 60000, "the model settles within a minute");
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-}
-
 // An unlock's completion once the key derivation is done (the at-rest pass off
 // the main thread, then the lists and monitoring), the part of it spent on the
 // main thread, and the idle lock, on the already sealed history.
 void measureLockCycle(const Options& options, const QDir& root) {
-    auto vault = makeVault(root);
+    auto vault = makeBenchVault(root);
     double storeOpenMs = 0;
     AppModelOptions modelOptions;
-    modelOptions.dependencies = dependencies(vault, &storeOpenMs);
+    modelOptions.dependencies = benchModelDependencies(vault, &storeOpenMs);
     modelOptions.arguments = QStringList{QStringLiteral("kavra")};
     auto model = std::make_unique<AppModel>(std::move(modelOptions));
     check(model->store() && !model->isUnlocked(), "the encrypted history opened locked");
 
     // The derivation alone, on a vault of its own, so it can be taken out.
-    auto probe = makeVault(root);
+    auto probe = makeBenchVault(root);
     probe->setMode(SecurityMode::encrypted);
     auto start = Clock::now();
     probe->unlockWithPassword(options.history.password);
@@ -199,7 +120,7 @@ void measureFirstAtRestPass(const Options& options, const QDir& root) {
         ClipStore plain(db, blobs, std::make_shared<PlainEncryptionManager>());
         HistoryGenerator(options.history.seed, options.history.clips).populate(plain);
     }
-    auto vault = makeVault(folder);
+    auto vault = makeBenchVault(folder);
     vault->setMode(SecurityMode::encrypted);
     vault->initializeVault(options.history.password);
     ClipStore sealed(db, blobs, vault);
@@ -215,7 +136,7 @@ int run(const Options& options) {
     const QDir root(rootPath);
     UserDefaults::setStandardFile(root.filePath(QStringLiteral("preferences.json")));
     AppModel::setAppSupportOverride(rootPath);
-    prepareHistory(options, root);
+    prepareModelHistory(options.history, root);
 
     UserDefaults::standard().clear();
     SecurityModeManager::set(options.history.mode);
@@ -225,10 +146,10 @@ int run(const Options& options) {
     std::vector<double> samples;
     std::vector<double> storeSamples;
     for (int i = 0; i < options.runs; ++i) {
-        auto vault = makeVault(root);  // a fresh, locked vault per launch
+        auto vault = makeBenchVault(root);  // a fresh, locked vault per launch
         double storeOpenMs = 0;
         AppModelOptions modelOptions;
-        modelOptions.dependencies = dependencies(vault, &storeOpenMs);
+        modelOptions.dependencies = benchModelDependencies(vault, &storeOpenMs);
         modelOptions.arguments = QStringList{QStringLiteral("kavra")};
         const auto start = Clock::now();
         auto model = std::make_unique<AppModel>(std::move(modelOptions));

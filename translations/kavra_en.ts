@@ -768,5 +768,321 @@ Data stored as plain text.</translation>
         <source>No clips yet</source>
         <translation>No clips yet</translation>
     </message>
+    <message>
+        <source>selected</source>
+        <translation>selected</translation>
+    </message>
+    <message>
+        <source>unselected</source>
+        <translation>unselected</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>General</translation>
+    </message>
+    <message>
+        <source>Privacy</source>
+        <translation>Privacy</translation>
+    </message>
+    <message>
+        <source>Keyboard</source>
+        <translation>Keyboard</translation>
+    </message>
+    <message>
+        <source>Sidebar</source>
+        <translation>Sidebar</translation>
+    </message>
+    <message>
+        <source>Data</source>
+        <translation>Data</translation>
+    </message>
+    <message>
+        <source>Appearance</source>
+        <translation>Appearance</translation>
+    </message>
+    <message>
+        <source>Theme</source>
+        <translation>Theme</translation>
+    </message>
+    <message>
+        <source>Choose your preferred appearance.</source>
+        <translation>Choose your preferred appearance.</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Language</translation>
+    </message>
+    <message>
+        <source>Override app display language.</source>
+        <translation>Override app display language.</translation>
+    </message>
+    <message>
+        <source>Feedback</source>
+        <translation>Feedback</translation>
+    </message>
+    <message>
+        <source>Sound on Copy</source>
+        <translation>Sound on Copy</translation>
+    </message>
+    <message>
+        <source>Audible feedback on capture.</source>
+        <translation>Audible feedback on capture.</translation>
+    </message>
+    <message>
+        <source>Sound Effect</source>
+        <translation>Sound Effect</translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation>Play</translation>
+    </message>
+    <message>
+        <source>System</source>
+        <translation>System</translation>
+    </message>
+    <message>
+        <source>Start Kavra at login</source>
+        <translation>Start Kavra at login</translation>
+    </message>
+    <message>
+        <source>Kavra will open automatically when you sign in.</source>
+        <translation>Kavra will open automatically when you sign in.</translation>
+    </message>
+    <message>
+        <source>Open Kavra automatically when you sign in.</source>
+        <translation>Open Kavra automatically when you sign in.</translation>
+    </message>
+    <message>
+        <source>Approval is required in your desktop's startup settings.</source>
+        <translation>Approval is required in your desktop's startup settings.</translation>
+    </message>
+    <message>
+        <source>Launch at login is unavailable on this computer.</source>
+        <translation>Launch at login is unavailable on this computer.</translation>
+    </message>
+    <message>
+        <source>Your desktop requires approval before Kavra can start at login.</source>
+        <translation>Your desktop requires approval before Kavra can start at login.</translation>
+    </message>
+    <message>
+        <source>Open Autostart Folder</source>
+        <translation>Open Autostart Folder</translation>
+    </message>
+    <message>
+        <source>Show system tray icon</source>
+        <translation>Show system tray icon</translation>
+    </message>
+    <message>
+        <source>Keep quick access available when the main window is closed.</source>
+        <translation>Keep quick access available when the main window is closed.</translation>
+    </message>
+    <message>
+        <source>Hide taskbar icon</source>
+        <translation>Hide taskbar icon</translation>
+    </message>
+    <message>
+        <source>Run primarily from the system tray.</source>
+        <translation>Run primarily from the system tray.</translation>
+    </message>
+    <message>
+        <source>Requires the system tray icon so Quit and Settings stay reachable.</source>
+        <translation>Requires the system tray icon so Quit and Settings stay reachable.</translation>
+    </message>
+    <message>
+        <source>Updates</source>
+        <translation>Updates</translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>Automatic Updates</source>
+        <translation>Automatic Updates</translation>
+    </message>
+    <message>
+        <source>Periodically check for new versions.</source>
+        <translation>Periodically check for new versions.</translation>
+    </message>
+    <message>
+        <source>Manual Update Check</source>
+        <translation>Manual Update Check</translation>
+    </message>
+    <message>
+        <source>Check for updates now.</source>
+        <translation>Check for updates now.</translation>
+    </message>
+    <message>
+        <source>What's New</source>
+        <translation>What's New</translation>
+    </message>
+    <message>
+        <source>Security Mode</source>
+        <translation>Security Mode</translation>
+    </message>
+    <message>
+        <source>Current: %@</source>
+        <translation>Current: %@</translation>
+    </message>
+    <message>
+        <source>Switch to %@</source>
+        <translation>Switch to %@</translation>
+    </message>
+    <message>
+        <source>Switching modes migrates your clips into the selected mode.</source>
+        <translation>Switching modes migrates your clips into the selected mode.</translation>
+    </message>
+    <message>
+        <source>Unlock and finish any migration before changing modes.</source>
+        <translation>Unlock and finish any migration before changing modes.</translation>
+    </message>
+    <message>
+        <source>Auto-Lock</source>
+        <translation>Auto-Lock</translation>
+    </message>
+    <message>
+        <source>Require your password after inactivity.</source>
+        <translation>Require your password after inactivity.</translation>
+    </message>
+    <message>
+        <source>Lock After</source>
+        <translation>Lock After</translation>
+    </message>
+    <message>
+        <source>Minutes of inactivity before requiring re-authentication.</source>
+        <translation>Minutes of inactivity before requiring re-authentication.</translation>
+    </message>
+    <message>
+        <source>1 min</source>
+        <translation>1 min</translation>
+    </message>
+    <message>
+        <source>2 min</source>
+        <translation>2 min</translation>
+    </message>
+    <message>
+        <source>5 min</source>
+        <translation>5 min</translation>
+    </message>
+    <message>
+        <source>10 min</source>
+        <translation>10 min</translation>
+    </message>
+    <message>
+        <source>15 min</source>
+        <translation>15 min</translation>
+    </message>
+    <message>
+        <source>30 min</source>
+        <translation>30 min</translation>
+    </message>
+    <message>
+        <source>Sensitive Data</source>
+        <translation>Sensitive Data</translation>
+    </message>
+    <message>
+        <source>Mask or skip sensitive text on capture.</source>
+        <translation>Mask or skip sensitive text on capture.</translation>
+    </message>
+    <message>
+        <source>Sensitive Clipboard Marker</source>
+        <translation>Sensitive Clipboard Marker</translation>
+    </message>
+    <message>
+        <source>When an app marks clipboard content as sensitive, keep it or ignore it.</source>
+        <translation>When an app marks clipboard content as sensitive, keep it or ignore it.</translation>
+    </message>
+    <message>
+        <source>Lock Sensitive Content</source>
+        <translation>Lock Sensitive Content</translation>
+    </message>
+    <message>
+        <source>Require your password before sensitive clips can be viewed or copied.</source>
+        <translation>Require your password before sensitive clips can be viewed or copied.</translation>
+    </message>
+    <message>
+        <source>Sensitive Content Access</source>
+        <translation>Sensitive Content Access</translation>
+    </message>
+    <message>
+        <source>Sensitive clips are currently unlocked.</source>
+        <translation>Sensitive clips are currently unlocked.</translation>
+    </message>
+    <message>
+        <source>Sensitive clips are locked.</source>
+        <translation>Sensitive clips are locked.</translation>
+    </message>
+    <message>
+        <source>Lock Now</source>
+        <translation>Lock Now</translation>
+    </message>
+    <message>
+        <source>Unlock Now</source>
+        <translation>Unlock Now</translation>
+    </message>
+    <message>
+        <source>Per-App Capture Rules</source>
+        <translation>Per-App Capture Rules</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>Add from Recent Apps</source>
+        <translation>Add from Recent Apps</translation>
+    </message>
+    <message>
+        <source>App ID (e.g. org.gnome.TextEditor)</source>
+        <translation>App ID (e.g. org.gnome.TextEditor)</translation>
+    </message>
+    <message>
+        <source>App Name (optional)</source>
+        <translation>App Name (optional)</translation>
+    </message>
+    <message>
+        <source>Update Rule</source>
+        <translation>Update Rule</translation>
+    </message>
+    <message>
+        <source>Add Rule</source>
+        <translation>Add Rule</translation>
+    </message>
+    <message>
+        <source>No app rules configured.</source>
+        <translation>No app rules configured.</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>History Retention</source>
+        <translation>History Retention</translation>
+    </message>
+    <message>
+        <source>Keep clipboard history for a rolling time window.</source>
+        <translation>Keep clipboard history for a rolling time window.</translation>
+    </message>
+    <message>
+        <source>Switch Security Mode?</source>
+        <translation>Switch Security Mode?</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to switch to %@ mode? Your clips will be migrated.</source>
+        <translation>Are you sure you want to switch to %@ mode? Your clips will be migrated.</translation>
+    </message>
+    <message>
+        <source>Reduce Retention?</source>
+        <translation>Reduce Retention?</translation>
+    </message>
+    <message>
+        <source>Changing retention to %@ will remove older clipboard history during scheduled cleanup.</source>
+        <translation>Changing retention to %@ will remove older clipboard history during scheduled cleanup.</translation>
+    </message>
+    <message>
+        <source>Reduce Retention</source>
+        <translation>Reduce Retention</translation>
+    </message>
 </context>
 </TS>

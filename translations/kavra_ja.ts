@@ -768,5 +768,321 @@ Data stored as plain text.</source>
         <source>No clips yet</source>
         <translation>クリップはまだありません</translation>
     </message>
+    <message>
+        <source>selected</source>
+        <translation>選択済み</translation>
+    </message>
+    <message>
+        <source>unselected</source>
+        <translation>未選択</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>一般</translation>
+    </message>
+    <message>
+        <source>Privacy</source>
+        <translation>プライバシー</translation>
+    </message>
+    <message>
+        <source>Keyboard</source>
+        <translation>キーボード</translation>
+    </message>
+    <message>
+        <source>Sidebar</source>
+        <translation>サイドバー</translation>
+    </message>
+    <message>
+        <source>Data</source>
+        <translation>データ</translation>
+    </message>
+    <message>
+        <source>Appearance</source>
+        <translation>外観</translation>
+    </message>
+    <message>
+        <source>Theme</source>
+        <translation>テーマ</translation>
+    </message>
+    <message>
+        <source>Choose your preferred appearance.</source>
+        <translation>好みの外観を選択します。</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>言語</translation>
+    </message>
+    <message>
+        <source>Override app display language.</source>
+        <translation>アプリの表示言語を変更します。</translation>
+    </message>
+    <message>
+        <source>Feedback</source>
+        <translation>フィードバック</translation>
+    </message>
+    <message>
+        <source>Sound on Copy</source>
+        <translation>コピー時のサウンド</translation>
+    </message>
+    <message>
+        <source>Audible feedback on capture.</source>
+        <translation>取り込み時に音で知らせます。</translation>
+    </message>
+    <message>
+        <source>Sound Effect</source>
+        <translation>効果音</translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation>再生</translation>
+    </message>
+    <message>
+        <source>System</source>
+        <translation>システム</translation>
+    </message>
+    <message>
+        <source>Start Kavra at login</source>
+        <translation>ログイン時に Kavra を起動</translation>
+    </message>
+    <message>
+        <source>Kavra will open automatically when you sign in.</source>
+        <translation>サインイン時に Kavra が自動的に開きます。</translation>
+    </message>
+    <message>
+        <source>Open Kavra automatically when you sign in.</source>
+        <translation>サインイン時に Kavra を自動的に開きます。</translation>
+    </message>
+    <message>
+        <source>Approval is required in your desktop's startup settings.</source>
+        <translation>デスクトップの自動起動設定で承認が必要です。</translation>
+    </message>
+    <message>
+        <source>Launch at login is unavailable on this computer.</source>
+        <translation>このコンピュータではログイン時の起動を利用できません。</translation>
+    </message>
+    <message>
+        <source>Your desktop requires approval before Kavra can start at login.</source>
+        <translation>Kavra をログイン時に起動するには、デスクトップでの承認が必要です。</translation>
+    </message>
+    <message>
+        <source>Open Autostart Folder</source>
+        <translation>自動起動フォルダを開く</translation>
+    </message>
+    <message>
+        <source>Show system tray icon</source>
+        <translation>システムトレイにアイコンを表示</translation>
+    </message>
+    <message>
+        <source>Keep quick access available when the main window is closed.</source>
+        <translation>メインウインドウを閉じてもすばやくアクセスできるようにします。</translation>
+    </message>
+    <message>
+        <source>Hide taskbar icon</source>
+        <translation>タスクバーのアイコンを隠す</translation>
+    </message>
+    <message>
+        <source>Run primarily from the system tray.</source>
+        <translation>主にシステムトレイから使います。</translation>
+    </message>
+    <message>
+        <source>Requires the system tray icon so Quit and Settings stay reachable.</source>
+        <translation>「終了」と「設定」に届くよう、システムトレイのアイコンが必要です。</translation>
+    </message>
+    <message>
+        <source>Updates</source>
+        <translation>アップデート</translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation>バージョン</translation>
+    </message>
+    <message>
+        <source>Automatic Updates</source>
+        <translation>自動アップデート</translation>
+    </message>
+    <message>
+        <source>Periodically check for new versions.</source>
+        <translation>新しいバージョンを定期的に確認します。</translation>
+    </message>
+    <message>
+        <source>Manual Update Check</source>
+        <translation>手動でアップデートを確認</translation>
+    </message>
+    <message>
+        <source>Check for updates now.</source>
+        <translation>今すぐアップデートを確認します。</translation>
+    </message>
+    <message>
+        <source>What's New</source>
+        <translation>新機能</translation>
+    </message>
+    <message>
+        <source>Security Mode</source>
+        <translation>セキュリティモード</translation>
+    </message>
+    <message>
+        <source>Current: %@</source>
+        <translation>現在: %@</translation>
+    </message>
+    <message>
+        <source>Switch to %@</source>
+        <translation>%@ に切り替え</translation>
+    </message>
+    <message>
+        <source>Switching modes migrates your clips into the selected mode.</source>
+        <translation>モードを切り替えると、クリップは選択したモードに移行されます。</translation>
+    </message>
+    <message>
+        <source>Unlock and finish any migration before changing modes.</source>
+        <translation>モードを変更する前に、ロックを解除して移行を完了してください。</translation>
+    </message>
+    <message>
+        <source>Auto-Lock</source>
+        <translation>自動ロック</translation>
+    </message>
+    <message>
+        <source>Require your password after inactivity.</source>
+        <translation>操作がない状態が続いたらパスワードを要求します。</translation>
+    </message>
+    <message>
+        <source>Lock After</source>
+        <translation>ロックまでの時間</translation>
+    </message>
+    <message>
+        <source>Minutes of inactivity before requiring re-authentication.</source>
+        <translation>再認証を求めるまでの無操作時間（分）。</translation>
+    </message>
+    <message>
+        <source>1 min</source>
+        <translation>1分</translation>
+    </message>
+    <message>
+        <source>2 min</source>
+        <translation>2分</translation>
+    </message>
+    <message>
+        <source>5 min</source>
+        <translation>5分</translation>
+    </message>
+    <message>
+        <source>10 min</source>
+        <translation>10分</translation>
+    </message>
+    <message>
+        <source>15 min</source>
+        <translation>15分</translation>
+    </message>
+    <message>
+        <source>30 min</source>
+        <translation>30分</translation>
+    </message>
+    <message>
+        <source>Sensitive Data</source>
+        <translation>機密データ</translation>
+    </message>
+    <message>
+        <source>Mask or skip sensitive text on capture.</source>
+        <translation>取り込み時に機密テキストを伏せるかスキップします。</translation>
+    </message>
+    <message>
+        <source>Sensitive Clipboard Marker</source>
+        <translation>機密クリップボードマーカー</translation>
+    </message>
+    <message>
+        <source>When an app marks clipboard content as sensitive, keep it or ignore it.</source>
+        <translation>アプリがクリップボードの内容を機密として示したときに、保持するか無視するかを選びます。</translation>
+    </message>
+    <message>
+        <source>Lock Sensitive Content</source>
+        <translation>機密コンテンツをロック</translation>
+    </message>
+    <message>
+        <source>Require your password before sensitive clips can be viewed or copied.</source>
+        <translation>機密クリップを表示またはコピーする前にパスワードを要求します。</translation>
+    </message>
+    <message>
+        <source>Sensitive Content Access</source>
+        <translation>機密コンテンツへのアクセス</translation>
+    </message>
+    <message>
+        <source>Sensitive clips are currently unlocked.</source>
+        <translation>機密クリップは現在ロック解除されています。</translation>
+    </message>
+    <message>
+        <source>Sensitive clips are locked.</source>
+        <translation>機密クリップはロックされています。</translation>
+    </message>
+    <message>
+        <source>Lock Now</source>
+        <translation>今すぐロック</translation>
+    </message>
+    <message>
+        <source>Unlock Now</source>
+        <translation>今すぐロック解除</translation>
+    </message>
+    <message>
+        <source>Per-App Capture Rules</source>
+        <translation>アプリごとの取り込みルール</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>更新</translation>
+    </message>
+    <message>
+        <source>Add from Recent Apps</source>
+        <translation>最近使ったアプリから追加</translation>
+    </message>
+    <message>
+        <source>App ID (e.g. org.gnome.TextEditor)</source>
+        <translation>アプリ ID（例: org.gnome.TextEditor）</translation>
+    </message>
+    <message>
+        <source>App Name (optional)</source>
+        <translation>アプリ名（省略可）</translation>
+    </message>
+    <message>
+        <source>Update Rule</source>
+        <translation>ルールを更新</translation>
+    </message>
+    <message>
+        <source>Add Rule</source>
+        <translation>ルールを追加</translation>
+    </message>
+    <message>
+        <source>No app rules configured.</source>
+        <translation>アプリのルールは設定されていません。</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>削除</translation>
+    </message>
+    <message>
+        <source>History Retention</source>
+        <translation>履歴の保持</translation>
+    </message>
+    <message>
+        <source>Keep clipboard history for a rolling time window.</source>
+        <translation>クリップボード履歴を一定期間だけ保持します。</translation>
+    </message>
+    <message>
+        <source>Switch Security Mode?</source>
+        <translation>セキュリティモードを切り替えますか？</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to switch to %@ mode? Your clips will be migrated.</source>
+        <translation>%@ モードに切り替えてもよろしいですか？クリップは移行されます。</translation>
+    </message>
+    <message>
+        <source>Reduce Retention?</source>
+        <translation>保持期間を短くしますか？</translation>
+    </message>
+    <message>
+        <source>Changing retention to %@ will remove older clipboard history during scheduled cleanup.</source>
+        <translation>保持期間を %@ に変更すると、定期クリーンアップで古いクリップボード履歴が削除されます。</translation>
+    </message>
+    <message>
+        <source>Reduce Retention</source>
+        <translation>保持期間を短くする</translation>
+    </message>
 </context>
 </TS>

@@ -768,5 +768,321 @@ Data stored as plain text.</source>
         <source>No clips yet</source>
         <translation>还没有剪贴内容</translation>
     </message>
+    <message>
+        <source>selected</source>
+        <translation>已选中</translation>
+    </message>
+    <message>
+        <source>unselected</source>
+        <translation>未选中</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>通用</translation>
+    </message>
+    <message>
+        <source>Privacy</source>
+        <translation>隐私</translation>
+    </message>
+    <message>
+        <source>Keyboard</source>
+        <translation>键盘</translation>
+    </message>
+    <message>
+        <source>Sidebar</source>
+        <translation>边栏</translation>
+    </message>
+    <message>
+        <source>Data</source>
+        <translation>数据</translation>
+    </message>
+    <message>
+        <source>Appearance</source>
+        <translation>外观</translation>
+    </message>
+    <message>
+        <source>Theme</source>
+        <translation>主题</translation>
+    </message>
+    <message>
+        <source>Choose your preferred appearance.</source>
+        <translation>选择你喜欢的外观。</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>语言</translation>
+    </message>
+    <message>
+        <source>Override app display language.</source>
+        <translation>覆盖应用的显示语言。</translation>
+    </message>
+    <message>
+        <source>Feedback</source>
+        <translation>反馈</translation>
+    </message>
+    <message>
+        <source>Sound on Copy</source>
+        <translation>复制时播放声音</translation>
+    </message>
+    <message>
+        <source>Audible feedback on capture.</source>
+        <translation>捕获时发出声音提示。</translation>
+    </message>
+    <message>
+        <source>Sound Effect</source>
+        <translation>音效</translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation>播放</translation>
+    </message>
+    <message>
+        <source>System</source>
+        <translation>系统</translation>
+    </message>
+    <message>
+        <source>Start Kavra at login</source>
+        <translation>登录时启动 Kavra</translation>
+    </message>
+    <message>
+        <source>Kavra will open automatically when you sign in.</source>
+        <translation>登录时 Kavra 将自动打开。</translation>
+    </message>
+    <message>
+        <source>Open Kavra automatically when you sign in.</source>
+        <translation>登录时自动打开 Kavra。</translation>
+    </message>
+    <message>
+        <source>Approval is required in your desktop's startup settings.</source>
+        <translation>需要在桌面的启动设置中批准。</translation>
+    </message>
+    <message>
+        <source>Launch at login is unavailable on this computer.</source>
+        <translation>此电脑无法在登录时启动。</translation>
+    </message>
+    <message>
+        <source>Your desktop requires approval before Kavra can start at login.</source>
+        <translation>桌面需要批准后 Kavra 才能在登录时启动。</translation>
+    </message>
+    <message>
+        <source>Open Autostart Folder</source>
+        <translation>打开自动启动文件夹</translation>
+    </message>
+    <message>
+        <source>Show system tray icon</source>
+        <translation>显示系统托盘图标</translation>
+    </message>
+    <message>
+        <source>Keep quick access available when the main window is closed.</source>
+        <translation>关闭主窗口后仍可快速访问。</translation>
+    </message>
+    <message>
+        <source>Hide taskbar icon</source>
+        <translation>隐藏任务栏图标</translation>
+    </message>
+    <message>
+        <source>Run primarily from the system tray.</source>
+        <translation>主要从系统托盘运行。</translation>
+    </message>
+    <message>
+        <source>Requires the system tray icon so Quit and Settings stay reachable.</source>
+        <translation>需要系统托盘图标，以便始终可以使用“退出”和“设置”。</translation>
+    </message>
+    <message>
+        <source>Updates</source>
+        <translation>更新</translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation>版本</translation>
+    </message>
+    <message>
+        <source>Automatic Updates</source>
+        <translation>自动更新</translation>
+    </message>
+    <message>
+        <source>Periodically check for new versions.</source>
+        <translation>定期检查新版本。</translation>
+    </message>
+    <message>
+        <source>Manual Update Check</source>
+        <translation>手动检查更新</translation>
+    </message>
+    <message>
+        <source>Check for updates now.</source>
+        <translation>立即检查更新。</translation>
+    </message>
+    <message>
+        <source>What's New</source>
+        <translation>新功能</translation>
+    </message>
+    <message>
+        <source>Security Mode</source>
+        <translation>安全模式</translation>
+    </message>
+    <message>
+        <source>Current: %@</source>
+        <translation>当前：%@</translation>
+    </message>
+    <message>
+        <source>Switch to %@</source>
+        <translation>切换到%@</translation>
+    </message>
+    <message>
+        <source>Switching modes migrates your clips into the selected mode.</source>
+        <translation>切换模式会将你的剪贴迁移到所选模式。</translation>
+    </message>
+    <message>
+        <source>Unlock and finish any migration before changing modes.</source>
+        <translation>更改模式前，请先解锁并完成迁移。</translation>
+    </message>
+    <message>
+        <source>Auto-Lock</source>
+        <translation>自动锁定</translation>
+    </message>
+    <message>
+        <source>Require your password after inactivity.</source>
+        <translation>闲置后需要输入密码。</translation>
+    </message>
+    <message>
+        <source>Lock After</source>
+        <translation>锁定时间</translation>
+    </message>
+    <message>
+        <source>Minutes of inactivity before requiring re-authentication.</source>
+        <translation>需要重新验证前的闲置分钟数。</translation>
+    </message>
+    <message>
+        <source>1 min</source>
+        <translation>1 分钟</translation>
+    </message>
+    <message>
+        <source>2 min</source>
+        <translation>2 分钟</translation>
+    </message>
+    <message>
+        <source>5 min</source>
+        <translation>5 分钟</translation>
+    </message>
+    <message>
+        <source>10 min</source>
+        <translation>10 分钟</translation>
+    </message>
+    <message>
+        <source>15 min</source>
+        <translation>15 分钟</translation>
+    </message>
+    <message>
+        <source>30 min</source>
+        <translation>30 分钟</translation>
+    </message>
+    <message>
+        <source>Sensitive Data</source>
+        <translation>敏感数据</translation>
+    </message>
+    <message>
+        <source>Mask or skip sensitive text on capture.</source>
+        <translation>捕获时遮盖或跳过敏感文本。</translation>
+    </message>
+    <message>
+        <source>Sensitive Clipboard Marker</source>
+        <translation>敏感剪贴板标记</translation>
+    </message>
+    <message>
+        <source>When an app marks clipboard content as sensitive, keep it or ignore it.</source>
+        <translation>当应用将剪贴板内容标记为敏感时，保留或忽略它。</translation>
+    </message>
+    <message>
+        <source>Lock Sensitive Content</source>
+        <translation>锁定敏感内容</translation>
+    </message>
+    <message>
+        <source>Require your password before sensitive clips can be viewed or copied.</source>
+        <translation>查看或复制敏感剪贴前需要输入密码。</translation>
+    </message>
+    <message>
+        <source>Sensitive Content Access</source>
+        <translation>敏感内容访问</translation>
+    </message>
+    <message>
+        <source>Sensitive clips are currently unlocked.</source>
+        <translation>敏感剪贴当前已解锁。</translation>
+    </message>
+    <message>
+        <source>Sensitive clips are locked.</source>
+        <translation>敏感剪贴已锁定。</translation>
+    </message>
+    <message>
+        <source>Lock Now</source>
+        <translation>立即锁定</translation>
+    </message>
+    <message>
+        <source>Unlock Now</source>
+        <translation>立即解锁</translation>
+    </message>
+    <message>
+        <source>Per-App Capture Rules</source>
+        <translation>按应用的捕获规则</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>刷新</translation>
+    </message>
+    <message>
+        <source>Add from Recent Apps</source>
+        <translation>从最近使用的应用添加</translation>
+    </message>
+    <message>
+        <source>App ID (e.g. org.gnome.TextEditor)</source>
+        <translation>应用 ID（例如 org.gnome.TextEditor）</translation>
+    </message>
+    <message>
+        <source>App Name (optional)</source>
+        <translation>应用名称（可选）</translation>
+    </message>
+    <message>
+        <source>Update Rule</source>
+        <translation>更新规则</translation>
+    </message>
+    <message>
+        <source>Add Rule</source>
+        <translation>添加规则</translation>
+    </message>
+    <message>
+        <source>No app rules configured.</source>
+        <translation>未配置应用规则。</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>移除</translation>
+    </message>
+    <message>
+        <source>History Retention</source>
+        <translation>历史保留</translation>
+    </message>
+    <message>
+        <source>Keep clipboard history for a rolling time window.</source>
+        <translation>在滚动时间窗口内保留剪贴板历史。</translation>
+    </message>
+    <message>
+        <source>Switch Security Mode?</source>
+        <translation>要切换安全模式吗？</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to switch to %@ mode? Your clips will be migrated.</source>
+        <translation>确定要切换到%@模式吗？你的剪贴将被迁移。</translation>
+    </message>
+    <message>
+        <source>Reduce Retention?</source>
+        <translation>要缩短保留时间吗？</translation>
+    </message>
+    <message>
+        <source>Changing retention to %@ will remove older clipboard history during scheduled cleanup.</source>
+        <translation>将保留时间改为%@后，计划清理会删除较早的剪贴板历史。</translation>
+    </message>
+    <message>
+        <source>Reduce Retention</source>
+        <translation>缩短保留时间</translation>
+    </message>
 </context>
 </TS>

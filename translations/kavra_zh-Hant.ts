@@ -768,5 +768,321 @@ Data stored as plain text.</source>
         <source>No clips yet</source>
         <translation>還沒有剪貼內容</translation>
     </message>
+    <message>
+        <source>selected</source>
+        <translation>已選取</translation>
+    </message>
+    <message>
+        <source>unselected</source>
+        <translation>未選取</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>一般</translation>
+    </message>
+    <message>
+        <source>Privacy</source>
+        <translation>隱私權</translation>
+    </message>
+    <message>
+        <source>Keyboard</source>
+        <translation>鍵盤</translation>
+    </message>
+    <message>
+        <source>Sidebar</source>
+        <translation>側邊欄</translation>
+    </message>
+    <message>
+        <source>Data</source>
+        <translation>資料</translation>
+    </message>
+    <message>
+        <source>Appearance</source>
+        <translation>外觀</translation>
+    </message>
+    <message>
+        <source>Theme</source>
+        <translation>主題</translation>
+    </message>
+    <message>
+        <source>Choose your preferred appearance.</source>
+        <translation>選擇你喜歡的外觀。</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>語言</translation>
+    </message>
+    <message>
+        <source>Override app display language.</source>
+        <translation>覆寫 App 的顯示語言。</translation>
+    </message>
+    <message>
+        <source>Feedback</source>
+        <translation>回饋</translation>
+    </message>
+    <message>
+        <source>Sound on Copy</source>
+        <translation>複製時播放聲音</translation>
+    </message>
+    <message>
+        <source>Audible feedback on capture.</source>
+        <translation>擷取時發出聲音提示。</translation>
+    </message>
+    <message>
+        <source>Sound Effect</source>
+        <translation>音效</translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation>播放</translation>
+    </message>
+    <message>
+        <source>System</source>
+        <translation>系統</translation>
+    </message>
+    <message>
+        <source>Start Kavra at login</source>
+        <translation>登入時啟動 Kavra</translation>
+    </message>
+    <message>
+        <source>Kavra will open automatically when you sign in.</source>
+        <translation>登入時 Kavra 會自動開啟。</translation>
+    </message>
+    <message>
+        <source>Open Kavra automatically when you sign in.</source>
+        <translation>登入時自動開啟 Kavra。</translation>
+    </message>
+    <message>
+        <source>Approval is required in your desktop's startup settings.</source>
+        <translation>需要在桌面的啟動設定中核准。</translation>
+    </message>
+    <message>
+        <source>Launch at login is unavailable on this computer.</source>
+        <translation>此電腦無法在登入時啟動。</translation>
+    </message>
+    <message>
+        <source>Your desktop requires approval before Kavra can start at login.</source>
+        <translation>桌面需要核准後 Kavra 才能在登入時啟動。</translation>
+    </message>
+    <message>
+        <source>Open Autostart Folder</source>
+        <translation>打開自動啟動檔案夾</translation>
+    </message>
+    <message>
+        <source>Show system tray icon</source>
+        <translation>顯示系統匣圖示</translation>
+    </message>
+    <message>
+        <source>Keep quick access available when the main window is closed.</source>
+        <translation>關閉主視窗後仍可快速存取。</translation>
+    </message>
+    <message>
+        <source>Hide taskbar icon</source>
+        <translation>隱藏工作列圖示</translation>
+    </message>
+    <message>
+        <source>Run primarily from the system tray.</source>
+        <translation>主要從系統匣執行。</translation>
+    </message>
+    <message>
+        <source>Requires the system tray icon so Quit and Settings stay reachable.</source>
+        <translation>需要系統匣圖示，以便隨時可以使用「結束」和「設定」。</translation>
+    </message>
+    <message>
+        <source>Updates</source>
+        <translation>更新</translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation>版本</translation>
+    </message>
+    <message>
+        <source>Automatic Updates</source>
+        <translation>自動更新</translation>
+    </message>
+    <message>
+        <source>Periodically check for new versions.</source>
+        <translation>定期檢查新版本。</translation>
+    </message>
+    <message>
+        <source>Manual Update Check</source>
+        <translation>手動檢查更新</translation>
+    </message>
+    <message>
+        <source>Check for updates now.</source>
+        <translation>立即檢查更新。</translation>
+    </message>
+    <message>
+        <source>What's New</source>
+        <translation>新功能</translation>
+    </message>
+    <message>
+        <source>Security Mode</source>
+        <translation>安全模式</translation>
+    </message>
+    <message>
+        <source>Current: %@</source>
+        <translation>目前：%@</translation>
+    </message>
+    <message>
+        <source>Switch to %@</source>
+        <translation>切換到%@</translation>
+    </message>
+    <message>
+        <source>Switching modes migrates your clips into the selected mode.</source>
+        <translation>切換模式會將你的剪貼移轉到所選模式。</translation>
+    </message>
+    <message>
+        <source>Unlock and finish any migration before changing modes.</source>
+        <translation>變更模式前，請先解鎖並完成移轉。</translation>
+    </message>
+    <message>
+        <source>Auto-Lock</source>
+        <translation>自動鎖定</translation>
+    </message>
+    <message>
+        <source>Require your password after inactivity.</source>
+        <translation>閒置後需要輸入密碼。</translation>
+    </message>
+    <message>
+        <source>Lock After</source>
+        <translation>鎖定時間</translation>
+    </message>
+    <message>
+        <source>Minutes of inactivity before requiring re-authentication.</source>
+        <translation>需要重新驗證前的閒置分鐘數。</translation>
+    </message>
+    <message>
+        <source>1 min</source>
+        <translation>1 分鐘</translation>
+    </message>
+    <message>
+        <source>2 min</source>
+        <translation>2 分鐘</translation>
+    </message>
+    <message>
+        <source>5 min</source>
+        <translation>5 分鐘</translation>
+    </message>
+    <message>
+        <source>10 min</source>
+        <translation>10 分鐘</translation>
+    </message>
+    <message>
+        <source>15 min</source>
+        <translation>15 分鐘</translation>
+    </message>
+    <message>
+        <source>30 min</source>
+        <translation>30 分鐘</translation>
+    </message>
+    <message>
+        <source>Sensitive Data</source>
+        <translation>敏感資料</translation>
+    </message>
+    <message>
+        <source>Mask or skip sensitive text on capture.</source>
+        <translation>擷取時遮蓋或略過敏感文字。</translation>
+    </message>
+    <message>
+        <source>Sensitive Clipboard Marker</source>
+        <translation>敏感剪貼簿標記</translation>
+    </message>
+    <message>
+        <source>When an app marks clipboard content as sensitive, keep it or ignore it.</source>
+        <translation>當 App 將剪貼簿內容標記為敏感時，保留或忽略它。</translation>
+    </message>
+    <message>
+        <source>Lock Sensitive Content</source>
+        <translation>鎖定敏感內容</translation>
+    </message>
+    <message>
+        <source>Require your password before sensitive clips can be viewed or copied.</source>
+        <translation>檢視或複製敏感剪貼前需要輸入密碼。</translation>
+    </message>
+    <message>
+        <source>Sensitive Content Access</source>
+        <translation>敏感內容存取</translation>
+    </message>
+    <message>
+        <source>Sensitive clips are currently unlocked.</source>
+        <translation>敏感剪貼目前已解鎖。</translation>
+    </message>
+    <message>
+        <source>Sensitive clips are locked.</source>
+        <translation>敏感剪貼已鎖定。</translation>
+    </message>
+    <message>
+        <source>Lock Now</source>
+        <translation>立即鎖定</translation>
+    </message>
+    <message>
+        <source>Unlock Now</source>
+        <translation>立即解鎖</translation>
+    </message>
+    <message>
+        <source>Per-App Capture Rules</source>
+        <translation>依 App 的擷取規則</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>重新整理</translation>
+    </message>
+    <message>
+        <source>Add from Recent Apps</source>
+        <translation>從最近使用的 App 加入</translation>
+    </message>
+    <message>
+        <source>App ID (e.g. org.gnome.TextEditor)</source>
+        <translation>App ID（例如 org.gnome.TextEditor）</translation>
+    </message>
+    <message>
+        <source>App Name (optional)</source>
+        <translation>App 名稱（選填）</translation>
+    </message>
+    <message>
+        <source>Update Rule</source>
+        <translation>更新規則</translation>
+    </message>
+    <message>
+        <source>Add Rule</source>
+        <translation>加入規則</translation>
+    </message>
+    <message>
+        <source>No app rules configured.</source>
+        <translation>未設定 App 規則。</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>移除</translation>
+    </message>
+    <message>
+        <source>History Retention</source>
+        <translation>歷史保留</translation>
+    </message>
+    <message>
+        <source>Keep clipboard history for a rolling time window.</source>
+        <translation>在滾動時間範圍內保留剪貼簿歷史。</translation>
+    </message>
+    <message>
+        <source>Switch Security Mode?</source>
+        <translation>要切換安全模式嗎？</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to switch to %@ mode? Your clips will be migrated.</source>
+        <translation>確定要切換到%@模式嗎？你的剪貼將被移轉。</translation>
+    </message>
+    <message>
+        <source>Reduce Retention?</source>
+        <translation>要縮短保留時間嗎？</translation>
+    </message>
+    <message>
+        <source>Changing retention to %@ will remove older clipboard history during scheduled cleanup.</source>
+        <translation>將保留時間改為%@後，排程清理會刪除較早的剪貼簿歷史。</translation>
+    </message>
+    <message>
+        <source>Reduce Retention</source>
+        <translation>縮短保留時間</translation>
+    </message>
 </context>
 </TS>

@@ -5,7 +5,7 @@
 #include "Services/Hotkeys/SidebarHotkeyManager.h"
 #include "ViewModels/AppModel.h"
 #include "ViewModels/UITestConfig.h"
-#include "Views/AppSettingsCoordinator.h"
+#include "Application/AppSettingsCoordinator.h"
 #include "Views/MainWindow.h"
 
 #include <QApplication>

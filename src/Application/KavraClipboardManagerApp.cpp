@@ -14,7 +14,7 @@
 #include "Services/Hotkeys/SidebarManager.h"
 #include "ViewModels/AppModel.h"
 #include "ViewModels/AppModelDependencies.h"
-#include "Views/AppSettingsCoordinator.h"
+#include "Application/AppSettingsCoordinator.h"
 #include "Views/MainWindow.h"
 #include "Views/PasswordDeviceOwnerAuthenticator.h"
 #include "Views/SidebarSetup.h"

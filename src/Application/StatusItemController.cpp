@@ -4,7 +4,7 @@
 #include "Application/LanguageManager.h"
 #include "Services/Hotkeys/SidebarManager.h"
 #include "ViewModels/AppModel.h"
-#include "Views/AppSettingsCoordinator.h"
+#include "Application/AppSettingsCoordinator.h"
 
 #include <QApplication>
 #include <QDebug>

@@ -10,7 +10,7 @@
 #include "Services/Security/EncryptionManager.h"
 #include "ViewModels/AppModel.h"
 #include "ViewModels/UITestConfig.h"
-#include "Views/AppSettingsCoordinator.h"
+#include "Application/AppSettingsCoordinator.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kavra"));
     QApplication::setApplicationVersion(QStringLiteral(KAVRA_VERSION));
+    app.setProperty("kavraBuildNumber", QStringLiteral(KAVRA_BUILD_NUMBER));
     QGuiApplication::setDesktopFileName(QStringLiteral("app.kavra.ClipboardManager"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/app.kavra.ClipboardManager.svg")));
 

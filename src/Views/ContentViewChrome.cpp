@@ -5,7 +5,7 @@
 #include "Application/LanguageManager.h"
 #include "Services/Search/SearchQuery.h"
 #include "ViewModels/AppModel.h"
-#include "Views/AppSettingsCoordinator.h"
+#include "Application/AppSettingsCoordinator.h"
 #include "Views/ClipboardContentView.h"
 #include "Views/Components/KavraCursor.h"
 #include "Views/Components/SearchFieldWithModeView.h"

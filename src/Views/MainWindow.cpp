@@ -1,8 +1,11 @@
 #include "Views/MainWindow.h"
 
+#include "Application/AppSettingsCoordinator.h"
 #include "Application/LanguageManager.h"
 #include "Platform/SystemAppearance.h"
 #include "ViewModels/AppModel.h"
+
+#include <QAction>
 
 namespace kavra {
 
@@ -14,6 +17,16 @@ MainWindow::MainWindow(AppModel& model, MainWindowOptions options, QWidget* pare
     setMinimumSize(960, 720);
     if (!options_.appearance) options_.appearance = SystemAppearance::makeDefault();
     rebuildContent();
+    // The settings' menu entry: Ctrl+, opens them on the tab last selected.
+    auto* settings = new QAction(this);
+    settings->setObjectName(QStringLiteral("OpenSettingsAction"));
+    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    settings->setShortcutContext(Qt::WindowShortcut);
+    connect(settings, &QAction::triggered, this, [] {
+        AppSettingsCoordinator& coordinator = AppSettingsCoordinator::shared();
+        coordinator.showSettings(coordinator.selectedTab(), false);
+    });
+    addAction(settings);
     connect(&LanguageManager::shared(), &LanguageManager::refreshTokenChanged, this, &MainWindow::rebuildContent);
 }
 

@@ -5,7 +5,7 @@
 #include "Services/Hotkeys/SidebarManager.h"
 #include "ViewModels/AppModel.h"
 #include "ViewModels/MigrationPasswordPromptCoordinator.h"
-#include "Views/AppSettingsCoordinator.h"
+#include "Application/AppSettingsCoordinator.h"
 
 #include <QApplication>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "Views/MainWindowFixture.h"
 
 #include "Application/LanguageManager.h"
-#include "Views/AppSettingsCoordinator.h"
+#include "Application/AppSettingsCoordinator.h"
 #include "Views/Components/SearchFieldWithModeView.h"
 #include "Views/Components/UnlockView.h"
 #include "Views/Theming.h"

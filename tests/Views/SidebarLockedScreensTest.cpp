@@ -2,7 +2,7 @@
 // handle, over the real model and vault (small key-derivation rounds).
 #include "Views/SidebarFixture.h"
 
-#include "Views/AppSettingsCoordinator.h"
+#include "Application/AppSettingsCoordinator.h"
 #include "Views/Components/StyleSheet.h"
 #include "Views/MainWindow.h"
 #include "Views/SidebarContextBanner.h"
@@ -170,8 +170,11 @@ TEST_F(SidebarLockedScreensTest, BiometricButtonReportsTheVaultsMessageWhereTher
 TEST_F(SidebarLockedScreensTest, OpenMainWindowActivatesTheMainWindowItself) {
     makeOpenPlainModel();
     // A hidden settings window made first, then a main window that was closed.
-    QWidget* settings = AppSettingsCoordinator::shared().ensureWindow(*model);
-    settings->hide();
+    AppSettingsCoordinator::shared().setAppModel(model.get());
+    AppSettingsCoordinator::shared().prewarmSettingsWindowIfNeeded();
+    QWidget* settings = AppSettingsCoordinator::shared().window();
+    ASSERT_NE(settings, nullptr);
+    ASSERT_FALSE(settings->isVisible());
     auto mainWindow = std::make_unique<MainWindow>(*model, MainWindowOptions{.appearance = appearance, .actions = {}});
     SidebarViewActions actions = recordingActions();
     actions.openMainWindow = nullptr;  // the real one
@@ -186,6 +189,7 @@ TEST_F(SidebarLockedScreensTest, OpenMainWindowActivatesTheMainWindowItself) {
     EXPECT_EQ(calls.hide, 1);
     mainWindow.reset();
     AppSettingsCoordinator::shared().releaseWindow();
+    AppSettingsCoordinator::shared().setAppModel(nullptr);
 }
 
 TEST_F(SidebarLockedScreensTest, HoldScreenBringsTheMigrationWindowForward) {

@@ -278,5 +278,97 @@ TEST_F(TrayShellTest, WithTheTaskbarEntryHiddenTheWindowSkipsTheTaskbarUntilOpen
     EXPECT_TRUE(waitUntil([&] { return !skipsTaskbar(); }, 5000ms));
 }
 
+// The settings window: "Settings…" is the fifth item of the tray menu.
+class SettingsShellTest : public TrayShellTest {
+protected:
+    static QByteArray settingsWindowIds() {
+        return run({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                    QStringLiteral("^Settings$")});
+    }
+    void openSettingsFromTray() {
+        openTrayMenu();
+        run({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+             QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+    }
+    static QHash<QByteArray, int> geometry(const QByteArray& id) {
+        QHash<QByteArray, int> values;
+        const QByteArray shell =
+            run({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::fromLatin1(id)});
+        for (const QByteArray& line : shell.split('\n'))
+            values.insert(line.split('=').value(0), line.split('=').value(1).toInt());
+        return values;
+    }
+};
+
+TEST_F(SettingsShellTest, OneSettingsWindowComesToTheFrontAndIsBuiltAnewAfterAClose) {
+    ChildProcess app;
+    ASSERT_TRUE(launch(app));
+    ChildProcess other;
+    ASSERT_TRUE(
+        other.start(test::helperPath("kavra_testwindow"), {QStringLiteral("--title"), QStringLiteral("Other")}));
+    ASSERT_TRUE(waitUntil(
+        [] {
+            return !run({QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Other$")}).isEmpty();
+        },
+        5000ms));
+    run({QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Other$"),
+         QStringLiteral("windowactivate"), QStringLiteral("--sync")});
+    ASSERT_TRUE(waitUntil([] { return activeWindowName() == "Other"; }, 5000ms));
+
+    openSettingsFromTray();
+    EXPECT_TRUE(waitUntil([] { return activeWindowName() == "Settings"; }, 2000ms));
+    openSettingsFromTray();
+    openSettingsFromTray();
+    std::this_thread::sleep_for(300ms);
+    const QList<QByteArray> ids = settingsWindowIds().split('\n');
+    ASSERT_EQ(ids.size(), 1) << "three openings leave one window";
+
+    // Moved, closed through the window manager and opened again: 800 by 600, centred.
+    run({QStringLiteral("windowmove"), QString::fromLatin1(ids[0]), QStringLiteral("7"), QStringLiteral("9")});
+    std::this_thread::sleep_for(300ms);
+    run({QStringLiteral("-c"), QStringLiteral("Settings")}, QStringLiteral("wmctrl"));
+    ASSERT_TRUE(waitUntil([] { return settingsWindowIds().isEmpty(); }, 5000ms));
+    ASSERT_TRUE(app.isRunning());
+    openSettingsFromTray();
+    ASSERT_TRUE(waitUntil([] { return !settingsWindowIds().isEmpty(); }, 5000ms));
+    std::this_thread::sleep_for(300ms);
+    const auto frame = geometry(settingsWindowIds().split('\n').value(0));
+    EXPECT_EQ(frame.value("WIDTH"), 800);
+    EXPECT_EQ(frame.value("HEIGHT"), 600);
+    const QByteArray display = run({QStringLiteral("getdisplaygeometry")});
+    const int screenWidth = display.split(' ').value(0).toInt();
+    const int screenHeight = display.split(' ').value(1).toInt();
+    EXPECT_NEAR(frame.value("X") + 400, screenWidth / 2, 60);
+    EXPECT_NEAR(frame.value("Y") + 300, screenHeight / 2, 60);
+    other.stop(0ms);
+}
+
+TEST_F(SettingsShellTest, WithTheTaskbarIconHiddenOnlyOpenSettingsHaveATaskbarEntry) {
+    writePreferences({{QStringLiteral("showMenuBarIcon"), true}, {QStringLiteral("hideDockIcon"), true}});
+    ChildProcess app;
+    ASSERT_TRUE(launch(app));
+    ASSERT_TRUE(waitUntil([] { return activeWindowName() == kTitle.toUtf8(); }, 5000ms));
+    run({QStringLiteral("key"), QStringLiteral("alt+F4")});
+    ASSERT_TRUE(waitUntil([] { return mainWindowId().isEmpty(); }, 5000ms));
+    auto skipsTaskbar = [](const QByteArray& id) {
+        return run({QStringLiteral("-id"), QString::fromLatin1(id), QStringLiteral("_NET_WM_STATE")},
+                   QStringLiteral("xprop"))
+            .contains("_NET_WM_STATE_SKIP_TASKBAR");
+    };
+    openSettingsFromTray();
+    ASSERT_TRUE(waitUntil([] { return !settingsWindowIds().isEmpty(); }, 5000ms));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(skipsTaskbar(settingsWindowIds().split('\n').value(0)));
+    run({QStringLiteral("-c"), QStringLiteral("Settings")}, QStringLiteral("wmctrl"));
+    ASSERT_TRUE(waitUntil([] { return settingsWindowIds().isEmpty(); }, 5000ms));
+    ASSERT_TRUE(app.isRunning());
+    openTrayMenu();
+    run({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+         QStringLiteral("Return")});  // Open Main Window
+    ASSERT_TRUE(waitUntil([] { return !mainWindowId().isEmpty(); }, 5000ms));
+    // The settings window's entry went with it: the main window skips the taskbar again.
+    EXPECT_TRUE(waitUntil([&] { return skipsTaskbar(mainWindowId()); }, 5000ms));
+}
+
 }  // namespace
 }  // namespace kavra

@@ -1,9 +1,12 @@
 #include "Views/Components/SymbolIcons.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QTemporaryDir>
 
 namespace kavra {
 namespace {
@@ -36,6 +39,17 @@ QPixmap symbolPixmap(const QString& name, const QColor& tint, int size, qreal de
     QPixmap pixmap = QPixmap::fromImage(image);
     pixmap.setDevicePixelRatio(devicePixelRatio);
     return pixmap;
+}
+
+QString symbolImageFile(const QString& name, const QColor& tint, int size) {
+    static QTemporaryDir folder(QDir::temp().filePath(QStringLiteral("kavra-symbols-XXXXXX")));
+    if (!folder.isValid()) return {};
+    const QString path =
+        folder.filePath(QStringLiteral("%1-%2-%3.png").arg(name, tint.name(QColor::HexArgb).mid(1)).arg(size));
+    if (QFileInfo::exists(path)) return path;
+    const QPixmap pixmap = symbolPixmap(name, tint, size, 2.0);
+    if (pixmap.isNull() || !pixmap.toImage().save(path, "PNG")) return {};
+    return path;
 }
 
 QIcon symbolIcon(const QString& name, const QColor& tint, int size) {

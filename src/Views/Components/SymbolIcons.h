@@ -16,6 +16,10 @@ namespace kavra {
 QPixmap symbolPixmap(const QString& name, const QColor& tint, int size, qreal devicePixelRatio = 1.0);
 // The same as an icon (one size, both modes).
 QIcon symbolIcon(const QString& name, const QColor& tint, int size);
+// The tinted symbol as a PNG file for style sheets ("image: url(…)"), written
+// once per name, tint and size into a private folder of this process, which
+// goes when it quits; an empty path for an unknown name.
+QString symbolImageFile(const QString& name, const QColor& tint, int size);
 // True when a symbol of that name ships.
 bool hasSymbol(const QString& name);
 

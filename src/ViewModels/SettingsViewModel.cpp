@@ -1,0 +1,11 @@
+#include "ViewModels/SettingsViewModel.h"
+
+namespace kavra {
+
+void SettingsViewModel::setSelectedTab(SettingsTab tab) {
+    if (tab == selectedTab_) return;
+    selectedTab_ = tab;
+    emit selectedTabChanged(tab);
+}
+
+}  // namespace kavra

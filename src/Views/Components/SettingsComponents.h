@@ -1,0 +1,202 @@
+#pragma once
+
+#include "Models/SettingsTab.h"
+#include "ViewModels/Theme.h"
+
+#include <QAbstractButton>
+#include <QFrame>
+#include <QLabel>
+
+#include <functional>
+
+class QVBoxLayout;
+
+namespace kavra {
+
+// The building blocks every settings section shares. Each takes its theme at
+// construction and follows later themes installed above it (ThemeChangeEvent).
+// Titles are given in English and shown in the display language, looked up
+// when built: the settings page is rebuilt at a language change. Object names
+// come from the English title and never change with the language. Main thread.
+
+// The large title above a section: 24 pt semibold, 24 pt of space under it.
+class SectionHeader final : public QLabel {
+    Q_OBJECT
+public:
+    SectionHeader(const QString& title, const Theme& theme, QWidget* parent = nullptr);
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void restyle(const Theme& theme);
+};
+
+// One entry of the settings window's tab list: symbol and title, filled with
+// the accent while selected. Its accessible description (the "value") reads
+// "selected" or "unselected". Clicking runs `action`; the button itself
+// changes nothing.
+class SettingsSidebarButton final : public QAbstractButton {
+    Q_OBJECT
+public:
+    SettingsSidebarButton(SettingsTab tab, bool isSelected, const Theme& theme, std::function<void()> action,
+                          QWidget* parent = nullptr);
+
+    SettingsTab tab() const { return tab_; }
+    bool isSelected() const { return selected_; }
+    void setSelected(bool selected);
+
+    QSize sizeHint() const override;
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    SettingsTab tab_;
+    bool selected_;
+    Theme theme_;
+};
+
+// A titled card of rows: the title upper-cased with 1 px tracking, the rows
+// stacked without spacing on `surface`, outlined in `border`. Sections put
+// SettingsDividers between rows themselves.
+class SettingsGroup final : public QWidget {
+    Q_OBJECT
+public:
+    SettingsGroup(const QString& title, const Theme& theme, QWidget* parent = nullptr);
+
+    // Appends a row (or divider, or any widget) to the card; takes ownership.
+    void addRow(QWidget* row);
+    // The card the rows live in.
+    QFrame* card() const { return card_; }
+    QLabel* titleLabel() const { return title_; }
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void restyle(const Theme& theme);
+    QLabel* title_;
+    QFrame* card_;
+    QVBoxLayout* rows_;
+};
+
+// A subtitle of at most two lines: it wraps, takes the height its lines need
+// and is elided at the end of the second line.
+class SettingsSubtitleLabel final : public QWidget {
+    Q_OBJECT
+public:
+    explicit SettingsSubtitleLabel(const QString& text, QWidget* parent = nullptr);
+
+    QString text() const { return text_; }
+    void setText(const QString& text);
+    void setColor(const QColor& color);
+    // The lines as drawn at the current width (the last one elided when cut).
+    QStringList displayedLines() const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QStringList linesFor(int width) const;
+    QString text_;
+    QColor color_;
+};
+
+// Title, optional subtitle and a trailing control, 16 pt insets. The row
+// keeps `control` (which may be null) at its trailing edge.
+class SettingsRow final : public QWidget {
+    Q_OBJECT
+public:
+    SettingsRow(const QString& title, const QString& subtitle, const Theme& theme, QWidget* control,
+                QWidget* parent = nullptr);
+
+    QLabel* titleLabel() const { return title_; }
+    // Null when the row has no subtitle.
+    SettingsSubtitleLabel* subtitleLabel() const { return subtitle_; }
+    // Replaces the subtitle's English text (looked up now).
+    void setSubtitle(const QString& subtitle);
+    // Replaces the subtitle with a text already in the display language.
+    void setSubtitleText(const QString& text);
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void restyle(const Theme& theme);
+    QLabel* title_;
+    SettingsSubtitleLabel* subtitle_ = nullptr;
+};
+
+// The line between rows, in `border`, without inset.
+class SettingsDivider final : public QFrame {
+    Q_OBJECT
+public:
+    explicit SettingsDivider(const Theme& theme, QWidget* parent = nullptr);
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void restyle(const Theme& theme);
+};
+
+// An on/off switch: a rounded track, in the accent while on, with a round
+// knob. Checkable; a click toggles it and emits clicked(bool).
+class SettingsToggle final : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit SettingsToggle(QWidget* parent = nullptr);
+
+    QSize sizeHint() const override { return {36, 20}; }
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Theme theme_;
+};
+
+// A segmented control: one checkable segment per label, exactly one checked
+// (or none). clicked(int) fires on a user's click only. Object names are
+// `objectName` + "_" + the segment's key.
+class SettingsSegmentedPicker final : public QWidget {
+    Q_OBJECT
+public:
+    SettingsSegmentedPicker(const QString& objectName, const QStringList& keys, const QStringList& labels, int width,
+                            QWidget* parent = nullptr);
+
+    // -1 checks none. Emits nothing.
+    void setCurrentIndex(int index);
+    int currentIndex() const;
+    QAbstractButton* segment(int index) const;
+
+signals:
+    void clicked(int index);
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void restyle(const Theme& theme);
+    QList<QAbstractButton*> segments_;
+};
+
+// Posted only by automated interface runs; the Privacy section observes it
+// in such runs to ask for the three-day retention.
+inline const QString uiTestPromptRetention3DaysNotification =
+    QStringLiteral("KavraClipboardManagerUITestPromptRetention3Days");
+
+// Lets the wheel over a picker or slider scroll the page unless the control
+// has the keyboard focus. Installs itself on `control`; owned by it.
+void passWheelToPageUnlessFocused(QWidget* control);
+
+}  // namespace kavra

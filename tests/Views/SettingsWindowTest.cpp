@@ -1,0 +1,313 @@
+#include "Views/SettingsFixture.h"
+
+#include "Application/AppWindows.h"
+#include "Application/LanguageManager.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QTest>
+#include <QWheelEvent>
+#include <cmath>
+#include <tuple>
+
+#include <gtest/gtest.h>
+
+namespace kavra::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+int selectedButtons(SettingsRootView& page) {
+    int count = 0;
+    for (SettingsTab tab : allSettingsTabs)
+        if (page.tabButton(tab)->accessibleDescription() == QStringLiteral("selected")) ++count;
+    return count;
+}
+
+// The scroll value that puts `tab`'s section top `top` pixels under the top of the visible page.
+int scrollPuttingTop(SettingsRootView& page, SettingsTab tab, int top) {
+    return page.section(tab)->geometry().top() - top;
+}
+
+TEST_F(SettingsTest, CoordinatorBuildsOneWindowAndDropsItOnClose) {
+    // Without a model nothing is built.
+    AppSettingsCoordinator& lonely = makeCoordinator(false);
+    lonely.prewarmSettingsWindowIfNeeded();
+    lonely.showSettings(SettingsTab::general, true);
+    EXPECT_EQ(lonely.window(), nullptr);
+
+    AppSettingsCoordinator& settings = makeCoordinator();
+    settings.prewarmSettingsWindowIfNeeded();
+    QPointer<QWidget> prewarmed = settings.window();
+    ASSERT_NE(prewarmed, nullptr);
+    EXPECT_FALSE(prewarmed->isVisible());
+    EXPECT_EQ(prewarmed->windowTitle(), QStringLiteral("Settings"));
+    EXPECT_EQ(prewarmed->size(), QSize(800, 600));
+
+    settings.showSettings(SettingsTab::general, false);
+    settle();
+    EXPECT_EQ(settings.window(), prewarmed) << "the first showing reuses the prewarmed window";
+    EXPECT_TRUE(prewarmed->isVisible());
+    // A prewarm while it is on screen leaves it there.
+    settings.prewarmSettingsWindowIfNeeded();
+    EXPECT_TRUE(prewarmed->isVisible());
+
+    // Showing again with another tab moves only the highlight.
+    SettingsRootView* page = settings.page();
+    scrollBar(*page)->setValue(120);
+    settings.showSettings(SettingsTab::keyboard, false);
+    settle();
+    EXPECT_EQ(settings.window(), prewarmed);
+    EXPECT_EQ(settings.selectedTab(), SettingsTab::keyboard);
+    EXPECT_TRUE(page->tabButton(SettingsTab::keyboard)->isSelected());
+    EXPECT_EQ(scrollBar(*page)->value(), 120);
+
+    // Minimised, then shown: the same window.
+    prewarmed->showMinimized();
+    settings.showSettings(SettingsTab::keyboard, false);
+    settle();
+    EXPECT_EQ(settings.window(), prewarmed);
+    EXPECT_FALSE(prewarmed->isMinimized());
+
+    // Closed: window and page go once the loop turns; the next showing builds
+    // a new window at its top, the tab kept.
+    QPointer<SettingsRootView> oldPage = page;
+    prewarmed->move(10, 10);
+    prewarmed->close();
+    EXPECT_EQ(settings.window(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(prewarmed.isNull());
+    EXPECT_TRUE(oldPage.isNull());
+    settings.showSettings(SettingsTab::keyboard, false);
+    settle();
+    ASSERT_NE(settings.window(), nullptr);
+    EXPECT_EQ(scrollBar(*settings.page())->value(), 0);
+    EXPECT_EQ(settings.selectedTab(), SettingsTab::keyboard);
+    EXPECT_TRUE(settings.page()->tabButton(SettingsTab::keyboard)->isSelected());
+    EXPECT_EQ(settings.window()->size(), QSize(800, 600));
+}
+
+TEST_F(SettingsTest, TaskbarEntryWhileOpenWhenTheTaskbarIconIsHidden) {
+    struct Case {
+        bool hideDockIcon;
+        enum { visible, minimised, closed } mainWindow;
+        ActivationPolicy::Policy whileOpen;
+        ActivationPolicy::Policy afterClose;
+    };
+    using P = ActivationPolicy::Policy;
+    const Case cases[] = {
+        {true, Case::visible, P::regular, P::regular},     {true, Case::minimised, P::regular, P::regular},
+        {true, Case::closed, P::regular, P::accessory},    {false, Case::visible, P::accessory, P::accessory},
+        {false, Case::closed, P::accessory, P::accessory},
+    };
+    makeOpenPlainModel();
+    model->setShowMenuBarIcon(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hideDockIcon << " " << int(c.mainWindow));
+        model->setHideDockIcon(c.hideDockIcon);
+        // Untouched with the taskbar icon shown: start from the other policy.
+        ActivationPolicy::shared().set(P::accessory);
+        QWidget main;
+        main.resize(200, 100);
+        if (c.mainWindow == Case::visible) main.show();
+        if (c.mainWindow == Case::minimised) main.showMinimized();
+        AppSettingsCoordinator& settings = makeCoordinator();
+        settings.showSettings(SettingsTab::general, true);
+        settle();
+        EXPECT_EQ(ActivationPolicy::shared().current(), c.whileOpen);
+        settings.window()->close();
+        settle();
+        EXPECT_EQ(ActivationPolicy::shared().current(), c.afterClose);
+        coordinator.reset();
+    }
+    ActivationPolicy::shared().set(P::regular);
+}
+
+TEST_F(SettingsTest, LanguageChangeRebuildsThePageInTheNewLanguage) {
+    SettingsRootView& first = shownPage(SettingsTab::privacy);
+    QPointer<SettingsRootView> old = &first;
+    scrollBar(first)->setValue(200);
+    const SettingsTab before = coordinator->selectedTab();
+    int posted = 0;
+    const auto token = NotificationCenter::shared().addObserver(kLanguageDidChangeNotification, [&] { ++posted; });
+
+    model->setAppLanguage(AppLanguage::japanese);
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(old.isNull());
+    SettingsRootView* page = coordinator->page();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(coordinator->window()->windowTitle(), localized(QStringLiteral("Settings")));
+    EXPECT_NE(coordinator->window()->windowTitle(), QStringLiteral("Settings"));
+    auto* header = page->findChild<QLabel*>(QStringLiteral("SettingsSectionHeader_General"));
+    ASSERT_NE(header, nullptr) << "object names stay English";
+    EXPECT_EQ(header->text(), localized(QStringLiteral("General")));
+    EXPECT_NE(header->text(), QStringLiteral("General"));
+    EXPECT_EQ(page->tabButton(SettingsTab::keyboard)->text(), localized(QStringLiteral("Keyboard")));
+    EXPECT_NE(page->findChild<QWidget*>(QStringLiteral("SettingsRow_Sound on Copy")), nullptr);
+    EXPECT_EQ(coordinator->selectedTab(), before);
+    EXPECT_EQ(scrollBar(*page)->value(), 0) << "a new page starts at its top";
+
+    // Choosing in the page's own picker, over and over: each choice posts once.
+    posted = 0;
+    for (int i = 0; i < 20; ++i) {
+        auto* picker = find<QComboBox>(QStringLiteral("AppLanguagePicker"));
+        ASSERT_NE(picker, nullptr);
+        const int index = i % 2 == 0 ? 1 : 4;  // English, Japanese
+        picker->setCurrentIndex(index);
+        emit picker->activated(index);
+        settle();
+    }
+    EXPECT_EQ(posted, 20);
+    NotificationCenter::shared().removeObserver(token);
+    model->setAppLanguage(AppLanguage::english);
+    settle();
+}
+
+TEST_F(SettingsTest, TrackingRulePicksTheTopNearestTheReadingLine) {
+    using T = SettingsTab;
+    EXPECT_EQ(trackedSettingsTab({}), std::nullopt);
+    EXPECT_EQ(trackedSettingsTab({{T::general, 32}, {T::privacy, 700}}), T::general);
+    // A long section scrolled above the line stays while its top is nearer.
+    EXPECT_EQ(trackedSettingsTab({{T::general, -40}, {T::privacy, 240}}), T::general);
+    EXPECT_EQ(trackedSettingsTab({{T::general, -100}, {T::privacy, 200}}), T::privacy);
+    // A tie keeps the first met.
+    EXPECT_EQ(trackedSettingsTab({{T::sidebar, 78}, {T::data, 98}}), T::sidebar);
+}
+
+TEST_F(SettingsTest, ScrollingMovesTheHighlight) {
+    SettingsRootView& page = shownPage();
+    EXPECT_EQ(coordinator->selectedTab(), SettingsTab::general) << "at rest, at the top";
+    EXPECT_EQ(selectedButtons(page), 1);
+
+    scrollBar(page)->setValue(scrollPuttingTop(page, SettingsTab::privacy, 80));
+    EXPECT_EQ(coordinator->selectedTab(), SettingsTab::privacy);
+    EXPECT_EQ(selectedButtons(page), 1);
+    EXPECT_TRUE(page.tabButton(SettingsTab::privacy)->isSelected());
+
+    // At the bottom the last sections are short: the one nearest the line wins, not Data.
+    scrollBar(page)->setValue(scrollBar(page)->maximum());
+    SettingsTab nearest = SettingsTab::general;
+    double distance = 1e9;
+    for (const auto& [tab, top] : page.sectionTops())
+        if (std::abs(top - 88) < distance) std::tie(nearest, distance) = std::tuple(tab, std::abs(top - 88));
+    EXPECT_EQ(coordinator->selectedTab(), nearest);
+    EXPECT_NE(nearest, SettingsTab::data);
+}
+
+TEST_F(SettingsTest, TabClickScrollsItsSectionToTheTopAndHoldsTheHighlight) {
+    SettingsRootView& page = shownPage();
+    page.selectTabByClick(SettingsTab::keyboard);
+    EXPECT_EQ(coordinator->selectedTab(), SettingsTab::keyboard) << "selected at once";
+    EXPECT_TRUE(page.isProgrammaticScroll());
+    // Reports during the hold are ignored, the animation's own included.
+    scrollBar(page)->setValue(0);
+    EXPECT_EQ(coordinator->selectedTab(), SettingsTab::keyboard);
+    const int target = std::min(page.section(SettingsTab::keyboard)->geometry().top(), scrollBar(page)->maximum());
+    QTRY_COMPARE(scrollBar(page)->value(), target);
+    EXPECT_EQ(coordinator->selectedTab(), SettingsTab::keyboard);
+
+    // Two clicks 0.2 s apart: tracking resumes 0.35 s after the first.
+    clock->advance(350ms);
+    EXPECT_FALSE(page.isProgrammaticScroll());
+    page.selectTabByClick(SettingsTab::privacy);
+    clock->advance(200ms);
+    page.selectTabByClick(SettingsTab::general);
+    clock->advance(149ms);
+    EXPECT_TRUE(page.isProgrammaticScroll());
+    clock->advance(1ms);
+    EXPECT_FALSE(page.isProgrammaticScroll());
+    QTest::qWait(300);
+    scrollBar(page)->setValue(scrollPuttingTop(page, SettingsTab::privacy, 80));
+    EXPECT_EQ(coordinator->selectedTab(), SettingsTab::privacy);
+}
+
+TEST_F(SettingsTest, ASectionThatShrinksMovesTheHighlightWithoutScrolling) {
+    makeOpenPlainModel();
+    model->setCopySoundEnabled(true);
+    SettingsRootView& page = shownPage();
+    scrollBar(page)->setValue(scrollPuttingTop(page, SettingsTab::privacy, 60));
+    ASSERT_EQ(coordinator->selectedTab(), SettingsTab::privacy);
+    // Moved from outside, the highlight stays until the positions change.
+    coordinator->showSettings(SettingsTab::data, false);
+    settle();
+    ASSERT_EQ(coordinator->selectedTab(), SettingsTab::data);
+    const int value = scrollBar(page)->value();
+    find<SettingsToggle>(QStringLiteral("CopySoundToggle"))->click();
+    QTRY_COMPARE(coordinator->selectedTab(), SettingsTab::privacy);
+    EXPECT_EQ(scrollBar(page)->value(), value);
+}
+
+TEST_F(SettingsTest, OpeningAndVisitingWritesNothing) {
+    makeOpenPlainModel();
+    UserDefaults::standard().sync();
+    const QString path = UserDefaults::standard().filePath();
+    auto contents = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = contents();
+    int posted = 0;
+    const auto languageToken =
+        NotificationCenter::shared().addObserver(kLanguageDidChangeNotification, [&] { ++posted; });
+    const auto updatesToken =
+        NotificationCenter::shared().addObserver(AppModel::autoCheckUpdatesChangedNotification, [&] { ++posted; });
+
+    SettingsRootView& page = shownPage();
+    for (SettingsTab tab : allSettingsTabs) {
+        page.selectTabByClick(tab);
+        clock->advance(350ms);
+    }
+    QTest::qWait(250);
+    // The wheel over an unfocused picker scrolls the page, not the picker.
+    scrollBar(page)->setValue(0);
+    auto* picker = find<QComboBox>(QStringLiteral("AppLanguagePicker"));
+    const int index = picker->currentIndex();
+    QWheelEvent wheel(QPointF(5, 5), picker->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(picker, &wheel);
+    EXPECT_EQ(picker->currentIndex(), index);
+    EXPECT_GT(scrollBar(page)->value(), 0);
+
+    coordinator->window()->close();
+    settle();
+    UserDefaults::standard().sync();
+    EXPECT_EQ(contents(), before);
+    EXPECT_EQ(posted, 0);
+    NotificationCenter::shared().removeObserver(languageToken);
+    NotificationCenter::shared().removeObserver(updatesToken);
+}
+
+TEST_F(SettingsTest, ComponentsShowTheirTexts) {
+    const Theme& theme = Theme::light();
+    QWidget host;
+    host.resize(400, 300);
+    // A three-line subtitle shows two lines, the second elided; two lines make the row taller.
+    const QString longText = QStringLiteral("word ").repeated(60).trimmed();
+    SettingsRow oneLine(QStringLiteral("Title"), {}, theme, nullptr, &host);
+    SettingsRow twoLines(QStringLiteral("Title"), QStringLiteral("word ").repeated(14).trimmed(), theme, nullptr,
+                         &host);
+    SettingsRow threeLines(QStringLiteral("Title"), longText, theme, nullptr, &host);
+    for (SettingsRow* row : {&oneLine, &twoLines, &threeLines}) row->setFixedWidth(300);
+    host.show();
+    settle();
+    EXPECT_EQ(oneLine.subtitleLabel(), nullptr) << "no empty second line";
+    const QStringList two = twoLines.subtitleLabel()->displayedLines();
+    ASSERT_EQ(two.size(), 2);
+    EXPECT_FALSE(two[1].endsWith(QChar(0x2026)));
+    const QStringList three = threeLines.subtitleLabel()->displayedLines();
+    ASSERT_EQ(three.size(), 2);
+    EXPECT_TRUE(three[1].endsWith(QChar(0x2026)));
+    EXPECT_GT(twoLines.sizeHint().height(), oneLine.sizeHint().height());
+
+    SettingsGroup group(QStringLiteral("Appearance"), theme);
+    EXPECT_EQ(group.titleLabel()->text(), QStringLiteral("APPEARANCE"));
+
+    SettingsRootView& page = shownPage();
+    EXPECT_EQ(selectedButtons(page), 1);
+    EXPECT_EQ(page.tabButton(SettingsTab::privacy)->accessibleDescription(), QStringLiteral("unselected"));
+}
+
+}  // namespace
+}  // namespace kavra::test
