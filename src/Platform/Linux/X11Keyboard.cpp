@@ -41,6 +41,8 @@ constexpr std::uint8_t badAccess = 10;
 
 // How long the keyboard thread waits for the main thread's answer to a key.
 constexpr auto answerTimeout = 250ms;
+// How long a key handler that has started may take before the key passes on.
+constexpr auto handlerGrace = 2s;
 // How long start() retries a keyboard held by another client (a closing menu
 // of our own lets go within this).
 constexpr auto grabRetryWindow = 100ms;
@@ -395,11 +397,10 @@ struct X11Keyboard::Impl {
             Qt::QueuedConnection);
         const auto hasAnswer = [this] { return answer.has_value() || quit; };
         bool inTime = answered.wait_for(lock, answerTimeout, hasAnswer);
-        // A main thread already handling the key is not stalled: its answer decides.
-        if (!inTime && handlingSerial == serial) {
-            answered.wait(lock, hasAnswer);
-            inTime = true;
-        }
+        // A main thread already handling the key is not stalled: its answer
+        // decides, unless the handler itself hangs; the desktop's keyboard must
+        // never stay grabbed behind it.
+        if (!inTime && handlingSerial == serial) inTime = answered.wait_for(lock, handlerGrace, hasAnswer);
         waitingSerial = 0;
         if (quit) return;
         if (!inTime) {
