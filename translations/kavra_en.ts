@@ -768,5 +768,61 @@ Data stored as plain text.</translation>
         <source>No clips yet</source>
         <translation>No clips yet</translation>
     </message>
+    <message>
+        <source>No Preview</source>
+        <translation>No Preview</translation>
+    </message>
+    <message>
+        <source>Find…</source>
+        <translation>Find…</translation>
+    </message>
+    <message>
+        <source>Clear search</source>
+        <translation>Clear search</translation>
+    </message>
+    <message>
+        <source>Previous match</source>
+        <translation>Previous match</translation>
+    </message>
+    <message>
+        <source>Next match</source>
+        <translation>Next match</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>Format</translation>
+    </message>
+    <message>
+        <source>Disable Word Wrap</source>
+        <translation>Disable Word Wrap</translation>
+    </message>
+    <message>
+        <source>Enable Word Wrap</source>
+        <translation>Enable Word Wrap</translation>
+    </message>
+    <message>
+        <source>Word Wrap On</source>
+        <translation>Word Wrap On</translation>
+    </message>
+    <message>
+        <source>Word Wrap Off</source>
+        <translation>Word Wrap Off</translation>
+    </message>
+    <message>
+        <source>Auto (%@)</source>
+        <translation>Auto (%@)</translation>
+    </message>
+    <message>
+        <source>Format Failed</source>
+        <translation>Format Failed</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
 </context>
 </TS>

@@ -768,5 +768,61 @@ Data stored as plain text.</source>
         <source>No clips yet</source>
         <translation>クリップはまだありません</translation>
     </message>
+    <message>
+        <source>No Preview</source>
+        <translation>プレビューなし</translation>
+    </message>
+    <message>
+        <source>Find…</source>
+        <translation>検索…</translation>
+    </message>
+    <message>
+        <source>Clear search</source>
+        <translation>検索を消去</translation>
+    </message>
+    <message>
+        <source>Previous match</source>
+        <translation>前の一致</translation>
+    </message>
+    <message>
+        <source>Next match</source>
+        <translation>次の一致</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>リセット</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>整形</translation>
+    </message>
+    <message>
+        <source>Disable Word Wrap</source>
+        <translation>行の折り返しをオフにする</translation>
+    </message>
+    <message>
+        <source>Enable Word Wrap</source>
+        <translation>行の折り返しをオンにする</translation>
+    </message>
+    <message>
+        <source>Word Wrap On</source>
+        <translation>行の折り返し：オン</translation>
+    </message>
+    <message>
+        <source>Word Wrap Off</source>
+        <translation>行の折り返し：オフ</translation>
+    </message>
+    <message>
+        <source>Auto (%@)</source>
+        <translation>自動（%@）</translation>
+    </message>
+    <message>
+        <source>Format Failed</source>
+        <translation>整形に失敗しました</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
 </context>
 </TS>

@@ -768,5 +768,61 @@ Data stored as plain text.</source>
         <source>No clips yet</source>
         <translation>还没有剪贴内容</translation>
     </message>
+    <message>
+        <source>No Preview</source>
+        <translation>无预览</translation>
+    </message>
+    <message>
+        <source>Find…</source>
+        <translation>查找…</translation>
+    </message>
+    <message>
+        <source>Clear search</source>
+        <translation>清除搜索</translation>
+    </message>
+    <message>
+        <source>Previous match</source>
+        <translation>上一个匹配项</translation>
+    </message>
+    <message>
+        <source>Next match</source>
+        <translation>下一个匹配项</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>还原</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>格式化</translation>
+    </message>
+    <message>
+        <source>Disable Word Wrap</source>
+        <translation>停用自动换行</translation>
+    </message>
+    <message>
+        <source>Enable Word Wrap</source>
+        <translation>启用自动换行</translation>
+    </message>
+    <message>
+        <source>Word Wrap On</source>
+        <translation>自动换行：开</translation>
+    </message>
+    <message>
+        <source>Word Wrap Off</source>
+        <translation>自动换行：关</translation>
+    </message>
+    <message>
+        <source>Auto (%@)</source>
+        <translation>自动（%@）</translation>
+    </message>
+    <message>
+        <source>Format Failed</source>
+        <translation>格式化失败</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>好</translation>
+    </message>
 </context>
 </TS>

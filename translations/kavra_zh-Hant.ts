@@ -768,5 +768,61 @@ Data stored as plain text.</source>
         <source>No clips yet</source>
         <translation>還沒有剪貼內容</translation>
     </message>
+    <message>
+        <source>No Preview</source>
+        <translation>無預覽</translation>
+    </message>
+    <message>
+        <source>Find…</source>
+        <translation>尋找…</translation>
+    </message>
+    <message>
+        <source>Clear search</source>
+        <translation>清除搜尋</translation>
+    </message>
+    <message>
+        <source>Previous match</source>
+        <translation>上一個相符項目</translation>
+    </message>
+    <message>
+        <source>Next match</source>
+        <translation>下一個相符項目</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>還原</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>格式化</translation>
+    </message>
+    <message>
+        <source>Disable Word Wrap</source>
+        <translation>停用自動換行</translation>
+    </message>
+    <message>
+        <source>Enable Word Wrap</source>
+        <translation>啟用自動換行</translation>
+    </message>
+    <message>
+        <source>Word Wrap On</source>
+        <translation>自動換行：開</translation>
+    </message>
+    <message>
+        <source>Word Wrap Off</source>
+        <translation>自動換行：關</translation>
+    </message>
+    <message>
+        <source>Auto (%@)</source>
+        <translation>自動（%@）</translation>
+    </message>
+    <message>
+        <source>Format Failed</source>
+        <translation>格式化失敗</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>好</translation>
+    </message>
 </context>
 </TS>
