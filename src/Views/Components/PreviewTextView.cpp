@@ -513,7 +513,8 @@ void PreviewTextView::applyTheme() {
                                  "#PreviewTextEffectiveLanguageLabel { color: %6; }"
                                  "#PreviewTextLanguageMenu { background: %2; border: 1px solid %3; border-radius: 8px;"
                                  " padding: 4px 10px; color: %4; }"
-                                 "#PreviewTextLanguageMenu::menu-indicator { image: none; }")
+                                 "#PreviewTextLanguageMenu::menu-indicator { image: none; }"
+                                 "#PreviewTextContent { color: %4; background: transparent; }")
                       .arg(hex(theme.panel), hex(theme.surface), hex(theme.border), hex(theme.textPrimary),
                            hex(theme.textSecondary), hex(theme.textTertiary)));
     findSymbol_->setPixmap(
