@@ -11,6 +11,8 @@
 #include "Views/Components/TextPreview/TextPreviewLanguageDetector.h"
 #include "Views/Components/TextPreview/TextPreviewSyntaxHighlighter.h"
 
+#include "TextPreviewFigures.h"
+
 #include <QString>
 
 #include <algorithm>
@@ -22,24 +24,12 @@
 #include <vector>
 
 using namespace kavra;
+using namespace kavra::bench;
 
 namespace {
 
 constexpr qsizetype k256K = 256 * 1024;
 constexpr qsizetype k8M = 8 * 1024 * 1024;
-
-void report(const char* name, double value, const char* unit) { std::printf("%s %.3f %s\n", name, value, unit); }
-
-double millisecondsOf(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-double p95(std::vector<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    return samples[static_cast<std::size_t>(0.95 * static_cast<double>(samples.size() - 1) + 0.5)];
-}
 
 // A field of /proc/self/status in KiB ("VmRSS", "VmHWM"), or 0.
 long statusKiB(const char* field) {

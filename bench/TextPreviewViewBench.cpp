@@ -13,6 +13,8 @@
 #include "Views/Components/TextPreview/TextPreviewLanguageDetector.h"
 #include "Views/Components/TextPreview/TextPreviewSyntaxHighlighter.h"
 
+#include "TextPreviewFigures.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -28,25 +30,12 @@
 #include <vector>
 
 using namespace kavra;
+using namespace kavra::bench;
 
 namespace {
 
 constexpr qsizetype k256K = 256 * 1024;
 constexpr qsizetype k8M = 8 * 1024 * 1024;
-
-void report(const char* name, double value, const char* unit) { std::printf("%s %.3f %s\n", name, value, unit); }
-
-double millisecondsOf(const std::function<void()>& work) {
-    QElapsedTimer clock;
-    clock.start();
-    work();
-    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
-}
-
-double p95(std::vector<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    return samples[static_cast<std::size_t>(0.95 * static_cast<double>(samples.size() - 1) + 0.5)];
-}
 
 // The longest gap between ticks of a 1 ms timer on the GUI thread while it runs.
 class StallMeter {
