@@ -5,8 +5,13 @@
 //   detect_adversarial.<c>  each hostile text
 //   format_json_8m, format_xml_8m; check_json_8m, check_xml_8m (the parse rules alone)
 //   xml_bombs.<bomb>        time of detection and Format, and peak RSS over the baseline
+//   detect_highlight_256k.<language>  p95 of the preview's worker job: detection and colouring
+//   highlight_adversarial.<c>         colouring each hostile 256 KiB text
 #include "Views/Components/TextPreview/TextPreviewFormatter.h"
 #include "Views/Components/TextPreview/TextPreviewLanguageDetector.h"
+#include "Views/Components/TextPreview/TextPreviewSyntaxHighlighter.h"
+
+#include "TextPreviewFigures.h"
 
 #include <QString>
 
@@ -19,24 +24,12 @@
 #include <vector>
 
 using namespace kavra;
+using namespace kavra::bench;
 
 namespace {
 
 constexpr qsizetype k256K = 256 * 1024;
 constexpr qsizetype k8M = 8 * 1024 * 1024;
-
-void report(const char* name, double value, const char* unit) { std::printf("%s %.3f %s\n", name, value, unit); }
-
-double millisecondsOf(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-double p95(std::vector<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    return samples[static_cast<std::size_t>(0.95 * static_cast<double>(samples.size() - 1) + 0.5)];
-}
 
 // A field of /proc/self/status in KiB ("VmRSS", "VmHWM"), or 0.
 long statusKiB(const char* field) {
@@ -122,6 +115,40 @@ void detectSamples(int runs) {
     }
 }
 
+void detectAndHighlightSamples(int runs) {
+    for (const Sample& sample : kSamples) {
+        const QString text = repeatedTo(k256K, sample.head, sample.body, sample.tail);
+        std::vector<double> times;
+        for (int i = 0; i < runs; ++i) {
+            times.push_back(millisecondsOf(
+                [&] { TextPreviewSyntaxHighlighter::highlight(text, TextPreviewLanguageDetector::detect(text)); }));
+        }
+        const QString name =
+            QStringLiteral("detect_highlight_256k.") +
+            (sample.language == TextPreviewLanguage::plainText ? QStringLiteral("prose") : rawValue(sample.language));
+        report(qPrintable(name), p95(times), "ms");
+    }
+}
+
+// Each hostile text under the rule set that suffers most from it.
+void highlightAdversarial() {
+    const struct {
+        const char* name;
+        QString text;
+        TextPreviewLanguage language;
+    } cases[] = {
+        {"comment_openers", QStringLiteral("/* ").repeated(k256K / 3), TextPreviewLanguage::c},
+        {"open_bracket", QStringLiteral("[") + QString(k256K, u'a'), TextPreviewLanguage::json},
+        {"unterminated_string", QStringLiteral("\"") + QString(k256K, u'x'), TextPreviewLanguage::rust},
+        {"spaces", QString(k256K, u' '), TextPreviewLanguage::toml},
+    };
+    for (const auto& c : cases) {
+        const QString name = QStringLiteral("highlight_adversarial.") + QString::fromUtf8(c.name);
+        report(qPrintable(name), millisecondsOf([&] { TextPreviewSyntaxHighlighter::highlight(c.text, c.language); }),
+               "ms");
+    }
+}
+
 void detectLarge() {
     const QString log =
         repeatedTo(k8M, "", "2026-12-13 00:00:00.@ INFO [worker-3] request @ finished with status 200 after 12 ms\n");
@@ -196,7 +223,8 @@ void xmlBombs() {
 
 int main(int argc, char** argv) {
     int runs = 20;
-    // --only <phase>: bombs, detect, large, adversarial or format (for profiling one phase).
+    // --only <phase>: bombs, detect, large, adversarial, format, highlight or
+    // highlight_adversarial (for profiling one phase).
     const char* only = nullptr;
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--only") == 0) only = argv[i + 1];
@@ -208,5 +236,7 @@ int main(int argc, char** argv) {
     if (wanted("large")) detectLarge();
     if (wanted("adversarial")) detectAdversarial();
     if (wanted("format")) formatLarge();
+    if (wanted("highlight")) detectAndHighlightSamples(runs);
+    if (wanted("highlight_adversarial")) highlightAdversarial();
     return 0;
 }

@@ -1084,5 +1084,133 @@ Data stored as plain text.</source>
         <source>Reduce Retention</source>
         <translation>缩短保留时间</translation>
     </message>
+    <message>
+        <source>Close Preview</source>
+        <translation>关闭预览</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>预览</translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <translation>详细信息</translation>
+    </message>
+    <message>
+        <source>Copy to clipboard</source>
+        <translation>拷贝到剪贴板</translation>
+    </message>
+    <message>
+        <source>Unlock sensitive content</source>
+        <translation>解锁敏感内容</translation>
+    </message>
+    <message>
+        <source>Activity</source>
+        <translation>活动</translation>
+    </message>
+    <message>
+        <source>Loading activity...</source>
+        <translation>正在载入活动...</translation>
+    </message>
+    <message>
+        <source>No activity yet</source>
+        <translation>尚无活动</translation>
+    </message>
+    <message>
+        <source>Copied</source>
+        <translation>已拷贝</translation>
+    </message>
+    <message>
+        <source>Pasted</source>
+        <translation>已粘贴</translation>
+    </message>
+    <message>
+        <source>Unknown App</source>
+        <translation>未知应用</translation>
+    </message>
+    <message>
+        <source>Show history around this occurrence</source>
+        <translation>显示此次操作前后的历史记录</translation>
+    </message>
+    <message>
+        <source>Loading types...</source>
+        <translation>正在载入类型...</translation>
+    </message>
+    <message>
+        <source>No additional types stored</source>
+        <translation>未存储其他类型</translation>
+    </message>
+    <message>
+        <source>Rich types are captured for new clipboard entries.</source>
+        <translation>新的剪贴板条目会捕获富文本类型。</translation>
+    </message>
+    <message>
+        <source>Item %@</source>
+        <translation>项目 %@</translation>
+    </message>
+    <message>
+        <source>expanded</source>
+        <translation>已展开</translation>
+    </message>
+    <message>
+        <source>collapsed</source>
+        <translation>已折叠</translation>
+    </message>
+    <message>
+        <source>Find…</source>
+        <translation>查找…</translation>
+    </message>
+    <message>
+        <source>Clear search</source>
+        <translation>清除搜索</translation>
+    </message>
+    <message>
+        <source>Previous match</source>
+        <translation>上一个匹配项</translation>
+    </message>
+    <message>
+        <source>Next match</source>
+        <translation>下一个匹配项</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>还原</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>格式化</translation>
+    </message>
+    <message>
+        <source>Disable Word Wrap</source>
+        <translation>停用自动换行</translation>
+    </message>
+    <message>
+        <source>Enable Word Wrap</source>
+        <translation>启用自动换行</translation>
+    </message>
+    <message>
+        <source>Word Wrap On</source>
+        <translation>自动换行：开</translation>
+    </message>
+    <message>
+        <source>Word Wrap Off</source>
+        <translation>自动换行：关</translation>
+    </message>
+    <message>
+        <source>Auto (%@)</source>
+        <translation>自动（%@）</translation>
+    </message>
+    <message>
+        <source>Format Failed</source>
+        <translation>格式化失败</translation>
+    </message>
+    <message>
+        <source>No Preview</source>
+        <translation>无预览</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>好</translation>
+    </message>
 </context>
 </TS>

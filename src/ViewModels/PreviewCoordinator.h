@@ -33,6 +33,13 @@ public:
     // A text field inside the preview is being edited.
     bool isEditingFieldEditor() const { return false; }
 
+    // Brings the preview window forward and gives it the keyboard, so that a
+    // field inside it can be typed into; nothing without a window.
+    void focusForUserInteraction() {}
+    // Drops the preview window to the normal level (before the file manager
+    // comes up); nothing without a window.
+    void lowerPanel() {}
+
     // What callers can observe until the window exists.
     struct Presentation {
         qint64 itemId = 0;

@@ -1,1 +1,2 @@
 kavra_add_fuzzer(fuzz_text_detect_format SOURCES ${CMAKE_CURRENT_LIST_DIR}/TextDetectFormatFuzz.cpp LIBS kavra_textpreview)
+kavra_add_fuzzer(fuzz_text_highlight SOURCES ${CMAKE_CURRENT_LIST_DIR}/TextHighlightFuzz.cpp LIBS kavra_textpreview)

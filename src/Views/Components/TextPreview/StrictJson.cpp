@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -17,6 +18,7 @@ enum class NodeKind : std::uint8_t { object, array, scalar };
 // escapes, its decoded form in Parser::decodedKeys.
 // Offsets and indexes are 32-bit (texts longer than that are refused): a
 // large text has millions of nodes, and their memory is most of the work.
+// A container's last child is known only while it is open (Parser::openNodes_).
 struct Node {
     std::int32_t start = 0;  // the scalar's literal
     std::int32_t end = 0;
@@ -24,9 +26,7 @@ struct Node {
     std::int32_t keyEnd = 0;
     std::int32_t decodedKey = -1;
     std::int32_t firstChild = -1;
-    std::int32_t lastChild = -1;
     std::int32_t next = -1;
-    std::int32_t childCount = 0;
     NodeKind kind = NodeKind::scalar;
 };
 
@@ -85,8 +85,12 @@ private:
     QStringView s_;
     bool build_;
     qsizetype pos_ = 0;
-    std::vector<NodeKind> open_;        // kinds of the open containers
-    std::vector<qsizetype> openNodes_;  // and their nodes, when building
+    struct OpenNode {
+        std::int32_t node;
+        std::int32_t lastChild;
+    };
+    std::vector<NodeKind> open_;       // kinds of the open containers
+    std::vector<OpenNode> openNodes_;  // and their nodes, when building
     std::vector<Node> nodes_;
     std::vector<QString> decodedKeys_;
     // The key read for the next value of an object.
@@ -106,14 +110,13 @@ qsizetype Parser::addNode(NodeKind kind, qsizetype start, qsizetype end) {
     const auto index = static_cast<std::int32_t>(nodes_.size());
     nodes_.push_back(node);
     if (!openNodes_.empty()) {
-        Node& parent = nodes_[openNodes_.back()];
+        OpenNode& parent = openNodes_.back();
         if (parent.lastChild >= 0) {
             nodes_[parent.lastChild].next = index;
         } else {
-            parent.firstChild = index;
+            nodes_[parent.node].firstChild = index;
         }
         parent.lastChild = index;
-        ++parent.childCount;
     }
     return index;
 }
@@ -122,7 +125,7 @@ std::optional<Failure> Parser::openContainer(NodeKind kind) {
     if (open_.size() >= static_cast<std::size_t>(kMaxJsonDepth)) return fail(JsonProblem::tooDeep);
     const qsizetype node = addNode(kind, pos_, pos_);
     open_.push_back(kind);
-    if (build_) openNodes_.push_back(node);
+    if (build_) openNodes_.push_back({static_cast<std::int32_t>(node), -1});
     ++pos_;
     return std::nullopt;
 }
@@ -376,33 +379,41 @@ public:
         : text_(text), nodes_(nodes), decodedKeys_(decodedKeys) {}
 
     // Without recursion: each open container is a frame with its children in
-    // output order.
+    // output order. The output is sized once and written through a cursor:
+    // an 8 MiB text is millions of small pieces.
     // None once the output passes kMaxFormattedLength.
     std::optional<QString> print() {
         const std::int64_t length = printedLength();
         if (length > kMaxFormattedLength) return std::nullopt;
-        out_.reserve(static_cast<qsizetype>(length));
+        QString out(static_cast<qsizetype>(length), Qt::Uninitialized);
+        cursor_ = reinterpret_cast<char16_t*>(out.data());
+        end_ = cursor_ + length;
         openValue(0);
         while (!frames_.empty()) {
             Frame& frame = frames_.back();
             const Node& parent = nodes_[frame.node];
             if (frame.nextChild < frame.childrenEnd) {
-                out_.append(frame.nextChild == frame.childrenBegin ? QStringView(u"\n") : QStringView(u",\n"));
+                if (frame.nextChild != frame.childrenBegin) put(u',');
+                put(u'\n');
                 indent(frames_.size());
                 const Node& child = nodes_[children_[frame.nextChild++]];
                 if (parent.kind == NodeKind::object) {
-                    out_.append(text_.sliced(child.keyStart, child.keyEnd - child.keyStart)).append(u": ");
+                    put(text_.sliced(child.keyStart, child.keyEnd - child.keyStart));
+                    put(u':');
+                    put(u' ');
                 }
                 openValue(&child - nodes_.data());  // may add a frame and invalidate `frame`
                 continue;
             }
-            out_.append(u'\n');
+            put(u'\n');
             indent(frames_.size() - 1);
-            out_.append(parent.kind == NodeKind::object ? u'}' : u']');
+            put(parent.kind == NodeKind::object ? u'}' : u']');
             children_.resize(frame.childrenBegin);
             frames_.pop_back();
         }
-        return out_;
+        Q_ASSERT(cursor_ == end_);
+        if (cursor_ != end_) out.truncate(cursor_ - reinterpret_cast<const char16_t*>(out.constData()));
+        return out;
     }
 
 private:
@@ -444,14 +455,14 @@ private:
     void openValue(qsizetype index) {
         const Node& node = nodes_[index];
         if (node.kind == NodeKind::scalar) {
-            out_.append(text_.sliced(node.start, node.end - node.start));
+            put(text_.sliced(node.start, node.end - node.start));
             return;
         }
-        if (node.childCount == 0) {
-            out_.append(node.kind == NodeKind::object ? u"{}" : u"[]");
+        put(node.kind == NodeKind::object ? u'{' : u'[');
+        if (node.firstChild < 0) {
+            put(node.kind == NodeKind::object ? u'}' : u']');
             return;
         }
-        out_.append(node.kind == NodeKind::object ? u'{' : u'[');
         const std::size_t begin = children_.size();
         for (std::int32_t child = node.firstChild; child >= 0; child = nodes_[child].next) children_.push_back(child);
         if (node.kind == NodeKind::object) {
@@ -464,14 +475,29 @@ private:
         frames_.push_back({static_cast<std::int32_t>(index), begin, children_.size(), begin});
     }
 
-    void indent(std::size_t depth) { appendIndent(out_, static_cast<qsizetype>(depth)); }
+    // Every write is checked against the end, so that a length worked out
+    // wrong gives a shorter text, never a write past the buffer.
+    bool fits(std::size_t units) const { return static_cast<std::size_t>(end_ - cursor_) >= units; }
+    void put(char16_t c) {
+        if (fits(1)) *cursor_++ = c;
+    }
+    void put(QStringView piece) {
+        const auto units = static_cast<std::size_t>(piece.size());
+        if (!fits(units)) return;
+        std::memcpy(cursor_, piece.utf16(), units * sizeof(char16_t));
+        cursor_ += units;
+    }
+    void indent(std::size_t depth) {
+        if (fits(4 * depth)) cursor_ = std::fill_n(cursor_, 4 * depth, u' ');
+    }
 
     QStringView text_;
     const std::vector<Node>& nodes_;
     const std::vector<QString>& decodedKeys_;
     std::vector<Frame> frames_;
     std::vector<std::int32_t> children_;
-    QString out_;
+    char16_t* cursor_ = nullptr;
+    const char16_t* end_ = nullptr;
 };
 
 }  // namespace

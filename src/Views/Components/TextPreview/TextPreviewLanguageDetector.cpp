@@ -32,15 +32,30 @@ constexpr auto kInsensitive = RegexCase::insensitive;
 
 // A pattern and the texts of which a match must hold at least one: a text
 // with none of them is not searched (most texts give most rules nothing).
-// Required texts of a case-insensitive rule are looked for only in ASCII text,
-// where simple and full case folding agree.
+// A pattern that begins at a line start, after white space within the line,
+// names the texts one of which must stand there (`lineStart`); `alsoRequired`
+// must occur somewhere besides. Required texts of a case-insensitive rule are
+// looked for only in ASCII text, where simple and full case folding agree.
 struct Rule {
     Rule(QStringView source, std::initializer_list<QStringView> required, RegexCase letterCase = RegexCase::sensitive)
         : pattern(source, letterCase), letterCase(letterCase), required(required) {}
 
+    struct AtLineStart {
+        std::initializer_list<QStringView> lineStart;
+        QStringView alsoRequired = {};
+    };
+    Rule(QStringView source, AtLineStart at)
+        : pattern(source),
+          letterCase(RegexCase::sensitive),
+          required(at.lineStart),
+          lineStart(true),
+          alsoRequired(at.alsoRequired) {}
+
     RegexPattern pattern;
     RegexCase letterCase;
     std::vector<QStringView> required;  // string literals
+    bool lineStart = false;
+    QStringView alsoRequired;
 };
 
 // Compiled once, shared by every thread; never freed, so a detection still
@@ -51,39 +66,43 @@ struct Patterns {
     RegexPattern tomlKeyValue{uR"(^\s*[A-Za-z0-9_.-]+\s*=\s*.+$)"};
     RegexPattern yamlKey{uR"(^\s*[\w-]+\s*:)"};
     RegexPattern heading{uR"((?m)^\s{0,3}#{1,6}\s+\S+)"};
-    RegexPattern listItem{withinLine(uR"((?m)^\s*(?:[-*+]|[0-9]+\.)\s+\S+)")};
-    Rule quotation{withinLine(uR"((?m)^\s*>\s+\S+)"), {u">"}};
-    Rule shell{withinLine(uR"((?m)^\s*(export\s+|set\s+-))"), {u"export", u"set"}};
+    Rule listItem{withinLine(uR"((?m)^\s*(?:[-*+]|[0-9]+\.)\s+\S+)"),
+                  Rule::AtLineStart{{u"-", u"*", u"+", u"0", u"1", u"2", u"3", u"4", u"5", u"6", u"7", u"8", u"9"}}};
+    Rule quotation{withinLine(uR"((?m)^\s*>\s+\S+)"), Rule::AtLineStart{{u">"}}};
+    Rule shell{withinLine(uR"((?m)^\s*(export\s+|set\s+-))"), Rule::AtLineStart{{u"export", u"set"}}};
     Rule sql{uR"(\bSELECT\b|\bINSERT\b|\bUPDATE\b|\bDELETE\b|\bCREATE\b)",
              {u"select", u"insert", u"update", u"delete", u"create"},
              kInsensitive};
-    Rule goPackage{withinLine(uR"((?m)^\s*package\s+\w+)"), {u"package"}};
+    Rule goPackage{withinLine(uR"((?m)^\s*package\s+\w+)"), Rule::AtLineStart{{u"package"}}};
     Rule goMain{uR"(\bfunc\s+main\s*\()", {u"func"}};
     Rule goFmtCall{uR"(\bfmt\.\w+\s*\()", {u"fmt."}};
     Rule swift{uR"(\b(import\s+SwiftUI|struct\s+\w+\s*:\s*View|func\s+\w+\s*\())", {u"import", u"struct", u"func"}};
-    Rule python{withinLine(uR"((?m)^\s*(def|class)\s+\w+.*:\s*$)"), {u"def", u"class"}};
-    Rule rubyDef{withinLine(uR"((?m)^\s*def\s+\w+)"), {u"def"}};
-    Rule rubyEnd{withinLine(uR"((?m)^\s*end\s*$)"), {u"end"}};
+    Rule python{withinLine(uR"((?m)^\s*(def|class)\s+\w+.*:\s*$)"), Rule::AtLineStart{{u"def", u"class"}, u":"}};
+    Rule rubyDef{withinLine(uR"((?m)^\s*def\s+\w+)"), Rule::AtLineStart{{u"def"}}};
+    Rule rubyEnd{withinLine(uR"((?m)^\s*end\s*$)"), Rule::AtLineStart{{u"end"}}};
     Rule kotlinDeclaration{uR"(\b(fun\s+main\s*\(|data\s+class\b|when\s*\())", {u"fun", u"data", u"when"}};
     Rule kotlinTypedBinding{uR"(\b(val|var)\s+\w+\s*:)", {u"val", u"var"}};
-    Rule packageOrImport{withinLine(uR"((?m)^\s*(package|import)\s+[\w.]+)"), {u"package", u"import"}};
-    Rule packageOrImportWithSemicolon{withinLine(uR"((?m)^\s*(package|import)\s+[\w.]+\s*;)"), {u"package", u"import"}};
-    Rule usingSystem{withinLine(uR"((?m)^\s*using\s+System\b)"), {u"System"}};
+    Rule packageOrImport{withinLine(uR"((?m)^\s*(package|import)\s+[\w.]+)"),
+                         Rule::AtLineStart{{u"package", u"import"}}};
+    Rule packageOrImportWithSemicolon{withinLine(uR"((?m)^\s*(package|import)\s+[\w.]+\s*;)"),
+                                      Rule::AtLineStart{{u"package", u"import"}, u";"}};
+    Rule usingSystem{withinLine(uR"((?m)^\s*using\s+System\b)"), Rule::AtLineStart{{u"using"}, u"System"}};
     Rule consoleWrite{uR"(\bConsole\.Write(Line)?\s*\()", {u"Console.Write"}};
-    Rule csharpNamespace{withinLine(uR"((?m)^\s*namespace\s+[\w.]+)"), {u"namespace"}};
-    Rule csharpUsing{withinLine(uR"((?m)^\s*using\s+[\w.]+)"), {u"using"}};
+    Rule csharpNamespace{withinLine(uR"((?m)^\s*namespace\s+[\w.]+)"), Rule::AtLineStart{{u"namespace"}}};
+    Rule csharpUsing{withinLine(uR"((?m)^\s*using\s+[\w.]+)"), Rule::AtLineStart{{u"using"}}};
     Rule javaMain{uR"(\bpublic\s+static\s+void\s+main\s*\()", {u"static"}, kInsensitive};
     Rule javaSystemOut{uR"(\bSystem\.out\.)", {u"System.out."}};
-    Rule javaClass{withinLine(uR"((?m)^\s*(public|private|protected)\s+(final\s+)?class\s+\w+)"), {u"class"}};
+    Rule javaClass{withinLine(uR"((?m)^\s*(public|private|protected)\s+(final\s+)?class\s+\w+)"),
+                   Rule::AtLineStart{{u"public", u"private", u"protected"}, u"class"}};
     Rule rustMain{uR"(\bfn\s+main\s*\()", {u"fn"}};
     Rule rustStd{uR"(\b(use\s+std::|println!\s*\())", {u"use", u"println!"}};
-    Rule objcInterface{withinLine(uR"((?m)^\s*@interface\b)"), {u"@interface"}};
-    Rule objcImplementation{withinLine(uR"((?m)^\s*@implementation\b)"), {u"@implementation"}};
-    Rule objcImport{withinLine(uR"((?m)^\s*#\s*import\b)"), {u"import"}};
+    Rule objcInterface{withinLine(uR"((?m)^\s*@interface\b)"), Rule::AtLineStart{{u"@interface"}}};
+    Rule objcImplementation{withinLine(uR"((?m)^\s*@implementation\b)"), Rule::AtLineStart{{u"@implementation"}}};
+    Rule objcImport{withinLine(uR"((?m)^\s*#\s*import\b)"), Rule::AtLineStart{{u"#"}, u"import"}};
     Rule objcFramework{uR"(\b(Foundation|UIKit)\b)", {u"Foundation", u"UIKit"}};
     Rule cpp{uR"(\b(std::|using\s+namespace\s+std\b|cout\s*<<|cin\s*>>))", {u"std", u"cout", u"cin"}};
-    Rule cppIostream{withinLine(uR"((?m)^\s*#\s*include\s*<iostream>)"), {u"<iostream>"}};
-    Rule cInclude{withinLine(uR"((?m)^\s*#\s*include\b)"), {u"include"}};
+    Rule cppIostream{withinLine(uR"((?m)^\s*#\s*include\s*<iostream>)"), Rule::AtLineStart{{u"#"}, u"<iostream>"}};
+    Rule cInclude{withinLine(uR"((?m)^\s*#\s*include\b)"), Rule::AtLineStart{{u"#"}, u"include"}};
     Rule cMain{uR"(\bint\s+main\s*\()", {u"main"}};
     Rule cPrintf{uR"(\bprintf\s*\()", {u"printf"}};
     Rule typescript{uR"(\b(interface|type)\s+\w+\s*=)", {u"interface", u"type"}};
@@ -121,6 +140,37 @@ QStringView patternScope(QStringView t) {
     return t.first(end);
 }
 
+qsizetype skipSpace(QStringView line, qsizetype at) {
+    while (at < line.size() && line[at].isSpace()) ++at;
+    return at;
+}
+
+// Lines that "^\s*[A-Za-z0-9_.-]+\s*=\s*.+$" may match: a key, "=" and at
+// least one character after it. Asking the engine costs a few microseconds
+// a line, most of a detection's time on code full of "=".
+bool mayBeKeyValue(QStringView line) {
+    const auto isKey = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'_' ||
+               u == u'.' || u == u'-';
+    };
+    qsizetype at = skipSpace(line, 0);
+    const qsizetype keyStart = at;
+    while (at < line.size() && isKey(line[at])) ++at;
+    if (at == keyStart) return false;
+    at = skipSpace(line, at);
+    return at + 1 < line.size() && line[at] == u'=';
+}
+
+// Lines that "^\s*[\w-]+\s*:" may match: before the first colon, one word
+// with white space around it.
+bool mayBeYamlKey(QStringView line) {
+    const qsizetype colon = line.indexOf(u':');
+    if (colon < 0) return false;
+    const QStringView key = line.first(colon).trimmed();
+    return !key.isEmpty() && std::none_of(key.begin(), key.end(), [](QChar c) { return c.isSpace(); });
+}
+
 struct Line {
     qsizetype start;
     qsizetype end;
@@ -149,6 +199,12 @@ public:
     bool found(const RegexPattern& pattern) const { return regexFound(pattern, text_) == RegexResult::found; }
 
     bool found(const Rule& rule) {
+        if (rule.lineStart) {
+            if (!rule.alsoRequired.isEmpty() && !text_.contains(rule.alsoRequired)) return false;
+            const bool mayMatch = std::any_of(rule.required.begin(), rule.required.end(),
+                                              [&](QStringView needle) { return atLineStart(needle); });
+            return mayMatch && found(rule.pattern);
+        }
         if (rule.letterCase == RegexCase::sensitive || isAscii()) {
             const Qt::CaseSensitivity cs =
                 rule.letterCase == RegexCase::sensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
@@ -163,7 +219,9 @@ public:
     // The number of lines (up to cap) in which pattern is found, each searched
     // as a text of its own. A line without `required` cannot match and is not
     // searched; with `excluded` it does not count.
-    int lineCount(const RegexPattern& pattern, int cap, QStringView required, QStringView excluded = {}) {
+    // `mayMatch` is false for lines that the pattern cannot match.
+    int lineCount(const RegexPattern& pattern, int cap, QStringView required, QStringView excluded = {},
+                  bool (*mayMatch)(QStringView line) = nullptr) {
         const std::vector<Line>& all = lines();
         RegexPass pass(pattern, text_);
         int count = 0;
@@ -171,6 +229,7 @@ public:
             const QStringView view = text_.sliced(line.start, line.end - line.start);
             if (!std::all_of(required.begin(), required.end(), [&](QChar c) { return view.contains(c); })) continue;
             if (!excluded.isEmpty() && view.contains(excluded)) continue;
+            if (mayMatch && !mayMatch(view)) continue;
             if (pass.findIn(line.start, line.end) == RegexResult::found && ++count == cap) break;
         }
         return count;
@@ -185,6 +244,18 @@ public:
     }
 
 private:
+    // Whether needle stands somewhere at the start of a line, after nothing
+    // but white space within that line. Each occurrence looks back only over
+    // the white space before it, so the whole scan is linear.
+    bool atLineStart(QStringView needle) const {
+        for (qsizetype at = text_.indexOf(needle); at >= 0; at = text_.indexOf(needle, at + 1)) {
+            qsizetype before = at;
+            while (before > 0 && text_[before - 1].isSpace() && !isLineBreak(text_[before - 1].unicode())) --before;
+            if (before == 0 || isLineBreak(text_[before - 1].unicode())) return true;
+        }
+        return false;
+    }
+
     bool isAscii() {
         if (!ascii_) ascii_ = std::all_of(text_.begin(), text_.end(), [](QChar c) { return c.unicode() < 0x80; });
         return *ascii_;
@@ -205,10 +276,10 @@ std::optional<Language> detectByPatterns(Scope& s, bool startsWithYamlMarker, bo
     if (s.found(p.php)) return Language::php;
 
     const int tableHeaders = s.lineCount(p.tomlHeader, 1, u"[]");
-    const int keyValues = s.lineCount(p.tomlKeyValue, 2, u"=");
+    const int keyValues = s.lineCount(p.tomlKeyValue, 2, u"=", {}, mayBeKeyValue);
     if (keyValues >= 2 || (tableHeaders >= 1 && keyValues == 1)) return Language::toml;
 
-    const int yamlKeys = s.lineCount(p.yamlKey, 2, u":", u"://");
+    const int yamlKeys = s.lineCount(p.yamlKey, 2, u":", u"://", mayBeYamlKey);
     if (yamlKeys >= (startsWithYamlMarker ? 1 : 2)) return Language::yaml;
 
     const bool fence = s.contains(u"```");

@@ -1,0 +1,312 @@
+#include "Views/Components/HighlightedTextView.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace kavra {
+namespace {
+
+bool isBreak(char16_t c) { return (c >= u'\n' && c <= u'\r') || c == u'\u0085' || c == u'\u2028' || c == u'\u2029'; }
+
+// Marks are laid for matches this far (in document positions) around the
+// visible part, so that a short scroll finds them already in place.
+constexpr int kMarkMargin = 16 * 1024;
+
+}  // namespace
+
+HighlightedTextView::HighlightedTextView(QWidget* parent) : QPlainTextEdit(parent) {
+    setObjectName(QStringLiteral("PreviewTextContent"));
+    setReadOnly(true);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setUndoRedoEnabled(false);
+    setFrameShape(QFrame::NoFrame);
+    viewport()->setAutoFillBackground(false);
+    setBackgroundVisible(false);
+    document()->setDocumentMargin(12);
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(QApplication::font().pointSizeF());
+    setFont(font);
+    setWordWrap(WordWrap::off);
+    setTheme(Theme::light());
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { updateMarks(); });
+}
+
+void HighlightedTextView::setContent(const QString& text, std::vector<TextColourRun> runs) {
+    if (text == text_ && !display_.isNull()) {
+        if (runs == runs_) return;
+        runs_ = std::move(runs);
+        recolourAll();
+        return;
+    }
+    text_ = text;
+    runs_ = std::move(runs);
+    buildDisplay();
+    ++generation_;
+    document()->clear();
+    document()->setDocumentMargin(12);
+    built_ = 0;
+    buildNextSlice();
+}
+
+void HighlightedTextView::setTheme(const Theme& theme) {
+    theme_ = theme;
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Text, theme.textPrimary);
+    palette.setColor(QPalette::Base, Qt::transparent);
+    setPalette(palette);
+    recolourAll();
+    updateMarks();
+}
+
+void HighlightedTextView::setSearchMarks(std::vector<TextBackgroundRun> marks) {
+    marks_ = std::move(marks);
+    updateMarks();
+}
+
+void HighlightedTextView::setWordWrap(WordWrap wrap) {
+    wrap_ = wrap;
+    setLineWrapMode(wrap == WordWrap::on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    setHorizontalScrollBarPolicy(wrap == WordWrap::on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    updateMarks();
+}
+
+void HighlightedTextView::setScrollRequest(std::optional<TextRange> range) {
+    if (!range || range->location < 0 || range->length < 1) return;
+    pendingScroll_ = range;
+    serveScrollRequest();
+}
+
+int HighlightedTextView::documentPosition(qsizetype textOffset) const {
+    textOffset = std::clamp<qsizetype>(textOffset, 0, text_.size());
+    const auto after = std::upper_bound(anchors_.begin(), anchors_.end(), textOffset,
+                                        [](qsizetype t, const Anchor& a) { return t < a.text; });
+    const Anchor& anchor = *std::prev(after);
+    return static_cast<int>(std::min<qsizetype>(anchor.document + (textOffset - anchor.text), display_.size()));
+}
+
+qsizetype HighlightedTextView::textOffset(int documentPosition) const {
+    documentPosition = std::clamp<int>(documentPosition, 0, static_cast<int>(display_.size()));
+    const auto after = std::upper_bound(anchors_.begin(), anchors_.end(), documentPosition,
+                                        [](int d, const Anchor& a) { return d < a.document; });
+    const Anchor& anchor = *std::prev(after);
+    return std::min<qsizetype>(anchor.text + (documentPosition - anchor.document), text_.size());
+}
+
+QString HighlightedTextView::selectedText() const {
+    const QTextCursor cursor = textCursor();
+    const qsizetype from = textOffset(cursor.selectionStart());
+    const qsizetype to = textOffset(cursor.selectionEnd());
+    return text_.mid(from, to - from);
+}
+
+QMimeData* HighlightedTextView::createMimeDataFromSelection() const {
+    auto* data = new QMimeData;
+    data->setText(selectedText());
+    return data;
+}
+
+bool HighlightedTextView::viewportEvent(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            pressed_ = mouse->button() == Qt::LeftButton;
+            pressAt_ = mouse->position().toPoint();
+            break;
+        }
+        case QEvent::MouseMove: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (pressed_ &&
+                (mouse->position().toPoint() - pressAt_).manhattanLength() >= QApplication::startDragDistance())
+                pressed_ = false;
+            break;
+        }
+        case QEvent::MouseButtonRelease:
+            if (pressed_ && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+                pressed_ = false;
+                emit contentClicked();
+            }
+            break;
+        case QEvent::MouseButtonDblClick: pressed_ = false; break;
+        default: break;
+    }
+    return QPlainTextEdit::viewportEvent(event);
+}
+
+void HighlightedTextView::resizeEvent(QResizeEvent* event) {
+    QPlainTextEdit::resizeEvent(event);
+    updateMarks();
+}
+
+// The document's text: every break one "\n" (a CR LF too), and a break
+// before each kLongLineUnits units of a line, never inside a surrogate pair.
+// An anchor starts each stretch where text and document advance together.
+void HighlightedTextView::buildDisplay() {
+    const qsizetype size = text_.size();
+    display_ = QString(size + size / kLongLineUnits + 1, Qt::Uninitialized);
+    anchors_.assign(1, Anchor{0, 0});
+    const char16_t* in = reinterpret_cast<const char16_t*>(text_.constData());
+    char16_t* const begin = reinterpret_cast<char16_t*>(display_.data());
+    char16_t* out = begin;
+    qsizetype lineLength = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = in[i];
+        if (isBreak(c)) {
+            *out++ = u'\n';
+            lineLength = 0;
+            if (c == u'\r' && i + 1 < size && in[i + 1] == u'\n') {
+                ++i;
+                anchors_.push_back({i + 1, static_cast<int>(out - begin)});
+            }
+            continue;
+        }
+        if (lineLength >= kLongLineUnits && !QChar::isLowSurrogate(c)) {
+            *out++ = u'\n';
+            anchors_.push_back({i, static_cast<int>(out - begin)});
+            lineLength = 0;
+        }
+        *out++ = c;
+        ++lineLength;
+    }
+    display_.truncate(out - begin);
+}
+
+void HighlightedTextView::buildNextSlice() {
+    slicePosted_ = false;
+    if (built_ >= display_.size()) return;
+    qsizetype end = std::min(built_ + kSliceUnits, display_.size());
+    if (end < display_.size()) {
+        const qsizetype lineEnd = display_.indexOf(u'\n', end);
+        end = lineEnd < 0 ? display_.size() : lineEnd + 1;
+    }
+    const int firstBlock = std::max(0, document()->blockCount() - 1);
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringView(display_).sliced(built_, end - built_).toString());
+    built_ = end;
+    colourBlocks(firstBlock, document()->blockCount() - 1);
+    if (built_ < display_.size()) {
+        slicePosted_ = true;
+        QTimer::singleShot(0, this, [this, generation = generation_] {
+            if (generation == generation_) buildNextSlice();
+        });
+        return;
+    }
+    setTextCursor(QTextCursor(document()));
+    updateMarks();
+    serveScrollRequest();
+    emit contentShown();
+}
+
+void HighlightedTextView::colourBlocks(int fromBlock, int toBlock) {
+    if (runs_.empty()) return;
+    QTextBlock block = document()->findBlockByNumber(fromBlock);
+    const int firstPosition = block.position();
+    int lastPosition = firstPosition;
+    for (; block.isValid() && block.blockNumber() <= toBlock; block = block.next()) {
+        const int position = block.position();
+        const int length = block.length() - 1;
+        lastPosition = position + block.length();
+        const qsizetype textStart = textOffset(position);
+        const qsizetype textEnd = textStart + length;
+        QList<QTextLayout::FormatRange> formats;
+        auto run = std::upper_bound(runs_.begin(), runs_.end(), textStart,
+                                    [](qsizetype t, const TextColourRun& r) { return t < r.start; });
+        if (run != runs_.begin()) --run;
+        for (; run != runs_.end() && run->start < textEnd; ++run) {
+            if (run->role == TextPreviewColourRole::textPrimary) continue;
+            const qsizetype from = std::max(run->start, textStart);
+            const qsizetype to = std::min(run->start + run->length, textEnd);
+            if (to <= from) continue;
+            QTextLayout::FormatRange range;
+            range.start = static_cast<int>(from - textStart);
+            range.length = static_cast<int>(to - from);
+            range.format.setForeground(colourOf(run->role));
+            formats.append(range);
+        }
+        if (!formats.isEmpty() || !block.layout()->formats().isEmpty()) block.layout()->setFormats(formats);
+    }
+    document()->markContentsDirty(firstPosition, lastPosition - firstPosition);
+}
+
+void HighlightedTextView::recolourAll() {
+    if (document()->isEmpty()) return;
+    if (runs_.empty()) {
+        for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+            if (!block.layout()->formats().isEmpty()) block.layout()->clearFormats();
+        document()->markContentsDirty(0, document()->characterCount());
+        return;
+    }
+    colourBlocks(0, document()->blockCount() - 1);
+}
+
+void HighlightedTextView::updateMarks() {
+    QList<QTextEdit::ExtraSelection> selections;
+    if (marks_.empty() || document()->isEmpty()) {
+        setExtraSelections(selections);
+        return;
+    }
+    const int firstVisible = firstVisibleBlock().position();
+    const QTextCursor bottom = cursorForPosition(QPoint(viewport()->width() - 1, viewport()->height() - 1));
+    const int lastVisible = bottom.block().position() + bottom.block().length();
+    const qsizetype from = textOffset(std::max(0, firstVisible - kMarkMargin));
+    const qsizetype to = textOffset(lastVisible + kMarkMargin);
+    const int builtEnd = document()->characterCount() - 1;
+    const auto add = [&](const TextBackgroundRun& mark) {
+        const int start = documentPosition(mark.range.location);
+        const int end = documentPosition(mark.range.end());
+        if (end > builtEnd) return;
+        QTextEdit::ExtraSelection selection;
+        selection.cursor = QTextCursor(document());
+        selection.cursor.setPosition(start);
+        selection.cursor.setPosition(end, QTextCursor::KeepAnchor);
+        selection.format.setBackground(colourOf(mark.role, mark.alpha));
+        selections.append(selection);
+    };
+    // Matches first, in text order; the current one, laid last, follows them.
+    const auto matchesEnd = std::find_if(marks_.begin(), marks_.end(), [](const TextBackgroundRun& m) {
+        return m.role != TextPreviewColourRole::accentSubtle;
+    });
+    auto mark = std::lower_bound(marks_.begin(), matchesEnd, from,
+                                 [](const TextBackgroundRun& m, qsizetype t) { return m.range.end() <= t; });
+    for (; mark != matchesEnd && mark->range.location <= to; ++mark) add(*mark);
+    for (auto rest = matchesEnd; rest != marks_.end(); ++rest) add(*rest);
+    setExtraSelections(selections);
+}
+
+void HighlightedTextView::serveScrollRequest() {
+    if (!pendingScroll_) return;
+    const TextRange range = *pendingScroll_;
+    const int end = documentPosition(range.end());
+    if (end > document()->characterCount() - 1 && !isContentShown()) return;  // served once that slice is in
+    pendingScroll_.reset();
+    QTextCursor cursor(document());
+    cursor.setPosition(documentPosition(range.location));
+    cursor.setPosition(std::min(end, document()->characterCount() - 1), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+    ensureCursorVisible();
+    updateMarks();
+    QTimer::singleShot(0, this, [this] { emit scrollRequestServed(); });
+}
+
+QColor HighlightedTextView::colourOf(TextPreviewColourRole role, double alpha) const {
+    QColor colour;
+    switch (role) {
+        case TextPreviewColourRole::textPrimary: colour = theme_.textPrimary; break;
+        case TextPreviewColourRole::textSecondary: colour = theme_.textSecondary; break;
+        case TextPreviewColourRole::textTertiary: colour = theme_.textTertiary; break;
+        case TextPreviewColourRole::accent: colour = theme_.accent; break;
+        case TextPreviewColourRole::accentSubtle: colour = theme_.accentSubtle; break;
+    }
+    if (alpha < 1.0) colour.setAlphaF(static_cast<float>(alpha));
+    return colour;
+}
+
+}  // namespace kavra

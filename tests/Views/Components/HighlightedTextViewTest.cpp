@@ -1,0 +1,128 @@
+// The text preview's text view, offscreen: scroll requests, wrapping, clicks,
+// the map between the clip's text and the document, and long lines.
+#include "Views/Components/HighlightedTextView.h"
+
+#include "support/PumpEvents.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+
+#include <gtest/gtest.h>
+
+using namespace kavra;
+
+namespace {
+
+class HighlightedTextViewTest : public ::testing::Test {
+protected:
+    HighlightedTextViewTest() {
+        view.resize(300, 200);
+        view.show();
+    }
+    void show(const QString& text) {
+        view.setContent(text, {});
+        ASSERT_TRUE(test::pumpUntil([&] { return view.isContentShown(); }));
+    }
+    HighlightedTextView view;
+};
+
+TEST_F(HighlightedTextViewTest, AScrollRequestIsServedOnceAndClearedOnTheNextTurn) {
+    show(QStringLiteral("line\n").repeated(500) + QStringLiteral("target"));
+    QSignalSpy served(&view, &HighlightedTextView::scrollRequestServed);
+    const qsizetype at = view.text().indexOf(QStringLiteral("target"));
+    view.setScrollRequest(TextRange{at, 6});
+    EXPECT_EQ(view.selectedText(), QStringLiteral("target"));
+    EXPECT_GT(view.verticalScrollBar()->value(), 0);
+    EXPECT_EQ(served.count(), 0);  // not during the update
+    QCoreApplication::processEvents();
+    EXPECT_EQ(served.count(), 1);
+
+    // Length 0, or no location: nothing is selected and nothing is served.
+    view.setTextCursor(QTextCursor(view.document()));
+    for (const std::optional<TextRange>& request :
+         {std::optional<TextRange>(TextRange{3, 0}), std::optional<TextRange>(TextRange{-1, 4}),
+          std::optional<TextRange>()}) {
+        view.setScrollRequest(request);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view.selectedText(), QString());
+        EXPECT_EQ(served.count(), 1);
+    }
+}
+
+TEST_F(HighlightedTextViewTest, WrappingFollowsTheViewportWidth) {
+    show(QString(2000, u'w') + QStringLiteral("\nshort"));
+    view.setWordWrap(WordWrap::on);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view.horizontalScrollBar()->isVisible());
+    EXPECT_GT(view.document()->firstBlock().layout()->lineCount(), 1);
+
+    view.setWordWrap(WordWrap::off);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view.horizontalScrollBar()->isVisible());
+    EXPECT_GT(view.horizontalScrollBar()->maximum(), 0);
+
+    view.setWordWrap(WordWrap::on);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view.horizontalScrollBar()->isVisible());
+    EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0);
+}
+
+TEST_F(HighlightedTextViewTest, AClickEmitsOnceADragNot) {
+    show(QStringLiteral("some words to click on\nand more"));
+    QSignalSpy clicked(&view, &HighlightedTextView::contentClicked);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(30, 20));
+    EXPECT_EQ(clicked.count(), 1);
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+    QMouseEvent move(QEvent::MouseMove, QPointF(120, 20), view.viewport()->mapToGlobal(QPointF(120, 20)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &move);
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, QPoint(120, 20));
+    EXPECT_EQ(clicked.count(), 1);
+}
+
+TEST_F(HighlightedTextViewTest, BreaksAndTabsMapToTheClipsOwnCharacters) {
+    const QString text = QStringLiteral("a\rb\r\nc\u2028d\te\r\nneedle\tx\r\n");
+    show(text);
+    EXPECT_EQ(view.document()->blockCount(), 6);  // five breaks
+    for (const QString& piece : {QStringLiteral("needle"), QStringLiteral("b\r\nc"), QStringLiteral("d\te\r\nne"),
+                                 QStringLiteral("\tx\r\n")}) {
+        SCOPED_TRACE(piece.toStdString());
+        const qsizetype at = text.indexOf(piece);
+        view.setScrollRequest(TextRange{at, piece.size()});
+        EXPECT_EQ(view.selectedText(), piece);
+        view.copy();
+        EXPECT_EQ(QApplication::clipboard()->text(), piece);
+        std::unique_ptr<QMimeData> dragged(view.createMimeDataFromSelectionForTest());
+        EXPECT_EQ(dragged->text(), piece);
+    }
+    for (qsizetype offset = 0; offset <= text.size(); ++offset) {
+        if (offset > 0 && text[offset - 1] == u'\r' && offset < text.size() && text[offset] == u'\n') continue;
+        EXPECT_EQ(view.textOffset(view.documentPosition(offset)), offset);
+    }
+}
+
+TEST_F(HighlightedTextViewTest, ALongLineShowsBrokenAndCopiesWhole) {
+    QString line;
+    for (int i = 0; line.size() < 100'000; ++i) line += QStringLiteral("%1,").arg(i);
+    line += QStringLiteral("\U0001F600").repeated(3000);
+    show(line);
+    EXPECT_GT(view.document()->blockCount(), static_cast<int>(line.size() / HighlightedTextView::kLongLineUnits));
+    for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+        EXPECT_LE(block.length() - 1, HighlightedTextView::kLongLineUnits + 1);
+        EXPECT_FALSE(block.text().isEmpty() || block.text().front().isLowSurrogate());
+    }
+    view.selectAll();
+    EXPECT_EQ(view.selectedText(), line);
+    view.copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), line);
+    const qsizetype at = line.indexOf(QStringLiteral(",9000,"));
+    view.setScrollRequest(TextRange{at, 6});
+    EXPECT_EQ(view.selectedText(), QStringLiteral(",9000,"));
+}
+
+}  // namespace

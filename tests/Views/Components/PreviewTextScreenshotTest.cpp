@@ -1,0 +1,92 @@
+// Draws the text preview in both schemes: coloured JSON under "Auto (JSON)",
+// code with a query and its current match, formatted JSON with Reset, "No
+// Preview", and a text over the colouring limit shown plain and wrapped. With
+// KAVRA_SCREENSHOT_DIR set (scripts/screenshots) the pictures are saved there.
+#include "Views/Components/PreviewTextView.h"
+
+#include "Views/Theming.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace kavra;
+
+namespace {
+
+ClipListItem textItem(qint64 id, const QString& text) {
+    ClipListItem item;
+    item.id = item.contentId = id;
+    item.displayTitle = text.left(40);
+    item.textContent = text;
+    item.isFullyHydrated = true;
+    return item;
+}
+
+const QString kJson = QStringLiteral(
+    "{\"name\": \"Kavra\", \"version\": 3, \"tags\": [\"clipboard\", \"history\"], \"beta\": false, "
+    "\"limits\": {\"items\": 5000, \"days\": 30.5}, \"owner\": null}");
+
+const QString kCode = QStringLiteral(
+    "// Returns the total of the order, with tax.\n"
+    "function total(order) {\n"
+    "    const items = order.items;\n"
+    "    let sum = 0;\n"
+    "    for (const item of items) {\n"
+    "        sum += item.price * item.count;\n"
+    "    }\n"
+    "    return sum * 1.2; /* tax */\n"
+    "}\n");
+
+void shoot(const std::function<void(PreviewTextView&)>& arrange, const ClipListItem& item, const QString& name) {
+    for (const auto& [theme, scheme] : {std::pair{&Theme::light(), "light"}, std::pair{&Theme::dark(), "dark"}}) {
+        PreviewTextView view(item, nullptr,
+                             {.executor = [](std::function<void()> job) { job(); },
+                              .isApplicationActive = [] { return true; },
+                              .focusForUserInteraction = [] {}});
+        view.setAutoFillBackground(true);
+        QPalette palette = view.palette();
+        palette.setColor(QPalette::Window, theme->background);
+        view.setPalette(palette);
+        applyTheme(&view, *theme);
+        view.resize(720, 420);
+        view.show();
+        arrange(view);
+        QCoreApplication::processEvents();
+        const QPixmap picture = view.grab();
+        ASSERT_FALSE(picture.isNull());
+        const QString folder = qEnvironmentVariable("KAVRA_SCREENSHOT_DIR");
+        if (folder.isEmpty()) continue;
+        QDir().mkpath(folder);
+        const QString file = QStringLiteral("text-preview-%1-%2.png").arg(name, QString::fromLatin1(scheme));
+        EXPECT_TRUE(picture.save(QDir(folder).filePath(file)));
+    }
+}
+
+TEST(PreviewTextScreenshot, States) {
+    shoot([](PreviewTextView&) {}, textItem(1, kJson), QStringLiteral("json-auto"));
+    shoot(
+        [](PreviewTextView& view) {
+            view.findChild<QLineEdit*>(QStringLiteral("PreviewTextFindField"))->setText(QStringLiteral("item"));
+            view.findChild<QToolButton*>(QStringLiteral("PreviewTextSearchNextButton"))->click();
+        },
+        textItem(2, kCode), QStringLiteral("code-search"));
+    shoot(
+        [](PreviewTextView& view) { view.findChild<QToolButton*>(QStringLiteral("PreviewTextFormatButton"))->click(); },
+        textItem(3, kJson), QStringLiteral("json-formatted"));
+    ClipListItem empty = textItem(4, QString());
+    shoot([](PreviewTextView&) {}, empty, QStringLiteral("no-preview"));
+    QString large;
+    for (int i = 0; large.size() < 300'000; ++i)
+        large += QStringLiteral(
+                     "Line %1 of a long log: request finished with status 200 after 12 ms, "
+                     "cache warm, {\"id\": %1} and nothing else to report here.\n")
+                     .arg(i);
+    shoot([](PreviewTextView& view) { view.findChild<QToolButton*>(QStringLiteral("PreviewTextWrapToggle"))->click(); },
+          textItem(5, large), QStringLiteral("over-limit-wrapped"));
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+// Feeds arbitrary UTF-8 to the text preview's highlighter and search, the
+// language taken from the first byte and the query from the second part.
+// Beyond crashes and sanitizer reports it checks that colour runs lie inside
+// the text, sorted and non-overlapping, and that search ranges are valid,
+// non-overlapping, and each matched slice equals the query ignoring case.
+#include "Views/Components/TextPreview/TextPreviewSearch.h"
+#include "Views/Components/TextPreview/TextPreviewSyntaxHighlighter.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <cstdlib>
+
+using namespace kavra;
+
+namespace {
+
+void check(bool holds) {
+    if (!holds) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const TextPreviewLanguage language = allTextPreviewLanguages[data[0] % allTextPreviewLanguages.size()];
+    const QString input = QString::fromUtf8(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
+    // A query after the last U+0001, when there is one.
+    const qsizetype split = input.lastIndexOf(u'\x01');
+    const QString text = split < 0 ? input : input.first(split);
+    const QString query = split < 0 ? QString() : input.sliced(split + 1);
+
+    qsizetype next = 0;
+    for (const TextColourRun& run : TextPreviewSyntaxHighlighter::highlight(text, language)) {
+        check(run.start == next && run.length > 0);
+        next = run.start + run.length;
+    }
+    check(next == text.size());
+
+    const TextPreviewSearchResult found =
+        TextPreviewSearch::highlights(text, query, static_cast<qsizetype>(size % 7) - 3);
+    const QString needle = query.trimmed();
+    qsizetype end = 0;
+    for (const TextRange& range : found.ranges) {
+        check(range.location >= end && range.length > 0 && range.end() <= text.size());
+        check(QStringView(text).sliced(range.location, range.length).compare(needle, Qt::CaseInsensitive) == 0);
+        end = range.end();
+    }
+    check(found.ranges.empty() == !found.selectedRange.has_value());
+    return 0;
+}
