@@ -162,6 +162,9 @@ public:
     qint64 recordPaste(const RecordEventRequest& request) override;
     ClipImportEventWriteResult recordPasteForImport(const RecordEventRequest& request) override;
     QList<ImportClipResult> importBatch(const QList<MigratableClip>& clips, qint64 fallbackTime) override;
+    // Replays each record as it is pulled, so memory holds one record.
+    QList<ImportClipResult> importStream(const std::function<std::optional<MigratableClip>()>& next,
+                                         qint64 fallbackTime) override;
     bool eventExists(const QString& externalId) override;
 
     // Lists and texts.

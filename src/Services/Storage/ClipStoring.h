@@ -245,6 +245,12 @@ public:
     // Replays the records in one transaction; one result per record, in order.
     // Any failure leaves nothing of the batch.
     virtual QList<ImportClipResult> importBatch(const QList<MigratableClip>& clips, qint64 fallbackTime) = 0;
+    // As importBatch for records pulled one at a time: next runs on the
+    // store's queue until it gives none, and only then is the one transaction
+    // committed. An error of next or of a record rolls everything back and is
+    // rethrown unchanged. This form collects the records, then importBatch.
+    virtual QList<ImportClipResult> importStream(const std::function<std::optional<MigratableClip>()>& next,
+                                                 qint64 fallbackTime);
     // Never throws (a failed look-up reads as false).
     virtual bool eventExists(const QString& externalId) = 0;
 
