@@ -768,5 +768,13 @@ Data stored as plain text.</translation>
         <source>No clips yet</source>
         <translation>No clips yet</translation>
     </message>
+    <message>
+        <source>Imported %@ clips. Skipped %@ already existing.</source>
+        <translation>Imported %@ clips. Skipped %@ already existing.</translation>
+    </message>
+    <message>
+        <source>Exported %@ clips; %@ could not be read and were left out.</source>
+        <translation>Exported %@ clips; %@ could not be read and were left out.</translation>
+    </message>
 </context>
 </TS>

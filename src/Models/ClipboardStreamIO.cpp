@@ -11,9 +11,7 @@ using Code = ClipboardStreamError::Code;
 // One line as an object; a duplicate key or deep nesting is a malformed
 // record, anything else Qt's parser refuses its decode error.
 QJsonObject parseLine(const QByteArray& line) {
-    const JsonKeyScan scan = scanJsonKeys(line);
-    if (scan == JsonKeyScan::duplicateKey || scan == JsonKeyScan::tooDeep)
-        throw ClipboardStreamError(Code::malformedRecord);
+    if (scanJsonKeys(line) != JsonKeyScan::ok) throw ClipboardStreamError(Code::malformedRecord);
     return parseJsonObject(line);
 }
 

@@ -277,6 +277,8 @@ bool readJsonString(QByteArrayView json, qsizetype& pos, QByteArray* decoded) {
             ++pos;
             return true;
         }
+        // JSON allows no raw control character inside a string.
+        if (static_cast<unsigned char>(c) < 0x20) return false;
         if (c != '\\') {
             if (decoded) decoded->append(c);
             ++pos;
