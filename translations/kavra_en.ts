@@ -1212,5 +1212,13 @@ Data stored as plain text.</translation>
         <source>OK</source>
         <translation>OK</translation>
     </message>
+    <message>
+        <source>Imported %@ clips. Skipped %@ already existing.</source>
+        <translation>Imported %@ clips. Skipped %@ already existing.</translation>
+    </message>
+    <message>
+        <source>Exported %@ clips; %@ could not be read and were left out.</source>
+        <translation>Exported %@ clips; %@ could not be read and were left out.</translation>
+    </message>
 </context>
 </TS>

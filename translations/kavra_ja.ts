@@ -1212,5 +1212,13 @@ Data stored as plain text.</source>
         <source>OK</source>
         <translation>OK</translation>
     </message>
+    <message>
+        <source>Imported %@ clips. Skipped %@ already existing.</source>
+        <translation>%@ 件のクリップを読み込みました。既存の %@ 件をスキップしました。</translation>
+    </message>
+    <message>
+        <source>Exported %@ clips; %@ could not be read and were left out.</source>
+        <translation>%@ 件のクリップを書き出しました。%@ 件は読み取れなかったため除外しました。</translation>
+    </message>
 </context>
 </TS>

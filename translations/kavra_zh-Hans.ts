@@ -1212,5 +1212,13 @@ Data stored as plain text.</source>
         <source>OK</source>
         <translation>好</translation>
     </message>
+    <message>
+        <source>Imported %@ clips. Skipped %@ already existing.</source>
+        <translation>已导入 %@ 个剪贴内容。跳过 %@ 个已存在的内容。</translation>
+    </message>
+    <message>
+        <source>Exported %@ clips; %@ could not be read and were left out.</source>
+        <translation>已导出 %@ 个剪贴内容；%@ 个无法读取，已被略过。</translation>
+    </message>
 </context>
 </TS>

@@ -1212,5 +1212,13 @@ Data stored as plain text.</source>
         <source>OK</source>
         <translation>好</translation>
     </message>
+    <message>
+        <source>Imported %@ clips. Skipped %@ already existing.</source>
+        <translation>已匯入 %@ 個剪貼內容。略過 %@ 個已存在的內容。</translation>
+    </message>
+    <message>
+        <source>Exported %@ clips; %@ could not be read and were left out.</source>
+        <translation>已匯出 %@ 個剪貼內容；%@ 個無法讀取，已被略過。</translation>
+    </message>
 </context>
 </TS>

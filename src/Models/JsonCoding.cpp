@@ -6,6 +6,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kavra {
 namespace {
@@ -228,6 +229,216 @@ JsonObjectReader JsonObjectReader::objectElement(const QString& key, const QJson
     const QJsonValue element = array.at(index);
     if (!element.isObject()) throw RecordDecodeError(elementPath, expected(QStringLiteral("an object"), element));
     return JsonObjectReader(element.toObject(), elementPath);
+}
+
+}  // namespace kavra
+
+namespace kavra {
+
+std::optional<QJsonObject> JsonObjectReader::optionalObject(const QString& key) const {
+    const QJsonValue value = object_.value(key);
+    if (value.isUndefined() || value.isNull()) return std::nullopt;
+    if (!value.isObject()) fail(key, expected(QStringLiteral("an object"), value));
+    return value.toObject();
+}
+
+std::optional<qint64> JsonObjectReader::optionalInteger(const QString& key) const {
+    const QJsonValue value = object_.value(key);
+    if (value.isUndefined() || value.isNull()) return std::nullopt;
+    return requiredInteger(key);
+}
+
+std::optional<double> JsonObjectReader::optionalDouble(const QString& key) const {
+    const QJsonValue value = object_.value(key);
+    if (value.isUndefined() || value.isNull()) return std::nullopt;
+    if (!value.isDouble()) fail(key, expected(QStringLiteral("a number"), value));
+    // A literal beyond a double's range would read as infinity, which JSON
+    // cannot write back.
+    if (!std::isfinite(value.toDouble())) fail(key, QStringLiteral("not a finite number"));
+    return value.toDouble();
+}
+
+namespace {
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Reads the string that starts at json[pos] (a quote) and leaves pos after
+// its closing quote. With `decoded`, its units are collected; else skipped.
+bool readJsonString(QByteArrayView json, qsizetype& pos, QByteArray* decoded) {
+    ++pos;
+    while (pos < json.size()) {
+        const char c = json[pos];
+        if (c == '"') {
+            ++pos;
+            return true;
+        }
+        // JSON allows no raw control character inside a string.
+        if (static_cast<unsigned char>(c) < 0x20) return false;
+        if (c != '\\') {
+            if (decoded) decoded->append(c);
+            ++pos;
+            continue;
+        }
+        if (pos + 1 >= json.size()) return false;
+        const char escape = json[pos + 1];
+        if (escape == 'u') {
+            if (pos + 5 >= json.size()) return false;
+            int unit = 0;
+            for (int i = 2; i < 6; ++i) {
+                const int digit = hexValue(json[pos + i]);
+                if (digit < 0) return false;
+                unit = unit * 16 + digit;
+            }
+            pos += 6;
+            if (!decoded) continue;
+            QString text(QChar(static_cast<char16_t>(unit)));
+            // A pair of escapes is one character, equal to its literal form.
+            if (QChar::isHighSurrogate(static_cast<char16_t>(unit)) && pos + 5 < json.size() && json[pos] == '\\' &&
+                json[pos + 1] == 'u') {
+                int low = 0;
+                for (int i = 2; i < 6 && low >= 0; ++i) {
+                    const int digit = hexValue(json[pos + i]);
+                    low = digit < 0 ? -1 : low * 16 + digit;
+                }
+                if (low >= 0 && QChar::isLowSurrogate(static_cast<char16_t>(low))) {
+                    text.append(QChar(static_cast<char16_t>(low)));
+                    pos += 6;
+                }
+            }
+            // A lone surrogate has no UTF-8 form: keep it marked, so it
+            // equals only the same escape.
+            if (text.size() == 1 && text[0].isSurrogate())
+                decoded->append(QByteArray("\xff") + QByteArray::number(unit, 16));
+            else
+                decoded->append(text.toUtf8());
+            continue;
+        }
+        if (decoded) {
+            switch (escape) {
+                case 'b': decoded->append('\b'); break;
+                case 'f': decoded->append('\f'); break;
+                case 'n': decoded->append('\n'); break;
+                case 'r': decoded->append('\r'); break;
+                case 't': decoded->append('\t'); break;
+                default: decoded->append(escape); break;
+            }
+        }
+        pos += 2;
+    }
+    return false;
+}
+
+}  // namespace
+
+JsonKeyScan scanJsonKeys(QByteArrayView json, int maxDepth) {
+    // One entry per open container: the keys seen so far when it is an
+    // object (sorted on demand), nothing for an array.
+    struct Level {
+        bool isObject = false;
+        bool expectKey = false;
+        std::vector<QByteArray> keys;
+    };
+    std::vector<Level> levels;
+    qsizetype pos = 0;
+    while (pos < json.size()) {
+        const char c = json[pos];
+        switch (c) {
+            case '{':
+            case '[':
+                if (static_cast<int>(levels.size()) >= maxDepth) return JsonKeyScan::tooDeep;
+                levels.push_back(Level{c == '{', c == '{', {}});
+                ++pos;
+                break;
+            case '}':
+            case ']':
+                if (!levels.empty()) levels.pop_back();
+                ++pos;
+                break;
+            case ',':
+                if (!levels.empty() && levels.back().isObject) levels.back().expectKey = true;
+                ++pos;
+                break;
+            case '"': {
+                Level* level = levels.empty() ? nullptr : &levels.back();
+                if (level && level->isObject && level->expectKey) {
+                    QByteArray key;
+                    if (!readJsonString(json, pos, &key)) return JsonKeyScan::invalid;
+                    level->expectKey = false;
+                    const auto at = std::lower_bound(level->keys.begin(), level->keys.end(), key);
+                    if (at != level->keys.end() && *at == key) return JsonKeyScan::duplicateKey;
+                    level->keys.insert(at, std::move(key));
+                } else if (!readJsonString(json, pos, nullptr)) {
+                    return JsonKeyScan::invalid;
+                }
+                break;
+            }
+            default: ++pos; break;
+        }
+    }
+    return JsonKeyScan::ok;
+}
+
+QJsonObject parseUntrustedJsonObject(const QByteArray& json) {
+    switch (scanJsonKeys(json)) {
+        case JsonKeyScan::ok: break;
+        case JsonKeyScan::duplicateKey: throw RecordDecodeError(QString(), QStringLiteral("duplicate key"));
+        case JsonKeyScan::tooDeep: throw RecordDecodeError(QString(), QStringLiteral("nested too deeply"));
+        case JsonKeyScan::invalid: throw RecordDecodeError(QString(), QStringLiteral("invalid JSON string"));
+    }
+    return parseJsonObject(json);
+}
+
+QByteArray prettyPrintedJson(const QByteArray& compact) {
+    QByteArray out;
+    out.reserve(compact.size() * 2);
+    int depth = 0;
+    const auto newline = [&] {
+        out += '\n';
+        out.append(QByteArray(depth * 2, ' '));
+    };
+    qsizetype pos = 0;
+    while (pos < compact.size()) {
+        const char c = compact[pos];
+        if (c == '"') {
+            const qsizetype start = pos;
+            readJsonString(compact, pos, nullptr);
+            out.append(compact.constData() + start, pos - start);
+            continue;
+        }
+        if ((c == '{' || c == '[') && pos + 1 < compact.size() && compact[pos + 1] == (c == '{' ? '}' : ']')) {
+            out += c;
+            out += compact[pos + 1];
+            pos += 2;
+            continue;
+        }
+        switch (c) {
+            case '{':
+            case '[':
+                out += c;
+                ++depth;
+                newline();
+                break;
+            case '}':
+            case ']':
+                --depth;
+                newline();
+                out += c;
+                break;
+            case ',':
+                out += c;
+                newline();
+                break;
+            case ':': out += " : "; break;
+            default: out += c; break;
+        }
+        ++pos;
+    }
+    return out;
 }
 
 }  // namespace kavra

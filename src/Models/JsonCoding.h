@@ -97,6 +97,10 @@ public:
     std::optional<bool> optionalBool(const QString& key) const;
     std::optional<QByteArray> optionalBytes(const QString& key) const;
     std::optional<QJsonArray> optionalArray(const QString& key) const;
+    std::optional<QJsonObject> optionalObject(const QString& key) const;
+    std::optional<qint64> optionalInteger(const QString& key) const;
+    // Any finite JSON number.
+    std::optional<double> optionalDouble(const QString& key) const;
     // A reader of element `index` of the array under `key`, which must be an
     // object; its messages name the index ("events[2].time").
     JsonObjectReader objectElement(const QString& key, const QJsonArray& array, qsizetype index) const;
@@ -112,6 +116,28 @@ private:
     QJsonObject object_;
     QString path_;
 };
+
+// What a scan of JSON text found. The scan is a small tokenizer, not a
+// parser: it checks no grammar beyond what it needs to find object keys.
+enum class JsonKeyScan {
+    ok,
+    duplicateKey,  // some object names one key twice (after unescaping)
+    tooDeep,       // objects and arrays nested deeper than the limit
+    invalid,       // a string that does not end or a bad escape in a key
+};
+// Qt's parser keeps the last of two equal keys, so a file could mean one
+// thing to us and another to a different reader: callers refuse such text.
+// Linear in the text; any thread.
+JsonKeyScan scanJsonKeys(QByteArrayView json, int maxDepth = 512);
+
+// parseJsonObject for text that came from outside: also throws
+// RecordDecodeError when scanJsonKeys does not answer ok.
+QJsonObject parseUntrustedJsonObject(const QByteArray& json);
+
+// Compact JSON (as JsonObjectWriter writes it) indented by two spaces, one
+// member or element per line, "key" : value spacing; empty objects and
+// arrays stay "{}" and "[]".
+QByteArray prettyPrintedJson(const QByteArray& compact);
 
 // Standard padded Base64 only: the length is a multiple of 4, padding appears
 // only at the end, no whitespace or URL-safe letters. std::nullopt otherwise.

@@ -63,15 +63,26 @@ void update(EVP_CIPHER_CTX* context, const unsigned char* in, std::size_t size, 
     }
 }
 
+// Authenticates associated data, which must come before the text.
+void addAssociatedData(EVP_CIPHER_CTX* context, QByteArrayView aad) {
+    if (aad.isEmpty()) return;
+    int written = 0;
+    if (aad.size() > INT_MAX ||
+        EVP_CipherUpdate(context, nullptr, &written, reinterpret_cast<const unsigned char*>(aad.data()),
+                         static_cast<int>(aad.size())) != 1)
+        throw CryptoError(CryptoError::Code::underlyingFailure);
+}
+
 // Opens box into out (box.size() - 28 bytes, allocated by the caller) with
 // a context that holds the key; the box's nonce is set here.
-void openWith(EVP_CIPHER_CTX* context, QByteArrayView box, unsigned char* out) {
+void openWith(EVP_CIPHER_CTX* context, QByteArrayView box, unsigned char* out, QByteArrayView aad = {}) {
     if (static_cast<std::size_t>(box.size()) < kSealOverhead)
         throw CryptoError(CryptoError::Code::incorrectParameterSize);
     const auto* bytes = reinterpret_cast<const unsigned char*>(box.data());
     const std::size_t textSize = static_cast<std::size_t>(box.size()) - kSealOverhead;
     if (EVP_CipherInit_ex2(context, nullptr, nullptr, bytes, 0, nullptr) != 1)
         throw CryptoError(CryptoError::Code::underlyingFailure);
+    addAssociatedData(context, aad);
     update(context, bytes + kNonceSize, textSize, out);
     unsigned char tag[kTagSize];
     std::copy_n(bytes + kNonceSize + textSize, kTagSize, tag);
@@ -85,11 +96,27 @@ void openWith(EVP_CIPHER_CTX* context, QByteArrayView box, unsigned char* out) {
     }
 }
 
-void openInto(const SecureBytes& key, QByteArrayView box, unsigned char* out) {
+void openInto(const SecureBytes& key, QByteArrayView box, unsigned char* out, QByteArrayView aad = {}) {
     if (static_cast<std::size_t>(box.size()) < kSealOverhead)
         throw CryptoError(CryptoError::Code::incorrectParameterSize);
     CipherContext context = newContext(key, nullptr, false);
-    openWith(context.get(), box, out);
+    openWith(context.get(), box, out, aad);
+}
+
+// Seals into a box whose first 12 bytes already hold the nonce.
+QByteArray sealInto(const SecureBytes& key, QByteArray box, QByteArrayView plaintext, QByteArrayView aad) {
+    const std::size_t textSize = static_cast<std::size_t>(plaintext.size());
+    auto* out = reinterpret_cast<unsigned char*>(box.data());
+    CipherContext context = newContext(key, out, true);
+    addAssociatedData(context.get(), aad);
+    update(context.get(), reinterpret_cast<const unsigned char*>(plaintext.data()), textSize, out + kNonceSize);
+    int finalBytes = 0;
+    if (EVP_EncryptFinal_ex(context.get(), out + kNonceSize + textSize, &finalBytes) != 1 ||
+        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize),
+                            out + kNonceSize + textSize) != 1) {
+        throw CryptoError(CryptoError::Code::underlyingFailure);
+    }
+    return box;
 }
 
 }  // namespace
@@ -125,26 +152,26 @@ std::optional<SecureBytes> pbkdf2HmacSha256(const SecureBytes& password, const Q
     return key;
 }
 
-QByteArray sealAesGcm(const SecureBytes& key, QByteArrayView plaintext) {
-    const std::size_t textSize = static_cast<std::size_t>(plaintext.size());
-    QByteArray box(static_cast<qsizetype>(textSize + kSealOverhead), Qt::Uninitialized);
-    auto* out = reinterpret_cast<unsigned char*>(box.data());
-    if (RAND_bytes(out, static_cast<int>(kNonceSize)) != 1) throw CryptoError(CryptoError::Code::underlyingFailure);
-    CipherContext context = newContext(key, out, true);
-    update(context.get(), reinterpret_cast<const unsigned char*>(plaintext.data()), textSize, out + kNonceSize);
-    int finalBytes = 0;
-    if (EVP_EncryptFinal_ex(context.get(), out + kNonceSize + textSize, &finalBytes) != 1 ||
-        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize),
-                            out + kNonceSize + textSize) != 1) {
+QByteArray sealAesGcm(const SecureBytes& key, QByteArrayView plaintext, QByteArrayView aad) {
+    QByteArray box(plaintext.size() + static_cast<qsizetype>(kSealOverhead), Qt::Uninitialized);
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(box.data()), static_cast<int>(kNonceSize)) != 1)
         throw CryptoError(CryptoError::Code::underlyingFailure);
-    }
-    return box;
+    return sealInto(key, std::move(box), plaintext, aad);
 }
 
-QByteArray openAesGcm(const SecureBytes& key, QByteArrayView box) {
+QByteArray sealAesGcmWithNonce(const SecureBytes& key, QByteArrayView nonce, QByteArrayView plaintext,
+                               QByteArrayView aad) {
+    if (static_cast<std::size_t>(nonce.size()) != kNonceSize)
+        throw CryptoError(CryptoError::Code::incorrectParameterSize);
+    QByteArray box(plaintext.size() + static_cast<qsizetype>(kSealOverhead), Qt::Uninitialized);
+    std::copy_n(nonce.data(), kNonceSize, box.data());
+    return sealInto(key, std::move(box), plaintext, aad);
+}
+
+QByteArray openAesGcm(const SecureBytes& key, QByteArrayView box, QByteArrayView aad) {
     const qsizetype textSize = box.size() - static_cast<qsizetype>(kSealOverhead);
     QByteArray plaintext(textSize > 0 ? textSize : 0, Qt::Uninitialized);
-    openInto(key, box, reinterpret_cast<unsigned char*>(plaintext.data()));
+    openInto(key, box, reinterpret_cast<unsigned char*>(plaintext.data()), aad);
     return plaintext;
 }
 

@@ -53,14 +53,21 @@ std::optional<SecureBytes> pbkdf2HmacSha256(const SecureBytes& password, const Q
                                             std::uint32_t iterations, std::size_t keyLength);
 
 // The combined AES-256-GCM box of plaintext: a fresh random 12-byte nonce, the
-// ciphertext and the 16-byte tag; no associated data.
-// Throws CryptoError (incorrectKeySize, underlyingFailure).
-QByteArray sealAesGcm(const SecureBytes& key, QByteArrayView plaintext);
+// ciphertext and the 16-byte tag; aad (none when empty) is authenticated,
+// not stored. Throws CryptoError (incorrectKeySize, underlyingFailure).
+QByteArray sealAesGcm(const SecureBytes& key, QByteArrayView plaintext, QByteArrayView aad = {});
 
-// Opens a combined box sealed by sealAesGcm. Throws CryptoError:
+// As sealAesGcm with the given 12-byte nonce, for known-answer checks only:
+// a nonce used twice under one key gives the key away. Throws CryptoError
+// (incorrectParameterSize for another nonce size, incorrectKeySize,
+// underlyingFailure).
+QByteArray sealAesGcmWithNonce(const SecureBytes& key, QByteArrayView nonce, QByteArrayView plaintext,
+                               QByteArrayView aad = {});
+
+// Opens a combined box sealed by sealAesGcm with the same aad. Throws CryptoError:
 // incorrectParameterSize for fewer than 28 bytes, authenticationFailure when
 // the tag does not match, incorrectKeySize, underlyingFailure.
-QByteArray openAesGcm(const SecureBytes& key, QByteArrayView box);
+QByteArray openAesGcm(const SecureBytes& key, QByteArrayView box, QByteArrayView aad = {});
 
 // The same, for a box whose plaintext is key material.
 SecureBytes openAesGcmSecure(const SecureBytes& key, QByteArrayView box);

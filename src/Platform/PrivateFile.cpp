@@ -2,12 +2,14 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -51,35 +53,168 @@ void syncFolder(const QByteArray& folder) {
     ::close(fd);
 }
 
-std::optional<PrivateFileWriteFailure> writePrivateFileAtomically(const QByteArray& path, const QByteArray& bytes,
-                                                                  const std::function<void()>& beforeReplace) {
-    using Step = PrivateFileWriteFailure::Step;
-    const qsizetype slash = path.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray(".") : path.left(slash);
-    const QByteArray name = slash < 0 ? path : path.mid(slash + 1);
+QString PrivateFileWriteFailure::message() const {
+    const QString reason = QString::fromLocal8Bit(std::strerror(error));
+    switch (step) {
+        case Step::create: return QStringLiteral("Could not create the file: %1").arg(reason);
+        case Step::write: return QStringLiteral("Could not write the file: %1").arg(reason);
+        case Step::replace: return QStringLiteral("Could not replace the file: %1").arg(reason);
+    }
+    return reason;
+}
 
-    // mkostemp creates the file 0600, so the bytes are never readable by others;
-    // fchmod keeps it so whatever the umask.
-    QByteArray temporary = folder + "/." + name + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return PrivateFileWriteFailure{Step::create, errno};
-    const bool written = ::fchmod(fd, 0600) == 0 &&
-                         writeAll(fd, bytes.constData(), static_cast<std::size_t>(bytes.size())) && ::fsync(fd) == 0;
-    const int writeError = errno;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed) {
-        const int error = written ? errno : writeError;
-        ::unlink(temporary.constData());
+PrivateFileStreamWriter::PrivateFileStreamWriter(QByteArray targetPath, QByteArray temporaryPath)
+    : targetPath_(std::move(targetPath)), temporaryPath_(std::move(temporaryPath)) {}
+
+PrivateFileStreamWriter::~PrivateFileStreamWriter() { discard(); }
+
+void PrivateFileStreamWriter::discard() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (created_) ::unlink(temporaryPath_.constData());
+    created_ = false;
+    buffer_.clear();
+}
+
+std::optional<PrivateFileWriteFailure> PrivateFileStreamWriter::open() {
+    using Step = PrivateFileWriteFailure::Step;
+    fd_ = ::open(temporaryPath_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd_ < 0) return PrivateFileWriteFailure{Step::create, errno};
+    created_ = true;
+    // The umask may only narrow 0600; fchmod keeps it exactly so.
+    if (::fchmod(fd_, 0600) != 0) {
+        const int error = errno;
+        discard();
+        return PrivateFileWriteFailure{Step::create, error};
+    }
+    return std::nullopt;
+}
+
+std::optional<PrivateFileWriteFailure> PrivateFileStreamWriter::flush() {
+    if (buffer_.isEmpty()) return std::nullopt;
+    if (fd_ < 0 || !writeAll(fd_, buffer_.constData(), static_cast<std::size_t>(buffer_.size()))) {
+        const int error = fd_ < 0 ? EBADF : errno;
+        discard();
+        return PrivateFileWriteFailure{PrivateFileWriteFailure::Step::write, error};
+    }
+    buffer_.clear();
+    return std::nullopt;
+}
+
+std::optional<PrivateFileWriteFailure> PrivateFileStreamWriter::write(QByteArrayView bytes) {
+    constexpr qsizetype kBufferSize = 256 * 1024;
+    if (fd_ < 0) return PrivateFileWriteFailure{PrivateFileWriteFailure::Step::write, EBADF};
+    if (buffer_.size() + bytes.size() > kBufferSize) {
+        if (auto failure = flush()) return failure;
+        if (bytes.size() >= kBufferSize) {
+            if (!writeAll(fd_, bytes.data(), static_cast<std::size_t>(bytes.size()))) {
+                const int error = errno;
+                discard();
+                return PrivateFileWriteFailure{PrivateFileWriteFailure::Step::write, error};
+            }
+            return std::nullopt;
+        }
+    }
+    buffer_.append(bytes);
+    return std::nullopt;
+}
+
+std::optional<PrivateFileWriteFailure> PrivateFileStreamWriter::commit(const std::function<void()>& beforeReplace) {
+    using Step = PrivateFileWriteFailure::Step;
+    if (auto failure = flush()) return failure;
+    if (fd_ < 0) return PrivateFileWriteFailure{Step::write, EBADF};
+    if (::fsync(fd_) != 0) {
+        const int error = errno;
+        discard();
+        return PrivateFileWriteFailure{Step::write, error};
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) {
+        const int error = errno;
+        discard();
         return PrivateFileWriteFailure{Step::write, error};
     }
     if (beforeReplace) beforeReplace();
-    if (::rename(temporary.constData(), path.constData()) != 0) {
+    // rename(2) replaces a symbolic link at the target itself, never its target.
+    if (::rename(temporaryPath_.constData(), targetPath_.constData()) != 0) {
         const int error = errno;
-        ::unlink(temporary.constData());
+        discard();
         return PrivateFileWriteFailure{Step::replace, error};
     }
-    syncFolder(folder);
+    created_ = false;
+    const qsizetype slash = targetPath_.lastIndexOf('/');
+    syncFolder(slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : targetPath_.left(slash));
     return std::nullopt;
+}
+
+std::optional<PrivateFileWriteFailure> writePrivateFileAtomically(const QByteArray& path, const QByteArray& bytes,
+                                                                  const std::function<void()>& beforeReplace) {
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : path.left(slash);
+    const QByteArray name = slash < 0 ? path : path.mid(slash + 1);
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0;; ++attempt) {
+        QByteArray suffix(6, Qt::Uninitialized);
+        for (char& c : suffix) c = kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)];
+        PrivateFileStreamWriter writer(path, folder + "/." + name + "." + suffix);
+        if (auto failure = writer.open()) {
+            if (failure->error == EEXIST && attempt < 100) continue;
+            return failure;
+        }
+        if (auto failure = writer.write(bytes)) return failure;
+        return writer.commit(beforeReplace);
+    }
+}
+
+QString FileReadFailure::message() const {
+    switch (step) {
+        case Step::notRegularFile: return QStringLiteral("The file could not be read: it is not a regular file.");
+        case Step::open:
+        case Step::read: break;
+    }
+    return QStringLiteral("The file could not be read: %1").arg(QString::fromLocal8Bit(std::strerror(error)));
+}
+
+RegularFileReader::RegularFileReader(QByteArray path) : path_(std::move(path)) {}
+
+RegularFileReader::~RegularFileReader() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::optional<FileReadFailure> RegularFileReader::open() {
+    using Step = FileReadFailure::Step;
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
+    fd_ = ::open(path_.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd_ < 0) return FileReadFailure{Step::open, errno};
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) return FileReadFailure{Step::open, errno};
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd_);
+        fd_ = -1;
+        return FileReadFailure{Step::notRegularFile, 0};
+    }
+    size_ = info.st_size;
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+    return std::nullopt;
+}
+
+std::optional<FileReadFailure> RegularFileReader::read(qsizetype count, QByteArray& out) {
+    if (fd_ < 0) return FileReadFailure{FileReadFailure::Step::read, EBADF};
+    const qsizetype start = out.size();
+    out.resize(start + count);
+    for (;;) {
+        const ssize_t got = ::read(fd_, out.data() + start, static_cast<std::size_t>(count));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            const int error = errno;
+            out.resize(start);
+            return FileReadFailure{FileReadFailure::Step::read, error};
+        }
+        out.resize(start + got);
+        return std::nullopt;
+    }
 }
 
 void createPrivateDirectories(const QString& path) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <functional>
@@ -13,11 +14,52 @@ struct PrivateFileWriteFailure {
     enum class Step { create, write, replace };
     Step step;
     int error;
+
+    // "Could not create the file: " (write, replace) + the errno's text.
+    QString message() const;
+};
+
+// A private file written piece by piece: the bytes go into a new temporary
+// file (created O_EXCL|O_NOFOLLOW, 0600 whatever the umask) that commit()
+// syncs and renames onto the target, replacing whatever is there (a symbolic
+// link is replaced, never followed), then syncs the folder. Until then the
+// target is untouched; the temporary file is removed on every way out but a
+// commit (also when the writer is dropped). One thread at a time.
+class PrivateFileStreamWriter {
+public:
+    // Native paths; the temporary one must be in the target's folder.
+    PrivateFileStreamWriter(QByteArray targetPath, QByteArray temporaryPath);
+    ~PrivateFileStreamWriter();
+    PrivateFileStreamWriter(const PrivateFileStreamWriter&) = delete;
+    PrivateFileStreamWriter& operator=(const PrivateFileStreamWriter&) = delete;
+
+    // Creates the temporary file; create step on failure (EEXIST when a
+    // file of that name is there).
+    std::optional<PrivateFileWriteFailure> open();
+    // Buffered; a failure may surface at a later write or at commit.
+    std::optional<PrivateFileWriteFailure> write(QByteArrayView bytes);
+    // Flushes, syncs and closes; beforeReplace (tests) runs just before the
+    // rename. On failure the temporary file is removed.
+    std::optional<PrivateFileWriteFailure> commit(const std::function<void()>& beforeReplace = {});
+    // Closes and removes the temporary file now (as the destructor does).
+    void discard();
+
+    const QByteArray& temporaryPath() const { return temporaryPath_; }
+
+private:
+    std::optional<PrivateFileWriteFailure> flush();
+
+    QByteArray targetPath_;
+    QByteArray temporaryPath_;
+    QByteArray buffer_;
+    int fd_ = -1;
+    bool created_ = false;
 };
 
 // Replaces the file at path (a native path) with bytes so that a crash leaves
 // the old contents or the new ones, never a part: a temporary file
-// "<folder>/.<name>.XXXXXX" created 0600 is written, synced and renamed over
+// "<folder>/.<name>.XXXXXX" (random letters) is written through a
+// PrivateFileStreamWriter, synced and renamed over
 // path, then the folder entry is synced. beforeReplace, when given, runs just
 // before the rename (tests use it to stop there). On failure the temporary
 // file is removed and the failing step is returned; none on success.
@@ -32,6 +74,37 @@ std::optional<PrivateFileWriteFailure> writePrivateFileAtomically(const QByteArr
 // failure (ENOTDIR when something other than a folder is in the way).
 // Thread-safe.
 int createPrivateFolders(const QByteArray& folder);
+
+// Why a file could not be read: an open or read that failed (with its errno)
+// or a file that is not a regular file.
+struct FileReadFailure {
+    enum class Step { open, notRegularFile, read };
+    Step step;
+    int error = 0;
+
+    QString message() const;
+};
+
+// A regular file opened for reading. A FIFO, a device or a folder is refused
+// at once, without waiting for a writer. One thread at a time.
+class RegularFileReader {
+public:
+    explicit RegularFileReader(QByteArray path);
+    ~RegularFileReader();
+    RegularFileReader(const RegularFileReader&) = delete;
+    RegularFileReader& operator=(const RegularFileReader&) = delete;
+
+    std::optional<FileReadFailure> open();
+    // Up to `count` bytes appended to out; 0 appended at the end of the file.
+    std::optional<FileReadFailure> read(qsizetype count, QByteArray& out);
+    // The size the file had when opened.
+    qint64 size() const { return size_; }
+
+private:
+    QByteArray path_;
+    int fd_ = -1;
+    qint64 size_ = 0;
+};
 
 // Makes a rename or unlink in folder durable; failures are ignored (the entry
 // is already in place).

@@ -190,9 +190,19 @@ void UserDefaults::clear() {
     settings_->sync();
 }
 
-void UserDefaults::sync() {
+std::optional<QString> UserDefaults::sync() {
     QMutexLocker lock(&mutex_);
     settings_->sync();
+    switch (settings_->status()) {
+        case QSettings::NoError: break;
+        case QSettings::AccessError:
+            return QStringLiteral("The preferences file could not be written: ") + settings_->fileName();
+        case QSettings::FormatError:
+            return QStringLiteral("The preferences file is not in a readable format: ") + settings_->fileName();
+    }
+    // The file was replaced by a rename; make the new entry durable.
+    syncFolder(QFile::encodeName(QFileInfo(settings_->fileName()).absolutePath()));
+    return std::nullopt;
 }
 
 }  // namespace kavra

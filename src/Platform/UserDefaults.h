@@ -53,8 +53,9 @@ public:
     // Removes every key (full reset).
     void clear();
 
-    // Writes pending changes to the file now.
-    void sync();
+    // Writes pending changes to the file now (replaced atomically and synced).
+    // None on success, else what failed, by the settings' status.
+    std::optional<QString> sync();
 
     // The registered JSON settings format.
     static QSettings::Format jsonFormat();

@@ -2,8 +2,11 @@
 
 #include "Models/AppLanguage.h"
 #include "Models/ClipModels.h"
+#include "Models/ClipboardStreamIO.h"
+#include "Models/ClipboardStreamRecords.h"
 #include "Models/SecurityMode.h"
 #include "Models/SensitiveContentHandling.h"
+#include "Models/SettingsExport.h"
 #include "Models/ThemeMode.h"
 #include "Platform/CostCache.h"
 #include "Platform/SerialQueue.h"
@@ -48,6 +51,7 @@ class FileRevealing;
 class IdleTime;
 class OwnInputIdleTime;
 class Pasteboard;
+class SidebarManager;
 class SidebarPasting;
 class StoreWorkRunners;
 struct RecordCopyResult;
@@ -105,6 +109,9 @@ struct AppModelOptions {
     // The installed and running applications both lists suggest. None:
     // InstalledAppSuggestionProvider::shared().
     std::shared_ptr<InstalledAppSuggestionProvider> appSuggestionProvider;
+    // The sidebar layout the settings file carries. None: SidebarManager::shared().
+    // Must outlive the model.
+    SidebarManager* sidebarManager = nullptr;
 };
 
 // The one application model of the process: the state behind every window,
@@ -885,6 +892,82 @@ public:
     };
     void setSidebarPasteWriters(SidebarPasteWriters writers) { sidebarPasteWriters_ = std::move(writers); }
 
+    // --- Export and import of history and settings (AppModelDataTransfer.cpp) ---
+    // One transfer of any kind at a time; outcomes go to the data-transfer
+    // fields. Main thread unless said otherwise.
+
+    // What an import brought: clip lines read, clips with a new event, and
+    // clips whose events were all stored already.
+    struct StreamedImportSummary {
+        qint64 clipCount = 0;
+        qint64 importedCount = 0;
+        qint64 skippedCount = 0;
+        friend bool operator==(const StreamedImportSummary&, const StreamedImportSummary&) = default;
+    };
+    // Writes the history to target on a background job (encrypted: under the
+    // password trimmed of white space). Silent while a transfer runs; refused
+    // in the message during a migration, while locked, without a store and
+    // for an encrypted export without a password.
+    void exportClipboardHistory(const QString& target, ClipboardExportMode mode,
+                                const std::optional<QString>& password);
+    // Reads a history export into the store on a background job; on success
+    // both result lists search again. Refused as the export is.
+    void importClipboardHistory(const QString& file, const std::optional<QString>& password);
+    // The settings file, written and read synchronously. Refused during a migration.
+    void exportAppSettings(const QString& target);
+    void importAppSettings(const QString& file);
+    // The mode of a history export file from its header; throws as readStreamHeader.
+    ClipboardExportMode inspectClipboardExportMode(const QString& file) const;
+    // The checked header of a history export file, reading at most 1 MiB:
+    // throws ClipboardStreamError, RecordDecodeError or FileTransferError (a
+    // file that is not a regular file is refused at once). Any thread.
+    static ClipboardStreamHeaderRecord readStreamHeader(const QString& file);
+
+    void beginDataTransfer(const QString& title, const QString& detail);
+    void updateDataTransferSuccess(const QString& message);
+    void updateDataTransferFailure(const QString& message);
+
+    AppSettingsSnapshot currentSettingsSnapshot() const;
+    // Applies every value through the ordinary setters, texts that name no
+    // value falling back to defaults; never fails.
+    void applyImportedSettings(const AppSettingsSnapshot& snapshot);
+    SidebarManager& sidebarManager() const;
+
+    // The stream procedures the operations run on their job. Any thread
+    // except the store's queue. Tests replace the clock, version, salt,
+    // nonces and iterations; the operations never do.
+    struct HistoryExportRequest {
+        QString target;
+        std::shared_ptr<ClipStoring> store{};
+        ClipboardExportMode mode = ClipboardExportMode::plain;
+        SecureBytes passwordUtf8{};  // trimmed; wiped once the key is derived
+        qint64 exportedAt = 0;
+        std::optional<QString> appVersion{};  // none: exportAppVersion()
+        std::optional<QString> bundleIdentifier = exportBundleIdentifier();
+        qint64 iterations = 600000;
+        std::function<QByteArray(qsizetype count)> randomBytes{};  // none: ClipboardStreamCrypto::randomData
+        ClipboardStreamWriter::Sealer seal{};                      // none: random nonces
+        std::function<void(qint64 index, const QByteArray& temporaryPath)> afterClip{};  // tests: pause the writer
+    };
+    struct HistoryExportResult {
+        qint64 count = 0;
+        qint64 requiredPayloadFailures = 0;  // clips left out: text or image could not be opened
+    };
+    // Writes the file through a 0600 temporary file beside target that is
+    // renamed onto it at the end and removed on every way out. Throws
+    // ClipboardStreamError, FileTransferError, CryptoError, the store's errors.
+    static HistoryExportResult performStreamedExport(HistoryExportRequest request);
+    struct HistoryImportRequest {
+        QString file;
+        std::shared_ptr<ClipStoring> store{};
+        SecureBytes passwordUtf8{};
+        qint64 fallbackTime = 0;
+    };
+    // Checks the file line by line while the store replays its clips in one
+    // transaction, committed only after the trailer checked out: a failure
+    // leaves the store as it was. Throws as the export.
+    static StreamedImportSummary performStreamedImport(HistoryImportRequest request);
+
 signals:
     void isUnlockedChanged();
     void needsSetupChanged();
@@ -1190,6 +1273,12 @@ private:
     std::optional<ClipListItem> sidebarSinglePasteTarget(const QList<ClipListItem>& shown);
     void writeSidebarPaste(const QList<ClipListItem>& items, SidebarPasteFormat format);
     SidebarPasteWriters sidebarPasteWriters_;
+    // Export and import (AppModelDataTransfer.cpp).
+    bool refusesDataTransferForMigration(const QString& message);
+    std::optional<QString> refusalOfHistoryTransfer(bool exporting) const;
+    void finishHistoryExport(const QString& target, const HistoryExportResult& result);
+    void finishHistoryImport(const QString& summary);
+    SidebarManager* sidebarManager_ = nullptr;
 };
 
 }  // namespace kavra

@@ -116,6 +116,7 @@ AppModel::AppModel(AppModelOptions options, QObject* parent)
     ownInputIdleTime_ = std::make_unique<OwnInputIdleTime>(timerSource_);
     deviceOwnerAuthenticator_ = std::move(options.deviceOwnerAuthenticator);
     sidebarPasting_ = options.sidebarPasting;
+    sidebarManager_ = options.sidebarManager;
     copySoundName_ = availableCopySounds().value(0, QStringLiteral("Pop"));
 
     dependencies_ =

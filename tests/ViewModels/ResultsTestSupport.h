@@ -100,6 +100,18 @@ public:
     std::optional<QUrl> backfillImageThumbnail(qint64 contentId) override;
     qint64 streamMigrationClips(const std::function<void(const MigratableClip&)>& handler) override;
     qint64 countMigrationClips() override;
+    void prepareMigrationExportUsingCurrentEncryptionState() override {
+        inner_->prepareMigrationExportUsingCurrentEncryptionState();
+    }
+    void wipeMigrationExportKey() override { inner_->wipeMigrationExportKey(); }
+    qint64 migrationExportSkippedPayloadCount() const override { return inner_->migrationExportSkippedPayloadCount(); }
+    qint64 migrationExportRequiredPayloadFailureCount() const override {
+        return inner_->migrationExportRequiredPayloadFailureCount();
+    }
+    void checkpointDurably() override {
+        pass("checkpointDurably");
+        inner_->checkpointDurably();
+    }
 
 private:
     void pass(const std::string& operation, const std::shared_ptr<SearchExecutionContext>& execution = nullptr);

@@ -553,11 +553,7 @@ void ClipStore::invalidateNormalizedTextCache(const std::vector<qint64>& content
 
 void ClipStore::handleVaultLock() {
     normalizedTextCache_.clear();
-    const std::lock_guard guard(migrationExportLock_);
-    if (migrationExportCryptoContext_ && migrationExportCryptoContext_->masterKey) {
-        migrationExportCryptoContext_->masterKey->wipe();
-        migrationExportCryptoContext_->masterKey.reset();
-    }
+    wipeMigrationExportKey();
 }
 
 // --- Sealed marker texts ---

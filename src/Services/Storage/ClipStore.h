@@ -162,6 +162,9 @@ public:
     qint64 recordPaste(const RecordEventRequest& request) override;
     ClipImportEventWriteResult recordPasteForImport(const RecordEventRequest& request) override;
     QList<ImportClipResult> importBatch(const QList<MigratableClip>& clips, qint64 fallbackTime) override;
+    // Replays each record as it is pulled, so memory holds one record.
+    QList<ImportClipResult> importStream(const std::function<std::optional<MigratableClip>()>& next,
+                                         qint64 fallbackTime) override;
     bool eventExists(const QString& externalId) override;
 
     // Lists and texts.
@@ -225,7 +228,13 @@ public:
 
     // Captures the vault's current mode and key for the export stream.
     // Outside the store queue; any thread.
-    void prepareMigrationExportUsingCurrentEncryptionState();
+    void prepareMigrationExportUsingCurrentEncryptionState() override;
+    // Wipes and drops the captured key; the captured mode stays. Any thread.
+    void wipeMigrationExportKey() override;
+    // Counts of the last pass, written together when it ended. Any thread.
+    qint64 migrationExportSkippedPayloadCount() const override;
+    qint64 migrationExportRequiredPayloadFailureCount() const override;
+    void checkpointDurably() override;
     // Opens a stored payload with the captured context (read under its lock,
     // so a key wiped by handleVaultLock is never used again); without a
     // captured context, with the vault as it is now. Throws as
@@ -274,6 +283,9 @@ private:
     template <typename Body>
     auto onQueue(Body&& body, const char* operation = __builtin_FUNCTION()) {
         checkStoreCallThread(operation);
+        // The migration stream's handler holds this queue; it must use another store.
+        Q_ASSERT_X(!(migrationCallbackRunning_ && dbQueue_.isCurrent()), operation,
+                   "the migration stream's handler called its own store");
         lastActivity_.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
         return dbQueue_.sync(std::forward<Body>(body));
     }
@@ -514,6 +526,28 @@ private:
     bool attachExtractedTextImpl(qint64 contentId, const QString& text);
     void setContentSensitiveImpl(qint64 contentId, bool isSensitive);
 
+    // Migration stream (ClipStoreMigrationStream.cpp).
+    class MigrationPayloadOpener;
+    // What one pass keeps between contents.
+    struct MigrationPassState {
+        QHash<QString, QByteArray> iconCache;  // opened icons by bundle identifier ("" for none)
+        QSet<QString> failedIconKeys;          // icons that did not open, never tried again
+        qint64 skipped = 0;
+        qint64 requiredFailures = 0;
+    };
+    // The captured context, else one made now from the vault. Throws
+    // EncryptionError::locked for encrypted mode without a key. Any thread.
+    MigrationExportCryptoContext currentMigrationExportCryptoContext() const;
+    void storeMigrationExportCounts(qint64 skipped, qint64 requiredFailures);
+    qint64 streamMigrationClipsImpl(const std::function<void(const MigratableClip&)>& handler,
+                                    const MigrationExportCryptoContext& cryptoContext);
+    QList<MigratableEvent> loadMigrationEvents(qint64 contentId, SQLiteStatement& statement,
+                                               MigrationPayloadOpener& opener, MigrationPassState& pass);
+    QList<MigratableRichType> loadMigrationRichTypes(qint64 contentId, SQLiteStatement& statement,
+                                                     MigrationPayloadOpener& opener, MigrationPassState& pass);
+    // Strict UTF-8: none for bytes that are not.
+    static std::optional<QString> strictUtf8(const QByteArray& bytes);
+
     // Batch import: one record through a writer on this store.
     ImportClipResult importClipImpl(const MigratableClip& clip, qint64 fallbackTime);
 
@@ -697,6 +731,10 @@ private:
     // wiped on vault lock from the main thread.
     mutable std::mutex migrationExportLock_;
     std::optional<MigrationExportCryptoContext> migrationExportCryptoContext_;
+    qint64 migrationExportSkippedPayloadCount_ = 0;          // guarded by migrationExportLock_
+    qint64 migrationExportRequiredPayloadFailureCount_ = 0;  // guarded by migrationExportLock_
+    // True while the migration stream's handler runs (store queue only).
+    bool migrationCallbackRunning_ = false;
     std::shared_ptr<const AppIconProviding> appIconProvider_;
     // Whether a standardized file path is a folder, asked once per path.
     QHash<QString, bool> fileDirectoryFlagCache_;

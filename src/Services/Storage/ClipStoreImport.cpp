@@ -98,6 +98,18 @@ QList<ImportClipResult> ClipStore::importBatch(const QList<MigratableClip>& clip
     });
 }
 
+QList<ImportClipResult> ClipStore::importStream(const std::function<std::optional<MigratableClip>()>& next,
+                                                qint64 fallbackTime) {
+    return onQueue([&] {
+        QList<ImportClipResult> results;
+        runTransaction([&] {
+            while (const std::optional<MigratableClip> clip = next())
+                results.append(importClipImpl(*clip, fallbackTime));
+        });
+        return results;
+    });
+}
+
 ImportClipResult ClipStore::importClipImpl(const MigratableClip& clip, qint64 fallbackTime) {
     MigratableClipReplayWriter writer;
     writer.eventExists = [this](const QString& externalId) { return lookupEvent(externalId).has_value(); };

@@ -45,13 +45,6 @@ constexpr const char* selectMissingPreviewsSQL =
 constexpr const char* updateMissingPreviewSQL =
     "UPDATE contents SET preview_text = ? WHERE content_id = ? AND preview_text IS NULL;";
 
-std::optional<QString> strictUtf8(const QByteArray& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError()) return std::nullopt;
-    return text;
-}
-
 QString sealedText(const QByteArray& box) { return sealedTextPrefix + QString::fromLatin1(box.toBase64()); }
 
 // The marker form of text sealed with key; none when sealing fails.
@@ -67,6 +60,13 @@ std::optional<QString> sealWithKey(const QString& text, const SecureBytes& key) 
 }  // namespace
 
 // --- Sealed text columns ---
+
+std::optional<QString> ClipStore::strictUtf8(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError()) return std::nullopt;
+    return text;
+}
 
 std::optional<QString> ClipStore::encodePreviewTextForStorage(const std::optional<QString>& text) const {
     if (!text || text->isEmpty()) return std::nullopt;

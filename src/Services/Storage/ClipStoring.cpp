@@ -25,4 +25,12 @@ size_t qHash(const SearchEventCursor& cursor, size_t seed) noexcept {
     return qHashMulti(seed, cursor.eventTime, cursor.eventId);
 }
 
+QList<ImportClipResult> ClipStoring::importStream(const std::function<std::optional<MigratableClip>()>& next,
+                                                  qint64 fallbackTime) {
+    QList<MigratableClip> clips;
+    while (std::optional<MigratableClip> clip = next()) clips.append(std::move(*clip));
+    if (clips.isEmpty()) return {};
+    return importBatch(clips, fallbackTime);
+}
+
 }  // namespace kavra

@@ -245,6 +245,12 @@ public:
     // Replays the records in one transaction; one result per record, in order.
     // Any failure leaves nothing of the batch.
     virtual QList<ImportClipResult> importBatch(const QList<MigratableClip>& clips, qint64 fallbackTime) = 0;
+    // As importBatch for records pulled one at a time: next runs on the
+    // store's queue until it gives none, and only then is the one transaction
+    // committed. An error of next or of a record rolls everything back and is
+    // rethrown unchanged. This form collects the records, then importBatch.
+    virtual QList<ImportClipResult> importStream(const std::function<std::optional<MigratableClip>()>& next,
+                                                 qint64 fallbackTime);
     // Never throws (a failed look-up reads as false).
     virtual bool eventExists(const QString& externalId) = 0;
 
@@ -309,9 +315,29 @@ public:
     // The file URL of the content's thumbnail, made when missing; none when
     // there is no image or a step fails. Never throws.
     virtual std::optional<QUrl> backfillImageThumbnail(qint64 contentId) = 0;
-    // Hands every content, oldest first, to handler; returns how many.
-    virtual qint64 streamMigrationClips(const std::function<void(const MigratableClip&)>& handler) = 0;
+    // The number of stored contents. Throws (code 100 when it cannot be prepared).
     virtual qint64 countMigrationClips() = 0;
+    // Hands every content that opens, oldest first, with its events and rich
+    // types in plain form, to handler, which runs on the store queue and must
+    // not call this store. Returns how many handler took. Throws
+    // EncryptionError::locked before any read when the mode is encrypted and
+    // there is no key (counts unchanged); code 100 when the contents cannot be
+    // read (counts 0); the prepare or step error of any statement and the
+    // handler's error unchanged, once the counts of the rows read are stored.
+    // However it ends, the captured key is wiped.
+    virtual qint64 streamMigrationClips(const std::function<void(const MigratableClip&)>& handler) = 0;
+    // Captures the vault's mode and key for the next stream. Any thread.
+    virtual void prepareMigrationExportUsingCurrentEncryptionState() = 0;
+    // Wipes the captured key. Any thread; never throws.
+    virtual void wipeMigrationExportKey() = 0;
+    // Of the last stream: payloads left out, and of those the texts and images
+    // whose clip was left out. Any thread.
+    virtual qint64 migrationExportSkippedPayloadCount() const = 0;
+    virtual qint64 migrationExportRequiredPayloadFailureCount() const = 0;
+    // Copies the write-ahead log into the database file, syncs it and empties
+    // the log, so that every commit so far survives a crash or power cut.
+    // Throws (code 4) when the checkpoint fails or cannot finish.
+    virtual void checkpointDurably() = 0;
 };
 
 }  // namespace kavra

@@ -43,6 +43,11 @@ public:
     QSet<QString> fetchAppSuggestionKeys(const std::vector<qint64>& eventIds);
     void refreshAppSuggestionsAfterCommittedWrite(const QSet<QString>& keys);
     std::size_t normalizedTextCacheCost() const { return store_.normalizedTextCache_.totalCost(); }
+    // Whether the captured export context still holds a copy of the key.
+    bool holdsMigrationExportKey() const {
+        const std::lock_guard guard(store_.migrationExportLock_);
+        return store_.migrationExportCryptoContext_ && store_.migrationExportCryptoContext_->masterKey;
+    }
 
     // Only inside onQueue or runTransaction bodies.
     void executeOnQueue(const char* sql) { store_.execute(sql); }

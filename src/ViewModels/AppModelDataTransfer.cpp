@@ -1,0 +1,443 @@
+// Export and import: the history export stream and its operations, and the
+// settings file.
+#include "ViewModels/AppModel.h"
+
+#include "Application/LanguageManager.h"
+#include "Models/ClipboardStreamCrypto.h"
+#include "Models/ClipboardStreamError.h"
+#include "Platform/Crypto.h"
+#include "Platform/PrivateFile.h"
+#include "Platform/UserDefaults.h"
+#include "Services/Hotkeys/SidebarHotkeyManager.h"
+#include "Services/Hotkeys/SidebarManager.h"
+#include "Services/Storage/ClipStoreError.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QThreadPool>
+#include <QUuid>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace kavra {
+namespace {
+
+using StreamCode = ClipboardStreamError::Code;
+
+// Both files are read strictly; anything larger than this is not ours.
+constexpr qint64 kSettingsFileLimit = 1024 * 1024;
+constexpr qsizetype kHeaderScanLimit = 1024 * 1024;
+
+QByteArray nativePath(const QString& path) { return QFile::encodeName(QFileInfo(path).absoluteFilePath()); }
+
+// The description an outcome message carries for any error of a transfer.
+QString describe(const std::exception& error) {
+    if (const auto* stream = dynamic_cast<const ClipboardStreamError*>(&error)) return stream->message();
+    if (const auto* store = dynamic_cast<const ClipStoreError*>(&error)) return store->description();
+    const QString text = QString::fromUtf8(error.what());
+    return text.isEmpty() ? QStringLiteral("Unknown error.") : text;
+}
+
+// The password as UTF-8 bytes without white space and line breaks at either
+// end; the only copy that outlives this call is wiped with the key's derivation.
+SecureBytes trimmedPasswordBytes(const std::optional<QString>& password) {
+    if (!password) return {};
+    QByteArray utf8 = password->trimmed().toUtf8();
+    SecureBytes bytes = SecureBytes::fromByteArray(utf8);
+    secureWipe(utf8);
+    return bytes;
+}
+
+StreamChunkSource chunksOf(RegularFileReader& file) {
+    return [&file](qsizetype count, QByteArray& out) {
+        if (const auto failure = file.read(count, out)) throw FileTransferError(failure->message());
+    };
+}
+
+void openForReading(RegularFileReader& file) {
+    if (const auto failure = file.open()) throw FileTransferError(failure->message());
+}
+
+}  // namespace
+
+// --- Data-transfer state ---
+
+void AppModel::beginDataTransfer(const QString& title, const QString& detail) {
+    setDataTransferInProgress(true);
+    setDataTransferTitle(title);
+    setDataTransferDetail(detail);
+    setDataTransferProgress(0);
+    setDataTransferMessage(std::nullopt);
+    setDataTransferMessageIsError(false);
+}
+
+void AppModel::updateDataTransferSuccess(const QString& message) {
+    setDataTransferInProgress(false);
+    setDataTransferMessage(message);
+    setDataTransferMessageIsError(false);
+}
+
+void AppModel::updateDataTransferFailure(const QString& message) {
+    setDataTransferInProgress(false);
+    setDataTransferMessage(message);
+    setDataTransferMessageIsError(true);
+}
+
+bool AppModel::refusesDataTransferForMigration(const QString& message) {
+    if (!isMigrating_ && !pendingMigrationSourceStore_) return false;
+    updateDataTransferFailure(message);
+    return true;
+}
+
+std::optional<QString> AppModel::refusalOfHistoryTransfer(bool exporting) const {
+    if (isMigrating_ || pendingMigrationSourceStore_)
+        return exporting ? QStringLiteral("Finish migration before exporting.")
+                         : QStringLiteral("Finish migration before importing.");
+    if (!isUnlocked_)
+        return exporting ? QStringLiteral("Unlock the vault before exporting.")
+                         : QStringLiteral("Unlock the vault before importing.");
+    if (!store_) return QStringLiteral("Clipboard store unavailable.");
+    return std::nullopt;
+}
+
+// --- History operations ---
+
+void AppModel::exportClipboardHistory(const QString& target, ClipboardExportMode mode,
+                                      const std::optional<QString>& password) {
+    if (isDataTransferInProgress_) return;
+    if (const auto refusal = refusalOfHistoryTransfer(true)) {
+        updateDataTransferFailure(*refusal);
+        return;
+    }
+    SecureBytes passwordUtf8 = trimmedPasswordBytes(password);
+    if (isEncrypted(mode) && passwordUtf8.empty()) {
+        updateDataTransferFailure(ClipboardStreamError(StreamCode::passwordRequired).message());
+        return;
+    }
+    beginDataTransfer(QStringLiteral("Exporting History"), QStringLiteral("Preparing streamed export..."));
+    auto request = std::make_shared<HistoryExportRequest>(HistoryExportRequest{
+        .target = target,
+        .store = store_,
+        .mode = mode,
+        .passwordUtf8 = std::move(passwordUtf8),
+        .exportedAt = QDateTime::currentMSecsSinceEpoch(),
+    });
+    QPointer<AppModel> model(this);
+    QThreadPool::globalInstance()->start([model, request] {
+        if (!model) return;
+        const QString target = request->target;
+        std::optional<HistoryExportResult> result;
+        QString failure;
+        try {
+            result = performStreamedExport(std::move(*request));
+        } catch (const std::exception& error) {
+            failure = describe(error);
+        }
+        postToMainThread([model, target, result, failure] {
+            if (!model) return;
+            if (!result) {
+                model->updateDataTransferFailure(QStringLiteral("Export failed: ") + failure);
+                return;
+            }
+            model->finishHistoryExport(target, *result);
+        });
+    });
+}
+
+void AppModel::finishHistoryExport(const QString& target, const HistoryExportResult& result) {
+    if (result.requiredPayloadFailures > 0) {
+        // The file is kept, but it is not the whole history.
+        updateDataTransferFailure(
+            localized(QStringLiteral("Exported %@ clips; %@ could not be read and were left out."),
+                      {QString::number(result.count), QString::number(result.requiredPayloadFailures)}));
+        return;
+    }
+    setDataTransferDetail(QStringLiteral("Exported %1 clips.").arg(result.count));
+    setDataTransferProgress(1.0);
+    updateDataTransferSuccess(QStringLiteral("Exported history to %1.").arg(QFileInfo(target).fileName()));
+}
+
+void AppModel::importClipboardHistory(const QString& file, const std::optional<QString>& password) {
+    if (isDataTransferInProgress_) return;
+    if (const auto refusal = refusalOfHistoryTransfer(false)) {
+        updateDataTransferFailure(*refusal);
+        return;
+    }
+    beginDataTransfer(QStringLiteral("Importing History"), QStringLiteral("Reading streamed export file..."));
+    auto request = std::make_shared<HistoryImportRequest>(HistoryImportRequest{
+        .file = file,
+        .store = store_,
+        .passwordUtf8 = trimmedPasswordBytes(password),
+        .fallbackTime = QDateTime::currentMSecsSinceEpoch(),
+    });
+    QPointer<AppModel> model(this);
+    QThreadPool::globalInstance()->start([model, request] {
+        if (!model) return;
+        QString summary;
+        std::optional<QString> failure;
+        try {
+            const StreamedImportSummary result = performStreamedImport(std::move(*request));
+            // Looked up here, in the display language of the moment.
+            summary = localized(QStringLiteral("Imported %@ clips. Skipped %@ already existing."),
+                                {QString::number(result.importedCount), QString::number(result.skippedCount)});
+        } catch (const std::exception& error) {
+            failure = describe(error);
+        }
+        postToMainThread([model, summary, failure] {
+            if (!model) return;
+            if (failure) {
+                model->updateDataTransferFailure(QStringLiteral("Import failed: ") + *failure);
+                return;
+            }
+            model->finishHistoryImport(summary);
+        });
+    });
+}
+
+void AppModel::finishHistoryImport(const QString& summary) {
+    setDataTransferProgress(1.0);
+    setDataTransferDetail(summary);
+    updateDataTransferSuccess(summary);
+    mainResults().performSearch();
+    sidebarResults().performSearch();
+}
+
+ClipboardExportMode AppModel::inspectClipboardExportMode(const QString& file) const {
+    return readStreamHeader(file).mode;
+}
+
+ClipboardStreamHeaderRecord AppModel::readStreamHeader(const QString& file) {
+    RegularFileReader reader(nativePath(file));
+    openForReading(reader);
+    qsizetype consumed = 0;
+    ClipboardStreamLineReader lines([&](qsizetype count, QByteArray& out) {
+        // The header is read on the main thread: a file of blank lines or
+        // one endless line must not hold it.
+        if (consumed >= kHeaderScanLimit) throw ClipboardStreamError(StreamCode::malformedRecord);
+        const qsizetype before = out.size();
+        if (const auto failure = reader.read(std::min(count, kHeaderScanLimit - consumed), out))
+            throw FileTransferError(failure->message());
+        consumed += out.size() - before;
+    });
+    return kavra::readStreamHeader(lines);
+}
+
+// --- Stream procedures ---
+
+AppModel::HistoryExportResult AppModel::performStreamedExport(HistoryExportRequest request) {
+    const QFileInfo targetInfo(request.target);
+    const QByteArray folder = QFile::encodeName(targetInfo.absolutePath());
+    if (const int error = createPrivateFolders(folder))
+        throw FileTransferError(
+            QStringLiteral("Could not create the folder: %1").arg(QString::fromLocal8Bit(std::strerror(error))));
+    const QByteArray temporary = folder + "/." + QFile::encodeName(targetInfo.fileName()) + "." +
+                                 QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1() + ".tmp";
+    PrivateFileStreamWriter file(nativePath(request.target), temporary);
+    if (const auto failure = file.open()) throw FileTransferError(failure->message());
+
+    std::optional<SecureBytes> key;
+    std::optional<ClipboardStreamEncryptionMetadata> encryption;
+    if (isEncrypted(request.mode)) {
+        if (request.passwordUtf8.empty()) throw ClipboardStreamError(StreamCode::passwordRequired);
+        const QByteArray salt = request.randomBytes
+                                    ? request.randomBytes(ClipboardStreamCrypto::saltSize)
+                                    : ClipboardStreamCrypto::randomData(ClipboardStreamCrypto::saltSize);
+        key = ClipboardStreamCrypto::deriveKey(request.passwordUtf8, salt, request.iterations);
+        request.passwordUtf8.wipe();
+        encryption = ClipboardStreamEncryptionMetadata{
+            .kdf = ClipboardStreamEncryptionMetadata::pbkdf2Name,
+            .iterations = request.iterations,
+            .saltBase64 = QString::fromLatin1(salt.toBase64()),
+            .cipher = ClipboardStreamEncryptionMetadata::aesGcmName,
+        };
+    }
+    const auto toFile = [&file](QByteArrayView line) {
+        if (const auto failure = file.write(line)) throw FileTransferError(failure->message());
+    };
+    ClipboardStreamWriter writer(toFile, {.header = ClipboardStreamHeaderRecord::make({
+                                              .mode = request.mode,
+                                              .encryption = encryption,
+                                              .exportedAt = request.exportedAt,
+                                              .appVersion = request.appVersion,
+                                              .bundleIdentifier = request.bundleIdentifier,
+                                          }),
+                                          .key = std::move(key),
+                                          .seal = request.seal});
+    writer.writeHeader();
+
+    request.store->prepareMigrationExportUsingCurrentEncryptionState();
+    request.store->streamMigrationClips([&](const MigratableClip& clip) {
+        writer.writeClip(clip);
+        if (request.afterClip) request.afterClip(writer.count() - 1, file.temporaryPath());
+    });
+    // Clips whose text or image could not be opened are not in the file.
+    const HistoryExportResult result{
+        .count = writer.count(),
+        .requiredPayloadFailures = request.store->migrationExportRequiredPayloadFailureCount()};
+
+    writer.writeTrailer();
+    if (const auto failure = file.commit()) throw FileTransferError(failure->message());
+    return result;
+}
+
+AppModel::StreamedImportSummary AppModel::performStreamedImport(HistoryImportRequest request) {
+    RegularFileReader file(nativePath(request.file));
+    openForReading(file);
+    ClipboardStreamLineReader lines(chunksOf(file));
+    ClipboardStreamHeaderRecord header = kavra::readStreamHeader(lines);
+    std::optional<SecureBytes> key = ClipboardStreamClipReader::deriveFileKey(header, request.passwordUtf8);
+    request.passwordUtf8.wipe();
+    ClipboardStreamClipReader clips(lines, std::move(header));
+    clips.setKey(std::move(key));
+
+    // A file without clips never reaches the store.
+    std::optional<MigratableClip> first = clips.nextClip();
+    StreamedImportSummary summary;
+    if (!first) return summary;
+    const QList<ImportClipResult> results = request.store->importStream(
+        [&]() -> std::optional<MigratableClip> {
+            if (first) return std::exchange(first, std::nullopt);
+            return clips.nextClip();
+        },
+        request.fallbackTime);
+    summary.clipCount = clips.clipCount();
+    for (const ImportClipResult& result : results) {
+        if (result.importedEvents > 0)
+            ++summary.importedCount;
+        else if (result.skippedExistingEvents > 0)
+            ++summary.skippedCount;
+    }
+    return summary;
+}
+
+// --- Settings file ---
+
+SidebarManager& AppModel::sidebarManager() const {
+    return sidebarManager_ ? *sidebarManager_ : SidebarManager::shared();
+}
+
+AppSettingsSnapshot AppModel::currentSettingsSnapshot() const {
+    const SidebarManager& sidebar = sidebarManager();
+    return AppSettingsSnapshot{
+        .themeMode = rawValue(themeMode_),
+        .searchExperienceMode = rawValue(searchExperienceMode_),
+        .appLanguage = rawValue(appLanguage_),
+        .copySoundEnabled = copySoundEnabled_,
+        .copySoundName = copySoundName_,
+        .historyRetentionPolicy = rawValue(historyRetentionPolicy_),
+        .sensitiveHandling = rawValue(sensitiveHandling_),
+        .sensitiveMarkerHandling = rawValue(sensitiveMarkerHandling_),
+        .sensitiveRevealRequiresAuth = sensitiveRevealRequiresAuth_,
+        .appCapturePolicies = appCapturePolicies_,
+        .autoCheckUpdatesEnabled = autoCheckUpdatesEnabled_,
+        .launchAtLoginEnabled = isEnabled(loginItemStatus_),
+        .showMenuBarIcon = showMenuBarIcon_,
+        .hideDockIcon = hideDockIcon_,
+        .isCapturePaused = isCapturePaused_,
+        .idleTimeoutEnabled = idleTimeoutEnabled_,
+        .idleTimeoutMinutes = idleTimeoutMinutes_,
+        .sidebarAutoHide = sidebarAutoHide_,
+        .sidebarPreferredWidth = sidebar.preferredWidthValue(),
+        .sidebarEdge = rawValue(sidebar.preferredEdgeValue()),
+        .sidebarEdgePadding = sidebar.preferredEdgePaddingValue(),
+        .onboardingCompleted = UserDefaults::standard().boolValue(onboardingCompletedKey).value_or(false),
+        .sidebarShortcut =
+            dependencies_.hotkeyManager ? std::optional(dependencies_.hotkeyManager->currentShortcut()) : std::nullopt,
+    };
+}
+
+void AppModel::exportAppSettings(const QString& target) {
+    if (isDataTransferInProgress_) return;
+    if (refusesDataTransferForMigration(QStringLiteral("Finish migration before exporting."))) return;
+    beginDataTransfer(QStringLiteral("Exporting Settings"), QStringLiteral("Writing settings file..."));
+    const SettingsExportPayload payload = SettingsExportPayload::make({
+        .settings = currentSettingsSnapshot(),
+        .exportedAt = QDateTime::currentMSecsSinceEpoch(),
+        .bundleIdentifier = exportBundleIdentifier(),
+    });
+    const QFileInfo info(target);
+    if (const int error = createPrivateFolders(QFile::encodeName(info.absolutePath()))) {
+        updateDataTransferFailure(QStringLiteral("Export failed: Could not create the folder: %1")
+                                      .arg(QString::fromLocal8Bit(std::strerror(error))));
+        return;
+    }
+    if (const auto failure = writePrivateFileAtomically(nativePath(target), payload.toFileBytes())) {
+        updateDataTransferFailure(QStringLiteral("Export failed: ") + failure->message());
+        return;
+    }
+    setDataTransferProgress(1.0);
+    setDataTransferDetail(QStringLiteral("Export complete."));
+    updateDataTransferSuccess(QStringLiteral("Exported settings to %1.").arg(info.fileName()));
+}
+
+void AppModel::importAppSettings(const QString& file) {
+    if (isDataTransferInProgress_) return;
+    if (refusesDataTransferForMigration(QStringLiteral("Finish migration before importing."))) return;
+    beginDataTransfer(QStringLiteral("Importing Settings"), QStringLiteral("Reading settings file..."));
+    SettingsExportPayload payload;
+    try {
+        RegularFileReader reader(nativePath(file));
+        openForReading(reader);
+        // Read on the main thread: refuse a size no settings file has before reading it.
+        if (reader.size() > kSettingsFileLimit) throw SettingsExportError(SettingsExportError::Code::malformedPayload);
+        QByteArray bytes;
+        for (;;) {
+            const qsizetype before = bytes.size();
+            if (const auto failure = reader.read(64 * 1024, bytes)) throw FileTransferError(failure->message());
+            if (bytes.size() == before) break;
+            if (bytes.size() > kSettingsFileLimit)
+                throw SettingsExportError(SettingsExportError::Code::malformedPayload);
+        }
+        payload = decodeSettingsExportFile(bytes);
+    } catch (const std::exception& error) {
+        updateDataTransferFailure(QStringLiteral("Import failed: ") + QString::fromUtf8(error.what()));
+        return;
+    }
+    applyImportedSettings(payload.settings);
+    setDataTransferProgress(1.0);
+    setDataTransferDetail(QStringLiteral("Import complete."));
+    updateDataTransferSuccess(QStringLiteral("Imported settings from %1.").arg(QFileInfo(file).fileName()));
+}
+
+void AppModel::applyImportedSettings(const AppSettingsSnapshot& snapshot) {
+    const ImportedSettings s = ImportedSettings::interpret(snapshot, availableCopySounds());
+    setThemeMode(s.themeMode);
+    requestSearchModeChangeFromUI(s.searchExperienceMode);
+    setAppLanguage(s.appLanguage);
+    setCopySoundEnabled(s.copySoundEnabled);
+    setCopySoundName(s.copySoundName);
+    updateHistoryRetentionPolicy(s.historyRetentionPolicy);
+    setSensitiveHandling(s.sensitiveHandling);
+    setSensitiveMarkerHandling(s.sensitiveMarkerHandling);
+    setSensitiveRevealRequiresAuth(s.sensitiveRevealRequiresAuth);
+    if (s.sensitiveRevealRequiresAuth) relockSensitiveContentAccess();
+    clearAppCapturePolicies();
+    for (const AppCapturePolicyRule& rule : s.appCapturePolicies)
+        upsertAppCapturePolicy(rule.bundleId, rule.appName, rule.action);
+    setAutoCheckUpdatesEnabled(s.autoCheckUpdatesEnabled);
+    // A failure shows in the banner and does not stop the import.
+    setLaunchAtLogin(s.launchAtLoginEnabled);
+    setShowMenuBarIcon(s.showMenuBarIcon);
+    setHideDockIcon(s.hideDockIcon);
+    setCapturePaused(s.isCapturePaused);
+    setIdleTimeoutEnabled(s.idleTimeoutEnabled);
+    setIdleTimeoutMinutes(s.idleTimeoutMinutes);
+    setSidebarAutoHide(s.sidebarAutoHide);
+    SidebarManager& sidebar = sidebarManager();
+    sidebar.setPreferredLayout(s.sidebarPreferredWidth, sidebar.preferredEdgeValue(),
+                               sidebar.preferredEdgePaddingValue());
+    sidebar.setPreferredLayout(sidebar.preferredWidthValue(),
+                               s.sidebarOnLeftEdge ? SidebarPlacementEdge::left : SidebarPlacementEdge::right,
+                               s.sidebarEdgePadding);
+    sidebar.handleAutoHideModeChanged();
+    UserDefaults::standard().setBool(onboardingCompletedKey, s.onboardingCompleted);
+    // A refused shortcut keeps the current one; the import goes on.
+    if (s.sidebarShortcut && dependencies_.hotkeyManager)
+        dependencies_.hotkeyManager->updateShortcut(*s.sidebarShortcut);
+}
+
+}  // namespace kavra
