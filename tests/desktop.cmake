@@ -60,6 +60,11 @@ foreach(source IN LISTS KAVRA_DESKTOP_TESTS)
     target_link_libraries(${_target} PRIVATE kavra_ui)
     set(_environment "LSAN_OPTIONS=suppressions=${KAVRA_DESKTOP_DIR}/lsan-qtdbus.supp")
   endif()
+  # The preview's copy test hosts the model and the preview.
+  if(_name STREQUAL "PreviewCopyTest")
+    target_link_libraries(${_target} PRIVATE kavra_ui)
+    set(_environment "LSAN_OPTIONS=suppressions=${KAVRA_DESKTOP_DIR}/lsan-qtdbus.supp")
+  endif()
   # The scanner's test compares the workspace with the application scanner.
   if(_name STREQUAL "AppSuggestionTest")
     target_link_libraries(${_target} PRIVATE kavra_app)

@@ -92,6 +92,12 @@ QList<PasteboardTypeMap::OfferedType> PasteboardTypeMap::offeredTypes(const QStr
     return result;
 }
 
+QString PasteboardTypeMap::targetForTypeId(const QString& typeId) {
+    if (typeId == PasteboardTypeId::fileURL) return X11Target::uriList;
+    const QStringList targets = targetsForTypeId(typeId);
+    return targets.isEmpty() ? typeId : targets.first();
+}
+
 PasteboardTypeRole PasteboardTypeMap::roleOf(const QString& typeId) {
     using Role = PasteboardTypeRole;
     if (typeId == PasteboardTypeId::utf8PlainText || typeId == PasteboardTypeId::plainText) return Role::text;

@@ -69,6 +69,10 @@ public:
 
     static PasteboardTypeRole roleOf(const QString& typeId);
 
+    // The X11 target a type is written under ("public.html" → "text/html",
+    // "public.file-url" → "text/uri-list"); other identifiers as they are.
+    static QString targetForTypeId(const QString& typeId);
+
     // The most bytes of one target the reader accepts: images 64 MiB, text and
     // file lists 8 MiB, RTF and HTML 10 MiB, the hint 64 bytes, others 2 MiB.
     static qint64 transferLimit(const QString& typeId);

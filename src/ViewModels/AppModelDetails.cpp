@@ -5,23 +5,12 @@
 
 #include "Services/Storage/ClipStoring.h"
 #include "ViewModels/AppModel.h"
+#include "ViewModels/PreviewDetailRules.h"
 #include "ViewModels/StoreWorkRunners.h"
 
 #include <iostream>
 
 namespace kavra {
-
-namespace {
-
-// The text without surrounding whitespace and newlines; none when blank.
-std::optional<QString> trimmedPreviewOCRText(const std::optional<QString>& text) {
-    if (!text) return std::nullopt;
-    QString trimmed = text->trimmed();
-    if (trimmed.isEmpty()) return std::nullopt;
-    return trimmed;
-}
-
-}  // namespace
 
 bool AppModel::isCurrentStoreAnswer(const ClipStoring* store, std::uint64_t generation, StoreAnswerTest test) const {
     // The generation moves with every store assignment and lock change, so
@@ -99,10 +88,10 @@ void AppModel::fetchPreviewOCRText(PreviewOCRTextRequest request,
         StoreAnswerTest::lookup,
         [request](ClipStoring& store) -> std::optional<QString> {
             std::optional<ClipListItem> event = store.fetchEvent(request.eventId);
-            if (std::optional<QString> recognized = trimmedPreviewOCRText(event ? event->ocrText : std::nullopt))
+            if (std::optional<QString> recognized = previewTrimmedOCR(event ? event->ocrText : std::nullopt))
                 return recognized;
             try {
-                return trimmedPreviewOCRText(store.getContentText(request.contentId));
+                return previewTrimmedOCR(store.getContentText(request.contentId));
             } catch (const std::exception&) {
                 return std::nullopt;
             }

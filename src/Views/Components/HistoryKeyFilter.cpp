@@ -1,5 +1,7 @@
 #include "Views/Components/HistoryKeyFilter.h"
 
+#include "Views/Components/EditableTextInput.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 
@@ -48,6 +50,10 @@ bool HistoryKeyFilter::handle(const QKeyEvent* key) const {
             (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0,
         .window = classify(QApplication::activeWindow()),
     };
+    // A space typed into a text input of the preview sheet is the input's.
+    if (press.window == KeyWindow::previewSheet && press.key == NavigationKey::space &&
+        isEditableTextInput(QApplication::focusWidget()))
+        return false;
     return navigation_.handleKey(press) == KeyDisposition::consumed;
 }
 

@@ -50,8 +50,7 @@ PreviewImageView::PreviewImageView(Inputs inputs, std::shared_ptr<EncryptionMana
                                    std::function<void()> onClose, QWidget* parent)
     : QWidget(parent),
       encryptionManager_(std::move(encryptionManager)),
-      onClose_(std::move(onClose)),
-      alive_(std::make_shared<bool>(true)) {
+      onClose_(std::move(onClose)) {
     setObjectName(QStringLiteral("PreviewImageView"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
@@ -71,7 +70,7 @@ PreviewImageView::PreviewImageView(Inputs inputs, std::shared_ptr<EncryptionMana
     setInputs(std::move(inputs));
 }
 
-PreviewImageView::~PreviewImageView() { *alive_ = false; }
+PreviewImageView::~PreviewImageView() = default;
 
 void PreviewImageView::setInputs(Inputs inputs) {
     const bool newImage = inputs.url != inputs_.url || image_.isNull();
@@ -97,9 +96,8 @@ void PreviewImageView::startDecode() {
     const QSize fit = (inputs_.maxDisplaySize * ratio).toSize();
     QPointer<PreviewImageView> self(this);
     QThreadPool::globalInstance()->start(
-        [self, alive = alive_, url = inputs_.url, vault = encryptionManager_, fit, generation] {
+        [self, url = inputs_.url, vault = encryptionManager_, fit, generation] {
             QImage image = decodeImageFile(url, vault, fit);
-            if (!*alive) return;
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
                 [self, generation, image = std::move(image)] {

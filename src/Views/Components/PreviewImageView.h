@@ -66,7 +66,6 @@ private:
     double scale_ = 1.0;
     QImage image_;
     std::uint64_t decodeGeneration_ = 0;
-    std::shared_ptr<bool> alive_;
     QLabel* picture_;
     QPlainTextEdit* extractedText_;
 };

@@ -64,13 +64,23 @@ bool PreviewMetaView::event(QEvent* event) {
     return QWidget::event(event);
 }
 
+void PreviewMetaView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    elideTitle();
+}
+
+// One line, cut in the middle at the width the row gives it.
+void PreviewMetaView::elideTitle() {
+    const QString full = title(item_);
+    title_->setText(title_->fontMetrics().elidedText(full, Qt::ElideMiddle, std::max(40, title_->width())));
+    title_->setToolTip(full);
+}
+
 void PreviewMetaView::restyle() {
     const Theme& theme = themeOf(this);
     setStyleSheet(QStringLiteral("QWidget#PreviewMetaView { background: %1; } QLabel#PreviewMetaTitle { color: %2; }")
                       .arg(theme.panel.name(QColor::HexArgb), theme.textPrimary.name(QColor::HexArgb)));
-    const QString full = title(item_);
-    title_->setText(title_->fontMetrics().elidedText(full, Qt::ElideMiddle, std::max(40, title_->width())));
-    title_->setToolTip(full);
+    elideTitle();
     QPixmap icon;
     if (item_.appIconData) {
         QImage image;

@@ -30,9 +30,11 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void restyle();
+    void elideTitle();
 
     ClipListItem item_;
     std::function<void()> onClose_;

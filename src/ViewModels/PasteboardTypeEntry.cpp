@@ -1,0 +1,87 @@
+#include "ViewModels/PasteboardTypeEntry.h"
+
+#include "Platform/PasteboardTypeMap.h"
+
+#include <QMimeDatabase>
+
+namespace kavra {
+
+using Category = PasteboardTypeEntry::Category;
+
+Category PasteboardTypeEntry::category(const QString& typeId) {
+    if (typeId == PasteboardTypeId::utf8PlainText || typeId == QLatin1String("public.utf16-plain-text") ||
+        typeId == PasteboardTypeId::plainText)
+        return Category::plainText;
+    if (typeId.contains(QLatin1String("rtf"))) return Category::richText;
+    if (typeId.contains(QLatin1String("html"))) return Category::html;
+    if (typeId.contains(QLatin1String("file-url"))) return Category::fileURL;
+    if (typeId == QLatin1String("public.url")) return Category::url;
+    if (typeId.contains(QLatin1String("image")) || typeId == PasteboardTypeId::png || typeId == PasteboardTypeId::tiff)
+        return Category::image;
+    return Category::binary;
+}
+
+QString PasteboardTypeEntry::label(Category category) {
+    switch (category) {
+        case Category::plainText: return QStringLiteral("Plain Text");
+        case Category::richText: return QStringLiteral("Rich Text (RTF)");
+        case Category::html: return QStringLiteral("HTML");
+        case Category::image: return QStringLiteral("Image");
+        case Category::fileURL: return QStringLiteral("File URL");
+        case Category::url: return QStringLiteral("URL");
+        case Category::binary: return QStringLiteral("Binary / Other");
+    }
+    return {};
+}
+
+QString PasteboardTypeEntry::iconName(Category category) {
+    switch (category) {
+        case Category::plainText: return QStringLiteral("doc.plaintext");
+        case Category::richText: return QStringLiteral("doc.richtext");
+        case Category::html: return QStringLiteral("chevron.left.forwardslash.chevron.right");
+        case Category::image: return QStringLiteral("photo");
+        case Category::fileURL: return QStringLiteral("doc");
+        case Category::url: return QStringLiteral("link");
+        case Category::binary: return QStringLiteral("square.stack.3d.up");
+    }
+    return {};
+}
+
+QString PasteboardTypeEntry::formattedSize(qint64 dataSize) {
+    constexpr qint64 KiB = 1024;
+    constexpr qint64 MiB = 1024 * 1024;
+    // QString::number always writes a point, whatever the locale.
+    if (dataSize < KiB) return QString::number(dataSize) + QStringLiteral(" B");
+    if (dataSize < MiB) return QString::number(double(dataSize) / KiB, 'f', 1) + QStringLiteral(" KB");
+    return QString::number(double(dataSize) / MiB, 'f', 1) + QStringLiteral(" MB");
+}
+
+QString PasteboardTypeEntry::hexDump(QByteArrayView bytes, qint64 totalSize) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    const qsizetype count = std::min(bytes.size(), hexDumpByteLimit);
+    QString dump;
+    dump.reserve(count * 3 + 32);
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i > 0) {
+            if (i % 16 == 0) {
+                dump.append(QLatin1Char('\n'));
+            } else if (i % 2 == 0) {
+                dump.append(QLatin1Char(' '));
+            }
+        }
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        dump.append(QLatin1Char(digits[byte >> 4]));
+        dump.append(QLatin1Char(digits[byte & 0x0F]));
+    }
+    if (totalSize > hexDumpByteLimit) dump.append(QStringLiteral("\n... (%1 bytes total)").arg(totalSize));
+    return dump;
+}
+
+QString PasteboardTypeEntry::typeDescription(const QString& typeId) {
+    QString mime = PasteboardTypeMap::targetForTypeId(typeId);
+    mime = mime.section(QLatin1Char(';'), 0, 0).trimmed();
+    const QMimeType type = QMimeDatabase().mimeTypeForName(mime);
+    return type.isValid() ? type.comment() : QString();
+}
+
+}  // namespace kavra

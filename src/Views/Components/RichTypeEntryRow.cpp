@@ -1,0 +1,259 @@
+#include "Views/Components/RichTypeEntryRow.h"
+
+#include "Application/LanguageManager.h"
+#include "ViewModels/PasteboardTypeEntry.h"
+#include "Views/Components/BusyIndicator.h"
+#include "Views/Components/StyleSheet.h"
+#include "Views/Components/SymbolIcons.h"
+#include "Views/Components/TextStyle.h"
+#include "Views/Theming.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QThreadPool>
+#include <QTransform>
+#include <QVBoxLayout>
+
+namespace kavra {
+
+namespace {
+
+constexpr int kPreviewMaxHeight = 200;
+
+QLabel* plainLabel(QWidget* parent, const QFont& font) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    return label;
+}
+
+QFont monospacedCaption() {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(textFont(TextStyle::caption).pointSizeF());
+    return font;
+}
+
+QFont caption2() {
+    QFont font = textFont(TextStyle::caption);
+    font.setPointSizeF(std::max(7.0, font.pointSizeF() - 1));
+    return font;
+}
+
+}  // namespace
+
+RichTypeEntryRow::RichTypeEntryRow(RichTypeEntry entry, int position, QWidget* parent)
+    : QWidget(parent), entry_(std::move(entry)), position_(position) {
+    setObjectName(QStringLiteral("RichType_%1").arg(position_));
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(0);
+
+    header_ = new QWidget(this);
+    header_->setObjectName(QStringLiteral("RichTypeHeader_%1").arg(position_));
+    header_->setCursor(Qt::PointingHandCursor);
+    header_->installEventFilter(this);
+    auto* line = new QHBoxLayout(header_);
+    line->setContentsMargins(10, 10, 10, 10);
+    line->setSpacing(8);
+    symbol_ = new QLabel(header_);
+    symbol_->setFixedWidth(20);
+    symbol_->setAlignment(Qt::AlignCenter);
+    line->addWidget(symbol_);
+    auto* names = new QVBoxLayout;
+    names->setSpacing(1);
+    typeId_ = plainLabel(header_, monospacedCaption());
+    typeId_->setObjectName(QStringLiteral("RichTypeIdentifier"));
+    typeId_->setText(entry_.typeId);
+    typeId_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    names->addWidget(typeId_);
+    description_ = plainLabel(header_, caption2());
+    description_->setObjectName(QStringLiteral("RichTypeDescription"));
+    description_->setText(PasteboardTypeEntry::typeDescription(entry_.typeId));
+    description_->setVisible(!description_->text().isEmpty());
+    names->addWidget(description_);
+    line->addLayout(names, 1);
+    badge_ = plainLabel(header_, caption2());
+    badge_->setObjectName(QStringLiteral("RichTypeItemBadge"));
+    badge_->setVisible(entry_.itemIndex >= 1);
+    line->addWidget(badge_);
+    pill_ = plainLabel(header_, caption2());
+    pill_->setObjectName(QStringLiteral("RichTypeCategory"));
+    pill_->setText(PasteboardTypeEntry::label(PasteboardTypeEntry::category(entry_.typeId)));
+    line->addWidget(pill_);
+    size_ = plainLabel(header_, caption2());
+    size_->setObjectName(QStringLiteral("RichTypeSize"));
+    size_->setFixedWidth(60);
+    size_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    size_->setText(PasteboardTypeEntry::formattedSize(entry_.dataSize));
+    line->addWidget(size_);
+    chevron_ = new QLabel(header_);
+    chevron_->setFixedWidth(12);
+    line->addWidget(chevron_);
+    column_->addWidget(header_);
+
+    divider_ = new QWidget(this);
+    divider_->setFixedHeight(1);
+    divider_->setVisible(false);
+    auto* dividerInset = new QHBoxLayout;
+    dividerInset->setContentsMargins(10, 0, 10, 0);
+    dividerInset->addWidget(divider_);
+    column_->addLayout(dividerInset);
+    restyle();
+}
+
+RichTypeEntryRow::~RichTypeEntryRow() = default;
+
+void RichTypeEntryRow::setExpanded(bool expanded) {
+    if (expanded == expanded_) return;
+    expanded_ = expanded;
+    divider_->setVisible(expanded_);
+    if (expanded_) {
+        startPreview();
+    } else {
+        // Collapsing drops the preview; a build still running is dropped too.
+        ++previewGeneration_;
+        preview_.reset();
+        delete content_;
+        content_ = nullptr;
+    }
+    restyle();
+}
+
+void RichTypeEntryRow::setSelected(bool selected) {
+    if (selected == selected_) return;
+    selected_ = selected;
+    update();
+}
+
+void RichTypeEntryRow::startPreview() {
+    const std::uint64_t generation = ++previewGeneration_;
+    ++previewBuilds_;
+    delete content_;
+    content_ = new QWidget(this);
+    content_->setObjectName(QStringLiteral("RichTypeContent_%1").arg(position_));
+    auto* pad = new QVBoxLayout(content_);
+    pad->setContentsMargins(10, 10, 10, 10);
+    pad->addWidget(new BusyIndicator(16, content_), 0, Qt::AlignLeft);
+    column_->addWidget(content_);
+
+    const qreal ratio = devicePixelRatioF();
+    const int drawnWidth = std::max(200, width() - 20);
+    RepresentationPreviewRequest request{
+        .typeId = entry_.typeId,
+        .data = entry_.data,
+        .imageBox = QSize(int(drawnWidth * ratio), int(kPreviewMaxHeight * ratio)),
+    };
+    QPointer<RichTypeEntryRow> self(this);
+    QThreadPool::globalInstance()->start([self, generation, request = std::move(request)] {
+        RepresentationPreview built = buildRepresentationPreview(request);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, generation, built = std::move(built)]() mutable {
+                if (!self || generation != self->previewGeneration_ || !self->expanded_) return;
+                self->preview_ = std::move(built);
+                self->showPreview();
+                emit self->previewReady();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void RichTypeEntryRow::showPreview() {
+    if (!content_ || !preview_) return;
+    const Theme& theme = themeOf(this);
+    delete content_->layout();
+    qDeleteAll(content_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    auto* pad = new QVBoxLayout(content_);
+    pad->setContentsMargins(10, 10, 10, 10);
+    if (preview_->kind == RepresentationPreview::Kind::image) {
+        auto* picture = new QLabel(content_);
+        picture->setObjectName(QStringLiteral("RichTypeImage"));
+        const qreal ratio = devicePixelRatioF();
+        QImage image = preview_->image;
+        const QSize box(int(std::max(200, width() - 40) * ratio), int(kPreviewMaxHeight * ratio));
+        if (image.width() > box.width() || image.height() > box.height())
+            image = image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QPixmap pixmap = QPixmap::fromImage(image);
+        pixmap.setDevicePixelRatio(ratio);
+        picture->setPixmap(pixmap);
+        pad->addWidget(picture, 0, Qt::AlignLeft);
+        return;
+    }
+    auto* text = new QPlainTextEdit(content_);
+    text->setObjectName(QStringLiteral("RichTypeText"));
+    text->setReadOnly(true);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    text->setFont(monospacedCaption());
+    text->setFrameShape(QFrame::NoFrame);
+    text->setPlainText(preview_->text);
+    text->setStyleSheet(
+        QStringLiteral("QPlainTextEdit { background: transparent; color: %1; }").arg(cssColor(theme.textPrimary)));
+    const int lines = std::max(1, int(text->document()->blockCount()));
+    text->setMaximumHeight(std::min(kPreviewMaxHeight, lines * text->fontMetrics().lineSpacing() + 12));
+    text->setMinimumHeight(std::min(kPreviewMaxHeight, 3 * text->fontMetrics().lineSpacing()));
+    pad->addWidget(text);
+}
+
+bool RichTypeEntryRow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == header_ && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        emit toggleRequested();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool RichTypeEntryRow::event(QEvent* event) {
+    if (event->type() == ThemeChangeEvent::eventType() || event->type() == QEvent::LanguageChange) restyle();
+    return QWidget::event(event);
+}
+
+void RichTypeEntryRow::restyle() {
+    const Theme& theme = themeOf(this);
+    const PasteboardTypeEntry::Category category = PasteboardTypeEntry::category(entry_.typeId);
+    symbol_->setPixmap(symbolPixmap(PasteboardTypeEntry::iconName(category), theme.accent, 16, devicePixelRatioF()));
+    typeId_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.textPrimary)));
+    description_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.textTertiary)));
+    badge_->setText(localized(QStringLiteral("Item %@"), {QString::number(entry_.itemIndex)}));
+    badge_->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 3px; padding: 1px 4px;")
+                              .arg(cssColor(theme.textSecondary), cssColor(theme.background)));
+    pill_->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 4px; padding: 2px 6px;")
+                             .arg(cssColor(theme.accent), cssColor(theme.accentSubtle)));
+    size_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.textTertiary)));
+    QPixmap chevron = symbolPixmap(QStringLiteral("chevron.right"), theme.textTertiary, 10, devicePixelRatioF());
+    if (expanded_) chevron = chevron.transformed(QTransform().rotate(90));
+    chevron_->setPixmap(chevron);
+    divider_->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(theme.border)));
+    if (content_) {
+        if (auto* text = content_->findChild<QPlainTextEdit*>(QStringLiteral("RichTypeText")))
+            text->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; color: %1; }")
+                                    .arg(cssColor(theme.textPrimary)));
+    }
+    const QString state = expanded_ ? localized(QStringLiteral("expanded")) : localized(QStringLiteral("collapsed"));
+    header_->setAccessibleDescription(state);
+    setAccessibleDescription(state);
+    update();
+}
+
+void RichTypeEntryRow::paintEvent(QPaintEvent*) {
+    const Theme& theme = themeOf(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal lineWidth = selected_ ? 2 : 1;
+    const QRectF frame = QRectF(rect()).adjusted(lineWidth / 2, lineWidth / 2, -lineWidth / 2, -lineWidth / 2);
+    QPainterPath path;
+    path.addRoundedRect(frame, Theme::cornerRadiusSmall, Theme::cornerRadiusSmall);
+    painter.fillPath(path, theme.surface);
+    painter.setPen(QPen(selected_ ? theme.accent : theme.border, lineWidth));
+    painter.drawPath(path);
+}
+
+}  // namespace kavra

@@ -1,0 +1,127 @@
+// Draws the preview in both schemes: the Preview tab of a text, an image with
+// recognized text zoomed in, and a file clip; the Details tab with a text, an
+// image and a dump row expanded; and the locked sensitive state. With
+// KAVRA_SCREENSHOT_DIR set (scripts/screenshots) the pictures are saved there.
+#include "Views/Components/PreviewFixture.h"
+
+#include "Application/DisplayLanguageScope.h"
+#include "Views/Components/PreviewRichTypesView.h"
+#include "Views/Components/RichTypeEntryRow.h"
+#include "Views/Theming.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+
+namespace kavra::test {
+namespace {
+
+class PreviewScreenshot : public PreviewTest {
+protected:
+    static QByteArray pictureBytes() {
+        QImage image(640, 400, QImage::Format_RGB32);
+        QPainter painter(&image);
+        QLinearGradient sky(0, 0, 0, 400);
+        sky.setColorAt(0, QColor(88, 140, 220));
+        sky.setColorAt(1, QColor(236, 196, 150));
+        painter.fillRect(image.rect(), sky);
+        painter.setPen(Qt::white);
+        QFont font = painter.font();
+        font.setPointSize(36);
+        font.setBold(true);
+        painter.setFont(font);
+        painter.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("Meet at 10:30\nRoom 4B"));
+        painter.end();
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    }
+
+    void shoot(PreviewDetailView& view, const Theme& theme, const QString& name) {
+        applyTheme(&view, theme);
+        view.resize(760, 620);
+        view.show();
+        runUntil([&] { return !view.isLoadingActivity(); });
+        settle();
+        const QPixmap picture = view.grab();
+        ASSERT_FALSE(picture.isNull()) << name.toStdString();
+        const QString folder = qEnvironmentVariable("KAVRA_SCREENSHOT_DIR");
+        if (folder.isEmpty()) return;
+        QDir().mkpath(folder);
+        EXPECT_TRUE(picture.save(QDir(folder).filePath(name + QStringLiteral(".png")))) << name.toStdString();
+    }
+
+    DisplayLanguageScope languages{AppLanguage::english};
+};
+
+TEST_F(PreviewScreenshot, PreviewDetailsAndLockedStates) {
+    makePreviewModel();
+    const ClipListItem text =
+        seed({.kind = ClipKind::textOnly,
+              .appName = QStringLiteral("Text Editor"),
+              .windowTitle = QStringLiteral("release-notes.md"),
+              .text = QStringLiteral("Release notes\n\n- Faster search in long histories\n"
+                                     "- The preview shows every stored type\n"
+                                     "- Copy a clip back with one click"),
+              .createdAt = ++clock_,
+              .richTypes = QList<RichTypeInput>{
+                  {.itemIndex = 0,
+                   .typeId = QStringLiteral("public.html"),
+                   .data = "<h1>Release notes</h1><ul><li>Faster search</li></ul>"},
+                  {.itemIndex = 0, .typeId = QStringLiteral("public.png"), .data = pictureBytes()},
+                  {.itemIndex = 1,
+                   .typeId = QStringLiteral("com.example.private-data"),
+                   .data = QByteArray::fromHex("00ff10203040506070809aabbccddeeff00112233445566778899")},
+              }});
+    onStore([&](ClipStoring& store) {
+        store.recordPaste({.contentId = text.contentId, .appName = QStringLiteral("Mail"), .at = ++clock_});
+        return 0;
+    });
+    const ClipListItem image = seed({.kind = ClipKind::imageOnly,
+                                     .appName = QStringLiteral("Screenshot"),
+                                     .extractedText = QStringLiteral("Meet at 10:30 Room 4B"),
+                                     .imageData = pictureBytes(),
+                                     .createdAt = ++clock_});
+    ClipListItem file = seed({.kind = ClipKind::textOnly,
+                              .text = QStringLiteral("/home/user/Documents/Quarterly report.pdf"),
+                              .createdAt = ++clock_,
+                              .isFile = true});
+
+    const std::pair<const char*, Theme> schemes[] = {{"light", Theme::light()}, {"dark", Theme::dark()}};
+    for (const auto& [scheme, theme] : schemes) {
+        const QString suffix = QString::fromLatin1(scheme);
+        shoot(makeView(text), theme, QStringLiteral("preview-text-") + suffix);
+
+        PreviewDetailView& imageView = makeView(image);
+        imageView.setImageScale(1.5);
+        shoot(imageView, theme, QStringLiteral("preview-image-") + suffix);
+        shoot(makeView(file), theme, QStringLiteral("preview-file-") + suffix);
+
+        PreviewDetailView& details = makeView(text);
+        details.setSelectedTab(PreviewTab::details);
+        ASSERT_TRUE(runUntil([&] { return details.richTypes() && !details.richTypes()->isLoading(); }));
+        for (int i = 0; i < 3; ++i) details.richTypes()->toggleExpanded(i);
+        NotificationCenter::shared().post(PreviewDetailsCommand::moveDown);
+        ASSERT_TRUE(runUntil([&] {
+            for (int i = 0; i < 3; ++i)
+                if (!details.richTypes()->row(i)->preview()) return false;
+            return true;
+        }));
+        shoot(details, theme, QStringLiteral("preview-details-") + suffix);
+
+        model->setSensitiveRevealRequiresAuth(true);
+        model->setSensitiveRevealUnlocked(false);
+        ClipListItem sensitive = text;
+        sensitive.isSensitive = true;
+        shoot(makeView(sensitive), theme, QStringLiteral("preview-sensitive-locked-") + suffix);
+        model->setSensitiveRevealUnlocked(true);
+        model->setSensitiveRevealRequiresAuth(false);
+        views.clear();
+    }
+}
+
+}  // namespace
+}  // namespace kavra::test

@@ -1,0 +1,87 @@
+// The preview's copy button against a real X server: the main window's sheet
+// copies its clip back to the X11 clipboard, records one more copy event and
+// is not captured again.
+#include "DesktopTestSupport.h"
+
+#include "Models/SecurityMode.h"
+#include "Services/Storage/ClipStoring.h"
+#include "ViewModels/AppModel.h"
+#include "Views/Components/PreviewDetailView.h"
+
+#include <gtest/gtest.h>
+#include <QFile>
+#include <QThreadPool>
+#include <QToolButton>
+
+namespace kavra {
+namespace {
+
+using namespace std::chrono_literals;
+
+class PreviewCopyDesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const QString scratch = test::desktop().scratchPath();
+        qputenv("KAVRA_DEFAULTS_FILE", QFile::encodeName(scratch + QStringLiteral("/preferences.json")));
+        AppModel::setAppSupportOverride(scratch + QStringLiteral("/support"));
+        SecurityModeManager::set(SecurityMode::plain);
+        AppModelOptions options;
+        options.arguments = QStringList{QStringLiteral("kavra")};
+        options.pasteboard = liveDesktopPasteboard();
+        model = std::make_unique<AppModel>(std::move(options));
+        ASSERT_NE(model->store(), nullptr);
+        ASSERT_TRUE(test::waitUntil([&] { return model->monitor() != nullptr; }));
+    }
+
+    void TearDown() override {
+        preview.reset();
+        model.reset();
+        QThreadPool::globalInstance()->waitForDone();
+    }
+
+    template <typename F>
+    auto onStore(F work) {
+        std::optional<std::invoke_result_t<F&, ClipStoring&>> result;
+        QThreadPool::globalInstance()->start([&] { result.emplace(work(*model->store())); });
+        QThreadPool::globalInstance()->waitForDone();
+        return std::move(*result);
+    }
+    QList<ClipListItem> recent() {
+        return onStore([](ClipStoring& store) {
+            return store.fetchRecentEvents(10, 0, ClipSortMode::lastCopy, ClipFilterMode::all);
+        });
+    }
+
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<PreviewDetailView> preview;
+};
+
+TEST_F(PreviewCopyDesktopTest, CopyInTheSheetPutsTheTextOnTheClipboardAndRecordsOneCopyOnly) {
+    ASSERT_TRUE(test::xclipCopy("previewed words"));
+    ASSERT_TRUE(test::waitUntil([&] { return recent().size() == 1; }, 10000ms));
+    const ClipListItem item = recent().first();
+    ASSERT_TRUE(test::xclipCopy("something else"));
+    ASSERT_TRUE(test::waitUntil([&] { return recent().size() == 2; }, 10000ms));
+    const auto events = [&] {
+        return onStore([&](ClipStoring& store) { return store.fetchActivityLog(item.contentId, 50).size(); });
+    };
+    const qsizetype before = events();
+    const qsizetype allBefore = recent().size();
+
+    preview = std::make_unique<PreviewDetailView>(*model, item, PreviewPresentationOrigin::main, false, [] {});
+    preview->show();
+    auto* copy = preview->findChild<QToolButton*>(QStringLiteral("PreviewCopyButton"));
+    ASSERT_NE(copy, nullptr);
+    copy->click();
+    ASSERT_TRUE(test::waitUntil([&] { return preview->isCopyFlashing(); }, 10000ms));
+    EXPECT_EQ(test::xclipPaste(QStringLiteral("UTF8_STRING")), QByteArray("previewed words"));
+    ASSERT_TRUE(test::waitUntil([&] { return events() == before + 1; }, 5000ms));
+    // Let the monitor see the write; it takes nothing in.
+    test::waitUntil([] { return false; }, 500ms);
+    // The one event is the copy back's own; a capture of the write would add another.
+    EXPECT_EQ(events(), before + 1);
+    EXPECT_EQ(recent().size(), allBefore + 1);
+}
+
+}  // namespace
+}  // namespace kavra

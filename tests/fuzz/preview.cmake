@@ -1,0 +1,1 @@
+kavra_add_fuzzer(fuzz_representation_preview SOURCES ${CMAKE_CURRENT_LIST_DIR}/RepresentationPreviewFuzz.cpp LIBS kavra_app)
