@@ -1220,5 +1220,41 @@ Data stored as plain text.</translation>
         <source>Exported %@ clips; %@ could not be read and were left out.</source>
         <translation>Exported %@ clips; %@ could not be read and were left out.</translation>
     </message>
+    <message>
+        <source>Clipboard data is temporarily hidden while migration completes in the popup window.</source>
+        <translation>Clipboard data is temporarily hidden while migration completes in the popup window.</translation>
+    </message>
+    <message>
+        <source>Importing %1 clips...</source>
+        <translation>Importing %1 clips...</translation>
+    </message>
+    <message>
+        <source>Imported %1/%2 clips</source>
+        <translation>Imported %1/%2 clips</translation>
+    </message>
+    <message>
+        <source>Migration complete. Source store removed.</source>
+        <translation>Migration complete. Source store removed.</translation>
+    </message>
+    <message>
+        <source>No clips to migrate.</source>
+        <translation>No clips to migrate.</translation>
+    </message>
+    <message>
+        <source>Preparing streamed migration. Creating destination...</source>
+        <translation>Preparing streamed migration. Creating destination...</translation>
+    </message>
+    <message>
+        <source>Preparing streamed migration. Waiting for unlock...</source>
+        <translation>Preparing streamed migration. Waiting for unlock...</translation>
+    </message>
+    <message>
+        <source>Some data could not be erased: </source>
+        <translation>Some data could not be erased: </translation>
+    </message>
+    <message>
+        <source>Migration complete, but the old storage folder could not be removed: </source>
+        <translation>Migration complete, but the old storage folder could not be removed: </translation>
+    </message>
 </context>
 </TS>

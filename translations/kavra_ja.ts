@@ -1220,5 +1220,41 @@ Data stored as plain text.</source>
         <source>Exported %@ clips; %@ could not be read and were left out.</source>
         <translation>%@ 件のクリップを書き出しました。%@ 件は読み取れなかったため除外しました。</translation>
     </message>
+    <message>
+        <source>Clipboard data is temporarily hidden while migration completes in the popup window.</source>
+        <translation>ポップアップウインドウで移行が完了するまで、クリップボードのデータは一時的に非表示になります。</translation>
+    </message>
+    <message>
+        <source>Importing %1 clips...</source>
+        <translation>%1 件のクリップを読み込んでいます...</translation>
+    </message>
+    <message>
+        <source>Imported %1/%2 clips</source>
+        <translation>%1/%2 件のクリップを読み込みました</translation>
+    </message>
+    <message>
+        <source>Migration complete. Source store removed.</source>
+        <translation>移行が完了しました。移行元のストアは削除されました。</translation>
+    </message>
+    <message>
+        <source>No clips to migrate.</source>
+        <translation>移行するクリップはありません。</translation>
+    </message>
+    <message>
+        <source>Preparing streamed migration. Creating destination...</source>
+        <translation>移行を準備しています。移行先を作成しています...</translation>
+    </message>
+    <message>
+        <source>Preparing streamed migration. Waiting for unlock...</source>
+        <translation>移行を準備しています。ロック解除を待っています...</translation>
+    </message>
+    <message>
+        <source>Some data could not be erased: </source>
+        <translation>一部のデータを消去できませんでした: </translation>
+    </message>
+    <message>
+        <source>Migration complete, but the old storage folder could not be removed: </source>
+        <translation>移行は完了しましたが、古い保存フォルダを削除できませんでした: </translation>
+    </message>
 </context>
 </TS>

@@ -1220,5 +1220,41 @@ Data stored as plain text.</source>
         <source>Exported %@ clips; %@ could not be read and were left out.</source>
         <translation>已导出 %@ 个剪贴内容；%@ 个无法读取，已被略过。</translation>
     </message>
+    <message>
+        <source>Clipboard data is temporarily hidden while migration completes in the popup window.</source>
+        <translation>在弹出窗口中完成迁移之前，剪贴板数据会暂时隐藏。</translation>
+    </message>
+    <message>
+        <source>Importing %1 clips...</source>
+        <translation>正在导入 %1 个剪贴...</translation>
+    </message>
+    <message>
+        <source>Imported %1/%2 clips</source>
+        <translation>已导入 %1/%2 个剪贴</translation>
+    </message>
+    <message>
+        <source>Migration complete. Source store removed.</source>
+        <translation>迁移完成。已删除源存储。</translation>
+    </message>
+    <message>
+        <source>No clips to migrate.</source>
+        <translation>没有需要迁移的剪贴。</translation>
+    </message>
+    <message>
+        <source>Preparing streamed migration. Creating destination...</source>
+        <translation>正在准备迁移。正在创建目标...</translation>
+    </message>
+    <message>
+        <source>Preparing streamed migration. Waiting for unlock...</source>
+        <translation>正在准备迁移。正在等待解锁...</translation>
+    </message>
+    <message>
+        <source>Some data could not be erased: </source>
+        <translation>部分数据无法清除：</translation>
+    </message>
+    <message>
+        <source>Migration complete, but the old storage folder could not be removed: </source>
+        <translation>迁移已完成，但无法删除旧的存储文件夹：</translation>
+    </message>
 </context>
 </TS>

@@ -1220,5 +1220,41 @@ Data stored as plain text.</source>
         <source>Exported %@ clips; %@ could not be read and were left out.</source>
         <translation>已匯出 %@ 個剪貼內容；%@ 個無法讀取，已被略過。</translation>
     </message>
+    <message>
+        <source>Clipboard data is temporarily hidden while migration completes in the popup window.</source>
+        <translation>在彈出視窗中完成遷移之前，剪貼簿資料會暫時隱藏。</translation>
+    </message>
+    <message>
+        <source>Importing %1 clips...</source>
+        <translation>正在匯入 %1 個剪貼...</translation>
+    </message>
+    <message>
+        <source>Imported %1/%2 clips</source>
+        <translation>已匯入 %1/%2 個剪貼</translation>
+    </message>
+    <message>
+        <source>Migration complete. Source store removed.</source>
+        <translation>遷移完成。已刪除來源儲存區。</translation>
+    </message>
+    <message>
+        <source>No clips to migrate.</source>
+        <translation>沒有需要遷移的剪貼。</translation>
+    </message>
+    <message>
+        <source>Preparing streamed migration. Creating destination...</source>
+        <translation>正在準備遷移。正在建立目標...</translation>
+    </message>
+    <message>
+        <source>Preparing streamed migration. Waiting for unlock...</source>
+        <translation>正在準備遷移。正在等待解鎖...</translation>
+    </message>
+    <message>
+        <source>Some data could not be erased: </source>
+        <translation>部分資料無法清除：</translation>
+    </message>
+    <message>
+        <source>Migration complete, but the old storage folder could not be removed: </source>
+        <translation>遷移已完成，但無法刪除舊的儲存資料夾：</translation>
+    </message>
 </context>
 </TS>

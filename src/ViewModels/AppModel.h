@@ -20,6 +20,7 @@
 #include "ViewModels/ResultsController.h"
 #include "ViewModels/SidebarPasteFormat.h"
 #include "ViewModels/Theme.h"
+#include "ViewModels/StorageFolders.h"
 #include "ViewModels/UITestConfig.h"
 
 #include <QHash>
@@ -747,25 +748,39 @@ public:
     // Recognizes the text of a captured image (filled by text recognition).
     void enqueueImageOCR(const QByteArray& data, std::int64_t contentId, const std::shared_ptr<ClipStoring>& store,
                          SensitiveContentHandling handling, std::uint64_t storeGeneration);
-    // --- Storage-mode switches and reset (AppModelStorageModes.cpp) ---
-    // Stand-ins until the migration lands: they do what the storage-mode
-    // choice needs, with no store open; with one open they refuse in
-    // errorMessage and change nothing.
-
-    // Refused while a data transfer runs. Clears the vault, needs setup,
-    // locks, makes both modes encrypted, opens the encrypted store locked and
-    // leaves the mode choice.
+    // --- Storage-mode switches, migration and reset (AppModelStorageModes.cpp) ---
+    // Main thread. A switch is refused (errorMessage) while a data transfer
+    // runs; it is ignored while another switch is being prepared, a source is
+    // pending or a run is unfinished, and when the open store is already of
+    // the target mode. With a store open, capture stops and the store is
+    // counted on the store runners; the switch goes on when the count comes
+    // back: the store becomes the pending source, an empty marked destination
+    // folder is made off the GUI thread and the destination opens. Without a
+    // store, the target mode's store opens at once.
+    // To encrypted: clears the vault and waits locked for its setup; the run
+    // starts from the unlock.
     void switchToEncryptedMode();
-    // Refused while a data transfer runs or a store is open but locked. Makes
-    // both modes plain, leaves the mode choice and opens the plain store
-    // unlocked, with capture and the main search.
+    // To plain (refused while an open store is locked): the run starts at once.
     void switchToPlainMode();
+    // Starts the run when a destination is open and a source is pending.
+    void importPendingMigrationIfNeeded();
+    // Only while needsSetup: drops the pending switch to encrypted, clears the
+    // vault, removes the encrypted folder and returns to the plain history
+    // (or to the mode choice without one).
+    void cancelEncryptionMigration();
+    // Resets the migration fields once the migration window closes.
+    void dismissMigrationOverlay();
+    // Prints "[Migration] " + line and keeps the last 200 lines in migrationLogs.
+    void logMigration(const QString& line);
     // Refused ("Finish import or export before resetting.") while a data
-    // transfer runs. Otherwise stops capture, empties both lists, ends any
-    // migration, drops the store, deletes both mode folders, the vault's
-    // secret items, the stored mode and every preference (defaults applied
-    // again), and ends locked on the mode choice.
+    // transfer runs. Otherwise ends any switch, closes the stores, erases both
+    // mode folders (off the GUI thread; what could not be erased is named in
+    // errorMessage), clears the vault and every preference, puts the running
+    // settings back to their defaults, and ends locked on the mode choice.
     void resetEverything();
+    // Blocks until the folder work queued so far (closing, renaming and
+    // erasing storage folders) has ended. Main thread.
+    void waitForStorageFolderWork();
 
     // --- Main window: the pasteboard inspector (AppModelMainWindow.cpp) ---
 
@@ -1235,15 +1250,41 @@ private:
     void failCaptureWrite(const CaptureWrite& write, const QString& description);
     std::deque<std::shared_ptr<PendingCapture>> pendingCaptures_;  // accepted, in arrival order
 
-    // Storage-mode switches and reset (AppModelStorageModes.cpp).
+    // Storage-mode switches, migration and reset (AppModelStorageModes.cpp).
     void stopCaptureForModeChange();
-    // True (with the message set) when a store is open.
-    bool refuseModeSwitchWithOpenStore();
-    // Drops the store and waits until the last reference of the model's own is released.
-    // Removes both storage folders; false when one could not be removed whole.
-    bool eraseStorageFolders();
-    void closeStoreBeforeErasing();
-    void resetPreferencesToDefaults();
+    // True when a switch to target must not start (a message set where the user must know).
+    bool refuseModeSwitch(SecurityMode target);
+    // Counts the open store off the GUI thread and prepares the destination
+    // folder; proceed(count) runs on the GUI thread when the switch goes on.
+    void prepareMigrationSwitch(SecurityMode target, std::function<void(qint64 count)> proceed);
+    void detachSourceForMigration(SecurityMode target, qint64 count, std::shared_ptr<ClipStoring> source);
+    void continueSwitchToEncrypted(qint64 count, bool hasSource);
+    void continueSwitchToPlain(qint64 count, bool hasSource);
+    // The run's steps on the GUI thread; each does nothing for a stale run.
+    void beginMigrationImport(std::uint64_t generation, qint64 total);
+    void publishMigrationProgress(std::uint64_t generation, qint64 count);
+    void completeMigration(std::uint64_t generation, qint64 required, qint64 skipped);
+    void recoverFromMigrationFailure(const QString& message);
+    void cleanupSourceStoreAfterMigration(SecurityMode sourceMode);
+    // Makes source the open store of mode again (recovery and cancel).
+    void reattachStore(SecurityMode mode, std::shared_ptr<ClipStoring> source);
+    // On the folder queue: waits until the mode's stores have closed, moves
+    // the folder to trash and erases it on a worker; done, when given, gets
+    // the first failure on the GUI thread.
+    void discardModeFolder(SecurityMode mode, std::function<void(std::optional<FolderRemovalFailure>)> done = {});
+    // Start-up: finishes or undoes a switch a crash interrupted.
+    void recoverInterruptedModeSwitchAtStartup();
+    void resetRuntimeSettingsAfterDefaultsClear();
+    // The folder of a mode; none without a data root.
+    static std::optional<QString> modeFolder(SecurityMode mode);
+    std::shared_ptr<StoreCloseTracker> storeCloseTracker_ = std::make_shared<StoreCloseTracker>();
+    std::unique_ptr<SerialQueue> storageFolderQueue_ = std::make_unique<SerialQueue>(QStringLiteral("kavra.folders"));
+    // Advanced by every switch, cancel, recovery and reset: older run steps do nothing.
+    std::shared_ptr<std::atomic<std::uint64_t>> migrationGeneration_ = std::make_shared<std::atomic<std::uint64_t>>(0);
+    bool isPreparingMigration_ = false;
+    bool isMigrationRunUnfinished_ = false;
+    // The destination was made empty and marked by this switch (a real source).
+    bool migrationHasFreshDestination_ = false;
 
     // Main window.
     std::optional<ClipboardContentSnapshot> clipboardContentSnapshot_;

@@ -201,8 +201,8 @@ void AppModel::completeUnlock() {
             setMigrationTitle(securityMode_ == SecurityMode::encrypted ? localized("Migrating to Encrypted Mode")
                                                                        : localized("Migrating to Plain Mode"));
         setMigrationDetail(localized("Starting import..."));
-        // The streamed import itself comes with the migration's own work.
-        setMigrationLogs(migrationLogs_ + QStringList{QStringLiteral("Unlock complete; beginning migration import")});
+        logMigration(QStringLiteral("Unlock complete; beginning migration import"));
+        importPendingMigrationIfNeeded();
     } else {
         startClipboardMonitoring();
     }

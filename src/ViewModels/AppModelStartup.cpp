@@ -142,6 +142,7 @@ AppModel::AppModel(AppModelOptions options, QObject* parent)
     } else if (isUITestMode()) {
         startWithPreloadedStore(std::move(options.preloadedStore));
     } else {
+        recoverInterruptedModeSwitchAtStartup();
         resolveSecurityModeAndFirstScreen();
         if (!showModePicker_ && !showOnboarding_) configureEnvironment(securityMode_);
     }
@@ -233,20 +234,24 @@ void AppModel::configureEnvironment(SecurityMode mode) {
     mainResults_->setStore(nullptr, clipboardStoreGeneration_);
     sidebarResults_->setStore(nullptr, clipboardStoreGeneration_);
 
+    std::shared_ptr<ClipStoring> opened;
     try {
         const QString folder = baseDirectory(mode);
+        // Folder work queued by a switch or reset comes first, and no store
+        // opens where an older one is still open: that one's close would
+        // delete the new one's write-ahead log by its path.
+        waitForStorageFolderWork();
+        storeCloseTracker_->waitUntilClosed(folder, 60000);
         createPrivateDirectories(folder);
         dbPath_ = QDir(folder).filePath(databaseFileName);
         blobsPath_ = QDir(folder).filePath(blobsFolderName);
         // The one synchronous store call on the main thread: the model's state
         // after construction depends on the store opening, so start-up waits
         // for it (measured by kavra_model_start_bench).
-        std::shared_ptr<ClipStoring> opened;
         {
             const AllowStoreCallOnThisThread startupOpen;
-            opened = dependencies_.clipStoreFactory(*dbPath_, *blobsPath_);
+            opened = storeCloseTracker_->track(folder, dependencies_.clipStoreFactory(*dbPath_, *blobsPath_));
         }
-        setStore(std::move(opened));
     } catch (const std::exception& error) {
         setStore(nullptr);
         setErrorMessage(QStringLiteral("Failed to open environment: ") + describe(error));
@@ -254,21 +259,9 @@ void AppModel::configureEnvironment(SecurityMode mode) {
                          describe(error));
         return;
     }
-    mainResults_->setStore(store_, clipboardStoreGeneration_);
-    sidebarResults_->setStore(store_, clipboardStoreGeneration_);
-
-    if (mode == SecurityMode::plain) {
-        setUnlocked(true);
-        setNeedsSetup(false);
-        mainResults_->setUnlocked(true);
-        sidebarResults_->setUnlocked(true);
-        if (!isMigrationImportActive()) startClipboardMonitoring();
-        mainResults_->performSearch();
+    reattachStore(mode, std::move(opened));
+    if (mode == SecurityMode::plain)
         trace(*this, QStringLiteral("configureEnvironment plain mode initial search triggered"));
-    } else {
-        setUnlocked(false);
-        setNeedsSetup(!dependencies_.encryptionManager->hasExistingVault());
-    }
     trace(*this, QStringLiteral("configureEnvironment success mode=") + rawValue(mode) + QStringLiteral(" db=") +
                      QFileInfo(*dbPath_).fileName());
 }

@@ -1,72 +1,592 @@
-// The storage-mode switches and the full reset, as far as the storage mode
-// picker and the unlock screen reach them: no store open for the switches.
-// The migration of an open history and its window belong to the migration
-// work, which replaces these bodies; until then a switch with a store open is
-// refused, so no history is ever left behind.
+// The storage-mode switch: preparation, the streamed run, the crash-safe
+// commit, cleanup, recovery, cancel and the migration log; the start-up
+// recovery of an interrupted switch; and the full reset.
+//
+// Crash safety: the destination of a switch with a real source is a fresh
+// folder holding a marker. The run makes it durable, then "SecurityMode" is
+// written and synced: that write is the commit. Only after it does the source
+// folder go, then the marker. A start-up finds a marked folder and either
+// finishes the commit (the stored mode is the marked folder's) or discards
+// the unfinished destination.
 #include "ViewModels/AppModel.h"
 
 #include "Application/LanguageManager.h"
 #include "Platform/UserDefaults.h"
+#include "Services/Hotkeys/SidebarHotkeyManager.h"
+#include "Services/Hotkeys/SidebarManager.h"
 #include "Services/Security/EncryptionManaging.h"
 #include "Services/Storage/ClipStoring.h"
+#include "ViewModels/MigrationPasswordPromptCoordinator.h"
 #include "ViewModels/StoreWorkRunners.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
+#include <QPointer>
 #include <QThreadPool>
 
+#include <cstdio>
 #include <exception>
-#include <future>
 
 namespace kavra {
+namespace {
+
+constexpr qsizetype migrationBatchSize = 400;
+constexpr qsizetype migrationLogLimit = 200;
+// How long folder work waits for a store still held by work in flight.
+constexpr int storeCloseWaitMilliseconds = 60000;
+
+SecurityMode otherMode(SecurityMode mode) {
+    return mode == SecurityMode::plain ? SecurityMode::encrypted : SecurityMode::plain;
+}
+
+// Lines of the switch go to standard output; never clip text or key bytes.
+void printLine(const QString& line) {
+    std::fputs(qUtf8Printable(line + QLatin1Char('\n')), stdout);
+    std::fflush(stdout);
+}
+
+QString describe(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ClipStoreError& failure) {
+        return failure.description();
+    } catch (const std::exception& failure) {
+        return QString::fromUtf8(failure.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+// The published fields of a switch back at rest; the log is left alone.
+void clearMigrationFields(AppModel& model) {
+    model.setMigrating(false);
+    model.setMigrationFinished(false);
+    model.setMigrationDetail(QString());
+    model.setMigrationTitle(QString());
+    model.setMigrationProgress(0);
+    model.setMigrationTotal(0);
+}
+
+// Thrown inside the stream to stop a run that a reset or cancel made stale.
+struct StaleMigrationRun {};
+
+}  // namespace
+
+std::optional<QString> AppModel::modeFolder(SecurityMode mode) {
+    try {
+        return baseDirectory(mode);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
 
 void AppModel::stopCaptureForModeChange() {
     if (monitor_) monitor_->stop();
     setMonitor(nullptr);
 }
 
-bool AppModel::refuseModeSwitchWithOpenStore() {
-    if (!store_) return false;
-    // Moving an open history needs the migration, which is not here yet.
-    setErrorMessage(localized(QStringLiteral("Failed to prepare migration: ")) +
-                    QStringLiteral("moving an open history to the other mode is not available yet."));
-    return true;
+void AppModel::logMigration(const QString& line) {
+    printLine(QStringLiteral("[Migration] ") + line);
+    QStringList logs = migrationLogs_;
+    logs.append(line);
+    if (logs.size() > migrationLogLimit) logs.erase(logs.begin(), logs.end() - migrationLogLimit);
+    setMigrationLogs(logs);
+}
+
+void AppModel::waitForStorageFolderWork() {
+    storageFolderQueue_->sync([] {});
+}
+
+// --- Switches ---
+
+bool AppModel::refuseModeSwitch(SecurityMode target) {
+    if (isDataTransferInProgress_) {
+        setErrorMessage(localized(QStringLiteral("Finish import or export before switching modes.")));
+        return true;
+    }
+    // One switch at a time; a second request is ignored.
+    if (isPreparingMigration_ || pendingMigrationSourceStore_ || isMigrationRunUnfinished_) {
+        printLine(QStringLiteral("[Migration] Ignored switch to ") + rawValue(target) +
+                  QStringLiteral(": another switch is in progress"));
+        return true;
+    }
+    // The destination starts empty, so a switch onto the open store's own
+    // mode would erase the history it is about to read.
+    if (store_ && securityMode_ == target) {
+        printLine(QStringLiteral("[Migration] Ignored switch to ") + rawValue(target) +
+                  QStringLiteral(": the history is already in that mode"));
+        return true;
+    }
+    return false;
 }
 
 void AppModel::switchToEncryptedMode() {
-    if (isDataTransferInProgress_) {
-        setErrorMessage(localized(QStringLiteral("Finish import or export before switching modes.")));
+    if (refuseModeSwitch(SecurityMode::encrypted)) return;
+    prepareMigrationSwitch(SecurityMode::encrypted, [this](qint64 count) {
+        continueSwitchToEncrypted(count, pendingMigrationSourceStore_ != nullptr);
+    });
+}
+
+void AppModel::switchToPlainMode() {
+    if (store_ && !isUnlocked_ && isUITestMode() && UITestLaunchEnvironment::autoPassword(ProcessInfo::current()))
+        setUnlocked(true);
+    if (store_ && !isUnlocked_ && !isDataTransferInProgress_) {
+        setErrorMessage(localized(QStringLiteral("Unlock before switching modes.")));
         return;
     }
-    if (refuseModeSwitchWithOpenStore()) return;
+    if (refuseModeSwitch(SecurityMode::plain)) return;
+    prepareMigrationSwitch(SecurityMode::plain, [this](qint64 count) {
+        continueSwitchToPlain(count, pendingMigrationSourceStore_ != nullptr);
+    });
+}
+
+void AppModel::prepareMigrationSwitch(SecurityMode target, std::function<void(qint64 count)> proceed) {
     stopCaptureForModeChange();
+    const std::uint64_t generation = migrationGeneration_->fetch_add(1) + 1;
+    std::shared_ptr<ClipStoring> source = store_;
+    if (!source) {
+        detachSourceForMigration(target, 0, nullptr);
+        proceed(0);
+        return;
+    }
+    source->prepareMigrationExportUsingCurrentEncryptionState();
+    isPreparingMigration_ = true;
+    const std::optional<QString> targetFolder = modeFolder(target);
+    struct Prepared {
+        qint64 count = 0;
+        std::optional<QString> failure;
+    };
+    // A prune or a search may hold the store queue for seconds: count off the
+    // GUI thread, then make the destination empty and marked.
+    storeWorkRunners_->runStoreWork<Prepared>(
+        this,
+        [source, targetFolder, tracker = storeCloseTracker_]() -> Prepared {
+            Prepared prepared;
+            try {
+                prepared.count = source->countMigrationClips();
+            } catch (...) {
+                prepared.failure = describe(std::current_exception());
+                return prepared;
+            }
+            if (!targetFolder) {
+                prepared.failure = QStringLiteral("No data folder for the history");
+                return prepared;
+            }
+            if (!tracker->waitUntilClosed(*targetFolder, storeCloseWaitMilliseconds)) {
+                prepared.failure = *targetFolder + QStringLiteral(": still in use");
+                return prepared;
+            }
+            const TrashMoveResult moved = moveFolderToTrash(*targetFolder);
+            if (moved.failure) {
+                prepared.failure = moved.failure->description();
+                return prepared;
+            }
+            if (moved.trashPath) {
+                QThreadPool::globalInstance()->start([trash = *moved.trashPath] {
+                    if (const auto failure = eraseTree(trash))
+                        printLine(QStringLiteral("[Migration] Could not erase ") + failure->description());
+                });
+            }
+            if (const auto failure = createMarkedDestination(*targetFolder)) prepared.failure = failure->description();
+            return prepared;
+        },
+        // No store reference rides on the GUI thread's queue: a folder wait
+        // there would never see it released.
+        [this, target, generation, weakSource = std::weak_ptr<ClipStoring>(source), rawSource = source.get(),
+         proceed = std::move(proceed)](Prepared prepared) {
+            if (generation != migrationGeneration_->load()) return;  // a reset came first
+            isPreparingMigration_ = false;
+            const bool sameStore = !weakSource.expired() && store_.get() == rawSource;
+            if (prepared.failure) {
+                if (sameStore) store_->wipeMigrationExportKey();
+                setErrorMessage(localized(QStringLiteral("Failed to prepare migration: ")) + *prepared.failure);
+                logMigration(QStringLiteral("Failed to prepare ") + rawValue(target) + QStringLiteral(" migration: ") +
+                             *prepared.failure);
+                if (isUnlocked_) startClipboardMonitoring();
+                return;
+            }
+            if (!sameStore) return;  // the store changed meanwhile: nothing moves
+            detachSourceForMigration(target, prepared.count, store_);
+            proceed(prepared.count);
+        });
+}
+
+void AppModel::detachSourceForMigration(SecurityMode target, qint64 count, std::shared_ptr<ClipStoring> source) {
+    printLine(QStringLiteral("Migrating ") + QString::number(count) + QStringLiteral(" clips from ") +
+              rawValue(otherMode(target)) + QStringLiteral(" to ") + rawValue(target));
+    migrationHasFreshDestination_ = source != nullptr;
+    // Kept by the model as the pending source, so the store observer must not release it.
+    pendingMigrationSourceStore_ = source;
+    setStore(nullptr);
+    for (ResultsController* results : {mainResults_.get(), sidebarResults_.get()}) {
+        results->setStore(nullptr, clipboardStoreGeneration_);
+        results->releaseTransientResults(QueryReset::keep);
+    }
+    setMigrationLogs({});
+    logMigration(QStringLiteral("Requested switch to ") + rawValue(target) +
+                 QStringLiteral(" mode; preparing streamed migration for ") + QString::number(count) +
+                 QStringLiteral(" clips"));
+    setMigrationTitle(target == SecurityMode::encrypted ? localized(QStringLiteral("Migrating to Encrypted Mode"))
+                                                        : localized(QStringLiteral("Migrating to Plain Mode")));
+    if (count == 0)
+        setMigrationDetail(localized(QStringLiteral("No clips to migrate.")));
+    else if (target == SecurityMode::plain)
+        setMigrationDetail(localized(QStringLiteral("Preparing streamed migration. Creating destination...")));
+    else
+        setMigrationDetail(localized(QStringLiteral("Preparing streamed migration. Waiting for unlock...")));
+    setMigrationTotal(count);
+    setMigrationProgress(0);
+    setMigrationFinished(count == 0);
+    setMigrating(count > 0);
+    if (count > 0)
+        logMigration(QStringLiteral("Prepared streamed export from ") + rawValue(otherMode(target)) +
+                     QStringLiteral(" store"));
+}
+
+void AppModel::continueSwitchToEncrypted(qint64 count, bool hasSource) {
     EncryptionManaging& vault = *dependencies_.encryptionManager;
     vault.clearVault();
     setNeedsSetup(true);
     setUnlocked(false);
     securityMode_ = SecurityMode::encrypted;
-    dependencies_.securityModeManager->set(SecurityMode::encrypted);
     vault.setMode(SecurityMode::encrypted);
+    // Without a history to move the choice is made now; with one, only the commit writes it.
+    if (!hasSource) dependencies_.securityModeManager->set(SecurityMode::encrypted);
     configureEnvironment(SecurityMode::encrypted);
+    if (hasSource && !store_) {
+        recoverFromMigrationFailure(errorMessage_.value_or(QStringLiteral("Failed to open environment")));
+        return;
+    }
     setShowModePicker(false);
+    if (const std::optional<QString> password = UITestLaunchEnvironment::autoPassword(ProcessInfo::current())) {
+        initializeVault(*password);
+        return;
+    }
+    if (count >= 1) dependencies_.migrationCoordinator->present(*this);
 }
 
-void AppModel::switchToPlainMode() {
-    if (isDataTransferInProgress_) {
-        setErrorMessage(localized(QStringLiteral("Finish import or export before switching modes.")));
-        return;
-    }
-    if (store_ && !isUnlocked_) {
-        setErrorMessage(localized(QStringLiteral("Unlock before switching modes.")));
-        return;
-    }
-    if (refuseModeSwitchWithOpenStore()) return;
-    stopCaptureForModeChange();
+void AppModel::continueSwitchToPlain(qint64 count, bool hasSource) {
     securityMode_ = SecurityMode::plain;
-    dependencies_.securityModeManager->set(SecurityMode::plain);
+    // The source opens its payloads with the key it captured.
     dependencies_.encryptionManager->setMode(SecurityMode::plain);
+    if (!hasSource) dependencies_.securityModeManager->set(SecurityMode::plain);
     setShowModePicker(false);
     configureEnvironment(SecurityMode::plain);
+    if (hasSource && !store_) {
+        recoverFromMigrationFailure(errorMessage_.value_or(QStringLiteral("Failed to open environment")));
+        return;
+    }
+    importPendingMigrationIfNeeded();
+    if (count >= 1) dependencies_.migrationCoordinator->present(*this);
 }
+
+// --- The run ---
+
+void AppModel::importPendingMigrationIfNeeded() {
+    if (!store_) return;
+    if (!pendingMigrationSourceStore_) {
+        if (isMigrating_) {
+            setMigrationDetail(localized(QStringLiteral("No clips to migrate.")));
+            setMigrationFinished(true);
+            setMigrating(false);
+        }
+        return;
+    }
+    if (isMigrationRunUnfinished_) return;
+    isMigrationRunUnfinished_ = true;
+    const std::uint64_t generation = migrationGeneration_->load();
+    QPointer<AppModel> model(this);
+    // One background job; it holds both stores and reaches the model only
+    // through calls queued to the GUI thread.
+    QThreadPool::globalInstance()->start([model, generation, current = migrationGeneration_,
+                                          source = pendingMigrationSourceStore_, destination = store_]() mutable {
+        const auto post = [&](std::function<void(AppModel&)> step) {
+            postToMainThread([model, generation, step = std::move(step)] {
+                if (model && model->migrationGeneration_->load() == generation) step(*model);
+            });
+        };
+        const auto fail = [&](const QString& message) {
+            post([message](AppModel& m) { m.recoverFromMigrationFailure(message); });
+        };
+        qint64 total = 0;
+        try {
+            total = source->countMigrationClips();
+        } catch (...) {
+            const QString description = describe(std::current_exception());
+            printLine(QStringLiteral("Migration streamed export failed: ") + description);
+            fail(QStringLiteral("Migration export failed: ") + description);
+            return;
+        }
+        post([total](AppModel& m) { m.beginMigrationImport(m.migrationGeneration_->load(), total); });
+
+        QList<MigratableClip> batch;
+        batch.reserve(migrationBatchSize);
+        qint64 handedOver = 0;
+        const auto flush = [&] {
+            if (batch.isEmpty()) return;
+            destination->importBatch(batch, QDateTime::currentMSecsSinceEpoch());
+            batch.clear();  // keeps its capacity
+        };
+        try {
+            if (total > 0) {
+                source->streamMigrationClips([&](const MigratableClip& clip) {
+                    if (current->load() != generation) throw StaleMigrationRun{};
+                    batch.append(clip);
+                    if (batch.size() >= migrationBatchSize) flush();
+                    ++handedOver;
+                    if (handedOver == total || handedOver % 10 == 0)
+                        post([count = handedOver](AppModel& m) {
+                            m.publishMigrationProgress(m.migrationGeneration_->load(), count);
+                        });
+                });
+                flush();
+            }
+            // The commit that follows must not outlive a power cut's loss of these rows.
+            destination->checkpointDurably();
+        } catch (const StaleMigrationRun&) {
+            return;
+        } catch (...) {
+            const QString description = describe(std::current_exception());
+            printLine(QStringLiteral("Migration streamed insert failed: ") + description);
+            fail(QStringLiteral("Migration insert failed: ") + description);
+            return;
+        }
+        const qint64 required = total > 0 ? source->migrationExportRequiredPayloadFailureCount() : 0;
+        const qint64 skipped = total > 0 ? source->migrationExportSkippedPayloadCount() : 0;
+        // Released here, off the GUI thread, before the completion closes the source.
+        source.reset();
+        destination.reset();
+        post([required, skipped](AppModel& m) {
+            m.completeMigration(m.migrationGeneration_->load(), required, skipped);
+        });
+    });
+}
+
+void AppModel::beginMigrationImport(std::uint64_t, qint64 total) {
+    printLine(QStringLiteral("Importing ") + QString::number(total) + QStringLiteral(" streamed migrated clips into ") +
+              rawValue(securityMode_));
+    setMigrationLogs(migrationLogs_ +
+                     QStringList{QStringLiteral("Starting streamed import of ") + QString::number(total) +
+                                 QStringLiteral(" clips into ") + rawValue(securityMode_)});
+    setMigrating(total >= 1);
+    setMigrationFinished(total == 0);
+    setMigrationTotal(total);
+    setMigrationProgress(0);
+    if (migrationTitle_.isEmpty())
+        setMigrationTitle(securityMode_ == SecurityMode::encrypted
+                              ? localized(QStringLiteral("Migrating to Encrypted Mode"))
+                              : localized(QStringLiteral("Migrating to Plain Mode")));
+    setMigrationDetail(total > 0 ? localized(QStringLiteral("Importing %1 clips...")).arg(total)
+                                 : localized(QStringLiteral("No clips to migrate.")));
+}
+
+void AppModel::publishMigrationProgress(std::uint64_t, qint64 count) {
+    setMigrationProgress(migrationTotal_ > 0 ? double(count) / double(migrationTotal_) : 1.0);
+    setMigrationDetail(localized(QStringLiteral("Imported %1/%2 clips")).arg(count).arg(migrationTotal_));
+}
+
+void AppModel::completeMigration(std::uint64_t, qint64 required, qint64 skipped) {
+    if (required >= 1) {
+        recoverFromMigrationFailure(QStringLiteral("Migration export skipped ") + QString::number(required) +
+                                    QStringLiteral(" required source payloads. Source store was kept."));
+        return;
+    }
+    if (skipped >= 1)
+        logMigration(QStringLiteral("Skipped ") + QString::number(skipped) +
+                     QStringLiteral(" optional source payloads during migration export"));
+
+    // The commit point: from here on the new mode holds the history.
+    dependencies_.securityModeManager->set(securityMode_);
+    if (const std::optional<QString> failure = UserDefaults::standard().sync()) {
+        recoverFromMigrationFailure(QStringLiteral("Migration cleanup failed: ") + *failure);
+        return;
+    }
+    logMigration(QStringLiteral("Security mode persisted: ") + rawValue(securityMode_));
+    const SecurityMode sourceMode = otherMode(securityMode_);
+    isMigrationRunUnfinished_ = false;
+    setPendingMigrationSourceStore(nullptr);
+    setMigrationFinished(true);
+    startClipboardMonitoring();
+    mainResults_->performSearch();
+    sidebarResults_->performSearch();
+    cleanupSourceStoreAfterMigration(sourceMode);
+}
+
+void AppModel::cleanupSourceStoreAfterMigration(SecurityMode sourceMode) {
+    const std::optional<QString> sourceFolder = modeFolder(sourceMode);
+    const std::optional<QString> destinationFolder = modeFolder(securityMode_);
+    if (!sourceFolder || !destinationFolder) return;
+    printLine(QStringLiteral("Removing source store after migration at ") + *sourceFolder);
+    setMigrationLogs(migrationLogs_ + QStringList{QStringLiteral("Removing source store at ") + *sourceFolder});
+    const std::uint64_t generation = migrationGeneration_->load();
+    const bool fresh = std::exchange(migrationHasFreshDestination_, false);
+    // Never a recovery from here on: it would erase the new history.
+    discardModeFolder(sourceMode, [this, generation, fresh, destinationFolder = *destinationFolder](
+                                      std::optional<FolderRemovalFailure> failure) {
+        if (!failure && fresh) failure = removeSwitchMarker(destinationFolder);
+        if (generation != migrationGeneration_->load()) return;
+        if (failure) {
+            const QString message =
+                localized(QStringLiteral("Migration complete, but the old storage folder could not be removed: ")) +
+                failure->description();
+            logMigration(QStringLiteral("Error: ") + message);
+            setMigrationDetail(message);
+            setErrorMessage(message);
+            return;
+        }
+        setMigrationDetail(localized(QStringLiteral("Migration complete. Source store removed.")));
+    });
+}
+
+void AppModel::recoverFromMigrationFailure(const QString& message) {
+    const SecurityMode failedMode = securityMode_;
+    const SecurityMode sourceMode = otherMode(failedMode);
+    migrationGeneration_->fetch_add(1);
+    logMigration(QStringLiteral("Error: ") + message);
+    stopCaptureForModeChange();
+    std::shared_ptr<ClipStoring> source = std::exchange(pendingMigrationSourceStore_, nullptr);
+    isMigrationRunUnfinished_ = false;
+    isPreparingMigration_ = false;
+    setMigrating(false);
+    setMigrationFinished(true);
+    setMigrationDetail(message);
+
+    setStore(nullptr);
+    mainResults_->setStore(nullptr, clipboardStoreGeneration_);
+    sidebarResults_->setStore(nullptr, clipboardStoreGeneration_);
+    // Only a destination this switch made empty is removed: without a source
+    // the folder was taken as found and may hold a history of its own.
+    if (std::exchange(migrationHasFreshDestination_, false)) {
+        if (const std::optional<QString> folder = modeFolder(failedMode)) {
+            logMigration(QStringLiteral("Removing incomplete destination store at ") + *folder);
+            discardModeFolder(failedMode);
+        }
+    }
+
+    securityMode_ = sourceMode;
+    dependencies_.encryptionManager->setMode(sourceMode);
+    if (source) {
+        source->wipeMigrationExportKey();
+        reattachStore(sourceMode, std::move(source));
+    } else {
+        configureEnvironment(sourceMode);
+    }
+    if (sourceMode == SecurityMode::plain && store_) sidebarResults_->performSearch();
+    setErrorMessage(message);
+}
+
+void AppModel::reattachStore(SecurityMode mode, std::shared_ptr<ClipStoring> store) {
+    setStore(std::move(store));
+    mainResults_->setStore(store_, clipboardStoreGeneration_);
+    sidebarResults_->setStore(store_, clipboardStoreGeneration_);
+    if (mode == SecurityMode::plain) {
+        setUnlocked(true);
+        setNeedsSetup(false);
+        mainResults_->setUnlocked(true);
+        sidebarResults_->setUnlocked(true);
+        startClipboardMonitoring();  // not while a migration is active
+        mainResults_->performSearch();
+    } else {
+        // An encrypted history comes back locked and waits for the user.
+        setUnlocked(false);
+        setNeedsSetup(!dependencies_.encryptionManager->hasExistingVault());
+    }
+}
+
+void AppModel::discardModeFolder(SecurityMode mode, std::function<void(std::optional<FolderRemovalFailure>)> done) {
+    const std::optional<QString> folder = modeFolder(mode);
+    if (!folder) {
+        if (done) done(std::nullopt);
+        return;
+    }
+    QPointer<AppModel> model(this);
+    // Closing, renaming and the marker go in order on the folder queue; the
+    // erase of the trash then runs on a worker.
+    storageFolderQueue_->async([model, folder = *folder, tracker = storeCloseTracker_, done = std::move(done)] {
+        std::optional<FolderRemovalFailure> failure;
+        std::optional<QString> trash;
+        if (!tracker->waitUntilClosed(folder, storeCloseWaitMilliseconds)) {
+            failure = FolderRemovalFailure{folder, QStringLiteral("the history is still in use")};
+        } else {
+            const TrashMoveResult moved = moveFolderToTrash(folder);
+            failure = moved.failure;
+            trash = moved.trashPath;
+        }
+        QThreadPool::globalInstance()->start([model, trash, failure, done]() mutable {
+            if (trash && !failure) failure = eraseTree(*trash);
+            if (failure) printLine(QStringLiteral("[Migration] Could not remove ") + failure->description());
+            if (!done) return;
+            postToMainThread([model, failure, done] {
+                if (model) done(failure);
+            });
+        });
+    });
+}
+
+// --- Cancel, dismiss ---
+
+void AppModel::cancelEncryptionMigration() {
+    // Only the migration window's form may cancel, and only before a vault
+    // exists: after a failed switch to plain this would erase the encrypted
+    // history the recovery has just reopened.
+    if (!needsSetup_) return;
+    migrationGeneration_->fetch_add(1);
+    std::shared_ptr<ClipStoring> source = std::exchange(pendingMigrationSourceStore_, nullptr);
+    isMigrationRunUnfinished_ = false;
+    isPreparingMigration_ = false;
+    clearMigrationFields(*this);
+    setMigrationLogs({});
+    setNeedsSetup(false);
+    setErrorMessage(std::nullopt);
+    setPasswordPromptPresented(false);
+    dependencies_.encryptionManager->clearVault();
+
+    stopCaptureForModeChange();
+    setStore(nullptr);
+    mainResults_->setStore(nullptr, clipboardStoreGeneration_);
+    sidebarResults_->setStore(nullptr, clipboardStoreGeneration_);
+    migrationHasFreshDestination_ = false;
+    discardModeFolder(SecurityMode::encrypted);
+
+    securityMode_ = SecurityMode::plain;
+    dependencies_.encryptionManager->setMode(SecurityMode::plain);
+    if (source) {
+        source->wipeMigrationExportKey();
+        dependencies_.securityModeManager->set(SecurityMode::plain);
+        UserDefaults::standard().sync();
+        reattachStore(SecurityMode::plain, std::move(source));
+        sidebarResults_->performSearch();
+        setShowModePicker(false);
+    } else {
+        dependencies_.securityModeManager->clear();
+        setUnlocked(false);
+        setShowModePicker(true);
+    }
+}
+
+void AppModel::dismissMigrationOverlay() {
+    clearMigrationFields(*this);
+    setMigrationLogs({});
+    setPendingMigrationSourceStore(nullptr);
+    setPasswordPromptPresented(false);
+}
+
+// --- Start-up ---
+
+void AppModel::recoverInterruptedModeSwitchAtStartup() {
+    const std::optional<QString> plain = modeFolder(SecurityMode::plain);
+    const std::optional<QString> encrypted = modeFolder(SecurityMode::encrypted);
+    if (!plain || !encrypted) return;
+    SecurityModeManaging& modes = *dependencies_.securityModeManager;
+    const std::optional<SecurityMode> stored =
+        modes.isFirstLaunch() ? std::nullopt : std::optional<SecurityMode>(modes.current());
+    const StartupRecoveryReport report = recoverInterruptedModeSwitch(*plain, *encrypted, stored);
+    for (const QString& line : report.lines) printLine(QStringLiteral("[Migration] ") + line);
+    if (report.failure) printLine(QStringLiteral("[Migration] Could not remove ") + report.failure->description());
+}
+
+// --- Reset ---
 
 void AppModel::resetEverything() {
     if (isDataTransferInProgress_) {
@@ -74,91 +594,86 @@ void AppModel::resetEverything() {
         return;
     }
     stopCaptureForModeChange();
+    mainResults_->setUnlocked(false);
+    sidebarResults_->setUnlocked(false);
     for (ResultsController* results : {mainResults_.get(), sidebarResults_.get()}) {
-        results->setUnlocked(false);
-        results->releaseTransientResults(QueryReset::clear);
         results->setStore(nullptr, clipboardStoreGeneration_);
+        results->releaseTransientResults(QueryReset::keep);
+        results->refreshAppSuggestions();
     }
-    setPasswordPromptPresented(false);
-    setMigrating(false);
-    setMigrationFinished(false);
-    setMigrationTotal(0);
+    setErrorMessage(std::nullopt);
+    setDataTransferInProgress(false);
+    setDataTransferTitle(QString());
+    setDataTransferDetail(QString());
+    setDataTransferProgress(0);
+    setDataTransferMessage(std::nullopt);
+    setDataTransferMessageIsError(false);
+
+    // A run or preparation still going is stale from here on.
+    migrationGeneration_->fetch_add(1);
+    isMigrationRunUnfinished_ = false;
+    isPreparingMigration_ = false;
+    migrationHasFreshDestination_ = false;
+    clearMigrationFields(*this);
     setPendingMigrationSourceStore(nullptr);
-    closeStoreBeforeErasing();
-    // A store reference still held by work in flight closes later and may
-    // put its log back mid-erase; wait (bounded) for that work and erase again.
-    for (int attempt = 0; attempt < 2 && !eraseStorageFolders(); ++attempt) {
-        storeWorkRunners_->waitForDone();
-        mainResults_->waitForStoreWork();
-        sidebarResults_->waitForStoreWork();
-        QThreadPool::globalInstance()->waitForDone(2000);
+    // The stores close (off the GUI thread) before their folders are erased.
+    setStore(nullptr);
+
+    const std::uint64_t generation = migrationGeneration_->load();
+    auto failures = std::make_shared<QStringList>();
+    for (const SecurityMode mode : {SecurityMode::plain, SecurityMode::encrypted}) {
+        discardModeFolder(mode, [this, generation, failures](std::optional<FolderRemovalFailure> failure) {
+            if (!failure) return;
+            failures->append(failure->description());
+            if (generation != migrationGeneration_->load()) return;
+            setErrorMessage(localized(QStringLiteral("Some data could not be erased: ")) + failures->join(u"; "));
+        });
     }
+
     dependencies_.encryptionManager->clearVault();
     dependencies_.securityModeManager->clear();
     securityMode_ = SecurityMode::plain;
-    dependencies_.encryptionManager->setMode(SecurityMode::plain);
+    dependencies_.encryptionManager->configureForCurrentMode();
     dbPath_.reset();
     blobsPath_.reset();
-    resetPreferencesToDefaults();
+    UserDefaults::standard().clear();
+    resetRuntimeSettingsAfterDefaultsClear();
+    setUnlocked(false);
     setNeedsSetup(false);
     setNeedsReauthentication(false);
-    setUnlocked(false);
     setShowModePicker(true);
 }
 
-bool AppModel::eraseStorageFolders() {
-    bool erased = true;
-    for (const SecurityMode mode : {SecurityMode::plain, SecurityMode::encrypted}) {
-        try {
-            QDir folder(baseDirectory(mode));
-            erased = folder.removeRecursively() && erased;
-        } catch (const std::exception&) {
-            // No storage root: nothing stored to erase.
-        }
-    }
-    return erased;
-}
-
-void AppModel::closeStoreBeforeErasing() {
-    std::shared_ptr<ClipStoring> closing = store_;
-    setStore(nullptr);
-    if (!closing) return;
-    // Closing checkpoints the log on a worker, never on the main thread; the
-    // erase waits for it so that no late write puts a file back in a folder
-    // just deleted.
-    std::promise<void> closed;
-    std::future<void> done = closed.get_future();
-    QThreadPool::globalInstance()->start([store = std::move(closing), &closed]() mutable {
-        store.reset();
-        closed.set_value();
-    });
-    done.wait();
-}
-
-void AppModel::resetPreferencesToDefaults() {
-    UserDefaults& defaults = UserDefaults::standard();
-    defaults.clear();
-    // The setters announce each change and apply its effects; the values they
-    // store are then dropped again, so the file holds no choice of the user.
+void AppModel::resetRuntimeSettingsAfterDefaultsClear() {
     setThemeMode(ThemeMode::system);
     setSearchExperienceMode(SearchExperienceMode::rich);
+    setAppLanguage(AppLanguage::system);  // hands it to the language manager too
     setCopySoundEnabled(true);
     setCopySoundName(availableCopySounds().value(0, QStringLiteral("Pop")));
+    updateHistoryRetentionPolicy(HistoryRetentionPolicy::unlimited);
     setSensitiveHandling(SensitiveContentHandling::record);
     setSensitiveMarkerHandling(SensitiveClipboardMarkerHandling::keep);
     setSensitiveRevealRequiresAuth(false);
-    setSensitiveRevealUnlocked(true);
     setAppCapturePolicies({});
-    assign(historyRetentionPolicy_, HistoryRetentionPolicy::unlimited, &AppModel::historyRetentionPolicyChanged);
-    setAppLanguage(AppLanguage::system);
     setAutoCheckUpdatesEnabled(true);
-    setShowMenuBarIcon(true);
-    setHideDockIcon(false);
-    setCapturePaused(false);
     setIdleTimeoutEnabled(true);
     setIdleTimeoutMinutes(5);
     setSidebarAutoHide(true);
-    defaults.clear();
+    setShowMenuBarIcon(true);
+    setHideDockIcon(false);
+    setCapturePaused(false);
+    UserDefaults::standard().setBool(onboardingCompletedKey, false);
+    if (const auto& loginItems = dependencies_.loginItemManager) {
+        try {
+            loginItems->setEnabled(false);
+        } catch (const std::exception&) {
+            // Left as it was; the status read next says so.
+        }
+        refreshLoginItemStatus();
+    }
+    dependencies_.hotkeyManager->updateShortcut(SidebarShortcut::defaultShortcut());
+    SidebarManager::shared().setPreferredLayout(520, SidebarPlacementEdge::right, 0);
+    SidebarManager::shared().handleAutoHideModeChanged();
 }
 
 }  // namespace kavra

@@ -17,6 +17,7 @@
 #include "Views/Components/PreviewDetailView.h"
 #include "Views/Components/HistoryContentArea.h"
 #include "Views/Components/HistoryKeyFilter.h"
+#include "Views/MigrationHoldView.h"
 #include "Views/ScreenStandIns.h"
 #include "Views/Theming.h"
 
@@ -99,7 +100,7 @@ ContentView::ContentView(AppModel& model, ResultsController& mainResults, std::s
                                   .onReset = actions_.resetEverything},
                                  activeTheme(), screens_);
     unlockPage_ = unlockView_;
-    migrationHoldPage_ = makeMigrationHoldStandIn(screens_);
+    migrationHoldPage_ = new MigrationHoldView(screens_);
     mainContentPage_ = buildMainContent();
     noticePage_ = buildPasswordPromptNotice();
     for (QWidget* page :

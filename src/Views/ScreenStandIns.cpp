@@ -40,10 +40,4 @@ QWidget* makeOnboardingStandIn(std::function<void()> onComplete, QWidget* parent
     return page;
 }
 
-QWidget* makeMigrationHoldStandIn(QWidget* parent) {
-    auto* page = new QWidget(parent);
-    page->setObjectName(QStringLiteral("MigrationHoldView"));
-    return page;
-}
-
 }  // namespace kavra

@@ -9,7 +9,9 @@
 
 #include <QByteArrayView>
 
+#include <chrono>
 #include <exception>
+#include <thread>
 
 namespace kavra {
 namespace {
@@ -282,13 +284,21 @@ QList<MigratableRichType> ClipStore::loadMigrationRichTypes(qint64 contentId, SQ
 
 void ClipStore::checkpointDurably() {
     onQueue([this] {
-        int logFrames = 0;
-        int copiedFrames = 0;
-        const int result =
-            sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copiedFrames);
-        if (result != SQLITE_OK)
-            throw makeSQLiteError(ClipStoreErrorCode::execute, result, QStringLiteral("checkpointDurably"),
-                                  "PRAGMA wal_checkpoint(TRUNCATE);");
+        // The background checkpoint connection may hold the log for a while
+        // on a busy machine; the switch's commit waits for it rather than fail.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (;;) {
+            int logFrames = 0;
+            int copiedFrames = 0;
+            const int result =
+                sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copiedFrames);
+            if (result == SQLITE_OK) return;
+            const bool busy = (result & 0xff) == SQLITE_BUSY || (result & 0xff) == SQLITE_LOCKED;
+            if (!busy || std::chrono::steady_clock::now() > deadline)
+                throw makeSQLiteError(ClipStoreErrorCode::execute, result, QStringLiteral("checkpointDurably"),
+                                      "PRAGMA wal_checkpoint(TRUNCATE);");
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
     });
 }
 
