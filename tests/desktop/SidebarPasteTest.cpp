@@ -2,16 +2,11 @@
 // entry hosts it: the hot key, keys typed into the search through the
 // keyboard grab, Return, the hand-back to the target and the synthesized
 // Ctrl+V arriving in the target's text field.
-#include "DesktopTestSupport.h"
+#include "HostedModel.h"
 
-#include "Models/SecurityMode.h"
 #include "Platform/KeyCodes.h"
-#include "Platform/Linux/DesktopEntry.h"
-#include "Platform/Linux/X11Workspace.h"
 #include "Services/Hotkeys/SidebarHotkeyManager.h"
 #include "Services/Hotkeys/SidebarManager.h"
-#include "ViewModels/AppModel.h"
-#include "ViewModels/AppModelDependencies.h"
 #include "Views/SidebarSetup.h"
 
 #include <gtest/gtest.h>
@@ -28,32 +23,17 @@ namespace {
 using namespace std::chrono_literals;
 using test::activeWindow;
 using test::ChildProcess;
+using test::offMainThread;
 using test::xdotool;
-
-template <typename F>
-auto offMainThread(F work) {
-    std::optional<std::invoke_result_t<F&>> result;
-    std::thread worker([&] { result.emplace(work()); });
-    worker.join();
-    return std::move(*result);
-}
 
 class SidebarPasteDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const QString scratch = test::desktop().scratchPath();
-        qputenv("KAVRA_DEFAULTS_FILE", QFile::encodeName(scratch + QStringLiteral("/preferences.json")));
         // A history and files of this test's own.
         const QString name = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        AppModel::setAppSupportOverride(scratch + QStringLiteral("/support-") + name);
-        SecurityModeManager::set(SecurityMode::plain);
-        AppModelOptions options;
-        options.arguments = QStringList{QStringLiteral("kavra")};
-        options.pasteboard = liveDesktopPasteboard();
-        model = std::make_unique<AppModel>(std::move(options));
-        ASSERT_NE(model->store(), nullptr);
-        workspace = std::make_shared<X11Workspace>(
-            std::make_shared<DesktopEntryIndex>(QStringList{test::desktop().dataHome()}), nullptr);
+        model = test::makeHostedModel(QStringLiteral("support-") + name, test::HostedClipboard::live);
+        ASSERT_NE(model, nullptr);
+        workspace = test::makeHostedWorkspace();
 
         // Known clips, the last one newest (the first row).
         qint64 time = 1'700'000'000'000;
@@ -66,15 +46,10 @@ protected:
             });
         }
 
-        fieldFile = scratch + QStringLiteral("/field-") + name;
-        keyLog = scratch + QStringLiteral("/keys-") + name;
-        ASSERT_TRUE(target.start(test::helperPath("kavra_textfieldwindow"), {fieldFile, keyLog},
-                                 ChildProcess::Output::captured));
-        const auto ready = target.readLine(10000ms);
-        ASSERT_TRUE(ready && ready->startsWith("ready "));
-        targetWindow = QString::fromLatin1(ready->mid(6).trimmed());
-        ASSERT_EQ(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), targetWindow}), 0);
-        ASSERT_TRUE(test::waitUntil([&] { return activeWindow() == targetWindow; }));
+        ASSERT_TRUE(target.open(name));
+        targetWindow = target.window;
+        fieldFile = target.fieldFile;
+        keyLog = target.keyLog;
         setUpSidebar(*model, workspace);
     }
 
@@ -110,7 +85,7 @@ protected:
     std::unique_ptr<AppModel> model;
     std::shared_ptr<X11Workspace> workspace;
     QHash<QString, qint64> ids;
-    ChildProcess target;
+    test::TargetField target;
     QString targetWindow;
     QString fieldFile;
     QString keyLog;
