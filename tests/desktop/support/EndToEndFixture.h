@@ -75,8 +75,9 @@ protected:
         const auto end = std::chrono::steady_clock::now() + duration;
         for (int turn = 0; turn % 2 == 1 || std::chrono::steady_clock::now() < end; ++turn) {
             const QImage before = grab();
-            const auto sent = std::chrono::steady_clock::now();
             xdotool({QStringLiteral("key"), turn % 2 == 0 ? QStringLiteral("x") : QStringLiteral("BackSpace")});
+            // From the key sent (xdotool's own start-up is not the window's time).
+            const auto sent = std::chrono::steady_clock::now();
             const bool shown = waitUntil([&] { return grab() != before; }, std::chrono::milliseconds(2000));
             slowest = std::max(slowest, shown ? std::chrono::duration_cast<std::chrono::milliseconds>(
                                                     std::chrono::steady_clock::now() - sent)
