@@ -3,9 +3,12 @@
 // plain store in a scratch folder. N distinct texts are copied with xclip, a
 // new process per copy, at gaps of 10, 20, 50 and 100 ms; prints what share
 // was recorded (the lowest of the runs), latencies, duplicates, order errors
-// and the main thread's time for an 8 MiB text under masking.
+// and the main thread's time for an 8 MiB text under masking. With --app the
+// copies go to the real application instead, its history read from the file.
 #include "BenchHistoryFolder.h"
 #include "ChildProcess.h"
+#include "KavraAppRun.h"
+#include "StoredHistory.h"
 #include "XServerHarness.h"
 
 #include "Platform/ImageTranscoder.h"
@@ -36,11 +39,19 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <thread>
 #include <vector>
 
 using namespace kavra;
 using namespace kavra::bench;
+
+namespace kavra::test {
+namespace {
+XServerHarness* currentHarness = nullptr;
+}
+XServerHarness& desktop() { return *currentHarness; }
+}  // namespace kavra::test
 
 namespace {
 
@@ -48,10 +59,13 @@ struct Options {
     int copies = 200;
     int runs = 3;
     QList<int> gaps{10, 20, 50, 100};
+    // Into the real application (an automated run), its history read from
+    // the file, instead of the pipeline in this process.
+    bool app = false;
 };
 
 [[noreturn]] void usage() {
-    std::fprintf(stderr, "usage: kavra_capture_bench [--copies N] [--runs R] [--gaps 10,20,50,100]\n");
+    std::fprintf(stderr, "usage: kavra_capture_bench [--copies N] [--runs R] [--gaps 10,20,50,100] [--app]\n");
     std::exit(2);
 }
 
@@ -59,6 +73,10 @@ Options parseOptions(const QStringList& args) {
     Options options;
     for (qsizetype i = 1; i < args.size(); ++i) {
         bool ok = i + 1 < args.size();
+        if (args[i] == QLatin1String("--app")) {
+            options.app = true;
+            continue;
+        }
         if (ok && args[i] == QLatin1String("--copies"))
             options.copies = args[++i].toInt(&ok);
         else if (ok && args[i] == QLatin1String("--runs"))
@@ -81,14 +99,35 @@ void pumpFor(std::chrono::milliseconds duration) {
     }
 }
 
-// The copy rows of the batch's texts, oldest first.
-QList<ClipListItem> batchRows(AppModel& model, const QString& prefix, int limit) {
-    const AllowStoreCallOnThisThread bench;
-    QList<ClipListItem> rows;
-    for (const ClipListItem& row :
-         model.store()->fetchRecentEvents(limit, 0, ClipSortMode::lastCopy, ClipFilterMode::all))
-        if (row.displayTitle.startsWith(prefix)) rows.prepend(row);
-    return rows;
+// A recorded copy of the batch: its text and when it was recorded.
+struct BatchRow {
+    QString text;
+    qint64 eventTime = 0;  // ms since 1970
+};
+// The recorded copies whose text starts with the prefix, oldest first (at
+// most `limit` of the newest looked at).
+using BatchRows = std::function<QList<BatchRow>(const QString& prefix, int limit)>;
+
+BatchRows modelRows(AppModel& model) {
+    return [&model](const QString& prefix, int limit) {
+        const AllowStoreCallOnThisThread bench;
+        QList<BatchRow> rows;
+        for (const ClipListItem& row :
+             model.store()->fetchRecentEvents(limit, 0, ClipSortMode::lastCopy, ClipFilterMode::all))
+            if (row.displayTitle.startsWith(prefix)) rows.prepend({row.displayTitle, row.eventTime});
+        return rows;
+    };
+}
+
+BatchRows fileRows(const kavra::test::StoredHistory& history) {
+    return [&history](const QString& prefix, int) {
+        QList<BatchRow> rows;
+        const QByteArray start = prefix.toUtf8();
+        for (const kavra::test::StoredEvent& event : history.events().value_or(QList<kavra::test::StoredEvent>()))
+            if (event.type == 0 && event.text.startsWith(start))
+                rows.append({QString::fromUtf8(event.text), event.time});
+        return rows;
+    };
 }
 
 struct RunResult {
@@ -106,7 +145,7 @@ bool readsItsInput(pid_t pid) {
     return fields.size() > 1 && fields[0] == "0" && fields[1] == "0x0";
 }
 
-RunResult runBatch(AppModel& model, const QString& prefix, int copies, int gapMs) {
+RunResult runBatch(const BatchRows& batchRows, const QString& prefix, int copies, int gapMs) {
     // Each copy is its own xclip process, started ahead of its turn with its
     // input left open: xclip connects to the display, then reads its input
     // and takes the clipboard at once when the input ends. Started at its
@@ -139,15 +178,15 @@ RunResult runBatch(AppModel& model, const QString& prefix, int copies, int gapMs
     qsizetype seen = -1;
     for (int quiet = 0; quiet < 4;) {
         pumpFor(std::chrono::milliseconds(250));
-        const qsizetype now = batchRows(model, prefix, copies * 3).size();
+        const qsizetype now = batchRows(prefix, copies * 3).size();
         quiet = now == seen ? quiet + 1 : 0;
         seen = now;
     }
     RunResult result;
     QHash<int, int> counts;
     int lastIndex = -1;
-    for (const ClipListItem& row : batchRows(model, prefix, copies * 3)) {
-        const int index = row.displayTitle.mid(prefix.size()).toInt();
+    for (const BatchRow& row : batchRows(prefix, copies * 3)) {
+        const int index = row.text.mid(prefix.size()).toInt();
         if (++counts[index] > 1) ++result.duplicates;
         if (index < lastIndex) ++result.orderErrors;
         lastIndex = index;
@@ -163,6 +202,8 @@ double percentile(std::vector<double> values, double p) {
     std::sort(values.begin(), values.end());
     return values[std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5))];
 }
+
+void measureCaptures(const Options& options, const BatchRows& batchRows);
 
 int run(const Options& options) {
     QTemporaryDir scratch(QDir::temp().filePath(QStringLiteral("kavra-capture-XXXXXX")));
@@ -211,28 +252,7 @@ int run(const Options& options) {
     check(model->monitor() != nullptr, "the monitor runs");
     pumpFor(std::chrono::milliseconds(300));
 
-    std::vector<double> latencies100;
-    std::vector<double> allLatencies;
-    int duplicates = 0;
-    int orderErrors = 0;
-    for (const int gap : options.gaps) {
-        double lowest = 1;
-        for (int r = 0; r < options.runs; ++r) {
-            const QString prefix = QStringLiteral("kavra-capture-%1-%2-").arg(gap).arg(r);
-            const RunResult result = runBatch(*model, prefix, options.copies, gap);
-            lowest = std::min(lowest, result.ratio);
-            duplicates += result.duplicates;
-            orderErrors += result.orderErrors;
-            allLatencies.insert(allLatencies.end(), result.latencies.begin(), result.latencies.end());
-            if (gap == 100) latencies100.insert(latencies100.end(), result.latencies.begin(), result.latencies.end());
-        }
-        figure(QStringLiteral("capture_ratio.%1").arg(gap), lowest, "");
-    }
-    const std::vector<double>& latencies = latencies100.empty() ? allLatencies : latencies100;
-    figure(QStringLiteral("capture_latency_p50"), percentile(latencies, 0.5), "ms");
-    figure(QStringLiteral("capture_latency_p95"), percentile(latencies, 0.95), "ms");
-    figure(QStringLiteral("capture_duplicates"), duplicates, "");
-    figure(QStringLiteral("capture_order_errors"), orderErrors, "");
+    measureCaptures(options, modelRows(*model));
 
     // The main thread's share of one capture of an 8 MiB text under masking.
     model->setSensitiveHandling(SensitiveContentHandling::mask);
@@ -256,6 +276,42 @@ int run(const Options& options) {
     return 0;
 }
 
+// The same batches into the real application.
+int runApp(const Options& options) {
+    kavra::test::KavraAppRun app({.name = QStringLiteral("capture-bench")});
+    QString error;
+    check(app.start(kavra::test::KavraAppRun::Wait::forCapture, &error), qPrintable(error));
+    const kavra::test::StoredHistory history(app.databasePath());
+    measureCaptures(options, fileRows(history));
+    check(app.quit() == 0, "the application quits");
+    return 0;
+}
+
+void measureCaptures(const Options& options, const BatchRows& batchRows) {
+    std::vector<double> latencies100;
+    std::vector<double> allLatencies;
+    int duplicates = 0;
+    int orderErrors = 0;
+    for (const int gap : options.gaps) {
+        double lowest = 1;
+        for (int r = 0; r < options.runs; ++r) {
+            const QString prefix = QStringLiteral("kavra-capture-%1-%2-").arg(gap).arg(r);
+            const RunResult result = runBatch(batchRows, prefix, options.copies, gap);
+            lowest = std::min(lowest, result.ratio);
+            duplicates += result.duplicates;
+            orderErrors += result.orderErrors;
+            allLatencies.insert(allLatencies.end(), result.latencies.begin(), result.latencies.end());
+            if (gap == 100) latencies100.insert(latencies100.end(), result.latencies.begin(), result.latencies.end());
+        }
+        figure(QStringLiteral("capture_ratio.%1").arg(gap), lowest, "");
+    }
+    const std::vector<double>& latencies = latencies100.empty() ? allLatencies : latencies100;
+    figure(QStringLiteral("capture_latency_p50"), percentile(latencies, 0.5), "ms");
+    figure(QStringLiteral("capture_latency_p95"), percentile(latencies, 0.95), "ms");
+    figure(QStringLiteral("capture_duplicates"), duplicates, "");
+    figure(QStringLiteral("capture_order_errors"), orderErrors, "");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -265,10 +321,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "error: %s\n", qPrintable(error));
         return 1;
     }
+    kavra::test::currentHarness = harness.get();
     QGuiApplication app(argc, argv);
     const Options options = parseOptions(app.arguments());
     try {
-        return run(options);
+        return options.app ? runApp(options) : run(options);
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "error: %s\n", failure.what());
     }

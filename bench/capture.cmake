@@ -3,4 +3,6 @@
 if(TARGET kavra_desktop_test_support)
   add_executable(kavra_capture_bench ${CMAKE_CURRENT_LIST_DIR}/CaptureBench.cpp)
   target_link_libraries(kavra_capture_bench PRIVATE kavra_bench_history kavra_app kavra_desktop_test_support)
+  # --app copies into the real application.
+  add_dependencies(kavra_capture_bench kavra)
 endif()

@@ -27,9 +27,10 @@ target_link_libraries(kavra_desktop_main PUBLIC kavra_desktop_test_support Qt6::
 kavra_collect_sources(KAVRA_DESKTOP_SUPPORT BASE ${CMAKE_CURRENT_SOURCE_DIR} FOLDERS desktop/support)
 add_library(kavra_desktop_test_support STATIC ${KAVRA_DESKTOP_SUPPORT})
 target_include_directories(kavra_desktop_test_support PUBLIC ${KAVRA_DESKTOP_DIR}/support)
-target_link_libraries(kavra_desktop_test_support PUBLIC Qt6::Gui PkgConfig::XCB GTest::gtest)
+target_link_libraries(kavra_desktop_test_support PUBLIC Qt6::Gui PkgConfig::XCB GTest::gtest SQLite::SQLite3)
 target_compile_definitions(kavra_desktop_test_support PUBLIC
-  KAVRA_DESKTOP_HELPERS_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+  KAVRA_DESKTOP_HELPERS_DIR="${CMAKE_CURRENT_BINARY_DIR}"
+  KAVRA_APP_PATH="$<TARGET_FILE:kavra>")
 
 # One executable per test file; each test runs in a process of its own.
 kavra_collect_sources(KAVRA_DESKTOP_TESTS BASE ${CMAKE_CURRENT_SOURCE_DIR} FOLDERS desktop)
@@ -41,8 +42,6 @@ foreach(source IN LISTS KAVRA_DESKTOP_TESTS)
   target_include_directories(${_target} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${_target} PRIVATE kavra_platform_x11 kavra_desktop_main kavra_desktop_test_support GTest::gtest)
   add_dependencies(${_target} ${KAVRA_DESKTOP_HELPERS} kavra)
-  # The application itself, for the tests that launch it.
-  target_compile_definitions(${_target} PRIVATE KAVRA_APP_PATH="$<TARGET_FILE:kavra>")
   set(_environment "")
   # The sidebar's tests host the model and the sidebar's windows.
   # The drag tests host the main window's history list.
@@ -68,6 +67,22 @@ foreach(source IN LISTS KAVRA_DESKTOP_TESTS)
   # The scanner's test compares the workspace with the application scanner.
   if(_name STREQUAL "AppSuggestionTest")
     target_link_libraries(${_target} PRIVATE kavra_app)
+  endif()
+  # The end-to-end suites share one start of the application across a
+  # suite's cases: one process per suite.
+  if(_name MATCHES "^EndToEnd")
+    target_compile_definitions(${_target} PRIVATE KAVRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    set(_include "${CMAKE_CURRENT_BINARY_DIR}/${_target}_suites_include.cmake")
+    file(GENERATE OUTPUT "${_include}" CONTENT
+"include(\"${PROJECT_SOURCE_DIR}/cmake/KavraSuiteTests.cmake\")
+kavra_register_suite_tests(
+  EXECUTABLE \"$<TARGET_FILE:${_target}>\"
+  WORKING_DIRECTORY \"${CMAKE_CURRENT_BINARY_DIR}\"
+  CACHE_FILE \"${CMAKE_CURRENT_BINARY_DIR}/${_target}_suites.txt\"
+  LABELS desktop)
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_include}")
+    continue()
   endif()
   gtest_discover_tests(${_target}
     DISCOVERY_MODE PRE_TEST

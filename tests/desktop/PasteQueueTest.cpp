@@ -1,11 +1,9 @@
 // The paste queue against a real X server: the model on the X11 clipboard
 // with its monitor collecting another client's copies, and the main window's
 // panel handing them back one at a time.
-#include "DesktopTestSupport.h"
+#include "HostedModel.h"
 
-#include "Models/SecurityMode.h"
 #include "Services/Storage/ClipStoring.h"
-#include "ViewModels/AppModel.h"
 #include "Views/Components/PasteQueueView.h"
 
 #include <gtest/gtest.h>
@@ -24,15 +22,8 @@ using namespace std::chrono_literals;
 class PasteQueueDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const QString scratch = test::desktop().scratchPath();
-        qputenv("KAVRA_DEFAULTS_FILE", QFile::encodeName(scratch + QStringLiteral("/preferences.json")));
-        AppModel::setAppSupportOverride(scratch + QStringLiteral("/support"));
-        SecurityModeManager::set(SecurityMode::plain);
-        AppModelOptions options;
-        options.arguments = QStringList{QStringLiteral("kavra")};
-        options.pasteboard = liveDesktopPasteboard();
-        model = std::make_unique<AppModel>(std::move(options));
-        ASSERT_NE(model->store(), nullptr);
+        model = test::makeHostedModel(QStringLiteral("support"), test::HostedClipboard::live);
+        ASSERT_NE(model, nullptr);
         ASSERT_TRUE(test::waitUntil([&] { return model->monitor() != nullptr; }));
     }
 

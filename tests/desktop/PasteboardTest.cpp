@@ -40,11 +40,9 @@ protected:
         return std::nullopt;
     }
 
-    // Starts the owner program with these targets; it holds the clipboard when this returns.
     ChildProcess startOwner(const QStringList& arguments) {
-        ChildProcess owner;
-        EXPECT_TRUE(owner.start(test::helperPath("kavra_clipboard_owner"), arguments, ChildProcess::Output::captured));
-        EXPECT_EQ(owner.readLine(5000ms), QByteArray("owned"));
+        ChildProcess owner = test::startClipboardOwner(arguments);
+        EXPECT_TRUE(owner.isRunning());
         return owner;
     }
 

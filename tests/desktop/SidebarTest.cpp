@@ -1,16 +1,12 @@
 // The sidebar hosted as the entry hosts it, against a real X server: the
 // global hot key, the panel's placement, key capture with replay into the
 // active window, the secure path and a stalled main thread.
-#include "DesktopTestSupport.h"
+#include "HostedModel.h"
 
-#include "Models/SecurityMode.h"
 #include "Platform/KeyCodes.h"
-#include "Platform/Linux/DesktopEntry.h"
 #include "Platform/Linux/X11Keyboard.h"
-#include "Platform/Linux/X11Workspace.h"
 #include "Services/Hotkeys/SidebarHotkeyManager.h"
 #include "Services/Hotkeys/SidebarManager.h"
-#include "ViewModels/AppModel.h"
 #include "Views/SidebarSetup.h"
 
 #include <gtest/gtest.h>
@@ -50,26 +46,13 @@ const SidebarShortcut ctrlAltB{.keyCode = 11, .modifiersRawValue = keys::command
 class SidebarDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const QString scratch = test::desktop().scratchPath();
-        qputenv("KAVRA_DEFAULTS_FILE", QFile::encodeName(scratch + QStringLiteral("/preferences.json")));
-        AppModel::setAppSupportOverride(scratch + QStringLiteral("/support"));
-        SecurityModeManager::set(SecurityMode::plain);
-        AppModelOptions options;
-        options.arguments = QStringList{QStringLiteral("kavra")};
-        model = std::make_unique<AppModel>(std::move(options));
-        ASSERT_NE(model->store(), nullptr);
-        workspace = std::make_shared<X11Workspace>(
-            std::make_shared<DesktopEntryIndex>(QStringList{test::desktop().dataHome()}), nullptr);
-
-        fieldFile = scratch + QStringLiteral("/field.txt");
-        keyLog = scratch + QStringLiteral("/keys.log");
-        ASSERT_TRUE(target.start(test::helperPath("kavra_textfieldwindow"), {fieldFile, keyLog},
-                                 ChildProcess::Output::captured));
-        const auto ready = target.readLine(10000ms);
-        ASSERT_TRUE(ready && ready->startsWith("ready "));
-        targetWindow = QString::fromLatin1(ready->mid(6).trimmed());
-        ASSERT_EQ(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), targetWindow}), 0);
-        ASSERT_TRUE(test::waitUntil([&] { return activeWindow() == targetWindow; }));
+        model = test::makeHostedModel(QStringLiteral("support"), test::HostedClipboard::standIn);
+        ASSERT_NE(model, nullptr);
+        workspace = test::makeHostedWorkspace();
+        ASSERT_TRUE(target.open(QStringLiteral("sidebar")));
+        targetWindow = target.window;
+        fieldFile = target.fieldFile;
+        keyLog = target.keyLog;
     }
 
     void TearDown() override {
@@ -105,7 +88,7 @@ protected:
 
     std::unique_ptr<AppModel> model;
     std::shared_ptr<X11Workspace> workspace;
-    ChildProcess target;
+    test::TargetField target;
     QString targetWindow;
     QString fieldFile;
     QString keyLog;

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -51,6 +52,8 @@ int main(int argc, char** argv) {
     QLineEdit field;
     field.setWindowTitle(QStringLiteral("Kavra test text field"));
     field.resize(400, 40);
+    // Long pastes arrive whole (the default cap is 32767 characters).
+    field.setMaxLength(std::numeric_limits<int>::max());
     const QString stamps = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
     QObject::connect(&field, &QLineEdit::textChanged, [&](const QString& text) {
         const auto now = std::chrono::steady_clock::now().time_since_epoch();

@@ -97,4 +97,30 @@ inline int xdotoolServingEvents(const QStringList& arguments,
     return ended && status ? *status : -1;
 }
 
+// Starts kavra_clipboard_owner with these targets and waits until it holds the
+// clipboard (making a large offer takes seconds); a process that is not
+// running when it did not get there.
+inline ChildProcess startClipboardOwner(const QStringList& arguments) {
+    ChildProcess owner;
+    if (!owner.start(helperPath("kavra_clipboard_owner"), arguments, ChildProcess::Output::captured) ||
+        owner.readLine(std::chrono::milliseconds(30000)) != QByteArray("owned"))
+        owner.stop(std::chrono::milliseconds(0));
+    return owner;
+}
+
+// Starts a helper window program and waits for its "ready <window id>" line;
+// the window's id, empty when it did not come up.
+inline QString startHelperWindow(ChildProcess& process, const char* helper, const QStringList& arguments) {
+    if (!process.start(helperPath(helper), arguments, ChildProcess::Output::captured)) return {};
+    const auto ready = process.readLine(std::chrono::milliseconds(10000));
+    if (!ready || !ready->startsWith("ready ")) return {};
+    return QString::fromLatin1(ready->mid(6).trimmed());
+}
+
+// Activates `window` and waits until it is the active one; whether it is.
+inline bool activateWindow(const QString& window) {
+    return xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}) == 0 &&
+           waitUntil([&] { return activeWindow() == window; });
+}
+
 }  // namespace kavra::test

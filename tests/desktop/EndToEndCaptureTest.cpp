@@ -1,0 +1,237 @@
+// The real application capturing other clients' copies on a real X server:
+// texts with the application in front, images, files, rich text, the
+// concealed marker under either preference, and sources that misbehave. One
+// start of the application per suite; the history is read from its file,
+// read-only, while it runs.
+#include "EndToEndFixture.h"
+
+#include <gtest/gtest.h>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace kavra {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ChildProcess;
+using test::EndToEndFixture;
+using test::KavraAppRun;
+using test::StoredEvent;
+using test::StoredHistory;
+using test::waitUntil;
+
+const QString kNotesId = QStringLiteral("org.example.Notes");
+
+// A desktop entry and a window of a test application, "Notes".
+QString openNotesWindow(ChildProcess& window) {
+    const QString folder = test::desktop().dataHome() + QStringLiteral("/applications");
+    QDir().mkpath(folder);
+    QFile entry(folder + u'/' + kNotesId + QStringLiteral(".desktop"));
+    if (entry.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        entry.write("[Desktop Entry]\nType=Application\nExec=/bin/false\nName=Notes\nStartupWMClass=Notes\n");
+    entry.close();
+    return test::startHelperWindow(window, "kavra_testwindow",
+                                   {QStringLiteral("--class"), QStringLiteral("notes,Notes"), QStringLiteral("--title"),
+                                    QStringLiteral("Notes"), QStringLiteral("--own-pid")});
+}
+
+QByteArray png(QColor colour, QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    image.setPixelColor(0, 0, Qt::black);  // not one colour only
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Everything under `folder` holds `needle` anywhere (the database, its log, blobs).
+bool anyFileHolds(const QString& folder, const QByteArray& needle) {
+    for (const QFileInfo& info :
+         QDir(folder).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        if (info.isDir() ? anyFileHolds(info.filePath(), needle) : test::fileContents(info.filePath()).contains(needle))
+            return true;
+    }
+    return false;
+}
+
+// The suite's run with the "Notes" window in front of every case.
+class EndToEndCaptureFixture : public test::EndToEndFixture {
+protected:
+    static void startWithNotes(KavraAppRun::Options options) {
+        notes_ = std::make_unique<ChildProcess>();
+        notesWindow_ = openNotesWindow(*notes_);
+        ASSERT_FALSE(notesWindow_.isEmpty());
+        startApp(std::move(options));
+    }
+    static void TearDownTestSuite() {
+        EndToEndFixture::TearDownTestSuite();
+        notes_.reset();
+    }
+    void SetUp() override {
+        EndToEndFixture::SetUp();
+        ASSERT_TRUE(test::activateWindow(notesWindow_));
+    }
+
+    static inline std::unique_ptr<ChildProcess> notes_;
+    static inline QString notesWindow_;
+};
+
+class EndToEndCaptureTest : public EndToEndCaptureFixture {
+protected:
+    static void SetUpTestSuite() {
+        startWithNotes({.name = QStringLiteral("capture"),
+                        .preferences = {{QStringLiteral("sensitiveMarkerHandlingMode"), QStringLiteral("keep")}}});
+    }
+};
+
+TEST_F(EndToEndCaptureTest, FiftyTextsCopiedOneByOneAreRecordedInOrderWithTheApplicationInFront) {
+    QList<QByteArray> copied;
+    for (int i = 0; i < 50; ++i) {
+        copied << QByteArray("fifty copies #") + QByteArray::number(i) + " " + QByteArray(i % 7 + 1, 'x');
+        ASSERT_TRUE(test::xclipCopy(copied.last()));
+        ASSERT_TRUE(waitForCopy(copied.last())) << i;
+    }
+    QList<StoredEvent> ours;
+    for (const StoredEvent& event : history_->events().value_or(QList<StoredEvent>()))
+        if (event.type == 0 && event.text.startsWith("fifty copies #")) ours << event;
+    QList<QByteArray> texts;
+    for (const StoredEvent& event : ours) texts << event.text;
+    EXPECT_EQ(texts, copied);
+    for (const StoredEvent& event : ours) {
+        EXPECT_EQ(event.appBundle, kNotesId) << event.text.constData();
+        EXPECT_EQ(event.appName, QStringLiteral("Notes")) << event.text.constData();
+        EXPECT_FALSE(event.isSensitive);
+    }
+}
+
+TEST_F(EndToEndCaptureTest, APngIsStoredAsAnImageWithItsThumbnail) {
+    const QByteArray image = png(QColor(20, 160, 90), QSize(300, 200));
+    ASSERT_TRUE(test::xclipCopy(image, QStringLiteral("image/png")));
+    std::optional<StoredEvent> stored;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QList<StoredEvent> events = history_->events().value_or(QList<StoredEvent>());
+            if (events.isEmpty() || events.last().kind != 1 || events.last().thumbPath.isEmpty()) return false;
+            stored = events.last();
+            return true;
+        },
+        10000ms));
+    EXPECT_FALSE(stored->imagePath.isEmpty());
+    const auto blob = [&](const QString& name) {
+        return QImage::fromData(test::fileContents(QDir(app_->blobsPath()).filePath(name)));
+    };
+    const QImage original = QImage::fromData(image).convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(blob(stored->imagePath).convertToFormat(QImage::Format_RGB32), original);
+    const QImage thumbnail = blob(stored->thumbPath);
+    ASSERT_FALSE(thumbnail.isNull());
+    EXPECT_LE(thumbnail.width(), original.width());
+    EXPECT_EQ(stored->appBundle, kNotesId);
+}
+
+TEST_F(EndToEndCaptureTest, AUriListOfTwoFilesIsOneFileClipWithBothPaths) {
+    const QString folder = test::desktop().scratchPath() + QStringLiteral("/files");
+    QDir().mkpath(folder);
+    const QStringList paths{folder + QStringLiteral("/first report.txt"), folder + QStringLiteral("/second.txt")};
+    QByteArray list;
+    for (const QString& path : paths) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("contents");
+        list += QUrl::fromLocalFile(path).toEncoded() + "\r\n";
+    }
+    ASSERT_TRUE(test::xclipCopy(list, QStringLiteral("text/uri-list")));
+    std::optional<StoredEvent> stored;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QList<StoredEvent> events = history_->events().value_or(QList<StoredEvent>());
+            return !events.isEmpty() && events.last().hasFiles && (stored = events.last()).has_value();
+        },
+        10000ms));
+    for (const QString& path : paths) EXPECT_TRUE(stored->text.contains(path.toUtf8())) << stored->text.constData();
+    EXPECT_EQ(stored->kind, 0);
+}
+
+TEST_F(EndToEndCaptureTest, TextWithHtmlAndRtfKeepsBothRichTypesAndNoPlainVariant) {
+    ChildProcess owner = test::startClipboardOwner({QStringLiteral("UTF8_STRING=text:rich words"),
+                                                    QStringLiteral("text/html=text:<b>rich</b> words"),
+                                                    QStringLiteral("text/rtf=text:{\\rtf1 {\\b rich} words}")});
+    ASSERT_TRUE(owner.isRunning());
+    const std::optional<StoredEvent> stored = waitForCopy("rich words");
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->richTypes.contains(QStringLiteral("public.html")))
+        << stored->richTypes.join(u',').toStdString();
+    EXPECT_TRUE(stored->richTypes.contains(QStringLiteral("public.rtf")));
+    EXPECT_FALSE(stored->richTypes.contains(QStringLiteral("public.plain-text")));
+    EXPECT_FALSE(stored->richTypes.contains(QStringLiteral("public.utf8-plain-text")));
+    EXPECT_EQ(history_->richType(stored->contentId, QStringLiteral("public.html")), QByteArray("<b>rich</b> words"));
+    EXPECT_EQ(history_->richType(stored->contentId, QStringLiteral("public.rtf")),
+              QByteArray("{\\rtf1 {\\b rich} words}"));
+}
+
+TEST_F(EndToEndCaptureTest, UnderKeepAConcealedCopyIsStoredAndMarkedSensitive) {
+    ChildProcess owner = test::startClipboardOwner(
+        {QStringLiteral("UTF8_STRING=text:kept-secret-4411"), QStringLiteral("x-kde-passwordManagerHint=text:secret")});
+    ASSERT_TRUE(owner.isRunning());
+    const std::optional<StoredEvent> stored = waitForCopy("kept-secret-4411");
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->isSensitive);
+}
+
+TEST_F(EndToEndCaptureTest, MisbehavingSourcesNeitherFreezeTheWindowNorStopLaterCaptures) {
+    struct Case {
+        const char* name;
+        QStringList owner;
+    };
+    const QList<Case> cases{
+        {"a 200 MB offer", {QStringLiteral("UTF8_STRING=fill:209715200")}},
+        {"a source that never answers", {QStringLiteral("--silent"), QStringLiteral("UTF8_STRING=text:never")}},
+        {"a source that dies mid-transfer",
+         {QStringLiteral("--die-after-chunks"), QStringLiteral("3"), QStringLiteral("UTF8_STRING=fill:4194304")}},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildProcess owner = test::startClipboardOwner(c.owner);
+        ASSERT_TRUE(owner.isRunning());
+        EXPECT_LT(slowestKeyEcho(1500ms), 500ms);
+        const QByteArray after = "captured after a bad source " + QByteArray::number(++round);
+        ASSERT_TRUE(test::xclipCopy(after));
+        EXPECT_TRUE(waitForCopy(after));
+    }
+    EXPECT_FALSE(history_->lastCopyOf("never"));
+    for (const StoredEvent& event : history_->events().value_or(QList<StoredEvent>()))
+        EXPECT_LT(event.text.size(), 4194304);
+}
+
+// The concealed marker under "ignore": nothing of the copy reaches the history.
+class EndToEndIgnoredMarkerTest : public EndToEndCaptureFixture {
+protected:
+    static void SetUpTestSuite() {
+        startWithNotes({.name = QStringLiteral("ignore"),
+                        .preferences = {{QStringLiteral("sensitiveMarkerHandlingMode"), QStringLiteral("ignore")}}});
+    }
+};
+
+TEST_F(EndToEndIgnoredMarkerTest, AConcealedCopyIsSkippedAndNeverWrittenWhileTheNextCopyIsRecorded) {
+    {
+        ChildProcess owner = test::startClipboardOwner({QStringLiteral("UTF8_STRING=text:skipped-secret-9073"),
+                                                        QStringLiteral("x-kde-passwordManagerHint=text:secret")});
+        ASSERT_TRUE(owner.isRunning());
+        // Served once the app asked for it: the monitor has seen the change.
+        EXPECT_TRUE(owner.readLine(5000ms));
+        ASSERT_TRUE(test::xclipCopy("an ordinary copy after the secret"));
+    }
+    ASSERT_TRUE(waitForCopy("an ordinary copy after the secret"));
+    EXPECT_FALSE(history_->lastCopyOf("skipped-secret-9073"));
+    EXPECT_FALSE(anyFileHolds(app_->folder(), "skipped-secret-9073"));
+}
+
+}  // namespace
+}  // namespace kavra

@@ -1,0 +1,230 @@
+// The real application's sidebar on a real X server: Ctrl+Alt+V over a text
+// field of another client, typed search, Enter pasting the exact clip into
+// that field, Escape; and what the paste leaves on the clipboard, read back
+// with xclip under every target (text with HTML and RTF, an image, files).
+// The application's own writes are never captured again.
+#include "EndToEndFixture.h"
+
+#include <gtest/gtest.h>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QUrl>
+
+namespace kavra {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ChildProcess;
+using test::KavraAppRun;
+using test::StoredEvent;
+using test::waitUntil;
+using test::xdotool;
+
+const QString kTitle = QStringLiteral("Kavra Clipboard Manager");
+
+bool sidebarShown() { return test::viewableWindow(kTitle, test::WindowRole::tool).has_value(); }
+
+QImage decoded(const std::optional<QByteArray>& bytes, const char* format) {
+    return bytes ? QImage::fromData(*bytes, format).convertToFormat(QImage::Format_RGB32) : QImage();
+}
+
+class EndToEndHotKeyTest : public test::EndToEndFixture {
+protected:
+    static void SetUpTestSuite() {
+        startApp({.name = QStringLiteral("hotkey")});
+        target_ = std::make_unique<ChildProcess>();
+        fieldFile_ = test::desktop().scratchPath() + QStringLiteral("/field.txt");
+        targetWindow_ = test::startHelperWindow(*target_, "kavra_textfieldwindow", {fieldFile_});
+        ASSERT_FALSE(targetWindow_.isEmpty());
+    }
+    static void TearDownTestSuite() {
+        EndToEndFixture::TearDownTestSuite();
+        target_.reset();
+    }
+    void SetUp() override {
+        EndToEndFixture::SetUp();
+        ASSERT_FALSE(sidebarShown());
+        ASSERT_TRUE(test::activateWindow(targetWindow_));
+        // An empty field: select all, delete.
+        ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")}), 0);
+        ASSERT_TRUE(waitUntil([] { return test::fileContents(fieldFile_).isEmpty(); }));
+    }
+
+    // Ctrl+Alt+V; true once the sidebar is shown and holds the keyboard
+    // (keys typed before would reach the target).
+    bool showSidebar() {
+        test::KeyboardGrabWatch grab(targetWindow_.toUInt());
+        if (xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+v")}) != 0) return false;
+        return waitUntil([&] { return sidebarShown() && grab.grabbedAway(); }, 10000ms);
+    }
+    // Types `query` into the shown sidebar and waits until its list settled
+    // on something other than what it showed before.
+    bool search(const QString& query) {
+        const auto panel = test::viewableWindow(kTitle, test::WindowRole::tool);
+        if (!panel) return false;
+        const QImage before = settledScreen(panel->frame);
+        if (xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), query}) != 0)
+            return false;
+        return waitUntil([&] { return settledScreen(panel->frame) != before; }, 10000ms);
+    }
+    // Return in the sidebar; true once the field holds `expected` and the
+    // target is in front with the sidebar gone.
+    bool pasteAndExpect(const QByteArray& expected) {
+        if (xdotool({QStringLiteral("key"), QStringLiteral("Return")}) != 0) return false;
+        return waitUntil([&] { return test::fileContents(fieldFile_) == expected; }, 10000ms) &&
+               waitUntil([] { return !sidebarShown(); }) && test::activeWindow() == targetWindow_;
+    }
+    static qsizetype copyEventsOf(qint64 contentId) {
+        qsizetype count = 0;
+        for (const StoredEvent& event : history_->events().value_or(QList<StoredEvent>()))
+            count += event.contentId == contentId && event.type == 0;
+        return count;
+    }
+    // Our own write is never captured: once a later copy by another client is
+    // recorded, the clip has exactly the paste's one copy event more.
+    void expectOwnWriteNotCaptured(qint64 contentId, qsizetype copiesBefore) {
+        static int round = 0;
+        const QByteArray later = "a later copy by another client " + QByteArray::number(++round);
+        ASSERT_TRUE(copyAndWait(later));
+        EXPECT_EQ(copyEventsOf(contentId), copiesBefore + 1);
+    }
+
+    static inline std::unique_ptr<ChildProcess> target_;
+    static inline QString targetWindow_;
+    static inline QString fieldFile_;
+};
+
+TEST_F(EndToEndHotKeyTest, TypingNarrowsAndEnterPastesTheExactNonAsciiTextWithoutCapturingItAgain) {
+    const QByteArray wanted = QStringLiteral("Grüße aus Köln — 東京 ✓ naïve needlealpha").toUtf8();
+    const auto stored = copyAndWait(wanted);
+    ASSERT_TRUE(stored);
+    ASSERT_TRUE(copyAndWait("a newer clip that is not wanted"));
+    const qsizetype copies = copyEventsOf(stored->contentId);
+
+    ASSERT_TRUE(showSidebar());
+    EXPECT_EQ(test::activeWindow(), targetWindow_);
+    ASSERT_TRUE(search(QStringLiteral("needlealpha")));
+    EXPECT_TRUE(test::fileContents(fieldFile_).isEmpty());  // the typing went to the sidebar
+    EXPECT_TRUE(pasteAndExpect(wanted)) << test::fileContents(fieldFile_).left(200).constData();
+    expectOwnWriteNotCaptured(stored->contentId, copies);
+}
+
+TEST_F(EndToEndHotKeyTest, EnterPastesA100KilobyteTextWhole) {
+    QByteArray big = "hundredkbblock ";
+    for (int i = 0; big.size() < 100 * 1024; ++i) big += QByteArray::number(i) + ' ';
+    ASSERT_TRUE(copyAndWait(big));
+    ASSERT_TRUE(showSidebar());
+    ASSERT_TRUE(search(QStringLiteral("hundredkbblock")));
+    EXPECT_TRUE(pasteAndExpect(big)) << test::fileContents(fieldFile_).size();
+}
+
+TEST_F(EndToEndHotKeyTest, EscapeHidesTheSidebarAndTheTargetKeepsTheFocus) {
+    ASSERT_TRUE(copyAndWait("escape leaves me"));
+    ASSERT_TRUE(showSidebar());
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}), 0);
+    EXPECT_TRUE(waitUntil([] { return !sidebarShown(); }));
+    EXPECT_EQ(test::activeWindow(), targetWindow_);
+    ASSERT_EQ(xdotool({QStringLiteral("type"), QStringLiteral("typed")}), 0);
+    EXPECT_TRUE(waitUntil([] { return test::fileContents(fieldFile_) == "typed"; }));
+}
+
+TEST_F(EndToEndHotKeyTest, ACopiedBackTextWithHtmlAndRtfReadsBackByteForByteUnderEveryTarget) {
+    const QByteArray html = "<p>copy <i>back</i> richbeta</p>";
+    const QByteArray rtf = "{\\rtf1\\ansi copy {\\i back} richbeta}";
+    ChildProcess owner = test::startClipboardOwner({QStringLiteral("UTF8_STRING=text:copy back richbeta"),
+                                                    QStringLiteral("text/html=text:") + QString::fromUtf8(html),
+                                                    QStringLiteral("text/rtf=text:") + QString::fromUtf8(rtf)});
+    ASSERT_TRUE(owner.isRunning());
+    const auto stored = waitForCopy("copy back richbeta");
+    ASSERT_TRUE(stored);
+    ASSERT_TRUE(copyAndWait("another clip on the clipboard"));
+    owner.stop();
+
+    ASSERT_TRUE(showSidebar());
+    ASSERT_TRUE(search(QStringLiteral("richbeta")));
+    ASSERT_TRUE(pasteAndExpect("copy back richbeta"));
+    EXPECT_EQ(test::xclipPaste(QStringLiteral("text/html")), html);
+    EXPECT_EQ(test::xclipPaste(QStringLiteral("text/rtf")), rtf);
+    for (const char* target : {"UTF8_STRING", "text/plain;charset=utf-8", "STRING"})
+        EXPECT_EQ(test::xclipPaste(QString::fromLatin1(target)), QByteArray("copy back richbeta")) << target;
+}
+
+TEST_F(EndToEndHotKeyTest, ACopiedBackImageReadsBackAsPngWithItsPixelsAndAsTiff) {
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(QColor(200, 40, 90));
+    image.setPixelColor(3, 5, QColor(10, 220, 30));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "PNG"));
+    const qsizetype before = history_->events().value_or(QList<StoredEvent>()).size();
+    ASSERT_TRUE(test::xclipCopy(png, QStringLiteral("image/png")));
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<StoredEvent> events = history_->events().value_or(QList<StoredEvent>());
+        return events.size() > before && events.last().kind == 1;
+    }));
+
+    // The newest clip is the first row: Enter pastes it.
+    ASSERT_TRUE(showSidebar());
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Return")}), 0);
+    ASSERT_TRUE(waitUntil([] { return !sidebarShown(); }));
+    ASSERT_TRUE(waitUntil([&] { return decoded(test::xclipPaste(QStringLiteral("image/png")), "PNG") == image; }));
+    EXPECT_EQ(decoded(test::xclipPaste(QStringLiteral("image/tiff")), "TIFF"), image);
+}
+
+TEST_F(EndToEndHotKeyTest, ACopiedBackFileClipGivesItsUrisUnderBothFileTargetsAlsoWithKeptHtml) {
+    const QString folder = test::desktop().scratchPath() + QStringLiteral("/copyback files");
+    QDir().mkpath(folder);
+    const QStringList paths{folder + QStringLiteral("/gamma one.txt"), folder + QStringLiteral("/gamma two.txt")};
+    QByteArray list;
+    for (const QString& path : paths) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        list += QUrl::fromLocalFile(path).toEncoded() + "\r\n";
+    }
+    struct Case {
+        const char* name;
+        QStringList offer;
+    };
+    const QList<Case> cases{
+        {"files alone", {QStringLiteral("text/uri-list=text:") + QString::fromUtf8(list)}},
+        {"files with HTML",
+         {QStringLiteral("text/uri-list=text:") + QString::fromUtf8(list),
+          QStringLiteral("text/html=text:<a href=\"x\">gamma</a>")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = history_->events().value_or(QList<StoredEvent>()).size();
+        ChildProcess owner = test::startClipboardOwner(c.offer);
+        ASSERT_TRUE(owner.isRunning());
+        ASSERT_TRUE(waitUntil([&] {
+            const QList<StoredEvent> events = history_->events().value_or(QList<StoredEvent>());
+            return events.size() > before && events.last().hasFiles;
+        }));
+        ASSERT_TRUE(copyAndWait(QByteArray("between the file copies ") + c.name));
+        owner.stop();
+
+        ASSERT_TRUE(showSidebar());
+        ASSERT_TRUE(search(QStringLiteral("gamma")));
+        ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Return")}), 0);
+        ASSERT_TRUE(waitUntil([] { return !sidebarShown(); }));
+        std::optional<QByteArray> uris;
+        ASSERT_TRUE(waitUntil([&] {
+            uris = test::xclipPaste(QStringLiteral("text/uri-list"));
+            return uris && uris->contains("gamma%20one.txt");
+        }));
+        const std::optional<QByteArray> gnome = test::xclipPaste(QStringLiteral("x-special/gnome-copied-files"));
+        ASSERT_TRUE(gnome);
+        EXPECT_TRUE(gnome->startsWith("copy\n")) << gnome->constData();
+        for (const QString& path : paths) {
+            const QByteArray uri = QUrl::fromLocalFile(path).toEncoded();
+            EXPECT_TRUE(uris->contains(uri)) << uris->constData();
+            EXPECT_TRUE(gnome->contains(uri)) << gnome->constData();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kavra

@@ -1,0 +1,79 @@
+#pragma once
+
+// The model hosted in a desktop test process as the entry hosts it, for the
+// tests that link the application's libraries (kavra_ui): preferences and
+// storage in the desktop's scratch tree, a plain history, and the helpers
+// those tests share. Header-only: the support library links no model.
+#include "DesktopTestSupport.h"
+
+#include "Models/SecurityMode.h"
+#include "Platform/Linux/DesktopEntry.h"
+#include "Platform/Linux/X11Workspace.h"
+#include "ViewModels/AppModel.h"
+#include "ViewModels/AppModelDependencies.h"
+
+#include <QFile>
+
+#include <memory>
+#include <optional>
+#include <thread>
+#include <type_traits>
+
+namespace kavra::test {
+
+// Which clipboard the hosted model reads and writes.
+enum class HostedClipboard {
+    standIn,  // the model's default: the live X11 clipboard is left alone
+    live,     // the X server's CLIPBOARD, through the platform layer
+};
+
+// A model over a new plain history in "<scratch>/<supportFolder>", with the
+// preferences in "<scratch>/preferences.json". None when its store did not
+// open. Main thread.
+inline std::unique_ptr<AppModel> makeHostedModel(const QString& supportFolder, HostedClipboard clipboard) {
+    const QString scratch = desktop().scratchPath();
+    qputenv("KAVRA_DEFAULTS_FILE", QFile::encodeName(scratch + QStringLiteral("/preferences.json")));
+    AppModel::setAppSupportOverride(scratch + u'/' + supportFolder);
+    SecurityModeManager::set(SecurityMode::plain);
+    AppModelOptions options;
+    options.arguments = QStringList{QStringLiteral("kavra")};
+    if (clipboard == HostedClipboard::live) options.pasteboard = liveDesktopPasteboard();
+    auto model = std::make_unique<AppModel>(std::move(options));
+    if (!model->store()) return nullptr;
+    return model;
+}
+
+// The X11 workspace over this desktop's desktop entries, as the sidebar uses it.
+inline std::shared_ptr<X11Workspace> makeHostedWorkspace() {
+    return std::make_shared<X11Workspace>(std::make_shared<DesktopEntryIndex>(QStringList{desktop().dataHome()}),
+                                          nullptr);
+}
+
+// Runs `work` on a thread of its own and returns its result: the store
+// refuses calls from the GUI thread.
+template <typename F>
+auto offMainThread(F work) {
+    std::optional<std::invoke_result_t<F&>> result;
+    std::thread worker([&] { result.emplace(work()); });
+    worker.join();
+    return std::move(*result);
+}
+
+// kavra_textfieldwindow in front: the paste target of the sidebar's tests.
+struct TargetField {
+    ChildProcess process;
+    QString window;
+    QString fieldFile;  // what the field holds
+    QString keyLog;     // the keys it received
+
+    // Opens it with files named after `name` and activates it; false when
+    // it did not come up in front.
+    bool open(const QString& name) {
+        fieldFile = desktop().scratchPath() + QStringLiteral("/field-") + name;
+        keyLog = desktop().scratchPath() + QStringLiteral("/keys-") + name;
+        window = startHelperWindow(process, "kavra_textfieldwindow", {fieldFile, keyLog});
+        return !window.isEmpty() && activateWindow(window);
+    }
+};
+
+}  // namespace kavra::test

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "ChildProcess.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QString>
+
+#include <chrono>
+#include <optional>
+
+namespace kavra::test {
+
+// The real `kavra` executable of a desktop test, launched as a user launches
+// it (automated runs capture nothing) with XDG folders of its own inside this
+// desktop's scratch tree: its preferences, history and vault stay there; the
+// desktop's data folder stays among its XDG_DATA_DIRS, for the test
+// applications' desktop entries. Its standard output and error go to a log
+// file beside that folder. Ended (SIGTERM, then SIGKILL) when the object
+// goes, and by the kernel when the test process dies. Main thread.
+class KavraAppRun {
+public:
+    struct Options {
+        // The run's folder's name inside the desktop's scratch tree; a
+        // second run with the same name finds the first run's data.
+        QString name = QStringLiteral("app");
+        // Written to the run's preferences file before the launch (merged
+        // over what an earlier run left there, and over the first-run
+        // choices made: onboarding done, the storage mode below).
+        QJsonObject preferences{};
+        // Variables added to the launch's environment.
+        QHash<QString, QString> environment{};
+        // The history the run opens: the plain or the encrypted one.
+        bool encrypted = false;
+        // The run's folder itself, in place of the one `name` gives (a
+        // benchmark's kept history).
+        QString folder{};
+    };
+
+    explicit KavraAppRun(Options options);
+    ~KavraAppRun();
+    KavraAppRun(const KavraAppRun&) = delete;
+    KavraAppRun& operator=(const KavraAppRun&) = delete;
+
+    // Launches the application and waits until its main window is mapped and,
+    // for `forCapture`, its clipboard monitor polls. False with `error` set
+    // otherwise (the run is ended then).
+    enum class Wait { forWindow, forCapture };
+    bool start(Wait wait, QString* error);
+
+    // SIGTERM and its exit code; none when it did not end within `timeout`
+    // (it is killed then).
+    std::optional<int> quit(std::chrono::milliseconds timeout = std::chrono::milliseconds(15000));
+    // SIGKILL, as a crash ends it; returns once it is gone.
+    void kill();
+    bool isRunning() { return process_.isRunning(); }
+    pid_t pid() const { return process_.pid(); }
+
+    QString folder() const { return folder_; }
+    // Its $XDG_DATA_HOME, where the history folders are made.
+    QString dataHome() const { return folder_ + QStringLiteral("/data"); }
+    QString databasePath() const;
+    QString blobsPath() const;
+    // What the run wrote to standard output and error so far.
+    QByteArray log() const;
+    // Whether the log holds `text` (searched from the start of this launch).
+    bool logged(const QByteArray& text) const;
+
+    // Launches the executable once more with this run's switches and
+    // environment, as a second copy of the application would start; its exit
+    // code, none when it did not end within `timeout`.
+    std::optional<int> launchSecond(std::chrono::milliseconds timeout);
+
+    // The mapped main window's X id; empty when there is none.
+    static QString mainWindowId();
+
+private:
+    QStringList arguments() const;
+
+    Options options_;
+    QString folder_;
+    QString logPath_;
+    qint64 logStart_ = 0;
+    ChildProcess process_;
+};
+
+}  // namespace kavra::test

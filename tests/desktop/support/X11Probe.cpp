@@ -1,0 +1,105 @@
+#include "X11Probe.h"
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace kavra::test {
+
+namespace {
+
+struct Connection {
+    Connection() : c(xcb_connect(nullptr, nullptr)) {}
+    ~Connection() { xcb_disconnect(c); }
+    bool ok() const { return c && !xcb_connection_has_error(c); }
+    xcb_window_t root() const { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
+    xcb_atom_t atom(const char* name) const {
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr), &std::free);
+        return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    }
+    // The property's bytes; empty when it is not set.
+    QByteArray property(xcb_window_t window, xcb_atom_t name, xcb_atom_t type) const {
+        std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+            xcb_get_property_reply(c, xcb_get_property(c, 0, window, name, type, 0, 1 << 20), nullptr), &std::free);
+        if (!reply) return {};
+        return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                          xcb_get_property_value_length(reply.get()));
+    }
+    xcb_connection_t* c;
+};
+
+}  // namespace
+
+QList<ClientWindow> clientWindows() {
+    Connection x;
+    if (!x.ok()) return {};
+    const xcb_window_t root = x.root();
+    const QByteArray list = x.property(root, x.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+    const xcb_atom_t nameAtom = x.atom("_NET_WM_NAME");
+    const xcb_atom_t utf8 = x.atom("UTF8_STRING");
+    const xcb_atom_t typeAtom = x.atom("_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t utilityAtom = x.atom("_NET_WM_WINDOW_TYPE_UTILITY");
+    QList<ClientWindow> windows;
+    for (qsizetype at = 0; at + 4 <= list.size(); at += 4) {
+        xcb_window_t id;
+        std::memcpy(&id, list.constData() + at, 4);
+        ClientWindow window;
+        window.id = id;
+        window.name = QString::fromUtf8(x.property(id, nameAtom, utf8));
+        const QByteArray types = x.property(id, typeAtom, XCB_ATOM_ATOM);
+        for (qsizetype t = 0; t + 4 <= types.size(); t += 4) {
+            xcb_atom_t type;
+            std::memcpy(&type, types.constData() + t, 4);
+            window.utility = window.utility || type == utilityAtom;
+        }
+        std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
+            xcb_get_window_attributes_reply(x.c, xcb_get_window_attributes(x.c, id), nullptr), &std::free);
+        window.viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+            xcb_get_geometry_reply(x.c, xcb_get_geometry(x.c, id), nullptr), &std::free);
+        std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> origin(
+            xcb_translate_coordinates_reply(x.c, xcb_translate_coordinates(x.c, id, root, 0, 0), nullptr), &std::free);
+        if (geometry && origin) window.frame = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+        windows << window;
+    }
+    return windows;
+}
+
+std::optional<ClientWindow> viewableWindow(const QString& title, WindowRole role) {
+    for (const ClientWindow& window : clientWindows())
+        if (window.viewable && window.name == title && window.utility == (role == WindowRole::tool)) return window;
+    return std::nullopt;
+}
+
+struct KeyboardGrabWatch::State {
+    Connection x;
+    bool grabbed = false;
+};
+
+KeyboardGrabWatch::KeyboardGrabWatch(std::uint32_t window) : state_(std::make_unique<State>()) {
+    if (!state_->x.ok()) return;
+    const std::uint32_t mask = XCB_EVENT_MASK_FOCUS_CHANGE;
+    xcb_change_window_attributes(state_->x.c, window, XCB_CW_EVENT_MASK, &mask);
+    // A round trip: the selection holds before the caller acts.
+    std::free(xcb_get_input_focus_reply(state_->x.c, xcb_get_input_focus(state_->x.c), nullptr));
+}
+
+KeyboardGrabWatch::~KeyboardGrabWatch() = default;
+
+bool KeyboardGrabWatch::grabbedAway() {
+    if (!state_->x.ok()) return false;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(state_->x.c)) {
+        const auto type = event->response_type & 0x7f;
+        if (type == XCB_FOCUS_OUT || type == XCB_FOCUS_IN) {
+            const auto* focus = reinterpret_cast<xcb_focus_in_event_t*>(event);
+            state_->grabbed = type == XCB_FOCUS_OUT && focus->mode == XCB_NOTIFY_MODE_GRAB;
+        }
+        std::free(event);
+    }
+    return state_->grabbed;
+}
+
+}  // namespace kavra::test

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QList>
+#include <QRect>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace kavra::test {
+
+// A top-level window of a client as the window manager lists it.
+struct ClientWindow {
+    std::uint32_t id = 0;
+    QString name;  // _NET_WM_NAME
+    QRect frame;   // in root coordinates
+    bool viewable = false;
+    bool utility = false;  // _NET_WM_WINDOW_TYPE_UTILITY (Qt's tool windows)
+};
+
+// The windows of _NET_CLIENT_LIST, read on a connection of its own; empty
+// when none is listed or the server cannot be reached. Main thread.
+QList<ClientWindow> clientWindows();
+
+// The viewable window titled `title`: a normal one, or a tool window (the
+// sidebar panel carries the main window's title).
+enum class WindowRole { normal, tool };
+std::optional<ClientWindow> viewableWindow(const QString& title, WindowRole role);
+
+// Watches the focus events of another client's window: whether the keyboard
+// is grabbed away from it now (its last focus event a FocusOut of mode
+// NotifyGrab), as a client taking the keyboard with a grab does to the window
+// in front. Main thread.
+class KeyboardGrabWatch {
+public:
+    explicit KeyboardGrabWatch(std::uint32_t window);
+    ~KeyboardGrabWatch();
+    KeyboardGrabWatch(const KeyboardGrabWatch&) = delete;
+    KeyboardGrabWatch& operator=(const KeyboardGrabWatch&) = delete;
+
+    // Reads the events that arrived; whether the keyboard is grabbed away.
+    bool grabbedAway();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace kavra::test
