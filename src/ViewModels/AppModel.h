@@ -1190,6 +1190,10 @@ private:
     std::optional<ClipListItem> sidebarSinglePasteTarget(const QList<ClipListItem>& shown);
     void writeSidebarPaste(const QList<ClipListItem>& items, SidebarPasteFormat format);
     SidebarPasteWriters sidebarPasteWriters_;
+    // Copy-back's shared start (AppModelCopyBack.cpp).
+    struct PreparedCopyStart;
+    // Null when the copy ended at one of its start checks (having answered).
+    std::unique_ptr<PreparedCopy> startPreparedCopy(PreparedCopyStart start);
 };
 
 }  // namespace kavra
