@@ -2,7 +2,9 @@
 // from construction until the storage of the stored mode is open (plain:
 // unlocked with its first search asked for; encrypted: open and locked). The
 // store opens synchronously on the main thread at every launch, so this is
-// time the user waits for the first window. Prints "name value unit" lines.
+// time the user waits for the first window. With --delete-stall, also the
+// longest stall of the main thread while clips are deleted during searches
+// over the whole history. Prints "name value unit" lines.
 #include "BenchModel.h"
 
 #include "Platform/UserDefaults.h"
@@ -20,6 +22,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <future>
 #include <stdexcept>
 #include <vector>
 
@@ -35,12 +38,14 @@ struct Options {
     // Encrypted mode: also time an unlock's completion and the idle lock, and
     // the first at-rest pass over a history written in plain mode.
     bool lockCycle = false;
+    // Clips deleted while searches run, with a 1 ms timer on the main thread.
+    int deleteStall = 0;
 };
 
 [[noreturn]] void usage() {
     std::fprintf(stderr,
                  "usage: kavra_model_start_bench [--clips N] [--mode plain|encrypted] [--db-dir ROOT] [--seed S]\n"
-                 "                               [--runs R] [--keep] [--lock-cycle]\n");
+                 "                               [--runs R] [--keep] [--lock-cycle] [--delete-stall N]\n");
     std::exit(2);
 }
 
@@ -57,8 +62,20 @@ Options parseOptions(const QStringList& args) {
             options.runs = args[++i].toInt(&ok);
             ok = ok && options.runs > 0;
         }
+        if (args[i] == QLatin1String("--delete-stall") && i + 1 < args.size()) {
+            options.deleteStall = args[++i].toInt(&ok);
+            ok = ok && options.deleteStall > 0;
+        }
         if (!ok) usage();
     }
+    return options;
+}
+
+// How the application makes its model, over the history in the bench folder.
+AppModelOptions modelOptions(const std::shared_ptr<EncryptionManager>& vault, double* storeOpenMs) {
+    AppModelOptions options;
+    options.dependencies = benchModelDependencies(vault, storeOpenMs);
+    options.arguments = QStringList{QStringLiteral("kavra")};
     return options;
 }
 
@@ -68,10 +85,7 @@ Options parseOptions(const QStringList& args) {
 void measureLockCycle(const Options& options, const QDir& root) {
     auto vault = makeBenchVault(root);
     double storeOpenMs = 0;
-    AppModelOptions modelOptions;
-    modelOptions.dependencies = benchModelDependencies(vault, &storeOpenMs);
-    modelOptions.arguments = QStringList{QStringLiteral("kavra")};
-    auto model = std::make_unique<AppModel>(std::move(modelOptions));
+    auto model = std::make_unique<AppModel>(modelOptions(vault, &storeOpenMs));
     check(model->store() && !model->isUnlocked(), "the encrypted history opened locked");
 
     // The derivation alone, on a vault of its own, so it can be taken out.
@@ -129,6 +143,95 @@ void measureFirstAtRestPass(const Options& options, const QDir& root) {
     figure("first_at_rest_pass_ms", msSince(start), "ms");
 }
 
+// The longest gap between the ticks of a 1 ms timer on the main thread while
+// it runs.
+class StallMeter {
+public:
+    StallMeter() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+    }
+    void start() {
+        last_ = Clock::now();
+        timer_.start();
+    }
+    void stop() {
+        tick();
+        timer_.stop();
+    }
+    double maxGapMs() const { return maxGapMs_; }
+
+private:
+    void tick() {
+        const auto now = Clock::now();
+        maxGapMs_ = std::max(maxGapMs_, std::chrono::duration<double, std::milli>(now - last_).count());
+        last_ = now;
+    }
+    QTimer timer_;
+    Clock::time_point last_;
+    double maxGapMs_ = 0;
+};
+
+// Deletes `count` clips of the open model, each while a search over the whole
+// history runs in the main list and each first marked sensitive, so that the
+// delete's tidying also writes the mark's removal. The main thread must stay
+// responsive: the rows leave the lists on it, every store call runs off it.
+void measureDeleteStall(const Options& options, const QDir& root) {
+    auto vault = makeBenchVault(root);
+    double storeOpenMs = 0;
+    auto model = std::make_unique<AppModel>(modelOptions(vault, &storeOpenMs));
+    if (options.history.mode == SecurityMode::encrypted) {
+        model->unlockWithPassword(options.history.password);
+        pumpUntil([&] { return model->isUnlocked() && !model->isUnlockInProgress(); });
+    }
+    check(model->isUnlocked(), "the history is unlocked");
+    ResultsController& results = model->mainResults();
+    pumpUntil([&] { return results.results().size() >= options.deleteStall; });
+    const QList<ClipListItem> victims = results.results().mid(0, options.deleteStall);
+    std::shared_ptr<ClipStoring> store = model->store();
+
+    StallMeter meter;
+    std::vector<double> deleteMs;
+    int duringSearch = 0;
+    bool searchStarted = false;
+    QObject::connect(&results, &ResultsController::searchStateChanged, model.get(), [&] {
+        if (results.searchState() == SearchLoadState::loadingFirstBatch) searchStarted = true;
+    });
+    for (qsizetype i = 0; i < victims.size(); ++i) {
+        const ClipListItem& victim = victims[i];
+        model->markContentSensitive(victim.contentId);
+        // A term no clip holds: the search reads the whole history.
+        searchStarted = false;
+        results.setSearchQuery(QStringLiteral("zqxv%1").arg(i));
+        pumpUntil([&] { return searchStarted; });
+        if (i == 0) meter.start();
+        if (results.searchState() == SearchLoadState::loadingFirstBatch) ++duringSearch;
+        const auto start = Clock::now();
+        model->deleteClip(victim);
+        deleteMs.push_back(msSince(start));
+        // The store queue is serial: once the event is gone, the delete ran.
+        // Asked off the main thread, so the wait is no stall of its own.
+        std::future<bool> gone;
+        pumpUntil([&] {
+            if (!gone.valid())
+                gone = std::async(std::launch::async, [&] { return !store->fetchEvent(victim.id).has_value(); });
+            if (gone.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+            return gone.get();
+        });
+        const auto settled = Clock::now();
+        pumpUntil([&] { return msSince(settled) > 50; });
+    }
+    meter.stop();
+    results.setSearchQuery(QString());
+    figure("delete_gui_stall", meter.maxGapMs(), "ms");
+    figure("delete_call_p95", percentile(deleteMs, 0.95), "ms");
+    figure("delete_during_search", duringSearch, "count");
+    store.reset();
+    model.reset();
+    QThreadPool::globalInstance()->waitForDone();
+}
+
 int run(const Options& options) {
     const QString rootPath = options.history.dir.isEmpty() ? QDir::temp().filePath(QStringLiteral("kavra-model-start"))
                                                            : options.history.dir;
@@ -148,11 +251,9 @@ int run(const Options& options) {
     for (int i = 0; i < options.runs; ++i) {
         auto vault = makeBenchVault(root);  // a fresh, locked vault per launch
         double storeOpenMs = 0;
-        AppModelOptions modelOptions;
-        modelOptions.dependencies = benchModelDependencies(vault, &storeOpenMs);
-        modelOptions.arguments = QStringList{QStringLiteral("kavra")};
+        AppModelOptions launch = modelOptions(vault, &storeOpenMs);
         const auto start = Clock::now();
-        auto model = std::make_unique<AppModel>(std::move(modelOptions));
+        auto model = std::make_unique<AppModel>(std::move(launch));
         samples.push_back(msSince(start));
         storeSamples.push_back(storeOpenMs);
         check(model->store() != nullptr, "the storage opened");
@@ -173,6 +274,7 @@ int run(const Options& options) {
         measureLockCycle(options, root);
         measureFirstAtRestPass(options, root);
     }
+    if (options.deleteStall > 0) measureDeleteStall(options, root);
 
     AppModel::setAppSupportOverride(std::nullopt);
     if (!options.history.keep) QDir(rootPath).removeRecursively();

@@ -1320,6 +1320,10 @@ private:
     void finishHistoryExport(const QString& target, const HistoryExportResult& result);
     void finishHistoryImport(const QString& summary);
     SidebarManager* sidebarManager_ = nullptr;
+    // Copy-back's shared start (AppModelCopyBack.cpp).
+    struct PreparedCopyStart;
+    // Null when the copy ended at one of its start checks (having answered).
+    std::unique_ptr<PreparedCopy> startPreparedCopy(PreparedCopyStart start);
 };
 
 }  // namespace kavra

@@ -14,6 +14,7 @@
 #include <QThreadPool>
 
 #include <iostream>
+#include <span>
 #include <thread>
 
 namespace kavra {
@@ -101,37 +102,75 @@ void AppModel::startCopyPreparation(std::function<void()> work) {
 
 // --- The three writes ---
 
-void AppModel::copyClip(CopyClipRequest request) {
-    const ClipboardWriteCallbacks& callbacks = request.callbacks;
+// What a copy starts from: the clips it checks, and the steps of its own
+// between the shared checks.
+struct AppModel::PreparedCopyStart {
+    PreparedCopy::Kind kind = PreparedCopy::Kind::whole;
+    std::span<const ClipListItem> items;
+    CopySound sound = CopySound::silent;
+    WriteCapture capture = WriteCapture::suppressed;
+    ClipboardWriteCallbacks callbacks{};
+    // After the unlock check; false ends the copy there (it has answered).
+    std::function<bool(const ClipboardWriteCallbacks&)> afterUnlock{};
+    // After the sensitive check, before the store check.
+    std::function<void()> afterSensitive{};
+};
+
+// The checks in their order: unlocked, the copy's own step, no clip still
+// locked as sensitive (that asks for the unlock), its second step, a store
+// and a pasteboard. Each failed check tells the caller the write was
+// cancelled. Past them the write request begins.
+std::unique_ptr<AppModel::PreparedCopy> AppModel::startPreparedCopy(PreparedCopyStart start) {
+    const ClipboardWriteCallbacks& callbacks = start.callbacks;
     if (!isUnlocked_) {
         tellWriteCancelled(callbacks);
-        return;
+        return nullptr;
     }
-    if (isSensitiveItemLocked(request.item)) {
+    if (start.afterUnlock && !start.afterUnlock(callbacks)) return nullptr;
+    for (const ClipListItem& item : start.items) {
+        if (!isSensitiveItemLocked(item)) continue;
         unlockSensitiveContentAccess();
         tellWriteCancelled(callbacks);
-        return;
+        return nullptr;
     }
-    if (request.sound == CopySound::silent && request.capture == WriteCapture::captured) suppressNextCopySound();
+    if (start.afterSensitive) start.afterSensitive();
     if (!store_ || !pasteboard_) {
         tellWriteCancelled(callbacks);
-        return;
+        return nullptr;
     }
-    PreparedCopy prepared{.kind = PreparedCopy::Kind::whole,
-                          .token = beginClipboardWriteRequest(callbacks.onWriteCancelled),
-                          .store = store_,
-                          .generation = clipboardStoreGeneration_,
-                          .changeCount = pasteboard_->changeCount(),
-                          .sound = request.sound,
-                          .capture = request.capture,
-                          .callbacks = std::move(request.callbacks)};
+    return std::make_unique<PreparedCopy>(PreparedCopy{
+        .kind = start.kind,
+        .token = beginClipboardWriteRequest(callbacks.onWriteCancelled),
+        .store = store_,
+        .generation = clipboardStoreGeneration_,
+        .changeCount = pasteboard_->changeCount(),
+        .sound = start.sound,
+        .capture = start.capture,
+        .callbacks = std::move(start.callbacks),
+    });
+}
+
+void AppModel::copyClip(CopyClipRequest request) {
+    std::unique_ptr<PreparedCopy> started = startPreparedCopy({
+        .kind = PreparedCopy::Kind::whole,
+        .items = std::span(&request.item, 1),
+        .sound = request.sound,
+        .capture = request.capture,
+        .callbacks = std::move(request.callbacks),
+        .afterSensitive =
+            [this, &request] {
+                if (request.sound == CopySound::silent && request.capture == WriteCapture::captured)
+                    suppressNextCopySound();
+            },
+    });
+    if (!started) return;
     std::shared_ptr<EncryptionManaging> vault = dependencies_.encryptionManager;
     if (!vault) vault = std::make_shared<PlainEncryptionManager>();
     std::shared_ptr<const ImageTranscoder> transcoder = dependencies_.imageTranscoder;
     if (!transcoder) transcoder = makeQtImageTranscoder();
     QPointer<AppModel> model(this);
     startCopyPreparation(
-        [model, item = std::move(request.item), prepared = std::move(prepared), vault, transcoder]() mutable {
+        [model, item = std::move(request.item), prepared = std::move(*started), vault, transcoder]() mutable {
             if (std::optional<ClipListItem> resolved = fetchEventItemIfNeeded(item, *prepared.store)) {
                 const QList<RichTypeEntry> types = prepared.store->fetchRichTypes(resolved->contentId);
                 prepared.content = PreparedPasteboardContent::forCopy(*resolved, types, *vault, *transcoder);
@@ -144,29 +183,15 @@ void AppModel::copyClip(CopyClipRequest request) {
 }
 
 void AppModel::copyClipAsPlainText(CopyPlainTextRequest request) {
-    const ClipboardWriteCallbacks& callbacks = request.callbacks;
-    if (!isUnlocked_) {
-        tellWriteCancelled(callbacks);
-        return;
-    }
-    if (isSensitiveItemLocked(request.item)) {
-        unlockSensitiveContentAccess();
-        tellWriteCancelled(callbacks);
-        return;
-    }
-    if (!store_ || !pasteboard_) {
-        tellWriteCancelled(callbacks);
-        return;
-    }
-    PreparedCopy prepared{.kind = PreparedCopy::Kind::plainText,
-                          .token = beginClipboardWriteRequest(callbacks.onWriteCancelled),
-                          .store = store_,
-                          .generation = clipboardStoreGeneration_,
-                          .changeCount = pasteboard_->changeCount(),
-                          .capture = request.capture,
-                          .callbacks = std::move(request.callbacks)};
+    std::unique_ptr<PreparedCopy> started = startPreparedCopy({
+        .kind = PreparedCopy::Kind::plainText,
+        .items = std::span(&request.item, 1),
+        .capture = request.capture,
+        .callbacks = std::move(request.callbacks),
+    });
+    if (!started) return;
     QPointer<AppModel> model(this);
-    startCopyPreparation([model, item = std::move(request.item), prepared = std::move(prepared)]() mutable {
+    startCopyPreparation([model, item = std::move(request.item), prepared = std::move(*started)]() mutable {
         if (std::optional<ClipListItem> resolved = fetchEventItemIfNeeded(item, *prepared.store)) {
             prepared.content = PreparedPasteboardContent::forPlainText(*resolved);
             prepared.resolved = {std::move(*resolved)};
@@ -178,36 +203,23 @@ void AppModel::copyClipAsPlainText(CopyPlainTextRequest request) {
 }
 
 void AppModel::copyMultipleClips(CopyMultipleClipsRequest request) {
-    const ClipboardWriteCallbacks& callbacks = request.callbacks;
-    if (!isUnlocked_) {
-        tellWriteCancelled(callbacks);
-        return;
-    }
-    // No request begins, so a write in flight is left alone.
-    if (request.items.isEmpty()) {
-        notifyNothingToWrite(callbacks);
-        return;
-    }
-    for (const ClipListItem& item : std::as_const(request.items)) {
-        if (!isSensitiveItemLocked(item)) continue;
-        unlockSensitiveContentAccess();
-        tellWriteCancelled(callbacks);
-        return;
-    }
-    if (!store_ || !pasteboard_) {
-        tellWriteCancelled(callbacks);
-        return;
-    }
-    PreparedCopy prepared{.kind = PreparedCopy::Kind::multiple,
-                          .token = beginClipboardWriteRequest(callbacks.onWriteCancelled),
-                          .store = store_,
-                          .generation = clipboardStoreGeneration_,
-                          .changeCount = pasteboard_->changeCount(),
-                          .sound = request.sound,
-                          .capture = WriteCapture::suppressed,
-                          .callbacks = std::move(request.callbacks)};
+    std::unique_ptr<PreparedCopy> started = startPreparedCopy({
+        .kind = PreparedCopy::Kind::multiple,
+        .items = std::span(request.items.constData(), static_cast<std::size_t>(request.items.size())),
+        .sound = request.sound,
+        .capture = WriteCapture::suppressed,
+        .callbacks = std::move(request.callbacks),
+        .afterUnlock =
+            [this, &request](const ClipboardWriteCallbacks& callbacks) {
+                // No request begins, so a write in flight is left alone.
+                if (!request.items.isEmpty()) return true;
+                notifyNothingToWrite(callbacks);
+                return false;
+            },
+    });
+    if (!started) return;
     QPointer<AppModel> model(this);
-    startCopyPreparation([model, items = std::move(request.items), prepared = std::move(prepared)]() mutable {
+    startCopyPreparation([model, items = std::move(request.items), prepared = std::move(*started)]() mutable {
         QStringList texts;
         bool allResolved = true;
         for (const ClipListItem& item : std::as_const(items)) {

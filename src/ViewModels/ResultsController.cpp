@@ -94,8 +94,8 @@ void ResultsController::resetContextHistoryState(bool restoreDedupe, bool invali
     contextCenterItem_.reset();
     contextHasMoreNewer_ = true;
     contextHasMoreOlder_ = true;
-    contextNewerLoadedCount_ = 0;
-    contextOlderLoadedCount_ = 0;
+    contextNewerEdge_.reset();
+    contextOlderEdge_.reset();
     isLoadingContextNewer_ = false;
     isLoadingContextOlder_ = false;
     publish(contextScrollTargetId_, std::optional<qint64>(), &ResultsController::contextScrollTargetIdChanged);

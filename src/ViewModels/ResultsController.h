@@ -436,8 +436,9 @@ private:
     std::optional<ClipListItem> contextCenterItem_;
     bool contextHasMoreNewer_ = true;
     bool contextHasMoreOlder_ = true;
-    qint64 contextNewerLoadedCount_ = 0;
-    qint64 contextOlderLoadedCount_ = 0;
+    // The farthest rows loaded at each end; the next page starts beyond them.
+    std::optional<SearchEventCursor> contextNewerEdge_;
+    std::optional<SearchEventCursor> contextOlderEdge_;
     bool isLoadingContextNewer_ = false;
     bool isLoadingContextOlder_ = false;
     mutable std::optional<QList<ClipListItem>> cachedDisplayResults_;
@@ -465,7 +466,7 @@ private:
     void applyContextFirstLoad(qint64 session, const SearchConfiguration& configuration, const ClipListItem& center,
                                ContextEvents sides, int limitBefore, int limitAfter, ContextScroll scroll);
     void loadMoreContext(const ClipListItem& centerItem, ContextSide side);
-    void applyContextPage(ContextSide side, qint64 loaded, qint64 asked, QList<ClipListItem> sideRows);
+    void applyContextPage(ContextSide side, qint64 asked, QList<ClipListItem> sideRows);
 };
 
 }  // namespace kavra

@@ -18,11 +18,12 @@ constexpr qsizetype contextEdgeRows = 5;
 
 QString contextSearchKey(qint64 centerId) { return QStringLiteral("context:") + QString::number(centerId); }
 
-// Both sides around the centre; a failed read gives empty sides (logged).
-ContextEvents fetchContextSides(ClipStoring& store, const ClipListItem& center, int limitBefore, int limitAfter,
+// Both sides around a position; a failed read gives empty sides (logged).
+ContextEvents fetchContextSides(ClipStoring& store, const SearchEventCursor& around, int limitBefore, int limitAfter,
                                 ClipSortMode sortMode, ClipFilterMode filterMode) {
     try {
-        return store.fetchContextEvents(center.id, center.eventTime, limitBefore, limitAfter, sortMode, filterMode);
+        return store.fetchContextEvents(around.eventId, around.eventTime, limitBefore, limitAfter, sortMode,
+                                        filterMode);
     } catch (const std::exception& error) {
         std::cerr << "History around a clip failed: " << error.what() << std::endl;
         return {};
@@ -85,8 +86,8 @@ void ResultsController::showHistoryAround(ClipListItem item, int limitBefore, in
     publish(highlightBlinkItemId_, std::optional<qint64>(), &ResultsController::highlightBlinkItemIdChanged);
     contextHasMoreNewer_ = true;
     contextHasMoreOlder_ = true;
-    contextNewerLoadedCount_ = limitBefore;
-    contextOlderLoadedCount_ = limitAfter;
+    contextNewerEdge_.reset();
+    contextOlderEdge_.reset();
     isLoadingContextNewer_ = false;
     isLoadingContextOlder_ = false;
 
@@ -98,7 +99,8 @@ void ResultsController::showHistoryAround(ClipListItem item, int limitBefore, in
     runners_->runStoreWork<ContextEvents>(
         this,
         [store = std::move(store), item, limitBefore, limitAfter, sortMode, filterMode]() mutable {
-            ContextEvents sides = fetchContextSides(*store, item, limitBefore, limitAfter, sortMode, filterMode);
+            ContextEvents sides =
+                fetchContextSides(*store, SearchEventCursor(item), limitBefore, limitAfter, sortMode, filterMode);
             store.reset();
             return sides;
         },
@@ -121,6 +123,8 @@ void ResultsController::applyContextFirstLoad(qint64 session, const SearchConfig
                                               int limitAfter, ContextScroll scroll) {
     const qsizetype newerCount = sides.newer.size();
     const qsizetype olderCount = sides.older.size();
+    contextNewerEdge_ = SearchEventCursor(sides.newer.isEmpty() ? center : sides.newer.first());
+    contextOlderEdge_ = SearchEventCursor(sides.older.isEmpty() ? center : sides.older.last());
     QList<ClipListItem> rows = std::move(sides.newer);
     rows.append(center);
     rows.append(sides.older);
@@ -183,50 +187,53 @@ void ResultsController::loadMoreContext(const ClipListItem& centerItem, ContextS
     const bool newer = side == ContextSide::newer;
     bool& loading = newer ? isLoadingContextNewer_ : isLoadingContextOlder_;
     const bool hasMore = newer ? contextHasMoreNewer_ : contextHasMoreOlder_;
+    // No edge yet: the first load has not landed, and it brings the rows.
+    const std::optional<SearchEventCursor> edge = newer ? contextNewerEdge_ : contextOlderEdge_;
     std::shared_ptr<ClipStoring> store = isUnlocked_ ? lockedStore() : nullptr;
-    if (!store || loading || !hasMore) return;
+    if (!store || loading || !hasMore || !edge) return;
     loading = true;
-    const qint64 loaded = newer ? contextNewerLoadedCount_ : contextOlderLoadedCount_;
-    const int asked = static_cast<int>(loaded + pagination_.pageSize);
+    // A page continues strictly beyond the farthest row loaded at that end,
+    // in the store's order (time, then id), so the rows already shown are not
+    // read again and a row deleted meanwhile shifts nothing.
+    const int asked = static_cast<int>(pagination_.pageSize);
     const ClipSortMode sortMode = sortMode_;
     const ClipFilterMode filterMode = filterMode_;
     const qint64 session = contextSessionToken_;
     QPointer<ResultsController> self(this);
     runners_->runStoreWork<ContextEvents>(
         this,
-        [store = std::move(store), centerItem, newer, asked, sortMode, filterMode]() mutable {
+        [store = std::move(store), edge = *edge, newer, asked, sortMode, filterMode]() mutable {
             ContextEvents sides =
-                fetchContextSides(*store, centerItem, newer ? asked : 0, newer ? 0 : asked, sortMode, filterMode);
+                fetchContextSides(*store, edge, newer ? asked : 0, newer ? 0 : asked, sortMode, filterMode);
             store.reset();
             return sides;
         },
-        [self, session, centerId = centerItem.id, newer, loaded, asked](ContextEvents sides) {
+        [self, session, centerId = centerItem.id, newer, asked](ContextEvents sides) {
             if (!self || !self->isCurrentContextSession(session, centerId)) return;
-            self->applyContextPage(newer ? ContextSide::newer : ContextSide::older, loaded, asked,
+            self->applyContextPage(newer ? ContextSide::newer : ContextSide::older, asked,
                                    newer ? std::move(sides.newer) : std::move(sides.older));
         });
 }
 
-void ResultsController::applyContextPage(ContextSide side, qint64 loaded, qint64 asked, QList<ClipListItem> sideRows) {
+void ResultsController::applyContextPage(ContextSide side, qint64 asked, QList<ClipListItem> sideRows) {
     const bool newer = side == ContextSide::newer;
-    const qsizetype count = sideRows.size();
-    const qsizetype added = std::max<qsizetype>(0, count - loaded);
+    const qsizetype added = sideRows.size();
     bool& hasMore = newer ? contextHasMoreNewer_ : contextHasMoreOlder_;
     if (added > 0) {
-        // The side comes newest first: the farthest rows are the first of the
-        // newer side and the last of the older one.
+        // The page comes newest first and lies wholly beyond the shown rows:
+        // above them for the newer end, below them for the older one.
         QList<ClipListItem> grown;
         if (newer) {
-            grown = sideRows.first(added);
+            contextNewerEdge_ = SearchEventCursor(sideRows.first());
+            grown = std::move(sideRows);
             grown.append(results_);
-            contextNewerLoadedCount_ = loaded + added;
         } else {
+            contextOlderEdge_ = SearchEventCursor(sideRows.last());
             grown = results_;
-            grown.append(sideRows.last(added));
-            contextOlderLoadedCount_ = loaded + added;
+            grown.append(sideRows);
         }
         setResults(std::move(grown));
-        hasMore = count >= asked;
+        hasMore = added >= asked;
     } else {
         hasMore = false;
     }

@@ -19,6 +19,7 @@
 #include "Views/Components/HistoryKeyFilter.h"
 #include "Views/MigrationHoldView.h"
 #include "Views/ScreenStandIns.h"
+#include "Views/ScreenTransition.h"
 #include "Views/Theming.h"
 
 #include <QApplication>
@@ -50,6 +51,19 @@ ContentScreenActions withModelOperations(ContentScreenActions actions, AppModel&
     orModel(actions.resetEverything, &AppModel::resetEverything);
     orModel(actions.autoUnlockIfPossible, &AppModel::autoUnlockIfPossible);
     return actions;
+}
+
+// How each screen comes and goes.
+ScreenTransitionStyle transitionStyle(ContentScreen screen) {
+    switch (screen) {
+        case ContentScreen::onboarding:
+        case ContentScreen::modePicker:
+        case ContentScreen::migrationHold: return ScreenTransitionStyle::fade;
+        case ContentScreen::mainContent: return ScreenTransitionStyle::moveTrailing;
+        case ContentScreen::passwordPromptNotice: return ScreenTransitionStyle::none;
+        case ContentScreen::unlock: return ScreenTransitionStyle::moveBottom;
+    }
+    return ScreenTransitionStyle::none;
 }
 
 }  // namespace
@@ -106,13 +120,15 @@ ContentView::ContentView(AppModel& model, ResultsController& mainResults, std::s
     for (QWidget* page :
          {onboardingPage_, modePickerPage_, migrationHoldPage_, mainContentPage_, noticePage_, unlockPage_})
         screens_->addWidget(page);
+    transition_ = new ScreenTransition(screens_);
 
     for (auto signal :
-         {&AppModel::showOnboardingChanged, &AppModel::showModePickerChanged, &AppModel::isUnlockedChanged,
-          &AppModel::isMigratingChanged, &AppModel::isPasswordPromptPresentedChanged, &AppModel::needsSetupChanged,
-          &AppModel::migrationTotalChanged, &AppModel::isUnlockInProgressChanged,
+         {&AppModel::showOnboardingChanged, &AppModel::isMigratingChanged, &AppModel::isPasswordPromptPresentedChanged,
+          &AppModel::needsSetupChanged, &AppModel::migrationTotalChanged, &AppModel::isUnlockInProgressChanged,
           &AppModel::needsReauthenticationChanged})
-        connect(&model_, signal, this, &ContentView::updateScreen);
+        connect(&model_, signal, this, [this] { updateScreen(ScreenChange::immediate); });
+    for (auto signal : {&AppModel::showModePickerChanged, &AppModel::isUnlockedChanged})
+        connect(&model_, signal, this, [this] { updateScreen(ScreenChange::animated); });
     seenErrorMessage_ = model_.errorMessage();
     connect(&model_, &AppModel::errorMessageChanged, this, [this] {
         if (model_.errorMessage() == seenErrorMessage_) return;
@@ -171,20 +187,40 @@ ContentScreen ContentView::chooseScreen() const {
     return model_.isPasswordPromptPresented() ? ContentScreen::passwordPromptNotice : ContentScreen::unlock;
 }
 
-void ContentView::updateScreen() {
+QWidget* ContentView::screenPage(ContentScreen screen) const {
+    switch (screen) {
+        case ContentScreen::onboarding: return onboardingPage_;
+        case ContentScreen::modePicker: return modePickerPage_;
+        case ContentScreen::migrationHold: return migrationHoldPage_;
+        case ContentScreen::mainContent: return mainContentPage_;
+        case ContentScreen::passwordPromptNotice: return noticePage_;
+        case ContentScreen::unlock: return unlockPage_;
+    }
+    return mainContentPage_;
+}
+
+void ContentView::updateScreen(ScreenChange change) {
     const ContentScreen next = chooseScreen();
     if (next == ContentScreen::unlock) unlockView_->setInputs(unlockViewInputs(model_));
-    QWidget* page = nullptr;
-    switch (next) {
-        case ContentScreen::onboarding: page = onboardingPage_; break;
-        case ContentScreen::modePicker: page = modePickerPage_; break;
-        case ContentScreen::migrationHold: page = migrationHoldPage_; break;
-        case ContentScreen::mainContent: page = mainContentPage_; break;
-        case ContentScreen::passwordPromptNotice: page = noticePage_; break;
-        case ContentScreen::unlock: page = unlockPage_; break;
-    }
+    const ContentScreen previous = screen_;
+    QWidget* page = screenPage(next);
+    QWidget* leaving = screens_->currentWidget();
     screen_ = next;
+    const bool animate = change == ScreenChange::animated && page != leaving && leaving && isVisible() &&
+                         (transitionStyle(previous) != ScreenTransitionStyle::none ||
+                          transitionStyle(next) != ScreenTransitionStyle::none);
+    if (!animate) {
+        // A change that does not animate ends one still playing.
+        if (page != leaving) transition_->finish();
+        screens_->setCurrentWidget(page);
+        return;
+    }
+    transition_->finish();
+    const QPixmap from = leaving->grab();
     screens_->setCurrentWidget(page);
+    page->setGeometry(screens_->rect());
+    if (page->layout()) page->layout()->activate();
+    transition_->play(from, transitionStyle(previous), page->grab(), transitionStyle(next));
 }
 
 bool ContentView::isSearchFieldFocused() const { return searchField_ && searchField_->isFieldFocused(); }

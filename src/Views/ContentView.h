@@ -28,6 +28,7 @@ class HistoryContentArea;
 class HistoryKeyFilter;
 class PreviewDetailView;
 class ResultsController;
+class ScreenTransition;
 class SearchFieldWithModeView;
 class SidebarFilterBar;
 class SystemAppearance;
@@ -48,6 +49,9 @@ struct ContentScreenActions {
 
 // The six screens of the main window, in the order they are chosen.
 enum class ContentScreen { onboarding, modePicker, migrationHold, mainContent, passwordPromptNotice, unlock };
+
+// Whether a change of screen plays its transition.
+enum class ScreenChange { immediate, animated };
 
 // The root view of the main window: from the model's lock and mode state it
 // shows one of six screens, draws them with the active theme, and keeps the
@@ -73,6 +77,14 @@ public:
     QWidget* currentScreenWidget() const;
     // The theme drawn now (the model's choice for the reported scheme).
     Theme activeTheme() const;
+    // The change of screen playing over the screens. Only changes of the
+    // mode picker's or the lock's flag animate, and only while shown: the
+    // leaving screen goes and the new one comes each by its own transition
+    // (fades for onboarding, mode picker and migration hold; the history
+    // from the trailing edge; the unlock screen from the bottom; the notice
+    // at once). The new screen is current at once; the transition only
+    // draws over it.
+    ScreenTransition& screenTransition() const { return *transition_; }
 
     // --- View state ---
 
@@ -132,7 +144,8 @@ private:
 
     // Screens (ContentView.cpp).
     ContentScreen chooseScreen() const;
-    void updateScreen();
+    void updateScreen(ScreenChange change = ScreenChange::immediate);
+    QWidget* screenPage(ContentScreen screen) const;
     void updateTheme();
     void installKeyMonitor();
     void removeKeyMonitor();
@@ -184,6 +197,7 @@ private:
     QWidget* unlockPage_ = nullptr;
     ModePickerView* modePickerView_ = nullptr;
     UnlockView* unlockView_ = nullptr;
+    ScreenTransition* transition_ = nullptr;
 
     // Main content.
     QWidget* toolbar_ = nullptr;

@@ -145,6 +145,69 @@ TEST_F(ResultsControllerContextTest, GrowsEachEndByPagesUntilTheStoreRunsOut) {
     EXPECT_EQ(scratch.gated->calls("fetchContextEvents"), calls) << "both ends are exhausted";
 }
 
+// Pages continue beyond the farthest row loaded at each end: across runs of
+// equal times and after a deletion at an edge, every page border joins the
+// store's own order with no row missing or repeated.
+TEST_F(ResultsControllerContextTest, PagesJoinTheStoreOrderAcrossEqualTimesAndDeletedEdges) {
+    // Ten batches at the same base time: every time is shared by ten events.
+    for (int batch = 0; batch < 10; ++batch) {
+        QStringList texts;
+        for (int i = 0; i < 10; ++i) texts.append(QStringLiteral("batch %1 clip %2").arg(batch).arg(i));
+        scratch.add(texts, 1'000'000);
+    }
+    const auto storeOrder = [this] {
+        QList<ClipListItem> rows;
+        scratch.withStore(
+            [&](ClipStore& store) { rows = store.fetchRecentEvents(1000, 0, ClipSortMode::lastActivity, {}); });
+        return rows;
+    };
+    all = storeOrder();
+    ASSERT_EQ(all.size(), 100);
+    controller->setStore(scratch.gated, 1);
+    controller->setUnlocked(true);
+
+    struct Case {
+        const char* what;
+        qsizetype centre;
+        int before, after;
+        bool deleteEdges;
+    };
+    const Case cases[] = {
+        {"borders inside runs of equal times", 47, 7, 13, false},
+        {"an empty side at first", 50, 0, 0, false},
+        {"each end's farthest row deleted before its page", 50, 11, 11, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QList<ClipListItem> expected = all;
+        open(c.centre, c.before, c.after);
+        ASSERT_TRUE(controller->isShowingContext());
+        if (c.deleteEdges) {
+            for (const ClipListItem& edge : {controller->results().first(), controller->results().last()}) {
+                scratch.withStore([&](ClipStore& store) { store.deleteContent(edge.contentId); });
+                controller->removeItems(edge.contentId);
+                expected.removeIf([&](const ClipListItem& row) { return row.id == edge.id; });
+            }
+        }
+        const QList<qint64> wanted = idsOf(expected);
+        for (bool top : {true, false}) {
+            for (int page = 0; page < 10; ++page) {
+                const QList<ClipListItem> rows = controller->results();
+                controller->loadMoreIfNeeded(top ? rows.first() : rows.last());
+                settle();
+                const QList<qint64> shown = idsOf(controller->results());
+                const qsizetype start = wanted.indexOf(shown.first());
+                ASSERT_GE(start, 0);
+                EXPECT_EQ(shown, wanted.mid(start, shown.size())) << "page " << page << (top ? " top" : " bottom");
+            }
+        }
+        EXPECT_EQ(idsOf(controller->results()), wanted) << "both ends reach the ends of the history";
+        controller->exitContextHistory();
+        settle();
+        all = storeOrder();
+    }
+}
+
 TEST_F(ResultsControllerContextTest, ACentreWithFewerNewerRowsIsExhaustedAtTheTopAtOnce) {
     start(100);
     open(3, 30, 30);

@@ -4,8 +4,10 @@
 #include "Application/AppSettingsCoordinator.h"
 #include "Views/Components/SearchFieldWithModeView.h"
 #include "Views/Components/UnlockView.h"
+#include "Views/ScreenTransition.h"
 #include "Views/Theming.h"
 
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -77,6 +79,127 @@ TEST_F(ContentViewScreens, TheUnlockScreenGetsTheMigrationStateAndCountAndComple
     ASSERT_EQ(content().currentScreen(), ContentScreen::onboarding);
     find<QAbstractButton>(QStringLiteral("OnboardingCompleteButton"))->click();
     EXPECT_EQ(content().currentScreen(), ContentScreen::modePicker);
+}
+
+TEST_F(ContentViewScreens, OnlyThePickerAndLockFlagsAnimateEachScreenByItsOwnTransition) {
+    using S = ScreenTransitionStyle;
+    struct Flags {
+        bool onboarding, modePicker, unlocked, migrating, passwordPrompt;
+    };
+    struct Case {
+        const char* name;
+        Flags from, to;
+        bool animates;
+        S removal, insertion;
+    };
+    const Case cases[] = {
+        {"unlocking",
+         {false, false, false, false, false},
+         {false, false, true, false, false},
+         true,
+         S::moveBottom,
+         S::moveTrailing},
+        {"locking with the prompt open",
+         {false, false, true, false, true},
+         {false, false, false, false, true},
+         true,
+         S::moveTrailing,
+         S::none},
+        {"the picker opens",
+         {false, false, true, false, false},
+         {false, true, true, false, false},
+         true,
+         S::moveTrailing,
+         S::fade},
+        {"the picker closes",
+         {false, true, true, false, false},
+         {false, false, true, false, false},
+         true,
+         S::fade,
+         S::moveTrailing},
+        {"the notice gives way to the history",
+         {false, false, false, false, true},
+         {false, false, true, false, true},
+         true,
+         S::none,
+         S::moveTrailing},
+        {"a migration starts: not animated",
+         {false, false, true, false, false},
+         {false, false, true, true, false},
+         false,
+         S::none,
+         S::none},
+        {"onboarding completes: not animated",
+         {true, true, true, false, false},
+         {false, true, true, false, false},
+         false,
+         S::none,
+         S::none},
+        {"the prompt opens while locked: not animated",
+         {false, false, false, false, false},
+         {false, false, false, false, true},
+         false,
+         S::none,
+         S::none},
+    };
+    makeWindow();
+    window->show();
+    const auto apply = [&](const Flags& flags) {
+        model->setShowOnboarding(flags.onboarding);
+        model->setShowModePicker(flags.modePicker);
+        model->setUnlocked(flags.unlocked);
+        model->setMigrating(flags.migrating);
+        model->setPasswordPromptPresented(flags.passwordPrompt);
+    };
+    ScreenTransition& transition = content().screenTransition();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        apply(c.from);
+        transition.finish();
+        settle();
+        const ContentScreen before = content().currentScreen();
+        apply(c.to);
+        ASSERT_NE(content().currentScreen(), before);
+        EXPECT_EQ(content().currentScreenWidget()->isVisible(), true) << "the new screen is in place at once";
+        EXPECT_EQ(transition.isRunning(), c.animates);
+        if (c.animates) {
+            EXPECT_EQ(transition.removal(), c.removal);
+            EXPECT_EQ(transition.insertion(), c.insertion);
+            EXPECT_EQ(transition.geometry(), content().currentScreenWidget()->geometry());
+        }
+        transition.finish();
+        EXPECT_FALSE(transition.isVisible());
+    }
+
+    // A window not on screen switches at once.
+    model->setUnlocked(true);
+    transition.finish();
+    window->hide();
+    model->setUnlocked(false);
+    EXPECT_EQ(content().currentScreen(), ContentScreen::passwordPromptNotice);
+    EXPECT_FALSE(transition.isRunning());
+}
+
+TEST_F(ContentViewScreens, ATransitionRunsOutOnItsOwnAndAQuickSecondChangeEndsTheFirst) {
+    makeWindow();
+    window->show();
+    settle();
+    model->setUnlocked(false);
+    ScreenTransition& transition = content().screenTransition();
+    ASSERT_TRUE(transition.isRunning());
+    model->setPasswordPromptPresented(true);  // not animated: the running one is ended
+    EXPECT_EQ(content().currentScreen(), ContentScreen::passwordPromptNotice);
+    EXPECT_FALSE(transition.isRunning());
+    model->setPasswordPromptPresented(false);
+    model->setUnlocked(true);
+    ASSERT_TRUE(transition.isRunning());
+    QElapsedTimer clock;
+    clock.start();
+    while (transition.isRunning() && clock.elapsed() < 10'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(transition.isRunning());
+    EXPECT_FALSE(transition.isVisible());
+    EXPECT_EQ(content().currentScreen(), ContentScreen::mainContent);
 }
 
 TEST_F(ContentViewScreens, TheKeyMonitorIsInstalledOnceWhileShownAndKeysStopReachingItAfterHiding) {

@@ -2,6 +2,7 @@
 // picture's size and background. With KAVRA_SCREENSHOT_DIR set
 // (scripts/screenshots) the pictures are saved there, else in a scratch folder.
 #include "Views/MainWindowFixture.h"
+#include "Views/ScreenTransition.h"
 
 #include "Application/DisplayLanguageScope.h"
 #include "Views/Components/HistoryContentArea.h"
@@ -179,6 +180,7 @@ TEST_F(MainWindowScreenshot, EveryScreenInBothSchemes) {
             window->show();
             scene.prepare();
             settle();
+            content().screenTransition().finish();
             const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
             ASSERT_TRUE(window->grab().save(file));
 

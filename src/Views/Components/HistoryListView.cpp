@@ -1,6 +1,7 @@
 #include "Views/Components/HistoryListView.h"
 
 #include "ViewModels/ClipRowHydration.h"
+#include "Views/Components/ClipRowAccessibility.h"
 #include "Views/Components/ClipRowIcons.h"
 #include "Views/Components/RowThumbnailLoader.h"
 
@@ -23,6 +24,7 @@ constexpr int thumbnailPixels = 160;  // twice the 80-point picture
 HistoryListView::HistoryListView(Options options, QWidget* parent)
     : QListView(parent), options_(std::move(options)), palette_(ClipRowPalette::fromTheme(options_.theme)) {
     setObjectName(QStringLiteral("HistoryList"));
+    installHistoryListAccessibility();
     if (!options_.timers) options_.timers = TimerSource::system();
     if (!options_.icons) options_.icons = &ClipRowIcons::shared();
     if (!options_.installedApps) options_.installedApps = &InstalledAppLookup::shared();

@@ -6,6 +6,7 @@
 #include "fakes/ManualTimerSource.h"
 
 #include <gtest/gtest.h>
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
@@ -38,6 +39,7 @@ QList<ClipListItem> clips(int count, qint64 first = 1) {
 struct ListHarness {
     bool withSelect = true;
     bool locked = false;
+    int selectedRow = -1;
     QList<std::pair<int, ClickModifiers>> selects;
     QList<qint64> previews;
     QList<qint64> appeared;
@@ -52,14 +54,18 @@ struct ListHarness {
         view = std::make_unique<HistoryListView>(HistoryListView::Options{
             .accessibilityPrefix = QStringLiteral("HistoryRow"),
             .timers = timers,
-            .configure = [this](const ClipListItem& item,
-                                int) { return ClipRowConfiguration{.item = item, .isSensitiveLocked = locked}; },
+            .configure =
+                [this](const ClipListItem& item, int row) {
+                    return ClipRowConfiguration{
+                        .item = item, .isSelected = row == selectedRow, .isSensitiveLocked = locked};
+                },
             .actions =
                 [this](const ClipListItem& item, int row) {
                     ClipRowActions result;
                     result.onCopy = [this] { actions.append(QStringLiteral("copy")); };
                     result.onAddToQueue = [this] { actions.append(QStringLiteral("queue")); };
                     result.onShowHistory = [this] { actions.append(QStringLiteral("history")); };
+                    result.onRevealInFinder = [this] { actions.append(QStringLiteral("reveal")); };
                     result.onPreview = [this, id = item.id] { previews.append(id); };
                     result.onRequestSensitiveUnlock = [this] { ++unlocks; };
                     if (withSelect) result.onSelect = [this, row](ClickModifiers m) { selects.append({row, m}); };
@@ -186,6 +192,97 @@ TEST(HistoryListView, DragCarriesTheTextOrTheFiles) {
     EXPECT_EQ(text->text(), QStringLiteral("full text"));
     std::unique_ptr<QMimeData> files(harness.view->dragPayload(1));
     EXPECT_EQ(files->urls(), QList<QUrl>({QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt"))}));
+}
+
+QStringList childTexts(QAccessibleInterface* parent, QAccessible::Text kind) {
+    QStringList texts;
+    for (int i = 0; i < parent->childCount(); ++i) texts.append(parent->child(i)->text(kind));
+    return texts;
+}
+
+void press(QAccessibleInterface* button) {
+    ASSERT_TRUE(button);
+    QAccessibleActionInterface* action = button->actionInterface();
+    ASSERT_TRUE(action);
+    ASSERT_TRUE(action->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    action->doAction(QAccessibleActionInterface::pressAction());
+}
+
+TEST(HistoryListAccessibility, RowsAndTheirButtonsAreReachableAndAct) {
+    ListHarness harness;
+    harness.selectedRow = 1;
+    ClipListItem file = clip(11, QStringLiteral("report.pdf"));
+    file.isFile = true;
+    file.textContent.reset();
+    file.fileURL = QUrl::fromLocalFile(QStringLiteral("/tmp/report.pdf"));
+    harness.view->listModel().setRows(
+        {clip(10, QStringLiteral("first clip")), file, clip(12, QStringLiteral("<b>x</b><img src=\"file:a.png\">"))});
+    harness.settle();
+
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(harness.view.get());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    ASSERT_EQ(list->childCount(), 3);
+    EXPECT_EQ(childTexts(list, QAccessible::UserText),
+              QStringList({"HistoryRow_10", "HistoryRow_11", "HistoryRow_12"}));
+    EXPECT_EQ(childTexts(list, QAccessible::Name),
+              QStringList({"first clip", "report.pdf", "<b>x</b><img src=\"file:a.png\">"}));
+    for (int i = 0; i < 3; ++i) {
+        QAccessibleInterface* row = list->child(i);
+        EXPECT_EQ(row->role(), QAccessible::ListItem);
+        EXPECT_EQ(row->parent(), list);
+        EXPECT_EQ(list->indexOfChild(row), i);
+        EXPECT_EQ(row->text(QAccessible::Value), QString());
+        EXPECT_EQ(row->state().selected, i == 1);
+        EXPECT_TRUE(row->rect().isValid());
+        EXPECT_EQ(list->childAt(row->rect().center().x(), row->rect().center().y()), row);
+    }
+    EXPECT_EQ(list->child(0), list->child(0)) << "one interface per row";
+
+    // At rest: queue, copy and history; hovering a file row adds the reveal.
+    QAccessibleInterface* first = list->child(0);
+    EXPECT_EQ(childTexts(first, QAccessible::UserText),
+              QStringList({"AddToPasteQueueButton", "CopyClipButton", "ShowHistoryAroundClipButton"}));
+    EXPECT_EQ(childTexts(first, QAccessible::Name),
+              QStringList({"Add to Paste Queue", "Copy Clip", "Show history around this clip"}));
+    QAccessibleInterface* queue = first->child(0);
+    EXPECT_EQ(queue->role(), QAccessible::Button);
+    EXPECT_EQ(queue->parent(), first);
+    EXPECT_EQ(queue->text(QAccessible::Description), QStringLiteral("Add to Paste Queue"));
+    EXPECT_TRUE(first->rect().contains(queue->rect()));
+    EXPECT_EQ(first->childAt(queue->rect().center().x(), queue->rect().center().y()), queue);
+    press(first->child(1));
+    press(first->child(2));
+    EXPECT_EQ(harness.actions, QStringList({"copy", "history"}));
+
+    harness.view->rowStates().setHovering(11, true);
+    QAccessibleInterface* fileRow = list->child(1);
+    EXPECT_EQ(childTexts(fileRow, QAccessible::UserText),
+              QStringList(
+                  {"RevealInFinderButton", "AddToPasteQueueButton", "CopyClipButton", "ShowHistoryAroundClipButton"}));
+    EXPECT_EQ(fileRow->child(0)->text(QAccessible::Name), QStringLiteral("Reveal in file manager"));
+    press(fileRow->child(0));
+    EXPECT_EQ(harness.actions.last(), QStringLiteral("reveal"));
+    QAccessibleInterface* reveal = fileRow->child(0);
+    harness.view->rowStates().setHovering(11, false);
+    EXPECT_FALSE(reveal->isValid()) << "a button no longer shown";
+
+    // A locked row names only its placeholder and every button asks for the unlock.
+    harness.locked = true;
+    harness.view->relayoutRows();
+    EXPECT_EQ(first->text(QAccessible::Name), QStringLiteral("Sensitive content hidden. Unlock to view."));
+    EXPECT_EQ(fileRow->text(QAccessible::Name), QStringLiteral("Sensitive Clip"));
+    const qsizetype acted = harness.actions.size();
+    for (int i = 0; i < first->childCount(); ++i) press(first->child(i));
+    EXPECT_EQ(harness.unlocks, 3);
+    EXPECT_EQ(harness.actions.size(), acted);
+
+    // Another list: the old rows speak for nothing.
+    harness.view->listModel().setRows({clip(20, QStringLiteral("new"))});
+    EXPECT_FALSE(first->isValid());
+    EXPECT_EQ(first->text(QAccessible::Name), QString());
+    EXPECT_EQ(first->childCount(), 0);
+    EXPECT_EQ(list->child(0)->text(QAccessible::UserText), QStringLiteral("HistoryRow_20"));
 }
 
 TEST(HistoryKeyFilter, KeysReachOtherWindowsUntouched) {
