@@ -768,5 +768,77 @@ Data stored as plain text.</translation>
         <source>No clips yet</source>
         <translation>No clips yet</translation>
     </message>
+    <message>
+        <source>Close Preview</source>
+        <translation>Close Preview</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>Preview</translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <translation>Details</translation>
+    </message>
+    <message>
+        <source>Copy to clipboard</source>
+        <translation>Copy to clipboard</translation>
+    </message>
+    <message>
+        <source>Unlock sensitive content</source>
+        <translation>Unlock sensitive content</translation>
+    </message>
+    <message>
+        <source>Activity</source>
+        <translation>Activity</translation>
+    </message>
+    <message>
+        <source>Loading activity...</source>
+        <translation>Loading activity...</translation>
+    </message>
+    <message>
+        <source>No activity yet</source>
+        <translation>No activity yet</translation>
+    </message>
+    <message>
+        <source>Copied</source>
+        <translation>Copied</translation>
+    </message>
+    <message>
+        <source>Pasted</source>
+        <translation>Pasted</translation>
+    </message>
+    <message>
+        <source>Unknown App</source>
+        <translation>Unknown App</translation>
+    </message>
+    <message>
+        <source>Show history around this occurrence</source>
+        <translation>Show history around this occurrence</translation>
+    </message>
+    <message>
+        <source>Loading types...</source>
+        <translation>Loading types...</translation>
+    </message>
+    <message>
+        <source>No additional types stored</source>
+        <translation>No additional types stored</translation>
+    </message>
+    <message>
+        <source>Rich types are captured for new clipboard entries.</source>
+        <translation>Rich types are captured for new clipboard entries.</translation>
+    </message>
+    <message>
+        <source>Item %@</source>
+        <translation>Item %@</translation>
+    </message>
+    <message>
+        <source>expanded</source>
+        <translation>expanded</translation>
+    </message>
+    <message>
+        <source>collapsed</source>
+        <translation>collapsed</translation>
+    </message>
 </context>
 </TS>

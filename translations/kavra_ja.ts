@@ -768,5 +768,77 @@ Data stored as plain text.</source>
         <source>No clips yet</source>
         <translation>クリップはまだありません</translation>
     </message>
+    <message>
+        <source>Close Preview</source>
+        <translation>プレビューを閉じる</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>プレビュー</translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <translation>詳細</translation>
+    </message>
+    <message>
+        <source>Copy to clipboard</source>
+        <translation>クリップボードにコピー</translation>
+    </message>
+    <message>
+        <source>Unlock sensitive content</source>
+        <translation>機密コンテンツのロックを解除</translation>
+    </message>
+    <message>
+        <source>Activity</source>
+        <translation>アクティビティ</translation>
+    </message>
+    <message>
+        <source>Loading activity...</source>
+        <translation>アクティビティを読み込み中...</translation>
+    </message>
+    <message>
+        <source>No activity yet</source>
+        <translation>アクティビティはまだありません</translation>
+    </message>
+    <message>
+        <source>Copied</source>
+        <translation>コピー済み</translation>
+    </message>
+    <message>
+        <source>Pasted</source>
+        <translation>ペースト済み</translation>
+    </message>
+    <message>
+        <source>Unknown App</source>
+        <translation>不明なアプリ</translation>
+    </message>
+    <message>
+        <source>Show history around this occurrence</source>
+        <translation>この操作の前後の履歴を表示</translation>
+    </message>
+    <message>
+        <source>Loading types...</source>
+        <translation>タイプを読み込み中...</translation>
+    </message>
+    <message>
+        <source>No additional types stored</source>
+        <translation>追加のタイプは保存されていません</translation>
+    </message>
+    <message>
+        <source>Rich types are captured for new clipboard entries.</source>
+        <translation>リッチタイプは新しいクリップボード項目で取り込まれます。</translation>
+    </message>
+    <message>
+        <source>Item %@</source>
+        <translation>項目 %@</translation>
+    </message>
+    <message>
+        <source>expanded</source>
+        <translation>展開</translation>
+    </message>
+    <message>
+        <source>collapsed</source>
+        <translation>折りたたみ</translation>
+    </message>
 </context>
 </TS>

@@ -768,5 +768,77 @@ Data stored as plain text.</source>
         <source>No clips yet</source>
         <translation>还没有剪贴内容</translation>
     </message>
+    <message>
+        <source>Close Preview</source>
+        <translation>关闭预览</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>预览</translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <translation>详细信息</translation>
+    </message>
+    <message>
+        <source>Copy to clipboard</source>
+        <translation>拷贝到剪贴板</translation>
+    </message>
+    <message>
+        <source>Unlock sensitive content</source>
+        <translation>解锁敏感内容</translation>
+    </message>
+    <message>
+        <source>Activity</source>
+        <translation>活动</translation>
+    </message>
+    <message>
+        <source>Loading activity...</source>
+        <translation>正在载入活动...</translation>
+    </message>
+    <message>
+        <source>No activity yet</source>
+        <translation>尚无活动</translation>
+    </message>
+    <message>
+        <source>Copied</source>
+        <translation>已拷贝</translation>
+    </message>
+    <message>
+        <source>Pasted</source>
+        <translation>已粘贴</translation>
+    </message>
+    <message>
+        <source>Unknown App</source>
+        <translation>未知应用</translation>
+    </message>
+    <message>
+        <source>Show history around this occurrence</source>
+        <translation>显示此次操作前后的历史记录</translation>
+    </message>
+    <message>
+        <source>Loading types...</source>
+        <translation>正在载入类型...</translation>
+    </message>
+    <message>
+        <source>No additional types stored</source>
+        <translation>未存储其他类型</translation>
+    </message>
+    <message>
+        <source>Rich types are captured for new clipboard entries.</source>
+        <translation>新的剪贴板条目会捕获富文本类型。</translation>
+    </message>
+    <message>
+        <source>Item %@</source>
+        <translation>项目 %@</translation>
+    </message>
+    <message>
+        <source>expanded</source>
+        <translation>已展开</translation>
+    </message>
+    <message>
+        <source>collapsed</source>
+        <translation>已折叠</translation>
+    </message>
 </context>
 </TS>

@@ -768,5 +768,77 @@ Data stored as plain text.</source>
         <source>No clips yet</source>
         <translation>還沒有剪貼內容</translation>
     </message>
+    <message>
+        <source>Close Preview</source>
+        <translation>關閉預覽</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>預覽</translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <translation>詳細資訊</translation>
+    </message>
+    <message>
+        <source>Copy to clipboard</source>
+        <translation>拷貝到剪貼板</translation>
+    </message>
+    <message>
+        <source>Unlock sensitive content</source>
+        <translation>解鎖敏感內容</translation>
+    </message>
+    <message>
+        <source>Activity</source>
+        <translation>活動</translation>
+    </message>
+    <message>
+        <source>Loading activity...</source>
+        <translation>正在載入活動...</translation>
+    </message>
+    <message>
+        <source>No activity yet</source>
+        <translation>尚無活動</translation>
+    </message>
+    <message>
+        <source>Copied</source>
+        <translation>已拷貝</translation>
+    </message>
+    <message>
+        <source>Pasted</source>
+        <translation>已貼上</translation>
+    </message>
+    <message>
+        <source>Unknown App</source>
+        <translation>未知 App</translation>
+    </message>
+    <message>
+        <source>Show history around this occurrence</source>
+        <translation>顯示此次操作前後的歷史記錄</translation>
+    </message>
+    <message>
+        <source>Loading types...</source>
+        <translation>正在載入類型...</translation>
+    </message>
+    <message>
+        <source>No additional types stored</source>
+        <translation>未儲存其他類型</translation>
+    </message>
+    <message>
+        <source>Rich types are captured for new clipboard entries.</source>
+        <translation>新的剪貼板項目會擷取豐富類型。</translation>
+    </message>
+    <message>
+        <source>Item %@</source>
+        <translation>項目 %@</translation>
+    </message>
+    <message>
+        <source>expanded</source>
+        <translation>已展開</translation>
+    </message>
+    <message>
+        <source>collapsed</source>
+        <translation>已收合</translation>
+    </message>
 </context>
 </TS>

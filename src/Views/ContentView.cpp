@@ -14,7 +14,7 @@
 #include "Views/Components/TransientErrorToast.h"
 #include "Views/Components/UnlockView.h"
 #include "Views/Components/VaultScreenBindings.h"
-#include "Views/PreviewDetailView.h"
+#include "Views/Components/PreviewDetailView.h"
 #include "Views/Components/HistoryContentArea.h"
 #include "Views/Components/HistoryKeyFilter.h"
 #include "Views/ScreenStandIns.h"

@@ -7,15 +7,15 @@
 #include "ViewModels/AppModel.h"
 #include "Views/AppSettingsCoordinator.h"
 #include "Views/ClipboardContentView.h"
+#include "Views/Components/HistoryContentArea.h"
 #include "Views/Components/KavraCursor.h"
+#include "Views/Components/PreviewDetailView.h"
 #include "Views/Components/SearchFieldWithModeView.h"
 #include "Views/Components/SidebarFilterBar.h"
 #include "Views/Components/StyleSheet.h"
 #include "Views/Components/SymbolIcons.h"
 #include "Views/Components/TextStyle.h"
 #include "Views/Components/TransientErrorToast.h"
-#include "Views/Components/HistoryContentArea.h"
-#include "Views/PreviewDetailView.h"
 #include "Views/Theming.h"
 
 #include <QHBoxLayout>
@@ -25,6 +25,8 @@
 #include <QVBoxLayout>
 
 #include <chrono>
+
+#include <utility>
 
 namespace kavra {
 namespace {
@@ -175,26 +177,32 @@ void ContentView::setPreviewItem(std::optional<ClipListItem> item) {
     previewItem_ = std::move(item);
     emit previewItemChanged();
     if (previewSheet_ && (!previewItem_ || previewSheet_->eventId() != previewItem_->id)) {
-        PreviewDetailView* sheet = previewSheet_;
-        previewSheet_ = nullptr;
-        sheet->close();
+        PreviewDetailView* sheet = std::exchange(previewSheet_, nullptr);
+        sheet->hide();
         sheet->deleteLater();
     }
-    if (!previewItem_ || previewSheet_) return;
+    if (!previewItem_) return;
+    // The fully loaded item of the same clip goes to the open sheet.
+    if (previewSheet_) {
+        previewSheet_->setItem(*previewItem_);
+        return;
+    }
     previewSheet_ = new PreviewDetailView(
-        *previewItem_, PreviewOrigin::main, false,
+        model_, *previewItem_, PreviewPresentationOrigin::main, false,
         [this] {
             // Closed by its own means: the item goes too.
-            if (previewSheet_) {
-                previewSheet_->deleteLater();
-                previewSheet_ = nullptr;
-                previewItem_.reset();
-                emit previewItemChanged();
-            }
+            if (!previewSheet_) return;
+            PreviewDetailView* sheet = std::exchange(previewSheet_, nullptr);
+            sheet->hide();
+            sheet->deleteLater();
+            previewItem_.reset();
+            emit previewItemChanged();
         },
         this);
+    previewSheet_->setWindowFlags(Qt::Sheet | Qt::Dialog);
+    previewSheet_->setWindowModality(Qt::WindowModal);
     applyTheme(previewSheet_, activeTheme());
-    previewSheet_->open();
+    previewSheet_->show();
 }
 
 void ContentView::updateInspectorSheet() {

@@ -6,7 +6,7 @@
 #include "Views/Components/HistoryKeyFilter.h"
 #include "Views/Components/SearchFieldWithModeView.h"
 #include "Views/ContentView.h"
-#include "Views/PreviewDetailView.h"
+#include "Views/Components/PreviewDetailView.h"
 
 #include <QApplication>
 #include <QPointer>
