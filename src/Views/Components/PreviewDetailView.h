@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Models/ClipModels.h"
-#include "ViewModels/PreviewCoordinator.h"
+#include "ViewModels/PreviewPresenting.h"
 
 #include <QWidget>
 
