@@ -1256,5 +1256,41 @@ Data stored as plain text.</translation>
         <source>Migration complete, but the old storage folder could not be removed: </source>
         <translation>Migration complete, but the old storage folder could not be removed: </translation>
     </message>
+    <message>
+        <source>This clip is no longer in history.</source>
+        <translation>This clip is no longer in history.</translation>
+    </message>
+    <message>
+        <source>Loading image...</source>
+        <translation>Loading image...</translation>
+    </message>
+    <message>
+        <source>Extracted Text (OCR)</source>
+        <translation>Extracted Text (OCR)</translation>
+    </message>
+    <message>
+        <source>Recognized from this image. Accuracy may vary.</source>
+        <translation>Recognized from this image. Accuracy may vary.</translation>
+    </message>
+    <message>
+        <source>%@ files</source>
+        <translation>%@ files</translation>
+    </message>
+    <message>
+        <source>View in file manager</source>
+        <translation>View in file manager</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>File not available.</source>
+        <translation>File not available.</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Pause</translation>
+    </message>
 </context>
 </TS>

@@ -1256,5 +1256,41 @@ Data stored as plain text.</source>
         <source>Migration complete, but the old storage folder could not be removed: </source>
         <translation>移行は完了しましたが、古い保存フォルダを削除できませんでした: </translation>
     </message>
+    <message>
+        <source>This clip is no longer in history.</source>
+        <translation>このクリップは履歴にありません。</translation>
+    </message>
+    <message>
+        <source>Loading image...</source>
+        <translation>画像を読み込み中...</translation>
+    </message>
+    <message>
+        <source>Extracted Text (OCR)</source>
+        <translation>抽出されたテキスト (OCR)</translation>
+    </message>
+    <message>
+        <source>Recognized from this image. Accuracy may vary.</source>
+        <translation>この画像から認識されました。精度は異なる場合があります。</translation>
+    </message>
+    <message>
+        <source>%@ files</source>
+        <translation>%@ 個のファイル</translation>
+    </message>
+    <message>
+        <source>View in file manager</source>
+        <translation>ファイルマネージャで表示</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>開く</translation>
+    </message>
+    <message>
+        <source>File not available.</source>
+        <translation>ファイルを利用できません。</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>一時停止</translation>
+    </message>
 </context>
 </TS>

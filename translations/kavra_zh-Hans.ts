@@ -1256,5 +1256,41 @@ Data stored as plain text.</source>
         <source>Migration complete, but the old storage folder could not be removed: </source>
         <translation>迁移已完成，但无法删除旧的存储文件夹：</translation>
     </message>
+    <message>
+        <source>This clip is no longer in history.</source>
+        <translation>此剪贴内容已不在历史记录中。</translation>
+    </message>
+    <message>
+        <source>Loading image...</source>
+        <translation>正在载入图像...</translation>
+    </message>
+    <message>
+        <source>Extracted Text (OCR)</source>
+        <translation>提取的文本 (OCR)</translation>
+    </message>
+    <message>
+        <source>Recognized from this image. Accuracy may vary.</source>
+        <translation>从此图像识别。准确度可能有所不同。</translation>
+    </message>
+    <message>
+        <source>%@ files</source>
+        <translation>%@ 个文件</translation>
+    </message>
+    <message>
+        <source>View in file manager</source>
+        <translation>在文件管理器中查看</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>打开</translation>
+    </message>
+    <message>
+        <source>File not available.</source>
+        <translation>文件不可用。</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>暂停</translation>
+    </message>
 </context>
 </TS>

@@ -1256,5 +1256,41 @@ Data stored as plain text.</source>
         <source>Migration complete, but the old storage folder could not be removed: </source>
         <translation>遷移已完成，但無法刪除舊的儲存資料夾：</translation>
     </message>
+    <message>
+        <source>This clip is no longer in history.</source>
+        <translation>此剪貼內容已不在歷史記錄中。</translation>
+    </message>
+    <message>
+        <source>Loading image...</source>
+        <translation>正在載入影像...</translation>
+    </message>
+    <message>
+        <source>Extracted Text (OCR)</source>
+        <translation>擷取的文字 (OCR)</translation>
+    </message>
+    <message>
+        <source>Recognized from this image. Accuracy may vary.</source>
+        <translation>從此影像辨識。準確度可能有所不同。</translation>
+    </message>
+    <message>
+        <source>%@ files</source>
+        <translation>%@ 個檔案</translation>
+    </message>
+    <message>
+        <source>View in file manager</source>
+        <translation>在檔案管理器中檢視</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>打開</translation>
+    </message>
+    <message>
+        <source>File not available.</source>
+        <translation>檔案無法使用。</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>暫停</translation>
+    </message>
 </context>
 </TS>

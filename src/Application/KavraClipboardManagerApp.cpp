@@ -3,6 +3,7 @@
 #include "Application/AppDelegate.h"
 #include "Application/AppWindows.h"
 #include "Application/LanguageManager.h"
+#include "Application/PreviewCoordinator.h"
 #include "Application/StatusItemController.h"
 #include "Platform/FileRevealing.h"
 #include "Platform/Linux/DesktopEntry.h"
@@ -47,6 +48,8 @@ KavraClipboardManagerApp::KavraClipboardManagerApp(UITestConfig config, ProcessI
                                                    QObject* parent)
     : QObject(parent), uiTestConfig_(std::move(config)), processInfo_(std::move(processInfo)), delegate_(delegate) {
     LanguageManager::shared();
+    // The floating preview answers the sidebar and the model from here on.
+    PreviewCoordinator::shared();
     uiTestStartupLog(QStringLiteral("KavraClipboardManagerApp init start"), processInfo_.arguments);
     const bool isUITest = uiTestConfig_.isUITest;
 

@@ -63,6 +63,18 @@ public:
     // not local or do not exist, or when nothing could be opened.
     virtual bool reveal(const QString& path) = 0;
 
+    // The preview's file actions. Each takes local absolute paths, never
+    // touches the file system on the calling thread and returns at once; the
+    // outcome is not reported. False when a path is not local and absolute.
+    // Shows all the paths selected in the file manager (else opens the
+    // folder the first one is in).
+    virtual bool revealPaths(const QStringList& paths) = 0;
+    // Opens a file-manager window on the folder, nothing selected.
+    virtual bool openFolder(const QString& path) = 0;
+    // Opens the file with the desktop's default application for its type.
+    // The caller has made sure it is no program or desktop entry.
+    virtual bool openFile(const QString& path) = 0;
+
 signals:
     // Another window became active (a moment with no active window, as
     // window managers pass through while switching, is not reported).

@@ -13,7 +13,7 @@
 #include "Services/Security/EncryptionError.h"
 #include "Services/Security/EncryptionManaging.h"
 #include "Services/Storage/ClipStoring.h"
-#include "ViewModels/PreviewCoordinator.h"
+#include "ViewModels/PreviewPresenting.h"
 #include "ViewModels/StoreWorkRunners.h"
 
 #include <QDebug>
@@ -245,7 +245,7 @@ void AppModel::lockForReauthentication() {
     eventDetailsCache_.clear();
     setMainPreviewRequestEventId(std::nullopt);
     setClipboardContentSnapshot(std::nullopt);
-    PreviewCoordinator::shared().dismiss();
+    PreviewPresenting::shared().dismiss();
     mainResults_->releaseTransientResults(QueryReset::clear);
     releaseHiddenSidebarResults();
     if (monitor_) monitor_->stop();

@@ -1,7 +1,7 @@
 #include "ViewModels/AppModelSidebarSelectionHost.h"
 
 #include "ViewModels/AppModel.h"
-#include "ViewModels/PreviewCoordinator.h"
+#include "ViewModels/PreviewPresenting.h"
 #include "ViewModels/ResultsController.h"
 
 #include <utility>
@@ -56,7 +56,7 @@ void AppModelSidebarSelectionHost::pasteAtCursor(SidebarPasteFormat format) {
 }
 
 void AppModelSidebarSelectionHost::togglePreview(const ClipListItem& item) {
-    PreviewCoordinator::shared().toggle(item, model_, PreviewPresentationOrigin::sidebar);
+    PreviewPresenting::shared().toggle(item, model_, PreviewPresentationOrigin::sidebar);
 }
 
 }  // namespace kavra

@@ -5,7 +5,7 @@
 #include "Services/Search/SearchQuery.h"
 #include "ViewModels/AppModel.h"
 #include "ViewModels/ClipRowFactory.h"
-#include "ViewModels/PreviewCoordinator.h"
+#include "ViewModels/PreviewPresenting.h"
 #include "ViewModels/ResultsController.h"
 #include "ViewModels/SidebarViewModel.h"
 #include "Views/Components/BusyIndicator.h"
@@ -104,7 +104,7 @@ SidebarResultsList::SidebarResultsList(AppModel& model, ResultsController& resul
             .actions =
                 [this](const ClipListItem& item, int row) {
                     auto present = [this, item] {
-                        PreviewCoordinator::shared().present(item, model_, PreviewPresentationOrigin::sidebar);
+                        PreviewPresenting::shared().present(item, model_, PreviewPresentationOrigin::sidebar);
                     };
                     return ClipRowFactory::standardActions(
                         item, results_, model_,

@@ -5,7 +5,7 @@
 #include "fakes/FakeIdleTime.h"
 
 #include "Services/Security/EncryptionError.h"
-#include "ViewModels/PreviewCoordinator.h"
+#include "fakes/FakePreviewPresenter.h"
 
 #include <QKeyEvent>
 
@@ -91,7 +91,7 @@ TEST_F(AppModelLockingTest, LifecycleFromSetupThroughIdleLockAndBack) {
     model.setMainPreviewRequestEventId(7);
     model.setClipboardContentSnapshot(ClipboardContentSnapshot{});
     model.mainResults().setSearchQuery(QStringLiteral("hello"));
-    const int dismissed = PreviewCoordinator::shared().dismissCount();
+    FakePreviewPresenter preview;
     const auto monitorGeneration = model.clipboardMonitorGeneration();
 
     idle->millis = 400'000;
@@ -108,7 +108,7 @@ TEST_F(AppModelLockingTest, LifecycleFromSetupThroughIdleLockAndBack) {
     EXPECT_TRUE(model.pasteQueue().entries.isEmpty());
     EXPECT_EQ(model.mainPreviewRequestEventId(), std::nullopt);
     EXPECT_EQ(model.clipboardContentSnapshot(), std::nullopt);
-    EXPECT_EQ(PreviewCoordinator::shared().dismissCount(), dismissed + 1);
+    EXPECT_EQ(preview.dismissCount, 1);
     EXPECT_EQ(model.monitor(), nullptr);
     EXPECT_GT(model.clipboardMonitorGeneration(), monitorGeneration);
     EXPECT_EQ(model.eventDetailsCache().count(), 0u);

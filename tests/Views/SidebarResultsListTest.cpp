@@ -3,11 +3,11 @@
 #include "ViewModels/AppModelFixture.h"
 
 #include "Services/Hotkeys/SidebarCommands.h"
-#include "ViewModels/PreviewCoordinator.h"
 #include "ViewModels/SidebarViewModel.h"
 #include "Views/Components/HistoryListView.h"
 #include "Views/SidebarResultsList.h"
 #include "Views/Theming.h"
+#include "fakes/FakePreviewPresenter.h"
 #include "fakes/ManualTimerSource.h"
 
 #include <gtest/gtest.h>
@@ -410,26 +410,26 @@ TEST_F(SidebarResultsListTest, APlainClickSelectsAndPreviewsModifiedClicksOnlySe
     scripted.rows = textRows(5);
     scripted.rows[4].isSensitive = true;
     make();
-    PreviewCoordinator& preview = PreviewCoordinator::shared();
-    const int presented = preview.presentCount();
+    FakePreviewPresenter preview;
+    const int presented = 0;
     list->list().clickRow(1, bodyPoint(1), Qt::NoModifier);
     EXPECT_EQ(viewModel->selectedIndex(), 1);
-    EXPECT_EQ(preview.presentCount(), presented + 1);
-    ASSERT_TRUE(preview.lastPresentation());
-    EXPECT_EQ(preview.lastPresentation()->itemId, scripted.rows[1].id);
-    EXPECT_EQ(preview.lastPresentation()->origin, PreviewPresentationOrigin::sidebar);
+    EXPECT_EQ(preview.presentCount, presented + 1);
+    ASSERT_TRUE(preview.lastPresentation);
+    EXPECT_EQ(preview.lastPresentation->itemId, scripted.rows[1].id);
+    EXPECT_EQ(preview.lastPresentation->origin, PreviewPresentationOrigin::sidebar);
 
     list->list().clickRow(3, bodyPoint(3), Qt::ShiftModifier);
     list->list().clickRow(0, bodyPoint(0), Qt::ControlModifier);
     EXPECT_EQ(viewModel->selectedIds(),
               (QSet<std::int64_t>{scripted.rows[0].id, scripted.rows[1].id, scripted.rows[2].id, scripted.rows[3].id}));
-    EXPECT_EQ(preview.presentCount(), presented + 1);
+    EXPECT_EQ(preview.presentCount, presented + 1);
 
     model->setSensitiveRevealRequiresAuth(true);
     list->refresh();
     list->list().clickRow(4, bodyPoint(4), Qt::NoModifier);
     EXPECT_EQ(viewModel->selectedIndex(), 0);
-    EXPECT_EQ(preview.presentCount(), presented + 1);
+    EXPECT_EQ(preview.presentCount, presented + 1);
 }
 
 TEST_F(SidebarResultsListTest, DeleteIsOfferedOnlyWhileUnlocked) {

@@ -22,6 +22,21 @@ bool FakeWorkspace::reveal(const QString& path) {
     return true;
 }
 
+bool FakeWorkspace::revealPaths(const QStringList& paths) {
+    fileActions.append(QStringLiteral("reveal ") + paths.join(QLatin1Char('|')));
+    return true;
+}
+
+bool FakeWorkspace::openFolder(const QString& path) {
+    fileActions.append(QStringLiteral("folder ") + path);
+    return true;
+}
+
+bool FakeWorkspace::openFile(const QString& path) {
+    fileActions.append(QStringLiteral("open ") + path);
+    return true;
+}
+
 void FakeWorkspace::setFrontmost(const std::optional<RunningApplication>& app) {
     frontmost_ = app;
     if (app) emit applicationActivated(*app, PlatformClock::now());

@@ -23,6 +23,9 @@ public:
     std::optional<QRect> focusedWindowFrame(const RunningApplication& app) const override;
     QList<RunningApplication> runningApplications() const override { return running; }
     bool reveal(const QString& path) override;
+    bool revealPaths(const QStringList& paths) override;
+    bool openFolder(const QString& path) override;
+    bool openFile(const QString& path) override;
 
     // Makes `app` the frontmost application and, when there is one, emits applicationActivated.
     void setFrontmost(const std::optional<RunningApplication>& app);
@@ -34,6 +37,9 @@ public:
     QList<RunningApplication> running;
     QList<RunningApplication> activationRequests;
     QStringList revealedPaths;
+    // The preview's file actions in order: "reveal <paths joined by |>",
+    // "folder <path>", "open <path>".
+    QStringList fileActions;
 
 private:
     std::optional<RunningApplication> frontmost_;

@@ -302,4 +302,61 @@ bool X11Workspace::reveal(const QString& path) {
     return true;
 }
 
+namespace {
+
+bool allLocalAbsolute(const QStringList& paths) {
+    if (paths.isEmpty()) return false;
+    for (const QString& path : paths) {
+        if (path.isEmpty() || !QDir::isAbsolutePath(path)) return false;
+    }
+    return true;
+}
+
+// A file manager's FileManager1 call, falling back to opening `fallback`
+// when no file manager answers. Nothing here looks at the file system.
+void callFileManager(QObject* context, const QString& method, const QStringList& paths, const QUrl& fallback) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        QDesktopServices::openUrl(fallback);
+        return;
+    }
+    QStringList uris;
+    for (const QString& path : paths) uris << QString::fromUtf8(QUrl::fromLocalFile(path).toEncoded());
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), method);
+    call << uris << QString();
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 2000), context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context, [fallback](QDBusPendingCallWatcher* w) {
+        if (w->isError()) QDesktopServices::openUrl(fallback);
+        w->deleteLater();
+    });
+}
+
+}  // namespace
+
+bool X11Workspace::revealPaths(const QStringList& paths) {
+    if (!allLocalAbsolute(paths)) return false;
+    // The common parent, when no file manager selects them.
+    QString parent = QFileInfo(QDir::cleanPath(paths.first())).path();
+    for (const QString& path : paths) {
+        const QString folder = QFileInfo(QDir::cleanPath(path)).path();
+        while (!(folder == parent || folder.startsWith(parent.endsWith(QLatin1Char('/')) ? parent : parent + QLatin1Char('/'))))
+            parent = QFileInfo(parent).path();
+    }
+    callFileManager(this, QStringLiteral("ShowItems"), paths, QUrl::fromLocalFile(parent));
+    return true;
+}
+
+bool X11Workspace::openFolder(const QString& path) {
+    if (!allLocalAbsolute({path})) return false;
+    callFileManager(this, QStringLiteral("ShowFolders"), {path}, QUrl::fromLocalFile(path));
+    return true;
+}
+
+bool X11Workspace::openFile(const QString& path) {
+    if (!allLocalAbsolute({path})) return false;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
 }  // namespace kavra

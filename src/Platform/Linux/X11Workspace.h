@@ -40,6 +40,9 @@ public:
     std::optional<QRect> focusedWindowFrame(const RunningApplication& app) const override;
     QList<RunningApplication> runningApplications() const override;
     bool reveal(const QString& path) override;
+    bool revealPaths(const QStringList& paths) override;
+    bool openFolder(const QString& path) override;
+    bool openFile(const QString& path) override;
 
     // The application of one window (as frontmostApplication resolves it).
     std::optional<RunningApplication> applicationForWindow(std::uint32_t window) const;

@@ -55,7 +55,7 @@ struct SidebarEnvironment {
 
 // What the key router calls of other parts of the sidebar; tests replace
 // them. Each left empty goes to the model or its sidebar results, the
-// preview's to PreviewCoordinator::shared(). Main thread.
+// preview's to PreviewPresenting::shared(). Main thread.
 struct SidebarKeyRoutingHooks {
     // Ctrl+Return: the paste queue's next clip, pasted.
     std::function<void()> pasteNextQueuedClip;
@@ -67,7 +67,7 @@ struct SidebarKeyRoutingHooks {
     // The list shows the history around a clip, and leaving it.
     std::function<bool()> isShowingContext;
     std::function<void()> exitContextHistory;
-    // The floating preview. Empty: PreviewCoordinator::shared().
+    // The floating preview. Empty: PreviewPresenting::shared().
     std::function<bool()> previewIsVisible;
     std::function<bool()> previewIsKeyWindow;
     std::function<bool()> previewIsEditingField;

@@ -4,7 +4,7 @@
 #include "Platform/NotificationCenter.h"
 #include "Services/Hotkeys/SidebarCommands.h"
 #include "ViewModels/AppModel.h"
-#include "ViewModels/PreviewCoordinator.h"
+#include "ViewModels/PreviewPresenting.h"
 
 #include <QVariantMap>
 
@@ -44,20 +44,20 @@ bool SidebarManager::moveAppSuggestionSelection(ResultsController& results, int 
 }
 
 bool SidebarManager::previewIsVisible() const {
-    return hooks_.previewIsVisible ? hooks_.previewIsVisible() : PreviewCoordinator::shared().isVisible();
+    return hooks_.previewIsVisible ? hooks_.previewIsVisible() : PreviewPresenting::shared().isVisible();
 }
 bool SidebarManager::previewIsKeyWindow() const {
-    return hooks_.previewIsKeyWindow ? hooks_.previewIsKeyWindow() : PreviewCoordinator::shared().isKeyWindow();
+    return hooks_.previewIsKeyWindow ? hooks_.previewIsKeyWindow() : PreviewPresenting::shared().isKeyWindow();
 }
 bool SidebarManager::previewIsEditingField() const {
     return hooks_.previewIsEditingField ? hooks_.previewIsEditingField()
-                                        : PreviewCoordinator::shared().isEditingFieldEditor();
+                                        : PreviewPresenting::shared().isEditingFieldEditor();
 }
 void SidebarManager::dismissPreview() {
     if (hooks_.dismissPreview)
         hooks_.dismissPreview();
     else
-        PreviewCoordinator::shared().dismiss();
+        PreviewPresenting::shared().dismiss();
 }
 
 bool SidebarManager::handleKey(const SidebarKeyEvent& event, AppModel& appModel) {

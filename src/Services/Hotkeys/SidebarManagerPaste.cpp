@@ -2,7 +2,7 @@
 
 #include "Application/LanguageManager.h"
 #include "ViewModels/AppModel.h"
-#include "ViewModels/PreviewCoordinator.h"
+#include "ViewModels/PreviewPresenting.h"
 
 namespace kavra {
 
@@ -71,7 +71,7 @@ void SidebarManager::pasteAndHide(SidebarPasteRequest request) {
         }
     }
 
-    PreviewCoordinator::shared().dismiss();
+    PreviewPresenting::shared().dismiss();
     // Hiding releases the keyboard grab, so the keystroke reaches the destination.
     hideSidebar(HideAnimation::immediately, PendingPaste::preserve, [this, guard = QPointer(this), paste] {
         if (!guard) return paste->fail();

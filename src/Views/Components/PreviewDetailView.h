@@ -3,6 +3,7 @@
 #include "Models/ClipModels.h"
 #include "ViewModels/PreviewCoordinator.h"
 #include "ViewModels/PreviewDetailRules.h"
+#include "ViewModels/PreviewPresenting.h"
 
 #include <QList>
 #include <QWidget>

@@ -1,136 +1,308 @@
 #include "Views/Components/PreviewImageView.h"
 
+#include "Application/LanguageManager.h"
 #include "Services/Security/EncryptionManaging.h"
+#include "Views/Components/BusyIndicator.h"
+#include "Views/Components/PreviewImageDecoding.h"
 #include "Views/Components/TextStyle.h"
+#include "Views/Components/ZoomableImageView.h"
+#include "Views/Theming.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
-#include <QImageReader>
+#include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
-#include <QMetaObject>
-#include <QMouseEvent>
-#include <QPlainTextEdit>
-#include <QPointer>
+#include <QPainter>
+#include <QPromise>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStackedLayout>
 #include <QThreadPool>
 #include <QVBoxLayout>
 
-#include <exception>
-
 namespace kavra {
-
 namespace {
 
-// Reads and decodes one image file at most `fit` large. Pool thread.
-QImage decodeImageFile(const QUrl& url, const std::shared_ptr<EncryptionManaging>& vault, const QSize& fit) {
-    if (!url.isLocalFile()) return {};
-    QFile file(url.toLocalFile());
-    if (!file.open(QIODevice::ReadOnly)) return {};
+constexpr int kTextAreaMaxHeight = 150;
+
+QThreadPool& imageLoadPool() {
+    static QThreadPool* pool = [] {
+        auto* made = new QThreadPool(QCoreApplication::instance());
+        made->setMaxThreadCount(2);
+        return made;
+    }();
+    return *pool;
+}
+
+// The placeholder: stretched to fit inside the area, aspect kept, on the
+// surface colour with standard padding.
+class FittedImage final : public QWidget {
+public:
+    explicit FittedImage(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("PreviewImagePlaceholder"));
+    }
+    void setImage(const QImage& image) {
+        image_ = image;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), themeOf(this).surface);
+        if (image_.isNull()) return;
+        const QRectF area = QRectF(rect()).adjusted(16, 16, -16, -16);
+        QSizeF size = QSizeF(image_.size()).scaled(area.size(), Qt::KeepAspectRatio);
+        QRectF target(QPointF(), size);
+        target.moveCenter(area.center());
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(target, image_);
+    }
+
+private:
+    QImage image_;
+};
+
+// Read, decrypt (a failure keeps the bytes as read) and decode; none when
+// the file cannot be read. Any thread.
+std::optional<std::optional<QImage>> loadImage(const QString& path, const EncryptionManaging* vault, int maxPixelSize) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) return std::nullopt;
     if (vault) {
         try {
             bytes = vault->decryptData(bytes);
         } catch (const std::exception&) {
-            // Bytes the vault cannot open are tried as they are (a plain file).
+            // A plain file (or a locked vault): decode what was read.
         }
     }
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (size.isValid() && fit.isValid() && (size.width() > fit.width() || size.height() > fit.height()))
-        reader.setScaledSize(size.scaled(fit, Qt::KeepAspectRatio));
-    return reader.read();
+    return decodePreviewImage(bytes, maxPixelSize);
 }
 
 }  // namespace
 
-PreviewImageView::PreviewImageView(Inputs inputs, std::shared_ptr<EncryptionManaging> encryptionManager,
+PreviewImageView::PreviewImageView(Inputs inputs, std::shared_ptr<EncryptionManaging> vault,
                                    std::function<void()> onClose, QWidget* parent)
-    : QWidget(parent),
-      encryptionManager_(std::move(encryptionManager)),
-      onClose_(std::move(onClose)) {
+    : QWidget(parent), inputs_(std::move(inputs)), vault_(std::move(vault)), onClose_(std::move(onClose)) {
     setObjectName(QStringLiteral("PreviewImageView"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(12);
-    picture_ = new QLabel(this);
-    picture_->setObjectName(QStringLiteral("PreviewImage"));
-    picture_->setAlignment(Qt::AlignCenter);
-    picture_->setMinimumSize(1, 1);
-    picture_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    column->addWidget(picture_, 1);
-    extractedText_ = new QPlainTextEdit(this);
-    extractedText_->setObjectName(QStringLiteral("PreviewImageExtractedText"));
-    extractedText_->setReadOnly(true);
-    extractedText_->setFont(textFont(TextStyle::caption));
-    extractedText_->setMaximumHeight(120);
-    column->addWidget(extractedText_);
-    setInputs(std::move(inputs));
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* areaHost = new QWidget(this);
+    area_ = new QStackedLayout(areaHost);
+    zoom_ = new ZoomableImageView(areaHost);
+    connect(zoom_, &ZoomableImageView::stateChanged, this, [this](double scale, QPointF offset) {
+        offset_ = offset;
+        if (scale != scale_) {
+            scale_ = scale;
+            emit scaleChanged(scale_);
+        }
+    });
+    connect(zoom_, &ZoomableImageView::tapped, this, [this] {
+        if (onClose_) onClose_();
+    });
+    area_->addWidget(zoom_);
+    auto* fitted = new FittedImage(areaHost);
+    fitted->setImage(inputs_.placeholder);
+    placeholderView_ = fitted;
+    area_->addWidget(placeholderView_);
+    loadingView_ = new QWidget(areaHost);
+    loadingView_->setObjectName(QStringLiteral("PreviewImageLoading"));
+    auto* loadingColumn = new QVBoxLayout(loadingView_);
+    loadingColumn->setSpacing(12);
+    loadingColumn->addStretch();
+    loadingColumn->addWidget(new BusyIndicator(24, loadingView_), 0, Qt::AlignHCenter);
+    auto* loadingText = new QLabel(localized(QStringLiteral("Loading image...")), loadingView_);
+    loadingText->setObjectName(QStringLiteral("PreviewImageLoadingText"));
+    loadingColumn->addWidget(loadingText, 0, Qt::AlignHCenter);
+    loadingColumn->addStretch();
+    area_->addWidget(loadingView_);
+    column->addWidget(areaHost, 1);
+
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    divider_ = divider;
+    column->addWidget(divider_);
+    textSection_ = new QWidget(this);
+    textSection_->setObjectName(QStringLiteral("PreviewImageOCRSection"));
+    textSection_->setAutoFillBackground(true);
+    auto* section = new QVBoxLayout(textSection_);
+    section->setContentsMargins(12, 12, 12, 12);
+    section->setSpacing(6);
+    textTitle_ = new QLabel(localized(QStringLiteral("Extracted Text (OCR)")), textSection_);
+    textTitle_->setObjectName(QStringLiteral("PreviewImageOCRTitle"));
+    textTitle_->setFont(textFont(TextStyle::callout, QFont::DemiBold));
+    section->addWidget(textTitle_);
+    textNote_ = new QLabel(localized(QStringLiteral("Recognized from this image. Accuracy may vary.")), textSection_);
+    textNote_->setFont(textFont(TextStyle::caption));
+    section->addWidget(textNote_);
+    auto* scroll = new QScrollArea(textSection_);
+    scroll->setObjectName(QStringLiteral("PreviewImageOCRScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setMaximumHeight(kTextAreaMaxHeight);
+    scroll->setFrameShape(QFrame::NoFrame);
+    textBox_ = new QWidget(scroll);
+    textBox_->setObjectName(QStringLiteral("PreviewImageOCRBox"));
+    auto* box = new QVBoxLayout(textBox_);
+    box->setContentsMargins(10, 10, 10, 10);
+    text_ = new QLabel(textBox_);
+    text_->setObjectName(QStringLiteral("PreviewImageOCRText"));
+    text_->setTextFormat(Qt::PlainText);
+    text_->setWordWrap(true);
+    text_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    QFont mono = textFont(TextStyle::callout);
+    mono.setStyleHint(QFont::Monospace);
+    mono.setFamily(QStringLiteral("monospace"));
+    text_->setFont(mono);
+    box->addWidget(text_);
+    scroll->setWidget(textBox_);
+    section->addWidget(scroll);
+    column->addWidget(textSection_);
+
+    restyle();
+    refreshText();
+    refreshArea();
 }
 
 PreviewImageView::~PreviewImageView() = default;
 
 void PreviewImageView::setInputs(Inputs inputs) {
-    const bool newImage = inputs.url != inputs_.url || image_.isNull();
+    const bool newUrl = inputs.url != inputs_.url;
     inputs_ = std::move(inputs);
-    const QString text = inputs_.extractedText.value_or(QString());
-    if (extractedText_->toPlainText() != text) extractedText_->setPlainText(text);
-    extractedText_->setVisible(inputs_.extractedText.has_value());
-    if (!newImage) return;
-    image_ = QImage();
-    showImage(inputs_.placeholder);
-    startDecode();
+    static_cast<FittedImage*>(placeholderView_)->setImage(inputs_.placeholder);
+    refreshText();
+    refreshArea();
+    if (newUrl) loadImageIfNeeded(inputs_.url, true);
 }
 
 void PreviewImageView::setScale(double scale) {
+    zoom_->setCurrentScale(scale);
     if (scale == scale_) return;
     scale_ = scale;
     emit scaleChanged(scale_);
 }
 
-void PreviewImageView::startDecode() {
-    const std::uint64_t generation = ++decodeGeneration_;
-    const qreal ratio = devicePixelRatioF();
-    const QSize fit = (inputs_.maxDisplaySize * ratio).toSize();
-    QPointer<PreviewImageView> self(this);
-    QThreadPool::globalInstance()->start(
-        [self, url = inputs_.url, vault = encryptionManager_, fit, generation] {
-            QImage image = decodeImageFile(url, vault, fit);
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, generation, image = std::move(image)] {
-                    if (!self || generation != self->decodeGeneration_) return;
-                    self->image_ = image;
-                    if (!image.isNull()) self->showImage(image);
-                    emit self->imageLoaded();
-                },
-                Qt::QueuedConnection);
-        });
+PreviewImageView::Showing PreviewImageView::showing() const {
+    if (!image_.isNull()) return Showing::image;
+    return inputs_.placeholder.isNull() ? Showing::loading : Showing::placeholder;
 }
 
-void PreviewImageView::showImage(const QImage& image) {
-    if (image.isNull()) {
-        picture_->setPixmap(QPixmap());
-        return;
-    }
-    const qreal ratio = devicePixelRatioF();
-    QImage fitted = image;
-    const QSize fit = (inputs_.maxDisplaySize * ratio).toSize();
-    if (fit.isValid() && (image.width() > fit.width() || image.height() > fit.height()))
-        fitted = image.scaled(fit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    QPixmap pixmap = QPixmap::fromImage(fitted);
-    pixmap.setDevicePixelRatio(ratio);
-    picture_->setPixmap(pixmap);
+std::optional<QString> PreviewImageView::normalizedExtractedText(const std::optional<QString>& text) {
+    if (!text) return std::nullopt;
+    QString trimmed = text->trimmed();
+    if (trimmed.isEmpty()) return std::nullopt;
+    return trimmed;
 }
 
-void PreviewImageView::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && picture_->geometry().contains(event->position().toPoint()) && onClose_) {
-        onClose_();
+void PreviewImageView::setLoadPool(QThreadPool* pool) { pool_ = pool; }
+
+void PreviewImageView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    loadImageIfNeeded(inputs_.url, false);
+}
+
+void PreviewImageView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // A load still running is dropped when it ends.
+    loadToken_ = QUuid::createUuid();
+}
+
+bool PreviewImageView::event(QEvent* event) {
+    if (event->type() == ThemeChangeEvent::eventType()) restyle();
+    return QWidget::event(event);
+}
+
+void PreviewImageView::loadImageIfNeeded(const QUrl& url, bool forceReload) {
+    // 1.
+    const bool needed = forceReload || image_.isNull();
+    if (!needed && loadedURL_ == url) return;
+    // 2-3.
+    const QUuid token = QUuid::createUuid();
+    loadToken_ = token;
+    if (loadedURL_ != url) {
+        image_ = QImage();
+        loadedURL_.reset();
+        refreshArea();
+    }
+    // 4-5.
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const double factor = screen ? screen->devicePixelRatio() : 2.0;
+    const int maxPixels = previewMaxPixelSize(inputs_.maxDisplaySize, factor);
+    // 6-10, off the GUI thread; the watcher goes with the view.
+    auto* watcher = new QFutureWatcher<std::optional<QImage>>(this);
+    auto promise = std::make_shared<QPromise<std::optional<QImage>>>();
+    watcher->setFuture(promise->future());
+    const QUrl requestedFor = inputs_.url;
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, url, token, requestedFor] {
+        watcher->deleteLater();
+        if (watcher->future().resultCount() == 0) {
+            emit imageLoaded();  // unreadable: nothing comes back
+            return;
+        }
+        apply(url, token, requestedFor, watcher->future().result());
+    });
+    promise->start();
+    std::shared_ptr<const EncryptionManaging> vault = vault_;
+    const QString path = url.toLocalFile();
+    (pool_ ? pool_ : &imageLoadPool())->start([promise, vault, path, maxPixels] {
+        if (auto loaded = loadImage(path, vault.get(), maxPixels)) promise->addResult(std::move(*loaded));
+        promise->finish();
+    });
+}
+
+void PreviewImageView::apply(const QUrl& url, const QUuid& token, const QUrl& requestedFor,
+                             std::optional<QImage> result) {
+    // 11.
+    if (loadToken_ != token || requestedFor != inputs_.url || url != inputs_.url) {
+        emit imageLoaded();
         return;
     }
-    QWidget::mousePressEvent(event);
+    image_ = result.value_or(QImage());
+    loadedURL_ = url;
+    if (!image_.isNull()) {
+        zoom_->setImage(image_);
+        zoom_->setCurrentOffset({});
+        offset_ = {};
+        setScale(1.0);
+    }
+    refreshArea();
+    emit imageLoaded();
+}
+
+void PreviewImageView::refreshArea() {
+    switch (showing()) {
+        case Showing::image: area_->setCurrentWidget(zoom_); break;
+        case Showing::placeholder: area_->setCurrentWidget(placeholderView_); break;
+        case Showing::loading: area_->setCurrentWidget(loadingView_); break;
+    }
+    if (image_.isNull()) zoom_->setImage({});
+}
+
+void PreviewImageView::refreshText() {
+    const std::optional<QString> text = normalizedExtractedText(inputs_.extractedText);
+    divider_->setVisible(text.has_value());
+    textSection_->setVisible(text.has_value());
+    text_->setText(text.value_or(QString()));
+}
+
+void PreviewImageView::restyle() {
+    const Theme& theme = themeOf(this);
+    QPalette section = textSection_->palette();
+    section.setColor(QPalette::Window, theme.panel);
+    section.setColor(QPalette::WindowText, theme.textPrimary);
+    textSection_->setPalette(section);
+    textTitle_->setStyleSheet(QStringLiteral("color: %1;").arg(theme.textPrimary.name()));
+    textNote_->setStyleSheet(QStringLiteral("color: %1;").arg(theme.textSecondary.name()));
+    textBox_->setStyleSheet(QStringLiteral("#PreviewImageOCRBox { background: %1; border: 1px solid %2; border-radius: "
+                                           "8px; } QLabel { color: %3; background: transparent; border: none; }")
+                                .arg(theme.surface.name(), theme.border.name(), theme.textPrimary.name()));
+    for (QLabel* label : loadingView_->findChildren<QLabel*>())
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(theme.textSecondary.name()));
 }
 
 }  // namespace kavra

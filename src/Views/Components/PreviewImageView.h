@@ -1,73 +1,109 @@
 #pragma once
 
+#include <QFutureWatcher>
 #include <QImage>
+#include <QPointF>
 #include <QSizeF>
 #include <QUrl>
+#include <QUuid>
 #include <QWidget>
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 
 class QLabel;
-class QPlainTextEdit;
+class QStackedLayout;
+class QThreadPool;
 
 namespace kavra {
 
 class EncryptionManaging;
+class ZoomableImageView;
 
-// The image preview of an image clip: its file read, opened by the vault when
-// sealed, and decoded off the GUI thread within QImageReader's allocation
-// limit, fitted into `maxDisplaySize`; the recognized text stands under it.
-// `scale` is the zoom factor, owned by the embedding view. Main thread.
-class PreviewImageView : public QWidget {
+// The Preview tab's body for an image clip: the clip's image file read,
+// opened through the vault and decoded off the GUI thread at the size the
+// screen needs, shown zoomable (a click closes the preview), with the
+// recognized text under it. The placeholder, else a loading indicator,
+// shows until an image is there; failures show nothing more. Main thread.
+class PreviewImageView final : public QWidget {
     Q_OBJECT
+    // The zoom scale; the owner may set it (its zoom label follows it).
     Q_PROPERTY(double scale READ scale WRITE setScale NOTIFY scaleChanged)
 
 public:
     // What the view shows; a new value is taken in place with setInputs.
     struct Inputs {
-        QUrl url;                              // the image blob file
+        QUrl url;                              // the image blob file (sealed in encrypted storage)
         QImage placeholder;                    // shown until the file is decoded; may be null
         std::optional<QString> extractedText;  // recognized text, shown under the image
-        QSizeF maxDisplaySize;                 // the largest size the image is drawn at
+        QSizeF maxDisplaySize;                 // the largest area the image is shown in, in points
     };
 
-    PreviewImageView(Inputs inputs, std::shared_ptr<EncryptionManaging> encryptionManager,
-                     std::function<void()> onClose, QWidget* parent = nullptr);
+    // `vault` opens sealed files (thread-safe); `onClose` runs on a click on the image.
+    PreviewImageView(Inputs inputs, std::shared_ptr<EncryptionManaging> vault, std::function<void()> onClose,
+                     QWidget* parent = nullptr);
     ~PreviewImageView() override;
 
-    // Takes new inputs in place; a new URL reads and decodes again.
+    // Takes new inputs in place: a new URL is a forced load (the old image
+    // goes at once); the other inputs load nothing, and the recognized-text
+    // section follows at once.
     void setInputs(Inputs inputs);
     const Inputs& inputs() const { return inputs_; }
-
     double scale() const { return scale_; }
     void setScale(double scale);
+    QPointF offset() const { return offset_; }
 
-    // The decoded image (null until it arrives or when undecodable).
+    // What the image area shows.
+    enum class Showing { image, placeholder, loading };
+    Showing showing() const;
+    // The decoded image; null until one arrives (or when undecodable).
     const QImage& image() const { return image_; }
+    std::optional<QUrl> loadedURL() const { return loadedURL_; }
+    // The trimmed recognized text; none when there is none or only blanks.
+    static std::optional<QString> normalizedExtractedText(const std::optional<QString>& text);
+
+    // Where loads run (tests hold one); null: the view's own pool.
+    void setLoadPool(QThreadPool* pool);
 
 signals:
     void scaleChanged(double scale);
-    // A decode finished (with or without an image).
+    // A load ended: its result applied, dropped, or nothing read.
     void imageLoaded();
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
-    void startDecode();
-    void showImage(const QImage& image);
+    void loadImageIfNeeded(const QUrl& url, bool forceReload);
+    void apply(const QUrl& url, const QUuid& token, const QUrl& requestedFor, std::optional<QImage> result);
+    void refreshArea();
+    void refreshText();
+    void restyle();
 
     Inputs inputs_;
-    std::shared_ptr<EncryptionManaging> encryptionManager_;
+    std::shared_ptr<EncryptionManaging> vault_;
     std::function<void()> onClose_;
-    double scale_ = 1.0;
+    QThreadPool* pool_ = nullptr;
+
     QImage image_;
-    std::uint64_t decodeGeneration_ = 0;
-    QLabel* picture_;
-    QPlainTextEdit* extractedText_;
+    double scale_ = 1.0;
+    QPointF offset_;
+    std::optional<QUrl> loadedURL_;
+    QUuid loadToken_ = QUuid::createUuid();
+
+    QStackedLayout* area_;
+    ZoomableImageView* zoom_;
+    QWidget* placeholderView_;
+    QWidget* loadingView_;
+    QWidget* divider_;
+    QWidget* textSection_;
+    QLabel* textTitle_;
+    QLabel* textNote_;
+    QLabel* text_;
+    QWidget* textBox_;
 };
 
 }  // namespace kavra

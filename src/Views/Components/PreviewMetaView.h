@@ -2,37 +2,58 @@
 
 #include "Models/ClipModels.h"
 
+#include <QPixmap>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QLabel;
 class QToolButton;
 
 namespace kavra {
 
-// The header of a clip's preview: the clip's icon and one-line title, a
-// trailing slot for the embedding view's own buttons, and a close button
-// ("Close Preview") that runs `onClose`. Main thread.
-class PreviewMetaView : public QWidget {
+class AppIconProviding;
+
+// The header row of a clip's preview: where the clip comes from (an icon),
+// a one-line title elided in the middle, the content's own trailing widget
+// and an icon-only close button ("Close Preview"). Reads the clip only; a
+// new item handed in place redraws it. Main thread.
+class PreviewMetaView final : public QWidget {
     Q_OBJECT
 
 public:
-    // Takes ownership of `trailing` (may be null).
-    PreviewMetaView(const ClipListItem& item, std::function<void()> onClose, QWidget* trailing,
+    // `trailing` (may be null) becomes a child of the header.
+    PreviewMetaView(const ClipListItem& item, std::function<void()> onClose, QWidget* trailing = nullptr,
                     QWidget* parent = nullptr);
 
-    // Takes a new item in place; the trailing content stays.
     void setItem(const ClipListItem& item);
+    const ClipListItem& item() const { return item_; }
 
-    // A file clip's title, else the source application's name, else the title.
+    // The title: a file clip's display title, else the source application's
+    // name, else the display title. Pure.
     static QString title(const ClipListItem& item);
+
+    // Which rule gave the icon, for the views and their tests.
+    enum class IconSource { none, file, installedApp, storedAppIcon, thumbnail, photoSymbol };
+    IconSource iconSource() const { return iconSource_; }
+
+    // The icons of installed applications (the desktop entries by default).
+    // Tests hand in their own; null restores the default. Main thread.
+    static void setAppIconProvider(std::shared_ptr<const AppIconProviding> provider);
 
 protected:
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    struct Icon {
+        IconSource source = IconSource::none;
+        QPixmap pixmap;
+    };
+    Icon chooseIcon() const;
+    void refresh();
     void restyle();
     void elideTitle();
 
@@ -41,6 +62,7 @@ private:
     QLabel* icon_;
     QLabel* title_;
     QToolButton* close_;
+    IconSource iconSource_ = IconSource::none;
 };
 
 }  // namespace kavra

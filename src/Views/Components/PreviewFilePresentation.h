@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Models/ClipModels.h"
+
+#include <QStringList>
+#include <QUrl>
+
+namespace kavra {
+
+// What the file preview shows for a clip; pure, any thread.
+struct PreviewFilePresentation {
+    enum class Kind { multipleFiles, singleFile, notAvailable };
+    Kind kind = Kind::notAvailable;
+    QUrl single;        // singleFile
+    QStringList paths;  // multipleFiles: local paths, in order
+
+    // Two or more file URLs; else the single file URL; else a text of two or
+    // more non-blank lines, each a path (a leading "~" is the home folder);
+    // else nothing.
+    static PreviewFilePresentation of(const ClipListItem& item);
+};
+
+// "~" and "~/…" expanded with the home folder; other paths as given. Pure.
+QString expandTilde(const QString& path);
+
+// A clip of one file that is no folder, whose type from its name is a video
+// or whose extension is mp4, mov, m4v, avi, mkv or webm. Never touches the
+// file. Pure, any thread.
+bool isVideoFile(const ClipListItem& item);
+
+// What "Open" may do with a path, decided off the GUI thread (it stats the
+// file and may read its first bytes; a FIFO or a hung mount must not block
+// the GUI).
+enum class OpenTarget {
+    folder,      // open a file-manager window on it
+    revealOnly,  // a program, desktop entry, FIFO or device: revealed, never opened
+    document,    // a regular file: opened with its default application
+    missing,     // nothing there: handed on as given (the opener reports it)
+};
+// Any thread; may block on the file system.
+OpenTarget classifyOpenTarget(const QString& path);
+
+}  // namespace kavra

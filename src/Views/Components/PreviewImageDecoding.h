@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QSizeF>
+
+#include <optional>
+
+namespace kavra {
+
+// The longest side, in pixels, worth decoding for an image shown in at most
+// `maxDisplaySize` points on a screen of `backingScaleFactor`: twice the
+// larger side at a factor of at least 1, kept within 1024 to 4096. Pure.
+int previewMaxPixelSize(QSizeF maxDisplaySize, double backingScaleFactor);
+
+// Decodes image bytes for the preview, upright (the photo's orientation
+// applied): in full when the larger side is at most `maxPixelSize`, else
+// reduced while decoding so the larger side is `maxPixelSize`. Qt's
+// allocation limit holds, so an image too large to hold gives none. None for
+// bytes that are no image. Pure; any thread.
+std::optional<QImage> decodePreviewImage(const QByteArray& bytes, int maxPixelSize);
+
+}  // namespace kavra

@@ -1,0 +1,185 @@
+// The image preview's loads on a pool the test holds, over files in a scratch folder.
+#include "Views/Components/PreviewImageView.h"
+
+#include "Services/Security/EncryptionManaging.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <QFile>
+#include <QLabel>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QThreadPool>
+
+#include <stdexcept>
+
+namespace kavra::test {
+namespace {
+
+// Every opening fails, as with a locked vault.
+class FailingVault final : public EncryptionManaging {
+public:
+    bool isEncryptedMode() const override { return true; }
+    std::optional<SecureBytes> masterKey() const override { return std::nullopt; }
+    QByteArray encryptData(const QByteArray& data) const override { return data; }
+    QByteArray decryptData(const QByteArray&) const override { throw std::runtime_error("locked"); }
+    void configureForCurrentMode() override {}
+    void setMode(SecurityMode) override {}
+    bool hasExistingVault() const override { return true; }
+    void initializeVault(const QString&) override {}
+    void unlockWithPassword(const QString&) override {}
+    bool isBiometricsAvailable() const override { return false; }
+    void unlockWithBiometrics(BiometricUnlockCompletion completion) override { completion(nullptr); }
+    void lockVault() override {}
+    void clearVault() override {}
+};
+
+class PreviewImageViewTest : public ::testing::Test {
+protected:
+    PreviewImageViewTest() { pool.setMaxThreadCount(1); }
+    ~PreviewImageViewTest() override {
+        release();
+        pool.waitForDone();
+    }
+
+    QUrl writeImage(const QString& name, QSize size) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::magenta);
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(image.save(path, "PNG"));
+        return QUrl::fromLocalFile(path);
+    }
+
+    std::unique_ptr<PreviewImageView> make(const QUrl& url, std::shared_ptr<EncryptionManaging> vault = nullptr,
+                                           std::optional<QString> text = std::nullopt) {
+        if (!vault) vault = std::make_shared<PlainEncryptionManager>();
+        auto view = std::make_unique<PreviewImageView>(
+            PreviewImageView::Inputs{
+                .url = url, .placeholder = {}, .extractedText = text, .maxDisplaySize = {800, 600}},
+            vault, [] {});
+        view->setLoadPool(&pool);
+        view->resize(400, 300);
+        return view;
+    }
+
+    // Holds the pool's only thread until release().
+    void hold() {
+        held = true;
+        pool.start([this] { gate.acquire(); });
+    }
+    void release() {
+        if (held) gate.release();
+        held = false;
+    }
+    static void waitLoads(PreviewImageView& view, QSignalSpy& spy, int count) {
+        while (spy.count() < count && spy.wait(5000)) {
+        }
+        (void)view;
+    }
+
+    TempDir dir;
+    QThreadPool pool;
+    QSemaphore gate;
+    bool held = false;
+};
+
+TEST_F(PreviewImageViewTest, AUrlChangeMidLoadShowsOnlyTheNewImage) {
+    const QUrl first = writeImage(QStringLiteral("a.png"), {40, 20});
+    const QUrl second = writeImage(QStringLiteral("b.png"), {30, 60});
+    auto view = make(first);
+    QSignalSpy loads(view.get(), &PreviewImageView::imageLoaded);
+    QSignalSpy scales(view.get(), &PreviewImageView::scaleChanged);
+    hold();
+    view->show();
+    EXPECT_EQ(view->showing(), PreviewImageView::Showing::loading);
+    view->setScale(3.0);
+    PreviewImageView::Inputs next = view->inputs();
+    next.url = second;
+    view->setInputs(next);
+    release();
+    waitLoads(*view, loads, 2);
+    ASSERT_FALSE(view->image().isNull());
+    EXPECT_EQ(view->image().size(), QSize(30, 60));
+    EXPECT_EQ(view->loadedURL(), second);
+    EXPECT_DOUBLE_EQ(view->scale(), 1.0);
+    EXPECT_EQ(view->offset(), QPointF());
+    EXPECT_EQ(view->showing(), PreviewImageView::Showing::image);
+}
+
+TEST_F(PreviewImageViewTest, AHiddenViewDropsItsLoadAndLoadsAgainWhenShown) {
+    auto view = make(writeImage(QStringLiteral("a.png"), {40, 20}));
+    QSignalSpy loads(view.get(), &PreviewImageView::imageLoaded);
+    hold();
+    view->show();
+    view->hide();
+    release();
+    waitLoads(*view, loads, 1);
+    EXPECT_TRUE(view->image().isNull());
+    view->show();
+    waitLoads(*view, loads, 2);
+    EXPECT_FALSE(view->image().isNull());
+
+    // Shown again with the image there: nothing is read.
+    view->hide();
+    view->show();
+    EXPECT_FALSE(loads.wait(200));
+}
+
+TEST_F(PreviewImageViewTest, AnUnreadableFileIsReadAgainAtTheNextShow) {
+    const QString path = dir.filePath(QStringLiteral("later.png"));
+    auto view = make(QUrl::fromLocalFile(path));
+    QSignalSpy loads(view.get(), &PreviewImageView::imageLoaded);
+    view->show();
+    waitLoads(*view, loads, 1);
+    EXPECT_TRUE(view->image().isNull());
+    EXPECT_FALSE(view->loadedURL());
+    writeImage(QStringLiteral("later.png"), {10, 10});
+    view->hide();
+    view->show();
+    waitLoads(*view, loads, 2);
+    EXPECT_FALSE(view->image().isNull());
+}
+
+TEST_F(PreviewImageViewTest, AFailedOpeningDecodesTheBytesAsRead) {
+    auto vault = std::make_shared<FailingVault>();
+    auto plain = make(writeImage(QStringLiteral("plain.png"), {12, 12}), vault);
+    QSignalSpy plainLoads(plain.get(), &PreviewImageView::imageLoaded);
+    plain->show();
+    waitLoads(*plain, plainLoads, 1);
+    EXPECT_FALSE(plain->image().isNull());
+
+    const QString sealedPath = dir.filePath(QStringLiteral("sealed.bin"));
+    QFile sealed(sealedPath);
+    ASSERT_TRUE(sealed.open(QIODevice::WriteOnly));
+    sealed.write(QByteArray(200, '\x5a'));
+    sealed.close();
+    auto locked = make(QUrl::fromLocalFile(sealedPath), vault);
+    QSignalSpy lockedLoads(locked.get(), &PreviewImageView::imageLoaded);
+    locked->show();
+    waitLoads(*locked, lockedLoads, 1);
+    EXPECT_TRUE(locked->image().isNull());
+    EXPECT_EQ(locked->showing(), PreviewImageView::Showing::loading);
+}
+
+TEST_F(PreviewImageViewTest, TheRecognizedTextSectionShowsOnlyRealText) {
+    auto blank = make(QUrl(), nullptr, QStringLiteral("  \n\t \n"));
+    blank->show();
+    EXPECT_FALSE(blank->findChild<QWidget*>(QStringLiteral("PreviewImageOCRSection"))->isVisible());
+
+    auto view = make(QUrl(), nullptr, QStringLiteral("\n\n  Total: 42 \n\n"));
+    view->show();
+    EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("PreviewImageOCRSection"))->isVisible());
+    EXPECT_NE(view->findChild<QLabel*>(QStringLiteral("PreviewImageOCRTitle")), nullptr);
+    auto* text = view->findChild<QLabel*>(QStringLiteral("PreviewImageOCRText"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), QStringLiteral("Total: 42"));
+    EXPECT_EQ(text->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(text->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+    PreviewImageView::Inputs next = view->inputs();
+    next.extractedText.reset();
+    view->setInputs(next);
+    EXPECT_FALSE(view->findChild<QWidget*>(QStringLiteral("PreviewImageOCRSection"))->isVisible());
+}
+
+}  // namespace
+}  // namespace kavra::test
