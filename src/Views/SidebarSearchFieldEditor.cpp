@@ -28,7 +28,7 @@ int qtKeyOf(const SidebarKeyEvent& event) {
         default: break;
     }
     const QString text = event.charactersIgnoringModifiers;
-    return text.size() == 1 ? text.at(0).toUpper().unicode() : Qt::Key_unknown;
+    return text.size() == 1 ? int(text.at(0).toUpper().unicode()) : int(Qt::Key_unknown);
 }
 
 }  // namespace
