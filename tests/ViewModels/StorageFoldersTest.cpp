@@ -51,8 +51,12 @@ TEST_F(StorageFoldersTest, StartupLeavesExactlyTheStoredModeAfterAnInterruptedSw
         QDir().mkpath(root.path());
         makeHistory(plain());
         makeHistory(encrypted());
-        if (c.plainMarked) ASSERT_FALSE(createMarkedDestination(plain()));
-        if (c.encryptedMarked) ASSERT_FALSE(createMarkedDestination(encrypted()));
+        if (c.plainMarked) {
+            ASSERT_FALSE(createMarkedDestination(plain()));
+        }
+        if (c.encryptedMarked) {
+            ASSERT_FALSE(createMarkedDestination(encrypted()));
+        }
         // Trash of an earlier run, and a look-alike that is not ours.
         ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral(".KavraClipboardManagerPlain.removing-1/blobs"))));
         ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("KavraClipboardManagerPlain.removing-2"))));

@@ -211,7 +211,7 @@ TEST_F(PrivacySettingsTest, RulesAreAddedUpdatedListedAndRemoved) {
     auto* action = control<QComboBox>(QStringLiteral("AppPolicyActionPicker"));
     auto* add = control<QPushButton>(QStringLiteral("AppPolicyAddButton"));
     EXPECT_NE(find<QLabel>(QStringLiteral("AppPolicyEmptyText")), nullptr);
-    for (const QString blank : {QString(), QStringLiteral("   ")}) {
+    for (const QString& blank : {QString(), QStringLiteral("   ")}) {
         id->setText(blank);
         EXPECT_FALSE(add->isEnabled());
     }
