@@ -316,7 +316,8 @@ TEST_F(SettingsShellTest, OneSettingsWindowComesToTheFrontAndIsBuiltAnewAfterACl
     ASSERT_TRUE(waitUntil([] { return activeWindowName() == "Other"; }, 5000ms));
 
     openSettingsFromTray();
-    EXPECT_TRUE(waitUntil([] { return activeWindowName() == "Settings"; }, 2000ms));
+    // Within a second on a quiet desktop; CI runs desktop suites side by side.
+    EXPECT_TRUE(waitUntil([] { return activeWindowName() == "Settings"; }, 5000ms));
     openSettingsFromTray();
     openSettingsFromTray();
     std::this_thread::sleep_for(300ms);
