@@ -52,14 +52,6 @@ SettingsToggle* makeToggle(const QString& objectName, QWidget* parent) {
     return toggle;
 }
 
-QComboBox* makePicker(const QString& objectName, int width, QWidget* parent) {
-    auto* picker = new QComboBox(parent);
-    picker->setObjectName(objectName);
-    picker->setFixedWidth(width);
-    passWheelToPageUnlessFocused(picker);
-    return picker;
-}
-
 QPushButton* makeBorderedButton(const QString& title, const QString& objectName, QWidget* parent) {
     auto* button = new QPushButton(title, parent);
     button->setObjectName(objectName);
@@ -81,7 +73,7 @@ GeneralSettingsView::GeneralSettingsView(AppModel& model, const Theme& theme, Ge
     appearance->addRow(new SettingsRow(QStringLiteral("Theme"), QStringLiteral("Choose your preferred appearance."),
                                        theme, makeThemePicker(), appearance));
     appearance->addRow(new SettingsDivider(theme, appearance));
-    languagePicker_ = makePicker(QStringLiteral("AppLanguagePicker"), 140, this);
+    languagePicker_ = makeSettingsPicker(QStringLiteral("AppLanguagePicker"), 140, this);
     languagePicker_->setAccessibleName(localized(QStringLiteral("Language")));
     for (AppLanguage language : allAppLanguages) languagePicker_->addItem(displayName(language), rawValue(language));
     // Choosing the language already in effect still assigns it (and reloads it).
@@ -104,7 +96,7 @@ GeneralSettingsView::GeneralSettingsView(AppModel& model, const Theme& theme, Ge
     auto* soundControls = new QWidget(this);
     auto* soundLine = new QHBoxLayout(soundControls);
     soundLine->setContentsMargins(0, 0, 0, 0);
-    soundPicker_ = makePicker(QStringLiteral("CopySoundPicker"), 120, soundControls);
+    soundPicker_ = makeSettingsPicker(QStringLiteral("CopySoundPicker"), 120, soundControls);
     for (const QString& name : AppModel::availableCopySounds()) soundPicker_->addItem(name, name);
     connect(soundPicker_, &QComboBox::activated, this, [this](int index) {
         if (model_ && index >= 0) model_->setCopySoundName(soundPicker_->itemData(index).toString());

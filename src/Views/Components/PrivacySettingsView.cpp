@@ -62,14 +62,6 @@ QString minutesLabel(int minutes) {
     }
 }
 
-QComboBox* makePicker(const QString& objectName, int width, QWidget* parent) {
-    auto* picker = new QComboBox(parent);
-    picker->setObjectName(objectName);
-    picker->setFixedWidth(width);
-    passWheelToPageUnlessFocused(picker);
-    return picker;
-}
-
 QLabel* makePlainLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -117,7 +109,7 @@ PrivacySettingsView::PrivacySettingsView(AppModel& model, const Theme& theme, QW
     group->addRow(idleRow_);
     idleMinutesDivider_ = new SettingsDivider(theme, group);
     group->addRow(idleMinutesDivider_);
-    idleMinutesPicker_ = makePicker(QStringLiteral("IdleTimeoutPicker"), 100, this);
+    idleMinutesPicker_ = makeSettingsPicker(QStringLiteral("IdleTimeoutPicker"), 100, this);
     for (int minutes : idleLockMinuteChoices) idleMinutesPicker_->addItem(minutesLabel(minutes), minutes);
     connect(idleMinutesPicker_, &QComboBox::activated, this, [this](int index) {
         if (model_ && index >= 0) model_->setIdleTimeoutMinutes(idleMinutesPicker_->itemData(index).toInt());
@@ -185,7 +177,7 @@ PrivacySettingsView::PrivacySettingsView(AppModel& model, const Theme& theme, QW
     group->addRow(new SettingsDivider(theme, group));
     group->addRow(makeRuleEditor(theme));
     group->addRow(new SettingsDivider(theme, group));
-    retentionPicker_ = makePicker(QStringLiteral("HistoryRetentionPicker"), 160, this);
+    retentionPicker_ = makeSettingsPicker(QStringLiteral("HistoryRetentionPicker"), 160, this);
     for (HistoryRetentionPolicy policy : allHistoryRetentionPolicies)
         retentionPicker_->addItem(displayName(policy), rawValue(policy));
     connect(retentionPicker_, &QComboBox::activated, this, [this](int index) {
@@ -260,7 +252,7 @@ QWidget* PrivacySettingsView::makeRuleEditor(const Theme& theme) {
     appNameField_->setObjectName(QStringLiteral("AppPolicyAppNameField"));
     appNameField_->setPlaceholderText(localized(QStringLiteral("App Name (optional)")));
     nameLine->addWidget(appNameField_, 1);
-    actionPicker_ = makePicker(QStringLiteral("AppPolicyActionPicker"), 150, editor);
+    actionPicker_ = makeSettingsPicker(QStringLiteral("AppPolicyActionPicker"), 150, editor);
     for (AppCapturePolicyAction action : allAppCapturePolicyActions)
         actionPicker_->addItem(displayName(action), rawValue(action));
     nameLine->addWidget(actionPicker_);
@@ -329,7 +321,7 @@ void PrivacySettingsView::rebuildRules() {
             texts->addWidget(id);
         }
         line->addLayout(texts, 1);
-        auto* action = makePicker(QStringLiteral("AppPolicyRuleAction_") + rule.bundleId, 150, row);
+        auto* action = makeSettingsPicker(QStringLiteral("AppPolicyRuleAction_") + rule.bundleId, 150, row);
         for (AppCapturePolicyAction choice : allAppCapturePolicyActions)
             action->addItem(displayName(choice), rawValue(choice));
         action->setCurrentIndex(int(rule.action == AppCapturePolicyAction::sensitive));

@@ -9,6 +9,7 @@
 
 #include <QAbstractScrollArea>
 #include <QAccessible>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -411,6 +412,14 @@ protected:
 void passWheelToPageUnlessFocused(QWidget* control) {
     control->setFocusPolicy(Qt::StrongFocus);
     control->installEventFilter(new WheelToPage(control));
+}
+
+QComboBox* makeSettingsPicker(const QString& objectName, int width, QWidget* parent) {
+    auto* picker = new QComboBox(parent);
+    picker->setObjectName(objectName);
+    picker->setFixedWidth(width);
+    passWheelToPageUnlessFocused(picker);
+    return picker;
 }
 
 }  // namespace kavra

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class QComboBox;
 class QVBoxLayout;
 
 namespace kavra {
@@ -198,5 +199,8 @@ inline const QString uiTestPromptRetention3DaysNotification =
 // Lets the wheel over a picker or slider scroll the page unless the control
 // has the keyboard focus. Installs itself on `control`; owned by it.
 void passWheelToPageUnlessFocused(QWidget* control);
+
+// A pop-up picker of the settings: named, fixed width, the wheel passed to the page.
+QComboBox* makeSettingsPicker(const QString& objectName, int width, QWidget* parent);
 
 }  // namespace kavra
