@@ -77,12 +77,32 @@ AppModelDependencies benchModelDependencies(const std::shared_ptr<EncryptionMana
     return record;
 }
 
-void pumpUntil(const std::function<bool()>& done) {
-    const auto start = Clock::now();
-    while (!done()) {
-        check(msSince(start) < 60000, "the model settles within a minute");
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+AppModelDependencies seededHistoryDependencies(SeededHistory& history,
+                                               std::shared_ptr<SidebarHotkeyManaging> hotkeyManager) {
+    AppModelDependencies record;
+    record.encryptionManager = std::shared_ptr<EncryptionManaging>(history.vault());
+    record.hotkeyManager = std::move(hotkeyManager);
+    record.securityModeManager = std::make_shared<UserDefaultsSecurityModeManager>();
+    record.migrationCoordinator = std::make_shared<MigrationPasswordPromptCoordinator>();
+    record.clipStoreFactory = [&history](const QString&, const QString&) {
+        return std::shared_ptr<ClipStoring>(history.openStore());
+    };
+    record.clipboardMonitorFactory = AppModelDependencies::makeLive(false).clipboardMonitorFactory;
+    record.loginItemManager = std::make_shared<LoginItemManager>();
+    return record;
+}
+
+bool spinUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (!condition()) {
+        if (Clock::now() >= deadline) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     }
+    return true;
+}
+
+void pumpUntil(const std::function<bool()>& done) {
+    check(spinUntil(done, std::chrono::minutes(1)), "the model settles within a minute");
 }
 
 }  // namespace kavra::bench

@@ -12,6 +12,8 @@
 
 #include <QDir>
 
+#include <chrono>
+
 #include <functional>
 #include <memory>
 
@@ -26,6 +28,13 @@ void prepareModelHistory(const HistoryOptions& history, const QDir& root);
 // `storeOpenMs`, when given, receives the time the store took to open.
 AppModelDependencies benchModelDependencies(const std::shared_ptr<EncryptionManager>& vault,
                                             double* storeOpenMs = nullptr);
+// The live record over `history`'s store and vault, with `hotkeyManager`
+// and the live clipboard monitor (it reads the real X11 clipboard).
+AppModelDependencies seededHistoryDependencies(SeededHistory& history,
+                                               std::shared_ptr<SidebarHotkeyManaging> hotkeyManager);
+// Serves the main thread's events until condition() or the timeout; whether
+// condition() held.
+bool spinUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
 // Serves the main thread's events until done() (a minute at most).
 void pumpUntil(const std::function<bool()>& done);
 

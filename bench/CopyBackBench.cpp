@@ -10,6 +10,7 @@
 // list's search runs.
 // usage: kavra_copyback_bench [--clips N] [--rounds N]
 #include "BenchHistoryFolder.h"
+#include "BenchModel.h"
 #include "XServerHarness.h"
 
 #include "Platform/UserDefaults.h"
@@ -68,29 +69,6 @@ Options parseOptions(const QStringList& args) {
     return options;
 }
 
-bool spinUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    while (!condition()) {
-        if (Clock::now() >= deadline) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return true;
-}
-
-AppModelDependencies dependencies(SeededHistory& history) {
-    auto vault = std::shared_ptr<EncryptionManaging>(history.vault());
-    AppModelDependencies record;
-    record.encryptionManager = vault;
-    record.hotkeyManager = std::make_shared<SidebarHotkeyManager>();
-    record.securityModeManager = std::make_shared<UserDefaultsSecurityModeManager>();
-    record.migrationCoordinator = std::make_shared<MigrationPasswordPromptCoordinator>();
-    record.clipStoreFactory = [&history](const QString&, const QString&) {
-        return std::shared_ptr<ClipStoring>(history.openStore());
-    };
-    record.clipboardMonitorFactory = AppModelDependencies::makeLive(false).clipboardMonitorFactory;
-    record.loginItemManager = std::make_shared<LoginItemManager>();
-    return record;
-}
 
 // A photo-like picture of 6000 × 4000 pixels (noise over gradients, so its
 // PNG is of a photo's size), as PNG.
@@ -160,7 +138,7 @@ int run(Options options, const QString& scratch) {
     SeededHistory history(options.history);
     history.openStore();
     AppModelOptions modelOptions;
-    modelOptions.dependencies = dependencies(history);
+    modelOptions.dependencies = seededHistoryDependencies(history, std::make_shared<SidebarHotkeyManager>());
     modelOptions.arguments = QStringList{QStringLiteral("kavra")};
     modelOptions.pasteboard = liveDesktopPasteboard();
     auto model = std::make_unique<AppModel>(std::move(modelOptions));

@@ -6,6 +6,7 @@
 // arrives in a target window of another process, which stamps it. Prints
 // "name value unit" lines.
 #include "BenchHistoryFolder.h"
+#include "BenchModel.h"
 #include "DesktopTestSupport.h"
 #include "XServerHarness.h"
 
@@ -123,30 +124,6 @@ private:
     std::uint8_t return_ = 0;
 };
 
-bool spinUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    while (!condition()) {
-        if (Clock::now() >= deadline) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return true;
-}
-
-AppModelDependencies dependencies(SeededHistory& history) {
-    auto vault = std::shared_ptr<EncryptionManaging>(history.vault());
-    AppModelDependencies record;
-    record.encryptionManager = vault;
-    record.hotkeyManager =
-        std::shared_ptr<SidebarHotkeyManaging>(std::shared_ptr<void>(), &SidebarHotkeyManager::shared());
-    record.securityModeManager = std::make_shared<UserDefaultsSecurityModeManager>();
-    record.migrationCoordinator = std::make_shared<MigrationPasswordPromptCoordinator>();
-    record.clipStoreFactory = [&history](const QString&, const QString&) {
-        return std::shared_ptr<ClipStoring>(history.openStore());
-    };
-    record.clipboardMonitorFactory = AppModelDependencies::makeLive(false).clipboardMonitorFactory;
-    record.loginItemManager = std::make_shared<LoginItemManager>();
-    return record;
-}
 
 // The newest arrival stamp of the target, in steady-clock microseconds.
 std::optional<std::int64_t> lastStamp(const QString& path) {
@@ -219,7 +196,8 @@ int run(Options options, const QString& scratch) {
     SeededHistory history(options.history);
     history.openStore();  // seeds it (or finds it kept) before the model looks
     AppModelOptions modelOptions;
-    modelOptions.dependencies = dependencies(history);
+    modelOptions.dependencies = seededHistoryDependencies(
+        history, std::shared_ptr<SidebarHotkeyManaging>(std::shared_ptr<void>(), &SidebarHotkeyManager::shared()));
     modelOptions.arguments = QStringList{QStringLiteral("kavra")};
     modelOptions.pasteboard = liveDesktopPasteboard();
     auto model = std::make_unique<AppModel>(std::move(modelOptions));
