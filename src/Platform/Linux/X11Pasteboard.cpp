@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QMimeData>
+#include <QThreadPool>
 
 #include <xcb/xcb.h>
 
@@ -24,6 +25,43 @@ QList<QUrl> fileURLsOf(const QList<PasteboardItem>& items) {
         }
     return urls;
 }
+
+// What we hand QClipboard. Qt deletes it on the GUI thread when the
+// clipboard changes hands; a copy-back can hold a hundred megabytes, so the
+// bytes are let go on a pool thread instead.
+class WrittenMimeData final : public QMimeData {
+public:
+    explicit WrittenMimeData(QList<std::pair<QString, QByteArray>> targets)
+        : targets_(std::make_unique<QList<std::pair<QString, QByteArray>>>(std::move(targets))) {}
+
+    ~WrittenMimeData() override {
+        if (QThreadPool* pool = QThreadPool::globalInstance())
+            pool->start([targets = std::shared_ptr<QList<std::pair<QString, QByteArray>>>(std::move(targets_))] {});
+    }
+
+    QStringList formats() const override {
+        QStringList names;
+        for (const auto& [target, data] : *targets_) names.append(target);
+        return names;
+    }
+
+    bool hasFormat(const QString& mimeType) const override { return find(mimeType) != nullptr; }
+
+protected:
+    QVariant retrieveData(const QString& mimeType, QMetaType) const override {
+        const QByteArray* data = find(mimeType);
+        return data ? QVariant(*data) : QVariant();
+    }
+
+private:
+    const QByteArray* find(const QString& mimeType) const {
+        for (const auto& [target, data] : *targets_)
+            if (target == mimeType) return &data;
+        return nullptr;
+    }
+
+    std::unique_ptr<QList<std::pair<QString, QByteArray>>> targets_;
+};
 
 }  // namespace
 
@@ -77,8 +115,7 @@ void X11Pasteboard::stopSnapshots() { snapshots_.stop(); }
 QList<PasteboardSnapshot> X11Pasteboard::takeSnapshots(std::int64_t after) { return snapshots_.take(after); }
 
 PasteboardWriteResult X11Pasteboard::write(const QList<PasteboardItem>& items) {
-    auto* mime = new QMimeData;
-    for (const auto& [target, data] : PasteboardTypeMap::targetsForItems(items)) mime->setData(target, data);
+    auto* mime = new WrittenMimeData(PasteboardTypeMap::targetsForItems(items));
     PasteboardSnapshot snapshot{.items = items,
                                 .fileURLs = fileURLsOf(items),
                                 .observedAt = PlatformClock::now(),
