@@ -18,7 +18,7 @@
 #include "Services/System/LoginItemManager.h"
 #include "ViewModels/AppModel.h"
 #include "ViewModels/AppModelDependencies.h"
-#include "ViewModels/MigrationPasswordPromptCoordinator.h"
+#include "ViewModels/MigrationPasswordPromptCoordinating.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -83,7 +83,7 @@ AppModelDependencies dependencies(SeededHistory& history) {
     record.encryptionManager = vault;
     record.hotkeyManager = std::make_shared<SidebarHotkeyManager>();
     record.securityModeManager = std::make_shared<UserDefaultsSecurityModeManager>();
-    record.migrationCoordinator = std::make_shared<MigrationPasswordPromptCoordinator>();
+    record.migrationCoordinator = std::make_shared<WindowlessMigrationPrompt>();
     record.clipStoreFactory = [&history](const QString&, const QString&) {
         return std::shared_ptr<ClipStoring>(history.openStore());
     };

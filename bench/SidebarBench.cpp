@@ -17,7 +17,7 @@
 #include "Services/System/LoginItemManager.h"
 #include "ViewModels/AppModel.h"
 #include "ViewModels/AppModelDependencies.h"
-#include "ViewModels/MigrationPasswordPromptCoordinator.h"
+#include "ViewModels/MigrationPasswordPromptCoordinating.h"
 #include "Views/SidebarSetup.h"
 
 #include <QApplication>
@@ -139,7 +139,7 @@ AppModelDependencies dependencies(SeededHistory& history) {
     record.hotkeyManager =
         std::shared_ptr<SidebarHotkeyManaging>(std::shared_ptr<void>(), &SidebarHotkeyManager::shared());
     record.securityModeManager = std::make_shared<UserDefaultsSecurityModeManager>();
-    record.migrationCoordinator = std::make_shared<MigrationPasswordPromptCoordinator>();
+    record.migrationCoordinator = std::make_shared<WindowlessMigrationPrompt>();
     record.clipStoreFactory = [&history](const QString&, const QString&) {
         return std::shared_ptr<ClipStoring>(history.openStore());
     };
