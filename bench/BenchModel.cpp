@@ -9,7 +9,7 @@
 #include "Services/Storage/ClipStore.h"
 #include "Services/System/LoginItemManager.h"
 #include "ViewModels/AppModel.h"
-#include "ViewModels/MigrationPasswordPromptCoordinator.h"
+#include "ViewModels/MigrationPasswordPromptCoordinating.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -58,7 +58,7 @@ AppModelDependencies benchModelDependencies(const std::shared_ptr<EncryptionMana
     record.encryptionManager = vaultInterface;
     record.hotkeyManager = std::make_shared<SidebarHotkeyManager>();
     record.securityModeManager = std::make_shared<UserDefaultsSecurityModeManager>();
-    record.migrationCoordinator = std::make_shared<MigrationPasswordPromptCoordinator>();
+    record.migrationCoordinator = std::make_shared<WindowlessMigrationPrompt>();
     record.clipStoreFactory = [vaultInterface, storeOpenMs](const QString& databasePath, const QString& blobsPath) {
         const auto start = Clock::now();
         auto store = std::shared_ptr<ClipStoring>(std::make_shared<ClipStore>(databasePath, blobsPath, vaultInterface));
@@ -83,7 +83,7 @@ AppModelDependencies seededHistoryDependencies(SeededHistory& history,
     record.encryptionManager = std::shared_ptr<EncryptionManaging>(history.vault());
     record.hotkeyManager = std::move(hotkeyManager);
     record.securityModeManager = std::make_shared<UserDefaultsSecurityModeManager>();
-    record.migrationCoordinator = std::make_shared<MigrationPasswordPromptCoordinator>();
+    record.migrationCoordinator = std::make_shared<WindowlessMigrationPrompt>();
     record.clipStoreFactory = [&history](const QString&, const QString&) {
         return std::shared_ptr<ClipStoring>(history.openStore());
     };

@@ -25,7 +25,7 @@
 #include "Services/Storage/StoreThreadGuard.h"
 #include "Services/System/LoginItemManager.h"
 #include "ViewModels/AppModel.h"
-#include "ViewModels/MigrationPasswordPromptCoordinator.h"
+#include "ViewModels/MigrationPasswordPromptCoordinating.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -233,7 +233,7 @@ int run(const Options& options) {
     record.encryptionManager = vaultInterface;
     record.hotkeyManager = std::make_shared<SidebarHotkeyManager>();
     record.securityModeManager = std::make_shared<UserDefaultsSecurityModeManager>();
-    record.migrationCoordinator = std::make_shared<MigrationPasswordPromptCoordinator>();
+    record.migrationCoordinator = std::make_shared<WindowlessMigrationPrompt>();
     record.clipStoreFactory = [vaultInterface](const QString& databasePath, const QString& blobsPath) {
         return std::shared_ptr<ClipStoring>(std::make_shared<ClipStore>(databasePath, blobsPath, vaultInterface));
     };

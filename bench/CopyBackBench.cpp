@@ -19,7 +19,7 @@
 #include "Services/System/LoginItemManager.h"
 #include "ViewModels/AppModel.h"
 #include "ViewModels/AppModelDependencies.h"
-#include "ViewModels/MigrationPasswordPromptCoordinator.h"
+#include "ViewModels/MigrationPasswordPromptCoordinating.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

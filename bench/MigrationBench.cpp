@@ -14,7 +14,7 @@
 #include "Services/Storage/ClipStore.h"
 #include "Services/Storage/StoreThreadGuard.h"
 #include "ViewModels/AppModel.h"
-#include "ViewModels/MigrationPasswordPromptCoordinator.h"
+#include "ViewModels/MigrationPasswordPromptCoordinating.h"
 #include "fakes/InMemoryLoginItemManager.h"
 
 #include <QBuffer>
@@ -216,7 +216,7 @@ int main(int argc, char** argv) {
             .encryptionManager = vault,
             .hotkeyManager = std::make_shared<SidebarHotkeyManager>(),
             .securityModeManager = std::make_shared<UserDefaultsSecurityModeManager>(),
-            .migrationCoordinator = std::make_shared<MigrationPasswordPromptCoordinator>(),
+            .migrationCoordinator = std::make_shared<WindowlessMigrationPrompt>(),
             .clipStoreFactory =
                 [vault](const QString& databasePath, const QString& blobsPath) {
                     return std::shared_ptr<ClipStoring>(std::make_shared<ClipStore>(databasePath, blobsPath, vault));

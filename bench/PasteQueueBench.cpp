@@ -14,7 +14,7 @@
 #include "Services/Storage/ClipStore.h"
 #include "Services/System/LoginItemManager.h"
 #include "ViewModels/AppModel.h"
-#include "ViewModels/MigrationPasswordPromptCoordinator.h"
+#include "ViewModels/MigrationPasswordPromptCoordinating.h"
 #include "Views/Components/PasteQueueView.h"
 #include "Views/Theming.h"
 
@@ -49,7 +49,7 @@ AppModelOptions plainModelOptions(const QDir& root) {
     record.encryptionManager = vault;
     record.hotkeyManager = std::make_shared<SidebarHotkeyManager>();
     record.securityModeManager = std::make_shared<UserDefaultsSecurityModeManager>();
-    record.migrationCoordinator = std::make_shared<MigrationPasswordPromptCoordinator>();
+    record.migrationCoordinator = std::make_shared<WindowlessMigrationPrompt>();
     record.clipStoreFactory = [vault](const QString& databasePath, const QString& blobsPath) {
         return std::shared_ptr<ClipStoring>(std::make_shared<ClipStore>(databasePath, blobsPath, vault));
     };

@@ -14,7 +14,7 @@
 #include "Services/Storage/ClipStore.h"
 #include "Services/System/LoginItemManager.h"
 #include "ViewModels/AppModel.h"
-#include "ViewModels/MigrationPasswordPromptCoordinator.h"
+#include "ViewModels/MigrationPasswordPromptCoordinating.h"
 #include "Views/Components/PreviewDetailView.h"
 #include "Views/Components/RichTypeEntryRow.h"
 #include "Views/Theming.h"
@@ -87,7 +87,7 @@ AppModelOptions modelOptions(SeededHistory& history) {
     record.encryptionManager = vault;
     record.hotkeyManager = std::make_shared<SidebarHotkeyManager>();
     record.securityModeManager = std::make_shared<UserDefaultsSecurityModeManager>();
-    record.migrationCoordinator = std::make_shared<MigrationPasswordPromptCoordinator>();
+    record.migrationCoordinator = std::make_shared<WindowlessMigrationPrompt>();
     record.clipStoreFactory = [store](const QString&, const QString&) { return std::shared_ptr<ClipStoring>(store); };
     record.clipboardMonitorFactory = [](ClipboardMonitor::Handler) { return nullptr; };
     record.loginItemManager = std::make_shared<LoginItemManager>();

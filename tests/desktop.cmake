@@ -64,6 +64,11 @@ foreach(source IN LISTS KAVRA_DESKTOP_TESTS)
     target_link_libraries(${_target} PRIVATE kavra_ui)
     set(_environment "LSAN_OPTIONS=suppressions=${KAVRA_DESKTOP_DIR}/lsan-qtdbus.supp")
   endif()
+  # The migration window's and the capture rule's tests host the model and a window.
+  if(_name STREQUAL "MigrationWindowTest" OR _name STREQUAL "CaptureRuleTest")
+    target_link_libraries(${_target} PRIVATE kavra_ui)
+    set(_environment "LSAN_OPTIONS=suppressions=${KAVRA_DESKTOP_DIR}/lsan-qtdbus.supp")
+  endif()
   # The scanner's test compares the workspace with the application scanner.
   if(_name STREQUAL "AppSuggestionTest")
     target_link_libraries(${_target} PRIVATE kavra_app)

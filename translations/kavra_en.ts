@@ -1292,5 +1292,49 @@ Data stored as plain text.</translation>
         <source>Pause</source>
         <translation>Pause</translation>
     </message>
+    <message>
+        <source>Set an Encryption Password</source>
+        <translation>Set an Encryption Password</translation>
+    </message>
+    <message>
+        <source>Create a password to encrypt %@.</source>
+        <translation>Create a password to encrypt %@.</translation>
+    </message>
+    <message>
+        <source>%@ clips</source>
+        <translation>%@ clips</translation>
+    </message>
+    <message>
+        <source>your clipboard history</source>
+        <translation>your clipboard history</translation>
+    </message>
+    <message>
+        <source>Passwords must match.</source>
+        <translation>Passwords must match.</translation>
+    </message>
+    <message>
+        <source>Cancel Migration</source>
+        <translation>Cancel Migration</translation>
+    </message>
+    <message>
+        <source>Go Back</source>
+        <translation>Go Back</translation>
+    </message>
+    <message>
+        <source>Create &amp; Encrypt</source>
+        <translation>Create &amp; Encrypt</translation>
+    </message>
+    <message>
+        <source>Working...</source>
+        <translation>Working...</translation>
+    </message>
+    <message>
+        <source>%@%% of %@ clips</source>
+        <translation>%@%% of %@ clips</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Done</translation>
+    </message>
 </context>
 </TS>

@@ -1292,5 +1292,49 @@ Data stored as plain text.</source>
         <source>Pause</source>
         <translation>一時停止</translation>
     </message>
+    <message>
+        <source>Set an Encryption Password</source>
+        <translation>暗号化パスワードを設定</translation>
+    </message>
+    <message>
+        <source>Create a password to encrypt %@.</source>
+        <translation>%@を暗号化するパスワードを作成してください。</translation>
+    </message>
+    <message>
+        <source>%@ clips</source>
+        <translation>%@ 件のクリップ</translation>
+    </message>
+    <message>
+        <source>your clipboard history</source>
+        <translation>クリップボード履歴</translation>
+    </message>
+    <message>
+        <source>Passwords must match.</source>
+        <translation>パスワードが一致しません。</translation>
+    </message>
+    <message>
+        <source>Cancel Migration</source>
+        <translation>移行をキャンセル</translation>
+    </message>
+    <message>
+        <source>Go Back</source>
+        <translation>戻る</translation>
+    </message>
+    <message>
+        <source>Create &amp; Encrypt</source>
+        <translation>作成して暗号化</translation>
+    </message>
+    <message>
+        <source>Working...</source>
+        <translation>処理中...</translation>
+    </message>
+    <message>
+        <source>%@%% of %@ clips</source>
+        <translation>%2$@ 件中 %1$@%%</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>完了</translation>
+    </message>
 </context>
 </TS>

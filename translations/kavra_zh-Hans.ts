@@ -1292,5 +1292,49 @@ Data stored as plain text.</source>
         <source>Pause</source>
         <translation>暂停</translation>
     </message>
+    <message>
+        <source>Set an Encryption Password</source>
+        <translation>设置加密密码</translation>
+    </message>
+    <message>
+        <source>Create a password to encrypt %@.</source>
+        <translation>创建一个密码以加密%@。</translation>
+    </message>
+    <message>
+        <source>%@ clips</source>
+        <translation>%@ 条剪贴内容</translation>
+    </message>
+    <message>
+        <source>your clipboard history</source>
+        <translation>你的剪贴板历史</translation>
+    </message>
+    <message>
+        <source>Passwords must match.</source>
+        <translation>两次输入的密码必须一致。</translation>
+    </message>
+    <message>
+        <source>Cancel Migration</source>
+        <translation>取消迁移</translation>
+    </message>
+    <message>
+        <source>Go Back</source>
+        <translation>返回</translation>
+    </message>
+    <message>
+        <source>Create &amp; Encrypt</source>
+        <translation>创建并加密</translation>
+    </message>
+    <message>
+        <source>Working...</source>
+        <translation>正在处理...</translation>
+    </message>
+    <message>
+        <source>%@%% of %@ clips</source>
+        <translation>%2$@ 条中的 %1$@%%</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>完成</translation>
+    </message>
 </context>
 </TS>

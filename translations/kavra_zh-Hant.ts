@@ -1292,5 +1292,49 @@ Data stored as plain text.</source>
         <source>Pause</source>
         <translation>暫停</translation>
     </message>
+    <message>
+        <source>Set an Encryption Password</source>
+        <translation>設定加密密碼</translation>
+    </message>
+    <message>
+        <source>Create a password to encrypt %@.</source>
+        <translation>建立一個密碼以加密%@。</translation>
+    </message>
+    <message>
+        <source>%@ clips</source>
+        <translation>%@ 則剪貼內容</translation>
+    </message>
+    <message>
+        <source>your clipboard history</source>
+        <translation>你的剪貼簿歷史</translation>
+    </message>
+    <message>
+        <source>Passwords must match.</source>
+        <translation>兩次輸入的密碼必須一致。</translation>
+    </message>
+    <message>
+        <source>Cancel Migration</source>
+        <translation>取消遷移</translation>
+    </message>
+    <message>
+        <source>Go Back</source>
+        <translation>返回</translation>
+    </message>
+    <message>
+        <source>Create &amp; Encrypt</source>
+        <translation>建立並加密</translation>
+    </message>
+    <message>
+        <source>Working...</source>
+        <translation>正在處理...</translation>
+    </message>
+    <message>
+        <source>%@%% of %@ clips</source>
+        <translation>%2$@ 則中的 %1$@%%</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>完成</translation>
+    </message>
 </context>
 </TS>

@@ -3,6 +3,7 @@
 #include "Application/AppDelegate.h"
 #include "Application/AppWindows.h"
 #include "Application/LanguageManager.h"
+#include "Application/MigrationPasswordPromptCoordinator.h"
 #include "Application/PreviewCoordinator.h"
 #include "Application/StatusItemController.h"
 #include "Platform/FileRevealing.h"
@@ -50,6 +51,8 @@ KavraClipboardManagerApp::KavraClipboardManagerApp(UITestConfig config, ProcessI
     LanguageManager::shared();
     // The floating preview answers the sidebar and the model from here on.
     PreviewCoordinator::shared();
+    // So is the migration window, before the model can present it.
+    MigrationPasswordPromptCoordinator::shared();
     uiTestStartupLog(QStringLiteral("KavraClipboardManagerApp init start"), processInfo_.arguments);
     const bool isUITest = uiTestConfig_.isUITest;
 

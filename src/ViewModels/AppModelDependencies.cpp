@@ -10,7 +10,7 @@
 #include "Services/Security/EncryptionManager.h"
 #include "Services/Storage/ClipStore.h"
 #include "Services/System/LoginItemManager.h"
-#include "ViewModels/MigrationPasswordPromptCoordinator.h"
+#include "ViewModels/MigrationPasswordPromptCoordinating.h"
 
 namespace kavra {
 namespace {
@@ -20,6 +20,27 @@ template <typename Interface, typename Instance>
 std::shared_ptr<Interface> unowned(Instance& instance) {
     return std::shared_ptr<Interface>(std::shared_ptr<void>(), &instance);
 }
+
+// The live record's coordinator: the installed window when there is one (the
+// shell installs it before it makes the model), else only the presented mark.
+class InstalledMigrationPrompt final : public MigrationPasswordPromptCoordinating {
+public:
+    void present(AppModel& model) override {
+        if (MigrationPasswordPromptCoordinating* window = installed())
+            window->present(model);
+        else
+            windowless_.present(model);
+    }
+    void dismiss() override {
+        if (MigrationPasswordPromptCoordinating* window = installed())
+            window->dismiss();
+        else
+            windowless_.dismiss();
+    }
+
+private:
+    WindowlessMigrationPrompt windowless_;
+};
 
 }  // namespace
 
@@ -42,8 +63,7 @@ std::shared_ptr<Workspace> liveDesktopWorkspace() {
 AppModelDependencies AppModelDependencies::makeLive(bool) {
     auto encryptionManager = unowned<EncryptionManaging>(EncryptionManager::shared());
     auto hotkeyManager = unowned<SidebarHotkeyManaging>(SidebarHotkeyManager::shared());
-    auto migrationCoordinator =
-        unowned<MigrationPasswordPromptCoordinating>(MigrationPasswordPromptCoordinator::shared());
+    auto migrationCoordinator = std::make_shared<InstalledMigrationPrompt>();
     auto iconProvider = liveAppIconProvider();
     return AppModelDependencies{
         .encryptionManager = encryptionManager,

@@ -16,7 +16,7 @@
 #include "Services/Hotkeys/SidebarManager.h"
 #include "Services/Security/EncryptionManaging.h"
 #include "Services/Storage/ClipStoring.h"
-#include "ViewModels/MigrationPasswordPromptCoordinator.h"
+#include "ViewModels/MigrationPasswordPromptCoordinating.h"
 #include "ViewModels/StoreWorkRunners.h"
 
 #include <QDateTime>

@@ -4,8 +4,8 @@
 #include "Application/StatusItemController.h"
 #include "Services/Hotkeys/SidebarManager.h"
 #include "ViewModels/AppModel.h"
-#include "ViewModels/MigrationPasswordPromptCoordinator.h"
 #include "Application/AppSettingsCoordinator.h"
+#include "Application/MigrationPasswordPromptCoordinator.h"
 
 #include <QApplication>
 #include <QPointer>

@@ -23,7 +23,7 @@
 #include "ViewModels/ResultsTestSupport.h"
 #include "Services/Storage/StoreThreadGuard.h"
 #include "ViewModels/AppModel.h"
-#include "ViewModels/MigrationPasswordPromptCoordinator.h"
+#include "ViewModels/MigrationPasswordPromptCoordinating.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -113,7 +113,7 @@ protected:
             .encryptionManager = vaultInterface,
             .hotkeyManager = hotkeys,
             .securityModeManager = std::make_shared<UserDefaultsSecurityModeManager>(),
-            .migrationCoordinator = std::make_shared<MigrationPasswordPromptCoordinator>(),
+            .migrationCoordinator = std::make_shared<WindowlessMigrationPrompt>(),
             .clipStoreFactory =
                 [this, vaultInterface](const QString& databasePath, const QString& blobsPath) {
                     ++storesOpened;

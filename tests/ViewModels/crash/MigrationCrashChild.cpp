@@ -24,7 +24,7 @@
 #include "Services/Storage/ClipStore.h"
 #include "Services/Storage/StoreThreadGuard.h"
 #include "ViewModels/AppModel.h"
-#include "ViewModels/MigrationPasswordPromptCoordinator.h"
+#include "ViewModels/MigrationPasswordPromptCoordinating.h"
 #include "fakes/InMemoryLoginItemManager.h"
 
 #include <QDir>
@@ -66,7 +66,7 @@ std::unique_ptr<AppModel> makeModel(const QString& secrets) {
         .encryptionManager = vault,
         .hotkeyManager = std::make_shared<SidebarHotkeyManager>(),
         .securityModeManager = std::make_shared<UserDefaultsSecurityModeManager>(),
-        .migrationCoordinator = std::make_shared<MigrationPasswordPromptCoordinator>(),
+        .migrationCoordinator = std::make_shared<WindowlessMigrationPrompt>(),
         .clipStoreFactory =
             [vault](const QString& databasePath, const QString& blobsPath) {
                 if (std::exchange(failNextDestination, false))

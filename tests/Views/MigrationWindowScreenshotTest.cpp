@@ -1,0 +1,78 @@
+// Draws the migration window's faces in both schemes. With
+// KAVRA_SCREENSHOT_DIR set (scripts/screenshots) the pictures are saved there.
+#include "Views/MigrationPromptFixture.h"
+
+#include <QDir>
+
+using namespace kavra;
+using namespace kavra::test;
+
+namespace {
+
+class MigrationWindowScreenshot : public MigrationPromptTest {
+protected:
+    void save(QWidget& widget, const QString& name) {
+        QCoreApplication::processEvents();
+        const QPixmap picture = widget.grab();
+        ASSERT_FALSE(picture.isNull()) << name.toStdString();
+        const QString folder = qEnvironmentVariable("KAVRA_SCREENSHOT_DIR");
+        if (folder.isEmpty()) return;
+        QDir().mkpath(folder);
+        EXPECT_TRUE(picture.save(QDir(folder).filePath(name + QStringLiteral(".png")))) << name.toStdString();
+    }
+};
+
+TEST_F(MigrationWindowScreenshot, FormAndCard) {
+    makeSeededPlainModel(1);
+    QStringList logs = {QStringLiteral("Prepared streamed export from plain store"),
+                        QStringLiteral("Vault ready. Starting streamed import..."),
+                        QStringLiteral("Imported 1000/4000 clips"),
+                        QStringLiteral("Imported 1800/4000 clips (the longest lines of the log wrap inside the "
+                                       "area rather than running past its edge)")};
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        const QString suffix = scheme == ColorScheme::light ? QStringLiteral("light") : QStringLiteral("dark");
+        appearance->report(scheme);
+        MigrationPasswordPrompt prompt(*model, {.appearance = appearance});
+        prompt.setFixedSize(420, 360);
+        prompt.show();
+
+        model->setMigrationTitle(QStringLiteral("Migrating to Encrypted Mode"));
+        model->setMigrationTotal(4000);
+        model->setNeedsSetup(true);
+        model->setMigrating(true);
+        prompt.passwordField()->setText(QStringLiteral("correct horse"));
+        save(prompt, QStringLiteral("migration-form-") + suffix);
+
+        prompt.confirmField()->setText(QStringLiteral("correct hose"));
+        prompt.attemptSetup();
+        save(prompt, QStringLiteral("migration-form-error-") + suffix);
+
+        model->setNeedsSetup(false);
+        model->setMigrationDetail(QStringLiteral("Importing 4000 clips..."));
+        model->setMigrationProgress(0.4567);
+        model->setMigrationLogs(logs);
+        save(prompt, QStringLiteral("migration-progress-") + suffix);
+
+        model->setMigrationDetail(QStringLiteral("Migration complete. Source store removed."));
+        model->setMigrationProgress(1.0);
+        model->setMigrationLogs(logs + QStringList{QStringLiteral("Imported 4000/4000 clips"),
+                                                   QStringLiteral("Migration complete. Source store removed.")});
+        model->setMigrationFinished(true);
+        save(prompt, QStringLiteral("migration-finished-") + suffix);
+
+        model->setMigrating(false);
+        model->setMigrationDetail(QStringLiteral("Migration insert failed: disk I/O error"));
+        model->setMigrationProgress(0.25);
+        model->setMigrationLogs(logs.mid(0, 3) +
+                                QStringList{QStringLiteral("Error: Migration insert failed: disk I/O "
+                                                           "error"),
+                                            QStringLiteral("Removing incomplete destination store at "
+                                                           "/home/user/.local/share/Kavra/Encrypted")});
+        save(prompt, QStringLiteral("migration-failed-") + suffix);
+
+        model->dismissMigrationOverlay();
+        model->setErrorMessage(std::nullopt);
+    }
+}
+
+}  // namespace
