@@ -1101,7 +1101,9 @@ private:
     std::unique_ptr<ResultsController> sidebarResults_;
     std::unique_ptr<ClipboardMonitor> monitor_;
     std::shared_ptr<ClipStoring> pendingMigrationSourceStore_;
-    SerialQueue ocrQueue_{QStringLiteral("kavra.clipboard.ocr")};
+    // A recognition can sit in the engine's first load for long on a busy
+    // machine; quitting does not wait for it.
+    SerialQueue ocrQueue_{QStringLiteral("kavra.clipboard.ocr"), SerialQueueEnding::leaveRunningItem};
     TimerHandle historyRetentionCleanupTimer_;
     bool isRetentionCleanupRunning_ = false;
 
