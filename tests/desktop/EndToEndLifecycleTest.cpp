@@ -75,8 +75,8 @@ protected:
 
 TEST_F(EndToEndQuitAfterCopyBackTest, SigtermEndsTheApplicationPromptlyAfterAnImageWasCopiedBack) {
     ChildProcess target;
-    const QString targetWindow =
-        test::startHelperWindow(target, "kavra_textfieldwindow", {test::desktop().scratchPath() + QStringLiteral("/quit-field.txt")});
+    const QString targetWindow = test::startHelperWindow(
+        target, "kavra_textfieldwindow", {test::desktop().scratchPath() + QStringLiteral("/quit-field.txt")});
     ASSERT_FALSE(targetWindow.isEmpty());
     QImage image(320, 240, QImage::Format_RGB32);
     image.fill(QColor(30, 120, 200));
@@ -94,15 +94,19 @@ TEST_F(EndToEndQuitAfterCopyBackTest, SigtermEndsTheApplicationPromptlyAfterAnIm
     ASSERT_TRUE(copyAndWait("a text after the image"));
     ASSERT_TRUE(test::activateWindow(targetWindow));
     ASSERT_EQ(test::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+v")}), 0);
-    ASSERT_TRUE(waitUntil([] {
-        return test::viewableWindow(QStringLiteral("Kavra Clipboard Manager"), test::WindowRole::tool).has_value();
-    }, 10000ms));
+    ASSERT_TRUE(waitUntil(
+        [] {
+            return test::viewableWindow(QStringLiteral("Kavra Clipboard Manager"), test::WindowRole::tool).has_value();
+        },
+        10000ms));
     waitUntil([] { return false; }, 500ms);
     ASSERT_EQ(test::xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")}), 0);
-    ASSERT_TRUE(waitUntil([&] {
-        const auto bytes = test::xclipPaste(QStringLiteral("image/png"));
-        return bytes && QImage::fromData(*bytes, "PNG").convertToFormat(QImage::Format_RGB32) == image;
-    }, 10000ms));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto bytes = test::xclipPaste(QStringLiteral("image/png"));
+            return bytes && QImage::fromData(*bytes, "PNG").convertToFormat(QImage::Format_RGB32) == image;
+        },
+        10000ms));
 
     const auto asked = std::chrono::steady_clock::now();
     EXPECT_EQ(app_->quit(15000ms), 0);
