@@ -1326,6 +1326,10 @@ private:
     struct PreparedCopyStart;
     // Null when the copy ended at one of its start checks (having answered).
     std::unique_ptr<PreparedCopy> startPreparedCopy(PreparedCopyStart start);
+    // Capture writes (AppModelCapture.cpp): one at a time on the store work
+    // runners, in the order the copies were taken in.
+    struct CaptureWriteLane;
+    std::shared_ptr<CaptureWriteLane> captureWriteLane_;
 };
 
 }  // namespace kavra
