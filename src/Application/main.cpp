@@ -5,6 +5,7 @@
 #include "Application/AppWindows.h"
 #include "Application/KavraClipboardManagerApp.h"
 #include "Application/SingleInstance.h"
+#include "Platform/SerialQueue.h"
 #include "Platform/TerminationSignals.h"
 #include "Platform/UserDefaults.h"
 #include "Services/Security/EncryptionManager.h"
@@ -17,10 +18,13 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <cstdlib>
 
 using namespace kavra;
 
-int main(int argc, char** argv) {
+namespace {
+
+int runApplication(int argc, char** argv) {
     // The vault's test context comes only from a checked scratch folder below,
     // never from the environment a user happens to have.
     qunsetenv("KAVRA_TEST_CONTEXT");
@@ -70,5 +74,18 @@ int main(int argc, char** argv) {
     });
     const int code = QApplication::exec();
     AppSettingsCoordinator::shared().releaseWindow();
+    return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int code = runApplication(argc, argv);
+    // A text recognition still loading its engine was left running; the
+    // libraries' static destructors must not run under it.
+    if (SerialQueue::leftRunningItems()) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
     return code;
 }

@@ -2,6 +2,8 @@
 
 #include <QDebug>
 
+#include <atomic>
+
 #include <pthread.h>
 
 namespace kavra {
@@ -9,7 +11,14 @@ namespace kavra {
 SerialQueueReentryError::SerialQueueReentryError(const QString& label)
     : std::logic_error("serial queue \"" + label.toStdString() + "\" entered again from its own thread") {}
 
-SerialQueue::SerialQueue(const QString& label) : label_(label), thread_([this] { run(); }) {
+namespace {
+
+std::atomic<bool> leftItemRunning{false};
+
+}  // namespace
+
+SerialQueue::SerialQueue(const QString& label, SerialQueueEnding ending, std::chrono::milliseconds leaveAfter)
+    : label_(label), ending_(ending), leaveAfter_(leaveAfter), thread_([state = state_] { run(state); }) {
     // The kernel keeps 15 bytes of a thread name.
     const QByteArray name = label_.toUtf8().left(15);
     pthread_setname_np(thread_.native_handle(), name.constData());
@@ -17,36 +26,49 @@ SerialQueue::SerialQueue(const QString& label) : label_(label), thread_([this] {
 
 SerialQueue::~SerialQueue() {
     if (isCurrent()) qFatal("SerialQueue \"%s\" destroyed on its own thread", qPrintable(label_));
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
+    std::unique_lock lock(state_->mutex);
+    state_->stopping = true;
+    if (ending_ == SerialQueueEnding::leaveRunningItem) {
+        state_->items.clear();
+        if (!state_->idle.wait_for(lock, leaveAfter_, [this] { return !state_->busy; })) {
+            lock.unlock();
+            state_->wake.notify_one();
+            qWarning("Queue \"%s\" left its running work item behind", qPrintable(label_));
+            leftItemRunning.store(true);
+            thread_.detach();
+            return;
+        }
     }
-    wake_.notify_one();
+    lock.unlock();
+    state_->wake.notify_one();
     thread_.join();
 }
+
+bool SerialQueue::leftRunningItems() { return leftItemRunning.load(); }
 
 bool SerialQueue::isCurrent() const {
     const std::thread::id self = std::this_thread::get_id();
     if (self == thread_.get_id()) return true;
-    std::lock_guard lock(mutex_);
-    return self == inlineThread_;
+    std::lock_guard lock(state_->mutex);
+    return self == state_->inlineThread;
 }
 
 bool SerialQueue::tryTakeInline() {
-    std::lock_guard lock(mutex_);
-    if (busy_ || stopping_ || !items_.empty()) return false;
-    busy_ = true;
-    inlineThread_ = std::this_thread::get_id();
+    std::lock_guard lock(state_->mutex);
+    if (state_->busy || state_->stopping || !state_->items.empty()) return false;
+    state_->busy = true;
+    state_->inlineThread = std::this_thread::get_id();
     return true;
 }
 
 void SerialQueue::releaseInline() {
     {
-        std::lock_guard lock(mutex_);
-        busy_ = false;
-        inlineThread_ = {};
+        std::lock_guard lock(state_->mutex);
+        state_->busy = false;
+        state_->inlineThread = {};
     }
-    wake_.notify_one();  // items queued meanwhile may run now
+    state_->idle.notify_all();
+    state_->wake.notify_one();  // items queued meanwhile may run now
 }
 
 void SerialQueue::async(std::function<void()> f) {
@@ -63,26 +85,30 @@ void SerialQueue::async(std::function<void()> f) {
 
 void SerialQueue::enqueue(std::function<void()> item) {
     {
-        std::lock_guard lock(mutex_);
-        items_.push_back(std::move(item));
+        std::lock_guard lock(state_->mutex);
+        state_->items.push_back(std::move(item));
     }
-    wake_.notify_one();
+    state_->wake.notify_one();
 }
 
-void SerialQueue::run() {
+void SerialQueue::run(const std::shared_ptr<State>& state) {
     for (;;) {
         std::function<void()> item;
         {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return !busy_ && (stopping_ || !items_.empty()); });
-            if (items_.empty()) return;  // stopping, and everything submitted has run
-            item = std::move(items_.front());
-            items_.pop_front();
-            busy_ = true;
+            std::unique_lock lock(state->mutex);
+            state->wake.wait(lock, [&] { return !state->busy && (state->stopping || !state->items.empty()); });
+            if (state->items.empty()) return;  // stopping, and everything submitted has run
+            item = std::move(state->items.front());
+            state->items.pop_front();
+            state->busy = true;
         }
         item();
-        std::lock_guard lock(mutex_);
-        busy_ = false;
+        item = nullptr;  // what it holds goes before the queue counts as idle
+        {
+            std::lock_guard lock(state->mutex);
+            state->busy = false;
+        }
+        state->idle.notify_all();
     }
 }
 

@@ -2,10 +2,12 @@
 
 #include <QString>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -28,13 +30,26 @@ public:
 // meanwhile: the caller blocks either way, and this spares two thread
 // switches per call. All members are thread-safe. Not copyable.
 //
-// The destructor runs every item already submitted, then joins the thread; it
-// must not run on the queue's own thread (that is a fatal error).
+// What the destructor does with work still there. It must not run on the
+// queue's own thread (that is a fatal error).
+enum class SerialQueueEnding {
+    // Runs every item already submitted, then joins the thread.
+    runEverything,
+    // Drops the items not started and waits `leaveAfter` for the running one;
+    // one still running then is left to finish on the thread, which ends
+    // after it (the process's exit must not wait for it: see
+    // leftRunningItems()). For work that may block for long where nothing
+    // waits for its result, such as text recognition. Such items must own
+    // everything they touch.
+    leaveRunningItem,
+};
+
 class SerialQueue {
 public:
     // Starts the thread, named after the label (cut to the 15 characters the
     // kernel keeps).
-    explicit SerialQueue(const QString& label);
+    explicit SerialQueue(const QString& label, SerialQueueEnding ending = SerialQueueEnding::runEverything,
+                         std::chrono::milliseconds leaveAfter = std::chrono::milliseconds(1000));
     ~SerialQueue();
     SerialQueue(const SerialQueue&) = delete;
     SerialQueue& operator=(const SerialQueue&) = delete;
@@ -55,22 +70,34 @@ public:
     // dropped; the queue keeps running.
     void async(std::function<void()> f);
 
+    // Whether a destroyed queue left an item running on its thread: the
+    // process then ends without running static destructors under it. Any
+    // thread.
+    static bool leftRunningItems();
+
 private:
+    // Shared with the thread, which may outlive the queue (leaveRunningItem).
+    struct State {
+        mutable std::mutex mutex;
+        std::condition_variable wake;
+        std::condition_variable idle;  // an item finished
+        std::deque<std::function<void()>> items;
+        bool stopping = false;
+        bool busy = false;             // an item runs, on the thread or inline
+        std::thread::id inlineThread;  // the caller running inline, if any
+    };
     void enqueue(std::function<void()> item);
-    void run();
+    static void run(const std::shared_ptr<State>& state);
     // Takes the queue for a call on the caller's thread when nothing is
     // running or waiting; true when taken. releaseInline() gives it back.
     bool tryTakeInline();
     void releaseInline();
 
     const QString label_;
-    mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::function<void()>> items_;
-    bool stopping_ = false;
-    bool busy_ = false;             // an item runs, on the thread or inline
-    std::thread::id inlineThread_;  // the caller running inline, if any
-    std::thread thread_;            // last: starts once the members above exist
+    const SerialQueueEnding ending_;
+    const std::chrono::milliseconds leaveAfter_;
+    const std::shared_ptr<State> state_ = std::make_shared<State>();
+    std::thread thread_;  // last: starts once the members above exist
 };
 
 namespace serial_queue_detail {

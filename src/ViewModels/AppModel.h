@@ -1101,7 +1101,9 @@ private:
     std::unique_ptr<ResultsController> sidebarResults_;
     std::unique_ptr<ClipboardMonitor> monitor_;
     std::shared_ptr<ClipStoring> pendingMigrationSourceStore_;
-    SerialQueue ocrQueue_{QStringLiteral("kavra.clipboard.ocr")};
+    // A recognition can sit in the engine's first load for long on a busy
+    // machine; quitting does not wait for it.
+    SerialQueue ocrQueue_{QStringLiteral("kavra.clipboard.ocr"), SerialQueueEnding::leaveRunningItem};
     TimerHandle historyRetentionCleanupTimer_;
     bool isRetentionCleanupRunning_ = false;
 
@@ -1324,6 +1326,10 @@ private:
     struct PreparedCopyStart;
     // Null when the copy ended at one of its start checks (having answered).
     std::unique_ptr<PreparedCopy> startPreparedCopy(PreparedCopyStart start);
+    // Capture writes (AppModelCapture.cpp): one at a time on the store work
+    // runners, in the order the copies were taken in.
+    struct CaptureWriteLane;
+    std::shared_ptr<CaptureWriteLane> captureWriteLane_;
 };
 
 }  // namespace kavra

@@ -11,6 +11,9 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include <deque>
+#include <mutex>
+
 namespace kavra {
 
 namespace {
@@ -191,6 +194,15 @@ void AppModel::beginCaptureWrite(PendingCapture& pending) {
         Qt::QueuedConnection);
 }
 
+// Capture writes waiting for the store, taken one at a time by a single
+// drain on the runners: two writes in the pool at once would race for the
+// store and could land the other way round. Any thread.
+struct AppModel::CaptureWriteLane {
+    std::mutex mutex;
+    std::deque<std::function<void()>> writes;
+    bool draining = false;
+};
+
 void AppModel::runCaptureWrite(CaptureWrite write) {
     struct Outcome {
         std::optional<RecordCopyResult> result;
@@ -199,40 +211,64 @@ void AppModel::runCaptureWrite(CaptureWrite write) {
         QString failure;
     };
     auto shared = std::make_shared<CaptureWrite>(std::move(write));
-    storeWorkRunners_->runStoreWork<Outcome>(
-        this,
-        [shared]() -> Outcome {
-            const CaptureWrite& w = *shared;
-            Outcome outcome;
-            try {
-                const ClipboardIngestRequest& r = w.request;
-                outcome.result = w.store->recordCopy(RecordCopyRequest{.kind = r.kind,
-                                                                       .appBundle = r.appBundle,
-                                                                       .appName = r.appName,
-                                                                       .eventExternalId = std::nullopt,
-                                                                       .appIconData = r.appIconData,
-                                                                       .windowTitle = r.windowTitle,
-                                                                       .text = r.text,
-                                                                       .extractedText = r.extractedText,
-                                                                       .imageData = r.imageData,
-                                                                       .createdAt = r.createdAt,
-                                                                       .isFile = r.isFile,
-                                                                       .richTypes = w.richTypes});
-                outcome.recognize = r.imageData && (outcome.result->inserted || !outcome.result->hasExtractedText);
-                if (w.ticket) outcome.item = w.store->fetchEvent(outcome.result->eventId);
-            } catch (const std::exception& error) {
-                outcome.result.reset();
-                outcome.failure = QString::fromUtf8(error.what());
-            }
-            return outcome;
-        },
-        [this, shared](Outcome outcome) {
+    QPointer<AppModel> model(this);
+    auto run = [model, shared] {
+        const CaptureWrite& w = *shared;
+        Outcome outcome;
+        try {
+            const ClipboardIngestRequest& r = w.request;
+            outcome.result = w.store->recordCopy(RecordCopyRequest{.kind = r.kind,
+                                                                   .appBundle = r.appBundle,
+                                                                   .appName = r.appName,
+                                                                   .eventExternalId = std::nullopt,
+                                                                   .appIconData = r.appIconData,
+                                                                   .windowTitle = r.windowTitle,
+                                                                   .text = r.text,
+                                                                   .extractedText = r.extractedText,
+                                                                   .imageData = r.imageData,
+                                                                   .createdAt = r.createdAt,
+                                                                   .isFile = r.isFile,
+                                                                   .richTypes = w.richTypes});
+            outcome.recognize = r.imageData && (outcome.result->inserted || !outcome.result->hasExtractedText);
+            if (w.ticket) outcome.item = w.store->fetchEvent(outcome.result->eventId);
+        } catch (const std::exception& error) {
+            outcome.result.reset();
+            outcome.failure = QString::fromUtf8(error.what());
+        }
+        postToMainThread([model, shared, outcome = std::move(outcome)] {
+            if (!model) return;
             if (!outcome.result) {
-                failCaptureWrite(*shared, outcome.failure);
+                model->failCaptureWrite(*shared, outcome.failure);
                 return;
             }
-            completeCaptureWrite(*shared, *outcome.result, outcome.item, outcome.recognize);
+            model->completeCaptureWrite(*shared, *outcome.result, outcome.item, outcome.recognize);
         });
+    };
+    if (!captureWriteLane_) captureWriteLane_ = std::make_shared<CaptureWriteLane>();
+    const std::shared_ptr<CaptureWriteLane> lane = captureWriteLane_;
+    {
+        std::lock_guard lock(lane->mutex);
+        lane->writes.push_back(std::move(run));
+        if (std::exchange(lane->draining, true)) return;  // the running drain takes it
+    }
+    storeWorkRunners_->runStoreWork<bool>(
+        this,
+        [lane] {
+            for (;;) {
+                std::function<void()> next;
+                {
+                    std::lock_guard lock(lane->mutex);
+                    if (lane->writes.empty()) {
+                        lane->draining = false;
+                        return true;
+                    }
+                    next = std::move(lane->writes.front());
+                    lane->writes.pop_front();
+                }
+                next();
+            }
+        },
+        [](bool) {});
 }
 
 void AppModel::completeCaptureWrite(const CaptureWrite& write, const RecordCopyResult& result,

@@ -99,3 +99,47 @@ TEST(SerialQueue, DestructionRunsWhatWasQueued) {
     }
     EXPECT_EQ(ran.load(), 10);
 }
+
+TEST(SerialQueue, LeavingQueueDropsWaitingItemsAndLeavesALongRunningOneBehind) {
+    // A short running item is waited for: the thread is joined and nothing is left.
+    {
+        std::atomic<int> ran{0};
+        {
+            SerialQueue queue(QStringLiteral("test.leave"), SerialQueueEnding::leaveRunningItem,
+                              std::chrono::milliseconds(5000));
+            std::promise<void> started;
+            queue.async([&] {
+                started.set_value();
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                ++ran;
+            });
+            started.get_future().wait();
+        }
+        EXPECT_EQ(ran.load(), 1);
+        EXPECT_FALSE(SerialQueue::leftRunningItems());
+    }
+    // A blocked item is left running; the items behind it never run.
+    auto release = std::make_shared<std::promise<void>>();
+    auto finished = std::make_shared<std::promise<void>>();
+    auto laterRan = std::make_shared<std::atomic<bool>>(false);
+    std::promise<void> started;
+    const auto before = std::chrono::steady_clock::now();
+    {
+        SerialQueue queue(QStringLiteral("test.leave"), SerialQueueEnding::leaveRunningItem,
+                          std::chrono::milliseconds(50));
+        queue.async([&started, gate = release->get_future().share(), finished] {
+            started.set_value();
+            gate.wait();
+            finished->set_value();
+        });
+        queue.async([laterRan] { *laterRan = true; });
+        started.get_future().wait();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+    EXPECT_TRUE(SerialQueue::leftRunningItems());
+    release->set_value();
+    // The left item still finishes on its own, and the one behind it is dropped.
+    EXPECT_EQ(finished->get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(laterRan->load());
+}

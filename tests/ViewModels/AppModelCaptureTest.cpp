@@ -205,6 +205,20 @@ TEST_F(AppModelCaptureTest, ALargeMaskedTextKeepsItsPlaceInTheQueue) {
     EXPECT_TRUE(m.pasteQueue().entries[1].title.startsWith(QStringLiteral("small")));
 }
 
+TEST_F(AppModelCaptureTest, ABurstOfCapturesIsWrittenInTheOrderTheCopiesCameIn) {
+    AppModel& m = makeOpenPlainModel();
+    constexpr int kCopies = 40;  // within the 50 rows stored() reads
+    for (int i = 0; i < kCopies; ++i)
+        m.ingestClipboardPayload(textPayload(QStringLiteral("burst %1").arg(i), {}, false, 100 + i), {});
+    settle();
+    ASSERT_TRUE(pumpUntil([&] { return stored().size() == kCopies; }));
+    const QList<ClipListItem> rows = stored();  // newest first
+    for (int i = 0; i < kCopies; ++i) {
+        EXPECT_EQ(rows[kCopies - 1 - i].displayTitle, QStringLiteral("burst %1").arg(i)) << i;
+        if (i > 0) EXPECT_GT(rows[kCopies - 1 - i].id, rows[kCopies - i].id) << i;
+    }
+}
+
 TEST_F(AppModelCaptureTest, ACopyFromTheMonitorIsStoredWithItsApplication) {
     RunningApplication editor;
     editor.window = 1;

@@ -1,10 +1,13 @@
 // The real application's life on a real X server: killed with SIGKILL in the
 // middle of a burst of copies and started again, it has lost nothing it had
 // recorded and opens its history as usual; a second launch brings the
-// running one to the front and exits 0.
+// running one to the front and exits 0; after it copied an image back to
+// the clipboard, SIGTERM still ends it at once.
 #include "EndToEndFixture.h"
 
 #include <gtest/gtest.h>
+#include <QBuffer>
+#include <QImage>
 #include <QSet>
 
 namespace kavra {
@@ -63,6 +66,51 @@ TEST_F(EndToEndLifecycleTest, SigkillInTheMiddleOfABurstLosesNothingRecordedAndT
     EXPECT_FALSE(app_->logged("Failed to open environment"));
     EXPECT_FALSE(app_->logged("History damaged"));
     EXPECT_TRUE(copyAndWait("recorded after the restart"));
+}
+
+class EndToEndQuitAfterCopyBackTest : public test::EndToEndFixture {
+protected:
+    static void SetUpTestSuite() { startApp({.name = QStringLiteral("quit-after-copy-back")}); }
+};
+
+TEST_F(EndToEndQuitAfterCopyBackTest, SigtermEndsTheApplicationPromptlyAfterAnImageWasCopiedBack) {
+    ChildProcess target;
+    const QString targetWindow = test::startHelperWindow(
+        target, "kavra_textfieldwindow", {test::desktop().scratchPath() + QStringLiteral("/quit-field.txt")});
+    ASSERT_FALSE(targetWindow.isEmpty());
+    QImage image(320, 240, QImage::Format_RGB32);
+    image.fill(QColor(30, 120, 200));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "PNG"));
+    ASSERT_TRUE(test::xclipCopy(png, QStringLiteral("image/png")));
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<StoredEvent> events = history_->events().value_or(QList<StoredEvent>());
+        return !events.isEmpty() && events.last().kind == 1;
+    }));
+    // A text copied later makes the image the second row; the copy back is
+    // seen when the clipboard holds the image again.
+    ASSERT_TRUE(copyAndWait("a text after the image"));
+    ASSERT_TRUE(test::activateWindow(targetWindow));
+    ASSERT_EQ(test::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+v")}), 0);
+    ASSERT_TRUE(waitUntil(
+        [] {
+            return test::viewableWindow(QStringLiteral("Kavra Clipboard Manager"), test::WindowRole::tool).has_value();
+        },
+        10000ms));
+    waitUntil([] { return false; }, 500ms);
+    ASSERT_EQ(test::xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")}), 0);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto bytes = test::xclipPaste(QStringLiteral("image/png"));
+            return bytes && QImage::fromData(*bytes, "PNG").convertToFormat(QImage::Format_RGB32) == image;
+        },
+        10000ms));
+
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(app_->quit(15000ms), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 10000ms) << app_->log().right(4000).toStdString();
 }
 
 }  // namespace

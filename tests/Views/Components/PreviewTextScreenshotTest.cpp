@@ -1,14 +1,21 @@
 // Draws the text preview in both schemes: coloured JSON under "Auto (JSON)",
 // code with a query and its current match, formatted JSON with Reset, "No
-// Preview", and a text over the colouring limit shown plain and wrapped. With
-// KAVRA_SCREENSHOT_DIR set (scripts/screenshots) the pictures are saved there.
+// Preview", a text over the colouring limit shown plain and wrapped, the
+// language menu open and the "Format Failed" alert (each popup drawn over
+// the view where it opened). With KAVRA_SCREENSHOT_DIR set
+// (scripts/screenshots) the pictures are saved there.
 #include "Views/Components/PreviewTextView.h"
 
 #include "Views/Theming.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -56,8 +63,28 @@ void shoot(const std::function<void(PreviewTextView&)>& arrange, const ClipListI
         view.show();
         arrange(view);
         QCoreApplication::processEvents();
-        const QPixmap picture = view.grab();
+        QPixmap picture = view.grab();
         ASSERT_FALSE(picture.isNull());
+        // An open menu or alert is a window of its own: drawn where it opened.
+        QList<QWidget*> popups;
+        for (QWidget* popup : QApplication::topLevelWidgets())
+            if (popup != &view && popup->isVisible() &&
+                (qobject_cast<QMenu*>(popup) || qobject_cast<QMessageBox*>(popup)))
+                popups.append(popup);
+        if (!popups.isEmpty()) {
+            const QPoint origin = view.mapToGlobal(QPoint(0, 0));
+            QRect area(QPoint(0, 0), view.size());
+            for (QWidget* popup : popups) area |= popup->frameGeometry().translated(-origin);
+            QPixmap composed(area.size() * picture.devicePixelRatio());
+            composed.setDevicePixelRatio(picture.devicePixelRatio());
+            composed.fill(theme->background);
+            QPainter painter(&composed);
+            painter.drawPixmap(-area.topLeft(), picture);
+            for (QWidget* popup : popups) painter.drawPixmap(popup->pos() - origin - area.topLeft(), popup->grab());
+            painter.end();
+            picture = composed;
+            for (QWidget* popup : popups) popup->close();
+        }
         const QString folder = qEnvironmentVariable("KAVRA_SCREENSHOT_DIR");
         if (folder.isEmpty()) continue;
         QDir().mkpath(folder);
@@ -87,6 +114,20 @@ TEST(PreviewTextScreenshot, States) {
                      .arg(i);
     shoot([](PreviewTextView& view) { view.findChild<QToolButton*>(QStringLiteral("PreviewTextWrapToggle"))->click(); },
           textItem(5, large), QStringLiteral("over-limit-wrapped"));
+    shoot(
+        [](PreviewTextView& view) {
+            auto* button = view.findChild<QToolButton*>(QStringLiteral("PreviewTextLanguageMenu"));
+            button->menu()->popup(button->mapToGlobal(QPoint(0, button->height())));
+        },
+        textItem(6, kCode), QStringLiteral("language-menu"));
+    shoot(
+        [](PreviewTextView& view) {
+            view.findChild<QAction*>(QStringLiteral("PreviewTextLanguageOption_json"))->trigger();
+            view.findChild<QToolButton*>(QStringLiteral("PreviewTextFormatButton"))->click();
+            QCoreApplication::processEvents();
+        },
+        textItem(7, QStringLiteral("{\"name\": \"Kavra\", \"tags\": [\"clipboard\",]")),
+        QStringLiteral("format-failed"));
 }
 
 }  // namespace

@@ -30,8 +30,7 @@ protected:
     }
     static void TearDownTestSuite() {
         // Ended however it goes; a run that did not quit cleanly is reported,
-        // not failed: after copying back an image it may not end within the
-        // time-out.
+        // not failed (the lifecycle suite checks the quit itself).
         if (app_ && app_->isRunning() && app_->quit() != 0)
             std::fprintf(stderr, "kavra did not quit cleanly on SIGTERM\n--- application log ---\n%s\n",
                          app_->log().right(4000).constData());
