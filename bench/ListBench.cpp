@@ -33,35 +33,38 @@ long residentKiB() {
     return -1;
 }
 
-QList<ClipListItem> syntheticHistory(int count, const QStringList& images) {
-    QList<ClipListItem> items;
-    items.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        ClipListItem item;
-        item.id = count - i;
-        item.contentId = item.id;
-        item.eventTime = 1'700'000'000'000 - qint64(i) * 60'000;
-        item.appBundle = QStringLiteral("org.example.App%1").arg(i % 12);
-        item.appName = QStringLiteral("App %1").arg(i % 12);
-        if (i % 10 == 3) {
-            item.hasImage = true;
-            item.imageThumbnailURL = QUrl::fromLocalFile(images.at(i % images.size()));
-            item.displayTitle = QStringLiteral("Image 1200 × 800");
-        } else if (i % 10 == 7) {
-            item.isFile = true;
-            item.displayTitle = QStringLiteral("report-%1.pdf").arg(i);
-            item.displaySubtitle = QStringLiteral("/home/me/Documents/report-%1.pdf").arg(i);
-            item.fileURL = QUrl::fromLocalFile(*item.displaySubtitle);
-        } else {
-            const QString text = QStringLiteral("Clip %1: ").arg(i) +
-                                 QString(QStringLiteral("lorem ipsum dolor sit amet ")).repeated(1 + i % 40);
-            item.displayTitle = text.left(60);
-            item.textContent = text;
-            item.displaySubtitle = QStringLiteral("%1 characters").arg(text.size());
-        }
-        items.append(item);
+// Clip `i` (0 newest) of a synthetic history of `count` clips. The history
+// is made page by page as the list loads it: the app holds only the pages it
+// has read, while the rest stays in the store.
+ClipListItem syntheticItem(int i, int count, const QStringList& images) {
+    ClipListItem item;
+    item.id = count - i;
+    item.contentId = item.id;
+    item.eventTime = 1'700'000'000'000 - qint64(i) * 60'000;
+    item.appBundle = QStringLiteral("org.example.App%1").arg(i % 12);
+    item.appName = QStringLiteral("App %1").arg(i % 12);
+    if (i % 10 == 3) {
+        item.hasImage = true;
+        item.imageThumbnailURL = QUrl::fromLocalFile(images.at(i % images.size()));
+        item.displayTitle = QStringLiteral("Image 1200 × 800");
+    } else if (i % 10 == 7) {
+        item.isFile = true;
+        item.displayTitle = QStringLiteral("report-%1.pdf").arg(i);
+        item.displaySubtitle = QStringLiteral("/home/me/Documents/report-%1.pdf").arg(i);
+        item.fileURL = QUrl::fromLocalFile(*item.displaySubtitle);
+    } else {
+        const QString text = QStringLiteral("Clip %1: ").arg(i) +
+                             QString(QStringLiteral("lorem ipsum dolor sit amet ")).repeated(1 + i % 40);
+        item.displayTitle = text.left(60);
+        item.textContent = text;
+        item.displaySubtitle = QStringLiteral("%1 characters").arg(text.size());
     }
-    return items;
+    return item;
+}
+
+void appendPage(QList<ClipListItem>& rows, int pageSize, int count, const QStringList& images) {
+    const int end = std::min(count, static_cast<int>(rows.size()) + pageSize);
+    for (int i = static_cast<int>(rows.size()); i < end; ++i) rows.append(syntheticItem(i, count, images));
 }
 
 struct FrameStats {
@@ -111,7 +114,7 @@ int main(int argc, char** argv) {
         images.append(path);
     }
     const long rssStart = residentKiB();
-    const QList<ClipListItem> history = syntheticHistory(historySize, images);
+    QList<ClipListItem> loaded;
 
     RowThumbnailLoader thumbnails(nullptr);
     InstalledAppLookup installed([](const QString&) { return true; });
@@ -129,13 +132,15 @@ int main(int argc, char** argv) {
 
     QElapsedTimer clock;
     clock.start();
-    view.listModel().setRows(history.mid(0, pageSize));
+    appendPage(loaded, pageSize, historySize, images);
+    view.listModel().setRows(loaded);
     QCoreApplication::processEvents();
     view.viewport()->repaint();
     const double firstRowsMs = clock.nsecsElapsed() / 1e6;
 
-    for (int loaded = 2 * pageSize; loaded <= loadedRows; loaded += pageSize) {
-        view.listModel().setRows(history.mid(0, loaded));
+    while (loaded.size() < loadedRows) {
+        appendPage(loaded, pageSize, historySize, images);
+        view.listModel().setRows(loaded);
         QCoreApplication::processEvents();
     }
     const long rssBefore = residentKiB();

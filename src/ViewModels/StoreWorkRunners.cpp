@@ -79,10 +79,11 @@ StoreWorkRunners::StoreWorkRunners(int maxThreads) : mailbox_(std::make_unique<S
     for (int i = 0; i < threads; ++i) {
         pool_.start([this] {
             for (;;) {
+                jobsReady_.acquire();
                 std::function<void()> job;
                 {
-                    std::unique_lock guard(jobsLock_);
-                    jobsChanged_.wait(guard, [&] { return stopping_ || !jobs_.empty(); });
+                    std::lock_guard guard(jobsLock_);
+                    // Jobs come before their count: an empty queue means a stop.
                     if (jobs_.empty()) return;
                     job = std::move(jobs_.front());
                     jobs_.pop_front();
@@ -90,8 +91,10 @@ StoreWorkRunners::StoreWorkRunners(int maxThreads) : mailbox_(std::make_unique<S
                 }
                 job();
                 job = nullptr;
-                std::lock_guard guard(jobsLock_);
-                --runningJobs_;
+                {
+                    std::lock_guard guard(jobsLock_);
+                    --runningJobs_;
+                }
                 jobsChanged_.notify_all();
             }
         });
@@ -99,11 +102,8 @@ StoreWorkRunners::StoreWorkRunners(int maxThreads) : mailbox_(std::make_unique<S
 }
 
 StoreWorkRunners::~StoreWorkRunners() {
-    {
-        std::lock_guard guard(jobsLock_);
-        stopping_ = true;
-        jobsChanged_.notify_all();
-    }
+    // Each thread runs what is queued, then takes one of these and ends.
+    jobsReady_.release(pool_.maxThreadCount());
     pool_.waitForDone();
 }
 
@@ -113,9 +113,11 @@ void StoreWorkRunners::waitForDone() {
 }
 
 void StoreWorkRunners::submit(std::function<void()> job) {
-    std::lock_guard guard(jobsLock_);
-    jobs_.push_back(std::move(job));
-    jobsChanged_.notify_one();
+    {
+        std::lock_guard guard(jobsLock_);
+        jobs_.push_back(std::move(job));
+    }
+    jobsReady_.release();
 }
 
 }  // namespace kavra

@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <semaphore>
 #include <utility>
 #include <vector>
 
@@ -204,12 +205,15 @@ private:
         });
     }
     // Jobs wait here for the pool's threads, each of which runs one loop that
-    // takes them in order; a plain mutex hands them over.
+    // takes them in order; a plain mutex guards the queue. A new job is
+    // announced through a semaphore, never a condition variable: signalling
+    // one can block the signaller until earlier woken waiters have run, and
+    // on a loaded machine that stalled the GUI thread for tens of ms.
     std::mutex jobsLock_;
-    std::condition_variable jobsChanged_;
+    std::counting_semaphore<> jobsReady_{0};  // one count per job, and one per thread to stop
+    std::condition_variable jobsChanged_;     // a job ended (for waitForDone)
     std::deque<std::function<void()>> jobs_;
     int runningJobs_ = 0;
-    bool stopping_ = false;
     std::unique_ptr<StoreWorkMailbox> mailbox_;
     QThreadPool pool_;
 };

@@ -29,6 +29,7 @@ ClipRowDelegate::ClipRowDelegate(ClipRowSource& source, QObject* parent)
 void ClipRowDelegate::setBaseFont(const QFont& font) {
     fonts_ = ClipRowFonts::fromBase(font);
     heights_.clear();
+    texts_.clear();
 }
 
 ClipRowLayout ClipRowDelegate::layoutFor(int row, int width) const {
@@ -62,69 +63,6 @@ QPainterPath roundedPath(const QRectF& rect, qreal radius) {
     QPainterPath path;
     path.addRoundedRect(rect, radius, radius);
     return path;
-}
-
-// Draws text in up to maxLines lines with its highlights; the last line is
-// elided when more text follows. Plain text always: no markup is read.
-void drawText(QPainter* painter, const ClipRowElement& element, const QFont& font, const QColor& base,
-              const QColor& match) {
-    if (element.text.isEmpty() || element.rect.width() <= 0) return;
-    const QFontMetrics metrics(font);
-    painter->setFont(font);
-    painter->setPen(base);
-    if (element.maxLines == 1 && metrics.horizontalAdvance(element.text) > element.rect.width()) {
-        painter->drawText(element.rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                          metrics.elidedText(element.text, element.elide, element.rect.width()));
-        return;
-    }
-    QString text = element.text;
-    text.replace(u'\n', QChar::LineSeparator);
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(element.maxLines == 1 ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    QList<QTextLayout::FormatRange> formats;
-    for (const HighlightSegment& segment : highlightedSegments(text.size(), element.highlights)) {
-        if (!segment.matched) continue;
-        QTextCharFormat format;
-        format.setForeground(match);
-        format.setFontWeight(QFont::Bold);
-        formats.append({static_cast<int>(segment.start), static_cast<int>(segment.length), format});
-    }
-    layout.setFormats(formats);
-    layout.beginLayout();
-    qreal y = 0;
-    int lines = 0;
-    int lastStart = 0;
-    bool truncated = false;
-    while (true) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid()) break;
-        if (lines == element.maxLines) {
-            truncated = true;
-            break;
-        }
-        line.setLineWidth(element.rect.width());
-        line.setPosition(QPointF(0, y));
-        y += line.height();
-        lastStart = line.textStart();
-        ++lines;
-    }
-    layout.endLayout();
-    if (!truncated) {
-        layout.draw(painter, element.rect.topLeft());
-        return;
-    }
-    // The lines before the last as laid out; the last one elided.
-    painter->save();
-    const int lastTop = static_cast<int>(layout.lineAt(lines - 1).y());
-    painter->setClipRect(QRect(element.rect.left(), element.rect.top(), element.rect.width(), lastTop));
-    layout.draw(painter, element.rect.topLeft());
-    painter->restore();
-    const QString rest = text.mid(lastStart).replace(QChar::LineSeparator, u' ');
-    painter->drawText(QRect(element.rect.left(), element.rect.top() + lastTop, element.rect.width(), metrics.height()),
-                      Qt::AlignLeft | Qt::TextSingleLine,
-                      metrics.elidedText(rest, Qt::ElideRight, element.rect.width()));
 }
 
 void drawCapsule(QPainter* painter, const QRect& rect, const QColor& fill) {
@@ -172,6 +110,165 @@ void drawButtonSymbol(QPainter* painter, ClipRowButton button, const QRectF& box
 
 }  // namespace
 
+// --- Texts and frames kept between frames ---
+
+namespace {
+// Enough for the rows of a few screens; past it the caches start again.
+constexpr qsizetype maxPreparedTexts = 256;
+constexpr qsizetype maxFramePixmaps = 64;
+
+enum FrameFlag { hovering = 1, selected = 2, cursor = 4, blinking = 8 };
+}  // namespace
+
+size_t qHash(const ClipRowDelegate::TextKey& key, size_t seed) noexcept {
+    return qHashMulti(seed, key.text, key.font, key.width, key.maxLines, static_cast<int>(key.elide), key.highlights,
+                      key.match);
+}
+
+size_t qHash(const ClipRowDelegate::FrameKey& key, size_t seed) noexcept {
+    return qHashMulti(seed, key.rowSize.width(), key.rowSize.height(), key.frame.x(), key.frame.y(), key.frame.width(),
+                      key.frame.height(), key.pixelRatio, key.flags, key.shadow, key.panel, key.accentSubtle,
+                      key.accent);
+}
+
+// Either one elided line, or the text laid out in up to maxLines lines with
+// its highlights, the last line elided when more text follows.
+struct ClipRowDelegate::PreparedText {
+    std::optional<QString> elidedLine;
+    QTextLayout layout;
+    bool truncated = false;
+    int lastTop = 0;
+    QString elidedRest;
+    int lineHeight = 0;
+};
+
+const ClipRowDelegate::PreparedText& ClipRowDelegate::preparedText(const ClipRowElement& element, const QFont& font,
+                                                                   const QColor& match) const {
+    TextKey key{.text = element.text,
+                .font = font,
+                .width = element.rect.width(),
+                .maxLines = element.maxLines,
+                .elide = element.elide,
+                .highlights = {},
+                .match = match.rgba()};
+    for (const SearchTextRange& range : element.highlights) key.highlights << range.location << range.length;
+    if (const auto found = texts_.constFind(key); found != texts_.constEnd()) return **found;
+    if (texts_.size() >= maxPreparedTexts) texts_.clear();
+
+    auto prepared = std::make_shared<PreparedText>();
+    const QFontMetrics metrics(font);
+    prepared->lineHeight = metrics.height();
+    if (element.maxLines == 1 && metrics.horizontalAdvance(element.text) > element.rect.width()) {
+        prepared->elidedLine = metrics.elidedText(element.text, element.elide, element.rect.width());
+    } else {
+        QString text = element.text;
+        text.replace(u'\n', QChar::LineSeparator);
+        QTextLayout& layout = prepared->layout;
+        // Keeps the shaped glyphs for the draws to come.
+        layout.setCacheEnabled(true);
+        layout.setText(text);
+        layout.setFont(font);
+        QTextOption option;
+        option.setWrapMode(element.maxLines == 1 ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        QList<QTextLayout::FormatRange> formats;
+        for (const HighlightSegment& segment : highlightedSegments(text.size(), element.highlights)) {
+            if (!segment.matched) continue;
+            QTextCharFormat format;
+            format.setForeground(match);
+            format.setFontWeight(QFont::Bold);
+            formats.append({static_cast<int>(segment.start), static_cast<int>(segment.length), format});
+        }
+        layout.setFormats(formats);
+        layout.beginLayout();
+        qreal y = 0;
+        int lines = 0;
+        int lastStart = 0;
+        while (true) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid()) break;
+            if (lines == element.maxLines) {
+                prepared->truncated = true;
+                break;
+            }
+            line.setLineWidth(element.rect.width());
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+            lastStart = line.textStart();
+            ++lines;
+        }
+        layout.endLayout();
+        if (prepared->truncated) {
+            prepared->lastTop = static_cast<int>(layout.lineAt(lines - 1).y());
+            prepared->elidedRest = metrics.elidedText(text.mid(lastStart).replace(QChar::LineSeparator, u' '),
+                                                      Qt::ElideRight, element.rect.width());
+        }
+    }
+    return **texts_.insert(key, std::move(prepared));
+}
+
+// Draws text in up to maxLines lines with its highlights; the last line is
+// elided when more text follows. Plain text always: no markup is read.
+void ClipRowDelegate::drawText(QPainter* painter, const ClipRowElement& element, const QFont& font, const QColor& base,
+                               const QColor& match) const {
+    if (element.text.isEmpty() || element.rect.width() <= 0) return;
+    const PreparedText& prepared = preparedText(element, font, match);
+    painter->setFont(font);
+    painter->setPen(base);
+    if (prepared.elidedLine) {
+        painter->drawText(element.rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, *prepared.elidedLine);
+        return;
+    }
+    if (!prepared.truncated) {
+        prepared.layout.draw(painter, element.rect.topLeft());
+        return;
+    }
+    // The lines before the last as laid out; the last one elided.
+    painter->save();
+    painter->setClipRect(QRect(element.rect.left(), element.rect.top(), element.rect.width(), prepared.lastTop));
+    prepared.layout.draw(painter, element.rect.topLeft());
+    painter->restore();
+    painter->drawText(
+        QRect(element.rect.left(), element.rect.top() + prepared.lastTop, element.rect.width(), prepared.lineHeight),
+        Qt::AlignLeft | Qt::TextSingleLine, prepared.elidedRest);
+}
+
+// Shadow, background, border and blink of a row, drawn once per look and
+// size: antialiased fills of a whole row are costly in the raster engine.
+const QPixmap& ClipRowDelegate::framePixmap(const FrameKey& key) const {
+    if (const auto found = frames_.constFind(key); found != frames_.constEnd()) return *found;
+    if (frames_.size() >= maxFramePixmaps) frames_.clear();
+    // Room below the row for the shadow's offset.
+    const QSize size(key.rowSize.width(), key.rowSize.height() + 4);
+    QPixmap pixmap(size * key.pixelRatio);
+    pixmap.setDevicePixelRatio(key.pixelRatio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF frame = key.frame;
+    QColor shadow = QColor::fromRgba(key.shadow);
+    shadow.setAlphaF((key.flags & hovering) ? 0.15 : 0.05);
+    painter.fillPath(roundedPath(frame.translated(0, 2), 12), shadow);
+    // The subtle accent is translucent: it is laid over the panel.
+    painter.fillPath(roundedPath(frame, 12), QColor::fromRgba(key.panel));
+    if (key.flags & selected) painter.fillPath(roundedPath(frame, 12), QColor::fromRgba(key.accentSubtle));
+    if (key.flags & (cursor | selected)) {
+        QColor border = QColor::fromRgba(key.accent);
+        if (!(key.flags & cursor)) border.setAlphaF(0.6);
+        const qreal width = (key.flags & cursor) ? 2 : 1.5;
+        painter.setPen(QPen(border, width));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(roundedPath(frame.adjusted(width / 2, width / 2, -width / 2, -width / 2), 12));
+    }
+    if (key.flags & blinking) {
+        QColor blink = QColor::fromRgba(key.accent);
+        blink.setAlphaF(0.3);
+        painter.fillPath(roundedPath(frame, 12), blink);
+    }
+    painter.end();
+    return *frames_.insert(key, pixmap);
+}
+
 void ClipRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const ClipRowConfiguration configuration = source_.rowConfiguration(index.row());
     const ClipRowState& state = source_.rowState(configuration.item.id);
@@ -181,28 +278,18 @@ void ClipRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->translate(option.rect.topLeft());
-    const QRectF frame = layout.frame;
 
     // Shadow, background, border, blink.
-    QColor shadow = palette.shadow;
-    shadow.setAlphaF(state.isHovering ? 0.15 : 0.05);
-    painter->fillPath(roundedPath(frame.translated(0, 2), 12), shadow);
-    // The subtle accent is translucent: it is laid over the panel.
-    painter->fillPath(roundedPath(frame, 12), palette.panel);
-    if (configuration.isSelected) painter->fillPath(roundedPath(frame, 12), palette.accentSubtle);
-    if (configuration.isCursor || configuration.isSelected) {
-        QColor border = palette.accent;
-        if (!configuration.isCursor) border.setAlphaF(0.6);
-        const qreal width = configuration.isCursor ? 2 : 1.5;
-        painter->setPen(QPen(border, width));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawPath(roundedPath(frame.adjusted(width / 2, width / 2, -width / 2, -width / 2), 12));
-    }
-    if (state.isBlinking) {
-        QColor blink = palette.accent;
-        blink.setAlphaF(0.3);
-        painter->fillPath(roundedPath(frame, 12), blink);
-    }
+    const FrameKey frameKey{.rowSize = option.rect.size(),
+                            .frame = layout.frame,
+                            .pixelRatio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0,
+                            .flags = (state.isHovering ? hovering : 0) | (configuration.isSelected ? selected : 0) |
+                                     (configuration.isCursor ? cursor : 0) | (state.isBlinking ? blinking : 0),
+                            .shadow = palette.shadow.rgba(),
+                            .panel = palette.panel.rgba(),
+                            .accentSubtle = palette.accentSubtle.rgba(),
+                            .accent = palette.accent.rgba()};
+    painter->drawPixmap(QPoint(0, 0), framePixmap(frameKey));
 
     for (const ClipRowElement& element : layout.elements) {
         switch (element.kind) {

@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QStyledItemDelegate>
 
+#include <memory>
 #include <optional>
 
 namespace kavra {
@@ -44,7 +45,9 @@ public:
 
 // Paints every row of a history list from its ClipRowLayout: frame, blink
 // and hover drawn directly (no effect per row). Heights are cached per row,
-// width and what changes them. Main thread.
+// width and what changes them. A row scrolls past in many frames, so the
+// shaped texts and the drawn frames of recent rows are kept (bounded) and
+// drawn again as they were. Main thread.
 class ClipRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -59,10 +62,44 @@ public:
     void setBaseFont(const QFont& font);
     void clearHeightCache() { heights_.clear(); }
 
+    // A text element shaped for drawing; its key says everything it depends on.
+    struct PreparedText;
+    struct TextKey {
+        QString text;
+        QFont font;
+        int width = 0;
+        int maxLines = 1;
+        Qt::TextElideMode elide = Qt::ElideRight;
+        QList<qsizetype> highlights;  // location, length, …
+        QRgb match = 0;
+
+        friend bool operator==(const TextKey&, const TextKey&) = default;
+    };
+    // A row's frame (shadow, panel, selection, border, blink) in a pixmap.
+    struct FrameKey {
+        QSize rowSize;
+        QRect frame;
+        qreal pixelRatio = 1;
+        int flags = 0;  // hovering, selected, cursor, blinking
+        QRgb shadow = 0, panel = 0, accentSubtle = 0, accent = 0;
+
+        friend bool operator==(const FrameKey&, const FrameKey&) = default;
+    };
+
 private:
+    void drawText(QPainter* painter, const ClipRowElement& element, const QFont& font, const QColor& base,
+                  const QColor& match) const;
+    const PreparedText& preparedText(const ClipRowElement& element, const QFont& font, const QColor& match) const;
+    const QPixmap& framePixmap(const FrameKey& key) const;
+
     ClipRowSource& source_;
     ClipRowFonts fonts_;
     mutable QHash<QString, int> heights_;
+    mutable QHash<TextKey, std::shared_ptr<const PreparedText>> texts_;
+    mutable QHash<FrameKey, QPixmap> frames_;
 };
+
+size_t qHash(const ClipRowDelegate::TextKey& key, size_t seed = 0) noexcept;
+size_t qHash(const ClipRowDelegate::FrameKey& key, size_t seed = 0) noexcept;
 
 }  // namespace kavra

@@ -3,8 +3,10 @@
 #include "Application/LanguageManager.h"
 #include "ViewModels/ClipRowHydration.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFontMetrics>
+#include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTextLayout>
@@ -77,10 +79,22 @@ QList<HighlightSegment> highlightedSegments(qsizetype textLength, const QList<Se
 
 namespace {
 
+struct LineCountKey {
+    QString text;
+    QFont font;
+    int width = 0;
+    int maxLines = 0;
+
+    friend bool operator==(const LineCountKey&, const LineCountKey&) = default;
+};
+
+size_t qHash(const LineCountKey& key, size_t seed = 0) noexcept {
+    return qHashMulti(seed, key.text, key.font, key.width, key.maxLines);
+}
+
 // Lines the text needs at this width, at most maxLines (a text is at least one line).
-int wrappedLineCount(const QString& text, const QFont& font, int width, int maxLines) {
-    if (text.isEmpty() || width <= 0) return 1;
-    QTextLayout layout(boundedPrefix(text, ClipRowLayout::textPrefixLength), font);
+int wrappedLineCountUncached(const QString& text, const QFont& font, int width, int maxLines) {
+    QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -94,6 +108,24 @@ int wrappedLineCount(const QString& text, const QFont& font, int width, int maxL
     }
     layout.endLayout();
     return std::max(lines, 1);
+}
+
+// As above, remembered: every paint of a row lays it out again, and
+// shaping the text was most of that. Main thread; bounded.
+int wrappedLineCount(const QString& text, const QFont& font, int width, int maxLines) {
+    if (text.isEmpty() || width <= 0) return 1;
+    // Emptied with the application: its fonts must not outlive it.
+    static QHash<LineCountKey, int>* const counts = [] {
+        auto* table = new QHash<LineCountKey, int>;
+        qAddPostRoutine([] { counts->clear(); });
+        return table;
+    }();
+    LineCountKey key{boundedPrefix(text, ClipRowLayout::textPrefixLength), font, width, maxLines};
+    if (const auto found = counts->constFind(key); found != counts->constEnd()) return *found;
+    if (counts->size() >= 1024) counts->clear();
+    const int lines = wrappedLineCountUncached(key.text, font, width, maxLines);
+    counts->insert(std::move(key), lines);
+    return lines;
 }
 
 int lineHeight(const QFont& font) { return QFontMetrics(font).height(); }
