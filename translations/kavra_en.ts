@@ -1292,5 +1292,41 @@ Data stored as plain text.</translation>
         <source>Pause</source>
         <translation>Pause</translation>
     </message>
+    <message>
+        <source>Next</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <source>Welcome to Kavra</source>
+        <translation>Welcome to Kavra</translation>
+    </message>
+    <message>
+        <source>Accessibility Permission</source>
+        <translation>Accessibility Permission</translation>
+    </message>
+    <message>
+        <source>Instant Search</source>
+        <translation>Instant Search</translation>
+    </message>
+    <message>
+        <source>Quick Navigation</source>
+        <translation>Quick Navigation</translation>
+    </message>
+    <message>
+        <source>Multi-Select</source>
+        <translation>Multi-Select</translation>
+    </message>
+    <message>
+        <source>Sound Feedback</source>
+        <translation>Sound Feedback</translation>
+    </message>
+    <message>
+        <source>Global Shortcut</source>
+        <translation>Global Shortcut</translation>
+    </message>
+    <message>
+        <source>Sidebar Behavior</source>
+        <translation>Sidebar Behavior</translation>
+    </message>
 </context>
 </TS>

@@ -1292,5 +1292,41 @@ Data stored as plain text.</source>
         <source>Pause</source>
         <translation>一時停止</translation>
     </message>
+    <message>
+        <source>Next</source>
+        <translation>次へ</translation>
+    </message>
+    <message>
+        <source>Welcome to Kavra</source>
+        <translation>Kavra へようこそ</translation>
+    </message>
+    <message>
+        <source>Accessibility Permission</source>
+        <translation>アクセシビリティの許可</translation>
+    </message>
+    <message>
+        <source>Instant Search</source>
+        <translation>インスタント検索</translation>
+    </message>
+    <message>
+        <source>Quick Navigation</source>
+        <translation>クイックナビゲーション</translation>
+    </message>
+    <message>
+        <source>Multi-Select</source>
+        <translation>複数選択</translation>
+    </message>
+    <message>
+        <source>Sound Feedback</source>
+        <translation>サウンドフィードバック</translation>
+    </message>
+    <message>
+        <source>Global Shortcut</source>
+        <translation>グローバルショートカット</translation>
+    </message>
+    <message>
+        <source>Sidebar Behavior</source>
+        <translation>サイドバーの動作</translation>
+    </message>
 </context>
 </TS>

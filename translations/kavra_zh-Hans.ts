@@ -1292,5 +1292,41 @@ Data stored as plain text.</source>
         <source>Pause</source>
         <translation>暂停</translation>
     </message>
+    <message>
+        <source>Next</source>
+        <translation>下一步</translation>
+    </message>
+    <message>
+        <source>Welcome to Kavra</source>
+        <translation>欢迎使用 Kavra</translation>
+    </message>
+    <message>
+        <source>Accessibility Permission</source>
+        <translation>辅助功能权限</translation>
+    </message>
+    <message>
+        <source>Instant Search</source>
+        <translation>即时搜索</translation>
+    </message>
+    <message>
+        <source>Quick Navigation</source>
+        <translation>快速导航</translation>
+    </message>
+    <message>
+        <source>Multi-Select</source>
+        <translation>多选</translation>
+    </message>
+    <message>
+        <source>Sound Feedback</source>
+        <translation>声音反馈</translation>
+    </message>
+    <message>
+        <source>Global Shortcut</source>
+        <translation>全局快捷键</translation>
+    </message>
+    <message>
+        <source>Sidebar Behavior</source>
+        <translation>侧边栏行为</translation>
+    </message>
 </context>
 </TS>

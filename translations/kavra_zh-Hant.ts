@@ -1292,5 +1292,41 @@ Data stored as plain text.</source>
         <source>Pause</source>
         <translation>暫停</translation>
     </message>
+    <message>
+        <source>Next</source>
+        <translation>下一步</translation>
+    </message>
+    <message>
+        <source>Welcome to Kavra</source>
+        <translation>歡迎使用 Kavra</translation>
+    </message>
+    <message>
+        <source>Accessibility Permission</source>
+        <translation>輔助使用權限</translation>
+    </message>
+    <message>
+        <source>Instant Search</source>
+        <translation>即時搜尋</translation>
+    </message>
+    <message>
+        <source>Quick Navigation</source>
+        <translation>快速導覽</translation>
+    </message>
+    <message>
+        <source>Multi-Select</source>
+        <translation>多選</translation>
+    </message>
+    <message>
+        <source>Sound Feedback</source>
+        <translation>聲音回饋</translation>
+    </message>
+    <message>
+        <source>Global Shortcut</source>
+        <translation>全域快速鍵</translation>
+    </message>
+    <message>
+        <source>Sidebar Behavior</source>
+        <translation>側邊欄行為</translation>
+    </message>
 </context>
 </TS>
