@@ -203,7 +203,7 @@ public:
         animator_.stopAll();
         leaving_ = QPixmap();
         if (OnboardingPage* old = page_) {
-            if (animated && old->isVisible()) {
+            if (animated && old->isVisible() && !old->size().isEmpty()) {
                 old->setGraphicsEffect(nullptr);
                 leaving_ = old->grab();
             }
