@@ -207,6 +207,8 @@ public:
                 old->setGraphicsEffect(nullptr);
                 leaving_ = old->grab();
             }
+            // The leaving page takes no more input.
+            old->setEnabled(false);
             old->hide();
             old->deleteLater();
         }
