@@ -154,6 +154,10 @@ QFont onboardingFont(OnboardingTextStyle style, QFont::Weight weight) {
     return systemFont(13, weight);
 }
 
+int onboardingSymbolPixels(double pointSize) {
+    return static_cast<int>(std::lround(systemFont(pointSize).pointSizeF()));
+}
+
 QPixmap gradientSymbolPixmap(const QString& name, const QColor& from, const QColor& to, int size,
                              qreal devicePixelRatio) {
     const QPixmap mask = symbolPixmap(name, Qt::black, size, devicePixelRatio);
@@ -181,8 +185,12 @@ QLabel* makeOnboardingLabel(const QString& text, const QFont& font, const QColor
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
     if (maxWidth > 0) {
+        // Sized here: a wrapping label in a centring layout would get the
+        // width of its longest word and no height for its lines.
         label->setWordWrap(true);
-        label->setMaximumWidth(maxWidth);
+        const int width = std::min(maxWidth, QFontMetrics(font).horizontalAdvance(text) + 4);
+        label->setFixedWidth(width);
+        label->setMinimumHeight(label->heightForWidth(width));
     }
     return label;
 }
@@ -194,7 +202,7 @@ OnboardingHeader addOnboardingHeader(QVBoxLayout* column, const Theme& theme, co
     header.symbol = new QLabel(parent);
     QColor faded = theme.accent;
     faded.setAlphaF(faded.alphaF() * 0.6);
-    const int pixels = static_cast<int>(std::lround(systemFont(symbolSize).pointSizeF() * 96.0 / 72.0));
+    const int pixels = onboardingSymbolPixels(symbolSize);
     header.symbol->setPixmap(
         gradientSymbolPixmap(symbolName, theme.accent, faded, pixels, parent->devicePixelRatioF()));
     header.symbol->setAlignment(Qt::AlignCenter);

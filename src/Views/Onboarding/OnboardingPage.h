@@ -157,7 +157,12 @@ OnboardingHeader addOnboardingHeader(QVBoxLayout* column, const Theme& theme, co
 QPixmap gradientSymbolPixmap(const QString& name, const QColor& from, const QColor& to, int size,
                              qreal devicePixelRatio = 1.0);
 
-// A label in `font` and `color`, centred, word-wrapped when `maxWidth` > 0.
+// The pixel size of a symbol drawn in the system font of `pointSize` (a
+// size for a 13-point body, scaled like the text).
+int onboardingSymbolPixels(double pointSize);
+
+// A label in `font` and `color`, centred; when `maxWidth` > 0 it wraps
+// within that width and takes the height its lines need.
 QLabel* makeOnboardingLabel(const QString& text, const QFont& font, const QColor& color, int maxWidth, QWidget* parent);
 
 }  // namespace kavra

@@ -192,7 +192,7 @@ void OnboardingNavigationBar::update(OnboardingStep step) {
 class OnboardingView::StepArea final : public QWidget {
 public:
     StepArea(TimerSource& timers, QWidget* parent) : QWidget(parent), animator_(timers, this) {
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     }
 
     OnboardingPage* page() const { return page_; }
@@ -230,6 +230,12 @@ public:
     QSize minimumSizeHint() const override { return page_ ? page_->minimumSizeHint() : QSize(); }
 
 protected:
+    bool event(QEvent* event) override {
+        // The area has no layout of its own: a page that grows asks the frame's.
+        if (event->type() == QEvent::LayoutRequest) updateGeometry();
+        return QWidget::event(event);
+    }
+
     void resizeEvent(QResizeEvent*) override {
         if (page_ && !animator_.isAnimating()) place(QPointF());
     }
