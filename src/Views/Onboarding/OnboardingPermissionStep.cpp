@@ -29,10 +29,6 @@ QColor withOpacity(QColor colour, double opacity) {
     return colour;
 }
 
-int symbolPixels(double pointSize) {
-    return static_cast<int>(std::lround(systemFont(pointSize).pointSizeF() * 96.0 / 72.0));
-}
-
 // The circle with the hand, or the green shield once trusted.
 class PermissionIcon final : public QWidget {
 public:
@@ -50,7 +46,7 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(withOpacity(tint, 0.15));
         painter.drawEllipse(rect());
-        const int size = symbolPixels(56);
+        const int size = onboardingSymbolPixels(56);
         const QPixmap symbol =
             symbolPixmap(granted ? QStringLiteral("checkmark.shield.fill") : QStringLiteral("hand.raised.fill"), tint,
                          size, devicePixelRatioF());
@@ -73,11 +69,13 @@ QLayout* makeInstructionRow(qint64 number, const QString& text, const Theme& the
     QPalette palette = digits->palette();
     palette.setColor(QPalette::WindowText, theme.accent);
     digits->setPalette(palette);
-    auto* line = makeOnboardingLabel(text, textFont(TextStyle::callout), theme.textSecondary, 0, parent);
+    // The card is 400 wide: its padding, the number column and the gap leave this much.
+    auto* line =
+        makeOnboardingLabel(text, textFont(TextStyle::callout), theme.textSecondary, 400 - 2 * 16 - 20 - 12, parent);
     line->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    line->setWordWrap(true);
     row->addWidget(digits, 0, Qt::AlignTop);
-    row->addWidget(line, 1);
+    row->addWidget(line, 0, Qt::AlignTop);
+    row->addStretch(1);
     return row;
 }
 
@@ -86,7 +84,6 @@ QLayout* makeInstructionRow(qint64 number, const QString& text, const Theme& the
 // --- Instructions card ---
 
 ManualInstructionsView::ManualInstructionsView(const Theme& theme, QWidget* parent) : QWidget(parent), theme_(theme) {
-    setMaximumWidth(400);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
@@ -111,6 +108,8 @@ ManualInstructionsView::ManualInstructionsView(const Theme& theme, QWidget* pare
     qint64 number = 1;
     for (const QString& text : texts) rows->addLayout(makeInstructionRow(number++, text, theme, this));
     column->addLayout(rows);
+    // Its wrapped rows have fixed sizes: so has the card.
+    setFixedSize(column->totalSizeHint().boundedTo(QSize(400, QWIDGETSIZE_MAX)).expandedTo(column->totalMinimumSize()));
 }
 
 void ManualInstructionsView::paintEvent(QPaintEvent*) {
@@ -165,11 +164,9 @@ OnboardingPermissionStep::OnboardingPermissionStep(const OnboardingPageEnvironme
     checkAgain->setCursor(Qt::PointingHandCursor);
     checkAgain_ = checkAgain;
     waitingColumn->addWidget(checkAgain, 0, Qt::AlignHCenter);
-    cardSlot_ = new QWidget(waiting_);
-    auto* cardColumn = new QVBoxLayout(cardSlot_);
-    cardColumn->setContentsMargins(0, 0, 0, 0);
-    cardSlot_->hide();
-    waitingColumn->addWidget(cardSlot_, 0, Qt::AlignHCenter);
+    card_ = new ManualInstructionsView(theme(), waiting_);
+    card_->hide();
+    waitingColumn->addWidget(card_, 0, Qt::AlignHCenter);
     auto* skip = new QPushButton(localized(QStringLiteral("Skip for Now")), waiting_);
     skip->setFlat(true);
     skip->setAutoDefault(true);
@@ -229,9 +226,7 @@ void OnboardingPermissionStep::checkAgain() {
     viewModel.checkAccessibility();
     if (viewModel.accessibilityGranted() || showInstructions_) return;
     showInstructions_ = true;
-    card_ = new ManualInstructionsView(theme(), cardSlot_);
-    cardSlot_->layout()->addWidget(card_);
-    cardSlot_->show();
+    card_->show();
     // The card slides in from below while it fades in.
     auto* effect = new MotionEffect(card_);
     card_->setGraphicsEffect(effect);

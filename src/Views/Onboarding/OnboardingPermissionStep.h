@@ -14,6 +14,10 @@ class ManualInstructionsView final : public QWidget {
 public:
     explicit ManualInstructionsView(const Theme& theme, QWidget* parent = nullptr);
 
+    // Its size is fixed by its rows, whatever the width offered.
+    bool hasHeightForWidth() const override { return false; }
+    QSize sizeHint() const override { return size(); }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -31,7 +35,7 @@ class OnboardingPermissionStep final : public OnboardingPage {
 public:
     explicit OnboardingPermissionStep(const OnboardingPageEnvironment& environment, QWidget* parent = nullptr);
 
-    // The page's parts, for tests; the card and badge are null until shown.
+    // The page's parts, for tests; the badge is null until first shown.
     QAbstractButton* checkAgainButton() const { return checkAgain_; }
     QAbstractButton* skipButton() const { return skip_; }
     QWidget* instructionsCard() const { return card_; }
@@ -54,7 +58,6 @@ private:
     QWidget* waiting_ = nullptr;
     QAbstractButton* checkAgain_ = nullptr;
     QAbstractButton* skip_ = nullptr;
-    QWidget* cardSlot_ = nullptr;
     ManualInstructionsView* card_ = nullptr;
     QWidget* badge_ = nullptr;
     bool showInstructions_ = false;

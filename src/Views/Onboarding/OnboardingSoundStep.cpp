@@ -21,7 +21,7 @@ namespace {
 
 QColor secondaryText(const QPalette& palette) { return palette.color(QPalette::PlaceholderText); }
 
-int symbolPixels(const QFont& font) { return static_cast<int>(std::lround(font.pointSizeF() * 96.0 / 72.0)); }
+int symbolPixels(const QFont& font) { return static_cast<int>(std::lround(font.pointSizeF())); }
 
 }  // namespace
 
@@ -115,7 +115,7 @@ OnboardingSoundStep::OnboardingSoundStep(const OnboardingPageEnvironment& enviro
     header->setSpacing(12);
     header->setContentsMargins(0, 20, 0, 0);
     auto* icon = new QLabel(this);
-    const int iconSize = symbolPixels(systemFont(48));
+    const int iconSize = onboardingSymbolPixels(48);
     icon->setPixmap(gradientSymbolPixmap(QStringLiteral("speaker.wave.3.fill"), QColor(0, 122, 255),
                                          QColor(175, 82, 222), iconSize, devicePixelRatioF()));
     icon->setAlignment(Qt::AlignCenter);
@@ -123,10 +123,9 @@ OnboardingSoundStep::OnboardingSoundStep(const OnboardingPageEnvironment& enviro
     header->addWidget(icon, 0, Qt::AlignHCenter);
     auto* title = new QLabel(localized(QStringLiteral("Sound Feedback")), this);
     title->setFont(onboardingFont(OnboardingTextStyle::title, QFont::Bold));
-    auto* subtitle = new QLabel(localized(QStringLiteral("Choose a sound to play when copying")), this);
-    subtitle->setFont(onboardingFont(OnboardingTextStyle::subheadline));
-    subtitle->setAlignment(Qt::AlignCenter);
-    subtitle->setWordWrap(true);
+    auto* subtitle =
+        makeOnboardingLabel(localized(QStringLiteral("Choose a sound to play when copying")),
+                            onboardingFont(OnboardingTextStyle::subheadline), secondaryText(palette()), 600, this);
     QPalette secondary = subtitle->palette();
     secondary.setColor(QPalette::WindowText, secondaryText(palette()));
     subtitle->setPalette(secondary);

@@ -210,7 +210,7 @@ OnboardingWelcomeStep::OnboardingWelcomeStep(const OnboardingPageEnvironment& en
     auto* logo = new QLabel(this);
     QColor faded = theme().accent;
     faded.setAlphaF(faded.alphaF() * 0.6f);
-    const int logoPixels = static_cast<int>(systemFont(80).pointSizeF() * 96.0 / 72.0);
+    const int logoPixels = onboardingSymbolPixels(80);
     logo->setPixmap(gradientSymbolPixmap(QStringLiteral("doc.on.clipboard.fill"), theme().accent, faded, logoPixels,
                                          devicePixelRatioF()));
     logo->setAlignment(Qt::AlignCenter);

@@ -80,6 +80,11 @@ TEST_F(OnboardingPermissionStepTest, CheckAgainShowsTheCardOnlyWhileMissing) {
     ASSERT_TRUE(shown(step.instructionsCard()));
     QWidget* card = step.instructionsCard();
     EXPECT_EQ(card->graphicsEffect(), nullptr);
+    EXPECT_LE(card->width(), 400);
+    EXPECT_GE(card->height(), card->sizeHint().height());
+    EXPECT_GT(card->height(), 100);
+    // The page grows to hold it.
+    EXPECT_GE(page()->height(), page()->sizeHint().height());
     step.checkAgainButton()->click();
     EXPECT_EQ(step.instructionsCard(), card);
     EXPECT_TRUE(shown(card));
