@@ -1,0 +1,75 @@
+// Draws the walkthrough's welcome, accessibility and copy-sound pages in both
+// schemes, 1.5 s after each page appeared, and checks each picture's size
+// and background. With KAVRA_SCREENSHOT_DIR set (scripts/screenshots) the
+// pictures are saved there, else in a scratch folder.
+#include "Views/Onboarding/OnboardingFixture.h"
+
+#include "ViewModels/AppModel.h"
+#include "Views/Onboarding/OnboardingPermissionStep.h"
+
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+namespace kavra {
+namespace {
+
+class OnboardingScreenshot : public test::OnboardingTest {};
+
+TEST_F(OnboardingScreenshot, PagesInBothSchemes) {
+    struct Scene {
+        const char* name;
+        AppLanguage language;
+        bool trusted;
+        OnboardingStep step;
+        std::function<void(OnboardingTest&)> prepare;
+    };
+    const auto checkAgain = [](OnboardingTest&) {};
+    const Scene scenes[] = {
+        {"welcome", AppLanguage::english, false, OnboardingStep::welcome, {}},
+        {"welcome-ja", AppLanguage::japanese, false, OnboardingStep::welcome, {}},
+        {"permission-waiting", AppLanguage::english, false, OnboardingStep::permissions, {}},
+        {"permission-instructions", AppLanguage::english, false, OnboardingStep::permissions, checkAgain},
+        {"permission-granted", AppLanguage::english, true, OnboardingStep::permissions, {}},
+        {"sound", AppLanguage::english, false, OnboardingStep::soundSetup, {}},
+    };
+    QTemporaryDir scratch;
+    QString folder = qEnvironmentVariable("KAVRA_SCREENSHOT_DIR");
+    if (folder.isEmpty()) folder = scratch.path();
+    QDir().mkpath(folder);
+    for (const Scene& scene : scenes) {
+        for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+            const QString name = QStringLiteral("onboarding-%1-%2").arg(QLatin1String(scene.name), rawValue(mode));
+            SCOPED_TRACE(name.toStdString());
+            window.reset();
+            model.reset();
+            QThreadPool::globalInstance()->waitForDone();
+            makeOpenPlainModel().setThemeMode(mode);
+            model->setAppLanguage(scene.language);
+            trust->trusted = scene.trusted;
+            showWalkthrough();
+            goTo(scene.step);
+            if (scene.prepare) {
+                auto* permission = qobject_cast<OnboardingPermissionStep*>(page());
+                ASSERT_NE(permission, nullptr);
+                permission->checkAgainButton()->click();
+                rest();
+            }
+            const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
+            ASSERT_TRUE(window->grab().save(file));
+            const QImage image(file);
+            EXPECT_EQ(image.size(), QSize(960, 720));
+            const Theme& theme = mode == ThemeMode::dark ? Theme::dark() : Theme::light();
+            EXPECT_EQ(image.pixelColor(4, image.height() - 4).rgb(), theme.background.rgb());
+        }
+    }
+    model->setAppLanguage(AppLanguage::english);
+}
+
+}  // namespace
+}  // namespace kavra
