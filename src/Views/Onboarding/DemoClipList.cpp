@@ -2,6 +2,7 @@
 
 #include "Views/Components/SymbolIcons.h"
 #include "Views/Components/TextStyle.h"
+#include "Views/Onboarding/TutorialDrawing.h"
 #include "Views/Theming.h"
 
 #include <QPaintEvent>
@@ -21,18 +22,11 @@ const QColor kSystemGreen(52, 199, 89);
 
 int symbolSize(const QFontMetrics& metrics) { return std::min(metrics.height(), DemoClipRow::iconColumn); }
 
-QColor withAlpha(QColor colour, qreal alpha)
-{
-    colour.setAlphaF(colour.alphaF() * alpha);
-    return colour;
-}
-
 }  // namespace
 
 int DemoClipRow::height(const QFontMetrics& metrics) { return metrics.height() + 2 * verticalPadding; }
 
-DemoClipRowLayout DemoClipRow::layout(const QRect& row, const QFontMetrics& metrics, const QString& text)
-{
+DemoClipRowLayout DemoClipRow::layout(const QRect& row, const QFontMetrics& metrics, const QString& text) {
     DemoClipRowLayout parts;
     const QRect content = row.adjusted(horizontalPadding, verticalPadding, -horizontalPadding, -verticalPadding);
     const int symbol = symbolSize(metrics);
@@ -46,8 +40,7 @@ DemoClipRowLayout DemoClipRow::layout(const QRect& row, const QFontMetrics& metr
     return parts;
 }
 
-const std::array<DemoClip, DemoClipList::clipCount>& DemoClipList::demoClips()
-{
+const std::array<DemoClip, DemoClipList::clipCount>& DemoClipList::demoClips() {
     static const std::array<DemoClip, clipCount> clips = {{
         {QStringLiteral("Meeting notes from Monday"), QStringLiteral("doc.text")},
         {QStringLiteral("https://example.com/project"), QStringLiteral("link")},
@@ -57,62 +50,74 @@ const std::array<DemoClip, DemoClipList::clipCount>& DemoClipList::demoClips()
     return clips;
 }
 
-DemoClipList::DemoClipList(QWidget* parent) : QWidget(parent)
-{
+DemoClipList::DemoClipList(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setMaximumWidth(maximumListWidth);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-void DemoClipList::setSelectedIndex(int index)
-{
+void DemoClipList::setSelectedIndex(int index) {
     if (selectedIndex_ == index) return;
-    const int old = selectedIndex_;
     selectedIndex_ = index;
-    updateRow(old);
+    resetAmounts();
+}
+
+void DemoClipList::setShowPasteAnimation(bool show) {
+    if (showPasteAnimation_ == show) return;
+    showPasteAnimation_ = show;
+    resetAmounts();
+}
+
+void DemoClipList::resetAmounts() {
+    for (int index = 0; index < clipCount; ++index) {
+        setSelectionAmount(index, isRowHighlighted(index) ? 1.0 : 0.0);
+        setMarkAmount(index, isMarkShown(index) ? 1.0 : 0.0);
+    }
+}
+
+qreal DemoClipList::selectionAmount(int index) const {
+    return index >= 0 && index < clipCount ? selectionAmounts_[static_cast<std::size_t>(index)] : 0.0;
+}
+
+void DemoClipList::setSelectionAmount(int index, qreal amount) {
+    if (index < 0 || index >= clipCount) return;
+    qreal& current = selectionAmounts_[static_cast<std::size_t>(index)];
+    if (current == amount) return;
+    current = amount;
     updateRow(index);
 }
 
-void DemoClipList::setShowPasteAnimation(bool show)
-{
-    if (showPasteAnimation_ == show) return;
-    showPasteAnimation_ = show;
-    updateRow(selectedIndex_);
+qreal DemoClipList::markAmount(int index) const {
+    return index >= 0 && index < clipCount ? markAmounts_[static_cast<std::size_t>(index)] : 0.0;
 }
 
-void DemoClipList::setPaintOpacity(qreal opacity)
-{
-    opacity = std::clamp(opacity, 0.0, 1.0);
-    if (qFuzzyCompare(1.0 + paintOpacity_, 1.0 + opacity)) return;
-    paintOpacity_ = opacity;
-    update();
+void DemoClipList::setMarkAmount(int index, qreal amount) {
+    if (index < 0 || index >= clipCount) return;
+    qreal& current = markAmounts_[static_cast<std::size_t>(index)];
+    if (current == amount) return;
+    current = amount;
+    updateRow(index);
 }
 
-void DemoClipList::updateRow(int index)
-{
+void DemoClipList::updateRow(int index) {
     if (index >= 0 && index < clipCount) update(rowRect(index));
 }
 
-QRect DemoClipList::rowRect(int index) const
-{
+QRect DemoClipList::rowRect(int index) const {
     const int rowHeight = DemoClipRow::height(QFontMetrics(textFont(TextStyle::callout)));
     return {0, index * rowHeight, width(), rowHeight};
 }
 
-QSize DemoClipList::sizeHint() const
-{
+QSize DemoClipList::sizeHint() const {
     return {maximumListWidth, clipCount * DemoClipRow::height(QFontMetrics(textFont(TextStyle::callout)))};
 }
 
 QSize DemoClipList::minimumSizeHint() const { return {160, sizeHint().height()}; }
 
-void DemoClipList::paintEvent(QPaintEvent* event)
-{
-    if (paintOpacity_ <= 0.0) return;
+void DemoClipList::paintEvent(QPaintEvent* event) {
     const Theme& theme = themeOf(this);
     QPainter painter(this);
-    painter.setOpacity(paintOpacity_);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius, kCornerRadius);
@@ -126,23 +131,33 @@ void DemoClipList::paintEvent(QPaintEvent* event)
         if (!event->rect().intersects(row)) continue;
         const DemoClip& clip = demoClips()[static_cast<std::size_t>(index)];
         const DemoClipRowLayout parts = DemoClipRow::layout(row, metrics, clip.text);
-        const bool selected = isRowHighlighted(index);
-        painter.save();
-        painter.setClipPath(shape);
-        if (selected) {
-            painter.fillRect(row, withAlpha(theme.accent, 0.1));
-            painter.fillRect(QRect(row.left(), row.top(), kBarWidth, row.height()), theme.accent);
+        const qreal selection = std::clamp(selectionAmount(index), 0.0, 1.0);
+        if (selection > 0.0) {
+            painter.save();
+            painter.setClipPath(shape);
+            painter.fillRect(row, withOpacity(theme.accent, 0.1 * selection));
+            painter.fillRect(QRect(row.left(), row.top(), kBarWidth, row.height()),
+                             withOpacity(theme.accent, selection));
+            painter.restore();
         }
-        painter.restore();
         const int symbol = symbolSize(metrics);
         painter.drawPixmap(parts.icon.center().x() - symbol / 2 + 1, parts.icon.center().y() - symbol / 2 + 1,
-                           symbolPixmap(clip.icon, selected ? theme.accent : theme.textTertiary, symbol,
+                           symbolPixmap(clip.icon, mixColors(theme.textTertiary, theme.accent, selection), symbol,
                                         devicePixelRatioF()));
         painter.setPen(theme.textPrimary);
         painter.drawText(parts.text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, parts.shownText);
-        if (isMarkShown(index))
+        const qreal mark = markAmount(index);
+        if (mark > 0.0) {
+            // The mark scales and fades in and out together.
+            painter.save();
+            painter.setOpacity(std::clamp(mark, 0.0, 1.0));
+            painter.translate(QRectF(parts.mark).center());
+            painter.scale(std::max(0.0, mark), std::max(0.0, mark));
+            painter.translate(-QRectF(parts.mark).center());
             painter.drawPixmap(parts.mark.topLeft(), symbolPixmap(QStringLiteral("checkmark.circle.fill"), kSystemGreen,
                                                                   parts.mark.width(), devicePixelRatioF()));
+            painter.restore();
+        }
     }
     painter.setPen(QPen(theme.border, 1.0));
     painter.setBrush(Qt::NoBrush);

@@ -67,9 +67,13 @@ public:
     bool isMarkShown(int index) const { return showPasteAnimation_ && index == selectedIndex_; }
     QRect rowRect(int index) const;
 
-    // The opacity the whole list is painted with (the page's entrance).
-    void setPaintOpacity(qreal opacity);
-    qreal paintOpacity() const { return paintOpacity_; }
+    // How far row `index` has gone towards its highlighted look, and its mark
+    // towards shown (scaled and faded in): 0 to 1, a spring may pass 1. The
+    // two setters above jump them to their targets; the page animates them.
+    qreal selectionAmount(int index) const;
+    void setSelectionAmount(int index, qreal amount);
+    qreal markAmount(int index) const;
+    void setMarkAmount(int index, qreal amount);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -79,10 +83,12 @@ protected:
 
 private:
     void updateRow(int index);
+    void resetAmounts();
 
     int selectedIndex_ = 0;
     bool showPasteAnimation_ = false;
-    qreal paintOpacity_ = 1.0;
+    std::array<qreal, clipCount> selectionAmounts_{1.0, 0.0, 0.0};
+    std::array<qreal, clipCount> markAmounts_{};
 };
 
 }  // namespace kavra

@@ -36,8 +36,7 @@ int symbolSize(const QFontMetrics& metrics) { return metrics.height(); }
 
 QString DemoSearchBar::demoSearchText() { return QStringLiteral("project report"); }
 
-DemoSearchBar::DemoSearchBar(TimerSource& timers, QWidget* parent) : QWidget(parent), timers_(timers)
-{
+DemoSearchBar::DemoSearchBar(TimerSource& timers, QWidget* parent) : QWidget(parent), timers_(timers) {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setMaximumWidth(maximumFieldWidth);
@@ -46,8 +45,7 @@ DemoSearchBar::DemoSearchBar(TimerSource& timers, QWidget* parent) : QWidget(par
 
 DemoSearchBar::~DemoSearchBar() { stopAnimations(); }
 
-void DemoSearchBar::startAnimations()
-{
+void DemoSearchBar::startAnimations() {
     stopAnimations();
     const QUuid token = QUuid::createUuid();
     animationToken_ = token;
@@ -58,8 +56,7 @@ void DemoSearchBar::startAnimations()
     startCursorBlink(token);
 }
 
-void DemoSearchBar::stopAnimations()
-{
+void DemoSearchBar::stopAnimations() {
     if (typingTimer_) typingTimer_->invalidate();
     typingTimer_.reset();
     if (cursorTimer_) cursorTimer_->invalidate();
@@ -70,8 +67,7 @@ void DemoSearchBar::stopAnimations()
     animationToken_ = QUuid::createUuid();
 }
 
-void DemoSearchBar::startTypingAnimation(const QUuid& token)
-{
+void DemoSearchBar::startTypingAnimation(const QUuid& token) {
     if (typingTimer_) typingTimer_->invalidate();
     const QString query = demoSearchText();
     const qsizetype characterCount = graphemeCount(query);
@@ -99,8 +95,7 @@ void DemoSearchBar::startTypingAnimation(const QUuid& token)
         });
 }
 
-void DemoSearchBar::startCursorBlink(const QUuid& token)
-{
+void DemoSearchBar::startCursorBlink(const QUuid& token) {
     if (cursorTimer_) cursorTimer_->invalidate();
     cursorTimer_ = RepeatingTimer::start(timers_, kBlinkInterval, this, [this, token](RepeatingTimer& timer) {
         if (animationToken_ != token) {
@@ -112,52 +107,36 @@ void DemoSearchBar::startCursorBlink(const QUuid& token)
     });
 }
 
-void DemoSearchBar::setDemoText(const QString& text)
-{
+void DemoSearchBar::setDemoText(const QString& text) {
     if (demoText_ == text) return;
     demoText_ = text;
     update();
 }
 
-void DemoSearchBar::setPaintOpacity(qreal opacity)
-{
-    opacity = std::clamp(opacity, 0.0, 1.0);
-    if (qFuzzyCompare(paintOpacity_, opacity)) return;
-    paintOpacity_ = opacity;
-    update();
-}
-
-QSize DemoSearchBar::sizeHint() const
-{
+QSize DemoSearchBar::sizeHint() const {
     const QFontMetrics metrics(textFont(TextStyle::body));
     const int content = std::max({metrics.height(), kCursorHeight, symbolSize(metrics)});
     return {maximumFieldWidth, content + 2 * kPaddingY};
 }
 
-QSize DemoSearchBar::minimumSizeHint() const
-{
+QSize DemoSearchBar::minimumSizeHint() const {
     const QFontMetrics metrics(textFont(TextStyle::body));
     return {2 * kPaddingX + symbolSize(metrics) + kSpacing + kCursorWidth, sizeHint().height()};
 }
 
-void DemoSearchBar::showEvent(QShowEvent* event)
-{
+void DemoSearchBar::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     startAnimations();
 }
 
-void DemoSearchBar::hideEvent(QHideEvent* event)
-{
+void DemoSearchBar::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     stopAnimations();
 }
 
-void DemoSearchBar::paintEvent(QPaintEvent*)
-{
-    if (paintOpacity_ <= 0.0) return;
+void DemoSearchBar::paintEvent(QPaintEvent*) {
     const Theme& theme = themeOf(this);
     QPainter painter(this);
-    painter.setOpacity(paintOpacity_);
     painter.setRenderHint(QPainter::Antialiasing);
 
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -171,9 +150,9 @@ void DemoSearchBar::paintEvent(QPaintEvent*)
     const QFontMetrics metrics(font);
     const int centreY = height() / 2;
     const int symbol = symbolSize(metrics);
-    painter.drawPixmap(QPoint(kPaddingX, centreY - symbol / 2),
-                       symbolPixmap(QStringLiteral("magnifyingglass"), theme.textTertiary, symbol,
-                                    devicePixelRatioF()));
+    painter.drawPixmap(
+        QPoint(kPaddingX, centreY - symbol / 2),
+        symbolPixmap(QStringLiteral("magnifyingglass"), theme.textTertiary, symbol, devicePixelRatioF()));
 
     const int textX = kPaddingX + symbol + kSpacing;
     const QRect textArea(textX, 0, std::max(0, width() - kPaddingX - textX), height());

@@ -39,10 +39,6 @@ public:
     bool hasTypingTimer() const { return typingTimer_ != nullptr; }
     bool hasCursorTimer() const { return cursorTimer_ != nullptr; }
 
-    // The opacity the whole field is painted with (the page's entrance).
-    void setPaintOpacity(qreal opacity);
-    qreal paintOpacity() const { return paintOpacity_; }
-
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -66,7 +62,6 @@ private:
     // The hold before the clear and the pause before typing again.
     TimerHandle delayedAction_;
     QUuid animationToken_ = QUuid::createUuid();
-    qreal paintOpacity_ = 1.0;
 };
 
 }  // namespace kavra

@@ -2,6 +2,7 @@
 
 #include "Views/Components/SymbolIcons.h"
 #include "Views/Components/TextStyle.h"
+#include "Views/Onboarding/TutorialDrawing.h"
 #include "Views/Theming.h"
 
 #include <QFontMetrics>
@@ -22,25 +23,9 @@ constexpr int kTextSpacing = 4;
 constexpr qreal kCornerRadius = 12.0;
 constexpr int kPreferredWidth = 450;
 
-QColor mix(const QColor& from, const QColor& to, qreal amount)
-{
-    const qreal t = std::clamp(amount, 0.0, 1.0);
-    return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * t,
-                            from.greenF() + (to.greenF() - from.greenF()) * t,
-                            from.blueF() + (to.blueF() - from.blueF()) * t,
-                            from.alphaF() + (to.alphaF() - from.alphaF()) * t);
-}
-
-QColor withAlpha(QColor colour, qreal alpha)
-{
-    colour.setAlphaF(colour.alphaF() * alpha);
-    return colour;
-}
-
 }  // namespace
 
-FeatureCard::FeatureCard(FeatureCardContent content, QWidget* parent) : QWidget(parent), content_(std::move(content))
-{
+FeatureCard::FeatureCard(FeatureCardContent content, QWidget* parent) : QWidget(parent), content_(std::move(content)) {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -48,39 +33,26 @@ FeatureCard::FeatureCard(FeatureCardContent content, QWidget* parent) : QWidget(
     setSizePolicy(policy);
 }
 
-void FeatureCard::setHighlighted(bool highlighted)
-{
+void FeatureCard::setHighlighted(bool highlighted) {
     if (isHighlighted_ == highlighted) return;
     isHighlighted_ = highlighted;
     setHighlightAmount(highlighted ? 1.0 : 0.0);
 }
 
-void FeatureCard::setHighlightAmount(qreal amount)
-{
+void FeatureCard::setHighlightAmount(qreal amount) {
     if (qFuzzyCompare(1.0 + highlightAmount_, 1.0 + amount)) return;
     highlightAmount_ = amount;
     update();
 }
 
-void FeatureCard::setPaintOpacity(qreal opacity)
-{
-    opacity = std::clamp(opacity, 0.0, 1.0);
-    if (qFuzzyCompare(1.0 + paintOpacity_, 1.0 + opacity)) return;
-    paintOpacity_ = opacity;
-    update();
-}
-
 int FeatureCard::textWidth(int width) const { return std::max(1, width - 2 * kPadding - kBadge - kSpacing); }
 
-int FeatureCard::descriptionHeight(int width) const
-{
+int FeatureCard::descriptionHeight(int width) const {
     const QFontMetrics metrics(textFont(TextStyle::callout));
-    return metrics.boundingRect(QRect(0, 0, textWidth(width), 10000), Qt::TextWordWrap, content_.description)
-        .height();
+    return metrics.boundingRect(QRect(0, 0, textWidth(width), 10000), Qt::TextWordWrap, content_.description).height();
 }
 
-int FeatureCard::heightForWidth(int width) const
-{
+int FeatureCard::heightForWidth(int width) const {
     const QFontMetrics title(textFont(TextStyle::headline));
     const int texts = title.height() + kTextSpacing + descriptionHeight(width);
     return std::max(kBadge, texts) + 2 * kPadding;
@@ -90,13 +62,10 @@ QSize FeatureCard::sizeHint() const { return {kPreferredWidth, heightForWidth(kP
 
 QSize FeatureCard::minimumSizeHint() const { return {2 * kPadding + kBadge + kSpacing + 80, kBadge + 2 * kPadding}; }
 
-void FeatureCard::paintEvent(QPaintEvent*)
-{
-    if (paintOpacity_ <= 0.0) return;
+void FeatureCard::paintEvent(QPaintEvent*) {
     const Theme& theme = themeOf(this);
     const qreal amount = highlightAmount_;
     QPainter painter(this);
-    painter.setOpacity(paintOpacity_);
     painter.setRenderHint(QPainter::Antialiasing);
 
     // The outline is drawn inside the card, so a wider one is not clipped.
@@ -108,14 +77,15 @@ void FeatureCard::paintEvent(QPaintEvent*)
     const QRectF stroke = outer.adjusted(lineWidth / 2, lineWidth / 2, -lineWidth / 2, -lineWidth / 2);
     QPainterPath outline;
     outline.addRoundedRect(stroke, kCornerRadius - lineWidth / 2, kCornerRadius - lineWidth / 2);
-    painter.setPen(QPen(mix(theme.border, theme.accent, amount), lineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    painter.setPen(
+        QPen(mixColors(theme.border, theme.accent, amount), lineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
     painter.drawPath(outline);
 
     const QRectF badge(kPadding, (height() - kBadge) / 2.0, kBadge, kBadge);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(mix(theme.surface, withAlpha(theme.accent, 0.15), amount));
+    painter.setBrush(mixColors(theme.surface, withOpacity(theme.accent, 0.15), amount));
     painter.drawEllipse(badge);
-    const QColor iconTint = mix(theme.textSecondary, theme.accent, amount);
+    const QColor iconTint = mixColors(theme.textSecondary, theme.accent, amount);
     const QPixmap icon = symbolPixmap(content_.icon, iconTint, kIcon, devicePixelRatioF());
     painter.drawPixmap(QPointF(badge.center().x() - kIcon / 2.0, badge.center().y() - kIcon / 2.0), icon);
 

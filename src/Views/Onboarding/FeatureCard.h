@@ -33,10 +33,6 @@ public:
     qreal highlightAmount() const { return highlightAmount_; }
     void setHighlightAmount(qreal amount);
 
-    // The opacity the whole card is painted with (the page's entrance).
-    void setPaintOpacity(qreal opacity);
-    qreal paintOpacity() const { return paintOpacity_; }
-
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
@@ -52,7 +48,6 @@ private:
     FeatureCardContent content_;
     bool isHighlighted_ = false;
     qreal highlightAmount_ = 0.0;
-    qreal paintOpacity_ = 1.0;
 };
 
 }  // namespace kavra

@@ -2,6 +2,7 @@
 
 #include "Platform/Graphemes.h"
 #include "Views/Components/TextStyle.h"
+#include "Views/Onboarding/TutorialDrawing.h"
 #include "Views/Theming.h"
 
 #include <QFontMetrics>
@@ -30,23 +31,15 @@ constexpr int kShadowOffset = 2;
 
 bool isLongKey(const QString& key) { return graphemeCount(key) >= 3; }
 
-QColor withAlpha(QColor colour, qreal alpha)
-{
-    colour.setAlphaF(colour.alphaF() * alpha);
-    return colour;
-}
-
 }  // namespace
 
-KeyCapView::KeyCapView(QString key, QWidget* parent) : QWidget(parent), key_(std::move(key))
-{
+KeyCapView::KeyCapView(QString key, QWidget* parent) : QWidget(parent), key_(std::move(key)) {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-QFont KeyCapView::keyFont(const QString& key)
-{
+QFont KeyCapView::keyFont(const QString& key) {
     // The rounded design is the default font here.
     QFont font = QGuiApplication::font();
     font.setPixelSize(isLongKey(key) ? kSmallText : kLargeText);
@@ -54,28 +47,25 @@ QFont KeyCapView::keyFont(const QString& key)
     return font;
 }
 
-QSize KeyCapView::capSize(const QString& key)
-{
+QSize KeyCapView::capSize(const QString& key) {
     const QFontMetrics metrics(keyFont(key));
     const int minimumWidth = isLongKey(key) ? kMinimumWideSide : kMinimumSide;
     return {std::max(minimumWidth, metrics.horizontalAdvance(key) + 2 * kTextInset),
             std::max(kMinimumSide, metrics.height() + kTextInset)};
 }
 
-QMargins KeyCapView::shadowMargins()
-{
+QMargins KeyCapView::shadowMargins() {
     return {kShadowBlur, std::max(0, kShadowBlur - kShadowOffset), kShadowBlur, kShadowBlur + kShadowOffset};
 }
 
-void KeyCapView::paintCap(QPainter& painter, const QRect& cap, const QString& key, const Theme& theme)
-{
+void KeyCapView::paintCap(QPainter& painter, const QRect& cap, const QString& key, const Theme& theme) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     // A soft shadow from a few widening, fading outlines.
     const QRectF shadowBase = QRectF(cap).translated(0, kShadowOffset);
     painter.setPen(Qt::NoPen);
     for (int ring = kShadowBlur; ring >= 0; --ring) {
-        painter.setBrush(withAlpha(theme.shadow, 0.3 / (kShadowBlur + 1)));
+        painter.setBrush(withOpacity(theme.shadow, 0.3 / (kShadowBlur + 1)));
         painter.drawRoundedRect(shadowBase.adjusted(-ring, -ring, ring, ring), kCornerRadius + ring,
                                 kCornerRadius + ring);
     }
@@ -96,30 +86,19 @@ void KeyCapView::paintCap(QPainter& painter, const QRect& cap, const QString& ke
 
 QSize KeyCapView::sizeHint() const { return capSize(key_).grownBy(shadowMargins()); }
 
-void KeyCapView::paintEvent(QPaintEvent*)
-{
+void KeyCapView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     paintCap(painter, capRect(), key_, themeOf(this));
 }
 
 KeyInstructionView::KeyInstructionView(QStringList keys, QString label, Arrangement arrangement, QWidget* parent)
-    : QWidget(parent), keys_(std::move(keys)), label_(std::move(label)), arrangement_(arrangement)
-{
+    : QWidget(parent), keys_(std::move(keys)), label_(std::move(label)), arrangement_(arrangement) {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-void KeyInstructionView::setPaintOpacity(qreal opacity)
-{
-    opacity = std::clamp(opacity, 0.0, 1.0);
-    if (qFuzzyCompare(1.0 + paintOpacity_, 1.0 + opacity)) return;
-    paintOpacity_ = opacity;
-    update();
-}
-
-QSize KeyInstructionView::capsSize() const
-{
+QSize KeyInstructionView::capsSize() const {
     QSize total(0, 0);
     for (const QString& key : keys_) {
         const QSize cap = KeyCapView::capSize(key);
@@ -132,8 +111,7 @@ QSize KeyInstructionView::capsSize() const
     return arrangement_ == Arrangement::vertical ? total + QSize(0, gaps) : total + QSize(gaps, 0);
 }
 
-std::vector<QRect> KeyInstructionView::capRects() const
-{
+std::vector<QRect> KeyInstructionView::capRects() const {
     const QSize caps = capsSize();
     const QMargins shadow = KeyCapView::shadowMargins();
     const int left = (width() - caps.width()) / 2;
@@ -153,29 +131,24 @@ std::vector<QRect> KeyInstructionView::capRects() const
     return rects;
 }
 
-QRect KeyInstructionView::labelRect() const
-{
+QRect KeyInstructionView::labelRect() const {
     const QFontMetrics metrics(textFont(TextStyle::caption));
     const int top = KeyCapView::shadowMargins().top() + capsSize().height() + kLabelSpacing;
     return {0, top, width(), metrics.height()};
 }
 
-QSize KeyInstructionView::sizeHint() const
-{
+QSize KeyInstructionView::sizeHint() const {
     const QSize caps = capsSize().grownBy(KeyCapView::shadowMargins());
     const QFontMetrics metrics(textFont(TextStyle::caption));
     const int labelWidth = metrics.horizontalAdvance(label_);
     // The shadow's room below the caps is part of the gap to the caption.
-    return {std::max(caps.width(), labelWidth), caps.height() - KeyCapView::shadowMargins().bottom() +
-                                                    kLabelSpacing + metrics.height()};
+    return {std::max(caps.width(), labelWidth),
+            caps.height() - KeyCapView::shadowMargins().bottom() + kLabelSpacing + metrics.height()};
 }
 
-void KeyInstructionView::paintEvent(QPaintEvent*)
-{
-    if (paintOpacity_ <= 0.0) return;
+void KeyInstructionView::paintEvent(QPaintEvent*) {
     const Theme& theme = themeOf(this);
     QPainter painter(this);
-    painter.setOpacity(paintOpacity_);
     const std::vector<QRect> caps = capRects();
     for (std::size_t index = 0; index < caps.size(); ++index)
         KeyCapView::paintCap(painter, caps[index], keys_[static_cast<qsizetype>(index)], theme);

@@ -69,10 +69,6 @@ public:
     std::vector<QRect> capRects() const;
     QRect labelRect() const;
 
-    // The opacity the instruction is painted with (the page's entrance).
-    void setPaintOpacity(qreal opacity);
-    qreal paintOpacity() const { return paintOpacity_; }
-
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -85,7 +81,6 @@ private:
     QStringList keys_;
     QString label_;
     Arrangement arrangement_;
-    qreal paintOpacity_ = 1.0;
 };
 
 }  // namespace kavra

@@ -17,15 +17,13 @@ public:
     using Tick = std::function<void(RepeatingTimer&)>;
 
     static std::shared_ptr<RepeatingTimer> start(TimerSource& timers, std::chrono::milliseconds interval,
-                                                 QObject* context, Tick tick)
-    {
+                                                 QObject* context, Tick tick) {
         auto timer = std::shared_ptr<RepeatingTimer>(new RepeatingTimer(timers, interval, context, std::move(tick)));
         timer->arm();
         return timer;
     }
 
-    void invalidate()
-    {
+    void invalidate() {
         valid_ = false;
         pending_.cancel();
     }
@@ -33,12 +31,9 @@ public:
 
 private:
     RepeatingTimer(TimerSource& timers, std::chrono::milliseconds interval, QObject* context, Tick tick)
-        : timers_(timers), interval_(interval), context_(context), tick_(std::move(tick))
-    {
-    }
+        : timers_(timers), interval_(interval), context_(context), tick_(std::move(tick)) {}
 
-    void arm()
-    {
+    void arm() {
         pending_ = timers_.singleShot(interval_, context_, [weak = weak_from_this()] {
             // Held for the tick, which may drop the owner's reference.
             const auto self = weak.lock();

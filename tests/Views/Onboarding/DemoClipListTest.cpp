@@ -15,7 +15,7 @@ TEST(DemoClipListTest, HighlightsAndMarksOnlyTheSelectedRowOfTheThree) {
         int highlighted;  // -1: none
         int marked;       // -1: none
     };
-    const Row rows[] = {{0, false, 0, -1}, {1, false, 1, -1}, {2, true, 2, 2},
+    const Row rows[] = {{0, false, 0, -1}, {1, false, 1, -1},  {2, true, 2, 2},
                         {1, true, 1, 1},   {-1, true, -1, -1}, {3, true, -1, -1}};
     DemoClipList list;
     for (const Row& row : rows) {

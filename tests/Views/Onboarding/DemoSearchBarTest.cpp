@@ -51,8 +51,6 @@ TEST_F(DemoSearchBarTest, TypesHoldsClearsAndTypesAgainWhileTheCursorBlinks) {
         {4650, "p", false, false},
         {9150, "p", false, true},
     };
-    // Typing starts on the show event, opacity or not.
-    field->setPaintOpacity(0.0);
     field->show();
     for (const Row& row : rows) {
         advanceTo(row.ms);
