@@ -1303,6 +1303,16 @@ Data stored as plain text.</translation>
     <message>
         <source>Find anything you've copied</source>
         <translation>Find anything you've copied</translation>
+        <source>Next</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <source>Welcome to Kavra</source>
+        <translation>Welcome to Kavra</translation>
+    </message>
+    <message>
+        <source>Accessibility Permission</source>
+        <translation>Accessibility Permission</translation>
     </message>
     <message>
         <source>Instant Search</source>
@@ -1391,6 +1401,16 @@ Data stored as plain text.</translation>
     <message>
         <source>Selected items are combined with newlines</source>
         <translation>Selected items are combined with newlines</translation>
+        <source>Sound Feedback</source>
+        <translation>Sound Feedback</translation>
+    </message>
+    <message>
+        <source>Global Shortcut</source>
+        <translation>Global Shortcut</translation>
+    </message>
+    <message>
+        <source>Sidebar Behavior</source>
+        <translation>Sidebar Behavior</translation>
     </message>
 </context>
 </TS>

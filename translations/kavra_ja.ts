@@ -1303,6 +1303,16 @@ Data stored as plain text.</source>
     <message>
         <source>Find anything you've copied</source>
         <translation>コピーしたものを何でも見つけられます</translation>
+        <source>Next</source>
+        <translation>次へ</translation>
+    </message>
+    <message>
+        <source>Welcome to Kavra</source>
+        <translation>Kavra へようこそ</translation>
+    </message>
+    <message>
+        <source>Accessibility Permission</source>
+        <translation>アクセシビリティの許可</translation>
     </message>
     <message>
         <source>Instant Search</source>
@@ -1391,6 +1401,16 @@ Data stored as plain text.</source>
     <message>
         <source>Selected items are combined with newlines</source>
         <translation>選択した項目は改行でつないで貼り付けます</translation>
+        <source>Sound Feedback</source>
+        <translation>サウンドフィードバック</translation>
+    </message>
+    <message>
+        <source>Global Shortcut</source>
+        <translation>グローバルショートカット</translation>
+    </message>
+    <message>
+        <source>Sidebar Behavior</source>
+        <translation>サイドバーの動作</translation>
     </message>
 </context>
 </TS>

@@ -1303,6 +1303,16 @@ Data stored as plain text.</source>
     <message>
         <source>Find anything you've copied</source>
         <translation>找到你复制过的任何内容</translation>
+        <source>Next</source>
+        <translation>下一步</translation>
+    </message>
+    <message>
+        <source>Welcome to Kavra</source>
+        <translation>欢迎使用 Kavra</translation>
+    </message>
+    <message>
+        <source>Accessibility Permission</source>
+        <translation>辅助功能权限</translation>
     </message>
     <message>
         <source>Instant Search</source>
@@ -1391,6 +1401,16 @@ Data stored as plain text.</source>
     <message>
         <source>Selected items are combined with newlines</source>
         <translation>所选项目以换行符连接</translation>
+        <source>Sound Feedback</source>
+        <translation>声音反馈</translation>
+    </message>
+    <message>
+        <source>Global Shortcut</source>
+        <translation>全局快捷键</translation>
+    </message>
+    <message>
+        <source>Sidebar Behavior</source>
+        <translation>侧边栏行为</translation>
     </message>
 </context>
 </TS>

@@ -1303,6 +1303,16 @@ Data stored as plain text.</source>
     <message>
         <source>Find anything you've copied</source>
         <translation>找到你複製過的任何內容</translation>
+        <source>Next</source>
+        <translation>下一步</translation>
+    </message>
+    <message>
+        <source>Welcome to Kavra</source>
+        <translation>歡迎使用 Kavra</translation>
+    </message>
+    <message>
+        <source>Accessibility Permission</source>
+        <translation>輔助使用權限</translation>
     </message>
     <message>
         <source>Instant Search</source>
@@ -1391,6 +1401,16 @@ Data stored as plain text.</source>
     <message>
         <source>Selected items are combined with newlines</source>
         <translation>所選項目以換行符連接</translation>
+        <source>Sound Feedback</source>
+        <translation>聲音回饋</translation>
+    </message>
+    <message>
+        <source>Global Shortcut</source>
+        <translation>全域快速鍵</translation>
+    </message>
+    <message>
+        <source>Sidebar Behavior</source>
+        <translation>側邊欄行為</translation>
     </message>
 </context>
 </TS>
