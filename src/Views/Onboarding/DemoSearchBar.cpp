@@ -57,9 +57,9 @@ void DemoSearchBar::startAnimations() {
 }
 
 void DemoSearchBar::stopAnimations() {
-    if (typingTimer_) typingTimer_->invalidate();
+    if (typingTimer_) typingTimer_->cancel();
     typingTimer_.reset();
-    if (cursorTimer_) cursorTimer_->invalidate();
+    if (cursorTimer_) cursorTimer_->cancel();
     cursorTimer_.reset();
     // The token alone would make a pending hold or pause do nothing; cancelling
     // it as well leaves nothing of this run pending.
@@ -68,14 +68,16 @@ void DemoSearchBar::stopAnimations() {
 }
 
 void DemoSearchBar::startTypingAnimation(const QUuid& token) {
-    if (typingTimer_) typingTimer_->invalidate();
+    if (typingTimer_) typingTimer_->cancel();
     const QString query = demoSearchText();
     const qsizetype characterCount = graphemeCount(query);
-    typingTimer_ = RepeatingTimer::start(
+    // The tick holds its own timer weakly, to end it when its run is stale.
+    auto timer = std::make_shared<RepeatingTimer>();
+    *timer = RepeatingTimer::start(
         timers_, kTypingInterval, this,
-        [this, token, query, characterCount, position = qsizetype{0}](RepeatingTimer& timer) mutable {
+        [this, token, query, characterCount, self = std::weak_ptr(timer), position = qsizetype{0}]() mutable {
             if (animationToken_ != token) {
-                timer.invalidate();
+                if (const auto ended = self.lock()) ended->cancel();
                 return;
             }
             if (position < characterCount) {
@@ -83,7 +85,7 @@ void DemoSearchBar::startTypingAnimation(const QUuid& token) {
                 setDemoText(graphemePrefix(query, position));
                 return;
             }
-            timer.invalidate();
+            if (const auto ended = self.lock()) ended->cancel();
             typingTimer_.reset();
             delayedAction_ = timers_.singleShot(kHold, this, [this, token] {
                 if (animationToken_ != token) return;
@@ -93,18 +95,21 @@ void DemoSearchBar::startTypingAnimation(const QUuid& token) {
                 });
             });
         });
+    typingTimer_ = timer;
 }
 
 void DemoSearchBar::startCursorBlink(const QUuid& token) {
-    if (cursorTimer_) cursorTimer_->invalidate();
-    cursorTimer_ = RepeatingTimer::start(timers_, kBlinkInterval, this, [this, token](RepeatingTimer& timer) {
+    if (cursorTimer_) cursorTimer_->cancel();
+    auto timer = std::make_shared<RepeatingTimer>();
+    *timer = RepeatingTimer::start(timers_, kBlinkInterval, this, [this, token, self = std::weak_ptr(timer)] {
         if (animationToken_ != token) {
-            timer.invalidate();
+            if (const auto ended = self.lock()) ended->cancel();
             return;
         }
         showCursor_ = !showCursor_;
         update();
     });
+    cursorTimer_ = timer;
 }
 
 void DemoSearchBar::setDemoText(const QString& text) {

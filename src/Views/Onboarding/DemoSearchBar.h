@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Views/Onboarding/RepeatingTimerShim.h"
+#include "Platform/RepeatingTimer.h"
+#include "Platform/TimerSource.h"
 
 #include <QString>
 #include <QUuid>
@@ -9,8 +10,6 @@
 #include <memory>
 
 namespace kavra {
-
-class TimerSource;
 
 // The search tutorial's animated search field: it looks like the history's
 // search field but takes no focus and no input. While shown it types the
@@ -36,8 +35,8 @@ public:
     bool isCursorShown() const { return showCursor_; }
     // The placeholder shows while nothing is typed.
     bool isPlaceholderShown() const { return demoText_.isEmpty(); }
-    bool hasTypingTimer() const { return typingTimer_ != nullptr; }
-    bool hasCursorTimer() const { return cursorTimer_ != nullptr; }
+    bool hasTypingTimer() const { return typingTimer_ && typingTimer_->isPending(); }
+    bool hasCursorTimer() const { return cursorTimer_ && cursorTimer_->isPending(); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -28,7 +28,7 @@ constexpr int kPreferredWidth = 450;
 FeatureCard::FeatureCard(FeatureCardContent content, QWidget* parent) : QWidget(parent), content_(std::move(content)) {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
 }

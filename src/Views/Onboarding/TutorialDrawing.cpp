@@ -1,8 +1,30 @@
 #include "Views/Onboarding/TutorialDrawing.h"
 
+#include "Views/Onboarding/OnboardingPage.h"
+
+#include <QWidget>
+
 #include <algorithm>
 
 namespace kavra {
+
+void applySlide(QWidget* widget, QPointF from, double progress) {
+    if (progress == 1.0) {
+        widget->setGraphicsEffect(nullptr);
+        return;
+    }
+    auto* effect = qobject_cast<MotionEffect*>(widget->graphicsEffect());
+    if (!effect) {
+        effect = new MotionEffect(widget);
+        widget->setGraphicsEffect(effect);
+    }
+    effect->setMotion(progress, from * (1.0 - progress), 1.0);
+}
+
+double entranceOpacity(const QWidget* widget) {
+    const auto* effect = qobject_cast<const MotionEffect*>(widget->graphicsEffect());
+    return effect ? effect->opacity() : 1.0;
+}
 
 QColor withOpacity(QColor colour, qreal opacity) {
     colour.setAlphaF(colour.alphaF() * std::clamp(opacity, 0.0, 1.0));
