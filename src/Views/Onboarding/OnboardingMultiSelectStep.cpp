@@ -2,6 +2,7 @@
 
 #include "Application/LanguageManager.h"
 #include "Views/Onboarding/MultiSelectFeatureRow.h"
+#include "Views/Onboarding/TutorialDrawing.h"
 #include "Views/Theming.h"
 
 #include <QLabel>
@@ -75,19 +76,12 @@ QPixmap circledSymbol(const Theme& theme, qreal devicePixelRatio) {
 
 OnboardingMultiSelectStep::OnboardingMultiSelectStep(const OnboardingPageEnvironment& environment, QWidget* parent)
     : OnboardingPage(environment, QStringLiteral("OnboardingMultiSelectStep"), parent) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(36);
-    column->setAlignment(Qt::AlignCenter);
-
-    header_ = new QWidget(this);
-    auto* headerColumn = new QVBoxLayout(header_);
-    headerColumn->setContentsMargins(0, 0, 0, 0);
-    const OnboardingHeader parts = addOnboardingHeader(
-        headerColumn, theme(), QStringLiteral("checklist"), kSymbol, localized(QStringLiteral("Multi-Select")),
+    QVBoxLayout* column = makeTutorialColumn(this);
+    const TutorialHeader header = addTutorialHeader(
+        column, theme(), QStringLiteral("checklist"), kSymbol, localized(QStringLiteral("Multi-Select")),
         localized(QStringLiteral("Select and paste multiple items at once")));
-    parts.symbol->setPixmap(circledSymbol(theme(), devicePixelRatioF()));
-    column->addWidget(header_, 0, Qt::AlignHCenter);
+    header.parts.symbol->setPixmap(circledSymbol(theme(), devicePixelRatioF()));
+    header_ = header.group;
     prepareEntrance(header_, {.rise = 0.0, .fromScale = 0.9});
 
     card_ = new MultiSelectCard(this);

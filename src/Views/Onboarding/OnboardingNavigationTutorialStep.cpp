@@ -25,18 +25,11 @@ constexpr double kKeySlide = 20.0;
 OnboardingNavigationTutorialStep::OnboardingNavigationTutorialStep(const OnboardingPageEnvironment& environment,
                                                                    QWidget* parent)
     : OnboardingPage(environment, QStringLiteral("OnboardingNavigationTutorialStep"), parent) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(36);
-    column->setAlignment(Qt::AlignCenter);
-
-    header_ = new QWidget(this);
-    auto* headerColumn = new QVBoxLayout(header_);
-    headerColumn->setContentsMargins(0, 0, 0, 0);
-    addOnboardingHeader(headerColumn, theme(), QStringLiteral("keyboard"), 56,
-                        localized(QStringLiteral("Quick Navigation")),
-                        localized(QStringLiteral("Navigate your history with ease")));
-    column->addWidget(header_, 0, Qt::AlignHCenter);
+    QVBoxLayout* column = makeTutorialColumn(this);
+    header_ = addTutorialHeader(column, theme(), QStringLiteral("keyboard"), 56,
+                                localized(QStringLiteral("Quick Navigation")),
+                                localized(QStringLiteral("Navigate your history with ease")))
+                  .group;
     prepareEntrance(header_, {.rise = 0.0, .fromScale = 0.9});
 
     using Arrangement = KeyInstructionView::Arrangement;

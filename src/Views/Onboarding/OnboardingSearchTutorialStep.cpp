@@ -43,18 +43,11 @@ const void* highlightKey(const FeatureCard* card) { return reinterpret_cast<cons
 OnboardingSearchTutorialStep::OnboardingSearchTutorialStep(const OnboardingPageEnvironment& environment,
                                                            QWidget* parent)
     : OnboardingPage(environment, QStringLiteral("OnboardingSearchTutorialStep"), parent) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(36);
-    column->setAlignment(Qt::AlignCenter);
-
-    header_ = new QWidget(this);
-    auto* headerColumn = new QVBoxLayout(header_);
-    headerColumn->setContentsMargins(0, 0, 0, 0);
-    addOnboardingHeader(headerColumn, theme(), QStringLiteral("text.magnifyingglass"), 56,
-                        localized(QStringLiteral("Powerful Search")),
-                        localized(QStringLiteral("Find anything you've copied")));
-    column->addWidget(header_, 0, Qt::AlignHCenter);
+    QVBoxLayout* column = makeTutorialColumn(this);
+    header_ = addTutorialHeader(column, theme(), QStringLiteral("text.magnifyingglass"), 56,
+                                localized(QStringLiteral("Powerful Search")),
+                                localized(QStringLiteral("Find anything you've copied")))
+                  .group;
     prepareEntrance(header_, {.rise = 0.0, .fromScale = 0.9});
 
     auto* cards = new QWidget(this);

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "Views/Onboarding/OnboardingPage.h"
+
 #include <QColor>
 #include <QPointF>
 
+class QVBoxLayout;
 class QWidget;
 
 namespace kavra {
@@ -15,6 +18,18 @@ void applySlide(QWidget* widget, QPointF from, double progress);
 
 // The opacity `widget` is drawn with by its entrance: 1 without an effect.
 double entranceOpacity(const QWidget* widget);
+
+// A tutorial page's column: no margins, centred, 36 px between its parts.
+QVBoxLayout* makeTutorialColumn(QWidget* page);
+
+// The page header in a group of its own, added centred to `column`, so that
+// the whole header scales about its centre as it enters.
+struct TutorialHeader {
+    QWidget* group = nullptr;
+    OnboardingHeader parts;
+};
+TutorialHeader addTutorialHeader(QVBoxLayout* column, const Theme& theme, const QString& symbolName, int symbolSize,
+                                 const QString& title, const QString& subtitle);
 
 // `colour` at `opacity` times its own alpha.
 QColor withOpacity(QColor colour, qreal opacity);
