@@ -1412,5 +1412,73 @@ Data stored as plain text.</translation>
         <source>Sidebar Behavior</source>
         <translation>Sidebar Behavior</translation>
     </message>
+    <message>
+        <source>Your clipboard, organized.</source>
+        <translation>Your clipboard, organized.</translation>
+    </message>
+    <message>
+        <source>Choose your language</source>
+        <translation>Choose your language</translation>
+    </message>
+    <message>
+        <source>Some apps mark copied content as sensitive. Choose whether to keep or ignore those clips.</source>
+        <translation>Some apps mark copied content as sensitive. Choose whether to keep or ignore those clips.</translation>
+    </message>
+    <message>
+        <source>Save marked sensitive clips.</source>
+        <translation>Save marked sensitive clips.</translation>
+    </message>
+    <message>
+        <source>Skip marked sensitive clips.</source>
+        <translation>Skip marked sensitive clips.</translation>
+    </message>
+    <message>
+        <source>Kavra needs accessibility permission to use global keyboard shortcuts.</source>
+        <translation>Kavra needs accessibility permission to use global keyboard shortcuts.</translation>
+    </message>
+    <message>
+        <source>Check Again</source>
+        <translation>Check Again</translation>
+    </message>
+    <message>
+        <source>Skip for Now</source>
+        <translation>Skip for Now</translation>
+    </message>
+    <message>
+        <source>Manual Setup</source>
+        <translation>Manual Setup</translation>
+    </message>
+    <message>
+        <source>Log out and choose an X11 (Xorg) desktop at the login screen</source>
+        <translation>Log out and choose an X11 (Xorg) desktop at the login screen</translation>
+    </message>
+    <message>
+        <source>Make sure the X server offers the XTEST extension (it is on by default)</source>
+        <translation>Make sure the X server offers the XTEST extension (it is on by default)</translation>
+    </message>
+    <message>
+        <source>Start Kavra Clipboard Manager again</source>
+        <translation>Start Kavra Clipboard Manager again</translation>
+    </message>
+    <message>
+        <source>Return here and click 'Check Again'</source>
+        <translation>Return here and click 'Check Again'</translation>
+    </message>
+    <message>
+        <source>Permission granted!</source>
+        <translation>Permission granted!</translation>
+    </message>
+    <message>
+        <source>Choose a sound to play when copying</source>
+        <translation>Choose a sound to play when copying</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>Tip: You can change this anytime in Settings</source>
+        <translation>Tip: You can change this anytime in Settings</translation>
+    </message>
 </context>
 </TS>

@@ -1412,5 +1412,73 @@ Data stored as plain text.</source>
         <source>Sidebar Behavior</source>
         <translation>サイドバーの動作</translation>
     </message>
+    <message>
+        <source>Your clipboard, organized.</source>
+        <translation>クリップボードを、整理整頓。</translation>
+    </message>
+    <message>
+        <source>Choose your language</source>
+        <translation>言語を選択してください</translation>
+    </message>
+    <message>
+        <source>Some apps mark copied content as sensitive. Choose whether to keep or ignore those clips.</source>
+        <translation>一部のアプリはコピーした内容を機密としてマークします。それらのクリップを保存するか無視するかを選択してください。</translation>
+    </message>
+    <message>
+        <source>Save marked sensitive clips.</source>
+        <translation>機密マーク付きのクリップを保存します。</translation>
+    </message>
+    <message>
+        <source>Skip marked sensitive clips.</source>
+        <translation>機密マーク付きのクリップをスキップします。</translation>
+    </message>
+    <message>
+        <source>Kavra needs accessibility permission to use global keyboard shortcuts.</source>
+        <translation>グローバルキーボードショートカットを使用するには、Kavra にアクセシビリティの許可が必要です。</translation>
+    </message>
+    <message>
+        <source>Check Again</source>
+        <translation>再確認</translation>
+    </message>
+    <message>
+        <source>Skip for Now</source>
+        <translation>今はスキップ</translation>
+    </message>
+    <message>
+        <source>Manual Setup</source>
+        <translation>手動設定</translation>
+    </message>
+    <message>
+        <source>Log out and choose an X11 (Xorg) desktop at the login screen</source>
+        <translation>ログアウトし、ログイン画面で X11 (Xorg) デスクトップを選択してください</translation>
+    </message>
+    <message>
+        <source>Make sure the X server offers the XTEST extension (it is on by default)</source>
+        <translation>X サーバーで XTEST 拡張機能が有効になっていることを確認してください (デフォルトで有効です)</translation>
+    </message>
+    <message>
+        <source>Start Kavra Clipboard Manager again</source>
+        <translation>Kavra Clipboard Manager を再起動してください</translation>
+    </message>
+    <message>
+        <source>Return here and click 'Check Again'</source>
+        <translation>ここに戻り「再確認」をクリックしてください</translation>
+    </message>
+    <message>
+        <source>Permission granted!</source>
+        <translation>許可されました!</translation>
+    </message>
+    <message>
+        <source>Choose a sound to play when copying</source>
+        <translation>コピー時に再生するサウンドを選択してください</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>オフ</translation>
+    </message>
+    <message>
+        <source>Tip: You can change this anytime in Settings</source>
+        <translation>ヒント: これは設定でいつでも変更できます</translation>
+    </message>
 </context>
 </TS>

@@ -1412,5 +1412,73 @@ Data stored as plain text.</source>
         <source>Sidebar Behavior</source>
         <translation>侧边栏行为</translation>
     </message>
+    <message>
+        <source>Your clipboard, organized.</source>
+        <translation>让剪贴板井井有条。</translation>
+    </message>
+    <message>
+        <source>Choose your language</source>
+        <translation>选择你的语言</translation>
+    </message>
+    <message>
+        <source>Some apps mark copied content as sensitive. Choose whether to keep or ignore those clips.</source>
+        <translation>某些应用会将复制的内容标记为敏感。选择保留还是忽略这些剪贴。</translation>
+    </message>
+    <message>
+        <source>Save marked sensitive clips.</source>
+        <translation>保存标记为敏感的剪贴。</translation>
+    </message>
+    <message>
+        <source>Skip marked sensitive clips.</source>
+        <translation>跳过标记为敏感的剪贴。</translation>
+    </message>
+    <message>
+        <source>Kavra needs accessibility permission to use global keyboard shortcuts.</source>
+        <translation>Kavra 需要辅助功能权限才能使用全局键盘快捷键。</translation>
+    </message>
+    <message>
+        <source>Check Again</source>
+        <translation>再次检查</translation>
+    </message>
+    <message>
+        <source>Skip for Now</source>
+        <translation>暂时跳过</translation>
+    </message>
+    <message>
+        <source>Manual Setup</source>
+        <translation>手动设置</translation>
+    </message>
+    <message>
+        <source>Log out and choose an X11 (Xorg) desktop at the login screen</source>
+        <translation>注销，并在登录界面选择 X11 (Xorg) 桌面</translation>
+    </message>
+    <message>
+        <source>Make sure the X server offers the XTEST extension (it is on by default)</source>
+        <translation>确保 X 服务器提供 XTEST 扩展 (默认开启)</translation>
+    </message>
+    <message>
+        <source>Start Kavra Clipboard Manager again</source>
+        <translation>重新启动 Kavra Clipboard Manager</translation>
+    </message>
+    <message>
+        <source>Return here and click 'Check Again'</source>
+        <translation>返回此处并点击“再次检查”</translation>
+    </message>
+    <message>
+        <source>Permission granted!</source>
+        <translation>已获得权限！</translation>
+    </message>
+    <message>
+        <source>Choose a sound to play when copying</source>
+        <translation>选择复制时播放的声音</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Tip: You can change this anytime in Settings</source>
+        <translation>提示：你可以随时在设置中更改</translation>
+    </message>
 </context>
 </TS>

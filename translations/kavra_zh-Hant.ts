@@ -1412,5 +1412,73 @@ Data stored as plain text.</source>
         <source>Sidebar Behavior</source>
         <translation>側邊欄行為</translation>
     </message>
+    <message>
+        <source>Your clipboard, organized.</source>
+        <translation>讓剪貼簿井然有序。</translation>
+    </message>
+    <message>
+        <source>Choose your language</source>
+        <translation>選擇你的語言</translation>
+    </message>
+    <message>
+        <source>Some apps mark copied content as sensitive. Choose whether to keep or ignore those clips.</source>
+        <translation>某些 App 會將拷貝的內容標記為敏感。選擇保留或忽略這些剪貼。</translation>
+    </message>
+    <message>
+        <source>Save marked sensitive clips.</source>
+        <translation>儲存標記為敏感的剪貼。</translation>
+    </message>
+    <message>
+        <source>Skip marked sensitive clips.</source>
+        <translation>略過標記為敏感的剪貼。</translation>
+    </message>
+    <message>
+        <source>Kavra needs accessibility permission to use global keyboard shortcuts.</source>
+        <translation>Kavra 需要輔助使用權限才能使用全域鍵盤快速鍵。</translation>
+    </message>
+    <message>
+        <source>Check Again</source>
+        <translation>再次檢查</translation>
+    </message>
+    <message>
+        <source>Skip for Now</source>
+        <translation>暫時略過</translation>
+    </message>
+    <message>
+        <source>Manual Setup</source>
+        <translation>手動設定</translation>
+    </message>
+    <message>
+        <source>Log out and choose an X11 (Xorg) desktop at the login screen</source>
+        <translation>登出，並在登入畫面選擇 X11 (Xorg) 桌面</translation>
+    </message>
+    <message>
+        <source>Make sure the X server offers the XTEST extension (it is on by default)</source>
+        <translation>確認 X 伺服器提供 XTEST 延伸功能 (預設為開啟)</translation>
+    </message>
+    <message>
+        <source>Start Kavra Clipboard Manager again</source>
+        <translation>重新啟動 Kavra Clipboard Manager</translation>
+    </message>
+    <message>
+        <source>Return here and click 'Check Again'</source>
+        <translation>返回此處並按一下「再次檢查」</translation>
+    </message>
+    <message>
+        <source>Permission granted!</source>
+        <translation>已取得權限！</translation>
+    </message>
+    <message>
+        <source>Choose a sound to play when copying</source>
+        <translation>選擇拷貝時播放的聲音</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>關閉</translation>
+    </message>
+    <message>
+        <source>Tip: You can change this anytime in Settings</source>
+        <translation>提示：你可以隨時在設定中更改</translation>
+    </message>
 </context>
 </TS>

@@ -55,6 +55,7 @@ void MainWindow::rebuildContent() {
     // Hidden at once, so that its key monitor and its sheets go with it, and
     // deleted later: the language change may come from one of its own buttons.
     if (QWidget* old = takeCentralWidget()) {
+        old->setEnabled(false);
         old->hide();
         old->setParent(nullptr);
         old->deleteLater();

@@ -31,11 +31,12 @@ TEST(KeystrokeTest, PostPasteWithShiftHeldPutsTheClipboardTextIntoTheFocusedFiel
     test::runProgram("xdotool", {"keyup", "shift"});
 }
 
-TEST(KeystrokeTest, AccessibilityIsTrustedOnlyOnAnXDisplayWithXTest) {
+TEST(KeystrokeTest, AccessibilityIsTrustedOnQtsXConnectionWithXTest) {
+    // The trust reads Qt's own connection, so another $DISPLAY changes nothing.
     EXPECT_TRUE(X11AccessibilityPermission().isTrusted());
     const QByteArray display = qgetenv("DISPLAY");
     qputenv("DISPLAY", ":4242");
-    EXPECT_FALSE(X11AccessibilityPermission().isTrusted());
+    EXPECT_TRUE(X11AccessibilityPermission().isTrusted());
     EXPECT_EQ(XTestKeystrokeSynthesizer().postPaste(), KeystrokeResult::notSent);
     qputenv("DISPLAY", display);
 }

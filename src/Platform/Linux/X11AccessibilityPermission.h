@@ -4,7 +4,8 @@
 
 namespace kavra {
 
-// Trusted when $DISPLAY is an X server with the XTest extension.
+// Trusted when Qt runs on an X server with the XTest extension (read from
+// Qt's own connection; without it, not trusted). Main thread.
 class X11AccessibilityPermission final : public AccessibilityPermission {
 public:
     bool isTrusted() const override;

@@ -34,7 +34,7 @@ QRectF MotionEffect::boundingRectFor(const QRectF& sourceRect) const {
 }
 
 void MotionEffect::draw(QPainter* painter) {
-    if (opacity_ <= 0.0) return;
+    if (opacity_ <= 0.0 || sourceBoundingRect(Qt::LogicalCoordinates).isEmpty()) return;
     QPoint origin;
     const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &origin, QGraphicsEffect::NoPad);
     const QPointF centre = sourceBoundingRect(Qt::LogicalCoordinates).center();

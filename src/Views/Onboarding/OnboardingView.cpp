@@ -203,10 +203,12 @@ public:
         animator_.stopAll();
         leaving_ = QPixmap();
         if (OnboardingPage* old = page_) {
-            if (animated && old->isVisible()) {
+            if (animated && old->isVisible() && !old->size().isEmpty()) {
                 old->setGraphicsEffect(nullptr);
                 leaving_ = old->grab();
             }
+            // The leaving page takes no more input.
+            old->setEnabled(false);
             old->hide();
             old->deleteLater();
         }

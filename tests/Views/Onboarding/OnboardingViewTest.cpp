@@ -158,5 +158,58 @@ TEST_F(OnboardingViewTest, OnAReopenedWalkthroughSpaceAndReturnPressTheFocusedBu
     EXPECT_EQ(content().selectedIndex(), selection);
 }
 
+TEST_F(OnboardingViewTest, OnlyTheCurrentPagesTimersRemainAfterWalkingHidingAndLanguageChanges) {
+    showWalkthrough();
+    rest();
+    ASSERT_EQ(page()->pendingTimerCount(), 0);
+    const int baseline = clock->pendingCount();
+    const auto visit = [&](OnboardingStep step) {
+        goTo(step);
+        window->hide();
+        settle();
+        window->show();
+        rest();
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (OnboardingStep step : allOnboardingSteps) visit(step);
+        for (auto step = allOnboardingSteps.rbegin(); step != allOnboardingSteps.rend(); ++step) visit(*step);
+    }
+    model->setAppLanguage(AppLanguage::japanese);
+    settle();
+    model->setAppLanguage(AppLanguage::english);
+    settle();
+    goTo(OnboardingStep::permissions);
+    EXPECT_EQ(livePages(), 1);
+    // The permission page polls: its one timer is all that is left.
+    EXPECT_EQ(page()->pendingTimerCount(), 1);
+    EXPECT_EQ(clock->pendingCount(), baseline + 1);
+    goTo(OnboardingStep::welcome);
+    EXPECT_EQ(clock->pendingCount(), baseline);
+}
+
+TEST_F(OnboardingViewTest, TenClicksInOneTurnOnATileOrOnSkipEndClean) {
+    showWalkthrough();
+    rest();
+    const qint64 token = LanguageManager::shared().refreshToken();
+    auto* tile = view()->findChild<QAbstractButton*>(QStringLiteral("OnboardingLanguageButton_japanese"));
+    ASSERT_NE(tile, nullptr);
+    for (int i = 0; i < 10; ++i) tile->click();
+    EXPECT_EQ(LanguageManager::shared().refreshToken(), token + 1);
+    rest();
+    EXPECT_EQ(livePages(), 1);
+    EXPECT_EQ(viewModel().currentStep(), OnboardingStep::welcome);
+
+    goTo(OnboardingStep::permissions);
+    QAbstractButton* skip = nullptr;
+    for (QAbstractButton* button : page()->findChildren<QAbstractButton*>())
+        if (button->text() == localized(QStringLiteral("Skip for Now"))) skip = button;
+    ASSERT_NE(skip, nullptr);
+    for (int i = 0; i < 10; ++i) skip->click();
+    rest();
+    EXPECT_EQ(viewModel().currentStep(), OnboardingStep::searchTutorial);
+    EXPECT_EQ(livePages(), 1);
+    model->setAppLanguage(AppLanguage::english);
+}
+
 }  // namespace
 }  // namespace kavra
