@@ -82,9 +82,10 @@ qreal DemoClipList::selectionAmount(int index) const {
 
 void DemoClipList::setSelectionAmount(int index, qreal amount) {
     if (index < 0 || index >= clipCount) return;
-    qreal& current = selectionAmounts_[static_cast<std::size_t>(index)];
-    if (current == amount) return;
-    current = amount;
+    const auto row = static_cast<std::size_t>(index);
+    selectionAmounts_[row] = amount;
+    if (!isVisibleStep(drawnSelection_[row], amount)) return;
+    drawnSelection_[row] = amount;
     updateRow(index);
 }
 
@@ -94,9 +95,10 @@ qreal DemoClipList::markAmount(int index) const {
 
 void DemoClipList::setMarkAmount(int index, qreal amount) {
     if (index < 0 || index >= clipCount) return;
-    qreal& current = markAmounts_[static_cast<std::size_t>(index)];
-    if (current == amount) return;
-    current = amount;
+    const auto row = static_cast<std::size_t>(index);
+    markAmounts_[row] = amount;
+    if (!isVisibleStep(drawnMark_[row], amount)) return;
+    drawnMark_[row] = amount;
     updateRow(index);
 }
 
@@ -142,8 +144,8 @@ void DemoClipList::paintEvent(QPaintEvent* event) {
         }
         const int symbol = symbolSize(metrics);
         painter.drawPixmap(parts.icon.center().x() - symbol / 2 + 1, parts.icon.center().y() - symbol / 2 + 1,
-                           symbolPixmap(clip.icon, mixColors(theme.textTertiary, theme.accent, selection), symbol,
-                                        devicePixelRatioF()));
+                           cachedSymbolPixmap(clip.icon, mixColors(theme.textTertiary, theme.accent, selection), symbol,
+                                              devicePixelRatioF()));
         painter.setPen(theme.textPrimary);
         painter.drawText(parts.text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, parts.shownText);
         const qreal mark = markAmount(index);
@@ -154,8 +156,9 @@ void DemoClipList::paintEvent(QPaintEvent* event) {
             painter.translate(QRectF(parts.mark).center());
             painter.scale(std::max(0.0, mark), std::max(0.0, mark));
             painter.translate(-QRectF(parts.mark).center());
-            painter.drawPixmap(parts.mark.topLeft(), symbolPixmap(QStringLiteral("checkmark.circle.fill"), kSystemGreen,
-                                                                  parts.mark.width(), devicePixelRatioF()));
+            painter.drawPixmap(parts.mark.topLeft(),
+                               cachedSymbolPixmap(QStringLiteral("checkmark.circle.fill"), kSystemGreen,
+                                                  parts.mark.width(), devicePixelRatioF()));
             painter.restore();
         }
     }

@@ -89,6 +89,9 @@ private:
     bool showPasteAnimation_ = false;
     std::array<qreal, clipCount> selectionAmounts_{1.0, 0.0, 0.0};
     std::array<qreal, clipCount> markAmounts_{};
+    // The amounts of the last repaints asked for.
+    std::array<qreal, clipCount> drawnSelection_{1.0, 0.0, 0.0};
+    std::array<qreal, clipCount> drawnMark_{};
 };
 
 }  // namespace kavra

@@ -5,6 +5,7 @@
 #include "Platform/TimerSource.h"
 #include "Views/Components/SymbolIcons.h"
 #include "Views/Components/TextStyle.h"
+#include "Views/Onboarding/TutorialDrawing.h"
 #include "Views/Theming.h"
 
 #include <QFontMetrics>
@@ -157,7 +158,7 @@ void DemoSearchBar::paintEvent(QPaintEvent*) {
     const int symbol = symbolSize(metrics);
     painter.drawPixmap(
         QPoint(kPaddingX, centreY - symbol / 2),
-        symbolPixmap(QStringLiteral("magnifyingglass"), theme.textTertiary, symbol, devicePixelRatioF()));
+        cachedSymbolPixmap(QStringLiteral("magnifyingglass"), theme.textTertiary, symbol, devicePixelRatioF()));
 
     const int textX = kPaddingX + symbol + kSpacing;
     const QRect textArea(textX, 0, std::max(0, width() - kPaddingX - textX), height());

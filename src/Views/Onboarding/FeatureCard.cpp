@@ -40,8 +40,9 @@ void FeatureCard::setHighlighted(bool highlighted) {
 }
 
 void FeatureCard::setHighlightAmount(qreal amount) {
-    if (qFuzzyCompare(1.0 + highlightAmount_, 1.0 + amount)) return;
     highlightAmount_ = amount;
+    if (!isVisibleStep(drawnAmount_, amount)) return;
+    drawnAmount_ = amount;
     update();
 }
 
@@ -86,7 +87,7 @@ void FeatureCard::paintEvent(QPaintEvent*) {
     painter.setBrush(mixColors(theme.surface, withOpacity(theme.accent, 0.15), amount));
     painter.drawEllipse(badge);
     const QColor iconTint = mixColors(theme.textSecondary, theme.accent, amount);
-    const QPixmap icon = symbolPixmap(content_.icon, iconTint, kIcon, devicePixelRatioF());
+    const QPixmap icon = cachedSymbolPixmap(content_.icon, iconTint, kIcon, devicePixelRatioF());
     painter.drawPixmap(QPointF(badge.center().x() - kIcon / 2.0, badge.center().y() - kIcon / 2.0), icon);
 
     const QFont titleFont = textFont(TextStyle::headline);

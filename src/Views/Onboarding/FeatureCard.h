@@ -26,11 +26,11 @@ public:
     const FeatureCardContent& content() const { return content_; }
 
     bool isHighlighted() const { return isHighlighted_; }
-    // Repaints only when the value changes.
     void setHighlighted(bool highlighted);
     // How far the look has gone towards the highlighted one: 0 plain, 1
     // highlighted (a spring may pass 1 for a moment).
     qreal highlightAmount() const { return highlightAmount_; }
+    // Repaints only for a visible step (isVisibleStep).
     void setHighlightAmount(qreal amount);
 
     bool hasHeightForWidth() const override { return true; }
@@ -48,6 +48,8 @@ private:
     FeatureCardContent content_;
     bool isHighlighted_ = false;
     qreal highlightAmount_ = 0.0;
+    // The amount of the last repaint asked for.
+    qreal drawnAmount_ = 0.0;
 };
 
 }  // namespace kavra

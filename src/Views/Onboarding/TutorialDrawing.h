@@ -3,6 +3,7 @@
 #include "Views/Onboarding/OnboardingPage.h"
 
 #include <QColor>
+#include <QPixmap>
 #include <QPointF>
 
 class QVBoxLayout;
@@ -30,6 +31,15 @@ struct TutorialHeader {
 };
 TutorialHeader addTutorialHeader(QVBoxLayout* column, const Theme& theme, const QString& symbolName, int symbolSize,
                                  const QString& title, const QString& subtitle);
+
+// symbolPixmap through the process's pixmap cache: the demos repaint their
+// symbols several times a second. Main thread.
+QPixmap cachedSymbolPixmap(const QString& name, const QColor& tint, int size, qreal devicePixelRatio);
+
+// Whether a look moved by a spring from `drawn` (where it was last repainted)
+// to `next` is worth a repaint: a step of at least 1/128, or arriving at
+// either end (0 or 1), so a spring's invisible tail costs no paints.
+bool isVisibleStep(qreal drawn, qreal next);
 
 // `colour` at `opacity` times its own alpha.
 QColor withOpacity(QColor colour, qreal opacity);
