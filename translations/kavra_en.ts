@@ -1337,6 +1337,18 @@ Data stored as plain text.</translation>
         <translation>Done</translation>
     </message>
     <message>
+        <source>Search clips...</source>
+        <translation>Search clips...</translation>
+    </message>
+    <message>
+        <source>Powerful Search</source>
+        <translation>Powerful Search</translation>
+    </message>
+    <message>
+        <source>Find anything you've copied</source>
+        <translation>Find anything you've copied</translation>
+    </message>
+    <message>
         <source>Next</source>
         <translation>Next</translation>
     </message>
@@ -1353,12 +1365,88 @@ Data stored as plain text.</translation>
         <translation>Instant Search</translation>
     </message>
     <message>
+        <source>Type to search your entire clipboard history</source>
+        <translation>Type to search your entire clipboard history</translation>
+    </message>
+    <message>
+        <source>Exact Phrases</source>
+        <translation>Exact Phrases</translation>
+    </message>
+    <message>
+        <source>Use &quot;quotes&quot; for exact phrase matching</source>
+        <translation>Use &quot;quotes&quot; for exact phrase matching</translation>
+    </message>
+    <message>
+        <source>Context History</source>
+        <translation>Context History</translation>
+    </message>
+    <message>
+        <source>See what you copied before and after any clip</source>
+        <translation>See what you copied before and after any clip</translation>
+    </message>
+    <message>
         <source>Quick Navigation</source>
         <translation>Quick Navigation</translation>
     </message>
     <message>
+        <source>Navigate your history with ease</source>
+        <translation>Navigate your history with ease</translation>
+    </message>
+    <message>
+        <source>Move selection</source>
+        <translation>Move selection</translation>
+    </message>
+    <message>
+        <source>Paste clip</source>
+        <translation>Paste clip</translation>
+    </message>
+    <message>
         <source>Multi-Select</source>
         <translation>Multi-Select</translation>
+    </message>
+    <message>
+        <source>Select and paste multiple items at once</source>
+        <translation>Select and paste multiple items at once</translation>
+    </message>
+    <message>
+        <source>Shift + Arrow</source>
+        <translation>Shift + Arrow</translation>
+    </message>
+    <message>
+        <source>Extend selection range up or down</source>
+        <translation>Extend selection range up or down</translation>
+    </message>
+    <message>
+        <source>Ctrl + Arrow</source>
+        <translation>Ctrl + Arrow</translation>
+    </message>
+    <message>
+        <source>Move cursor without changing selection</source>
+        <translation>Move cursor without changing selection</translation>
+    </message>
+    <message>
+        <source>Shift + Click</source>
+        <translation>Shift + Click</translation>
+    </message>
+    <message>
+        <source>Select a range of items</source>
+        <translation>Select a range of items</translation>
+    </message>
+    <message>
+        <source>Ctrl + Click</source>
+        <translation>Ctrl + Click</translation>
+    </message>
+    <message>
+        <source>Toggle individual item selection</source>
+        <translation>Toggle individual item selection</translation>
+    </message>
+    <message>
+        <source>Enter to Paste</source>
+        <translation>Enter to Paste</translation>
+    </message>
+    <message>
+        <source>Selected items are combined with newlines</source>
+        <translation>Selected items are combined with newlines</translation>
     </message>
     <message>
         <source>Sound Feedback</source>

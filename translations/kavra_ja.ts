@@ -1337,6 +1337,18 @@ Data stored as plain text.</source>
         <translation>完了</translation>
     </message>
     <message>
+        <source>Search clips...</source>
+        <translation>クリップを検索...</translation>
+    </message>
+    <message>
+        <source>Powerful Search</source>
+        <translation>強力な検索</translation>
+    </message>
+    <message>
+        <source>Find anything you've copied</source>
+        <translation>コピーしたものを何でも見つけられます</translation>
+    </message>
+    <message>
         <source>Next</source>
         <translation>次へ</translation>
     </message>
@@ -1353,12 +1365,88 @@ Data stored as plain text.</source>
         <translation>インスタント検索</translation>
     </message>
     <message>
+        <source>Type to search your entire clipboard history</source>
+        <translation>入力するだけでクリップボード履歴全体を検索</translation>
+    </message>
+    <message>
+        <source>Exact Phrases</source>
+        <translation>完全一致フレーズ</translation>
+    </message>
+    <message>
+        <source>Use &quot;quotes&quot; for exact phrase matching</source>
+        <translation>&quot;引用符&quot;で囲むとフレーズ完全一致で検索</translation>
+    </message>
+    <message>
+        <source>Context History</source>
+        <translation>前後の履歴</translation>
+    </message>
+    <message>
+        <source>See what you copied before and after any clip</source>
+        <translation>任意のクリップの前後にコピーした内容を確認</translation>
+    </message>
+    <message>
         <source>Quick Navigation</source>
         <translation>クイックナビゲーション</translation>
     </message>
     <message>
+        <source>Navigate your history with ease</source>
+        <translation>履歴をかんたんに移動</translation>
+    </message>
+    <message>
+        <source>Move selection</source>
+        <translation>選択を移動</translation>
+    </message>
+    <message>
+        <source>Paste clip</source>
+        <translation>クリップを貼り付け</translation>
+    </message>
+    <message>
         <source>Multi-Select</source>
         <translation>複数選択</translation>
+    </message>
+    <message>
+        <source>Select and paste multiple items at once</source>
+        <translation>複数の項目をまとめて選択して貼り付け</translation>
+    </message>
+    <message>
+        <source>Shift + Arrow</source>
+        <translation>Shift + 矢印キー</translation>
+    </message>
+    <message>
+        <source>Extend selection range up or down</source>
+        <translation>選択範囲を上下に広げる</translation>
+    </message>
+    <message>
+        <source>Ctrl + Arrow</source>
+        <translation>Ctrl + 矢印キー</translation>
+    </message>
+    <message>
+        <source>Move cursor without changing selection</source>
+        <translation>選択を変えずにカーソルを移動</translation>
+    </message>
+    <message>
+        <source>Shift + Click</source>
+        <translation>Shift + クリック</translation>
+    </message>
+    <message>
+        <source>Select a range of items</source>
+        <translation>項目の範囲を選択</translation>
+    </message>
+    <message>
+        <source>Ctrl + Click</source>
+        <translation>Ctrl + クリック</translation>
+    </message>
+    <message>
+        <source>Toggle individual item selection</source>
+        <translation>項目ごとに選択を切り替え</translation>
+    </message>
+    <message>
+        <source>Enter to Paste</source>
+        <translation>Enter で貼り付け</translation>
+    </message>
+    <message>
+        <source>Selected items are combined with newlines</source>
+        <translation>選択した項目は改行でつないで貼り付けます</translation>
     </message>
     <message>
         <source>Sound Feedback</source>

@@ -1337,6 +1337,18 @@ Data stored as plain text.</source>
         <translation>完成</translation>
     </message>
     <message>
+        <source>Search clips...</source>
+        <translation>搜索剪贴...</translation>
+    </message>
+    <message>
+        <source>Powerful Search</source>
+        <translation>强大的搜索</translation>
+    </message>
+    <message>
+        <source>Find anything you've copied</source>
+        <translation>找到你复制过的任何内容</translation>
+    </message>
+    <message>
         <source>Next</source>
         <translation>下一步</translation>
     </message>
@@ -1353,12 +1365,88 @@ Data stored as plain text.</source>
         <translation>即时搜索</translation>
     </message>
     <message>
+        <source>Type to search your entire clipboard history</source>
+        <translation>输入即可搜索全部剪贴板历史</translation>
+    </message>
+    <message>
+        <source>Exact Phrases</source>
+        <translation>精确短语</translation>
+    </message>
+    <message>
+        <source>Use &quot;quotes&quot; for exact phrase matching</source>
+        <translation>使用&quot;引号&quot;进行精确短语匹配</translation>
+    </message>
+    <message>
+        <source>Context History</source>
+        <translation>上下文历史</translation>
+    </message>
+    <message>
+        <source>See what you copied before and after any clip</source>
+        <translation>查看任意剪贴前后复制的内容</translation>
+    </message>
+    <message>
         <source>Quick Navigation</source>
         <translation>快速导航</translation>
     </message>
     <message>
+        <source>Navigate your history with ease</source>
+        <translation>轻松浏览你的历史</translation>
+    </message>
+    <message>
+        <source>Move selection</source>
+        <translation>移动选择</translation>
+    </message>
+    <message>
+        <source>Paste clip</source>
+        <translation>粘贴剪贴</translation>
+    </message>
+    <message>
         <source>Multi-Select</source>
         <translation>多选</translation>
+    </message>
+    <message>
+        <source>Select and paste multiple items at once</source>
+        <translation>一次选择并粘贴多个项目</translation>
+    </message>
+    <message>
+        <source>Shift + Arrow</source>
+        <translation>Shift + 方向键</translation>
+    </message>
+    <message>
+        <source>Extend selection range up or down</source>
+        <translation>向上或向下扩展选择范围</translation>
+    </message>
+    <message>
+        <source>Ctrl + Arrow</source>
+        <translation>Ctrl + 方向键</translation>
+    </message>
+    <message>
+        <source>Move cursor without changing selection</source>
+        <translation>移动光标而不改变选择</translation>
+    </message>
+    <message>
+        <source>Shift + Click</source>
+        <translation>Shift + 点击</translation>
+    </message>
+    <message>
+        <source>Select a range of items</source>
+        <translation>选择一组连续项目</translation>
+    </message>
+    <message>
+        <source>Ctrl + Click</source>
+        <translation>Ctrl + 点击</translation>
+    </message>
+    <message>
+        <source>Toggle individual item selection</source>
+        <translation>切换单个项目的选择</translation>
+    </message>
+    <message>
+        <source>Enter to Paste</source>
+        <translation>按 Enter 粘贴</translation>
+    </message>
+    <message>
+        <source>Selected items are combined with newlines</source>
+        <translation>所选项目以换行符连接</translation>
     </message>
     <message>
         <source>Sound Feedback</source>

@@ -1337,6 +1337,18 @@ Data stored as plain text.</source>
         <translation>完成</translation>
     </message>
     <message>
+        <source>Search clips...</source>
+        <translation>搜尋剪貼...</translation>
+    </message>
+    <message>
+        <source>Powerful Search</source>
+        <translation>強大的搜尋</translation>
+    </message>
+    <message>
+        <source>Find anything you've copied</source>
+        <translation>找到你複製過的任何內容</translation>
+    </message>
+    <message>
         <source>Next</source>
         <translation>下一步</translation>
     </message>
@@ -1353,12 +1365,88 @@ Data stored as plain text.</source>
         <translation>即時搜尋</translation>
     </message>
     <message>
+        <source>Type to search your entire clipboard history</source>
+        <translation>輸入即可搜尋全部剪貼簿歷史</translation>
+    </message>
+    <message>
+        <source>Exact Phrases</source>
+        <translation>精確短語</translation>
+    </message>
+    <message>
+        <source>Use &quot;quotes&quot; for exact phrase matching</source>
+        <translation>使用&quot;引號&quot;進行精確短語比對</translation>
+    </message>
+    <message>
+        <source>Context History</source>
+        <translation>上下文歷史</translation>
+    </message>
+    <message>
+        <source>See what you copied before and after any clip</source>
+        <translation>查看任意剪貼前後複製的內容</translation>
+    </message>
+    <message>
         <source>Quick Navigation</source>
         <translation>快速導覽</translation>
     </message>
     <message>
+        <source>Navigate your history with ease</source>
+        <translation>輕鬆瀏覽你的歷史</translation>
+    </message>
+    <message>
+        <source>Move selection</source>
+        <translation>移動選擇</translation>
+    </message>
+    <message>
+        <source>Paste clip</source>
+        <translation>貼上剪貼</translation>
+    </message>
+    <message>
         <source>Multi-Select</source>
         <translation>多選</translation>
+    </message>
+    <message>
+        <source>Select and paste multiple items at once</source>
+        <translation>一次選擇並貼上多個項目</translation>
+    </message>
+    <message>
+        <source>Shift + Arrow</source>
+        <translation>Shift + 方向鍵</translation>
+    </message>
+    <message>
+        <source>Extend selection range up or down</source>
+        <translation>向上或向下擴展選擇範圍</translation>
+    </message>
+    <message>
+        <source>Ctrl + Arrow</source>
+        <translation>Ctrl + 方向鍵</translation>
+    </message>
+    <message>
+        <source>Move cursor without changing selection</source>
+        <translation>移動游標而不改變選擇</translation>
+    </message>
+    <message>
+        <source>Shift + Click</source>
+        <translation>Shift + 點按</translation>
+    </message>
+    <message>
+        <source>Select a range of items</source>
+        <translation>選擇一組連續項目</translation>
+    </message>
+    <message>
+        <source>Ctrl + Click</source>
+        <translation>Ctrl + 點按</translation>
+    </message>
+    <message>
+        <source>Toggle individual item selection</source>
+        <translation>切換單個項目的選擇</translation>
+    </message>
+    <message>
+        <source>Enter to Paste</source>
+        <translation>按 Enter 貼上</translation>
+    </message>
+    <message>
+        <source>Selected items are combined with newlines</source>
+        <translation>所選項目以換行符連接</translation>
     </message>
     <message>
         <source>Sound Feedback</source>

@@ -1,0 +1,111 @@
+#include "Views/Onboarding/FeatureCard.h"
+
+#include "Views/Components/SymbolIcons.h"
+#include "Views/Components/TextStyle.h"
+#include "Views/Onboarding/TutorialDrawing.h"
+#include "Views/Theming.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+namespace kavra {
+
+namespace {
+
+constexpr int kPadding = 16;
+constexpr int kSpacing = 16;
+constexpr int kBadge = 50;
+constexpr int kIcon = 22;
+constexpr int kTextSpacing = 4;
+constexpr qreal kCornerRadius = 12.0;
+constexpr int kPreferredWidth = 450;
+
+}  // namespace
+
+FeatureCard::FeatureCard(FeatureCardContent content, QWidget* parent) : QWidget(parent), content_(std::move(content)) {
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void FeatureCard::setHighlighted(bool highlighted) {
+    if (isHighlighted_ == highlighted) return;
+    isHighlighted_ = highlighted;
+    setHighlightAmount(highlighted ? 1.0 : 0.0);
+}
+
+void FeatureCard::setHighlightAmount(qreal amount) {
+    highlightAmount_ = amount;
+    if (!isVisibleStep(drawnAmount_, amount)) return;
+    drawnAmount_ = amount;
+    update();
+}
+
+int FeatureCard::textWidth(int width) const { return std::max(1, width - 2 * kPadding - kBadge - kSpacing); }
+
+int FeatureCard::descriptionHeight(int width) const {
+    const QFontMetrics metrics(textFont(TextStyle::callout));
+    return metrics.boundingRect(QRect(0, 0, textWidth(width), 10000), Qt::TextWordWrap, content_.description).height();
+}
+
+int FeatureCard::heightForWidth(int width) const {
+    const QFontMetrics title(textFont(TextStyle::headline));
+    const int texts = title.height() + kTextSpacing + descriptionHeight(width);
+    return std::max(kBadge, texts) + 2 * kPadding;
+}
+
+QSize FeatureCard::sizeHint() const { return {kPreferredWidth, heightForWidth(kPreferredWidth)}; }
+
+QSize FeatureCard::minimumSizeHint() const { return {2 * kPadding + kBadge + kSpacing + 80, kBadge + 2 * kPadding}; }
+
+void FeatureCard::paintEvent(QPaintEvent*) {
+    const Theme& theme = themeOf(this);
+    const qreal amount = highlightAmount_;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    // The outline is drawn inside the card, so a wider one is not clipped.
+    const qreal lineWidth = std::max(1.0, 1.0 + amount);
+    const QRectF outer = QRectF(rect());
+    QPainterPath shape;
+    shape.addRoundedRect(outer, kCornerRadius, kCornerRadius);
+    painter.fillPath(shape, theme.panel);
+    const QRectF stroke = outer.adjusted(lineWidth / 2, lineWidth / 2, -lineWidth / 2, -lineWidth / 2);
+    QPainterPath outline;
+    outline.addRoundedRect(stroke, kCornerRadius - lineWidth / 2, kCornerRadius - lineWidth / 2);
+    painter.setPen(
+        QPen(mixColors(theme.border, theme.accent, amount), lineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    painter.drawPath(outline);
+
+    const QRectF badge(kPadding, (height() - kBadge) / 2.0, kBadge, kBadge);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(mixColors(theme.surface, withOpacity(theme.accent, 0.15), amount));
+    painter.drawEllipse(badge);
+    const QColor iconTint = mixColors(theme.textSecondary, theme.accent, amount);
+    const QPixmap icon = cachedSymbolPixmap(content_.icon, iconTint, kIcon, devicePixelRatioF());
+    painter.drawPixmap(QPointF(badge.center().x() - kIcon / 2.0, badge.center().y() - kIcon / 2.0), icon);
+
+    const QFont titleFont = textFont(TextStyle::headline);
+    const QFont descriptionFont = textFont(TextStyle::callout);
+    const int textX = kPadding + kBadge + kSpacing;
+    const int width = textWidth(this->width());
+    const int titleHeight = QFontMetrics(titleFont).height();
+    const int description = descriptionHeight(this->width());
+    int y = (height() - (titleHeight + kTextSpacing + description)) / 2;
+    painter.setFont(titleFont);
+    painter.setPen(theme.textPrimary);
+    painter.drawText(QRect(textX, y, width, titleHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     content_.title);
+    y += titleHeight + kTextSpacing;
+    painter.setFont(descriptionFont);
+    painter.setPen(theme.textSecondary);
+    painter.drawText(QRect(textX, y, width, description), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                     content_.description);
+}
+
+}  // namespace kavra

@@ -1,0 +1,80 @@
+#include "Views/Onboarding/TutorialDrawing.h"
+
+#include "Views/Components/SymbolIcons.h"
+#include "Views/Onboarding/OnboardingPage.h"
+
+#include <QPixmapCache>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kavra {
+
+void applySlide(QWidget* widget, QPointF from, double progress) {
+    if (progress == 1.0) {
+        widget->setGraphicsEffect(nullptr);
+        return;
+    }
+    auto* effect = qobject_cast<MotionEffect*>(widget->graphicsEffect());
+    if (!effect) {
+        effect = new MotionEffect(widget);
+        widget->setGraphicsEffect(effect);
+    }
+    effect->setMotion(progress, from * (1.0 - progress), 1.0);
+}
+
+double entranceOpacity(const QWidget* widget) {
+    const auto* effect = qobject_cast<const MotionEffect*>(widget->graphicsEffect());
+    return effect ? effect->opacity() : 1.0;
+}
+
+QVBoxLayout* makeTutorialColumn(QWidget* page) {
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(36);
+    column->setAlignment(Qt::AlignCenter);
+    return column;
+}
+
+TutorialHeader addTutorialHeader(QVBoxLayout* column, const Theme& theme, const QString& symbolName, int symbolSize,
+                                 const QString& title, const QString& subtitle) {
+    TutorialHeader header;
+    header.group = new QWidget(column->parentWidget());
+    auto* stack = new QVBoxLayout(header.group);
+    stack->setContentsMargins(0, 0, 0, 0);
+    header.parts = addOnboardingHeader(stack, theme, symbolName, symbolSize, title, subtitle);
+    column->addWidget(header.group, 0, Qt::AlignHCenter);
+    return header;
+}
+
+QPixmap cachedSymbolPixmap(const QString& name, const QColor& tint, int size, qreal devicePixelRatio) {
+    const QString key =
+        QStringLiteral("kavra-tutorial-symbol|%1|%2|%3|%4")
+            .arg(name, QString::number(tint.rgba(), 16), QString::number(size), QString::number(devicePixelRatio));
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap)) return pixmap;
+    pixmap = symbolPixmap(name, tint, size, devicePixelRatio);
+    if (!pixmap.isNull()) QPixmapCache::insert(key, pixmap);
+    return pixmap;
+}
+
+bool isVisibleStep(qreal drawn, qreal next) {
+    if (next == drawn) return false;
+    return next == 0.0 || next == 1.0 || std::abs(next - drawn) >= 1.0 / 128.0;
+}
+
+QColor withOpacity(QColor colour, qreal opacity) {
+    colour.setAlphaF(colour.alphaF() * std::clamp(opacity, 0.0, 1.0));
+    return colour;
+}
+
+QColor mixColors(const QColor& from, const QColor& to, qreal amount) {
+    const qreal t = std::clamp(amount, 0.0, 1.0);
+    return QColor::fromRgbF(
+        from.redF() + (to.redF() - from.redF()) * t, from.greenF() + (to.greenF() - from.greenF()) * t,
+        from.blueF() + (to.blueF() - from.blueF()) * t, from.alphaF() + (to.alphaF() - from.alphaF()) * t);
+}
+
+}  // namespace kavra
