@@ -1293,6 +1293,42 @@ Data stored as plain text.</translation>
         <translation>Pause</translation>
     </message>
     <message>
+        <source>Next</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <source>Welcome to Kavra</source>
+        <translation>Welcome to Kavra</translation>
+    </message>
+    <message>
+        <source>Accessibility Permission</source>
+        <translation>Accessibility Permission</translation>
+    </message>
+    <message>
+        <source>Instant Search</source>
+        <translation>Instant Search</translation>
+    </message>
+    <message>
+        <source>Quick Navigation</source>
+        <translation>Quick Navigation</translation>
+    </message>
+    <message>
+        <source>Multi-Select</source>
+        <translation>Multi-Select</translation>
+    </message>
+    <message>
+        <source>Sound Feedback</source>
+        <translation>Sound Feedback</translation>
+    </message>
+    <message>
+        <source>Global Shortcut</source>
+        <translation>Global Shortcut</translation>
+    </message>
+    <message>
+        <source>Sidebar Behavior</source>
+        <translation>Sidebar Behavior</translation>
+    </message>
+    <message>
         <source>Press keys...</source>
         <translation>Press keys...</translation>
     </message>
@@ -1315,10 +1351,6 @@ Data stored as plain text.</translation>
     <message>
         <source>Edge Padding</source>
         <translation>Edge Padding</translation>
-    </message>
-    <message>
-        <source>Global Shortcut</source>
-        <translation>Global Shortcut</translation>
     </message>
     <message>
         <source>Access Kavra from anywhere</source>
@@ -1363,10 +1395,6 @@ Data stored as plain text.</translation>
     <message>
         <source>Reset to default</source>
         <translation>Reset to default</translation>
-    </message>
-    <message>
-        <source>Sidebar Behavior</source>
-        <translation>Sidebar Behavior</translation>
     </message>
     <message>
         <source>Choose how the sidebar behaves and where it appears</source>

@@ -1293,6 +1293,42 @@ Data stored as plain text.</source>
         <translation>一時停止</translation>
     </message>
     <message>
+        <source>Next</source>
+        <translation>次へ</translation>
+    </message>
+    <message>
+        <source>Welcome to Kavra</source>
+        <translation>Kavra へようこそ</translation>
+    </message>
+    <message>
+        <source>Accessibility Permission</source>
+        <translation>アクセシビリティの許可</translation>
+    </message>
+    <message>
+        <source>Instant Search</source>
+        <translation>インスタント検索</translation>
+    </message>
+    <message>
+        <source>Quick Navigation</source>
+        <translation>クイックナビゲーション</translation>
+    </message>
+    <message>
+        <source>Multi-Select</source>
+        <translation>複数選択</translation>
+    </message>
+    <message>
+        <source>Sound Feedback</source>
+        <translation>サウンドフィードバック</translation>
+    </message>
+    <message>
+        <source>Global Shortcut</source>
+        <translation>グローバルショートカット</translation>
+    </message>
+    <message>
+        <source>Sidebar Behavior</source>
+        <translation>サイドバーの動作</translation>
+    </message>
+    <message>
         <source>Press keys...</source>
         <translation>キーを押してください...</translation>
     </message>
@@ -1315,10 +1351,6 @@ Data stored as plain text.</source>
     <message>
         <source>Edge Padding</source>
         <translation>端からの間隔</translation>
-    </message>
-    <message>
-        <source>Global Shortcut</source>
-        <translation>グローバルショートカット</translation>
     </message>
     <message>
         <source>Access Kavra from anywhere</source>
@@ -1363,10 +1395,6 @@ Data stored as plain text.</source>
     <message>
         <source>Reset to default</source>
         <translation>デフォルトに戻しました</translation>
-    </message>
-    <message>
-        <source>Sidebar Behavior</source>
-        <translation>サイドバーの動作</translation>
     </message>
     <message>
         <source>Choose how the sidebar behaves and where it appears</source>

@@ -1293,6 +1293,42 @@ Data stored as plain text.</source>
         <translation>暂停</translation>
     </message>
     <message>
+        <source>Next</source>
+        <translation>下一步</translation>
+    </message>
+    <message>
+        <source>Welcome to Kavra</source>
+        <translation>欢迎使用 Kavra</translation>
+    </message>
+    <message>
+        <source>Accessibility Permission</source>
+        <translation>辅助功能权限</translation>
+    </message>
+    <message>
+        <source>Instant Search</source>
+        <translation>即时搜索</translation>
+    </message>
+    <message>
+        <source>Quick Navigation</source>
+        <translation>快速导航</translation>
+    </message>
+    <message>
+        <source>Multi-Select</source>
+        <translation>多选</translation>
+    </message>
+    <message>
+        <source>Sound Feedback</source>
+        <translation>声音反馈</translation>
+    </message>
+    <message>
+        <source>Global Shortcut</source>
+        <translation>全局快捷键</translation>
+    </message>
+    <message>
+        <source>Sidebar Behavior</source>
+        <translation>侧边栏行为</translation>
+    </message>
+    <message>
         <source>Press keys...</source>
         <translation>请按键...</translation>
     </message>
@@ -1315,10 +1351,6 @@ Data stored as plain text.</source>
     <message>
         <source>Edge Padding</source>
         <translation>边缘间距</translation>
-    </message>
-    <message>
-        <source>Global Shortcut</source>
-        <translation>全局快捷键</translation>
     </message>
     <message>
         <source>Access Kavra from anywhere</source>
@@ -1363,10 +1395,6 @@ Data stored as plain text.</source>
     <message>
         <source>Reset to default</source>
         <translation>已恢复默认值</translation>
-    </message>
-    <message>
-        <source>Sidebar Behavior</source>
-        <translation>侧边栏行为</translation>
     </message>
     <message>
         <source>Choose how the sidebar behaves and where it appears</source>

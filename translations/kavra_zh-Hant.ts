@@ -1293,6 +1293,42 @@ Data stored as plain text.</source>
         <translation>暫停</translation>
     </message>
     <message>
+        <source>Next</source>
+        <translation>下一步</translation>
+    </message>
+    <message>
+        <source>Welcome to Kavra</source>
+        <translation>歡迎使用 Kavra</translation>
+    </message>
+    <message>
+        <source>Accessibility Permission</source>
+        <translation>輔助使用權限</translation>
+    </message>
+    <message>
+        <source>Instant Search</source>
+        <translation>即時搜尋</translation>
+    </message>
+    <message>
+        <source>Quick Navigation</source>
+        <translation>快速導覽</translation>
+    </message>
+    <message>
+        <source>Multi-Select</source>
+        <translation>多選</translation>
+    </message>
+    <message>
+        <source>Sound Feedback</source>
+        <translation>聲音回饋</translation>
+    </message>
+    <message>
+        <source>Global Shortcut</source>
+        <translation>全域快速鍵</translation>
+    </message>
+    <message>
+        <source>Sidebar Behavior</source>
+        <translation>側邊欄行為</translation>
+    </message>
+    <message>
         <source>Press keys...</source>
         <translation>請按鍵...</translation>
     </message>
@@ -1315,10 +1351,6 @@ Data stored as plain text.</source>
     <message>
         <source>Edge Padding</source>
         <translation>邊緣間距</translation>
-    </message>
-    <message>
-        <source>Global Shortcut</source>
-        <translation>全域快速鍵</translation>
     </message>
     <message>
         <source>Access Kavra from anywhere</source>
@@ -1363,10 +1395,6 @@ Data stored as plain text.</source>
     <message>
         <source>Reset to default</source>
         <translation>已還原為預設值</translation>
-    </message>
-    <message>
-        <source>Sidebar Behavior</source>
-        <translation>側邊欄行為</translation>
     </message>
     <message>
         <source>Choose how the sidebar behaves and where it appears</source>

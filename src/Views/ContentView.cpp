@@ -18,7 +18,8 @@
 #include "Views/Components/HistoryContentArea.h"
 #include "Views/Components/HistoryKeyFilter.h"
 #include "Views/MigrationHoldView.h"
-#include "Views/ScreenStandIns.h"
+#include "Views/Onboarding/OnboardingView.h"
+#include "Platform/Linux/X11AccessibilityPermission.h"
 #include "Views/ScreenTransition.h"
 #include "Views/Theming.h"
 
@@ -99,7 +100,6 @@ ContentView::ContentView(AppModel& model, ResultsController& mainResults, std::s
     screens_ = new QStackedWidget(this);
     column->addWidget(screens_);
 
-    onboardingPage_ = makeOnboardingStandIn([this] { model_.completeOnboarding(); }, screens_);
     modePickerView_ =
         new ModePickerView(actions_.switchToEncryptedMode, actions_.switchToPlainMode, activeTheme(), screens_);
     modePickerPage_ = modePickerView_;
@@ -117,8 +117,7 @@ ContentView::ContentView(AppModel& model, ResultsController& mainResults, std::s
     migrationHoldPage_ = new MigrationHoldView(screens_);
     mainContentPage_ = buildMainContent();
     noticePage_ = buildPasswordPromptNotice();
-    for (QWidget* page :
-         {onboardingPage_, modePickerPage_, migrationHoldPage_, mainContentPage_, noticePage_, unlockPage_})
+    for (QWidget* page : {modePickerPage_, migrationHoldPage_, mainContentPage_, noticePage_, unlockPage_})
         screens_->addWidget(page);
     transition_ = new ScreenTransition(screens_);
 
@@ -189,7 +188,7 @@ ContentScreen ContentView::chooseScreen() const {
 
 QWidget* ContentView::screenPage(ContentScreen screen) const {
     switch (screen) {
-        case ContentScreen::onboarding: return onboardingPage_;
+        case ContentScreen::onboarding: return onboardingPage_ ? onboardingPage_ : mainContentPage_;
         case ContentScreen::modePicker: return modePickerPage_;
         case ContentScreen::migrationHold: return migrationHoldPage_;
         case ContentScreen::mainContent: return mainContentPage_;
@@ -203,6 +202,7 @@ void ContentView::updateScreen(ScreenChange change) {
     const ContentScreen next = chooseScreen();
     if (next == ContentScreen::unlock) unlockView_->setInputs(unlockViewInputs(model_));
     const ContentScreen previous = screen_;
+    if (next == ContentScreen::onboarding) ensureOnboardingView();
     QWidget* page = screenPage(next);
     QWidget* leaving = screens_->currentWidget();
     screen_ = next;
@@ -213,6 +213,7 @@ void ContentView::updateScreen(ScreenChange change) {
         // A change that does not animate ends one still playing.
         if (page != leaving) transition_->finish();
         screens_->setCurrentWidget(page);
+        if (next != ContentScreen::onboarding) dropOnboardingView();
         return;
     }
     transition_->finish();
@@ -221,6 +222,38 @@ void ContentView::updateScreen(ScreenChange change) {
     page->setGeometry(screens_->rect());
     if (page->layout()) page->layout()->activate();
     transition_->play(from, transitionStyle(previous), page->grab(), transitionStyle(next));
+    if (next != ContentScreen::onboarding) dropOnboardingView();
+}
+
+void ContentView::ensureOnboardingView() {
+    if (onboardingPage_) return;
+    OnboardingViewModel* viewModel = actions_.onboardingViewModel ? actions_.onboardingViewModel() : nullptr;
+    if (!viewModel) {
+        if (!ownOnboardingViewModel_)
+            ownOnboardingViewModel_ =
+                new OnboardingViewModel(std::make_shared<X11AccessibilityPermission>(), this);
+        viewModel = ownOnboardingViewModel_;
+    }
+    onboardingPage_ = new OnboardingView(model_, *viewModel, activeTheme(),
+                                         [this] {
+                                             // A second click on a walkthrough already done does nothing.
+                                             if (model_.showOnboarding()) model_.completeOnboarding();
+                                         },
+                                         screens_);
+    screens_->insertWidget(0, onboardingPage_);
+}
+
+void ContentView::dropOnboardingView() {
+    if (ownOnboardingViewModel_) ownOnboardingViewModel_->deleteLater();
+    ownOnboardingViewModel_ = nullptr;
+    if (!onboardingPage_) return;
+    // Gone from the screen at once; deleted later, as its own button may be
+    // what ended it.
+    OnboardingView* leaving = std::exchange(onboardingPage_, nullptr);
+    leaving->setEnabled(false);
+    screens_->removeWidget(leaving);
+    leaving->hide();
+    leaving->deleteLater();
 }
 
 bool ContentView::isSearchFieldFocused() const { return searchField_ && searchField_->isFieldFocused(); }
@@ -233,7 +266,11 @@ void ContentView::previewSelected() {
     setPreviewItem(rows[index]);
 }
 
-bool ContentView::handleKeyEvent(QKeyEvent* event) { return keyEventHandler_ ? keyEventHandler_(event) : false; }
+bool ContentView::handleKeyEvent(QKeyEvent* event) {
+    // The walkthrough's keys are its own controls'.
+    if (screen_ == ContentScreen::onboarding) return false;
+    return keyEventHandler_ ? keyEventHandler_(event) : false;
+}
 
 void ContentView::installKeyMonitor() {
     if (keyMonitor_) return;

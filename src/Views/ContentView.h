@@ -22,6 +22,8 @@ namespace kavra {
 
 class AppModel;
 class ModePickerView;
+class OnboardingView;
+class OnboardingViewModel;
 class UnlockView;
 class ClipboardContentView;
 class HistoryContentArea;
@@ -45,6 +47,10 @@ struct ContentScreenActions {
     std::function<void()> attemptBiometricUnlock;
     std::function<void()> resetEverything;
     std::function<void()> autoUnlockIfPossible;
+    // The walkthrough's view model, which the window keeps while the
+    // walkthrough shows (the view is rebuilt at a language change and the step
+    // must survive). None: each showing in this view makes its own.
+    std::function<OnboardingViewModel*()> onboardingViewModel;
 };
 
 // The six screens of the main window, in the order they are chosen.
@@ -151,6 +157,9 @@ private:
     void removeKeyMonitor();
     QWidget* buildMainContent();
     QWidget* buildPasswordPromptNotice();
+    // The walkthrough exists only while its screen is chosen.
+    void ensureOnboardingView();
+    void dropOnboardingView();
 
     // Chrome (ContentViewChrome.cpp).
     QWidget* buildToolbar();
@@ -189,7 +198,8 @@ private:
     // Screens.
     ContentScreen screen_ = ContentScreen::mainContent;
     QStackedWidget* screens_ = nullptr;
-    QWidget* onboardingPage_ = nullptr;
+    OnboardingView* onboardingPage_ = nullptr;
+    QPointer<OnboardingViewModel> ownOnboardingViewModel_;
     QWidget* modePickerPage_ = nullptr;
     QWidget* migrationHoldPage_ = nullptr;
     QWidget* mainContentPage_ = nullptr;

@@ -9,13 +9,17 @@
 
 namespace kavra {
 
+class AccessibilityPermission;
 class AppModel;
+class OnboardingViewModel;
 class SystemAppearance;
 
 struct MainWindowOptions {
     // None: SystemAppearance::makeDefault().
     std::shared_ptr<SystemAppearance> appearance;
     ContentScreenActions actions;
+    // The walkthrough's trust check. None: X11AccessibilityPermission.
+    std::shared_ptr<AccessibilityPermission> accessibility = nullptr;
 };
 
 // The main window: the history, search and every full-window screen, all in
@@ -31,6 +35,9 @@ public:
     AppModel* model() const;
     ContentView* contentView() const { return contentView_; }
     const std::shared_ptr<SystemAppearance>& appearance() const { return options_.appearance; }
+    // The walkthrough's view model while the walkthrough shows (it survives
+    // the content's rebuilds), else null.
+    OnboardingViewModel* onboardingViewModel() const;
 
 private:
     void rebuildContent();
@@ -38,6 +45,7 @@ private:
     QPointer<AppModel> model_;
     MainWindowOptions options_;
     QPointer<ContentView> contentView_;
+    QPointer<OnboardingViewModel> onboardingViewModel_;
 };
 
 }  // namespace kavra
