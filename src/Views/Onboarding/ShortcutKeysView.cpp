@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 #include <utility>
 
 namespace kavra {
@@ -27,9 +29,7 @@ const QMargins kShadowRoom{kShadowBlur, kShadowBlur, kShadowBlur, kShadowBlur + 
 }  // namespace
 
 ShortcutKeyView::ShortcutKeyView(QString key, QWidget* parent)
-    : QWidget(parent),
-      key_(std::move(key)),
-      form_(graphemeCount(key_) >= 2 ? Form::wide : Form::square) {
+    : QWidget(parent), key_(std::move(key)), form_(graphemeCount(key_) >= 2 ? Form::wide : Form::square) {
     setObjectName(QStringLiteral("ShortcutKey_") + key_);
     setAccessibleName(key_);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

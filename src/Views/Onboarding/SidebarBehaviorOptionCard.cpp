@@ -27,9 +27,8 @@ void setLabelColor(QLabel* label, const QColor& color) {
 
 }  // namespace
 
-SidebarBehaviorOptionCard::SidebarBehaviorOptionCard(QString title, QString description, QString icon,
-                                                     bool isSelected, Theme theme, std::function<void()> action,
-                                                     QWidget* parent)
+SidebarBehaviorOptionCard::SidebarBehaviorOptionCard(QString title, QString description, QString icon, bool isSelected,
+                                                     Theme theme, std::function<void()> action, QWidget* parent)
     : QAbstractButton(parent), icon_(std::move(icon)), isSelected_(isSelected), theme_(std::move(theme)) {
     setText(title);
     setAccessibleName(title);

@@ -34,7 +34,7 @@ void SidebarPlacementPreview::setValues(double width, SidebarPlacementEdge edge,
 }
 
 QRectF SidebarPlacementPreview::panelRect() const {
-    const SidebarPreviewPanel panel = sidebarPreviewPanel(QWidget::width(), width_, edge_, padding_);
+    const SidebarPreviewPanel panel = sidebarPreviewPanel(width(), width_, edge_, padding_);
     return {panel.x, double(verticalInset), panel.width, double(height() - 2 * verticalInset)};
 }
 

@@ -32,7 +32,7 @@ public:
     explicit SidebarPlacementPreview(QWidget* parent = nullptr);
 
     void setValues(double width, SidebarPlacementEdge edge, double padding);
-    double width() const { return width_; }
+    double sidebarWidth() const { return width_; }
     SidebarPlacementEdge edge() const { return edge_; }
     double padding() const { return padding_; }
     // The sidebar's rectangle at the preview's current size.

@@ -1,14 +1,11 @@
-#include "ViewModels/AppModelFixture.h"
+#include "OnboardingPageFixture.h"
 
-#include "Application/DisplayLanguageScope.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
 #include "Services/Hotkeys/SidebarCommands.h"
-#include "Services/Hotkeys/SidebarManager.h"
 #include "Views/Onboarding/OnboardingSidebarBehaviorStep.h"
 #include "Views/Onboarding/SidebarBehaviorOptionCard.h"
 #include "Views/Onboarding/SidebarLayoutConfigurator.h"
-#include "Views/Theming.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -23,18 +20,13 @@ using namespace kavra::test;
 
 namespace {
 
-// The page over a real model and a sidebar manager on the test's scratch
-// preferences, with one fake screen 1200 px wide (or none).
-class OnboardingSidebarBehaviorStepTest : public AppModelTest {
+class OnboardingSidebarBehaviorStepTest : public OnboardingPageTest {
 protected:
     OnboardingSidebarBehaviorStepTest() {
         postToken = NotificationCenter::shared().addObserver(sidebarCommand::sidebarPreferredLayoutDidChange,
                                                              [this] { ++posts; });
     }
-    ~OnboardingSidebarBehaviorStepTest() override {
-        window.reset();
-        NotificationCenter::shared().removeObserver(postToken);
-    }
+    ~OnboardingSidebarBehaviorStepTest() override { NotificationCenter::shared().removeObserver(postToken); }
 
     void store(double width, const char* edge, double padding) {
         UserDefaults& defaults = UserDefaults::standard();
@@ -45,15 +37,8 @@ protected:
     }
 
     OnboardingSidebarBehaviorStep& show() {
-        if (!model) makeOpenPlainModel();
-        sidebar = std::make_unique<SidebarManager>();
-        sidebar->configure(*model, {.screens = [this] { return screens; }});
-        window = std::make_unique<QWidget>();
-        applyTheme(window.get(), Theme::light());
-        page = new OnboardingSidebarBehaviorStep(*model, *sidebar, window.get());
-        window->resize(600, 700);
-        page->resize(600, 700);
-        window->show();
+        window.reset();
+        page = &showPage<OnboardingSidebarBehaviorStep>();
         return *page;
     }
 
@@ -61,16 +46,12 @@ protected:
     T* find(const char* name) const {
         return page->findChild<T*>(QLatin1String(name));
     }
-    QByteArray preferencesFile() const {
+    static QByteArray preferencesFile() {
         UserDefaults::standard().sync();
         QFile file(UserDefaults::standard().filePath());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    DisplayLanguageScope languages{AppLanguage::english};
-    QList<SidebarScreen> screens = {{QRect(0, 0, 1200, 800), QRect(0, 0, 1200, 770)}};
-    std::unique_ptr<SidebarManager> sidebar;
-    std::unique_ptr<QWidget> window;
     OnboardingSidebarBehaviorStep* page = nullptr;
     NotificationCenter::Token postToken = 0;
     int posts = 0;
@@ -109,6 +90,8 @@ TEST_F(OnboardingSidebarBehaviorStepTest, APaddingThatNoLongerFitsIsPulledBackAn
         UserDefaults::standard().clear();
         store(c.width, "right", c.padding);
         if (!c.withScreen) screens.clear();
+        window.reset();
+        sidebar.reset();
         model.reset();
         OnboardingSidebarBehaviorStep& shown = show();
         if (c.dragToEnd) {

@@ -25,23 +25,25 @@ TEST(ShortcutKeysViewTest, PartsFollowTheDisplayStringsModifierOrderThenTheKey) 
     } cases[] = {
         {SidebarShortcut::defaultShortcut(), {"Ctrl", "Alt", "V"}},
         // Whatever order they were pressed in, the flags are one value.
-        {{.keyCode = 40, .modifiersRawValue = control | shift | option | command}, {"Ctrl", "Alt", "Shift", "Super", "K"}},
+        {{.keyCode = 40, .modifiersRawValue = control | shift | option | command},
+         {"Ctrl", "Alt", "Shift", "Super", "K"}},
         {{.keyCode = 18, .modifiersRawValue = shift}, {"Shift", "1"}},
         // Caps Lock and other flags alone: the key cap only.
         {{.keyCode = 0, .modifiersRawValue = 0x10000 | 0x800000}, {"A"}},
         {{.keyCode = 0, .modifiersRawValue = 0}, {"A"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(ShortcutKeysView::shortcutParts(c.shortcut), c.parts) << c.parts.join('+').toStdString();
+    for (const auto& c : cases)
+        EXPECT_EQ(ShortcutKeysView::shortcutParts(c.shortcut), c.parts) << c.parts.join('+').toStdString();
 }
 
 TEST(ShortcutKeysViewTest, KeyLabelsUseTheTableThenSpaceAndReturnThenTheHexCode) {
     const struct {
         std::uint32_t keyCode;
         const char* label;
-    } cases[] = {{0, "A"},   {9, "V"},     {40, "K"},    {29, "0"},    {18, "1"},    {46, "M"},
-                 {49, "Space"}, {36, "↩"}, {122, "0x7A"}, {10, "0x0A"}, {123, "0x7B"}, {48, "0x30"},
-                 {300, "0x12C"}};
-    for (const auto& c : cases) EXPECT_EQ(ShortcutKeysView::keyLabel(c.keyCode), QString::fromUtf8(c.label)) << c.keyCode;
+    } cases[] = {{0, "A"},  {9, "V"},      {40, "K"},    {29, "0"},     {18, "1"},    {46, "M"},     {49, "Space"},
+                 {36, "↩"}, {122, "0x7A"}, {10, "0x0A"}, {123, "0x7B"}, {48, "0x30"}, {300, "0x12C"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ShortcutKeysView::keyLabel(c.keyCode), QString::fromUtf8(c.label)) << c.keyCode;
 }
 
 TEST(ShortcutKeysViewTest, CapsAreSquareForOneGraphemeAndWideForMore) {

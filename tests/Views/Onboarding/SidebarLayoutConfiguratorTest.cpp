@@ -101,7 +101,7 @@ TEST_F(SidebarLayoutConfiguratorTest, ShowingStoredValuesTheSlidersCannotHoldWri
     EXPECT_EQ(panel.widthValueLabel()->text(), QStringLiteral("800 px"));
     EXPECT_EQ(panel.widthSlider()->value(), panel.widthSlider()->maximum());
     EXPECT_EQ(panel.paddingValueLabel()->text(), QStringLiteral("437 px"));
-    EXPECT_EQ(panel.preview()->width(), 800);
+    EXPECT_EQ(panel.preview()->sidebarWidth(), 800);
     EXPECT_TRUE(panel.edgeButton(SidebarPlacementEdge::left)->isChecked());
     EXPECT_FALSE(panel.edgeButton(SidebarPlacementEdge::right)->isChecked());
     EXPECT_EQ(panel.widthValueLabel()->objectName(), QStringLiteral("OnboardingSidebarWidthValue"));
@@ -130,7 +130,7 @@ TEST_F(SidebarLayoutConfiguratorTest, TheWidthSliderGivesOnlyTheSeventeenWidthsB
     }
     EXPECT_EQ(seen.size(), 17u);
     EXPECT_EQ(panel.widthValueLabel()->text(), SidebarLayoutConfigurator::valueLabelText(width));
-    EXPECT_EQ(panel.preview()->width(), width);
+    EXPECT_EQ(panel.preview()->sidebarWidth(), width);
     EXPECT_TRUE(paddingWrites.empty());
 }
 
