@@ -299,7 +299,7 @@ void OnboardingHotkeyStep::refresh() {
     static_cast<ShortcutCard*>(card_)->setRecording(isRecording_);
     recordButton_->setText(isRecording_ ? localized(QStringLiteral("Cancel"))
                                         : localized(QStringLiteral("Change Shortcut")));
-    const QColor buttonTint = isRecording_ ? theme().accentText : theme().textPrimary;
+    const QColor buttonTint = isRecording_ ? theme().accentText : recordButton_->palette().color(QPalette::ButtonText);
     recordButton_->setIcon(
         symbolIcon(isRecording_ ? QStringLiteral("stop.circle") : QStringLiteral("record.circle"), buttonTint, 14));
     recordButton_->setStyleSheet(

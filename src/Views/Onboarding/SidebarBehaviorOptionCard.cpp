@@ -60,7 +60,11 @@ SidebarBehaviorOptionCard::SidebarBehaviorOptionCard(QString title, QString desc
     mark_->setFixedSize(kMarkSize, kMarkSize);
     row->addWidget(mark_);
     // Clicks anywhere on the card belong to it.
-    for (QLabel* label : {badge_, title_, description_, mark_}) label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    for (QLabel* label : {badge_, title_, description_, mark_}) {
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        // A button's children would draw in its ButtonText role.
+        label->setForegroundRole(QPalette::WindowText);
+    }
 
     connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
         if (action) action();
