@@ -68,7 +68,8 @@ void setLabelColor(QLabel* label, const QColor& color) {
 }  // namespace
 
 OnboardingHotkeyStep::OnboardingHotkeyStep(const OnboardingPageEnvironment& environment, QWidget* parent)
-    : OnboardingPage(environment, QStringLiteral("OnboardingHotkeyStep"), parent) {
+    : OnboardingPage(environment, QStringLiteral("OnboardingHotkeyStep"), parent),
+      hotkeyManager_(environment.hotkeyManager) {
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(36);
@@ -149,12 +150,14 @@ OnboardingHotkeyStep::OnboardingHotkeyStep(const OnboardingPageEnvironment& envi
 
 OnboardingHotkeyStep::~OnboardingHotkeyStep() {
     // The recorder must not outlive the page, or the application keeps
-    // handing it every key.
-    leave();
+    // handing it every key. Nothing else is drawn: the managers may be gone.
+    ++statusClearToken_;
+    clearTimer_.cancel();
+    recorder_->stop();
 }
 
 SidebarShortcut OnboardingHotkeyStep::currentShortcut() const {
-    const SidebarHotkeyManaging* manager = hotkeyManager();
+    const SidebarHotkeyManaging* manager = hotkeyManager_.data();
     return manager ? manager->currentShortcut() : SidebarShortcut::defaultShortcut();
 }
 

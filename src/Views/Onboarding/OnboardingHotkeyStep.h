@@ -1,9 +1,11 @@
 #pragma once
 
+#include "Services/Hotkeys/SidebarHotkeyManager.h"
 #include "Services/Hotkeys/SidebarShortcut.h"
 #include "Views/Components/ShortcutRecorder.h"
 #include "Views/Onboarding/OnboardingPage.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <chrono>
@@ -61,7 +63,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    SidebarHotkeyManaging* hotkeyManager() const { return environment().hotkeyManager; }
+    // None once the manager is gone.
+    SidebarHotkeyManaging* hotkeyManager() const { return hotkeyManager_.data(); }
     SidebarShortcut currentShortcut() const;
     void toggleRecording();
     void startRecording();
@@ -74,6 +77,7 @@ private:
     void refresh();
     void tickPulse();
 
+    QPointer<SidebarHotkeyManaging> hotkeyManager_;
     std::unique_ptr<ShortcutRecorder> recorder_;
     bool isRecording_ = false;
     std::optional<QString> statusMessage_;
