@@ -1525,8 +1525,96 @@ Data stored as plain text.</translation>
         <translation>Off</translation>
     </message>
     <message>
+        <source>Press keys...</source>
+        <translation>Press keys...</translation>
+    </message>
+    <message>
+        <source>Sidebar Layout</source>
+        <translation>Sidebar Layout</translation>
+    </message>
+    <message>
+        <source>Width</source>
+        <translation>Width</translation>
+    </message>
+    <message>
+        <source>Left</source>
+        <translation>Left</translation>
+    </message>
+    <message>
+        <source>Right</source>
+        <translation>Right</translation>
+    </message>
+    <message>
+        <source>Edge Padding</source>
+        <translation>Edge Padding</translation>
+    </message>
+    <message>
+        <source>Access Kavra from anywhere</source>
+        <translation>Access Kavra from anywhere</translation>
+    </message>
+    <message>
+        <source>Your current shortcut:</source>
+        <translation>Your current shortcut:</translation>
+    </message>
+    <message>
+        <source>Change Shortcut</source>
+        <translation>Change Shortcut</translation>
+    </message>
+    <message>
+        <source>Use Default</source>
+        <translation>Use Default</translation>
+    </message>
+    <message>
+        <source>Tip: Use a combination like Ctrl+Alt+V or Ctrl+Super+C</source>
+        <translation>Tip: Use a combination like Ctrl+Alt+V or Ctrl+Super+C</translation>
+    </message>
+    <message>
+        <source>Recording cancelled.</source>
+        <translation>Recording cancelled.</translation>
+    </message>
+    <message>
+        <source>Press a key combination...</source>
+        <translation>Press a key combination...</translation>
+    </message>
+    <message>
+        <source>Please add a modifier like Ctrl, Alt, or Super</source>
+        <translation>Please add a modifier like Ctrl, Alt, or Super</translation>
+    </message>
+    <message>
+        <source>Shortcut set to %@</source>
+        <translation>Shortcut set to %@</translation>
+    </message>
+    <message>
+        <source>Could not set this shortcut.</source>
+        <translation>Could not set this shortcut.</translation>
+    </message>
+    <message>
+        <source>Reset to default</source>
+        <translation>Reset to default</translation>
+    </message>
+    <message>
+        <source>Choose how the sidebar behaves and where it appears</source>
+        <translation>Choose how the sidebar behaves and where it appears</translation>
+    </message>
+    <message>
         <source>Tip: You can change this anytime in Settings</source>
         <translation>Tip: You can change this anytime in Settings</translation>
+    </message>
+    <message>
+        <source>Auto Hide</source>
+        <translation>Auto Hide</translation>
+    </message>
+    <message>
+        <source>Sidebar hides when you click outside or switch apps</source>
+        <translation>Sidebar hides when you click outside or switch apps</translation>
+    </message>
+    <message>
+        <source>Manual Hide</source>
+        <translation>Manual Hide</translation>
+    </message>
+    <message>
+        <source>Sidebar stays open until you toggle it again</source>
+        <translation>Sidebar stays open until you toggle it again</translation>
     </message>
 </context>
 </TS>

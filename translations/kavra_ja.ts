@@ -1528,5 +1528,93 @@ Data stored as plain text.</source>
         <source>Tip: You can change this anytime in Settings</source>
         <translation>ヒント: これは設定でいつでも変更できます</translation>
     </message>
+    <message>
+        <source>Press keys...</source>
+        <translation>キーを押してください...</translation>
+    </message>
+    <message>
+        <source>Sidebar Layout</source>
+        <translation>サイドバーのレイアウト</translation>
+    </message>
+    <message>
+        <source>Width</source>
+        <translation>幅</translation>
+    </message>
+    <message>
+        <source>Left</source>
+        <translation>左</translation>
+    </message>
+    <message>
+        <source>Right</source>
+        <translation>右</translation>
+    </message>
+    <message>
+        <source>Edge Padding</source>
+        <translation>端からの間隔</translation>
+    </message>
+    <message>
+        <source>Access Kavra from anywhere</source>
+        <translation>どこからでも Kavra にアクセス</translation>
+    </message>
+    <message>
+        <source>Your current shortcut:</source>
+        <translation>現在のショートカット:</translation>
+    </message>
+    <message>
+        <source>Change Shortcut</source>
+        <translation>ショートカットを変更</translation>
+    </message>
+    <message>
+        <source>Use Default</source>
+        <translation>デフォルトを使用</translation>
+    </message>
+    <message>
+        <source>Tip: Use a combination like Ctrl+Alt+V or Ctrl+Super+C</source>
+        <translation>ヒント: Ctrl+Alt+V や Ctrl+Super+C のような組み合わせを使用してください</translation>
+    </message>
+    <message>
+        <source>Recording cancelled.</source>
+        <translation>記録をキャンセルしました。</translation>
+    </message>
+    <message>
+        <source>Press a key combination...</source>
+        <translation>キーの組み合わせを押してください...</translation>
+    </message>
+    <message>
+        <source>Please add a modifier like Ctrl, Alt, or Super</source>
+        <translation>Ctrl、Alt、Super などの修飾キーを追加してください</translation>
+    </message>
+    <message>
+        <source>Shortcut set to %@</source>
+        <translation>ショートカットを %@ に設定しました</translation>
+    </message>
+    <message>
+        <source>Could not set this shortcut.</source>
+        <translation>このショートカットを設定できませんでした。</translation>
+    </message>
+    <message>
+        <source>Reset to default</source>
+        <translation>デフォルトに戻しました</translation>
+    </message>
+    <message>
+        <source>Choose how the sidebar behaves and where it appears</source>
+        <translation>サイドバーの動作と表示位置を選択してください</translation>
+    </message>
+    <message>
+        <source>Auto Hide</source>
+        <translation>自動的に隠す</translation>
+    </message>
+    <message>
+        <source>Sidebar hides when you click outside or switch apps</source>
+        <translation>外側をクリックするかアプリを切り替えるとサイドバーが隠れます</translation>
+    </message>
+    <message>
+        <source>Manual Hide</source>
+        <translation>手動で隠す</translation>
+    </message>
+    <message>
+        <source>Sidebar stays open until you toggle it again</source>
+        <translation>もう一度切り替えるまでサイドバーは開いたままです</translation>
+    </message>
 </context>
 </TS>

@@ -1528,5 +1528,93 @@ Data stored as plain text.</source>
         <source>Tip: You can change this anytime in Settings</source>
         <translation>提示：你可以随时在设置中更改</translation>
     </message>
+    <message>
+        <source>Press keys...</source>
+        <translation>请按键...</translation>
+    </message>
+    <message>
+        <source>Sidebar Layout</source>
+        <translation>侧边栏布局</translation>
+    </message>
+    <message>
+        <source>Width</source>
+        <translation>宽度</translation>
+    </message>
+    <message>
+        <source>Left</source>
+        <translation>左侧</translation>
+    </message>
+    <message>
+        <source>Right</source>
+        <translation>右侧</translation>
+    </message>
+    <message>
+        <source>Edge Padding</source>
+        <translation>边缘间距</translation>
+    </message>
+    <message>
+        <source>Access Kavra from anywhere</source>
+        <translation>随时随地访问 Kavra</translation>
+    </message>
+    <message>
+        <source>Your current shortcut:</source>
+        <translation>当前快捷键：</translation>
+    </message>
+    <message>
+        <source>Change Shortcut</source>
+        <translation>更改快捷键</translation>
+    </message>
+    <message>
+        <source>Use Default</source>
+        <translation>使用默认值</translation>
+    </message>
+    <message>
+        <source>Tip: Use a combination like Ctrl+Alt+V or Ctrl+Super+C</source>
+        <translation>提示：使用 Ctrl+Alt+V 或 Ctrl+Super+C 之类的组合</translation>
+    </message>
+    <message>
+        <source>Recording cancelled.</source>
+        <translation>已取消录制。</translation>
+    </message>
+    <message>
+        <source>Press a key combination...</source>
+        <translation>请按下组合键...</translation>
+    </message>
+    <message>
+        <source>Please add a modifier like Ctrl, Alt, or Super</source>
+        <translation>请添加 Ctrl、Alt 或 Super 等修饰键</translation>
+    </message>
+    <message>
+        <source>Shortcut set to %@</source>
+        <translation>快捷键已设为 %@</translation>
+    </message>
+    <message>
+        <source>Could not set this shortcut.</source>
+        <translation>无法设置此快捷键。</translation>
+    </message>
+    <message>
+        <source>Reset to default</source>
+        <translation>已恢复默认值</translation>
+    </message>
+    <message>
+        <source>Choose how the sidebar behaves and where it appears</source>
+        <translation>选择侧边栏的行为和显示位置</translation>
+    </message>
+    <message>
+        <source>Auto Hide</source>
+        <translation>自动隐藏</translation>
+    </message>
+    <message>
+        <source>Sidebar hides when you click outside or switch apps</source>
+        <translation>点击外部或切换应用时侧边栏会隐藏</translation>
+    </message>
+    <message>
+        <source>Manual Hide</source>
+        <translation>手动隐藏</translation>
+    </message>
+    <message>
+        <source>Sidebar stays open until you toggle it again</source>
+        <translation>侧边栏保持打开，直到您再次切换</translation>
+    </message>
 </context>
 </TS>

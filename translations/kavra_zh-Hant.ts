@@ -1528,5 +1528,93 @@ Data stored as plain text.</source>
         <source>Tip: You can change this anytime in Settings</source>
         <translation>提示：你可以隨時在設定中更改</translation>
     </message>
+    <message>
+        <source>Press keys...</source>
+        <translation>請按鍵...</translation>
+    </message>
+    <message>
+        <source>Sidebar Layout</source>
+        <translation>側邊欄佈局</translation>
+    </message>
+    <message>
+        <source>Width</source>
+        <translation>寬度</translation>
+    </message>
+    <message>
+        <source>Left</source>
+        <translation>左側</translation>
+    </message>
+    <message>
+        <source>Right</source>
+        <translation>右側</translation>
+    </message>
+    <message>
+        <source>Edge Padding</source>
+        <translation>邊緣間距</translation>
+    </message>
+    <message>
+        <source>Access Kavra from anywhere</source>
+        <translation>隨時隨地存取 Kavra</translation>
+    </message>
+    <message>
+        <source>Your current shortcut:</source>
+        <translation>目前的快速鍵：</translation>
+    </message>
+    <message>
+        <source>Change Shortcut</source>
+        <translation>更改快速鍵</translation>
+    </message>
+    <message>
+        <source>Use Default</source>
+        <translation>使用預設值</translation>
+    </message>
+    <message>
+        <source>Tip: Use a combination like Ctrl+Alt+V or Ctrl+Super+C</source>
+        <translation>提示：使用 Ctrl+Alt+V 或 Ctrl+Super+C 之類的組合</translation>
+    </message>
+    <message>
+        <source>Recording cancelled.</source>
+        <translation>已取消錄製。</translation>
+    </message>
+    <message>
+        <source>Press a key combination...</source>
+        <translation>請按下組合鍵...</translation>
+    </message>
+    <message>
+        <source>Please add a modifier like Ctrl, Alt, or Super</source>
+        <translation>請加入 Ctrl、Alt 或 Super 等輔助鍵</translation>
+    </message>
+    <message>
+        <source>Shortcut set to %@</source>
+        <translation>快速鍵已設為 %@</translation>
+    </message>
+    <message>
+        <source>Could not set this shortcut.</source>
+        <translation>無法設定此快速鍵。</translation>
+    </message>
+    <message>
+        <source>Reset to default</source>
+        <translation>已還原為預設值</translation>
+    </message>
+    <message>
+        <source>Choose how the sidebar behaves and where it appears</source>
+        <translation>選擇側邊欄的行為和顯示位置</translation>
+    </message>
+    <message>
+        <source>Auto Hide</source>
+        <translation>自動隱藏</translation>
+    </message>
+    <message>
+        <source>Sidebar hides when you click outside or switch apps</source>
+        <translation>點按外部或切換 App 時側邊欄會隱藏</translation>
+    </message>
+    <message>
+        <source>Manual Hide</source>
+        <translation>手動隱藏</translation>
+    </message>
+    <message>
+        <source>Sidebar stays open until you toggle it again</source>
+        <translation>側邊欄保持開啟，直到您再次切換</translation>
+    </message>
 </context>
 </TS>

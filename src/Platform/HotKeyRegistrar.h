@@ -21,7 +21,8 @@ struct HotKeyRegistration {
         failed,             // see `status`
     };
     Outcome outcome = Outcome::failed;
-    // 0 when registered; else a negative status of ours (kKeyNotInKeymap, ...).
+    // 0 when registered; else a negative status of ours (kKeyNotInKeymap, ...)
+    // or the positive X error code the server answered.
     int status = 0;
     // Names the registration for unregisterHotKey; set only when registered.
     std::optional<std::uint64_t> reference;
@@ -50,6 +51,29 @@ public:
     virtual HotKeyRegistration registerHotKey(const HotKey& key, std::uint32_t identifier) = 0;
     // Releases a registration; unknown references are ignored. Main thread.
     virtual void unregisterHotKey(std::uint64_t reference) = 0;
+
+    // The keysym of a key (an X keycode) at its first level in the current
+    // layout, whatever modifiers are held; none when the keymap lacks the key
+    // or no keymap is known. Main thread.
+    virtual std::optional<std::uint32_t> unshiftedKeysym(std::uint32_t nativeKeycode) const {
+        (void)nativeKeycode;
+        return std::nullopt;
+    }
+    // Whether the current keymap turns the combination into a keysym the X
+    // server acts on before any client (keys::isServerReservedKeysym): its
+    // grab would be accepted and never fire. Main thread.
+    virtual bool isReservedByServer(const HotKey& key) const {
+        (void)key;
+        return false;
+    }
+
+    // Whether the X server acts on the keysym itself, before any client sees
+    // it: Terminate_Server, XF86Switch_VT_1 to 12, XF86Ungrab, XF86ClearGrab,
+    // XF86Next_VMode, XF86Prev_VMode, XF86LogWindowTree, XF86LogGrabInfo.
+    static constexpr bool isServerReservedKeysym(std::uint32_t keysym) {
+        return keysym == 0xfed5 || (keysym >= 0x1008fe01 && keysym <= 0x1008fe0c) ||
+               (keysym >= 0x1008fe20 && keysym <= 0x1008fe25);
+    }
 };
 
 }  // namespace kavra

@@ -3,12 +3,15 @@
 #include "Platform/HotKeyRegistrar.h"
 
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace kavra::test {
 
 // A desktop's hot keys: combinations in `heldByOthers` are refused as in use,
-// those in `notInKeymap` fail with kKeyNotInKeymap; press() delivers a press
+// those in `notInKeymap` fail with kKeyNotInKeymap, those in `failingWith`
+// fail with the given status; `reservedByServer` is the keymap's answer to
+// isReservedByServer and `keysyms` its unshifted keysym per X keycode; press() delivers a press
 // of a registered combination. Main thread.
 class FakeHotKeyRegistrar final : public HotKeyRegistrar {
 public:
@@ -21,6 +24,9 @@ public:
                 return {.outcome = HotKeyRegistration::Outcome::inUseByAnotherApp,
                         .status = kServerRefused,
                         .reference = std::nullopt};
+        for (const auto& [failing, status] : failingWith)
+            if (failing == key)
+                return {.outcome = HotKeyRegistration::Outcome::failed, .status = status, .reference = std::nullopt};
         for (const HotKey& missing : notInKeymap)
             if (missing == key)
                 return {.outcome = HotKeyRegistration::Outcome::failed,
@@ -32,6 +38,17 @@ public:
     }
 
     void unregisterHotKey(std::uint64_t reference) override { registered.erase(reference); }
+
+    std::optional<std::uint32_t> unshiftedKeysym(std::uint32_t nativeKeycode) const override {
+        const auto found = keysyms.find(nativeKeycode);
+        if (found == keysyms.end()) return std::nullopt;
+        return found->second;
+    }
+    bool isReservedByServer(const HotKey& key) const override {
+        for (const HotKey& reserved : reservedByServer)
+            if (reserved == key) return true;
+        return false;
+    }
 
     // Presses `key`: true when a registration holds it (the handler was called).
     bool press(const HotKey& key) {
@@ -50,6 +67,9 @@ public:
     };
     std::vector<HotKey> heldByOthers;
     std::vector<HotKey> notInKeymap;
+    std::vector<std::pair<HotKey, int>> failingWith;
+    std::vector<HotKey> reservedByServer;
+    std::map<std::uint32_t, std::uint32_t> keysyms;
     std::vector<Entry> attempts;
     std::map<std::uint64_t, Entry> registered;
     bool hasPressHandler() const { return static_cast<bool>(handler_); }

@@ -167,6 +167,21 @@ struct X11Keyboard::Impl {
         return keymap && xkb_keymap_key_get_syms_by_level(keymap, code, 0, 0, &syms) > 0 ? syms[0] : 0;
     }
 
+    // Whether the key with the modifiers gives a keysym the server acts on itself.
+    bool givesServerKeysym(xcb_keycode_t code, std::uint16_t mods) const {
+        if (!keymap) return false;
+        xkb_state* probe = xkb_state_new(keymap);
+        if (!probe) return false;
+        // The X core modifiers are the first eight of an X keymap, in mask order.
+        xkb_state_update_mask(probe, mods & 0xff, 0, 0, 0, 0, 0);
+        const xkb_keysym_t* syms = nullptr;
+        const int count = xkb_state_key_get_syms(probe, code, &syms);
+        bool reserved = false;
+        for (int i = 0; i < count; ++i) reserved = reserved || HotKeyRegistrar::isServerReservedKeysym(syms[i]);
+        xkb_state_unref(probe);
+        return reserved;
+    }
+
     QString utf8(xcb_keycode_t code, std::uint16_t mods, std::uint16_t group) const {
         xkb_state_update_mask(state, mods & 0xff, 0, 0, 0, 0, group);
         char buffer[64] = {};
@@ -519,7 +534,7 @@ HotKeyRegistration X11Keyboard::registerHotKey(const HotKey& key, std::uint32_t 
     impl_->wake();
     if (failure == badAccess)
         return {.outcome = HotKeyRegistration::Outcome::inUseByAnotherApp, .status = kServerRefused, .reference = {}};
-    if (failure) return {.outcome = HotKeyRegistration::Outcome::failed, .status = kServerRefused, .reference = {}};
+    if (failure) return {.outcome = HotKeyRegistration::Outcome::failed, .status = failure, .reference = {}};
     const std::uint64_t reference = ++impl_->lastReference;
     impl_->registrations.emplace(reference, std::move(registration));
     return {.outcome = HotKeyRegistration::Outcome::registered, .status = 0, .reference = reference};
@@ -531,6 +546,24 @@ void X11Keyboard::unregisterHotKey(std::uint64_t reference) {
     if (found == impl_->registrations.end()) return;
     impl_->ungrabHotKey(found->second);
     impl_->registrations.erase(found);
+}
+
+std::optional<std::uint32_t> X11Keyboard::unshiftedKeysym(std::uint32_t nativeKeycode) const {
+    if (nativeKeycode == 0 || nativeKeycode > 255) return std::nullopt;
+    std::lock_guard lock(impl_->mutex);
+    const std::uint32_t keysym = impl_->baseKeysym(static_cast<xcb_keycode_t>(nativeKeycode));
+    if (keysym == 0) return std::nullopt;
+    return keysym;
+}
+
+bool X11Keyboard::isReservedByServer(const HotKey& key) const {
+    const auto keysym = keys::keysymForKeyCode(key.keyCode);
+    if (!keysym) return false;
+    std::lock_guard lock(impl_->mutex);
+    const std::uint16_t mods = xModifiers(key.modifiersRawValue);
+    for (const xcb_keycode_t code : impl_->keycodesFor(*keysym))
+        if (impl_->givesServerKeysym(code, mods)) return true;
+    return false;
 }
 
 void X11Keyboard::setKeyHandler(KeyHandler handler) { impl_->keyHandler = std::move(handler); }

@@ -29,6 +29,8 @@ public:
     void setPressHandler(PressHandler handler) override;
     HotKeyRegistration registerHotKey(const HotKey& key, std::uint32_t identifier) override;
     void unregisterHotKey(std::uint64_t reference) override;
+    std::optional<std::uint32_t> unshiftedKeysym(std::uint32_t nativeKeycode) const override;
+    bool isReservedByServer(const HotKey& key) const override;
 
     void setKeyHandler(KeyHandler handler) override;
     KeyCaptureStart start() override;

@@ -9,7 +9,7 @@ namespace kavra {
 struct HotkeyRegistrationError {
     enum class Kind {
         failed,             // `status` says why
-        reserved,           // not allowed (no modifier, or Ctrl with X, C, V or Q)
+        reserved,           // not allowed (no modifier, Ctrl with X, C, V or Q, or a key the X server takes)
         inUseByAnotherApp,  // another client holds the combination
     };
     Kind kind = Kind::failed;

@@ -1,6 +1,7 @@
 #include "Services/Hotkeys/SidebarHotkeyManager.h"
 
 #include "Platform/UserDefaults.h"
+#include "Services/Hotkeys/SidebarShortcutKeyPress.h"
 
 #include <QDebug>
 #include <QMetaObject>
@@ -12,6 +13,25 @@ void SidebarHotkeyManaging::observeShortcut(QObject* context, std::function<void
     connect(this, &SidebarHotkeyManaging::currentShortcutChanged, context, receiver, Qt::QueuedConnection);
     QMetaObject::invokeMethod(
         context, [receiver, shortcut = currentShortcut()] { receiver(shortcut); }, Qt::QueuedConnection);
+}
+
+void SidebarHotkeyManaging::holdRecorderHook(QObject* holder, std::function<void(const SidebarShortcut&)> recorder) {
+    recorderHolder_ = holder;
+    recorder_ = holder ? std::move(recorder) : nullptr;
+}
+
+void SidebarHotkeyManaging::releaseRecorderHook(const QObject* holder) {
+    if (recorderHolder_ != holder) return;
+    recorderHolder_.clear();
+    recorder_ = nullptr;
+}
+
+bool SidebarHotkeyManaging::offerPressToRecorder(const SidebarShortcut& shortcut) {
+    if (recorderHolder_.isNull() || !recorder_) return false;
+    // Copied: the recorder usually ends its hold from inside the call.
+    const auto recorder = recorder_;
+    recorder(shortcut);
+    return true;
 }
 
 SidebarHotkeyManager& SidebarHotkeyManager::shared() {
@@ -33,7 +53,18 @@ void SidebarHotkeyManager::setup(std::shared_ptr<HotKeyRegistrar> registrar) {
     if (registrar_ || !registrar) return;
     registrar_ = std::move(registrar);
     registrar_->setPressHandler([this](std::uint32_t) { handleHotKey(); });
+    const bool reservedByServer = !isShortcutAllowed(currentShortcut_, registrar_.get());
+    if (reservedByServer) {
+        qInfo().noquote() << "SidebarHotkeyManager: rejecting reserved shortcut" << currentShortcut_.displayString();
+        setCurrentShortcut(SidebarShortcut::defaultShortcut());
+    }
     registerCurrentShortcut();
+    if (reservedByServer && hotKeyRef_)
+        setRegistrationError(HotkeyRegistrationError{.kind = HotkeyRegistrationError::Kind::reserved});
+}
+
+std::optional<std::uint32_t> SidebarHotkeyManager::unshiftedKeysym(std::uint32_t nativeKeycode) const {
+    return registrar_ ? registrar_->unshiftedKeysym(nativeKeycode) : std::nullopt;
 }
 
 void SidebarHotkeyManager::registerCurrentShortcut() {
@@ -54,7 +85,7 @@ void SidebarHotkeyManager::registerCurrentShortcut() {
 }
 
 bool SidebarHotkeyManager::updateShortcut(const SidebarShortcut& shortcut) {
-    if (!SidebarShortcut::isShortcutAllowed(shortcut)) {
+    if (!isShortcutAllowed(shortcut, registrar_.get())) {
         setRegistrationError(HotkeyRegistrationError{.kind = HotkeyRegistrationError::Kind::reserved});
         qInfo().noquote() << "SidebarHotkeyManager: rejecting reserved shortcut" << shortcut.displayString();
         return false;
@@ -98,10 +129,11 @@ void SidebarHotkeyManager::shutdown() {
 }
 
 void SidebarHotkeyManager::handleHotKey() {
-    if (!activationHandler_) return;
+    if (!activationHandler_ && !isRecorderHookHeld()) return;
     QMetaObject::invokeMethod(
         this,
         [this] {
+            if (offerPressToRecorder(currentShortcut_)) return;
             if (activationHandler_) activationHandler_();
         },
         Qt::QueuedConnection);

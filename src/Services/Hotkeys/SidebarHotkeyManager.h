@@ -5,6 +5,7 @@
 #include "Services/Hotkeys/SidebarShortcut.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -38,9 +39,33 @@ public:
     // each delivery queued on the main thread, until `context` is destroyed.
     void observeShortcut(QObject* context, std::function<void(const SidebarShortcut&)> receiver);
 
+    // The keysym of an X keycode at the first level of the current layout
+    // (HotKeyRegistrar::unshiftedKeysym); none before set-up or offscreen.
+    virtual std::optional<std::uint32_t> unshiftedKeysym(std::uint32_t nativeKeycode) const {
+        (void)nativeKeycode;
+        return std::nullopt;
+    }
+
+    // The recorder hook. The desktop hands a press of the hot key in force to
+    // us alone, so a recorder listening in our windows would never see it:
+    // while `holder` holds the hook, such a press goes to `recorder` (with the
+    // shortcut in force, on the main thread) instead of the activation
+    // handler. One holder at a time: a new hold replaces the earlier one. The
+    // hold ends at releaseRecorderHook(holder) or when `holder` is destroyed.
+    void holdRecorderHook(QObject* holder, std::function<void(const SidebarShortcut&)> recorder);
+    // Ends `holder`'s hold; another holder's hold stays.
+    void releaseRecorderHook(const QObject* holder);
+    bool isRecorderHookHeld() const { return !recorderHolder_.isNull(); }
+    // Hands a press of `shortcut` to the hook's holder: false when none holds it.
+    bool offerPressToRecorder(const SidebarShortcut& shortcut);
+
 signals:
     void currentShortcutChanged(const kavra::SidebarShortcut& shortcut);
     void registrationErrorChanged();
+
+private:
+    QPointer<QObject> recorderHolder_;
+    std::function<void(const SidebarShortcut&)> recorder_;
 };
 
 // The process-wide hot-key manager: loads and stores the shortcut under
@@ -60,16 +85,19 @@ public:
     ~SidebarHotkeyManager() override;
 
     // The entry's set-up: takes the desktop's hot keys and registers the
-    // current shortcut (registrationError() tells how it went). Once.
+    // current shortcut (registrationError() tells how it went). A stored
+    // shortcut the keymap reserves to the X server gives way to the default,
+    // with registrationError() `reserved`. Once.
     void setup(std::shared_ptr<HotKeyRegistrar> registrar);
 
-    // Called on the main thread, on a later turn, for each press; presses
-    // while none is set do nothing.
+    // Called on the main thread, on a later turn, for each press that no
+    // recorder takes (holdRecorderHook); presses while none is set do nothing.
     void setActivationHandler(std::function<void()> handler) { activationHandler_ = std::move(handler); }
 
     SidebarShortcut currentShortcut() const override { return currentShortcut_; }
     std::optional<HotkeyRegistrationError> registrationError() const override { return registrationError_; }
     bool updateShortcut(const SidebarShortcut& shortcut) override;
+    std::optional<std::uint32_t> unshiftedKeysym(std::uint32_t nativeKeycode) const override;
 
     // Releases the registration and the press handler; at quit.
     void shutdown();

@@ -1,20 +1,327 @@
 #include "Views/Onboarding/OnboardingHotkeyStep.h"
 
 #include "Application/LanguageManager.h"
+#include "Platform/KeyCodes.h"
+#include "Services/Hotkeys/SidebarHotkeyManager.h"
+#include "Views/Components/ShortcutRecorder.h"
+#include "Views/Components/SymbolIcons.h"
 #include "Views/Components/TextStyle.h"
+#include "Views/Onboarding/ShortcutKeysView.h"
+#include "Views/Onboarding/SymbolBadge.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace kavra {
+namespace {
+
+const QColor kSystemGreen(0x34, 0xC7, 0x59);
+const QColor kSystemOrange(0xFF, 0x95, 0x00);
+const QColor kSystemYellow(0xFF, 0xCC, 0x00);
+
+QColor withAlpha(QColor color, double alpha) {
+    color.setAlphaF(alpha);
+    return color;
+}
+
+// The shortcut card: the panel colour in a rounded outline that turns accent
+// and 2 px wide while recording.
+class ShortcutCard final : public QWidget {
+public:
+    ShortcutCard(const Theme& theme, QWidget* parent) : QWidget(parent), theme_(theme) {}
+
+    void setRecording(bool isRecording) {
+        if (isRecording == isRecording_) return;
+        isRecording_ = isRecording;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal line = isRecording_ ? 2 : 1;
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(line / 2, line / 2, -line / 2, -line / 2), 16, 16);
+        painter.fillPath(shape, theme_.panel);
+        painter.setPen(QPen(isRecording_ ? theme_.accent : theme_.border, line));
+        painter.drawPath(shape);
+    }
+
+private:
+    Theme theme_;
+    bool isRecording_ = false;
+};
+
+void setLabelColor(QLabel* label, const QColor& color) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+
+}  // namespace
 
 OnboardingHotkeyStep::OnboardingHotkeyStep(const OnboardingPageEnvironment& environment, QWidget* parent)
-    : OnboardingPage(environment, QStringLiteral("OnboardingHotkeyStep"), parent) {
-    auto* column = new QVBoxLayout(this);
-    column->setAlignment(Qt::AlignCenter);
-    column->addWidget(makeOnboardingLabel(localized(QStringLiteral("Global Shortcut")),
+    : OnboardingPage(environment, QStringLiteral("OnboardingHotkeyStep"), parent),
+      hotkeyManager_(environment.hotkeyManager) {
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(36);
+    page->setAlignment(Qt::AlignCenter);
+
+    header_ = new QWidget(this);
+    auto* header = new QVBoxLayout(header_);
+    header->setContentsMargins(0, 0, 0, 0);
+    header->setSpacing(12);
+    badge_ = new SymbolBadge(QStringLiteral("command.square.fill"), 50, theme().accent, withAlpha(theme().accent, 0.6),
+                             withAlpha(theme().accent, 0.15), header_);
+    header->addWidget(badge_, 0, Qt::AlignHCenter);
+    header->addWidget(makeOnboardingLabel(localized(QStringLiteral("Global Shortcut")),
                                           onboardingFont(OnboardingTextStyle::title, QFont::Bold), theme().textPrimary,
-                                          0, this));
+                                          0, header_));
+    header->addWidget(makeOnboardingLabel(localized(QStringLiteral("Access Kavra from anywhere")),
+                                          textFont(TextStyle::body), theme().textSecondary, 0, header_));
+    page->addWidget(header_, 0, Qt::AlignHCenter);
+
+    card_ = new ShortcutCard(theme(), this);
+    auto* card = new QVBoxLayout(card_);
+    card->setContentsMargins(24, 24, 24, 24);
+    card->setSpacing(20);
+    card->addWidget(makeOnboardingLabel(localized(QStringLiteral("Your current shortcut:")),
+                                        textFont(TextStyle::headline), theme().textSecondary, 0, card_));
+    keysView_ = new ShortcutKeysView(card_);
+    card->addWidget(keysView_, 0, Qt::AlignHCenter);
+
+    statusLine_ = new QWidget(card_);
+    auto* status = new QHBoxLayout(statusLine_);
+    status->setContentsMargins(0, 0, 0, 0);
+    status->setSpacing(6);
+    statusSymbol_ = new QLabel(statusLine_);
+    statusText_ = new QLabel(statusLine_);
+    statusText_->setFont(textFont(TextStyle::callout));
+    statusSymbol_->setFont(textFont(TextStyle::callout));
+    status->addWidget(statusSymbol_);
+    status->addWidget(statusText_);
+    statusLine_->hide();
+    card->addWidget(statusLine_, 0, Qt::AlignHCenter);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(16);
+    buttons->addStretch(1);
+    recordButton_ = new QPushButton(card_);
+    recordButton_->setAutoDefault(false);
+    useDefaultButton_ = new QPushButton(localized(QStringLiteral("Use Default")), card_);
+    useDefaultButton_->setAutoDefault(false);
+    buttons->addWidget(recordButton_);
+    buttons->addWidget(useDefaultButton_);
+    buttons->addStretch(1);
+    card->addLayout(buttons);
+    page->addWidget(card_, 0, Qt::AlignHCenter);
+
+    tip_ = new QWidget(this);
+    auto* tip = new QHBoxLayout(tip_);
+    tip->setContentsMargins(0, 0, 0, 0);
+    tip->setSpacing(8);
+    auto* bulb = new QLabel(tip_);
+    bulb->setPixmap(symbolPixmap(QStringLiteral("lightbulb.fill"), kSystemYellow, 14, devicePixelRatioF()));
+    tip->addWidget(bulb);
+    tip->addWidget(
+        makeOnboardingLabel(localized(QStringLiteral("Tip: Use a combination like Ctrl+Alt+V or Ctrl+Super+C")),
+                            textFont(TextStyle::callout), theme().textSecondary, 0, tip_));
+    page->addWidget(tip_, 0, Qt::AlignHCenter);
+
+    prepareEntrance(header_, {.rise = 0, .fromScale = 0.9});
+    prepareEntrance(card_, {.rise = 20, .fromScale = 1});
+    prepareEntrance(tip_, {.rise = 0, .fromScale = 1});
+
+    connect(recordButton_, &QPushButton::clicked, this, [this] { toggleRecording(); });
+    connect(useDefaultButton_, &QPushButton::clicked, this, [this] { resetToDefault(); });
+    if (SidebarHotkeyManaging* manager = hotkeyManager())
+        connect(manager, &SidebarHotkeyManaging::currentShortcutChanged, this, [this] { refresh(); });
+    recorder_ = std::make_unique<ShortcutRecorder>(hotkeyManager());
+    refresh();
+}
+
+OnboardingHotkeyStep::~OnboardingHotkeyStep() {
+    // The recorder must not outlive the page, or the application keeps
+    // handing it every key. Nothing else is drawn: the managers may be gone.
+    ++statusClearToken_;
+    clearTimer_.cancel();
+    recorder_->stop();
+}
+
+SidebarShortcut OnboardingHotkeyStep::currentShortcut() const {
+    const SidebarHotkeyManaging* manager = hotkeyManager_.data();
+    return manager ? manager->currentShortcut() : SidebarShortcut::defaultShortcut();
+}
+
+void OnboardingHotkeyStep::pageAppeared() {
+    playEntrance(header_, AnimationCurve::spring(0.6, 0.7, 0.1));
+    playEntrance(card_, AnimationCurve::spring(0.5, 0.8, 0.3));
+    playEntrance(tip_, AnimationCurve::spring(0.5, 0.8, 0.3));
+    showKeyAnimation_ = true;
+    pulseStartMillis_ = environment().timers.monotonicMillis();
+    pulseTick_ = every(frameInterval, [this] { tickPulse(); });
+}
+
+void OnboardingHotkeyStep::hideEvent(QHideEvent* event) {
+    // The leaving sequence runs before the page's timers go.
+    if (isOnScreen()) leave();
+    OnboardingPage::hideEvent(event);
+}
+
+void OnboardingHotkeyStep::pageDisappeared() {
+    pulseTick_.cancel();
+    badge_->setCircleScale(1.0);
+}
+
+void OnboardingHotkeyStep::leave() {
+    ++statusClearToken_;
+    clearTimer_.cancel();
+    stopRecording(std::nullopt, StatusLook::success);
+}
+
+double OnboardingHotkeyStep::pulseScaleAt(double seconds) {
+    const double phase = std::fmod(std::max(seconds, 0.0), 2 * pulseSeconds);
+    const double fraction = phase <= pulseSeconds ? phase / pulseSeconds : (2 * pulseSeconds - phase) / pulseSeconds;
+    return 1.0 + 0.1 * easeInOut(fraction);
+}
+
+double OnboardingHotkeyStep::pulseScale() const { return badge_->circleScale(); }
+
+void OnboardingHotkeyStep::tickPulse() {
+    const double seconds = double(environment().timers.monotonicMillis() - pulseStartMillis_) / 1000.0;
+    badge_->setCircleScale(pulseScaleAt(seconds));
+}
+
+void OnboardingHotkeyStep::toggleRecording() {
+    if (isRecording_) {
+        stopRecording(localized(QStringLiteral("Recording cancelled.")), StatusLook::success);
+        return;
+    }
+    startRecording();
+}
+
+void OnboardingHotkeyStep::startRecording() {
+    stopRecording(std::nullopt, StatusLook::success);
+    ++statusClearToken_;
+    // The prompt stays while the page records: no clearing is scheduled.
+    setStatus(localized(QStringLiteral("Press a key combination...")), StatusLook::success);
+    isRecording_ = true;
+    recorder_->start([this](const ShortcutRecorder::Outcome& outcome) { handle(outcome); });
+    refresh();
+}
+
+void OnboardingHotkeyStep::stopRecording(std::optional<QString> message, StatusLook look) {
+    if (recorder_) recorder_->stop();
+    isRecording_ = false;
+    if (message) {
+        setStatus(*message, look);
+        clearStatusAfterDelay();
+    } else {
+        ++statusClearToken_;
+    }
+    refresh();
+}
+
+void OnboardingHotkeyStep::handle(const ShortcutRecorder::Outcome& outcome) {
+    using Kind = ShortcutRecorder::Outcome::Kind;
+    if (outcome.kind == Kind::cancelled) {
+        stopRecording(localized(QStringLiteral("Recording cancelled.")), StatusLook::success);
+        return;
+    }
+    const QString addModifier = localized(QStringLiteral("Please add a modifier like Ctrl, Alt, or Super"));
+    const std::uint64_t modifiers = outcome.shortcut.modifiersRawValue & keys::modifierMask;
+    if (modifiers == 0) {
+        stopRecording(addModifier, StatusLook::warning);
+        return;
+    }
+    const QString couldNotSet = localized(QStringLiteral("Could not set this shortcut."));
+    // A key the key-code table cannot name could never be grabbed.
+    if (outcome.kind == Kind::unsupported) {
+        stopRecording(couldNotSet, StatusLook::warning);
+        return;
+    }
+    const std::optional<SidebarShortcut> shortcut = SidebarShortcut::fromEvent(outcome.shortcut.keyCode, modifiers);
+    if (!shortcut) {
+        stopRecording(addModifier, StatusLook::warning);
+        return;
+    }
+    if (!SidebarShortcut::isShortcutAllowed(*shortcut)) {
+        stopRecording(localized(QStringLiteral("This shortcut is reserved. Try another.")), StatusLook::warning);
+        return;
+    }
+    SidebarHotkeyManaging* manager = hotkeyManager();
+    if (manager && manager->updateShortcut(*shortcut)) {
+        stopRecording(localized(QStringLiteral("Shortcut set to %@"), {shortcut->displayString()}),
+                      StatusLook::success);
+        return;
+    }
+    const std::optional<HotkeyRegistrationError> error = manager ? manager->registrationError() : std::nullopt;
+    stopRecording(error ? error->userMessage() : couldNotSet, StatusLook::warning);
+}
+
+void OnboardingHotkeyStep::clearStatusAfterDelay() {
+    const std::uint64_t token = ++statusClearToken_;
+    clearTimer_.cancel();
+    clearTimer_ = after(statusClearDelay, [this, token] {
+        // Only the latest clearing acts, and never over a recording's prompt.
+        if (token != statusClearToken_ || isRecording_) return;
+        statusMessage_.reset();
+        refresh();
+    });
+}
+
+void OnboardingHotkeyStep::resetToDefault() {
+    SidebarHotkeyManaging* manager = hotkeyManager();
+    if (manager && manager->resetToDefault()) {
+        setStatus(localized(QStringLiteral("Reset to default")), StatusLook::success);
+    } else {
+        const std::optional<HotkeyRegistrationError> error = manager ? manager->registrationError() : std::nullopt;
+        setStatus(error ? error->userMessage() : localized(QStringLiteral("Could not set this shortcut.")),
+                  StatusLook::warning);
+    }
+    clearStatusAfterDelay();
+    refresh();
+}
+
+void OnboardingHotkeyStep::setStatus(const QString& message, StatusLook look) {
+    statusMessage_ = message;
+    statusLook_ = look;
+}
+
+void OnboardingHotkeyStep::refresh() {
+    keysView_->setShortcut(currentShortcut());
+    keysView_->setRecording(isRecording_);
+    static_cast<ShortcutCard*>(card_)->setRecording(isRecording_);
+    recordButton_->setText(isRecording_ ? localized(QStringLiteral("Cancel"))
+                                        : localized(QStringLiteral("Change Shortcut")));
+    const QColor buttonTint = isRecording_ ? theme().accentText : recordButton_->palette().color(QPalette::ButtonText);
+    recordButton_->setIcon(
+        symbolIcon(isRecording_ ? QStringLiteral("stop.circle") : QStringLiteral("record.circle"), buttonTint, 14));
+    recordButton_->setStyleSheet(
+        isRecording_
+            ? QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 6px; padding: 5px 12px; }")
+                  .arg(theme().accent.name(), theme().accentText.name())
+            : QString());
+    useDefaultButton_->setVisible(!isRecording_ && currentShortcut() != SidebarShortcut::defaultShortcut());
+
+    statusLine_->setVisible(statusMessage_.has_value());
+    if (statusMessage_) {
+        const bool warning = statusLook_ == StatusLook::warning;
+        statusText_->setText(*statusMessage_);
+        setLabelColor(statusText_, warning ? kSystemOrange : theme().textSecondary);
+        const int symbolSize = QFontMetrics(statusText_->font()).height();
+        statusSymbol_->setPixmap(symbolPixmap(
+            warning ? QStringLiteral("exclamationmark.triangle.fill") : QStringLiteral("checkmark.circle.fill"),
+            warning ? kSystemOrange : kSystemGreen, symbolSize, devicePixelRatioF()));
+    }
 }
 
 }  // namespace kavra

@@ -1,15 +1,103 @@
 #pragma once
 
+#include "Services/Hotkeys/SidebarHotkeyManager.h"
+#include "Services/Hotkeys/SidebarShortcut.h"
+#include "Views/Components/ShortcutRecorder.h"
 #include "Views/Onboarding/OnboardingPage.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QPushButton;
 
 namespace kavra {
 
-// The global hot-key page of the walkthrough (for now its title only). Main thread.
+using ShortcutRecorderOutcome = ShortcutRecorder::Outcome;
+class ShortcutKeysView;
+class SymbolBadge;
+
+// The walkthrough's global hot-key page: the current shortcut as key caps,
+// "Change Shortcut" to record a new one from the next key press, "Use Default"
+// and a status line that clears itself 3 s after its last message. While it
+// records, the page's own recorder holds every key press of the application
+// (and the hot-key manager's presses); the first press ends the recording.
+// Leaving the page (hide, deletion) ends a recording without a message and
+// cancels the clearing. Main thread.
 class OnboardingHotkeyStep final : public OnboardingPage {
     Q_OBJECT
 
 public:
+    static constexpr std::chrono::milliseconds statusClearDelay{3000};
+    // One swell or shrink of the badge's circle.
+    static constexpr double pulseSeconds = 1.5;
+
+    enum class StatusLook { success, warning };
+
     explicit OnboardingHotkeyStep(const OnboardingPageEnvironment& environment, QWidget* parent = nullptr);
+    ~OnboardingHotkeyStep() override;
+
+    bool isRecording() const { return isRecording_; }
+    const std::optional<QString>& statusMessage() const { return statusMessage_; }
+    StatusLook statusLook() const { return statusLook_; }
+    std::uint64_t statusClearToken() const { return statusClearToken_; }
+    // The circle's scale now: 1.0 to 1.1, ease-in-out, back and forth.
+    double pulseScale() const;
+    // The scale `seconds` into the pulse.
+    static double pulseScaleAt(double seconds);
+
+    ShortcutKeysView* keysView() const { return keysView_; }
+    QPushButton* recordButton() const { return recordButton_; }
+    QPushButton* useDefaultButton() const { return useDefaultButton_; }
+    QWidget* statusLine() const { return statusLine_; }
+    QLabel* statusText() const { return statusText_; }
+
+protected:
+    void pageAppeared() override;
+    void pageDisappeared() override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    // None once the manager is gone.
+    SidebarHotkeyManaging* hotkeyManager() const { return hotkeyManager_.data(); }
+    SidebarShortcut currentShortcut() const;
+    void toggleRecording();
+    void startRecording();
+    void stopRecording(std::optional<QString> message, StatusLook look);
+    void handle(const ShortcutRecorderOutcome& outcome);
+    void clearStatusAfterDelay();
+    void resetToDefault();
+    void setStatus(const QString& message, StatusLook look);
+    void leave();
+    void refresh();
+    void tickPulse();
+
+    QPointer<SidebarHotkeyManaging> hotkeyManager_;
+    std::unique_ptr<ShortcutRecorder> recorder_;
+    bool isRecording_ = false;
+    std::optional<QString> statusMessage_;
+    StatusLook statusLook_ = StatusLook::success;
+    std::uint64_t statusClearToken_ = 0;
+    bool showKeyAnimation_ = false;
+    std::int64_t pulseStartMillis_ = 0;
+    TimerHandle clearTimer_;
+    RepeatingTimer pulseTick_;
+
+    QWidget* header_ = nullptr;
+    QWidget* card_ = nullptr;
+    QWidget* tip_ = nullptr;
+    SymbolBadge* badge_ = nullptr;
+    ShortcutKeysView* keysView_ = nullptr;
+    QWidget* statusLine_ = nullptr;
+    QLabel* statusSymbol_ = nullptr;
+    QLabel* statusText_ = nullptr;
+    QPushButton* recordButton_ = nullptr;
+    QPushButton* useDefaultButton_ = nullptr;
 };
 
 }  // namespace kavra

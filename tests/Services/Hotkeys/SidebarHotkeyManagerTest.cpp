@@ -150,3 +150,65 @@ TEST_F(SidebarHotkeyManagerTest, BeforeSetupAChosenShortcutIsKeptAndRegisteredAt
     ASSERT_EQ(registrar->registered.size(), 1u);
     EXPECT_EQ(registrar->registered.begin()->second.key, hotKey(ctrlShiftV));
 }
+
+// A combination the keymap gives to the X server is refused like the editing
+// chords, on update and for a stored one at set-up (the default takes over,
+// the stored bytes stay).
+TEST_F(SidebarHotkeyManagerTest, CombinationsTheServerTakesAreReservedAtUpdateAndAtSetup) {
+    const SidebarShortcut vtSwitch{.keyCode = 120, .modifiersRawValue = ctrl | alt};
+    registrar->reservedByServer.push_back(hotKey(vtSwitch));
+    defaults.setData(SidebarHotkeyManager::defaultsKey, vtSwitch.encoded());
+    const auto manager = makeManager();
+    EXPECT_EQ(manager->currentShortcut(), vtSwitch);
+    setUpWithRegistrar(*manager);
+    EXPECT_EQ(manager->currentShortcut(), SidebarShortcut::defaultShortcut());
+    ASSERT_TRUE(manager->registrationError().has_value());
+    EXPECT_EQ(manager->registrationError()->kind, HotkeyRegistrationError::Kind::reserved);
+    EXPECT_TRUE(registrar->press(hotKey(SidebarShortcut::defaultShortcut())));
+    EXPECT_EQ(defaults.dataValue(SidebarHotkeyManager::defaultsKey), vtSwitch.encoded());
+
+    const std::size_t attempts = registrar->attempts.size();
+    EXPECT_FALSE(manager->updateShortcut(vtSwitch));
+    EXPECT_EQ(manager->registrationError()->kind, HotkeyRegistrationError::Kind::reserved);
+    EXPECT_EQ(registrar->attempts.size(), attempts);
+
+    registrar->failingWith.push_back({hotKey(ctrlShiftV), 2});  // BadValue
+    EXPECT_FALSE(manager->updateShortcut(ctrlShiftV));
+    EXPECT_EQ(manager->registrationError()->userMessage(), QStringLiteral("Could not register this shortcut (2)."));
+}
+
+// While a recorder holds the hook, a press of the hot key is its, not the
+// sidebar's; the hold ends when released or when its holder goes.
+TEST_F(SidebarHotkeyManagerTest, TheRecorderHookTakesHotKeyPressesWhileHeld) {
+    const auto manager = makeManager();
+    int activations = 0;
+    manager->setActivationHandler([&] { ++activations; });
+    setUpWithRegistrar(*manager);
+    const HotKey key = hotKey(SidebarShortcut::defaultShortcut());
+
+    std::vector<SidebarShortcut> recorded;
+    auto holder = std::make_unique<QObject>();
+    manager->holdRecorderHook(holder.get(), [&](const SidebarShortcut& s) { recorded.push_back(s); });
+    EXPECT_TRUE(manager->isRecorderHookHeld());
+    ASSERT_TRUE(registrar->press(key));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(activations, 0);
+    ASSERT_EQ(recorded.size(), 1u);
+    EXPECT_EQ(recorded[0], SidebarShortcut::defaultShortcut());
+
+    QObject other;
+    manager->releaseRecorderHook(&other);
+    EXPECT_TRUE(manager->isRecorderHookHeld());
+    manager->releaseRecorderHook(holder.get());
+    registrar->press(key);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(activations, 1);
+
+    manager->holdRecorderHook(holder.get(), [&](const SidebarShortcut& s) { recorded.push_back(s); });
+    holder.reset();
+    EXPECT_FALSE(manager->isRecorderHookHeld());
+    registrar->press(key);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(activations, 2);
+    EXPECT_EQ(recorded.size(), 1u);
+}

@@ -1,0 +1,167 @@
+#include "Views/Onboarding/ShortcutKeysView.h"
+
+#include "Application/LanguageManager.h"
+#include "Platform/Graphemes.h"
+#include "Views/Components/TextStyle.h"
+#include "Views/Theming.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+#include <utility>
+
+namespace kavra {
+namespace {
+
+constexpr qreal kCapCornerRadius = 8.0;
+constexpr int kCapTextPadding = 16;
+// Room around the cap for its shadow: blur 3, two points down.
+constexpr int kShadowBlur = 3;
+constexpr int kShadowOffset = 2;
+const QMargins kShadowRoom{kShadowBlur, kShadowBlur, kShadowBlur, kShadowBlur + kShadowOffset};
+
+}  // namespace
+
+ShortcutKeyView::ShortcutKeyView(QString key, QWidget* parent)
+    : QWidget(parent), key_(std::move(key)), form_(graphemeCount(key_) >= 2 ? Form::wide : Form::square) {
+    setObjectName(QStringLiteral("ShortcutKey_") + key_);
+    setAccessibleName(key_);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+int ShortcutKeyView::keyPixelSize() const { return form_ == Form::wide ? 16 : 24; }
+
+QFont ShortcutKeyView::keyFont() const {
+    QFont font = systemFont(13, QFont::DemiBold);
+    font.setPixelSize(keyPixelSize());
+    return font;
+}
+
+QSize ShortcutKeyView::capSize() const {
+    const int textWidth = QFontMetrics(keyFont()).horizontalAdvance(key_) + kCapTextPadding;
+    const int minimumWidth = form_ == Form::wide ? minimumWideWidth : minimumSquareWidth;
+    return {std::max(minimumWidth, textWidth), minimumCapHeight};
+}
+
+QRect ShortcutKeyView::capRect() const { return QRect(QPoint(kShadowRoom.left(), kShadowRoom.top()), capSize()); }
+
+QSize ShortcutKeyView::sizeHint() const { return capSize().grownBy(kShadowRoom); }
+
+void ShortcutKeyView::paintEvent(QPaintEvent*) {
+    const Theme& theme = themeOf(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF cap = capRect();
+
+    // A soft shadow: a few widening, fainter outlines of the cap, two down.
+    QColor shadow = theme.shadow;
+    for (int ring = kShadowBlur; ring >= 1; --ring) {
+        shadow.setAlphaF(0.3 / (kShadowBlur + 1) * (kShadowBlur + 1 - ring));
+        QPainterPath blur;
+        blur.addRoundedRect(cap.translated(0, kShadowOffset).adjusted(-ring, -ring, ring, ring),
+                            kCapCornerRadius + ring, kCapCornerRadius + ring);
+        painter.fillPath(blur, shadow);
+    }
+
+    QPainterPath shape;
+    shape.addRoundedRect(cap, kCapCornerRadius, kCapCornerRadius);
+    QLinearGradient fill(cap.topLeft(), cap.bottomLeft());
+    fill.setColorAt(0, theme.surface);
+    fill.setColorAt(1, theme.panel);
+    painter.fillPath(shape, fill);
+    painter.setPen(QPen(theme.border, 1));
+    painter.drawPath(shape);
+
+    painter.setFont(keyFont());
+    painter.setPen(theme.textPrimary);
+    painter.drawText(cap, Qt::AlignCenter, key_);
+}
+
+bool ShortcutKeyView::event(QEvent* event) {
+    if (event->type() == ThemeChangeEvent::eventType()) update();
+    return QWidget::event(event);
+}
+
+ShortcutKeysView::ShortcutKeysView(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("ShortcutKeysView"));
+    row_ = new QHBoxLayout(this);
+    row_->setContentsMargins(0, 0, 0, 0);
+    row_->setSpacing(8);
+    row_->setAlignment(Qt::AlignCenter);
+    prompt_ = new QLabel(localized(QStringLiteral("Press keys...")), this);
+    prompt_->setContentsMargins(16, 8, 16, 8);
+    prompt_->setFont(textFont(TextStyle::title2));
+    prompt_->hide();
+    row_->addWidget(prompt_);
+    restyle();
+    rebuild();
+}
+
+void ShortcutKeysView::setShortcut(const SidebarShortcut& shortcut) {
+    if (shortcut == shortcut_) return;
+    shortcut_ = shortcut;
+    rebuild();
+}
+
+void ShortcutKeysView::setRecording(bool isRecording) {
+    if (isRecording == isRecording_) return;
+    isRecording_ = isRecording;
+    rebuild();
+}
+
+QStringList ShortcutKeysView::shortcutParts(const SidebarShortcut& shortcut) {
+    QStringList parts;
+    const std::uint64_t modifiers = shortcut.modifiersRawValue;
+    if (modifiers & SidebarShortcut::commandFlag) parts << QStringLiteral("Ctrl");
+    if (modifiers & SidebarShortcut::optionFlag) parts << QStringLiteral("Alt");
+    if (modifiers & SidebarShortcut::shiftFlag) parts << QStringLiteral("Shift");
+    if (modifiers & SidebarShortcut::controlFlag) parts << QStringLiteral("Super");
+    parts << keyLabel(shortcut.keyCode);
+    return parts;
+}
+
+QString ShortcutKeysView::keyLabel(std::uint32_t keyCode) {
+    static const std::pair<std::uint32_t, char> table[] = {
+        {0, 'A'},  {1, 'S'},  {2, 'D'},  {3, 'F'},  {4, 'H'},  {5, 'G'},  {6, 'Z'},  {7, 'X'},  {8, 'C'},
+        {9, 'V'},  {11, 'B'}, {12, 'Q'}, {13, 'W'}, {14, 'E'}, {15, 'R'}, {16, 'Y'}, {17, 'T'}, {18, '1'},
+        {19, '2'}, {20, '3'}, {21, '4'}, {22, '6'}, {23, '5'}, {25, '9'}, {26, '7'}, {28, '8'}, {29, '0'},
+        {31, 'O'}, {32, 'U'}, {34, 'I'}, {35, 'P'}, {37, 'L'}, {38, 'J'}, {40, 'K'}, {45, 'N'}, {46, 'M'}};
+    for (const auto& [code, label] : table)
+        if (code == keyCode) return QString(QLatin1Char(label));
+    if (keyCode == 49) return QStringLiteral("Space");
+    if (keyCode == 36) return QStringLiteral("↩");
+    return QStringLiteral("0x") + QString::number(keyCode, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+}
+
+QList<ShortcutKeyView*> ShortcutKeysView::caps() const { return caps_; }
+
+void ShortcutKeysView::rebuild() {
+    for (ShortcutKeyView* cap : std::as_const(caps_)) delete cap;
+    caps_.clear();
+    prompt_->setVisible(isRecording_);
+    if (isRecording_) return;
+    for (const QString& part : shortcutParts(shortcut_)) {
+        auto* cap = new ShortcutKeyView(part, this);
+        row_->addWidget(cap);
+        caps_ << cap;
+    }
+}
+
+void ShortcutKeysView::restyle() {
+    QPalette palette = prompt_->palette();
+    palette.setColor(QPalette::WindowText, themeOf(this).accent);
+    prompt_->setPalette(palette);
+}
+
+bool ShortcutKeysView::event(QEvent* event) {
+    if (event->type() == ThemeChangeEvent::eventType()) restyle();
+    return QWidget::event(event);
+}
+
+}  // namespace kavra
