@@ -1453,6 +1453,10 @@ Data stored as plain text.</translation>
         <translation>Sound Feedback</translation>
     </message>
     <message>
+        <source>Shortcuts</source>
+        <translation>Shortcuts</translation>
+    </message>
+    <message>
         <source>Global Shortcut</source>
         <translation>Global Shortcut</translation>
     </message>
@@ -1525,6 +1529,10 @@ Data stored as plain text.</translation>
         <translation>Off</translation>
     </message>
     <message>
+        <source>Toggle the sidebar from anywhere.</source>
+        <translation>Toggle the sidebar from anywhere.</translation>
+    </message>
+    <message>
         <source>Press keys...</source>
         <translation>Press keys...</translation>
     </message>
@@ -1581,6 +1589,14 @@ Data stored as plain text.</translation>
         <translation>Please add a modifier like Ctrl, Alt, or Super</translation>
     </message>
     <message>
+        <source>Press a combination...</source>
+        <translation>Press a combination...</translation>
+    </message>
+    <message>
+        <source>Add at least one modifier (Ctrl, Alt, Shift, Super)</source>
+        <translation>Add at least one modifier (Ctrl, Alt, Shift, Super)</translation>
+    </message>
+    <message>
         <source>Shortcut set to %@</source>
         <translation>Shortcut set to %@</translation>
     </message>
@@ -1601,6 +1617,10 @@ Data stored as plain text.</translation>
         <translation>Tip: You can change this anytime in Settings</translation>
     </message>
     <message>
+        <source>Behavior</source>
+        <translation>Behavior</translation>
+    </message>
+    <message>
         <source>Auto Hide</source>
         <translation>Auto Hide</translation>
     </message>
@@ -1615,6 +1635,118 @@ Data stored as plain text.</translation>
     <message>
         <source>Sidebar stays open until you toggle it again</source>
         <translation>Sidebar stays open until you toggle it again</translation>
+    </message>
+    <message>
+        <source>Hide sidebar when clicking outside or switching apps.</source>
+        <translation>Hide sidebar when clicking outside or switching apps.</translation>
+    </message>
+    <message>
+        <source>Sidebar Width</source>
+        <translation>Sidebar Width</translation>
+    </message>
+    <message>
+        <source>Adjust the overlay width.</source>
+        <translation>Adjust the overlay width.</translation>
+    </message>
+    <message>
+        <source>Sidebar Side</source>
+        <translation>Sidebar Side</translation>
+    </message>
+    <message>
+        <source>Choose the edge where the sidebar snaps.</source>
+        <translation>Choose the edge where the sidebar snaps.</translation>
+    </message>
+    <message>
+        <source>Distance from the selected screen edge.</source>
+        <translation>Distance from the selected screen edge.</translation>
+    </message>
+    <message>
+        <source>%@ px</source>
+        <translation>%@ px</translation>
+    </message>
+    <message>
+        <source>Visible max on this screen at current width: %@ px</source>
+        <translation>Visible max on this screen at current width: %@ px</translation>
+    </message>
+    <message>
+        <source>Reset Everything</source>
+        <translation>Reset Everything</translation>
+    </message>
+    <message>
+        <source>Clear all clips and settings.</source>
+        <translation>Clear all clips and settings.</translation>
+    </message>
+    <message>
+        <source>Export Settings</source>
+        <translation>Export Settings</translation>
+    </message>
+    <message>
+        <source>Save app preferences (password not included).</source>
+        <translation>Save app preferences (password not included).</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>Import Settings</source>
+        <translation>Import Settings</translation>
+    </message>
+    <message>
+        <source>Load app preferences from a settings export.</source>
+        <translation>Load app preferences from a settings export.</translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation>Import</translation>
+    </message>
+    <message>
+        <source>Export History</source>
+        <translation>Export History</translation>
+    </message>
+    <message>
+        <source>Save your clipboard history to a file.</source>
+        <translation>Save your clipboard history to a file.</translation>
+    </message>
+    <message>
+        <source>Import History</source>
+        <translation>Import History</translation>
+    </message>
+    <message>
+        <source>Merge history from a previous export.</source>
+        <translation>Merge history from a previous export.</translation>
+    </message>
+    <message>
+        <source>This will remove all clips and settings for both plain and encrypted modes.</source>
+        <translation>This will remove all clips and settings for both plain and encrypted modes.</translation>
+    </message>
+    <message>
+        <source>Erase all data</source>
+        <translation>Erase all data</translation>
+    </message>
+    <message>
+        <source>Import Clipboard History?</source>
+        <translation>Import Clipboard History?</translation>
+    </message>
+    <message>
+        <source>Imported clips will be merged into your current history.</source>
+        <translation>Imported clips will be merged into your current history.</translation>
+    </message>
+    <message>
+        <source>Export Mode</source>
+        <translation>Export Mode</translation>
+    </message>
+    <message>
+        <source>Choose export format.</source>
+        <translation>Choose export format.</translation>
+    </message>
+    <message>
+        <source>Export Encrypted (Default)</source>
+        <translation>Export Encrypted (Default)</translation>
+    </message>
+    <message>
+        <source>Export Plain</source>
+        <translation>Export Plain</translation>
     </message>
 </context>
 </TS>

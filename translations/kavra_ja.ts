@@ -1453,6 +1453,10 @@ Data stored as plain text.</source>
         <translation>サウンドフィードバック</translation>
     </message>
     <message>
+        <source>Shortcuts</source>
+        <translation>ショートカット</translation>
+    </message>
+    <message>
         <source>Global Shortcut</source>
         <translation>グローバルショートカット</translation>
     </message>
@@ -1529,6 +1533,10 @@ Data stored as plain text.</source>
         <translation>ヒント: これは設定でいつでも変更できます</translation>
     </message>
     <message>
+        <source>Toggle the sidebar from anywhere.</source>
+        <translation>どこからでもサイドバーを切り替えます。</translation>
+    </message>
+    <message>
         <source>Press keys...</source>
         <translation>キーを押してください...</translation>
     </message>
@@ -1585,6 +1593,14 @@ Data stored as plain text.</source>
         <translation>Ctrl、Alt、Super などの修飾キーを追加してください</translation>
     </message>
     <message>
+        <source>Press a combination...</source>
+        <translation>組み合わせを押してください...</translation>
+    </message>
+    <message>
+        <source>Add at least one modifier (Ctrl, Alt, Shift, Super)</source>
+        <translation>修飾キーを 1 つ以上追加してください (Ctrl、Alt、Shift、Super)</translation>
+    </message>
+    <message>
         <source>Shortcut set to %@</source>
         <translation>ショートカットを %@ に設定しました</translation>
     </message>
@@ -1601,6 +1617,10 @@ Data stored as plain text.</source>
         <translation>サイドバーの動作と表示位置を選択してください</translation>
     </message>
     <message>
+        <source>Behavior</source>
+        <translation>動作</translation>
+    </message>
+    <message>
         <source>Auto Hide</source>
         <translation>自動的に隠す</translation>
     </message>
@@ -1615,6 +1635,118 @@ Data stored as plain text.</source>
     <message>
         <source>Sidebar stays open until you toggle it again</source>
         <translation>もう一度切り替えるまでサイドバーは開いたままです</translation>
+    </message>
+    <message>
+        <source>Hide sidebar when clicking outside or switching apps.</source>
+        <translation>外側をクリックしたりアプリを切り替えたりするとサイドバーを隠します。</translation>
+    </message>
+    <message>
+        <source>Sidebar Width</source>
+        <translation>サイドバーの幅</translation>
+    </message>
+    <message>
+        <source>Adjust the overlay width.</source>
+        <translation>オーバーレイの幅を調整します。</translation>
+    </message>
+    <message>
+        <source>Sidebar Side</source>
+        <translation>サイドバーの位置</translation>
+    </message>
+    <message>
+        <source>Choose the edge where the sidebar snaps.</source>
+        <translation>サイドバーを寄せる画面の端を選択します。</translation>
+    </message>
+    <message>
+        <source>Distance from the selected screen edge.</source>
+        <translation>選択した画面の端からの距離です。</translation>
+    </message>
+    <message>
+        <source>%@ px</source>
+        <translation>%@ px</translation>
+    </message>
+    <message>
+        <source>Visible max on this screen at current width: %@ px</source>
+        <translation>現在の幅でこの画面に表示できる最大値: %@ px</translation>
+    </message>
+    <message>
+        <source>Reset Everything</source>
+        <translation>すべてをリセット</translation>
+    </message>
+    <message>
+        <source>Clear all clips and settings.</source>
+        <translation>すべてのクリップと設定を消去します。</translation>
+    </message>
+    <message>
+        <source>Export Settings</source>
+        <translation>設定を書き出す</translation>
+    </message>
+    <message>
+        <source>Save app preferences (password not included).</source>
+        <translation>アプリの環境設定を保存します (パスワードは含まれません)。</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>書き出す</translation>
+    </message>
+    <message>
+        <source>Import Settings</source>
+        <translation>設定を読み込む</translation>
+    </message>
+    <message>
+        <source>Load app preferences from a settings export.</source>
+        <translation>書き出した設定からアプリの環境設定を読み込みます。</translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation>読み込む</translation>
+    </message>
+    <message>
+        <source>Export History</source>
+        <translation>履歴を書き出す</translation>
+    </message>
+    <message>
+        <source>Save your clipboard history to a file.</source>
+        <translation>クリップボード履歴をファイルに保存します。</translation>
+    </message>
+    <message>
+        <source>Import History</source>
+        <translation>履歴を読み込む</translation>
+    </message>
+    <message>
+        <source>Merge history from a previous export.</source>
+        <translation>以前に書き出した履歴を統合します。</translation>
+    </message>
+    <message>
+        <source>This will remove all clips and settings for both plain and encrypted modes.</source>
+        <translation>通常モードと暗号化モードの両方のすべてのクリップと設定が削除されます。</translation>
+    </message>
+    <message>
+        <source>Erase all data</source>
+        <translation>すべてのデータを消去</translation>
+    </message>
+    <message>
+        <source>Import Clipboard History?</source>
+        <translation>クリップボード履歴を読み込みますか?</translation>
+    </message>
+    <message>
+        <source>Imported clips will be merged into your current history.</source>
+        <translation>読み込んだクリップは現在の履歴に統合されます。</translation>
+    </message>
+    <message>
+        <source>Export Mode</source>
+        <translation>書き出しモード</translation>
+    </message>
+    <message>
+        <source>Choose export format.</source>
+        <translation>書き出し形式を選択してください。</translation>
+    </message>
+    <message>
+        <source>Export Encrypted (Default)</source>
+        <translation>暗号化して書き出す (デフォルト)</translation>
+    </message>
+    <message>
+        <source>Export Plain</source>
+        <translation>暗号化せずに書き出す</translation>
     </message>
 </context>
 </TS>

@@ -1453,6 +1453,10 @@ Data stored as plain text.</source>
         <translation>声音反馈</translation>
     </message>
     <message>
+        <source>Shortcuts</source>
+        <translation>快捷键</translation>
+    </message>
+    <message>
         <source>Global Shortcut</source>
         <translation>全局快捷键</translation>
     </message>
@@ -1529,6 +1533,10 @@ Data stored as plain text.</source>
         <translation>提示：你可以随时在设置中更改</translation>
     </message>
     <message>
+        <source>Toggle the sidebar from anywhere.</source>
+        <translation>在任何位置切换侧边栏。</translation>
+    </message>
+    <message>
         <source>Press keys...</source>
         <translation>请按键...</translation>
     </message>
@@ -1539,6 +1547,58 @@ Data stored as plain text.</source>
     <message>
         <source>Width</source>
         <translation>宽度</translation>
+    </message>
+    <message>
+        <source>Recording cancelled.</source>
+        <translation>已取消录制。</translation>
+    </message>
+    <message>
+        <source>Press a combination...</source>
+        <translation>请按下组合键...</translation>
+    </message>
+    <message>
+        <source>Add at least one modifier (Ctrl, Alt, Shift, Super)</source>
+        <translation>请至少添加一个修饰键 (Ctrl、Alt、Shift、Super)</translation>
+    </message>
+    <message>
+        <source>Shortcut set to %@</source>
+        <translation>快捷键已设为 %@</translation>
+    </message>
+    <message>
+        <source>Could not set this shortcut.</source>
+        <translation>无法设置此快捷键。</translation>
+    </message>
+    <message>
+        <source>Reset to default</source>
+        <translation>已恢复默认设置</translation>
+    </message>
+    <message>
+        <source>Behavior</source>
+        <translation>行为</translation>
+    </message>
+    <message>
+        <source>Auto Hide</source>
+        <translation>自动隐藏</translation>
+    </message>
+    <message>
+        <source>Hide sidebar when clicking outside or switching apps.</source>
+        <translation>点击外部或切换应用时隐藏侧边栏。</translation>
+    </message>
+    <message>
+        <source>Sidebar Width</source>
+        <translation>侧边栏宽度</translation>
+    </message>
+    <message>
+        <source>Adjust the overlay width.</source>
+        <translation>调整浮层宽度。</translation>
+    </message>
+    <message>
+        <source>Sidebar Side</source>
+        <translation>侧边栏位置</translation>
+    </message>
+    <message>
+        <source>Choose the edge where the sidebar snaps.</source>
+        <translation>选择侧边栏吸附的屏幕边缘。</translation>
     </message>
     <message>
         <source>Left</source>
@@ -1573,10 +1633,6 @@ Data stored as plain text.</source>
         <translation>提示：使用 Ctrl+Alt+V 或 Ctrl+Super+C 之类的组合</translation>
     </message>
     <message>
-        <source>Recording cancelled.</source>
-        <translation>已取消录制。</translation>
-    </message>
-    <message>
         <source>Press a key combination...</source>
         <translation>请按下组合键...</translation>
     </message>
@@ -1585,24 +1641,8 @@ Data stored as plain text.</source>
         <translation>请添加 Ctrl、Alt 或 Super 等修饰键</translation>
     </message>
     <message>
-        <source>Shortcut set to %@</source>
-        <translation>快捷键已设为 %@</translation>
-    </message>
-    <message>
-        <source>Could not set this shortcut.</source>
-        <translation>无法设置此快捷键。</translation>
-    </message>
-    <message>
-        <source>Reset to default</source>
-        <translation>已恢复默认值</translation>
-    </message>
-    <message>
         <source>Choose how the sidebar behaves and where it appears</source>
         <translation>选择侧边栏的行为和显示位置</translation>
-    </message>
-    <message>
-        <source>Auto Hide</source>
-        <translation>自动隐藏</translation>
     </message>
     <message>
         <source>Sidebar hides when you click outside or switch apps</source>
@@ -1615,6 +1655,98 @@ Data stored as plain text.</source>
     <message>
         <source>Sidebar stays open until you toggle it again</source>
         <translation>侧边栏保持打开，直到您再次切换</translation>
+    </message>
+    <message>
+        <source>Distance from the selected screen edge.</source>
+        <translation>与所选屏幕边缘的距离。</translation>
+    </message>
+    <message>
+        <source>%@ px</source>
+        <translation>%@ px</translation>
+    </message>
+    <message>
+        <source>Visible max on this screen at current width: %@ px</source>
+        <translation>当前宽度下此屏幕可见的最大值：%@ px</translation>
+    </message>
+    <message>
+        <source>Reset Everything</source>
+        <translation>全部重置</translation>
+    </message>
+    <message>
+        <source>Clear all clips and settings.</source>
+        <translation>清除所有剪贴和设置。</translation>
+    </message>
+    <message>
+        <source>Export Settings</source>
+        <translation>导出设置</translation>
+    </message>
+    <message>
+        <source>Save app preferences (password not included).</source>
+        <translation>保存应用偏好设置（不含密码）。</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>导出</translation>
+    </message>
+    <message>
+        <source>Import Settings</source>
+        <translation>导入设置</translation>
+    </message>
+    <message>
+        <source>Load app preferences from a settings export.</source>
+        <translation>从导出的设置文件载入应用偏好设置。</translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation>导入</translation>
+    </message>
+    <message>
+        <source>Export History</source>
+        <translation>导出历史记录</translation>
+    </message>
+    <message>
+        <source>Save your clipboard history to a file.</source>
+        <translation>将剪贴板历史记录保存到文件。</translation>
+    </message>
+    <message>
+        <source>Import History</source>
+        <translation>导入历史记录</translation>
+    </message>
+    <message>
+        <source>Merge history from a previous export.</source>
+        <translation>合并之前导出的历史记录。</translation>
+    </message>
+    <message>
+        <source>This will remove all clips and settings for both plain and encrypted modes.</source>
+        <translation>这将移除普通模式和加密模式下的所有剪贴和设置。</translation>
+    </message>
+    <message>
+        <source>Erase all data</source>
+        <translation>抹掉所有数据</translation>
+    </message>
+    <message>
+        <source>Import Clipboard History?</source>
+        <translation>要导入剪贴板历史记录吗？</translation>
+    </message>
+    <message>
+        <source>Imported clips will be merged into your current history.</source>
+        <translation>导入的剪贴将合并到当前历史记录中。</translation>
+    </message>
+    <message>
+        <source>Export Mode</source>
+        <translation>导出模式</translation>
+    </message>
+    <message>
+        <source>Choose export format.</source>
+        <translation>选择导出格式。</translation>
+    </message>
+    <message>
+        <source>Export Encrypted (Default)</source>
+        <translation>加密导出（默认）</translation>
+    </message>
+    <message>
+        <source>Export Plain</source>
+        <translation>不加密导出</translation>
     </message>
 </context>
 </TS>

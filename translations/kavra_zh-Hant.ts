@@ -1453,6 +1453,10 @@ Data stored as plain text.</source>
         <translation>聲音回饋</translation>
     </message>
     <message>
+        <source>Shortcuts</source>
+        <translation>快速鍵</translation>
+    </message>
+    <message>
         <source>Global Shortcut</source>
         <translation>全域快速鍵</translation>
     </message>
@@ -1529,6 +1533,10 @@ Data stored as plain text.</source>
         <translation>提示：你可以隨時在設定中更改</translation>
     </message>
     <message>
+        <source>Toggle the sidebar from anywhere.</source>
+        <translation>在任何位置切換側邊欄。</translation>
+    </message>
+    <message>
         <source>Press keys...</source>
         <translation>請按鍵...</translation>
     </message>
@@ -1539,6 +1547,58 @@ Data stored as plain text.</source>
     <message>
         <source>Width</source>
         <translation>寬度</translation>
+    </message>
+    <message>
+        <source>Recording cancelled.</source>
+        <translation>已取消錄製。</translation>
+    </message>
+    <message>
+        <source>Press a combination...</source>
+        <translation>請按下組合鍵...</translation>
+    </message>
+    <message>
+        <source>Add at least one modifier (Ctrl, Alt, Shift, Super)</source>
+        <translation>請至少加入一個輔助鍵 (Ctrl、Alt、Shift、Super)</translation>
+    </message>
+    <message>
+        <source>Shortcut set to %@</source>
+        <translation>快速鍵已設為 %@</translation>
+    </message>
+    <message>
+        <source>Could not set this shortcut.</source>
+        <translation>無法設定此快速鍵。</translation>
+    </message>
+    <message>
+        <source>Reset to default</source>
+        <translation>已重設為預設值</translation>
+    </message>
+    <message>
+        <source>Behavior</source>
+        <translation>行為</translation>
+    </message>
+    <message>
+        <source>Auto Hide</source>
+        <translation>自動隱藏</translation>
+    </message>
+    <message>
+        <source>Hide sidebar when clicking outside or switching apps.</source>
+        <translation>點按外部或切換 App 時隱藏側邊欄。</translation>
+    </message>
+    <message>
+        <source>Sidebar Width</source>
+        <translation>側邊欄寬度</translation>
+    </message>
+    <message>
+        <source>Adjust the overlay width.</source>
+        <translation>調整浮層寬度。</translation>
+    </message>
+    <message>
+        <source>Sidebar Side</source>
+        <translation>側邊欄位置</translation>
+    </message>
+    <message>
+        <source>Choose the edge where the sidebar snaps.</source>
+        <translation>選擇側邊欄吸附的螢幕邊緣。</translation>
     </message>
     <message>
         <source>Left</source>
@@ -1573,10 +1633,6 @@ Data stored as plain text.</source>
         <translation>提示：使用 Ctrl+Alt+V 或 Ctrl+Super+C 之類的組合</translation>
     </message>
     <message>
-        <source>Recording cancelled.</source>
-        <translation>已取消錄製。</translation>
-    </message>
-    <message>
         <source>Press a key combination...</source>
         <translation>請按下組合鍵...</translation>
     </message>
@@ -1585,24 +1641,8 @@ Data stored as plain text.</source>
         <translation>請加入 Ctrl、Alt 或 Super 等輔助鍵</translation>
     </message>
     <message>
-        <source>Shortcut set to %@</source>
-        <translation>快速鍵已設為 %@</translation>
-    </message>
-    <message>
-        <source>Could not set this shortcut.</source>
-        <translation>無法設定此快速鍵。</translation>
-    </message>
-    <message>
-        <source>Reset to default</source>
-        <translation>已還原為預設值</translation>
-    </message>
-    <message>
         <source>Choose how the sidebar behaves and where it appears</source>
         <translation>選擇側邊欄的行為和顯示位置</translation>
-    </message>
-    <message>
-        <source>Auto Hide</source>
-        <translation>自動隱藏</translation>
     </message>
     <message>
         <source>Sidebar hides when you click outside or switch apps</source>
@@ -1615,6 +1655,98 @@ Data stored as plain text.</source>
     <message>
         <source>Sidebar stays open until you toggle it again</source>
         <translation>側邊欄保持開啟，直到您再次切換</translation>
+    </message>
+    <message>
+        <source>Distance from the selected screen edge.</source>
+        <translation>與所選螢幕邊緣的距離。</translation>
+    </message>
+    <message>
+        <source>%@ px</source>
+        <translation>%@ px</translation>
+    </message>
+    <message>
+        <source>Visible max on this screen at current width: %@ px</source>
+        <translation>目前寬度下此螢幕可見的最大值：%@ px</translation>
+    </message>
+    <message>
+        <source>Reset Everything</source>
+        <translation>全部重設</translation>
+    </message>
+    <message>
+        <source>Clear all clips and settings.</source>
+        <translation>清除所有剪貼和設定。</translation>
+    </message>
+    <message>
+        <source>Export Settings</source>
+        <translation>匯出設定</translation>
+    </message>
+    <message>
+        <source>Save app preferences (password not included).</source>
+        <translation>儲存 App 偏好設定（不含密碼）。</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>匯出</translation>
+    </message>
+    <message>
+        <source>Import Settings</source>
+        <translation>匯入設定</translation>
+    </message>
+    <message>
+        <source>Load app preferences from a settings export.</source>
+        <translation>從匯出的設定檔載入 App 偏好設定。</translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation>匯入</translation>
+    </message>
+    <message>
+        <source>Export History</source>
+        <translation>匯出歷史記錄</translation>
+    </message>
+    <message>
+        <source>Save your clipboard history to a file.</source>
+        <translation>將剪貼簿歷史記錄儲存到檔案。</translation>
+    </message>
+    <message>
+        <source>Import History</source>
+        <translation>匯入歷史記錄</translation>
+    </message>
+    <message>
+        <source>Merge history from a previous export.</source>
+        <translation>合併先前匯出的歷史記錄。</translation>
+    </message>
+    <message>
+        <source>This will remove all clips and settings for both plain and encrypted modes.</source>
+        <translation>這將移除一般模式和加密模式下的所有剪貼和設定。</translation>
+    </message>
+    <message>
+        <source>Erase all data</source>
+        <translation>清除所有資料</translation>
+    </message>
+    <message>
+        <source>Import Clipboard History?</source>
+        <translation>要匯入剪貼簿歷史記錄嗎？</translation>
+    </message>
+    <message>
+        <source>Imported clips will be merged into your current history.</source>
+        <translation>匯入的剪貼將合併到目前的歷史記錄中。</translation>
+    </message>
+    <message>
+        <source>Export Mode</source>
+        <translation>匯出模式</translation>
+    </message>
+    <message>
+        <source>Choose export format.</source>
+        <translation>選擇匯出格式。</translation>
+    </message>
+    <message>
+        <source>Export Encrypted (Default)</source>
+        <translation>加密匯出（預設）</translation>
+    </message>
+    <message>
+        <source>Export Plain</source>
+        <translation>不加密匯出</translation>
     </message>
 </context>
 </TS>

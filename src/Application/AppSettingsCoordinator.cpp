@@ -132,9 +132,11 @@ QWidget* AppSettingsCoordinator::ensureWindow(AppModel& model) {
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    layout->addWidget(new SettingsWindowRoot(
-        model, *viewModel_, SettingsPageOptions{.appearance = environment_.appearance, .general = environment_.general},
-        window));
+    layout->addWidget(new SettingsWindowRoot(model, *viewModel_,
+                                             SettingsPageOptions{.appearance = environment_.appearance,
+                                                                 .general = environment_.general,
+                                                                 .filePicker = environment_.filePicker},
+                                             window));
     window->setWindowTitle(localized(QStringLiteral("Settings")));
     window->adjustSize();
     if (QScreen* screen = screenUnderPointer()) {

@@ -19,6 +19,8 @@ struct SettingsWindowEnvironment {
     // None: SystemAppearance::makeDefault() at the first build.
     std::shared_ptr<SystemAppearance> appearance;
     GeneralSettingsOptions general;
+    // The Data section's file dialogs; none: the desktop's.
+    std::shared_ptr<FilePicking> filePicker;
     // This application's: its version and build number, the update feed,
     // the desktop's URL opener and tray.
     static SettingsWindowEnvironment live();

@@ -11,6 +11,7 @@
 #include "Services/Hotkeys/SidebarHotkeyManager.h"
 #include "Services/Hotkeys/SidebarManager.h"
 #include "Services/Storage/ClipStoreError.h"
+#include "ViewModels/TransferErrorDescription.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -205,6 +206,8 @@ void AppModel::finishHistoryImport(const QString& summary) {
     mainResults().performSearch();
     sidebarResults().performSearch();
 }
+
+QString describeTransferError(const std::exception& error) { return describe(error); }
 
 ClipboardExportMode AppModel::inspectClipboardExportMode(const QString& file) const {
     return readStreamHeader(file).mode;

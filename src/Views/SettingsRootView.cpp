@@ -6,8 +6,11 @@
 #include "Platform/TimerSource.h"
 #include "ViewModels/AppModel.h"
 #include "ViewModels/SettingsViewModel.h"
+#include "Views/Components/DataSettingsView.h"
+#include "Views/Components/KeyboardSettingsView.h"
 #include "Views/Components/PrivacySettingsView.h"
 #include "Views/Components/SettingsComponents.h"
+#include "Views/Components/SidebarSettingsView.h"
 #include "Views/Components/StyleSheet.h"
 #include "Views/Components/SymbolIcons.h"
 #include "Views/Theming.h"
@@ -28,16 +31,6 @@ namespace {
 
 constexpr std::chrono::milliseconds scrollAnimationDuration{200};
 constexpr std::chrono::milliseconds programmaticScrollHold{350};
-
-// An empty card under a section's header until the section is built.
-QWidget* makeSectionStandIn(SettingsTab tab, const Theme& theme, QWidget* parent) {
-    auto* card = new QFrame(parent);
-    card->setObjectName(QStringLiteral("SettingsSectionStandIn_") + rawValue(tab));
-    card->setMinimumHeight(56);
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }")
-                            .arg(card->objectName(), cssColor(theme.surface), cssColor(theme.border)));
-    return card;
-}
 
 }  // namespace
 
@@ -143,9 +136,9 @@ QWidget* SettingsRootView::buildSection(SettingsTab tab, const Theme& theme, QWi
     switch (tab) {
         case SettingsTab::general: body = new GeneralSettingsView(*model_, theme, options_.general, section); break;
         case SettingsTab::privacy: body = new PrivacySettingsView(*model_, theme, section); break;
-        case SettingsTab::keyboard:
-        case SettingsTab::sidebar:
-        case SettingsTab::data: body = makeSectionStandIn(tab, theme, section); break;
+        case SettingsTab::keyboard: body = new KeyboardSettingsView(*model_, theme, section); break;
+        case SettingsTab::sidebar: body = new SidebarSettingsView(*model_, theme, section); break;
+        case SettingsTab::data: body = new DataSettingsView(*model_, theme, options_.filePicker, section); break;
     }
     column->addWidget(body);
     return section;

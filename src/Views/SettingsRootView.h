@@ -17,6 +17,7 @@ class QScrollArea;
 namespace kavra {
 
 class AppModel;
+class FilePicking;
 class SettingsSidebarButton;
 class SettingsViewModel;
 class SystemAppearance;
@@ -33,6 +34,8 @@ struct SettingsPageOptions {
     // The desktop's light or dark; required.
     std::shared_ptr<SystemAppearance> appearance;
     GeneralSettingsOptions general;
+    // The Data section's file dialogs; none: the desktop's.
+    std::shared_ptr<FilePicking> filePicker;
 };
 
 // The whole settings page, 800 by 600: the tab list at the left and one

@@ -422,4 +422,51 @@ QComboBox* makeSettingsPicker(const QString& objectName, int width, QWidget* par
     return picker;
 }
 
+SettingsChip::SettingsChip(const QString& text, SettingsChipStyle style, QWidget* parent)
+    : QAbstractButton(parent), style_(style), theme_(themeOf(parent)) {
+    setText(text);
+    setAccessibleName(text);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    kavraCursor(this);
+}
+
+QFont SettingsChip::chipFont() const {
+    return systemFont(style_.pointSize, selected_ ? QFont::DemiBold : QFont::Normal);
+}
+
+void SettingsChip::setSelected(bool selected) {
+    if (selected_ == selected) return;
+    selected_ = selected;
+    updateGeometry();
+    update();
+}
+
+QSize SettingsChip::sizeHint() const {
+    // Sized for the semibold face, so selecting does not shift its neighbours.
+    const QFontMetrics metrics(systemFont(style_.pointSize, QFont::DemiBold));
+    return {metrics.horizontalAdvance(text()) + 2 * style_.horizontalPadding + 2,
+            metrics.height() + 2 * style_.verticalPadding};
+}
+
+bool SettingsChip::event(QEvent* event) {
+    if (isThemeChange(event)) {
+        theme_ = themeOf(this);
+        update();
+    }
+    return QAbstractButton::event(event);
+}
+
+void SettingsChip::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(QPen(hasFocus() ? theme_.accent : theme_.border, 1));
+    painter.setBrush(selected_ ? theme_.accent : theme_.panel);
+    painter.drawRoundedRect(shape, style_.cornerRadius, style_.cornerRadius);
+    painter.setFont(chipFont());
+    painter.setPen(selected_ ? theme_.accentText : theme_.textPrimary);
+    painter.drawText(rect(), Qt::AlignCenter, text());
+}
+
 }  // namespace kavra

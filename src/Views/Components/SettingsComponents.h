@@ -203,4 +203,35 @@ void passWheelToPageUnlessFocused(QWidget* control);
 // A pop-up picker of the settings: named, fixed width, the wheel passed to the page.
 QComboBox* makeSettingsPicker(const QString& objectName, int width, QWidget* parent);
 
+// A selectable rounded chip with a text: filled with the accent and
+// semibold while selected, with `panel` and regular weight otherwise, always
+// outlined in `border`; the pointing hand while hovered. A click emits
+// clicked(); the chip never selects itself. Its accessible name is its text.
+struct SettingsChipStyle {
+    double pointSize = 11;
+    int horizontalPadding = 8;
+    int verticalPadding = 4;
+    double cornerRadius = 7;
+};
+class SettingsChip final : public QAbstractButton {
+    Q_OBJECT
+public:
+    SettingsChip(const QString& text, SettingsChipStyle style, QWidget* parent = nullptr);
+
+    bool isSelected() const { return selected_; }
+    void setSelected(bool selected);
+
+    QSize sizeHint() const override;
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QFont chipFont() const;
+    SettingsChipStyle style_;
+    Theme theme_;
+    bool selected_ = false;
+};
+
 }  // namespace kavra

@@ -3,6 +3,7 @@
 #include "fakes/FakeHotkeyManager.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -31,6 +32,7 @@ protected:
         QObject::connect(action, &QAction::triggered, [this] { ++actionFired; });
         window.show();
         window.activateWindow();
+        (void)QTest::qWaitForWindowActive(&window, 2000);
         edit->setFocus();
         QCoreApplication::processEvents();
     }
@@ -38,8 +40,17 @@ protected:
     void record() {
         recorder.start([this](const ShortcutRecorder::Outcome& outcome) { outcomes.push_back(outcome); });
     }
+    // QTest types keys that have a text; the others (modifiers, Print) are sent as they come.
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QTest::keyClick(edit, Qt::Key(key), modifiers);
+        QWidget* target = edit;
+        const bool typed = (key >= Qt::Key_Space && key <= Qt::Key_AsciiTilde) ||
+                           (key >= Qt::Key_Escape && key <= Qt::Key_Delete) ||
+                           (key >= Qt::Key_Left && key <= Qt::Key_Down);
+        if (typed) return QTest::keyClick(target, Qt::Key(key), modifiers);
+        QKeyEvent down(QEvent::KeyPress, key, modifiers);
+        QCoreApplication::sendEvent(target, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, modifiers);
+        QCoreApplication::sendEvent(target, &up);
     }
 
     FakeHotkeyManager manager;

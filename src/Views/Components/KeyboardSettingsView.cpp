@@ -1,0 +1,214 @@
+#include "Views/Components/KeyboardSettingsView.h"
+
+#include "Application/LanguageManager.h"
+#include "Services/Hotkeys/SidebarHotkeyManager.h"
+#include "ViewModels/AppModel.h"
+#include "Views/Components/KavraCursor.h"
+#include "Views/Components/SettingsComponents.h"
+#include "Views/Components/StyleSheet.h"
+#include "Views/Components/SymbolIcons.h"
+#include "Views/Components/TextStyle.h"
+#include "Views/Theming.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kavra {
+
+namespace {
+
+QLabel* makePlainLabel(const QString& name, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+// The platform's standard orange of a warning.
+QColor warningOrange(const Theme& theme) {
+    return theme.background.lightness() < 128 ? QColor(255, 159, 10) : QColor(255, 149, 0);
+}
+
+}  // namespace
+
+KeyboardSettingsView::KeyboardSettingsView(AppModel& model, const Theme& theme, QWidget* parent)
+    : QWidget(parent), manager_(model.hotkeyManager().get()), recorder_(model.hotkeyManager().get()), theme_(theme) {
+    setObjectName(QStringLiteral("KeyboardSettingsView"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(24);
+    auto* group = new SettingsGroup(QStringLiteral("Shortcuts"), theme, this);
+    column->addWidget(group);
+
+    auto* trailing = new QWidget(this);
+    auto* line = new QHBoxLayout(trailing);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    hint_ = makePlainLabel(QStringLiteral("ShortcutRecordingHint"), trailing);
+    hint_->setText(localized(QStringLiteral("Press keys...")));
+    hint_->setFont(textFont(TextStyle::caption));
+    hint_->setContentsMargins(8, 0, 8, 0);
+    line->addWidget(hint_);
+
+    recordButton_ = new QPushButton(trailing);
+    recordButton_->setObjectName(QStringLiteral("ShortcutRecordButton"));
+    recordButton_->setFlat(true);
+    kavraCursor(recordButton_);
+    auto* label = new QHBoxLayout(recordButton_);
+    label->setContentsMargins(8, 4, 8, 4);
+    label->setSpacing(6);
+    shortcutLabel_ = makePlainLabel(QStringLiteral("ShortcutLabel"), recordButton_);
+    QFont mono = textFont(TextStyle::body, QFont::Medium);
+    mono.setStyleHint(QFont::Monospace);
+    mono.setFamilies({QStringLiteral("monospace")});
+    shortcutLabel_->setFont(mono);
+    shortcutLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->addWidget(shortcutLabel_);
+    pencil_ = new QLabel(recordButton_);
+    pencil_->setObjectName(QStringLiteral("ShortcutEditSymbol"));
+    pencil_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->addWidget(pencil_);
+    connect(recordButton_, &QPushButton::clicked, this, &KeyboardSettingsView::toggleRecording);
+    line->addWidget(recordButton_);
+
+    resetButton_ = new QPushButton(localized(QStringLiteral("Reset")), trailing);
+    resetButton_->setObjectName(QStringLiteral("ShortcutResetButton"));
+    resetButton_->setFont(textFont(TextStyle::caption));
+    kavraCursor(resetButton_);
+    connect(resetButton_, &QPushButton::clicked, this, &KeyboardSettingsView::resetToDefault);
+    line->addWidget(resetButton_);
+
+    group->addRow(new SettingsRow(QStringLiteral("Global Shortcut"),
+                                  QStringLiteral("Toggle the sidebar from anywhere."), theme, trailing, group));
+
+    statusDivider_ = new SettingsDivider(theme, group);
+    group->addRow(statusDivider_);
+    statusRow_ = new QWidget(group);
+    auto* statusLine = new QHBoxLayout(statusRow_);
+    statusLine->setContentsMargins(16, 16, 16, 16);
+    statusLabel_ = makePlainLabel(QStringLiteral("ShortcutStatusMessage"), statusRow_);
+    statusLabel_->setFont(textFont(TextStyle::caption));
+    statusLabel_->setWordWrap(true);
+    statusLine->addWidget(statusLabel_, 1);
+    group->addRow(statusRow_);
+
+    errorDivider_ = new SettingsDivider(theme, group);
+    group->addRow(errorDivider_);
+    errorRow_ = new QWidget(group);
+    auto* errorLine = new QHBoxLayout(errorRow_);
+    errorLine->setContentsMargins(16, 16, 16, 16);
+    errorLine->setSpacing(10);
+    errorIcon_ = new QLabel(errorRow_);
+    errorIcon_->setObjectName(QStringLiteral("ShortcutRegistrationErrorSymbol"));
+    errorLine->addWidget(errorIcon_, 0, Qt::AlignVCenter);
+    errorLabel_ = makePlainLabel(QStringLiteral("ShortcutRegistrationError"), errorRow_);
+    errorLabel_->setFont(textFont(TextStyle::caption));
+    errorLabel_->setWordWrap(true);
+    errorLine->addWidget(errorLabel_, 1);
+    group->addRow(errorRow_);
+
+    if (manager_) {
+        connect(manager_, &SidebarHotkeyManaging::currentShortcutChanged, this, &KeyboardSettingsView::refresh);
+        connect(manager_, &SidebarHotkeyManaging::registrationErrorChanged, this, &KeyboardSettingsView::refresh);
+    }
+    restyle(theme);
+    refresh();
+}
+
+void KeyboardSettingsView::toggleRecording() {
+    if (recorder_.isRecording()) {
+        stopRecording(localized(QStringLiteral("Recording cancelled.")));
+    } else {
+        startRecording();
+    }
+}
+
+void KeyboardSettingsView::startRecording() {
+    stopRecording(std::nullopt);
+    statusMessage_ = localized(QStringLiteral("Press a combination..."));
+    recorder_.start([this](const ShortcutRecorder::Outcome& outcome) { handle(outcome); });
+    refresh();
+}
+
+void KeyboardSettingsView::stopRecording(const std::optional<QString>& message) {
+    recorder_.stop();
+    if (message) statusMessage_ = message;
+    refresh();
+}
+
+// The recorder has already stopped when this runs.
+void KeyboardSettingsView::handle(const ShortcutRecorder::Outcome& outcome) {
+    using Kind = ShortcutRecorder::Outcome::Kind;
+    if (outcome.kind == Kind::cancelled) return stopRecording(localized(QStringLiteral("Recording cancelled.")));
+    if ((outcome.shortcut.modifiersRawValue & keys::modifierMask) == 0)
+        return stopRecording(localized(QStringLiteral("Add at least one modifier (Ctrl, Alt, Shift, Super)")));
+    if (outcome.kind == Kind::unsupported || !manager_)
+        return stopRecording(localized(QStringLiteral("Could not set this shortcut.")));
+    if (manager_->updateShortcut(outcome.shortcut))
+        return stopRecording(localized(QStringLiteral("Shortcut set to %@"), {outcome.shortcut.displayString()}));
+    const auto error = manager_->registrationError();
+    stopRecording(error ? error->userMessage() : localized(QStringLiteral("Could not set this shortcut.")));
+}
+
+void KeyboardSettingsView::resetToDefault() {
+    if (!manager_ || recorder_.isRecording()) return;
+    if (manager_->resetToDefault()) {
+        statusMessage_ = localized(QStringLiteral("Reset to default"));
+    } else {
+        const auto error = manager_->registrationError();
+        statusMessage_ = error ? error->userMessage() : localized(QStringLiteral("Could not set this shortcut."));
+    }
+    refresh();
+}
+
+void KeyboardSettingsView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    stopRecording(std::nullopt);
+}
+
+void KeyboardSettingsView::refresh() {
+    const bool recording = recorder_.isRecording();
+    hint_->setVisible(recording);
+    pencil_->setVisible(!recording);
+    resetButton_->setVisible(!recording);
+    shortcutLabel_->setText(manager_ ? manager_->currentShortcutDisplayString() : QString());
+    statusDivider_->setVisible(statusMessage_.has_value());
+    statusRow_->setVisible(statusMessage_.has_value());
+    statusLabel_->setText(statusMessage_.value_or(QString()));
+    const auto error = manager_ ? manager_->registrationError() : std::nullopt;
+    errorDivider_->setVisible(error.has_value());
+    errorRow_->setVisible(error.has_value());
+    errorLabel_->setText(error ? error->userMessage() : QString());
+    // A push button sizes itself for its own text; this one shows a row of labels.
+    recordButton_->setFixedSize(recordButton_->layout()->sizeHint());
+    restyle(theme_);
+}
+
+bool KeyboardSettingsView::event(QEvent* event) {
+    if (event->type() == ThemeChangeEvent::eventType()) {
+        theme_ = themeOf(this);
+        restyle(theme_);
+    }
+    return QWidget::event(event);
+}
+
+void KeyboardSettingsView::restyle(const Theme& theme) {
+    const bool recording = recorder_.isRecording();
+    hint_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.accent)));
+    recordButton_->setStyleSheet(
+        QStringLiteral("QPushButton#ShortcutRecordButton { background: %1; border: 1px solid %2; border-radius: 6px;"
+                       " padding: 0; }")
+            .arg(cssColor(theme.background), cssColor(recording ? theme.accent : theme.border)));
+    shortcutLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.textPrimary)));
+    const int captionSize = QFontMetrics(textFont(TextStyle::caption)).height();
+    pencil_->setPixmap(symbolPixmap(QStringLiteral("pencil"), theme.textSecondary, captionSize, devicePixelRatioF()));
+    statusLabel_->setStyleSheet(
+        QStringLiteral("color: %1;").arg(cssColor(recording ? theme.accent : theme.textSecondary)));
+    errorIcon_->setPixmap(symbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), warningOrange(theme),
+                                       captionSize + 2, devicePixelRatioF()));
+    errorLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.textSecondary)));
+}
+
+}  // namespace kavra

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "Services/Hotkeys/SidebarShortcut.h"
+#include "ViewModels/Theme.h"
+#include "Views/Components/ShortcutRecorder.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+
+namespace kavra {
+
+class AppModel;
+class SettingsDivider;
+class SidebarHotkeyManaging;
+
+// The Keyboard section: the sidebar's global shortcut, recorded from one key
+// press and handed to the hot-key manager, which checks, registers and
+// stores it; a status line tells how it went and a line of its own shows the
+// manager's registration error. Recording stops when the section is hidden
+// (its window hidden or closed) or destroyed (the page rebuilt). The manager
+// is the model's and outlives the section. Main thread.
+class KeyboardSettingsView final : public QWidget {
+    Q_OBJECT
+
+public:
+    KeyboardSettingsView(AppModel& model, const Theme& theme, QWidget* parent = nullptr);
+
+    bool isRecording() const { return recorder_.isRecording(); }
+    // The status line's text, in the display language; none while it is hidden.
+    std::optional<QString> statusMessage() const { return statusMessage_; }
+
+    // The record button's action.
+    void toggleRecording();
+    // The Reset button's action.
+    void resetToDefault();
+
+protected:
+    bool event(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void startRecording();
+    void stopRecording(const std::optional<QString>& message);
+    void handle(const ShortcutRecorder::Outcome& outcome);
+    void refresh();
+    void restyle(const Theme& theme);
+
+    QPointer<SidebarHotkeyManaging> manager_;
+    ShortcutRecorder recorder_;
+    std::optional<QString> statusMessage_;
+    Theme theme_;
+    QLabel* hint_ = nullptr;
+    QPushButton* recordButton_ = nullptr;
+    QLabel* shortcutLabel_ = nullptr;
+    QLabel* pencil_ = nullptr;
+    QPushButton* resetButton_ = nullptr;
+    SettingsDivider* statusDivider_ = nullptr;
+    QWidget* statusRow_ = nullptr;
+    QLabel* statusLabel_ = nullptr;
+    SettingsDivider* errorDivider_ = nullptr;
+    QWidget* errorRow_ = nullptr;
+    QLabel* errorIcon_ = nullptr;
+    QLabel* errorLabel_ = nullptr;
+};
+
+}  // namespace kavra

@@ -1,0 +1,119 @@
+// Draws the Keyboard, Sidebar and Data sections of the settings window, the
+// export-mode dialog and the password sheet, in both schemes. With
+// KAVRA_SCREENSHOT_DIR set (scripts/screenshots) the pictures are saved
+// there, else in a scratch folder.
+#include "Views/SettingsFixture.h"
+
+#include "Application/DisplayLanguageScope.h"
+#include "Views/Components/DataSettingsView.h"
+#include "Views/Components/KeyboardSettingsView.h"
+#include "Views/Components/PasswordPromptSheet.h"
+#include "fakes/FakeFilePicking.h"
+#include "fakes/FakeHotkeyManager.h"
+
+#include <QDir>
+#include <QImage>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace kavra::test {
+namespace {
+
+class SettingsSectionsScreenshot : public SettingsTest {
+protected:
+    SettingsSectionsScreenshot() {
+        folder = qEnvironmentVariable("KAVRA_SCREENSHOT_DIR");
+        if (folder.isEmpty()) folder = scratch.path();
+        QDir().mkpath(folder);
+    }
+
+    // A fresh window in `mode` scrolled to `tab`.
+    SettingsRootView& openAt(SettingsTab tab, ThemeMode mode) {
+        coordinator.reset();
+        model.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        fakeHotkeys = std::make_shared<FakeHotkeyManager>();
+        AppModelOptions given = options();
+        given.dependencies->hotkeyManager = fakeHotkeys;
+        SecurityModeManager::set(SecurityMode::plain);
+        makeModel(std::move(given));
+        model->setThemeMode(mode);
+        SettingsWindowEnvironment env = environment();
+        env.filePicker = files;
+        coordinator = std::make_unique<AppSettingsCoordinator>(env);
+        coordinator->setAppModel(model.get());
+        SettingsRootView& page = shownPage(tab);
+        page.selectTabByClick(tab);
+        clock->advance(std::chrono::milliseconds(400));
+        for (int i = 0; i < 30; ++i) {
+            QThread::msleep(10);
+            settle();
+        }
+        return page;
+    }
+
+    void save(QWidget* widget, const QString& scene, ThemeMode mode) {
+        settle();
+        const QString file = QDir(folder).filePath(QStringLiteral("%1-%2.png").arg(scene, rawValue(mode)));
+        ASSERT_TRUE(widget->grab().save(file)) << file.toStdString();
+        EXPECT_FALSE(QImage(file).isNull());
+    }
+
+    DisplayLanguageScope language{AppLanguage::english};
+    QTemporaryDir scratch;
+    QString folder;
+    std::shared_ptr<FakeHotkeyManager> fakeHotkeys;
+    std::shared_ptr<FakeFilePicking> files = std::make_shared<FakeFilePicking>();
+};
+
+TEST_F(SettingsSectionsScreenshot, KeyboardSidebarAndDataInBothSchemes) {
+    for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+        SCOPED_TRACE(rawValue(mode).toStdString());
+        openAt(SettingsTab::keyboard, mode);
+        auto* keyboard = find<KeyboardSettingsView>(QStringLiteral("KeyboardSettingsView"));
+        find<QPushButton>(QStringLiteral("ShortcutRecordButton"))->click();
+        save(coordinator->window(), QStringLiteral("settings-keyboard-recording"), mode);
+        fakeHotkeys->updateShortcut(
+            {.keyCode = 40, .modifiersRawValue = SidebarShortcut::commandFlag | SidebarShortcut::shiftFlag});
+        keyboard->toggleRecording();
+        keyboard->resetToDefault();
+        save(coordinator->window(), QStringLiteral("settings-keyboard-status"), mode);
+        fakeHotkeys->answer = false;
+        fakeHotkeys->errorOnRefusal = HotkeyRegistrationError{.kind = HotkeyRegistrationError::Kind::inUseByAnotherApp};
+        keyboard->resetToDefault();
+        save(coordinator->window(), QStringLiteral("settings-keyboard-error"), mode);
+
+        openAt(SettingsTab::sidebar, mode);
+        save(coordinator->window(), QStringLiteral("settings-sidebar"), mode);
+
+        openAt(SettingsTab::data, mode);
+        model->beginDataTransfer(QStringLiteral("Exporting History"), QStringLiteral("Preparing streamed export..."));
+        model->setDataTransferProgress(0.4);
+        save(coordinator->window(), QStringLiteral("settings-data-transfer"), mode);
+        model->updateDataTransferFailure(QStringLiteral("Import failed: Wrong password or damaged export file."));
+        save(coordinator->window(), QStringLiteral("settings-data-failure"), mode);
+
+        auto* data = find<DataSettingsView>(QStringLiteral("DataSettingsView"));
+        data->chooseExportMode();
+        settle();
+        ASSERT_NE(data->activeDialog(), nullptr);
+        save(data->activeDialog(), QStringLiteral("settings-data-export-mode"), mode);
+        for (QAbstractButton* button : data->activeDialog()->buttons())
+            if (button->text() == QStringLiteral("Export Encrypted (Default)")) button->click();
+        files->answer(scratch.filePath(QStringLiteral("history.kavra")));
+        settle();
+        ASSERT_NE(data->passwordSheet(), nullptr);
+        data->passwordSheet()->field()->setText(QStringLiteral("secret"));
+        save(data->passwordSheet(), QStringLiteral("settings-password-sheet"), mode);
+        data->passwordSheet()->reject();
+    }
+    coordinator.reset();
+    model.reset();
+}
+
+}  // namespace
+}  // namespace kavra::test
