@@ -5,6 +5,7 @@
 #include "DesktopTestSupport.h"
 
 #include "Platform/Linux/X11Pasteboard.h"
+#include "Platform/PasteboardTypeMap.h"
 #include "ViewModels/ClipboardContentSnapshot.h"
 
 #include <gtest/gtest.h>
@@ -118,7 +119,10 @@ TEST_F(ClipboardInspectorTest, AStoppedOwnerHoldsBackNeitherTheGuiThreadNorCaptu
     test::waitUntil([&] { return captured_.has_value(); }, 8000ms);
     EXPECT_TRUE(captured_.has_value());
     EXPECT_LT(clock.elapsed(), 5500);
-    // Copies made meanwhile are all captured.
+    probe.stop();
+    EXPECT_LE(worstDelay, 50);
+    // Copies made next to the stopped owner are all captured (xclip blocks
+    // the GUI thread itself, so the probe has stopped).
     for (int i = 0; i < 20; ++i) {
         ASSERT_TRUE(test::xclipCopy(QByteArray("copy ") + QByteArray::number(i)));
         test::waitUntil([] { return false; }, 100ms);
@@ -129,9 +133,7 @@ TEST_F(ClipboardInspectorTest, AStoppedOwnerHoldsBackNeitherTheGuiThreadNorCaptu
             return taken.size() >= 20;
         },
         10000ms);
-    probe.stop();
     EXPECT_EQ(taken.size(), 20);
-    EXPECT_LE(worstDelay, 50);
     ::kill(owner.pid(), SIGCONT);
 }
 

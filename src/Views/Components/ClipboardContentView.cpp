@@ -44,7 +44,9 @@ QPlainTextEdit* scrollingText(QWidget* parent, const QString& objectName, const 
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     area->setPlainText(text);
     const int lines = std::max(1, int(area->document()->blockCount()));
-    area->setFixedHeight(std::min(maxHeight, lines * area->fontMetrics().lineSpacing() + 12));
+    const int margins = int(2 * area->document()->documentMargin()) + area->contentsMargins().top() +
+                        area->contentsMargins().bottom() + 4;
+    area->setFixedHeight(std::min(maxHeight, lines * area->fontMetrics().lineSpacing() + margins));
     return area;
 }
 
@@ -114,6 +116,10 @@ public:
                 label->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.textTertiary)));
         if (auto* notice = content_->findChild<QLabel*>(QStringLiteral("PasteboardTypeMaskedNotice")))
             notice->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.textSecondary)));
+        if (auto* unlock = content_->findChild<QPushButton*>(QStringLiteral("PasteboardTypeUnlockButton")))
+            unlock->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid "
+                                                 "%2; border-radius: 6px; padding: 4px 10px; }")
+                                      .arg(cssColor(theme.accent), cssColor(theme.border)));
         if (auto* lock = content_->findChild<QLabel*>(QStringLiteral("PasteboardTypeMaskedSymbol")))
             lock->setPixmap(symbolPixmap(QStringLiteral("lock.fill"), theme.textSecondary, 16, ratio));
         update();
@@ -171,7 +177,7 @@ private:
         badge_ = plainTextLabel(header_, caption2Font());
         badge_->setObjectName(QStringLiteral("PasteboardTypeCategory"));
         badge_->setText(PasteboardTypeEntry::label(entry_.category));
-        line->addWidget(badge_);
+        line->addWidget(badge_, 0, Qt::AlignVCenter);
         size_ = plainTextLabel(header_, caption2Font());
         size_->setObjectName(QStringLiteral("PasteboardTypeSize"));
         size_->setFixedWidth(60);
