@@ -46,7 +46,9 @@ QPlainTextEdit* scrollingText(QWidget* parent, const QString& objectName, const 
     const int lines = std::max(1, int(area->document()->blockCount()));
     const int margins = int(2 * area->document()->documentMargin()) + area->contentsMargins().top() +
                         area->contentsMargins().bottom() + 4;
-    area->setFixedHeight(std::min(maxHeight, lines * area->fontMetrics().lineSpacing() + margins));
+    // Half a line of slack: the text's own layout spaces lines a little wider.
+    const int lineSpacing = area->fontMetrics().lineSpacing();
+    area->setFixedHeight(std::min(maxHeight, lines * lineSpacing + lineSpacing / 2 + margins));
     return area;
 }
 

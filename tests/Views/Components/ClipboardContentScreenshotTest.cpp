@@ -1,5 +1,5 @@
-// Draws the pasteboard inspector in both schemes: text, HTML, image and dump
-// rows; the empty state; a concealed snapshot still masked. With
+// Draws the pasteboard inspector in both schemes: text (collapsed), HTML,
+// image and dump rows; the empty state; a concealed snapshot still masked. With
 // KAVRA_SCREENSHOT_DIR set (scripts/screenshots) the pictures are saved there.
 #include "Views/Components/ClipboardContentView.h"
 
@@ -12,15 +12,16 @@
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 
 namespace kavra::test {
 namespace {
 
 QByteArray pictureBytes() {
-    QImage image(480, 300, QImage::Format_RGB32);
+    QImage image(320, 90, QImage::Format_RGB32);
     QPainter painter(&image);
-    QLinearGradient sky(0, 0, 0, 300);
+    QLinearGradient sky(0, 0, 0, 90);
     sky.setColorAt(0, QColor(88, 140, 220));
     sky.setColorAt(1, QColor(236, 196, 150));
     painter.fillRect(image.rect(), sky);
@@ -43,11 +44,17 @@ ClipboardContentSnapshot snapshotOf(const QList<std::pair<QString, QByteArray>>&
 
 class ClipboardContentScreenshot : public AppModelTest {
 protected:
-    void shoot(ClipboardContentSnapshot snapshot, const Theme& theme, const QString& name) {
-        ClipboardContentView view(
-            std::move(snapshot), [] {}, *model);
+    // `collapsed`: the rows whose header is pressed first.
+    void shoot(ClipboardContentSnapshot snapshot, const Theme& theme, const QString& name, QList<int> collapsed = {}) {
+        ClipboardContentView view(std::move(snapshot), [] {}, *model);
         applyTheme(&view, theme);
         view.show();
+        for (int row : collapsed) {
+            QWidget* header = view.findChild<QWidget*>(QStringLiteral("PasteboardTypeHeader_%1").arg(row));
+            QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), header->mapToGlobal(QPointF(5, 5)),
+                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(header, &release);
+        }
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
         const QPixmap picture = view.grab();
         ASSERT_FALSE(picture.isNull()) << name.toStdString();
@@ -75,7 +82,7 @@ TEST_F(ClipboardContentScreenshot, RowsEmptyAndMasked) {
     const std::pair<const char*, Theme> schemes[] = {{"light", Theme::light()}, {"dark", Theme::dark()}};
     for (const auto& [scheme, theme] : schemes) {
         const QString suffix = QString::fromLatin1(scheme);
-        shoot(rows, theme, QStringLiteral("inspector-rows-") + suffix);
+        shoot(rows, theme, QStringLiteral("inspector-rows-") + suffix, {0});
         shoot(snapshotOf({}), theme, QStringLiteral("inspector-empty-") + suffix);
         shoot(masked, theme, QStringLiteral("inspector-masked-") + suffix);
     }
