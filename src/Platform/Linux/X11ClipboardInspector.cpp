@@ -250,7 +250,9 @@ private:
             [&](const xcb_generic_event_t* e) {
                 if ((e->response_type & 0x7f) != XCB_SELECTION_NOTIFY) return false;
                 const auto* n = reinterpret_cast<const xcb_selection_notify_event_t*>(e);
-                return n->requestor == window_ && n->target == target;
+                // A late answer to an abandoned conversion names another property.
+                return n->requestor == window_ && n->target == target &&
+                       (n->property == property_ || n->property == XCB_ATOM_NONE);
             },
             until);
         if (!event) return interrupted(target);
@@ -258,7 +260,7 @@ private:
         if (notify->property == XCB_ATOM_NONE) return Received::none();
         XcbReply<xcb_get_property_reply_t> head(xcb_get_property_reply(
             c_, xcb_get_property(c_, 0, window_, property_, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr));
-        if (!head) return Received::none();
+        if (!head || head->type == XCB_ATOM_NONE) return Received::none();
         Received received;
         received.outcome = Received::Outcome::data;
         received.type = head->type;

@@ -151,31 +151,14 @@ protected:
 
 private:
     void buildHeader() {
-        header_ = new QWidget(this);
-        header_->setObjectName(QStringLiteral("PasteboardTypeHeader_%1").arg(position_));
-        header_->setCursor(Qt::PointingHandCursor);
-        header_->installEventFilter(this);
-        auto* line = new QHBoxLayout(header_);
-        line->setContentsMargins(10, 10, 10, 10);
-        line->setSpacing(8);
-        symbol_ = new QLabel(header_);
-        symbol_->setFixedWidth(20);
-        symbol_->setAlignment(Qt::AlignCenter);
-        line->addWidget(symbol_);
-        auto* names = new QVBoxLayout;
-        names->setSpacing(1);
-        typeId_ = plainTextLabel(header_, monospacedCaptionFont());
-        typeId_->setObjectName(QStringLiteral("PasteboardTypeIdentifier"));
-        typeId_->setText(entry_.typeIdentifier);
-        typeId_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        names->addWidget(typeId_);
-        description_ = plainTextLabel(header_, caption2Font());
-        description_->setObjectName(QStringLiteral("PasteboardTypeDescription"));
-        description_->setWordWrap(true);
-        description_->setText(entry_.displayName.value_or(QString()));
-        description_->setVisible(entry_.displayName.has_value());
-        names->addWidget(description_);
-        line->addLayout(names, 1);
+        const TypeRowHeader header = makeTypeRowHeader(this, this, QStringLiteral("PasteboardType"), position_,
+                                                       entry_.typeIdentifier, entry_.displayName.value_or(QString()));
+        header_ = header.widget;
+        symbol_ = header.symbol;
+        typeId_ = header.identifier;
+        description_ = header.description;
+        description_->setWordWrap(true);  // no line limit for the description
+        QHBoxLayout* line = header.line;
         badge_ = plainTextLabel(header_, caption2Font());
         badge_->setObjectName(QStringLiteral("PasteboardTypeCategory"));
         badge_->setText(PasteboardTypeEntry::label(entry_.category));

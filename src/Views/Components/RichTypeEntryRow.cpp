@@ -36,30 +36,13 @@ RichTypeEntryRow::RichTypeEntryRow(RichTypeEntry entry, int position, QWidget* p
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);
 
-    header_ = new QWidget(this);
-    header_->setObjectName(QStringLiteral("RichTypeHeader_%1").arg(position_));
-    header_->setCursor(Qt::PointingHandCursor);
-    header_->installEventFilter(this);
-    auto* line = new QHBoxLayout(header_);
-    line->setContentsMargins(10, 10, 10, 10);
-    line->setSpacing(8);
-    symbol_ = new QLabel(header_);
-    symbol_->setFixedWidth(20);
-    symbol_->setAlignment(Qt::AlignCenter);
-    line->addWidget(symbol_);
-    auto* names = new QVBoxLayout;
-    names->setSpacing(1);
-    typeId_ = plainTextLabel(header_, monospacedCaptionFont());
-    typeId_->setObjectName(QStringLiteral("RichTypeIdentifier"));
-    typeId_->setText(entry_.typeId);
-    typeId_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    names->addWidget(typeId_);
-    description_ = plainTextLabel(header_, caption2Font());
-    description_->setObjectName(QStringLiteral("RichTypeDescription"));
-    description_->setText(PasteboardTypeEntry::typeDescription(entry_.typeId));
-    description_->setVisible(!description_->text().isEmpty());
-    names->addWidget(description_);
-    line->addLayout(names, 1);
+    const TypeRowHeader header = makeTypeRowHeader(this, this, QStringLiteral("RichType"), position_, entry_.typeId,
+                                                   PasteboardTypeEntry::typeDescription(entry_.typeId));
+    header_ = header.widget;
+    symbol_ = header.symbol;
+    typeId_ = header.identifier;
+    description_ = header.description;
+    QHBoxLayout* line = header.line;
     badge_ = plainTextLabel(header_, caption2Font());
     badge_->setObjectName(QStringLiteral("RichTypeItemBadge"));
     badge_->setVisible(entry_.itemIndex >= 1);
