@@ -78,6 +78,10 @@ foreach(source IN LISTS KAVRA_DESKTOP_TESTS)
   if(_name STREQUAL "AppSuggestionTest")
     target_link_libraries(${_target} PRIVATE kavra_app)
   endif()
+  # The inspector's test builds snapshots over the real clipboard.
+  if(_name STREQUAL "ClipboardInspectorTest")
+    target_link_libraries(${_target} PRIVATE kavra_app)
+  endif()
   # The end-to-end suites share one start of the application across a
   # suite's cases: one process per suite.
   if(_name MATCHES "^EndToEnd")

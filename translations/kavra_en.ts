@@ -1748,5 +1748,29 @@ Data stored as plain text.</translation>
         <source>Export Plain</source>
         <translation>Export Plain</translation>
     </message>
+    <message>
+        <source>Clipboard Content</source>
+        <translation>Clipboard Content</translation>
+    </message>
+    <message>
+        <source>items</source>
+        <translation>items</translation>
+    </message>
+    <message>
+        <source>types</source>
+        <translation>types</translation>
+    </message>
+    <message>
+        <source>Change Count: %@</source>
+        <translation>Change Count: %@</translation>
+    </message>
+    <message>
+        <source>Clipboard is empty</source>
+        <translation>Clipboard is empty</translation>
+    </message>
+    <message>
+        <source>No data available for this type.</source>
+        <translation>No data available for this type.</translation>
+    </message>
 </context>
 </TS>

@@ -1748,5 +1748,29 @@ Data stored as plain text.</source>
         <source>Export Plain</source>
         <translation>暗号化せずに書き出す</translation>
     </message>
+    <message>
+        <source>Clipboard Content</source>
+        <translation>クリップボードの内容</translation>
+    </message>
+    <message>
+        <source>items</source>
+        <translation>項目</translation>
+    </message>
+    <message>
+        <source>types</source>
+        <translation>タイプ</translation>
+    </message>
+    <message>
+        <source>Change Count: %@</source>
+        <translation>変更回数: %@</translation>
+    </message>
+    <message>
+        <source>Clipboard is empty</source>
+        <translation>クリップボードは空です</translation>
+    </message>
+    <message>
+        <source>No data available for this type.</source>
+        <translation>このタイプのデータはありません。</translation>
+    </message>
 </context>
 </TS>

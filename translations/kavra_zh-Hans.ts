@@ -1748,5 +1748,29 @@ Data stored as plain text.</source>
         <source>Export Plain</source>
         <translation>不加密导出</translation>
     </message>
+    <message>
+        <source>Clipboard Content</source>
+        <translation>剪贴板内容</translation>
+    </message>
+    <message>
+        <source>items</source>
+        <translation>项</translation>
+    </message>
+    <message>
+        <source>types</source>
+        <translation>种类型</translation>
+    </message>
+    <message>
+        <source>Change Count: %@</source>
+        <translation>变更次数：%@</translation>
+    </message>
+    <message>
+        <source>Clipboard is empty</source>
+        <translation>剪贴板为空</translation>
+    </message>
+    <message>
+        <source>No data available for this type.</source>
+        <translation>此类型没有可用数据。</translation>
+    </message>
 </context>
 </TS>

@@ -1748,5 +1748,29 @@ Data stored as plain text.</source>
         <source>Export Plain</source>
         <translation>不加密匯出</translation>
     </message>
+    <message>
+        <source>Clipboard Content</source>
+        <translation>剪貼簿內容</translation>
+    </message>
+    <message>
+        <source>items</source>
+        <translation>項</translation>
+    </message>
+    <message>
+        <source>types</source>
+        <translation>種類型</translation>
+    </message>
+    <message>
+        <source>Change Count: %@</source>
+        <translation>變更次數：%@</translation>
+    </message>
+    <message>
+        <source>Clipboard is empty</source>
+        <translation>剪貼簿是空的</translation>
+    </message>
+    <message>
+        <source>No data available for this type.</source>
+        <translation>此類型沒有可用的資料。</translation>
+    </message>
 </context>
 </TS>

@@ -12,6 +12,34 @@ namespace kavra {
 // Whether our process holds the clipboard after a write.
 enum class PasteboardOwnership { held, notHeld };
 
+// The most bytes of one target an inspection keeps; one more marks it over-size.
+inline constexpr qint64 pasteboardInspectionByteLimit = 64LL * 1024 * 1024;
+
+// One target an inspection read, named as its owner names it.
+struct PasteboardInspectedTarget {
+    QString name;  // e.g. "UTF8_STRING", "text/html"
+    // All of it, or the first pasteboardInspectionByteLimit + 1 bytes when
+    // over-size.
+    QByteArray data;
+    RepresentationStatus status = RepresentationStatus::complete;  // complete or overSize
+};
+
+// How an inspection ended: the change count read before anything else and
+// the number of items (X11 has one owner with one list: 1 when it lists a
+// type, else 0). Targets were handed over as they were read.
+struct PasteboardInspection {
+    std::int64_t changeCount = 0;
+    std::int64_t itemCount = 0;
+};
+
+struct PasteboardInspectionRequest {
+    // Each target with data, in the owner's order, on the inspection's own
+    // thread; the bytes are the callee's to drop once it returns.
+    std::function<void(const PasteboardInspectedTarget&)> onTarget;
+    // Once, last, on the inspection's own thread.
+    std::function<void(const PasteboardInspection&)> onFinished;
+};
+
 struct PasteboardWriteResult {
     std::int64_t changeCount = 0;  // the change count of this write
     PasteboardOwnership ownership = PasteboardOwnership::notHeld;
@@ -68,6 +96,17 @@ public:
 
     // Whether our process holds the clipboard now. Main (GUI) thread.
     virtual bool ownsClipboard() const = 0;
+
+    // Reads everything the clipboard's owner offers, for the inspector, off
+    // the caller's thread and never on the capture's own reader: the change
+    // count first, then the owner's TARGETS, then each target but the meta
+    // ones in the owner's order, one target's bytes in memory at a time.
+    // Bounded by pasteboardInspectionByteLimit per target, 1 s of silence per
+    // target (it is skipped) and 5 s for the whole read. An owner change ends
+    // the read with what the first owner gave; a newer inspection ends an
+    // older one early. Captures nothing and writes nothing. Returns at once.
+    // Any thread.
+    virtual void inspect(PasteboardInspectionRequest request) = 0;
 };
 
 }  // namespace kavra

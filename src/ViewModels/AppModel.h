@@ -789,6 +789,11 @@ public:
         return clipboardContentSnapshot_;
     }
     void setClipboardContentSnapshot(std::optional<ClipboardContentSnapshot> snapshot);
+    // Starts a capture of the clipboard (ClipboardContentSnapshot::capture)
+    // whose snapshot becomes clipboardContentSnapshot() when it arrives,
+    // unless a newer capture was started or the model locked meanwhile.
+    // Nothing without a pasteboard. Main thread.
+    void captureClipboardContent(QSize imageBox);
 
     // --- History rows (AppModelRows.cpp) ---
 
@@ -1290,6 +1295,8 @@ private:
 
     // Main window.
     std::optional<ClipboardContentSnapshot> clipboardContentSnapshot_;
+    // Advanced by every capture and every lock: older snapshots are dropped.
+    std::uint64_t clipboardContentGeneration_ = 0;
 
     // Clip deletion, details and look-ups (AppModelDeletion.cpp, AppModelDetails.cpp).
     // Which test a store answer must pass: the look-ups' (unlocked, same

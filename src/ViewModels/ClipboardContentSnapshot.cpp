@@ -1,19 +1,57 @@
 #include "ViewModels/ClipboardContentSnapshot.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QMimeData>
+#include "Platform/Pasteboard.h"
+#include "ViewModels/PasteboardTypeEntryBuilder.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcInspector, "app.kavra.ClipboardManager.Inspector")
 
 namespace kavra {
 
-ClipboardContentSnapshot ClipboardContentSnapshot::capture() {
-    ClipboardContentSnapshot snapshot;
-    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    const QMimeData* data = app ? QGuiApplication::clipboard()->mimeData() : nullptr;
-    if (!data) return snapshot;
-    for (const QString& type : data->formats())
-        snapshot.representations.append({.type = type, .bytes = data->data(type).size()});
-    return snapshot;
+bool ClipboardContentSnapshot::isConcealed() const {
+    return std::ranges::any_of(entries, [](const PasteboardTypeEntry& entry) { return entry.isConcealedMarker; });
+}
+
+bool ClipboardContentSnapshot::isMasked(const PasteboardTypeEntry& entry) const {
+    return entry.textSensitivity == PasteboardTypeEntry::TextSensitivity::flagged || isConcealed();
+}
+
+void ClipboardContentSnapshot::capture(CaptureRequest request) {
+    // Filled on the inspection's thread only, handed over once at its end.
+    auto building = std::make_shared<ClipboardContentSnapshot>();
+    building->id = QUuid::createUuid();
+    const QSize imageBox = request.imageBox;
+    request.pasteboard->inspect({
+        .onTarget =
+            [building, imageBox](const PasteboardInspectedTarget& target) {
+                building->entries.append(buildPasteboardTypeEntry({
+                    .typeIdentifier = target.name,
+                    .data = target.data,
+                    .extent = target.status == RepresentationStatus::overSize ? PasteboardTypeEntry::Extent::overSize
+                                                                              : PasteboardTypeEntry::Extent::whole,
+                    .itemIndex = 0,
+                    .imageBox = imageBox,
+                }));
+            },
+        .onFinished =
+            [building, context = request.context,
+             onCaptured = std::move(request.onCaptured)](const PasteboardInspection& inspection) {
+                building->changeCount = inspection.changeCount;
+                building->itemCount = inspection.itemCount;
+                qCInfo(lcInspector) << "Clipboard snapshot changeCount=" << building->changeCount
+                                    << "items=" << building->itemCount << "types=" << building->entries.size();
+                // The application object outlives every context; the
+                // context is tested on the GUI thread, where it is deleted.
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [building, context, onCaptured] {
+                        if (context) onCaptured(std::move(*building));
+                    },
+                    Qt::QueuedConnection);
+            },
+    });
 }
 
 }  // namespace kavra

@@ -1,6 +1,8 @@
 #include "ViewModels/PasteboardTypeEntry.h"
 
+#include "Platform/Pasteboard.h"
 #include "Platform/PasteboardTypeMap.h"
+#include "ViewModels/EncodedText.h"
 
 #include <QMimeDatabase>
 
@@ -8,15 +10,29 @@ namespace kavra {
 
 using Category = PasteboardTypeEntry::Category;
 
-Category PasteboardTypeEntry::category(const QString& typeId) {
-    if (typeId == PasteboardTypeId::utf8PlainText || typeId == QLatin1String("public.utf16-plain-text") ||
-        typeId == PasteboardTypeId::plainText)
-        return Category::plainText;
-    if (typeId.contains(QLatin1String("rtf"))) return Category::richText;
+namespace {
+
+bool isStringType(const QString& typeId) {
+    static const QStringList names{X11Target::utf8Text,          X11Target::plainText,
+                                   X11Target::utf8String,        QStringLiteral("STRING"),
+                                   QStringLiteral("TEXT"),       PasteboardTypeId::utf8PlainText,
+                                   PasteboardTypeId::plainText,  QStringLiteral("public.utf16-plain-text")};
+    return names.contains(typeId);
+}
+
+}  // namespace
+
+Category PasteboardTypeEntry::categoryOf(const QString& typeId) {
+    if (isStringType(typeId)) return Category::plainText;
+    if (typeId == QLatin1String("text/rtf") || typeId.contains(QLatin1String("rtf"))) return Category::richText;
     if (typeId.contains(QLatin1String("html"))) return Category::html;
-    if (typeId.contains(QLatin1String("file-url"))) return Category::fileURL;
+    if (typeId == X11Target::uriList || typeId == X11Target::gnomeCopiedFiles ||
+        typeId.contains(QLatin1String("file-url")))
+        return Category::fileURL;
     if (typeId == QLatin1String("public.url")) return Category::url;
-    if (typeId.contains(QLatin1String("image")) || typeId == PasteboardTypeId::png || typeId == PasteboardTypeId::tiff)
+    if (typeId.contains(QLatin1String("image")) || typeId == PasteboardTypeId::png ||
+        typeId == PasteboardTypeId::tiff || typeId == QLatin1String("image/png") ||
+        typeId == QLatin1String("image/tiff"))
         return Category::image;
     return Category::binary;
 }
@@ -54,6 +70,25 @@ QString PasteboardTypeEntry::formattedSize(qint64 dataSize) {
     if (dataSize < KiB) return QString::number(dataSize) + QStringLiteral(" B");
     if (dataSize < MiB) return QString::number(double(dataSize) / KiB, 'f', 1) + QStringLiteral(" KB");
     return QString::number(double(dataSize) / MiB, 'f', 1) + QStringLiteral(" MB");
+}
+
+QString PasteboardTypeEntry::formattedSize() const {
+    if (extent == Extent::overSize) return QStringLiteral("> ") + formattedSize(pasteboardInspectionByteLimit);
+    return formattedSize(dataSize);
+}
+
+bool PasteboardTypeEntry::isPrintableScalar(char32_t scalar) {
+    if (isNoncharacter(scalar)) return false;
+    if (scalar == 0x09 || scalar == 0x0A || scalar == 0x0D) return true;
+    if (scalar < 0x20) return false;
+    return scalar < 0x7F || scalar > 0x9F;
+}
+
+bool PasteboardTypeEntry::isMostlyPrintableText(QStringView text) {
+    if (text.isEmpty()) return false;
+    for (const char32_t scalar : text.toUcs4())
+        if (!isPrintableScalar(scalar)) return false;
+    return true;
 }
 
 QString PasteboardTypeEntry::hexDump(QByteArrayView bytes, qint64 totalSize) {

@@ -1,21 +1,60 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QImage>
+#include <QMimeType>
 #include <QString>
+#include <QUuid>
+
+#include <optional>
 
 namespace kavra {
 
-// A pasteboard type as the pasteboard inspector and the preview's stored
-// representations present it. Pure functions; any thread.
+// One type of the clipboard as the pasteboard inspector shows it, and the
+// helpers the preview's stored representations share with it. A value; the
+// static functions are pure, any thread.
 struct PasteboardTypeEntry {
     // Seven kinds of type, in this order; each has a label (shown verbatim,
     // never translated) and a symbol.
     enum class Category { plainText, richText, html, image, fileURL, url, binary };
 
-    // The first rule that matches: the plain-text identifiers; containing
-    // "rtf"; "html"; "file-url"; "public.url"; containing "image" or the PNG and
-    // TIFF identifiers; anything else is binary. Case-sensitive.
-    static Category category(const QString& typeId);
+    // Whether `dataSize` is the whole data or the read stopped past the cap.
+    enum class Extent { whole, overSize };
+    // Whether the sensitive-content detector flagged the text shown.
+    enum class TextSensitivity { clean, flagged };
+
+    QUuid id;
+    qint64 itemIndex = 0;
+    QString typeIdentifier;  // the X11 target as the owner names it
+    std::optional<QMimeType> utType;
+    std::optional<QString> displayName;  // the MIME type's comment
+    qint64 dataSize = 0;                 // bytes read (the cap plus one when over-size)
+    Extent extent = Extent::whole;
+    // At most one preview, as the category allows: text (already cut to
+    // what the inspector shows), an image fitted to the size it is drawn at,
+    // or a dump.
+    std::optional<QString> textContent;
+    std::optional<QImage> imageContent;
+    QSize imagePixelSize;  // the decoded image's own size; invalid when unknown
+    std::optional<QString> rawDataPreview;
+    Category category = Category::binary;
+    TextSensitivity textSensitivity = TextSensitivity::clean;
+    // The type is a concealed-content marker (the password-manager hint
+    // with "secret" included), as capture judges one.
+    bool isConcealedMarker = false;
+
+    friend bool operator==(const PasteboardTypeEntry&, const PasteboardTypeEntry&) = default;
+
+    // `formattedSize(dataSize)`, or "> 64.0 MB" over the cap.
+    QString formattedSize() const;
+
+    // The first rule that matches, case-sensitive: the plain-text names
+    // ("text/plain;charset=utf-8", "text/plain", "UTF8_STRING", "STRING",
+    // "TEXT" and the stored identifiers); "text/rtf" or containing "rtf";
+    // containing "html"; "text/uri-list", "x-special/gnome-copied-files" or
+    // containing "file-url"; exactly "public.url"; containing "image" or the
+    // PNG and TIFF identifiers; anything else is binary.
+    static Category categoryOf(const QString& typeId);
     static QString label(Category category);
     static QString iconName(Category category);
 
@@ -28,6 +67,12 @@ struct PasteboardTypeEntry {
     // "... (<totalSize> bytes total)". Empty for no bytes.
     static QString hexDump(QByteArrayView bytes, qint64 totalSize);
     static constexpr qsizetype hexDumpByteLimit = 512;
+
+    // Whether a text is shown as such rather than dumped: not empty, and no
+    // control character but tab, line feed and carriage return, no C1
+    // control and no noncharacter.
+    static bool isMostlyPrintableText(QStringView text);
+    static bool isPrintableScalar(char32_t scalar);
 
     // The MIME type's description of an identifier (the identifier taken
     // back to its X11 target first); empty when none is known.

@@ -3,7 +3,7 @@
 #include "Application/LanguageManager.h"
 #include "Platform/SystemAppearance.h"
 #include "ViewModels/AppModel.h"
-#include "Views/ClipboardContentView.h"
+#include "Views/Components/ClipboardContentView.h"
 #include "Views/Components/ModePickerView.h"
 #include "Views/Components/PasteQueueView.h"
 #include "Views/Components/SearchFieldWithModeView.h"

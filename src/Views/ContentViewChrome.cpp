@@ -6,7 +6,7 @@
 #include "Services/Search/SearchQuery.h"
 #include "ViewModels/AppModel.h"
 #include "Application/AppSettingsCoordinator.h"
-#include "Views/ClipboardContentView.h"
+#include "Views/Components/ClipboardContentView.h"
 #include "Views/Components/HistoryContentArea.h"
 #include "Views/Components/KavraCursor.h"
 #include "Views/Components/PreviewDetailView.h"
@@ -92,7 +92,7 @@ QWidget* ContentView::buildToolbar() {
     QAction* inspect = menu->addAction(localized(QStringLiteral("View Clipboard Content")));
     inspect->setObjectName(QStringLiteral("ViewClipboardContentButton"));
     connect(inspect, &QAction::triggered, this,
-            [this] { model_.setClipboardContentSnapshot(ClipboardContentSnapshot::capture()); });
+            [this] { model_.captureClipboardContent(ClipboardContentView::imageBox(devicePixelRatioF())); });
     debug->setMenu(menu);
     row->addWidget(debug);
 
@@ -223,7 +223,7 @@ void ContentView::updateInspectorSheet() {
             inspectorSheet_ = nullptr;
             model_.setClipboardContentSnapshot(std::nullopt);
         },
-        this);
+        model_, this);
     applyTheme(inspectorSheet_, activeTheme());
     inspectorSheet_->open();
 }

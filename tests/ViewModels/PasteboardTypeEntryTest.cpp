@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QLocale>
 
+#include <clocale>
+
 namespace kavra {
 namespace {
 
@@ -32,9 +34,46 @@ TEST(PasteboardTypeEntry, ClassifiesIdentifiersByTheFirstMatchingRule) {
         {"NSURLPboardType", Category::binary},
         {"Public.HTML", Category::binary},     // case-sensitive
         {"rtf-and-html", Category::richText},  // rtf is tested before html
+        // The X11 names the inspector sees.
+        {"text/plain;charset=utf-8", Category::plainText},
+        {"text/plain", Category::plainText},
+        {"UTF8_STRING", Category::plainText},
+        {"STRING", Category::plainText},
+        {"TEXT", Category::plainText},
+        {"text/rtf", Category::richText},
+        {"text/html", Category::html},
+        {"HTML", Category::binary},
+        {"text/uri-list", Category::fileURL},
+        {"x-special/gnome-copied-files", Category::fileURL},
+        {"public.url-name", Category::binary},  // only the exact identifier is a URL
+        {"image/png", Category::image},
+        {"image/tiff", Category::image},
+        {"image/jpeg", Category::image},
+        {"x-kde-passwordManagerHint", Category::binary},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(PasteboardTypeEntry::category(QString::fromLatin1(c.typeId)), c.category) << c.typeId;
+        EXPECT_EQ(PasteboardTypeEntry::categoryOf(QString::fromLatin1(c.typeId)), c.category) << c.typeId;
+}
+
+TEST(PasteboardTypeEntry, PrintableTextHasNoControlOrNoncharacterAnywhere) {
+    const struct {
+        QString text;
+        bool printable;
+    } cases[] = {
+        {QString(), false},
+        {QStringLiteral("plain words"), true},
+        {QStringLiteral("tab\tline\nreturn\r"), true},
+        {QStringLiteral("漢字とかな"), true},
+        {QStringLiteral("a\u0001b"), false},
+        {QStringLiteral("a\u0085b"), false},
+        {QStringLiteral("a\u007Fb"), false},
+        {QStringLiteral("ab\uFFFE"), false},
+        {QStringLiteral("\uFDD0ab"), false},
+        {QString::fromUcs4(U"a\U0001FFFF"), false},
+        {QStringLiteral("nbsp\u00A0ok"), true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PasteboardTypeEntry::isMostlyPrintableText(c.text), c.printable) << c.text.toStdString();
 }
 
 TEST(PasteboardTypeEntry, FormatsSizesWithAPointAtTheBoundaries) {
@@ -44,8 +83,19 @@ TEST(PasteboardTypeEntry, FormatsSizesWithAPointAtTheBoundaries) {
     } cases[] = {{0, "0 B"},          {1023, "1023 B"},     {1024, "1.0 KB"}, {1536, "1.5 KB"}, {1048575, "1024.0 KB"},
                  {1048576, "1.0 MB"}, {67108864, "64.0 MB"}};
     const QLocale saved;
-    QLocale::setDefault(QLocale(QLocale::German));
+    const QByteArray savedLcAll = qgetenv("LC_ALL");
+    qputenv("LC_ALL", "de_DE.UTF-8");
+    std::setlocale(LC_ALL, "de_DE.UTF-8");  // where the locale is installed
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     for (const auto& c : cases) EXPECT_EQ(PasteboardTypeEntry::formattedSize(c.bytes), QLatin1String(c.text));
+    PasteboardTypeEntry entry;
+    entry.dataSize = 1536;
+    EXPECT_EQ(entry.formattedSize(), QStringLiteral("1.5 KB"));
+    entry.dataSize = 67108865;
+    entry.extent = PasteboardTypeEntry::Extent::overSize;
+    EXPECT_EQ(entry.formattedSize(), QStringLiteral("> 64.0 MB"));
+    std::setlocale(LC_ALL, "C");
+    qputenv("LC_ALL", savedLcAll);
     QLocale::setDefault(saved);
 }
 

@@ -4,6 +4,49 @@
 
 namespace kavra::test {
 
+FakePasteboard::~FakePasteboard() { waitForInspections(); }
+
+void FakePasteboard::inspect(PasteboardInspectionRequest request) {
+    std::lock_guard lock(mutex_);
+    ++inspectionCount_;
+    const std::int64_t changeCount = changeCount_;
+    inspections_.emplace_back([this, changeCount, owner = inspectedOwner_, before = beforeInspectedTarget_,
+                               request = std::move(request)] {
+        PasteboardInspection result{.changeCount = changeCount, .itemCount = owner && !owner->isEmpty() ? 1 : 0};
+        for (qsizetype i = 0; owner && i < owner->size(); ++i) {
+            if (before) before(i);
+            const OwnerTarget& target = owner->at(i);
+            if (!target.data) continue;
+            request.onTarget({.name = target.name, .data = *target.data, .status = target.status});
+        }
+        request.onFinished(result);
+    });
+}
+
+void FakePasteboard::setInspectedOwner(std::optional<QList<OwnerTarget>> targets) {
+    std::lock_guard lock(mutex_);
+    inspectedOwner_ = std::move(targets);
+}
+
+void FakePasteboard::setBeforeInspectedTarget(std::function<void(qsizetype)> hook) {
+    std::lock_guard lock(mutex_);
+    beforeInspectedTarget_ = std::move(hook);
+}
+
+void FakePasteboard::waitForInspections() {
+    std::vector<std::thread> running;
+    {
+        std::lock_guard lock(mutex_);
+        running.swap(inspections_);
+    }
+    for (std::thread& thread : running) thread.join();
+}
+
+int FakePasteboard::inspectionCount() const {
+    std::lock_guard lock(mutex_);
+    return inspectionCount_;
+}
+
 std::int64_t FakePasteboard::changeCount() const {
     std::lock_guard lock(mutex_);
     return changeCount_;

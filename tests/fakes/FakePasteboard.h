@@ -4,6 +4,8 @@
 #include "Platform/PasteboardSnapshotQueue.h"
 
 #include <mutex>
+#include <thread>
+#include <vector>
 
 namespace kavra::test {
 
@@ -13,6 +15,10 @@ namespace kavra::test {
 // record of our writes. Thread-safe like the interface.
 class FakePasteboard final : public Pasteboard {
 public:
+    FakePasteboard() = default;
+    // Joins the inspections still running.
+    ~FakePasteboard() override;
+
     bool isAvailable() const override { return available_; }
     std::int64_t changeCount() const override;
     void startSnapshots(std::function<void()> onSnapshot) override { snapshots_.start(std::move(onSnapshot)); }
@@ -22,6 +28,23 @@ public:
     // the scripted one (held by default).
     PasteboardWriteResult write(const QList<PasteboardItem>& items) override;
     bool ownsClipboard() const override;
+    // Reads the scripted owner on a thread of its own: the change count
+    // first, then each scripted target with data, in order.
+    void inspect(PasteboardInspectionRequest request) override;
+
+    // The owner inspections find: its targets in order, each with its bytes
+    // or none (no data); none for no owner.
+    struct OwnerTarget {
+        QString name;
+        std::optional<QByteArray> data;
+        RepresentationStatus status = RepresentationStatus::complete;
+    };
+    void setInspectedOwner(std::optional<QList<OwnerTarget>> targets);
+    // Runs on the inspection's thread before target `index` is read.
+    void setBeforeInspectedTarget(std::function<void(qsizetype index)> hook);
+    // Waits for the inspections started so far to finish.
+    void waitForInspections();
+    int inspectionCount() const;
 
     void setAvailable(bool available) { available_ = available; }
     void setWriteOwnership(PasteboardOwnership ownership);
@@ -53,6 +76,10 @@ private:
     PasteboardOwnership writeOwnership_ = PasteboardOwnership::held;
     bool owns_ = false;
     QList<QList<PasteboardItem>> writes_;
+    std::optional<QList<OwnerTarget>> inspectedOwner_;
+    std::function<void(qsizetype)> beforeInspectedTarget_;
+    std::vector<std::thread> inspections_;
+    int inspectionCount_ = 0;
 };
 
 }  // namespace kavra::test

@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const RepresentationPreview preview =
         buildRepresentationPreview({.typeId = typeId, .data = bytes, .imageBox = QSize(64, 64)});
 
-    const PasteboardTypeEntry::Category category = PasteboardTypeEntry::category(typeId);
+    const PasteboardTypeEntry::Category category = PasteboardTypeEntry::categoryOf(typeId);
     if (preview.kind == RepresentationPreview::Kind::dump) {
         if (preview.text != PasteboardTypeEntry::hexDump(bytes, bytes.size())) std::abort();
     }

@@ -1,1 +1,2 @@
 kavra_add_fuzzer(fuzz_representation_preview SOURCES ${CMAKE_CURRENT_LIST_DIR}/RepresentationPreviewFuzz.cpp LIBS kavra_app)
+kavra_add_fuzzer(fuzz_pasteboard_type_entry SOURCES ${CMAKE_CURRENT_LIST_DIR}/PasteboardTypeEntryFuzz.cpp LIBS kavra_app)

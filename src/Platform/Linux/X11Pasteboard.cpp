@@ -1,5 +1,6 @@
 // The X11 clipboard: change count, snapshots and writes.
 #include "Platform/Linux/X11Pasteboard.h"
+#include "Platform/Linux/X11ClipboardInspector.h"
 #include "Platform/Linux/X11QtClient.h"
 #include "Platform/Linux/X11SelectionReader.h"
 
@@ -65,7 +66,7 @@ private:
 
 }  // namespace
 
-X11Pasteboard::X11Pasteboard() {
+X11Pasteboard::X11Pasteboard() : inspector_(std::make_unique<X11ClipboardInspector>()) {
     qtConnection_ = X11QtClient::connection();
     qtWindows_ = X11QtClient::resourceRange();
     QString error;
@@ -88,7 +89,14 @@ X11Pasteboard::X11Pasteboard() {
     if (!reader_) qCWarning(lcX11Clipboard) << "Clipboard unavailable:" << error;
 }
 
-X11Pasteboard::~X11Pasteboard() { reader_.reset(); }
+X11Pasteboard::~X11Pasteboard() {
+    reader_.reset();
+    inspector_.reset();
+}
+
+void X11Pasteboard::inspect(PasteboardInspectionRequest request) {
+    inspector_->inspect(changeCount(), std::move(request));
+}
 
 bool X11Pasteboard::isAvailable() const { return reader_ != nullptr; }
 

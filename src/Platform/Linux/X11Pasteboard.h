@@ -10,6 +10,7 @@
 
 namespace kavra {
 
+class X11ClipboardInspector;
 class X11SelectionReader;
 struct X11OwnerChange;
 struct X11ChangeTicket;
@@ -17,7 +18,8 @@ struct X11ChangeTicket;
 // The X11 CLIPBOARD. Changes are watched and read on the reader's own xcb
 // connection and thread (X11SelectionReader), never on the GUI thread; our
 // writes go through QClipboard on the GUI thread, which serves the requests
-// of other clients (INCR included). Without a display or XFixes it is
+// of other clients (INCR included). Inspections have a connection and
+// thread of their own (X11ClipboardInspector). Without a display or XFixes it is
 // unavailable (one warning), and writes still reach QClipboard.
 class X11Pasteboard final : public Pasteboard {
 public:
@@ -32,6 +34,7 @@ public:
     QList<PasteboardSnapshot> takeSnapshots(std::int64_t after) override;
     PasteboardWriteResult write(const QList<PasteboardItem>& items) override;
     bool ownsClipboard() const override;
+    void inspect(PasteboardInspectionRequest request) override;
 
 private:
     X11ChangeTicket onChange(const X11OwnerChange& change);
@@ -44,6 +47,7 @@ private:
     // Qt's own X11 connection: its windows are the owners of our writes.
     void* qtConnection_ = nullptr;
     X11QtClient::ResourceRange qtWindows_;
+    std::unique_ptr<X11ClipboardInspector> inspector_;
     std::unique_ptr<X11SelectionReader> reader_;  // last: stopped first
 };
 

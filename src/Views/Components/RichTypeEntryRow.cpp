@@ -5,12 +5,11 @@
 #include "Views/Components/BusyIndicator.h"
 #include "Views/Components/StyleSheet.h"
 #include "Views/Components/SymbolIcons.h"
-#include "Views/Components/TextStyle.h"
+#include "Views/Components/TypeRowText.h"
 #include "Views/Theming.h"
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -28,25 +27,6 @@ namespace {
 
 constexpr int kPreviewMaxHeight = 200;
 
-QLabel* plainLabel(QWidget* parent, const QFont& font) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    return label;
-}
-
-QFont monospacedCaption() {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(textFont(TextStyle::caption).pointSizeF());
-    return font;
-}
-
-QFont caption2() {
-    QFont font = textFont(TextStyle::caption);
-    font.setPointSizeF(std::max(7.0, font.pointSizeF() - 1));
-    return font;
-}
-
 }  // namespace
 
 RichTypeEntryRow::RichTypeEntryRow(RichTypeEntry entry, int position, QWidget* parent)
@@ -56,39 +36,22 @@ RichTypeEntryRow::RichTypeEntryRow(RichTypeEntry entry, int position, QWidget* p
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);
 
-    header_ = new QWidget(this);
-    header_->setObjectName(QStringLiteral("RichTypeHeader_%1").arg(position_));
-    header_->setCursor(Qt::PointingHandCursor);
-    header_->installEventFilter(this);
-    auto* line = new QHBoxLayout(header_);
-    line->setContentsMargins(10, 10, 10, 10);
-    line->setSpacing(8);
-    symbol_ = new QLabel(header_);
-    symbol_->setFixedWidth(20);
-    symbol_->setAlignment(Qt::AlignCenter);
-    line->addWidget(symbol_);
-    auto* names = new QVBoxLayout;
-    names->setSpacing(1);
-    typeId_ = plainLabel(header_, monospacedCaption());
-    typeId_->setObjectName(QStringLiteral("RichTypeIdentifier"));
-    typeId_->setText(entry_.typeId);
-    typeId_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    names->addWidget(typeId_);
-    description_ = plainLabel(header_, caption2());
-    description_->setObjectName(QStringLiteral("RichTypeDescription"));
-    description_->setText(PasteboardTypeEntry::typeDescription(entry_.typeId));
-    description_->setVisible(!description_->text().isEmpty());
-    names->addWidget(description_);
-    line->addLayout(names, 1);
-    badge_ = plainLabel(header_, caption2());
+    const TypeRowHeader header = makeTypeRowHeader(this, this, QStringLiteral("RichType"), position_, entry_.typeId,
+                                                   PasteboardTypeEntry::typeDescription(entry_.typeId));
+    header_ = header.widget;
+    symbol_ = header.symbol;
+    typeId_ = header.identifier;
+    description_ = header.description;
+    QHBoxLayout* line = header.line;
+    badge_ = plainTextLabel(header_, caption2Font());
     badge_->setObjectName(QStringLiteral("RichTypeItemBadge"));
     badge_->setVisible(entry_.itemIndex >= 1);
     line->addWidget(badge_);
-    pill_ = plainLabel(header_, caption2());
+    pill_ = plainTextLabel(header_, caption2Font());
     pill_->setObjectName(QStringLiteral("RichTypeCategory"));
-    pill_->setText(PasteboardTypeEntry::label(PasteboardTypeEntry::category(entry_.typeId)));
+    pill_->setText(PasteboardTypeEntry::label(PasteboardTypeEntry::categoryOf(entry_.typeId)));
     line->addWidget(pill_);
-    size_ = plainLabel(header_, caption2());
+    size_ = plainTextLabel(header_, caption2Font());
     size_->setObjectName(QStringLiteral("RichTypeSize"));
     size_->setFixedWidth(60);
     size_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -191,7 +154,7 @@ void RichTypeEntryRow::showPreview() {
     text->setObjectName(QStringLiteral("RichTypeText"));
     text->setReadOnly(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    text->setFont(monospacedCaption());
+    text->setFont(monospacedCaptionFont());
     text->setFrameShape(QFrame::NoFrame);
     text->setPlainText(preview_->text);
     text->setStyleSheet(
@@ -218,7 +181,7 @@ bool RichTypeEntryRow::event(QEvent* event) {
 
 void RichTypeEntryRow::restyle() {
     const Theme& theme = themeOf(this);
-    const PasteboardTypeEntry::Category category = PasteboardTypeEntry::category(entry_.typeId);
+    const PasteboardTypeEntry::Category category = PasteboardTypeEntry::categoryOf(entry_.typeId);
     symbol_->setPixmap(symbolPixmap(PasteboardTypeEntry::iconName(category), theme.accent, 16, devicePixelRatioF()));
     typeId_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.textPrimary)));
     description_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.textTertiary)));

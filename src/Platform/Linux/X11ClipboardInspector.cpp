@@ -1,0 +1,381 @@
+// The inspector's reads of the CLIPBOARD, on a connection and thread of their own.
+#include "Platform/Linux/X11ClipboardInspector.h"
+
+#include "Platform/Linux/X11Display.h"
+#include "Platform/PlatformClock.h"
+
+#include <QHash>
+#include <QLoggingCategory>
+#include <QSet>
+#include <QStringList>
+
+#include <xcb/xfixes.h>
+
+#include <poll.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+Q_LOGGING_CATEGORY(lcX11Inspector, "app.kavra.ClipboardManager.Pasteboard.Inspector")
+
+namespace kavra {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto targetTimeout = 1s;
+constexpr auto inspectionTimeout = 5s;
+// Waits are cut into slices this long so that a newer inspection or the
+// end of the worker is noticed soon.
+constexpr int waitSliceMs = 50;
+constexpr std::uint32_t chunkWords = 4 * 1024 * 1024 / 4;
+constexpr std::size_t maxTargets = 1024;
+
+bool isMetaTarget(const QString& name) {
+    static const QSet<QString> names{QStringLiteral("TARGETS"),  QStringLiteral("TIMESTAMP"),
+                                     QStringLiteral("MULTIPLE"), QStringLiteral("SAVE_TARGETS"),
+                                     QStringLiteral("DELETE"),   QStringLiteral("INCR")};
+    return names.contains(name);
+}
+
+// Why a read stopped before its end.
+enum class Interruption { none, ownerChanged, superseded, timedOut, connectionLost, stopping };
+
+struct Received {
+    enum class Outcome { data, noData, interrupted };
+    Outcome outcome = Outcome::noData;
+    QByteArray bytes = {};
+    RepresentationStatus status = RepresentationStatus::complete;
+    xcb_atom_t type = XCB_ATOM_NONE;
+    std::uint8_t format = 0;
+
+    static Received none() { return {}; }
+    static Received cutShort() { return {.outcome = Outcome::interrupted}; }
+};
+
+}  // namespace
+
+class X11ClipboardInspector::Worker {
+public:
+    Worker() : thread_([this] { run(); }) {}
+
+    ~Worker() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+        if (c_) xcb_disconnect(c_);
+    }
+
+    void enqueue(std::int64_t changeCount, PasteboardInspectionRequest request) {
+        {
+            std::lock_guard lock(mutex_);
+            jobs_.push_back({.changeCount = changeCount, .request = std::move(request), .generation = ++latest_});
+        }
+        wake_.notify_all();
+    }
+
+private:
+    struct Job {
+        std::int64_t changeCount = 0;
+        PasteboardInspectionRequest request;
+        std::uint64_t generation = 0;
+    };
+
+    void run() {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+                if (stopping_) return;
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            PasteboardInspection result{.changeCount = job.changeCount, .itemCount = 0};
+            const Interruption interruption = inspect(job, result);
+            if (interruption == Interruption::stopping) return;
+            if (interruption == Interruption::connectionLost) {
+                qCWarning(lcX11Inspector) << "Clipboard inspection lost its connection to the X server";
+                xcb_disconnect(std::exchange(c_, nullptr));
+                atomNames_.clear();
+            }
+            job.request.onFinished(result);
+        }
+    }
+
+    bool connectOnce() {
+        if (c_) return !xcb_connection_has_error(c_);
+        const std::optional<X11Display> display = X11Display::connect();
+        if (!display) return false;
+        c_ = display->connection;
+        clipboard_ = internAtom(c_, "CLIPBOARD");
+        targets_ = internAtom(c_, "TARGETS");
+        incr_ = internAtom(c_, "INCR");
+        for (int i = 0; i < propertyCount; ++i)
+            properties_[i] = internAtom(c_, ("KAVRA_INSPECTOR_" + std::to_string(i)).c_str());
+        window_ = xcb_generate_id(c_);
+        const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, display->root, -10, -10, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+        const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(c_, &xcb_xfixes_id);
+        XcbReply<xcb_xfixes_query_version_reply_t> version(
+            xfixes && xfixes->present ? xcb_xfixes_query_version_reply(c_, xcb_xfixes_query_version(c_, 5, 0), nullptr)
+                                      : nullptr);
+        if (version) {
+            xfixesEvent_ = xfixes->first_event;
+            xcb_xfixes_select_selection_input(c_, window_, clipboard_,
+                                              XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                                  XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                                  XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+        } else {
+            qCWarning(lcX11Inspector) << "The X server lacks XFixes: owner changes during an inspection go unseen";
+        }
+        xcb_flush(c_);
+        return !xcb_connection_has_error(c_);
+    }
+
+    Interruption inspect(const Job& job, PasteboardInspection& result) {
+        if (!connectOnce()) {
+            qCWarning(lcX11Inspector) << "Clipboard inspection: no X display";
+            return Interruption::none;
+        }
+        const XcbReply<xcb_get_selection_owner_reply_t> owner(
+            xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, clipboard_), nullptr));
+        // Owner changes queued before the owner was asked are not this read's.
+        drainEvents();
+        ownerChanged_ = false;
+        interruption_ = Interruption::none;
+        if (!owner || owner->owner == XCB_WINDOW_NONE) {
+            qCInfo(lcX11Inspector) << "Clipboard inspection: no owner changeCount=" << job.changeCount;
+            return Interruption::none;
+        }
+        deadline_ = PlatformClock::now() + inspectionTimeout;
+        generation_ = job.generation;
+
+        Received list = convertAndReceive(targets_, maxTargets * 4);
+        if (list.outcome == Received::Outcome::interrupted) return interruption_;
+        QStringList names;
+        if (list.outcome == Received::Outcome::data && list.format == 32) {
+            const auto* atoms = reinterpret_cast<const xcb_atom_t*>(list.bytes.constData());
+            for (qsizetype i = 0; i < list.bytes.size() / 4; ++i) {
+                const QString name = atomName(atoms[i]);
+                if (!name.isEmpty() && !isMetaTarget(name) && !names.contains(name)) names.append(name);
+            }
+        }
+        result.itemCount = names.isEmpty() ? 0 : 1;
+        int delivered = 0;
+        for (const QString& name : std::as_const(names)) {
+            Received target =
+                convertAndReceive(internAtom(c_, name.toUtf8().constData()), pasteboardInspectionByteLimit);
+            if (target.outcome == Received::Outcome::interrupted) break;
+            if (target.outcome == Received::Outcome::noData) continue;
+            ++delivered;
+            job.request.onTarget({.name = name, .data = std::move(target.bytes), .status = target.status});
+        }
+        if (interruption_ == Interruption::stopping) return interruption_;
+        qCInfo(lcX11Inspector) << "Clipboard inspection changeCount=" << job.changeCount << "targets=" << names.size()
+                               << "read=" << delivered << "ended=" << static_cast<int>(interruption_);
+        return interruption_;
+    }
+
+    // Serves events until `match` accepts one (returned), the target's time
+    // runs out (null, noData) or the read is interrupted (null, interruption_ set).
+    XcbReply<xcb_generic_event_t> waitFor(const std::function<bool(const xcb_generic_event_t*)>& match,
+                                          PlatformClock::time_point until) {
+        for (;;) {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
+                if (isOwnerChange(event)) {
+                    // Whatever answers after this is another owner's.
+                    std::free(event);
+                    ownerChanged_ = true;
+                    interruption_ = Interruption::ownerChanged;
+                    return nullptr;
+                }
+                if (match(event)) {
+                    return XcbReply<xcb_generic_event_t>(event);
+                }
+                std::free(event);
+            }
+            if (const Interruption why = interruption(); why != Interruption::none) {
+                interruption_ = why;
+                return nullptr;
+            }
+            if (PlatformClock::now() >= until) return nullptr;
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - PlatformClock::now()).count();
+            pollfd fd{xcb_get_file_descriptor(c_), POLLIN, 0};
+            ::poll(&fd, 1, static_cast<int>(std::clamp<long long>(left, 1, waitSliceMs)));
+        }
+    }
+
+    Interruption interruption() {
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) return Interruption::stopping;
+            if (latest_ != generation_) return Interruption::superseded;
+        }
+        if (xcb_connection_has_error(c_)) return Interruption::connectionLost;
+        if (ownerChanged_) return Interruption::ownerChanged;
+        if (PlatformClock::now() >= deadline_) return Interruption::timedOut;
+        return Interruption::none;
+    }
+
+    bool isOwnerChange(const xcb_generic_event_t* event) const {
+        return xfixesEvent_ != 0 && (event->response_type & 0x7f) == xfixesEvent_ + XCB_XFIXES_SELECTION_NOTIFY;
+    }
+
+    void drainEvents() {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) std::free(event);
+    }
+
+    // Converts the selection into `target` and takes the answer, keeping at
+    // most `limit` + 1 bytes (over-size past `limit`).
+    Received convertAndReceive(xcb_atom_t target, qint64 limit) {
+        interruption_ = interruption();
+        if (interruption_ != Interruption::none) return Received::cutShort();
+        property_ = properties_[nextProperty_++ % propertyCount];
+        xcb_delete_property(c_, window_, property_);
+        xcb_convert_selection(c_, window_, clipboard_, target, property_, XCB_CURRENT_TIME);
+        xcb_flush(c_);
+        const auto until = std::min(deadline_, PlatformClock::now() + targetTimeout);
+        const XcbReply<xcb_generic_event_t> event = waitFor(
+            [&](const xcb_generic_event_t* e) {
+                if ((e->response_type & 0x7f) != XCB_SELECTION_NOTIFY) return false;
+                const auto* n = reinterpret_cast<const xcb_selection_notify_event_t*>(e);
+                // A late answer to an abandoned conversion names another property.
+                return n->requestor == window_ && n->target == target &&
+                       (n->property == property_ || n->property == XCB_ATOM_NONE);
+            },
+            until);
+        if (!event) return interrupted(target);
+        const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event.get());
+        if (notify->property == XCB_ATOM_NONE) return Received::none();
+        XcbReply<xcb_get_property_reply_t> head(xcb_get_property_reply(
+            c_, xcb_get_property(c_, 0, window_, property_, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr));
+        if (!head || head->type == XCB_ATOM_NONE) return Received::none();
+        Received received;
+        received.outcome = Received::Outcome::data;
+        received.type = head->type;
+        received.format = head->format;
+        if (head->type == incr_) return incremental(target, limit, std::move(received));
+        const qint64 total = head->bytes_after;
+        received.bytes.reserve(std::min(total, limit + 1));
+        std::uint32_t offset = 0;
+        while (received.bytes.size() <= limit) {
+            XcbReply<xcb_get_property_reply_t> part(xcb_get_property_reply(
+                c_, xcb_get_property(c_, 0, window_, property_, XCB_GET_PROPERTY_TYPE_ANY, offset, chunkWords),
+                nullptr));
+            if (!part) return Received::none();
+            const int length = xcb_get_property_value_length(part.get());
+            received.bytes.append(static_cast<const char*>(xcb_get_property_value(part.get())),
+                                  std::min<qint64>(length, limit + 1 - received.bytes.size()));
+            offset += static_cast<std::uint32_t>(length) / 4;
+            if (part->bytes_after == 0 || length == 0) break;
+        }
+        xcb_delete_property(c_, window_, property_);
+        xcb_flush(c_);
+        if (received.bytes.size() > limit) markOverSize(target, received);
+        return received;
+    }
+
+    Received incremental(xcb_atom_t target, qint64 limit, Received received) {
+        // The INCR property holds a lower bound of the size.
+        XcbReply<xcb_get_property_reply_t> hint(xcb_get_property_reply(
+            c_, xcb_get_property(c_, 1, window_, property_, XCB_GET_PROPERTY_TYPE_ANY, 0, 1), nullptr));
+        if (hint && xcb_get_property_value_length(hint.get()) == 4)
+            received.bytes.reserve(
+                std::min<qint64>(*static_cast<const std::uint32_t*>(xcb_get_property_value(hint.get())), limit + 1));
+        xcb_flush(c_);
+        for (;;) {
+            const XcbReply<xcb_generic_event_t> event = waitFor(
+                [&](const xcb_generic_event_t* e) {
+                    if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+                    const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e);
+                    return p->window == window_ && p->atom == property_ && p->state == XCB_PROPERTY_NEW_VALUE;
+                },
+                std::min(deadline_, PlatformClock::now() + targetTimeout));
+            if (!event) return interrupted(target);
+            // Asking for more than the cap allows keeps an unread rest impossible.
+            const auto words = static_cast<std::uint32_t>((limit - received.bytes.size()) / 4 + 2);
+            XcbReply<xcb_get_property_reply_t> chunk(xcb_get_property_reply(
+                c_, xcb_get_property(c_, 1, window_, property_, XCB_GET_PROPERTY_TYPE_ANY, 0, words), nullptr));
+            xcb_flush(c_);
+            if (!chunk) return Received::none();
+            const int length = xcb_get_property_value_length(chunk.get());
+            if (length == 0) break;
+            received.format = chunk->format;
+            received.bytes.append(static_cast<const char*>(xcb_get_property_value(chunk.get())),
+                                  std::min<qint64>(length, limit + 1 - received.bytes.size()));
+            if (received.bytes.size() > limit || chunk->bytes_after > 0) {
+                markOverSize(target, received);
+                return received;
+            }
+        }
+        return received;
+    }
+
+    void markOverSize(xcb_atom_t target, Received& received) {
+        received.status = RepresentationStatus::overSize;
+        qCInfo(lcX11Inspector) << "Clipboard inspection:" << atomName(target) << "exceeds"
+                               << pasteboardInspectionByteLimit << "bytes";
+    }
+
+    // A target that gave nothing in time is skipped; an interrupted read ends.
+    Received interrupted(xcb_atom_t target) {
+        if (interruption_ != Interruption::none) return Received::cutShort();
+        qCInfo(lcX11Inspector) << "Clipboard inspection: no answer for" << atomName(target);
+        return Received::none();
+    }
+
+    QString atomName(xcb_atom_t atom) {
+        if (const auto it = atomNames_.constFind(atom); it != atomNames_.constEnd()) return *it;
+        XcbReply<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(c_, xcb_get_atom_name(c_, atom), nullptr));
+        QString name;
+        if (reply)
+            name = QString::fromLatin1(xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()));
+        atomNames_.insert(atom, name);
+        return name;
+    }
+
+    // Guarded by mutex_.
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Job> jobs_;
+    std::uint64_t latest_ = 0;
+    bool stopping_ = false;
+
+    // Worker thread only.
+    xcb_connection_t* c_ = nullptr;
+    xcb_window_t window_ = XCB_WINDOW_NONE;
+    xcb_atom_t clipboard_ = XCB_ATOM_NONE, targets_ = XCB_ATOM_NONE, incr_ = XCB_ATOM_NONE;
+    static constexpr int propertyCount = 8;
+    xcb_atom_t properties_[propertyCount] = {};
+    unsigned nextProperty_ = 0;
+    xcb_atom_t property_ = XCB_ATOM_NONE;
+    std::uint8_t xfixesEvent_ = 0;
+    bool ownerChanged_ = false;
+    Interruption interruption_ = Interruption::none;
+    std::uint64_t generation_ = 0;
+    PlatformClock::time_point deadline_;
+    QHash<xcb_atom_t, QString> atomNames_;
+
+    std::thread thread_;  // last: started once the members above exist
+};
+
+X11ClipboardInspector::X11ClipboardInspector() : worker_(std::make_unique<Worker>()) {}
+
+X11ClipboardInspector::~X11ClipboardInspector() = default;
+
+void X11ClipboardInspector::inspect(std::int64_t changeCount, PasteboardInspectionRequest request) {
+    worker_->enqueue(changeCount, std::move(request));
+}
+
+}  // namespace kavra

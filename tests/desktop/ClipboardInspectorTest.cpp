@@ -1,0 +1,174 @@
+// The pasteboard inspector's read against a real X server: an owner's every
+// target in its order with sizes as xclip reads them, our own clipboard
+// answered while the read runs, a stopped owner that holds back neither the
+// GUI thread nor captures, an over-size target and an owner killed mid-INCR.
+#include "DesktopTestSupport.h"
+
+#include "Platform/Linux/X11Pasteboard.h"
+#include "Platform/PasteboardTypeMap.h"
+#include "ViewModels/ClipboardContentSnapshot.h"
+
+#include <gtest/gtest.h>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <csignal>
+
+namespace kavra {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ChildProcess;
+
+class ClipboardInspectorTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(pasteboard_->isAvailable()); }
+
+    void startCapture() {
+        captured_.reset();
+        ClipboardContentSnapshot::capture({.pasteboard = pasteboard_,
+                                           .imageBox = QSize(1320, 400),
+                                           .context = &context_,
+                                           .onCaptured = [this](ClipboardContentSnapshot s) { captured_ = s; }});
+    }
+
+    std::optional<ClipboardContentSnapshot> capture(std::chrono::milliseconds timeout = 10000ms) {
+        startCapture();
+        test::waitUntil([&] { return captured_.has_value(); }, timeout);
+        return captured_;
+    }
+
+    std::shared_ptr<X11Pasteboard> pasteboard_ = std::make_shared<X11Pasteboard>();
+    QObject context_;
+    std::optional<ClipboardContentSnapshot> captured_;
+};
+
+TEST_F(ClipboardInspectorTest, ReadsEveryTargetInTheOwnersOrderWithXclipsSizes) {
+    ChildProcess owner = test::startClipboardOwner(
+        {QStringLiteral("text/plain;charset=utf-8=text:hello inspector"), QStringLiteral("UTF8_STRING=text:hello"),
+         QStringLiteral("text/html=text:<b>hello</b>"), QStringLiteral("image/png=fill:3000"),
+         QStringLiteral("application/x-kavra-custom=fill:700")});
+    ASSERT_TRUE(owner.isRunning());
+    test::waitUntil([] { return false; }, 300ms);
+    pasteboard_->startSnapshots([] {});
+    const std::int64_t before = pasteboard_->changeCount();
+    const auto snapshot = capture();
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(snapshot->itemCount, 1);
+    EXPECT_EQ(snapshot->changeCount, before);
+    const QStringList expected{QStringLiteral("text/plain;charset=utf-8"), QStringLiteral("UTF8_STRING"),
+                               QStringLiteral("text/html"), QStringLiteral("image/png"),
+                               QStringLiteral("application/x-kavra-custom")};
+    QStringList names;
+    for (const PasteboardTypeEntry& entry : snapshot->entries) names << entry.typeIdentifier;
+    ASSERT_EQ(names, expected);
+    const PasteboardTypeEntry::Category categories[] = {
+        PasteboardTypeEntry::Category::plainText, PasteboardTypeEntry::Category::plainText,
+        PasteboardTypeEntry::Category::html, PasteboardTypeEntry::Category::image,
+        PasteboardTypeEntry::Category::binary};
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        const PasteboardTypeEntry& entry = snapshot->entries[i];
+        EXPECT_EQ(entry.category, categories[i]) << names[i].toStdString();
+        const std::optional<QByteArray> read = test::xclipPaste(expected[i]);
+        ASSERT_TRUE(read) << names[i].toStdString();
+        EXPECT_EQ(entry.dataSize, read->size()) << names[i].toStdString();
+    }
+    // Nothing was written or captured: the count is where it was.
+    EXPECT_EQ(pasteboard_->changeCount(), before);
+    EXPECT_TRUE(pasteboard_->takeSnapshots(before).isEmpty());
+}
+
+TEST_F(ClipboardInspectorTest, OurOwnClipboardIsAnsweredWhileTheReadRuns) {
+    PasteboardItem item;
+    item.add(PasteboardTypeId::utf8PlainText, "copied back");
+    pasteboard_->write({item});
+    QElapsedTimer clock;
+    clock.start();
+    const auto snapshot = capture(3000ms);
+    ASSERT_TRUE(snapshot);
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_EQ(snapshot->itemCount, 1);
+    bool sawText = false;
+    for (const PasteboardTypeEntry& entry : snapshot->entries)
+        if (entry.textContent == QStringLiteral("copied back")) sawText = true;
+    EXPECT_TRUE(sawText);
+}
+
+TEST_F(ClipboardInspectorTest, AStoppedOwnerHoldsBackNeitherTheGuiThreadNorCaptures) {
+    ChildProcess owner = test::startClipboardOwner({QStringLiteral("UTF8_STRING=text:stopped")});
+    ASSERT_TRUE(owner.isRunning());
+    ::kill(owner.pid(), SIGSTOP);
+    QList<PasteboardSnapshot> taken;
+    pasteboard_->startSnapshots([] {});
+    const std::int64_t before = pasteboard_->changeCount();
+
+    // The GUI thread's worst delay for a queued call, while the read runs.
+    qint64 worstDelay = 0;
+    QElapsedTimer posted;
+    QTimer probe;
+    probe.setInterval(10);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        posted.start();
+        QMetaObject::invokeMethod(
+            &context_, [&] { worstDelay = std::max(worstDelay, posted.elapsed()); }, Qt::QueuedConnection);
+    });
+    probe.start();
+    QElapsedTimer clock;
+    clock.start();
+    startCapture();
+    test::waitUntil([&] { return captured_.has_value(); }, 8000ms);
+    EXPECT_TRUE(captured_.has_value());
+    EXPECT_LT(clock.elapsed(), 5500);
+    probe.stop();
+    EXPECT_LE(worstDelay, 50);
+    // Copies made next to the stopped owner are all captured (xclip blocks
+    // the GUI thread itself, so the probe has stopped).
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(test::xclipCopy(QByteArray("copy ") + QByteArray::number(i)));
+        test::waitUntil([] { return false; }, 100ms);
+    }
+    test::waitUntil(
+        [&] {
+            taken.append(pasteboard_->takeSnapshots(taken.isEmpty() ? before : taken.last().changeCount));
+            return taken.size() >= 20;
+        },
+        10000ms);
+    EXPECT_EQ(taken.size(), 20);
+    ::kill(owner.pid(), SIGCONT);
+}
+
+TEST_F(ClipboardInspectorTest, AnOverSizeTargetIsMarkedAndAKilledOwnerEndsTheRead) {
+    {
+        ChildProcess owner = test::startClipboardOwner({QStringLiteral("application/x-kavra-big=fill:73400320")});
+        ASSERT_TRUE(owner.isRunning());
+        const auto snapshot = capture(15000ms);
+        ASSERT_TRUE(snapshot);
+        ASSERT_EQ(snapshot->entries.size(), 1);
+        EXPECT_EQ(snapshot->entries[0].extent, PasteboardTypeEntry::Extent::overSize);
+        EXPECT_EQ(snapshot->entries[0].formattedSize(), QStringLiteral("> 64.0 MB"));
+        EXPECT_EQ(snapshot->entries[0].dataSize, pasteboardInspectionByteLimit + 1);
+    }
+    ChildProcess dying = test::startClipboardOwner(
+        {QStringLiteral("--die-after-chunks"), QStringLiteral("2"), QStringLiteral("UTF8_STRING=fill:4000000")});
+    ASSERT_TRUE(dying.isRunning());
+    const auto snapshot = capture(8000ms);
+    ASSERT_TRUE(snapshot);
+    EXPECT_TRUE(snapshot->entries.isEmpty());
+    // The next copy is captured.
+    pasteboard_->startSnapshots([] {});
+    const std::int64_t before = pasteboard_->changeCount();
+    ASSERT_TRUE(test::xclipCopy("after the dead owner"));
+    QList<PasteboardSnapshot> taken;
+    test::waitUntil(
+        [&] {
+            taken.append(pasteboard_->takeSnapshots(before));
+            return !taken.isEmpty();
+        },
+        8000ms);
+    ASSERT_FALSE(taken.isEmpty());
+    ASSERT_TRUE(taken.last().items && !taken.last().items->isEmpty());
+    EXPECT_EQ(taken.last().items->first().string(), QStringLiteral("after the dead owner"));
+}
+
+}  // namespace
+}  // namespace kavra
