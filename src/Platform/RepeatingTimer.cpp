@@ -24,7 +24,8 @@ RepeatingTimer RepeatingTimer::start(TimerSource& source, std::chrono::milliseco
     timer.state_ = std::make_shared<State>(State{.source = source,
                                                  .interval = std::max(interval, std::chrono::milliseconds(1)),
                                                  .context = context,
-                                                 .callback = std::move(callback)});
+                                                 .callback = std::move(callback),
+                                                 .shot = {}});
     arm(timer.state_);
     return timer;
 }

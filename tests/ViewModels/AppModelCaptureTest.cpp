@@ -215,7 +215,9 @@ TEST_F(AppModelCaptureTest, ABurstOfCapturesIsWrittenInTheOrderTheCopiesCameIn) 
     const QList<ClipListItem> rows = stored();  // newest first
     for (int i = 0; i < kCopies; ++i) {
         EXPECT_EQ(rows[kCopies - 1 - i].displayTitle, QStringLiteral("burst %1").arg(i)) << i;
-        if (i > 0) EXPECT_GT(rows[kCopies - 1 - i].id, rows[kCopies - i].id) << i;
+        if (i > 0) {
+            EXPECT_GT(rows[kCopies - 1 - i].id, rows[kCopies - i].id) << i;
+        }
     }
 }
 

@@ -87,7 +87,9 @@ TEST(SidebarShortcutKeyPress, ModifierKeysAloneAndKeysOutsideTheTableAreToldApar
         const auto press = SidebarShortcutKeyPress::read(event, c.keysym);
         EXPECT_EQ(press.kind, c.kind) << c.key;
         // Qt counts a modifier key's own flag in its press; only the others matter.
-        if (c.kind == Kind::unsupported) EXPECT_EQ(press.modifiersRawValue, ctrl) << c.key;
+        if (c.kind == Kind::unsupported) {
+            EXPECT_EQ(press.modifiersRawValue, ctrl) << c.key;
+        }
     }
 }
 
