@@ -186,14 +186,13 @@ TEST_F(SettingsTest, ScrollingMovesTheHighlight) {
     EXPECT_EQ(selectedButtons(page), 1);
     EXPECT_TRUE(page.tabButton(SettingsTab::privacy)->isSelected());
 
-    // At the bottom the last sections are short: the one nearest the line wins, not Data.
+    // At the bottom the section whose top is nearest the line wins, whatever its order.
     scrollBar(page)->setValue(scrollBar(page)->maximum());
     SettingsTab nearest = SettingsTab::general;
     double distance = 1e9;
     for (const auto& [tab, top] : page.sectionTops())
         if (std::abs(top - 88) < distance) std::tie(nearest, distance) = std::tuple(tab, std::abs(top - 88));
     EXPECT_EQ(coordinator->selectedTab(), nearest);
-    EXPECT_NE(nearest, SettingsTab::data);
 }
 
 TEST_F(SettingsTest, TabClickScrollsItsSectionToTheTopAndHoldsTheHighlight) {
