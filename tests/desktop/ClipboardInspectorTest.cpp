@@ -127,13 +127,25 @@ TEST_F(ClipboardInspectorTest, AStoppedOwnerHoldsBackNeitherTheGuiThreadNorCaptu
         ASSERT_TRUE(test::xclipCopy(QByteArray("copy ") + QByteArray::number(i)));
         test::waitUntil([] { return false; }, 100ms);
     }
+    // The stopped owner's own change may be seen after `before` was read on
+    // a loaded machine, so the copies are counted by their texts.
+    QStringList copies;
     test::waitUntil(
         [&] {
-            taken.append(pasteboard_->takeSnapshots(taken.isEmpty() ? before : taken.last().changeCount));
-            return taken.size() >= 20;
+            for (const PasteboardSnapshot& snapshot :
+                 pasteboard_->takeSnapshots(taken.isEmpty() ? before : taken.last().changeCount)) {
+                taken.append(snapshot);
+                const QString text = snapshot.items && !snapshot.items->isEmpty()
+                                         ? snapshot.items->first().string().value_or(QString())
+                                         : QString();
+                if (text.startsWith(QLatin1String("copy "))) copies.append(text);
+            }
+            return copies.size() >= 20;
         },
         10000ms);
-    EXPECT_EQ(taken.size(), 20);
+    QStringList expected;
+    for (int i = 0; i < 20; ++i) expected.append(QStringLiteral("copy %1").arg(i));
+    EXPECT_EQ(copies, expected);
     ::kill(owner.pid(), SIGCONT);
 }
 
