@@ -228,7 +228,8 @@ void AppModel::runCaptureWrite(CaptureWrite write) {
                                                                    .imageData = r.imageData,
                                                                    .createdAt = r.createdAt,
                                                                    .isFile = r.isFile,
-                                                                   .richTypes = w.richTypes});
+                                                                   .richTypes = w.richTypes,
+                                                                   .markSensitive = r.forceSensitiveClassification});
             outcome.recognize = r.imageData && (outcome.result->inserted || !outcome.result->hasExtractedText);
             if (w.ticket) outcome.item = w.store->fetchEvent(outcome.result->eventId);
         } catch (const std::exception& error) {

@@ -316,8 +316,9 @@ TEST_F(SettingsShellTest, OneSettingsWindowComesToTheFrontAndIsBuiltAnewAfterACl
     ASSERT_TRUE(waitUntil([] { return activeWindowName() == "Other"; }, 5000ms));
 
     openSettingsFromTray();
-    // Within a second on a quiet desktop; CI runs desktop suites side by side.
-    EXPECT_TRUE(waitUntil([] { return activeWindowName() == "Settings"; }, 5000ms));
+    // Within a second on a quiet desktop; CI runs desktop suites side by side
+    // under the sanitizers, where building the five sections takes seconds.
+    EXPECT_TRUE(waitUntil([] { return activeWindowName() == "Settings"; }, 20000ms));
     openSettingsFromTray();
     openSettingsFromTray();
     std::this_thread::sleep_for(300ms);
@@ -328,10 +329,10 @@ TEST_F(SettingsShellTest, OneSettingsWindowComesToTheFrontAndIsBuiltAnewAfterACl
     run({QStringLiteral("windowmove"), QString::fromLatin1(ids[0]), QStringLiteral("7"), QStringLiteral("9")});
     std::this_thread::sleep_for(300ms);
     run({QStringLiteral("-c"), QStringLiteral("Settings")}, QStringLiteral("wmctrl"));
-    ASSERT_TRUE(waitUntil([] { return settingsWindowIds().isEmpty(); }, 5000ms));
+    ASSERT_TRUE(waitUntil([] { return settingsWindowIds().isEmpty(); }, 10000ms));
     ASSERT_TRUE(app.isRunning());
     openSettingsFromTray();
-    ASSERT_TRUE(waitUntil([] { return !settingsWindowIds().isEmpty(); }, 5000ms));
+    ASSERT_TRUE(waitUntil([] { return !settingsWindowIds().isEmpty(); }, 20000ms));
     std::this_thread::sleep_for(300ms);
     const auto frame = geometry(settingsWindowIds().split('\n').value(0));
     EXPECT_EQ(frame.value("WIDTH"), 800);
@@ -357,11 +358,11 @@ TEST_F(SettingsShellTest, WithTheTaskbarIconHiddenOpenSettingsHaveATaskbarEntry)
             .contains("_NET_WM_STATE_SKIP_TASKBAR");
     };
     openSettingsFromTray();
-    ASSERT_TRUE(waitUntil([] { return !settingsWindowIds().isEmpty(); }, 5000ms));
+    ASSERT_TRUE(waitUntil([] { return !settingsWindowIds().isEmpty(); }, 20000ms));
     std::this_thread::sleep_for(300ms);
     EXPECT_FALSE(skipsTaskbar(settingsWindowIds().split('\n').value(0)));
     run({QStringLiteral("-c"), QStringLiteral("Settings")}, QStringLiteral("wmctrl"));
-    ASSERT_TRUE(waitUntil([] { return settingsWindowIds().isEmpty(); }, 5000ms));
+    ASSERT_TRUE(waitUntil([] { return settingsWindowIds().isEmpty(); }, 10000ms));
     // The tray keeps the application running without a window.
     std::this_thread::sleep_for(300ms);
     EXPECT_TRUE(app.isRunning());

@@ -156,6 +156,7 @@ ClipStore::RecordCopyImplResult ClipStore::recordCopyImpl(const RecordCopyReques
             result.hasExtractedText = hasText;
         }
         if (richTypes) replaceRichTypesImpl(result.contentId, *richTypes);
+        if (input.markSensitive) setContentSensitiveImpl(result.contentId, true);
         if (input.appBundle) refreshAppIcon(*input.appBundle, input.appIconData, input.createdAt);
         result.eventId = insertEvent(result.contentId, ClipEventType::copy, input.createdAt, input.appBundle,
                                      input.appName, input.windowTitle, externalId);

@@ -134,6 +134,9 @@ struct RecordCopyRequest {
     // When given, the content's only rich types afterwards (an empty list
     // included); none leaves them as they are.
     std::optional<QList<RichTypeInput>> richTypes{};
+    // Marks the content sensitive in the same transaction, so no reader and
+    // no crash ever sees a concealed copy unmarked.
+    bool markSensitive = false;
 };
 
 // One copy or paste event of a stored content, filled by name.

@@ -101,3 +101,10 @@ TEST_F(ClipStoreEventsTest, SensitivityIsSetAndClearedAndAMissingContentIsNoErro
     EXPECT_EQ(rows(QStringLiteral("SELECT is_sensitive FROM contents;")), QStringList{"0"});
     EXPECT_NO_THROW(store->setContentSensitive(404, true));
 }
+
+TEST_F(ClipStoreEventsTest, ACopyMarkedSensitiveIsStoredMarkedInItsOwnWrite) {
+    openStore();
+    store->recordCopy({.text = QStringLiteral("plain"), .createdAt = 1});
+    store->recordCopy({.text = QStringLiteral("concealed"), .createdAt = 2, .markSensitive = true});
+    EXPECT_EQ(rows(QStringLiteral("SELECT is_sensitive FROM contents ORDER BY rowid;")), (QStringList{"0", "1"}));
+}
