@@ -1285,7 +1285,7 @@ private:
     // The folder of a mode; none without a data root.
     static std::optional<QString> modeFolder(SecurityMode mode);
     std::shared_ptr<StoreCloseTracker> storeCloseTracker_ = std::make_shared<StoreCloseTracker>();
-    std::unique_ptr<SerialQueue> storageFolderQueue_ = std::make_unique<SerialQueue>(QStringLiteral("kavra.folders"));
+    std::shared_ptr<SerialQueue> storageFolderQueue_ = std::make_shared<SerialQueue>(QStringLiteral("kavra.folders"));
     // Advanced by every switch, cancel, recovery and reset: older run steps do nothing.
     std::shared_ptr<std::atomic<std::uint64_t>> migrationGeneration_ = std::make_shared<std::atomic<std::uint64_t>>(0);
     bool isPreparingMigration_ = false;

@@ -161,7 +161,7 @@ void AppModel::prepareMigrationSwitch(SecurityMode target, std::function<void(qi
     // GUI thread, then make the destination empty and marked.
     storeWorkRunners_->runStoreWork<Prepared>(
         this,
-        [source, targetFolder, tracker = storeCloseTracker_]() -> Prepared {
+        [source, targetFolder, tracker = storeCloseTracker_, folders = storageFolderQueue_]() -> Prepared {
             Prepared prepared;
             try {
                 prepared.count = source->countMigrationClips();
@@ -173,22 +173,27 @@ void AppModel::prepareMigrationSwitch(SecurityMode target, std::function<void(qi
                 prepared.failure = QStringLiteral("No data folder for the history");
                 return prepared;
             }
-            if (!tracker->waitUntilClosed(*targetFolder, storeCloseWaitMilliseconds)) {
-                prepared.failure = *targetFolder + QStringLiteral(": still in use");
-                return prepared;
-            }
-            const TrashMoveResult moved = moveFolderToTrash(*targetFolder);
-            if (moved.failure) {
-                prepared.failure = moved.failure->description();
-                return prepared;
-            }
-            if (moved.trashPath) {
-                QThreadPool::globalInstance()->start([trash = *moved.trashPath] {
-                    if (const auto failure = eraseTree(trash))
-                        printLine(QStringLiteral("[Migration] Could not erase ") + failure->description());
-                });
-            }
-            if (const auto failure = createMarkedDestination(*targetFolder)) prepared.failure = failure->description();
+            // On the folder queue, after any discard a cancelled switch left
+            // there: it would otherwise move this fresh destination away.
+            folders->sync([&] {
+                if (!tracker->waitUntilClosed(*targetFolder, storeCloseWaitMilliseconds)) {
+                    prepared.failure = *targetFolder + QStringLiteral(": still in use");
+                    return;
+                }
+                const TrashMoveResult moved = moveFolderToTrash(*targetFolder);
+                if (moved.failure) {
+                    prepared.failure = moved.failure->description();
+                    return;
+                }
+                if (moved.trashPath) {
+                    QThreadPool::globalInstance()->start([trash = *moved.trashPath] {
+                        if (const auto failure = eraseTree(trash))
+                            printLine(QStringLiteral("[Migration] Could not erase ") + failure->description());
+                    });
+                }
+                if (const auto failure = createMarkedDestination(*targetFolder))
+                    prepared.failure = failure->description();
+            });
             return prepared;
         },
         // No store reference rides on the GUI thread's queue: a folder wait
