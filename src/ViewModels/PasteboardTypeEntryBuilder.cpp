@@ -54,9 +54,13 @@ void addPreview(PasteboardTypeEntry& entry, const PasteboardTypeEntryRequest& re
         }
         case Category::binary: {
             const QByteArrayView text = cut ? withoutCutUtf8Tail(bytes) : bytes;
-            if (!text.isEmpty() && scanUtf8(text, PasteboardTypeEntry::isPrintableScalar) == Utf8Scan::valid) {
-                entry.textContent = utf8GraphemePrefix(text, inspectorBinaryTextLimit);
-                return;
+            if (scanUtf8(text, PasteboardTypeEntry::isPrintableScalar) == Utf8Scan::valid) {
+                // Empty only when the whole text is (a lone byte-order mark included).
+                QString shown = utf8GraphemePrefix(text, inspectorBinaryTextLimit);
+                if (!shown.isEmpty()) {
+                    entry.textContent = std::move(shown);
+                    return;
+                }
             }
             entry.rawDataPreview = PasteboardTypeEntry::hexDump(bytes, request.data.size());
             return;

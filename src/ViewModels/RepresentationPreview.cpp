@@ -42,7 +42,13 @@ DecodedImage decodeImageToFit(const QByteArray& data, const QSize& box) {
     if (size.isValid() && box.isValid() && (size.width() > box.width() || size.height() > box.height()))
         reader.setScaledSize(size.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     QImage image = reader.read();
-    return {.image = image, .pixelSize = size.isValid() || image.isNull() ? size : image.size()};
+    const QSize pixelSize = size.isValid() || image.isNull() ? size : image.size();
+    // Formats that tell no size up front, or ignore the scaled size, still
+    // come back within the box.
+    if (!image.isNull() && box.isValid() && (image.width() > box.width() || image.height() > box.height()))
+        image = image.scaled(image.size().scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)),
+                             Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return {.image = std::move(image), .pixelSize = pixelSize};
 }
 
 RepresentationPreview buildRepresentationPreview(const RepresentationPreviewRequest& request) {

@@ -73,6 +73,7 @@ TEST(PasteboardTypeEntryBuilder, BinaryIsItsPrintableTextElseADump) {
         {QStringLiteral("a\uFFFEz").toUtf8(), false},
         {QStringLiteral("a\uFDD0z").toUtf8(), false},
         {"\xFF\xD8\xFF\xE0", false},  // JPEG's start: invalid UTF-8
+        {"\xEF\xBB\xBF", false},          // a lone byte-order mark is no text to show
     };
     for (const auto& c : cases) {
         const PasteboardTypeEntry entry = build(QStringLiteral("application/x-custom"), c.data);

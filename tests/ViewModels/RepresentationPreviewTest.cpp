@@ -132,6 +132,17 @@ TEST(RepresentationPreview, DecodesImagesAtTheirDrawnSizeAndDumpsWhatDoesNotDeco
     EXPECT_EQ(refused.kind, Kind::dump);
 }
 
+TEST(RepresentationPreview, AnImageWhoseFormatTellsNoSizeUpFrontStillFitsItsBox) {
+    // A PNG stream behind an MNG signature: the MNG reader gives no size
+    // before reading, so the scaled size cannot be set.
+    QByteArray mng = png(300, 150);
+    mng.replace(0, 4, "\x8AMNG");
+    const DecodedImage decoded = decodeImageToFit(mng, QSize(64, 64));
+    if (decoded.image.isNull()) GTEST_SKIP() << "no MNG reader in this Qt";
+    EXPECT_LE(decoded.image.width(), 64);
+    EXPECT_LE(decoded.image.height(), 64);
+}
+
 TEST(RepresentationPreview, DumpsOnlyTheFirstBytesOfAHugeRepresentation) {
     const QByteArray huge(8 * 1024 * 1024, '\x80');  // invalid UTF-8 everywhere
     const RepresentationPreview preview = build("com.example.custom", huge);
