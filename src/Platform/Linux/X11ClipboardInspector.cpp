@@ -4,7 +4,6 @@
 #include "Platform/Linux/X11Display.h"
 #include "Platform/PlatformClock.h"
 
-#include <QHash>
 #include <QLoggingCategory>
 #include <QSet>
 #include <QStringList>
@@ -164,18 +163,21 @@ private:
         Received list = convertAndReceive(targets_, maxTargets * 4);
         if (list.outcome == Received::Outcome::interrupted) return interruption_;
         QStringList names;
+        QList<xcb_atom_t> atoms;  // of `names`, in their order
         if (list.outcome == Received::Outcome::data && list.format == 32) {
-            const auto* atoms = reinterpret_cast<const xcb_atom_t*>(list.bytes.constData());
+            const auto* listed = reinterpret_cast<const xcb_atom_t*>(list.bytes.constData());
             for (qsizetype i = 0; i < list.bytes.size() / 4; ++i) {
-                const QString name = atomName(atoms[i]);
-                if (!name.isEmpty() && !isMetaTarget(name) && !names.contains(name)) names.append(name);
+                const QString name = atomName(listed[i]);
+                if (name.isEmpty() || isMetaTarget(name) || names.contains(name)) continue;
+                names.append(name);
+                atoms.append(listed[i]);
             }
         }
         result.itemCount = names.isEmpty() ? 0 : 1;
         int delivered = 0;
-        for (const QString& name : std::as_const(names)) {
-            Received target =
-                convertAndReceive(internAtom(c_, name.toUtf8().constData()), pasteboardInspectionByteLimit);
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const QString& name = names[i];
+            Received target = convertAndReceive(atoms[i], pasteboardInspectionByteLimit);
             if (target.outcome == Received::Outcome::interrupted) break;
             if (target.outcome == Received::Outcome::noData) continue;
             ++delivered;
@@ -335,15 +337,7 @@ private:
         return Received::none();
     }
 
-    QString atomName(xcb_atom_t atom) {
-        if (const auto it = atomNames_.constFind(atom); it != atomNames_.constEnd()) return *it;
-        XcbReply<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(c_, xcb_get_atom_name(c_, atom), nullptr));
-        QString name;
-        if (reply)
-            name = QString::fromLatin1(xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()));
-        atomNames_.insert(atom, name);
-        return name;
-    }
+    QString atomName(xcb_atom_t atom) { return atomNames_.of(c_, atom); }
 
     // Guarded by mutex_.
     std::mutex mutex_;
@@ -365,7 +359,7 @@ private:
     Interruption interruption_ = Interruption::none;
     std::uint64_t generation_ = 0;
     PlatformClock::time_point deadline_;
-    QHash<xcb_atom_t, QString> atomNames_;
+    X11AtomNames atomNames_;
 
     std::thread thread_;  // last: started once the members above exist
 };

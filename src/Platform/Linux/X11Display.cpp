@@ -24,4 +24,14 @@ xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
     return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
+QString X11AtomNames::of(xcb_connection_t* c, xcb_atom_t atom) {
+    if (const auto it = names_.constFind(atom); it != names_.constEnd()) return *it;
+    XcbReply<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atom), nullptr));
+    QString name;
+    if (reply)
+        name = QString::fromLatin1(xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()));
+    names_.insert(atom, name);
+    return name;
+}
+
 }  // namespace kavra

@@ -2,6 +2,9 @@
 
 // Private to the X11 backends (.cpp files only): it includes xcb.
 
+#include <QHash>
+#include <QString>
+
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -29,5 +32,18 @@ struct X11Display {
 
 // The atom of `name`, created when missing; XCB_ATOM_NONE on failure.
 xcb_atom_t internAtom(xcb_connection_t* c, const char* name);
+
+// Names of atoms, each asked of the server once. One per connection, used on
+// that connection's thread only.
+class X11AtomNames {
+public:
+    // The atom's name; empty when the server knows none.
+    QString of(xcb_connection_t* c, xcb_atom_t atom);
+    // Forgets every name, as a new connection must.
+    void clear() { names_.clear(); }
+
+private:
+    QHash<xcb_atom_t, QString> names_;
+};
 
 }  // namespace kavra

@@ -314,15 +314,7 @@ private:
                 readOne(type);
     }
 
-    QString atomName(xcb_atom_t atom) {
-        if (const auto it = atomNames_.constFind(atom); it != atomNames_.constEnd()) return *it;
-        XcbReply<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(c_, xcb_get_atom_name(c_, atom), nullptr));
-        QString name;
-        if (reply)
-            name = QString::fromLatin1(xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()));
-        atomNames_.insert(atom, name);
-        return name;
-    }
+    QString atomName(xcb_atom_t atom) { return atomNames_.of(c_, atom); }
 
     // An atom by name, asked of the server once.
     xcb_atom_t atomNamed(const QString& name) {
@@ -529,7 +521,7 @@ private:
     QHash<xcb_atom_t, xcb_atom_t> outstanding_;
     std::vector<xcb_selection_notify_event_t> stashedNotifies_;
     std::vector<xcb_atom_t> speculativeTargets_;  // asked for with each change's TARGETS
-    QHash<xcb_atom_t, QString> atomNames_;
+    X11AtomNames atomNames_;
     QHash<QString, xcb_atom_t> atoms_;
     std::thread thread_;
 };
