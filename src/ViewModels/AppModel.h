@@ -1201,7 +1201,11 @@ private:
     static void sortAppCapturePolicies(QList<AppCapturePolicyRule>& rules);
     void invalidateSensitiveItemCache(std::int64_t contentId);
     // The mark in memory and the cache at once, then the store's flag.
-    void setContentSensitiveMark(std::int64_t contentId, bool isSensitive);
+    // Whether the store still needs the flag, or the write that recorded the
+    // content already set it.
+    enum class SensitiveMarkWrite { toStore, alreadyStored };
+    void setContentSensitiveMark(std::int64_t contentId, bool isSensitive,
+                                 SensitiveMarkWrite write = SensitiveMarkWrite::toStore);
     void writeContentSensitiveFlag(std::int64_t contentId, bool isSensitive);
     void setUnlockInProgress(bool value);
     // Runs a key step of the vault off the main thread; done gets its error

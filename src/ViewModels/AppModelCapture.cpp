@@ -275,7 +275,8 @@ void AppModel::runCaptureWrite(CaptureWrite write) {
 void AppModel::completeCaptureWrite(const CaptureWrite& write, const RecordCopyResult& result,
                                     const std::optional<ClipListItem>& item, bool recognize) {
     if (!isCurrentClipboardIngestTarget(write.store, write.storeGeneration)) return;
-    if (write.request.forceSensitiveClassification) markContentSensitive(result.contentId);
+    if (write.request.forceSensitiveClassification)
+        setContentSensitiveMark(result.contentId, true, SensitiveMarkWrite::alreadyStored);
     if (write.ticket) {
         const bool isSensitive = item && isSensitiveItem(*item);
         pasteQueue_.finishCapture(*write.ticket, item, isSensitive);

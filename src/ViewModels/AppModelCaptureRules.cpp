@@ -114,7 +114,7 @@ void AppModel::markContentSensitive(std::int64_t contentId) { setContentSensitiv
 
 void AppModel::removeSensitiveContentMark(std::int64_t contentId) { setContentSensitiveMark(contentId, false); }
 
-void AppModel::setContentSensitiveMark(std::int64_t contentId, bool isSensitive) {
+void AppModel::setContentSensitiveMark(std::int64_t contentId, bool isSensitive, SensitiveMarkWrite write) {
     if (contentId < 1) return;
     QSet<std::int64_t> ids = explicitlySensitiveContentIds_;
     if (isSensitive)
@@ -123,7 +123,7 @@ void AppModel::setContentSensitiveMark(std::int64_t contentId, bool isSensitive)
         ids.remove(contentId);
     setExplicitlySensitiveContentIds(std::move(ids));
     invalidateSensitiveItemCache(contentId);
-    writeContentSensitiveFlag(contentId, isSensitive);
+    if (write == SensitiveMarkWrite::toStore) writeContentSensitiveFlag(contentId, isSensitive);
 }
 
 void AppModel::removeSensitiveContentMarks(const QSet<std::int64_t>& contentIds) {
