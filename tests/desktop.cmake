@@ -54,8 +54,9 @@ foreach(source IN LISTS KAVRA_DESKTOP_TESTS)
     target_compile_definitions(${_target} PRIVATE KAVRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     set(_environment "LSAN_OPTIONS=suppressions=${KAVRA_DESKTOP_DIR}/lsan-qtdbus.supp")
   endif()
-  # The walkthrough's hot-key page hosts the model, the managers and the page.
-  if(_name STREQUAL "OnboardingHotkeyTest")
+  # The walkthrough's hot-key page and the Keyboard section's recording host
+  # the model, the managers and their page.
+  if(_name STREQUAL "OnboardingHotkeyTest" OR _name STREQUAL "ShortcutRecordingTest")
     target_link_libraries(${_target} PRIVATE kavra_ui)
     set(_environment "LSAN_OPTIONS=suppressions=${KAVRA_DESKTOP_DIR}/lsan-qtdbus.supp")
   endif()

@@ -71,7 +71,7 @@ protected:
     QPointer<QWidget> window;
 };
 
-TEST_F(MigrationWindowDesktopTest, StaysAboveTheMainWindowAndCannotBeResized) {
+TEST_F(MigrationWindowDesktopTest, StaysAboveTheMainWindowCannotBeResizedAndAsksForOnlyAClose) {
     EXPECT_TRUE(
         output(QStringLiteral("xprop"), {QStringLiteral("-id"), windowId(window), QStringLiteral("_NET_WM_STATE")})
             .contains("_NET_WM_STATE_ABOVE"));
@@ -97,6 +97,22 @@ TEST_F(MigrationWindowDesktopTest, StaysAboveTheMainWindowAndCannotBeResized) {
         QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), windowId(window)});
     EXPECT_TRUE(geometry.contains("WIDTH=420")) << geometry.toStdString();
     EXPECT_TRUE(geometry.contains("HEIGHT=360")) << geometry.toStdString();
+
+    // The window asks for a close button and nothing to minimise or maximise
+    // (the Motif hints: flags, functions, decorations). Some window managers,
+    // openbox among them, keep their own minimise button whatever it asks.
+    const QByteArray hints =
+        output(QStringLiteral("xprop"), {QStringLiteral("-id"), windowId(window), QStringLiteral("_MOTIF_WM_HINTS")});
+    const QRegularExpressionMatch fields =
+        QRegularExpression(QStringLiteral("= (0x[0-9a-f]+), (0x[0-9a-f]+), (0x[0-9a-f]+)"))
+            .match(QString::fromLatin1(hints));
+    ASSERT_TRUE(fields.hasMatch()) << hints.toStdString();
+    constexpr unsigned all = 0x1, minimise = 0x8, maximise = 0x10, close = 0x20;
+    constexpr unsigned minimiseButton = 0x20, maximiseButton = 0x40;
+    const unsigned functions = fields.captured(2).toUInt(nullptr, 16);
+    const unsigned decorations = fields.captured(3).toUInt(nullptr, 16);
+    EXPECT_EQ(functions & (all | minimise | maximise | close), close) << hints.toStdString();
+    EXPECT_EQ(decorations & (all | minimiseButton | maximiseButton), 0u) << hints.toStdString();
 }
 
 TEST_F(MigrationWindowDesktopTest, AWindowManagerCloseWaitsForTheEndAndDoneUnmapsIt) {
