@@ -56,7 +56,8 @@ foreach(source IN LISTS KAVRA_DESKTOP_TESTS)
   endif()
   # The walkthrough's hot-key page and the Keyboard section's recording host
   # the model, the managers and their page.
-  if(_name STREQUAL "OnboardingHotkeyTest" OR _name STREQUAL "ShortcutRecordingTest")
+  if(_name STREQUAL "OnboardingHotkeyTest" OR _name STREQUAL "ShortcutRecordingTest" OR
+     _name STREQUAL "OnboardingTrustTest")
     target_link_libraries(${_target} PRIVATE kavra_ui)
     set(_environment "LSAN_OPTIONS=suppressions=${KAVRA_DESKTOP_DIR}/lsan-qtdbus.supp")
   endif()
@@ -97,6 +98,20 @@ kavra_register_suite_tests(
   LABELS desktop)
 ")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_include}")
+    continue()
+  endif()
+  # The trust test's second suite needs a server without XTEST: a process of
+  # its own.
+  if(_name STREQUAL "OnboardingTrustTest")
+    add_test(NAME OnboardingTrustWithoutXTestTest
+      COMMAND ${_target} --gtest_filter=OnboardingTrustWithoutXTestTest.*)
+    set_tests_properties(OnboardingTrustWithoutXTestTest PROPERTIES LABELS desktop TIMEOUT 120
+      ENVIRONMENT "${_environment};KAVRA_DESKTOP_XVFB_ARGUMENTS=-extension XTEST")
+    gtest_discover_tests(${_target}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      TEST_FILTER "-OnboardingTrustWithoutXTestTest.*"
+      PROPERTIES LABELS desktop TIMEOUT 120 ENVIRONMENT "${_environment}")
     continue()
   endif()
   gtest_discover_tests(${_target}

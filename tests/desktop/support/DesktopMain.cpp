@@ -21,7 +21,11 @@ int main(int argc, char** argv) {
     // Listing the tests needs no display.
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
     QString error;
-    std::unique_ptr<kavra::test::XServerHarness> harness = kavra::test::XServerHarness::start(&error);
+    // A suite may need a server without some extension: its test sets
+    // KAVRA_DESKTOP_XVFB_ARGUMENTS (space-separated) for its process.
+    const QStringList xvfbArguments =
+        qEnvironmentVariable("KAVRA_DESKTOP_XVFB_ARGUMENTS").split(u' ', Qt::SkipEmptyParts);
+    std::unique_ptr<kavra::test::XServerHarness> harness = kavra::test::XServerHarness::start(&error, xvfbArguments);
     if (!harness) {
         std::fprintf(stderr, "desktop tests: %s\n", qPrintable(error));
         return 1;

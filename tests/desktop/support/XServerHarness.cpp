@@ -37,7 +37,7 @@ bool hasSupportingWmCheck(const QByteArray& display) {
 
 }  // namespace
 
-std::unique_ptr<XServerHarness> XServerHarness::start(QString* error) {
+std::unique_ptr<XServerHarness> XServerHarness::start(QString* error, const QStringList& xvfbArguments) {
     std::unique_ptr<XServerHarness> h(new XServerHarness);
     if (!hasProgram(QStringLiteral("Xvfb"))) {
         *error = QStringLiteral("Xvfb is not installed: install the Debian package xvfb");
@@ -56,11 +56,13 @@ std::unique_ptr<XServerHarness> XServerHarness::start(QString* error) {
         *error = QStringLiteral("pipe failed");
         return nullptr;
     }
-    const bool started = h->xvfb_.start(
-        QStringLiteral("Xvfb"),
-        {QStringLiteral("-displayfd"), QStringLiteral("3"), QStringLiteral("-screen"), QStringLiteral("0"),
-         QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")},
-        ChildProcess::Output::inherited, std::nullopt, displayPipe[1]);
+    const bool started =
+        h->xvfb_.start(QStringLiteral("Xvfb"),
+                       QStringList{QStringLiteral("-displayfd"), QStringLiteral("3"), QStringLiteral("-screen"),
+                                   QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
+                                   QStringLiteral("tcp"), QStringLiteral("-noreset")} +
+                           xvfbArguments,
+                       ChildProcess::Output::inherited, std::nullopt, displayPipe[1]);
     close(displayPipe[1]);
     QByteArray number;
     if (started) {

@@ -18,7 +18,8 @@ public:
     // Starts everything and points this process's environment at it
     // (DISPLAY, HOME, XDG_*, QT_QPA_PLATFORM=xcb). On failure `error` says why
     // (a missing program names its Debian package) and nothing is left running.
-    static std::unique_ptr<XServerHarness> start(QString* error);
+    // `xvfbArguments` go to Xvfb after the harness's own.
+    static std::unique_ptr<XServerHarness> start(QString* error, const QStringList& xvfbArguments = {});
     ~XServerHarness();
 
     QString display() const { return display_; }
