@@ -2,6 +2,7 @@
 
 #include "Application/LanguageManager.h"
 #include "Services/Security/EncryptionManaging.h"
+#include "Services/Storage/BlobFiles.h"
 #include "Views/Components/BusyIndicator.h"
 #include "Views/Components/PreviewImageDecoding.h"
 #include "Views/Components/TextStyle.h"
@@ -9,7 +10,6 @@
 #include "Views/Theming.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -67,18 +67,9 @@ private:
 // Read, decrypt (a failure keeps the bytes as read) and decode; none when
 // the file cannot be read. Any thread.
 std::optional<std::optional<QImage>> loadImage(const QString& path, const EncryptionManaging* vault, int maxPixelSize) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) return std::nullopt;
-    if (vault) {
-        try {
-            bytes = vault->decryptData(bytes);
-        } catch (const std::exception&) {
-            // A plain file (or a locked vault): decode what was read.
-        }
-    }
-    return decodePreviewImage(bytes, maxPixelSize);
+    const std::optional<QByteArray> bytes = readSealedFile(path, vault);
+    if (!bytes) return std::nullopt;
+    return decodePreviewImage(*bytes, maxPixelSize);
 }
 
 }  // namespace
