@@ -414,7 +414,6 @@ void PrivacySettingsView::toggleSecurityMode() {
     const SecurityMode current = model_->currentMode();
     if (!canChangeSecurityMode(current, model_->isMigrating(), model_->isUnlocked())) return;
     const SecurityMode target = current == SecurityMode::plain ? SecurityMode::encrypted : SecurityMode::plain;
-    pendingMode_ = target;
     confirm(localized(QStringLiteral("Switch Security Mode?")),
             localized(QStringLiteral("Are you sure you want to switch to %@ mode? Your clips will be migrated."),
                       {modeName(target)}),
@@ -435,7 +434,6 @@ void PrivacySettingsView::requestRetentionPolicyChange(HistoryRetentionPolicy po
         model_->updateHistoryRetentionPolicy(policy);
         return;
     }
-    pendingRetentionPolicy_ = policy;
     confirm(localized(QStringLiteral("Reduce Retention?")),
             localized(QStringLiteral("Changing retention to %@ will remove older clipboard history during scheduled "
                                      "cleanup."),
@@ -462,12 +460,8 @@ void PrivacySettingsView::confirm(const QString& title, const QString& message, 
     connect(box, &QMessageBox::buttonClicked, this, [this, confirmButton, onConfirm](QAbstractButton* clicked) {
         if (clicked == confirmButton && onConfirm) onConfirm();
     });
-    // However it closes, the pending choice goes.
-    connect(box, &QMessageBox::finished, this, [this] {
-        pendingMode_.reset();
-        pendingRetentionPolicy_.reset();
-        refresh();
-    });
+    // However it closes, the controls show the model's choice again.
+    connect(box, &QMessageBox::finished, this, [this] { refresh(); });
     confirmation_ = box;
     box->open();
 }
