@@ -3,6 +3,7 @@
 #include "Application/LanguageManager.h"
 #include "Services/Security/EncryptionManaging.h"
 #include "Services/Storage/BlobFiles.h"
+#include "ViewModels/PreviewDetailRules.h"
 #include "Views/Components/BusyIndicator.h"
 #include "Views/Components/PreviewImageDecoding.h"
 #include "Views/Components/TextStyle.h"
@@ -183,13 +184,6 @@ PreviewImageView::Showing PreviewImageView::showing() const {
     return inputs_.placeholder.isNull() ? Showing::loading : Showing::placeholder;
 }
 
-std::optional<QString> PreviewImageView::normalizedExtractedText(const std::optional<QString>& text) {
-    if (!text) return std::nullopt;
-    QString trimmed = text->trimmed();
-    if (trimmed.isEmpty()) return std::nullopt;
-    return trimmed;
-}
-
 void PreviewImageView::setLoadPool(QThreadPool* pool) { pool_ = pool; }
 
 void PreviewImageView::showEvent(QShowEvent* event) {
@@ -275,7 +269,8 @@ void PreviewImageView::refreshArea() {
 }
 
 void PreviewImageView::refreshText() {
-    const std::optional<QString> text = normalizedExtractedText(inputs_.extractedText);
+    // Trimmed again: not every caller passes the body's trimmed text.
+    const std::optional<QString> text = previewTrimmedOCR(inputs_.extractedText);
     divider_->setVisible(text.has_value());
     textSection_->setVisible(text.has_value());
     text_->setText(text.value_or(QString()));
