@@ -438,7 +438,7 @@ void PreviewTextView::buildControls() {
         wordWrapEnabled_ = !wordWrapEnabled_;
         textView_->setWordWrap(wordWrapEnabled_ ? WordWrap::on : WordWrap::off);
         relabel();
-        applyTheme();
+        updateWrapIcon();
     });
     formatButton_ = toolButton("PreviewTextFormatButton");
     connect(formatButton_, &QToolButton::clicked, this, [this] { formatText(); });
@@ -523,9 +523,16 @@ void PreviewTextView::applyTheme() {
     previousButton_->setIcon(symbolIcon(QStringLiteral("chevron.up"), theme.textPrimary, 14));
     nextButton_->setIcon(symbolIcon(QStringLiteral("chevron.down"), theme.textPrimary, 14));
     languageMenuButton_->setIcon(symbolIcon(QStringLiteral("chevron.down"), theme.textSecondary, 10));
+    updateWrapIcon();
+    emptySymbol_->setPixmap(symbolPixmap(QStringLiteral("eye.slash"), theme.textSecondary, 48, devicePixelRatioF()));
+}
+
+// Apart from applyTheme: a toggle changes only this icon, and recolouring the
+// whole document for it is costly on long texts.
+void PreviewTextView::updateWrapIcon() {
+    const Theme& theme = themeOf(this);
     wrapToggle_->setIcon(wordWrapEnabled_ ? symbolIcon(QStringLiteral("text.word.spacing"), theme.accent, 16)
                                           : symbolIcon(QStringLiteral("arrow.right.to.line"), theme.textSecondary, 16));
-    emptySymbol_->setPixmap(symbolPixmap(QStringLiteral("eye.slash"), theme.textSecondary, 48, devicePixelRatioF()));
 }
 
 }  // namespace kavra

@@ -118,6 +118,7 @@ private:
     void relabel();
     void updateControls();
     void applyTheme();
+    void updateWrapIcon();
     QString effectiveLanguageLabel() const;
     QString matchIndexLabel() const;
     // Runs work on the executor; deliver applies its result on this thread.
