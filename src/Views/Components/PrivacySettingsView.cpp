@@ -3,6 +3,7 @@
 #include "Application/LanguageManager.h"
 #include "ViewModels/AppModel.h"
 #include "Views/Components/KavraCursor.h"
+#include "Views/Components/PasswordFields.h"
 #include "Views/Components/SettingsComponents.h"
 #include "Views/Components/StyleSheet.h"
 #include "Views/Components/TextStyle.h"
@@ -46,9 +47,6 @@ namespace {
 QString modeName(SecurityMode mode) {
     return localized(mode == SecurityMode::encrypted ? QStringLiteral("Encrypted") : QStringLiteral("Plain"));
 }
-
-// Texts from other programs in a menu or button: "&" is not a mnemonic.
-QString literalMnemonics(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
 
 QString minutesLabel(int minutes) {
     switch (minutes) {
