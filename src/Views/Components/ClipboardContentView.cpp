@@ -4,6 +4,7 @@
 #include "ViewModels/AppModel.h"
 #include "Views/Components/StyleSheet.h"
 #include "Views/Components/SymbolIcons.h"
+#include "Views/Components/TextLabel.h"
 #include "Views/Components/TextStyle.h"
 #include "Views/Components/TypeRowText.h"
 #include "Views/Theming.h"

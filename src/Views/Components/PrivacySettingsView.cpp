@@ -6,6 +6,7 @@
 #include "Views/Components/PasswordFields.h"
 #include "Views/Components/SettingsComponents.h"
 #include "Views/Components/StyleSheet.h"
+#include "Views/Components/TextLabel.h"
 #include "Views/Components/TextStyle.h"
 #include "Views/Theming.h"
 
@@ -60,12 +61,6 @@ QString minutesLabel(int minutes) {
     }
 }
 
-QLabel* makePlainLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 }  // namespace
 
 PrivacySettingsView::PrivacySettingsView(AppModel& model, const Theme& theme, QWidget* parent)
@@ -88,7 +83,7 @@ PrivacySettingsView::PrivacySettingsView(AppModel& model, const Theme& theme, QW
     auto* hint = new QWidget(group);
     auto* hintLine = new QHBoxLayout(hint);
     hintLine->setContentsMargins(16, 16, 16, 16);
-    modeHint_ = makePlainLabel({}, hint);
+    modeHint_ = plainTextLabel(hint);
     modeHint_->setObjectName(QStringLiteral("SecurityModeHint"));
     modeHint_->setFont(textFont(TextStyle::caption));
     modeHint_->setWordWrap(true);
@@ -217,7 +212,7 @@ QWidget* PrivacySettingsView::makeRuleEditor(const Theme& theme) {
     column->setSpacing(12);
 
     auto* header = new QHBoxLayout;
-    rulesTitle_ = makePlainLabel(localized(QStringLiteral("Per-App Capture Rules")), editor);
+    rulesTitle_ = plainTextLabel(editor, localized(QStringLiteral("Per-App Capture Rules")));
     rulesTitle_->setFont(systemFont(13, QFont::DemiBold));
     header->addWidget(rulesTitle_);
     header->addStretch(1);
@@ -287,7 +282,7 @@ void PrivacySettingsView::rebuildRules() {
     }
     const QList<AppCapturePolicyRule>& rules = model_->appCapturePolicies();
     if (rules.isEmpty()) {
-        auto* empty = makePlainLabel(localized(QStringLiteral("No app rules configured.")), ruleList_);
+        auto* empty = plainTextLabel(ruleList_, localized(QStringLiteral("No app rules configured.")));
         empty->setObjectName(QStringLiteral("AppPolicyEmptyText"));
         empty->setFont(textFont(TextStyle::caption));
         empty->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme_.textSecondary)));
@@ -306,13 +301,13 @@ void PrivacySettingsView::rebuildRules() {
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         const bool named = rule.appName && !rule.appName->isEmpty();
-        auto* title = makePlainLabel(named ? *rule.appName : rule.bundleId, row);
+        auto* title = plainTextLabel(row, named ? *rule.appName : rule.bundleId);
         title->setObjectName(QStringLiteral("AppPolicyRuleTitle"));
         title->setFont(systemFont(12, QFont::Medium));
         title->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(cssColor(theme_.textPrimary)));
         texts->addWidget(title);
         if (named) {
-            auto* id = makePlainLabel(rule.bundleId, row);
+            auto* id = plainTextLabel(row, rule.bundleId);
             id->setObjectName(QStringLiteral("AppPolicyRuleBundleId"));
             id->setFont(textFont(TextStyle::caption));
             id->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(cssColor(theme_.textSecondary)));

@@ -5,6 +5,7 @@
 #include "Views/Components/BusyIndicator.h"
 #include "Views/Components/StyleSheet.h"
 #include "Views/Components/SymbolIcons.h"
+#include "Views/Components/TextLabel.h"
 #include "Views/Components/TypeRowText.h"
 #include "Views/Theming.h"
 

@@ -1,5 +1,6 @@
 #include "Views/Components/TypeRowText.h"
 
+#include "Views/Components/TextLabel.h"
 #include "Views/Components/TextStyle.h"
 
 #include <QFontDatabase>
@@ -8,13 +9,6 @@
 #include <QVBoxLayout>
 
 namespace kavra {
-
-QLabel* plainTextLabel(QWidget* parent, const QFont& font) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    return label;
-}
 
 QFont monospacedCaptionFont() {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
