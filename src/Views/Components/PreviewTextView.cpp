@@ -1,7 +1,7 @@
 #include "Views/Components/PreviewTextView.h"
 
 #include "Application/LanguageManager.h"
-#include "ViewModels/PreviewCoordinator.h"
+#include "ViewModels/PreviewPresenting.h"
 #include "Views/Components/HighlightedTextView.h"
 #include "Views/Components/SymbolIcons.h"
 #include "Views/Components/TextPreview/TextPreviewFormatter.h"
@@ -266,7 +266,7 @@ void PreviewTextView::focusFindField() {
         if (options_.focusForUserInteraction) {
             options_.focusForUserInteraction();
         } else {
-            PreviewCoordinator::shared().focusForUserInteraction();
+            PreviewPresenting::shared().focusForUserInteraction();
         }
     }
     QTimer::singleShot(0, findField_, [field = findField_] { field->setFocus(Qt::MouseFocusReason); });

@@ -34,7 +34,7 @@ struct PreviewTextViewOptions {
     PreviewTextExecutor executor;
     // Whether the application holds the keyboard; empty: Qt's application state.
     std::function<bool()> isApplicationActive;
-    // Brings the preview window forward; empty: PreviewCoordinator::shared().
+    // Brings the preview window forward; empty: PreviewPresenting::shared().
     std::function<void()> focusForUserInteraction;
 };
 
