@@ -8,6 +8,7 @@
 #include "Services/Hotkeys/SidebarManager.h"
 #include "ViewModels/AppModel.h"
 #include "ViewModels/AppModelDependencies.h"
+#include "ViewModels/PreviewDetailRules.h"
 #include "ViewModels/UITestConfig.h"
 #include "Views/Components/PreviewDetailView.h"
 #include "Views/MainWindow.h"
@@ -25,13 +26,6 @@ using namespace std::chrono_literals;
 
 // The user's moves and resizes are written once they have settled.
 constexpr auto kFrameSaveDelay = 500ms;
-
-std::optional<QRect> primaryVisibleFrame() {
-    if (QScreen* screen = QGuiApplication::primaryScreen()) return screen->availableGeometry();
-    const auto screens = QGuiApplication::screens();
-    if (!screens.isEmpty()) return screens.first()->availableGeometry();
-    return std::nullopt;
-}
 
 std::optional<QRect> liveMainWindowFrame() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -104,17 +98,12 @@ void PreviewCoordinator::present(const ClipListItem& item, AppModel& model, Prev
     // 1. A locked history shows nothing.
     if (!model.isUnlocked()) return;
     // 2. The clip already shown, from the same origin: refresh in place only.
-    if (isVisible() && currentItem_ && currentItem_->id == item.id && currentOrigin_ == origin && session_) {
-        if (item.isFullyHydrated || !session_->item().isFullyHydrated) {
-            currentItem_ = item;
-            session_->setItem(item);
-        }
+    if (isVisible() && session_ && session_->item().id == item.id && session_->origin() == origin) {
+        if (item.isFullyHydrated || !session_->item().isFullyHydrated) session_->setItem(item);
         return;
     }
     // 3-6.
     cancelHydration();
-    currentItem_ = item;
-    currentOrigin_ = origin;
     const std::optional<RunningApplication> previous =
         deps_.workspace ? deps_.workspace->frontmostApplication() : std::nullopt;
     auto* session = new PreviewWindowSession(item, origin, this);
@@ -169,8 +158,6 @@ void PreviewCoordinator::dismiss() {
         window->hide();
         window->deleteLater();
     }
-    currentItem_.reset();
-    currentOrigin_.reset();
     if (session_) session_->deleteLater();
     session_ = nullptr;
 }
@@ -199,6 +186,11 @@ void PreviewCoordinator::lowerPanel() {
     if (panel_) panel_->setFloating(false);
 }
 
+std::optional<ClipListItem> PreviewCoordinator::currentItem() const {
+    if (!session_) return std::nullopt;
+    return session_->item();
+}
+
 bool PreviewCoordinator::hasAutosavedPreviewFrame() const { return savedFrame().has_value(); }
 
 void PreviewCoordinator::hydratePreview(PreviewWindowSession& session, AppModel& model) {
@@ -213,7 +205,6 @@ void PreviewCoordinator::hydratePreview(PreviewWindowSession& session, AppModel&
             if (!self || hydration->cancelled || !asked || self->session_ != asked) return;
             self->hydration_.reset();
             if (item) {
-                self->currentItem_ = *item;
                 asked->setItem(*item);
                 return;
             }
@@ -233,7 +224,8 @@ std::optional<QRect> PreviewCoordinator::chooseVisibleFrame(PreviewPresentationO
     if (preferred) {
         if (auto frame = preferred()) return frame;
     }
-    return primaryVisibleFrame();
+    if (const std::optional<QRectF> frame = primaryScreenVisibleFrame()) return frame->toRect();
+    return std::nullopt;
 }
 
 void PreviewCoordinator::positionPanel(const std::optional<QRect>& visibleFrame) {

@@ -80,7 +80,8 @@ public:
 
     // The window while it exists (tests and the desktop suite look at it).
     PreviewPanelWindow* window() const { return panel_; }
-    const std::optional<ClipListItem>& currentItem() const { return currentItem_; }
+    // The shown session's clip; none without one.
+    std::optional<ClipListItem> currentItem() const;
     PreviewWindowSession* session() const { return session_; }
     bool isHydrating() const { return hydration_ != nullptr; }
 
@@ -117,8 +118,6 @@ private:
 
     PreviewCoordinatorDependencies deps_;
     QPointer<PreviewPanelWindow> panel_;
-    std::optional<ClipListItem> currentItem_;
-    std::optional<PreviewPresentationOrigin> currentOrigin_;
     QPointer<PreviewWindowSession> session_;
     std::shared_ptr<Hydration> hydration_;
     std::uint64_t languageObserver_ = 0;

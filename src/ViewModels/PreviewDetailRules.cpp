@@ -10,9 +10,10 @@
 namespace kavra {
 
 std::optional<QRectF> primaryScreenVisibleFrame() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) return std::nullopt;
-    return QRectF(screen->availableGeometry());
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) return QRectF(screen->availableGeometry());
+    const auto screens = QGuiApplication::screens();
+    if (!screens.isEmpty()) return QRectF(screens.first()->availableGeometry());
+    return std::nullopt;
 }
 
 QSizeF previewContainerSize(const ClipListItem& item, const std::optional<QRectF>& visibleFrame) {

@@ -23,7 +23,8 @@ inline const QString collapse = QStringLiteral("previewDetailsCollapse");
 inline const QString toggleExpanded = QStringLiteral("previewDetailsToggleExpanded");
 }  // namespace PreviewDetailsCommand
 
-// The primary screen's available geometry; none without a screen. Main thread.
+// The primary screen's available geometry (else the first screen's); none
+// without a screen. Main thread.
 std::optional<QRectF> primaryScreenVisibleFrame();
 
 // The embedded preview's fixed size: the primary screen's visible frame

@@ -19,7 +19,6 @@
 #include "Views/Components/HistoryKeyFilter.h"
 #include "Views/MigrationHoldView.h"
 #include "Views/Onboarding/OnboardingView.h"
-#include "Platform/Linux/X11AccessibilityPermission.h"
 #include "Views/ScreenTransition.h"
 #include "Views/Theming.h"
 
@@ -228,12 +227,7 @@ void ContentView::updateScreen(ScreenChange change) {
 void ContentView::ensureOnboardingView() {
     if (onboardingPage_) return;
     OnboardingViewModel* viewModel = actions_.onboardingViewModel ? actions_.onboardingViewModel() : nullptr;
-    if (!viewModel) {
-        if (!ownOnboardingViewModel_)
-            ownOnboardingViewModel_ =
-                new OnboardingViewModel(std::make_shared<X11AccessibilityPermission>(), this);
-        viewModel = ownOnboardingViewModel_;
-    }
+    if (!viewModel) return;
     onboardingPage_ = new OnboardingView(model_, *viewModel, activeTheme(),
                                          [this] {
                                              // A second click on a walkthrough already done does nothing.
@@ -244,8 +238,6 @@ void ContentView::ensureOnboardingView() {
 }
 
 void ContentView::dropOnboardingView() {
-    if (ownOnboardingViewModel_) ownOnboardingViewModel_->deleteLater();
-    ownOnboardingViewModel_ = nullptr;
     if (!onboardingPage_) return;
     // Gone from the screen at once; deleted later, as its own button may be
     // what ended it.

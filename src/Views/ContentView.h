@@ -49,7 +49,7 @@ struct ContentScreenActions {
     std::function<void()> autoUnlockIfPossible;
     // The walkthrough's view model, which the window keeps while the
     // walkthrough shows (the view is rebuilt at a language change and the step
-    // must survive). None: each showing in this view makes its own.
+    // must survive).
     std::function<OnboardingViewModel*()> onboardingViewModel;
 };
 
@@ -199,7 +199,6 @@ private:
     ContentScreen screen_ = ContentScreen::mainContent;
     QStackedWidget* screens_ = nullptr;
     OnboardingView* onboardingPage_ = nullptr;
-    QPointer<OnboardingViewModel> ownOnboardingViewModel_;
     QWidget* modePickerPage_ = nullptr;
     QWidget* migrationHoldPage_ = nullptr;
     QWidget* mainContentPage_ = nullptr;

@@ -4,6 +4,7 @@
 #include "Platform/SystemAppearance.h"
 #include "ViewModels/AppModel.h"
 #include "Views/Components/BusyIndicator.h"
+#include "Views/Components/PasswordFields.h"
 #include "Views/Components/StyleSheet.h"
 #include "Views/Components/TextStyle.h"
 #include "Views/MigrationProgressCard.h"
@@ -23,25 +24,6 @@ namespace {
 
 constexpr int kContentMaxWidth = 420;
 constexpr int kFieldsMaxWidth = 320;
-
-// Masked, kept out of input-method prediction and never named after its text.
-// The password echo mode also keeps the text from being copied or dragged.
-QLineEdit* makeSecureField(const QString& objectName, QWidget* parent) {
-    auto* field = new QLineEdit(parent);
-    field->setObjectName(objectName);
-    field->setEchoMode(QLineEdit::Password);
-    field->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
-    field->setContextMenuPolicy(Qt::NoContextMenu);
-    field->setMaximumWidth(kFieldsMaxWidth);
-    field->setMinimumWidth(kFieldsMaxWidth);
-    return field;
-}
-
-// "&" in a button text is a mnemonic marker; "&&" shows the ampersand itself.
-QString buttonText(const QString& text) {
-    QString escaped = text;
-    return escaped.replace(u'&', QStringLiteral("&&"));
-}
 
 }  // namespace
 
@@ -103,8 +85,10 @@ void MigrationPasswordPrompt::buildForm() {
     heading->addWidget(heading_);
     heading->addWidget(subtitle_);
 
-    password_ = makeSecureField(QStringLiteral("MigrationPasswordField"), form_);
-    confirm_ = makeSecureField(QStringLiteral("MigrationConfirmField"), form_);
+    password_ = makeSecureField(kFieldsMaxWidth, form_);
+    password_->setObjectName(QStringLiteral("MigrationPasswordField"));
+    confirm_ = makeSecureField(kFieldsMaxWidth, form_);
+    confirm_->setObjectName(QStringLiteral("MigrationConfirmField"));
     auto* fields = new QVBoxLayout;
     fields->setSpacing(12);
     fields->addWidget(password_, 0, Qt::AlignHCenter);
@@ -165,12 +149,7 @@ QString MigrationPasswordPrompt::migrationSummary() const {
     return localized(QStringLiteral("your clipboard history"));
 }
 
-bool MigrationPasswordPrompt::canSubmit() const {
-    // Code unit for code unit: the vault is made from the first field as
-    // typed, so a confirmation equal only under canonical equivalence would
-    // set a password that its other spelling never opens.
-    return !password_->text().isEmpty() && password_->text() == confirm_->text();
-}
+bool MigrationPasswordPrompt::canSubmit() const { return passwordsMatch(password_->text(), confirm_->text()); }
 
 std::optional<QString> MigrationPasswordPrompt::errorMessage() const {
     if (localError_) return localError_;
@@ -228,7 +207,7 @@ void MigrationPasswordPrompt::refreshForm() {
     confirm_->setPlaceholderText(localized(QStringLiteral("Confirm password")));
     cancelButton_->setText(model_->migrationTotal() > 0 ? localized(QStringLiteral("Cancel Migration"))
                                                         : localized(QStringLiteral("Go Back")));
-    createButton_->setText(buttonText(localized(QStringLiteral("Create & Encrypt"))));
+    createButton_->setText(literalMnemonics(localized(QStringLiteral("Create & Encrypt"))));
     const bool busy = isBusy();
     createButton_->setEnabled(canSubmit() && !busy);
     cancelButton_->setEnabled(!busy);

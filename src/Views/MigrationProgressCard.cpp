@@ -2,6 +2,7 @@
 
 #include "Application/LanguageManager.h"
 #include "Views/Components/StyleSheet.h"
+#include "Views/Components/TextLabel.h"
 #include "Views/Components/TextStyle.h"
 #include "Views/Theming.h"
 
@@ -21,13 +22,6 @@ namespace {
 constexpr int kBarWidth = 280;
 constexpr int kLogHeight = 120;
 
-QLabel* plainLabel(QWidget* parent) {
-    auto* label = new QLabel(parent);
-    // Paths and error texts from the model, never markup.
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 }  // namespace
 
 MigrationProgressCard::MigrationProgressCard(MigrationProgressInputs inputs, std::function<void()> onClose,
@@ -38,11 +32,11 @@ MigrationProgressCard::MigrationProgressCard(MigrationProgressInputs inputs, std
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(16);
 
-    title_ = plainLabel(this);
+    title_ = plainTextLabel(this);
     title_->setObjectName(QStringLiteral("MigrationProgressTitle"));
     title_->setFont(systemFont(15, QFont::Bold));
     title_->setAlignment(Qt::AlignCenter);
-    detail_ = plainLabel(this);
+    detail_ = plainTextLabel(this);
     detail_->setObjectName(QStringLiteral("MigrationProgressDetail"));
     detail_->setFont(textFont(TextStyle::body));
     detail_->setAlignment(Qt::AlignCenter);
@@ -58,7 +52,7 @@ MigrationProgressCard::MigrationProgressCard(MigrationProgressInputs inputs, std
     bar_->setRange(0, 1000);
     bar_->setTextVisible(false);
     bar_->setFixedSize(kBarWidth, 6);
-    percentage_ = plainLabel(this);
+    percentage_ = plainTextLabel(this);
     percentage_->setObjectName(QStringLiteral("MigrationProgressPercentage"));
     percentage_->setFont(textFont(TextStyle::caption));
     percentage_->setAlignment(Qt::AlignCenter);
@@ -147,7 +141,7 @@ void MigrationProgressCard::syncLog() {
     }
     const QString colour = cssColor(themeOf(this).textSecondary);
     for (qsizetype i = shownLogs_.size(); i < logs.size(); ++i) {
-        QLabel* row = plainLabel(logContent_);
+        QLabel* row = plainTextLabel(logContent_);
         row->setWordWrap(true);
         row->setFont(textFont(TextStyle::caption));
         row->setAlignment(Qt::AlignLeading | Qt::AlignTop);

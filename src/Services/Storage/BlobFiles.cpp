@@ -3,9 +3,11 @@
 #include "Services/Storage/BlobFiles.h"
 
 #include "Platform/PrivateFile.h"
+#include "Services/Security/EncryptionManaging.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -117,6 +119,29 @@ std::optional<QByteArray> readBlobFile(const QString& blobsDir, const QString& n
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) return std::nullopt;
     return bytes;
+}
+
+std::optional<QByteArray> readRegularFile(const QString& path) {
+    QFile file(path);
+    if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) return std::nullopt;
+    return bytes;
+}
+
+QByteArray unsealedOrAsRead(const QByteArray& bytes, const EncryptionManaging* vault) {
+    if (!vault) return bytes;
+    try {
+        return vault->decryptData(bytes);
+    } catch (...) {
+        return bytes;
+    }
+}
+
+std::optional<QByteArray> readSealedFile(const QString& path, const EncryptionManaging* vault) {
+    std::optional<QByteArray> bytes = readRegularFile(path);
+    if (!bytes) return std::nullopt;
+    return unsealedOrAsRead(*bytes, vault);
 }
 
 }  // namespace kavra

@@ -8,6 +8,8 @@
 
 namespace kavra {
 
+class EncryptionManaging;
+
 // The files of image contents in the store's blob folder: "content_<id>.<ext>"
 // for the image and "content_<id>.thumb.png" for its thumbnail, directly in
 // the folder. Names read back from the database are joined to the folder only
@@ -51,5 +53,16 @@ int removeOrphanedBlobFiles(const QString& blobsDir, const std::function<bool(qi
 // The bytes of blobsDir/name as stored (sealed in encrypted mode); none for an
 // invalid name or a file that cannot be read.
 std::optional<QByteArray> readBlobFile(const QString& blobsDir, const QString& name);
+
+// The bytes of the regular file at path; none for anything else (a FIFO or a
+// device would block the reading thread) or a file that cannot be read.
+std::optional<QByteArray> readRegularFile(const QString& path);
+
+// bytes opened through vault; bytes unchanged without a vault or when it
+// cannot open them (a plain file, or sealed while locked).
+QByteArray unsealedOrAsRead(const QByteArray& bytes, const EncryptionManaging* vault);
+
+// readRegularFile, then unsealedOrAsRead.
+std::optional<QByteArray> readSealedFile(const QString& path, const EncryptionManaging* vault);
 
 }  // namespace kavra

@@ -4,6 +4,7 @@
 #include "ViewModels/AppModel.h"
 #include "Views/Components/StyleSheet.h"
 #include "Views/Components/SymbolIcons.h"
+#include "Views/Components/TextLabel.h"
 #include "Views/Components/TextStyle.h"
 #include "Views/Components/TypeRowText.h"
 #include "Views/Theming.h"
@@ -18,7 +19,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
-#include <QTransform>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -35,14 +35,8 @@ constexpr int kImageMaxWidth = 720 - 2 * 16 - 2 * 10 - 16;
 
 QPlainTextEdit* scrollingText(QWidget* parent, const QString& objectName, const QString& text, const QFont& font,
                               int maxHeight) {
-    auto* area = new QPlainTextEdit(parent);
-    area->setObjectName(objectName);
-    area->setReadOnly(true);
-    area->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    area->setFont(font);
-    area->setFrameShape(QFrame::NoFrame);
+    QPlainTextEdit* area = typeRowTextBox(parent, objectName, text, font);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    area->setPlainText(text);
     const int lines = std::max(1, int(area->document()->blockCount()));
     const int margins = int(2 * area->document()->documentMargin()) + area->contentsMargins().top() +
                         area->contentsMargins().bottom() + 4;
@@ -97,22 +91,19 @@ public:
     void restyle() {
         const Theme& theme = themeOf(this);
         const qreal ratio = devicePixelRatioF();
-        symbol_->setPixmap(symbolPixmap(PasteboardTypeEntry::iconName(entry_.category), theme.accent, 16, ratio));
-        typeId_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.textPrimary)));
-        description_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.textTertiary)));
-        badge_->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 4px; padding: 2px 6px;")
-                                  .arg(cssColor(theme.accent), cssColor(theme.accentSubtle)));
-        size_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.textTertiary)));
-        QPixmap chevron = symbolPixmap(QStringLiteral("chevron.right"), theme.textTertiary, 10, ratio);
-        if (expanded_) chevron = chevron.transformed(QTransform().rotate(90));
-        chevron_->setPixmap(chevron);
-        divider_->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(theme.border)));
+        restyleTypeRow({.symbol = symbol_,
+                        .identifier = typeId_,
+                        .description = description_,
+                        .category = badge_,
+                        .size = size_,
+                        .chevron = chevron_,
+                        .divider = divider_},
+                       PasteboardTypeEntry::iconName(entry_.category), expanded_, theme, ratio);
         if (!content_) return;
-        const QString transparentText = QStringLiteral("QPlainTextEdit { background: transparent; color: %1; }");
         if (auto* text = content_->findChild<QPlainTextEdit*>(QStringLiteral("PasteboardTypeText")))
-            text->setStyleSheet(transparentText.arg(cssColor(theme.textPrimary)));
+            text->setStyleSheet(typeRowTextStyle(theme.textPrimary));
         if (auto* dump = content_->findChild<QPlainTextEdit*>(QStringLiteral("PasteboardTypeDump")))
-            dump->setStyleSheet(transparentText.arg(cssColor(theme.textSecondary)));
+            dump->setStyleSheet(typeRowTextStyle(theme.textSecondary));
         for (const char* tertiary : {"PasteboardTypeImageSize", "PasteboardTypeNoData"})
             if (auto* label = content_->findChild<QLabel*>(QLatin1String(tertiary)))
                 label->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.textTertiary)));
@@ -139,14 +130,7 @@ protected:
 
     void paintEvent(QPaintEvent*) override {
         const Theme& theme = themeOf(this);
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        QPainterPath path;
-        path.addRoundedRect(frame, Theme::cornerRadiusSmall, Theme::cornerRadiusSmall);
-        painter.fillPath(path, theme.surface);
-        painter.setPen(QPen(theme.border, 1));
-        painter.drawPath(path);
+        paintTypeRowFrame(this, theme, theme.border, 1);
     }
 
 private:
@@ -163,16 +147,11 @@ private:
         badge_->setObjectName(QStringLiteral("PasteboardTypeCategory"));
         badge_->setText(PasteboardTypeEntry::label(entry_.category));
         line->addWidget(badge_, 0, Qt::AlignVCenter);
-        size_ = plainTextLabel(header_, caption2Font());
-        size_->setObjectName(QStringLiteral("PasteboardTypeSize"));
-        size_->setFixedWidth(60);
-        size_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        size_->setText(entry_.formattedSize());
-        line->addWidget(size_);
-        chevron_ = new QLabel(header_);
+        const TypeRowTrailer trailer =
+            addTypeRowSizeAndChevron(header_, line, QStringLiteral("PasteboardType"), entry_.formattedSize());
+        size_ = trailer.size;
+        chevron_ = trailer.chevron;
         chevron_->setObjectName(QStringLiteral("PasteboardTypeChevron"));
-        chevron_->setFixedWidth(12);
-        line->addWidget(chevron_);
         column_->addWidget(header_);
     }
 

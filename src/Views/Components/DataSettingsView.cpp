@@ -8,6 +8,7 @@
 #include "Views/Components/PasswordPromptSheet.h"
 #include "Views/Components/SettingsComponents.h"
 #include "Views/Components/StyleSheet.h"
+#include "Views/Components/TextLabel.h"
 #include "Views/Components/TextStyle.h"
 #include "Views/Theming.h"
 
@@ -28,12 +29,6 @@ const QStringList settingsFileFilters{QStringLiteral("*.kavrasettings *.json")};
 // The platform's standard red of a failure.
 QColor failureRed(const Theme& theme) {
     return theme.background.lightness() < 128 ? QColor(255, 69, 58) : QColor(255, 59, 48);
-}
-
-QLabel* makePlainLabel(QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
 }
 
 }  // namespace
@@ -95,7 +90,7 @@ DataSettingsView::DataSettingsView(AppModel& model, const Theme& theme, std::sha
     auto* statusColumn = new QVBoxLayout(status_);
     statusColumn->setContentsMargins(16, 16, 16, 16);
     statusColumn->setSpacing(6);
-    statusTitle_ = makePlainLabel(status_);
+    statusTitle_ = plainTextLabel(status_);
     statusTitle_->setObjectName(QStringLiteral("DataTransferTitle"));
     statusTitle_->setFont(textFont(TextStyle::callout));
     statusColumn->addWidget(statusTitle_);
@@ -105,7 +100,7 @@ DataSettingsView::DataSettingsView(AppModel& model, const Theme& theme, std::sha
     statusProgress_->setTextVisible(false);
     statusProgress_->setFixedHeight(6);
     statusColumn->addWidget(statusProgress_);
-    statusLine_ = makePlainLabel(status_);
+    statusLine_ = plainTextLabel(status_);
     statusLine_->setObjectName(QStringLiteral("DataTransferStatusLine"));
     statusLine_->setFont(textFont(TextStyle::caption));
     statusLine_->setWordWrap(true);

@@ -7,6 +7,7 @@
 #include "Views/Components/SettingsComponents.h"
 #include "Views/Components/StyleSheet.h"
 #include "Views/Components/SymbolIcons.h"
+#include "Views/Components/TextLabel.h"
 #include "Views/Components/TextStyle.h"
 #include "Views/Theming.h"
 
@@ -18,13 +19,6 @@
 namespace kavra {
 
 namespace {
-
-QLabel* makePlainLabel(const QString& name, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
 
 // The platform's standard orange of a warning.
 QColor warningOrange(const Theme& theme) {
@@ -46,7 +40,8 @@ KeyboardSettingsView::KeyboardSettingsView(AppModel& model, const Theme& theme, 
     auto* line = new QHBoxLayout(trailing);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
-    hint_ = makePlainLabel(QStringLiteral("ShortcutRecordingHint"), trailing);
+    hint_ = plainTextLabel(trailing);
+    hint_->setObjectName(QStringLiteral("ShortcutRecordingHint"));
     hint_->setText(localized(QStringLiteral("Press keys...")));
     hint_->setFont(textFont(TextStyle::caption));
     hint_->setContentsMargins(8, 0, 8, 0);
@@ -59,7 +54,8 @@ KeyboardSettingsView::KeyboardSettingsView(AppModel& model, const Theme& theme, 
     auto* label = new QHBoxLayout(recordButton_);
     label->setContentsMargins(8, 4, 8, 4);
     label->setSpacing(6);
-    shortcutLabel_ = makePlainLabel(QStringLiteral("ShortcutLabel"), recordButton_);
+    shortcutLabel_ = plainTextLabel(recordButton_);
+    shortcutLabel_->setObjectName(QStringLiteral("ShortcutLabel"));
     QFont mono = textFont(TextStyle::body, QFont::Medium);
     mono.setStyleHint(QFont::Monospace);
     mono.setFamilies({QStringLiteral("monospace")});
@@ -88,7 +84,8 @@ KeyboardSettingsView::KeyboardSettingsView(AppModel& model, const Theme& theme, 
     statusRow_ = new QWidget(group);
     auto* statusLine = new QHBoxLayout(statusRow_);
     statusLine->setContentsMargins(16, 16, 16, 16);
-    statusLabel_ = makePlainLabel(QStringLiteral("ShortcutStatusMessage"), statusRow_);
+    statusLabel_ = plainTextLabel(statusRow_);
+    statusLabel_->setObjectName(QStringLiteral("ShortcutStatusMessage"));
     statusLabel_->setFont(textFont(TextStyle::caption));
     statusLabel_->setWordWrap(true);
     statusLine->addWidget(statusLabel_, 1);
@@ -103,7 +100,8 @@ KeyboardSettingsView::KeyboardSettingsView(AppModel& model, const Theme& theme, 
     errorIcon_ = new QLabel(errorRow_);
     errorIcon_->setObjectName(QStringLiteral("ShortcutRegistrationErrorSymbol"));
     errorLine->addWidget(errorIcon_, 0, Qt::AlignVCenter);
-    errorLabel_ = makePlainLabel(QStringLiteral("ShortcutRegistrationError"), errorRow_);
+    errorLabel_ = plainTextLabel(errorRow_);
+    errorLabel_->setObjectName(QStringLiteral("ShortcutRegistrationError"));
     errorLabel_->setFont(textFont(TextStyle::caption));
     errorLabel_->setWordWrap(true);
     errorLine->addWidget(errorLabel_, 1);

@@ -7,6 +7,7 @@
 #include "Views/Components/PasteQueueList.h"
 #include "Views/Components/StyleSheet.h"
 #include "Views/Components/SymbolIcons.h"
+#include "Views/Components/TextLabel.h"
 #include "Views/Components/TextStyle.h"
 #include "Views/Theming.h"
 
@@ -35,15 +36,8 @@ const char* const sidebarUsageText = QT_TRANSLATE_NOOP(
 const char* const mainUsageText = QT_TRANSLATE_NOOP(
     "Kavra", "Copy Next advances the queue. Paste with Ctrl+V in your destination, or use Paste Next in the sidebar.");
 
-QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    return label;
-}
-
 QLabel* wrappingNote(QWidget* parent) {
-    QLabel* label = plainLabel(QString(), textFont(TextStyle::caption), parent);
+    QLabel* label = plainTextLabel(parent, textFont(TextStyle::caption));
     label->setWordWrap(true);
     return label;
 }
@@ -132,9 +126,9 @@ void PasteQueueView::buildHeader() {
     label->setSpacing(6);
     chevron_ = new QLabel(toggle_);
     headerSymbol_ = new QLabel(toggle_);
-    headerTitle_ =
-        plainLabel(localized(QStringLiteral("Paste Queue")), textFont(TextStyle::callout, QFont::DemiBold), toggle_);
-    countBadge_ = plainLabel(QString(), textFont(TextStyle::caption, QFont::DemiBold), toggle_);
+    headerTitle_ = plainTextLabel(toggle_, textFont(TextStyle::callout, QFont::DemiBold),
+                                  localized(QStringLiteral("Paste Queue")));
+    countBadge_ = plainTextLabel(toggle_, textFont(TextStyle::caption, QFont::DemiBold));
     countBadge_->setObjectName(QStringLiteral("PasteQueueCount"));
     countBadge_->setContentsMargins(6, 2, 6, 2);
     for (QLabel* part : {chevron_, headerSymbol_, headerTitle_, countBadge_}) {
@@ -169,15 +163,15 @@ void PasteQueueView::buildStatusLine() {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     nextLabel_ =
-        plainLabel(localized(QStringLiteral("Next:")), textFont(TextStyle::caption, QFont::DemiBold), nextLine_);
-    nextTitle_ = plainLabel(QString(), textFont(TextStyle::caption), nextLine_);
+        plainTextLabel(nextLine_, textFont(TextStyle::caption, QFont::DemiBold), localized(QStringLiteral("Next:")));
+    nextTitle_ = plainTextLabel(nextLine_, textFont(TextStyle::caption));
     nextTitle_->setObjectName(QStringLiteral("PasteQueueNextTitle"));
     // One line, however long the title: the label may shrink below its text.
     nextTitle_->setMinimumWidth(0);
     nextTitle_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     nextSpinner_ = new BusyIndicator(12, nextLine_);
     nextSpinner_->setObjectName(QStringLiteral("PasteQueueSpinner"));
-    nextShortcut_ = plainLabel(QStringLiteral("Ctrl+↩"), textFont(TextStyle::caption), nextLine_);
+    nextShortcut_ = plainTextLabel(nextLine_, textFont(TextStyle::caption), QStringLiteral("Ctrl+↩"));
     nextShortcut_->setObjectName(QStringLiteral("PasteQueueShortcutHint"));
     row->addWidget(nextLabel_);
     row->addWidget(nextTitle_, 1);
@@ -192,14 +186,14 @@ void PasteQueueView::buildStatusLine() {
     complete->setSpacing(4);
     completeSymbol_ = new QLabel(completeLine_);
     completeText_ =
-        plainLabel(localized(QStringLiteral("Queue complete")), textFont(TextStyle::caption), completeLine_);
+        plainTextLabel(completeLine_, textFont(TextStyle::caption), localized(QStringLiteral("Queue complete")));
     complete->addWidget(completeSymbol_);
     complete->addWidget(completeText_);
     complete->addStretch(1);
     layout()->addWidget(completeLine_);
 
-    emptyHint_ =
-        plainLabel(localized(QStringLiteral("Paste several clips one at a time.")), textFont(TextStyle::caption), this);
+    emptyHint_ = plainTextLabel(this, textFont(TextStyle::caption),
+                                localized(QStringLiteral("Paste several clips one at a time.")));
     emptyHint_->setObjectName(QStringLiteral("PasteQueueEmptyHint"));
     layout()->addWidget(emptyHint_);
 }

@@ -5,6 +5,7 @@
 #include "Views/Components/BusyIndicator.h"
 #include "Views/Components/StyleSheet.h"
 #include "Views/Components/SymbolIcons.h"
+#include "Views/Components/TextLabel.h"
 #include "Views/Components/TextStyle.h"
 #include "Views/Theming.h"
 
@@ -19,13 +20,6 @@
 namespace kavra {
 
 namespace {
-
-QLabel* plainLabel(QWidget* parent, const QFont& font) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    return label;
-}
 
 // A one-line label that elides its text in the middle at any width.
 class MiddleElidedLabel final : public QLabel {
@@ -56,7 +50,7 @@ PreviewActivityLogView::PreviewActivityLogView(std::function<void(const ClipActi
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(8);
-    title_ = plainLabel(this, textFont(TextStyle::headline, QFont::DemiBold));
+    title_ = plainTextLabel(this, textFont(TextStyle::headline, QFont::DemiBold));
     column->addWidget(title_);
 
     states_ = new QStackedLayout;
@@ -65,7 +59,7 @@ PreviewActivityLogView::PreviewActivityLogView(std::function<void(const ClipActi
     loadingRow->setContentsMargins(0, 0, 0, 0);
     loadingRow->setSpacing(8);
     loadingRow->addWidget(new BusyIndicator(16, loading));
-    loadingText_ = plainLabel(loading, textFont(TextStyle::caption));
+    loadingText_ = plainTextLabel(loading, textFont(TextStyle::caption));
     loadingText_->setObjectName(QStringLiteral("ActivityLoadingText"));
     loadingRow->addWidget(loadingText_);
     loadingRow->addStretch();
@@ -79,7 +73,7 @@ PreviewActivityLogView::PreviewActivityLogView(std::function<void(const ClipActi
     auto* emptyPage = new QWidget(this);
     auto* emptyColumn = new QVBoxLayout(emptyPage);
     emptyColumn->setContentsMargins(0, 0, 0, 0);
-    emptyText_ = plainLabel(emptyPage, textFont(TextStyle::caption));
+    emptyText_ = plainTextLabel(emptyPage, textFont(TextStyle::caption));
     emptyText_->setObjectName(QStringLiteral("ActivityEmptyText"));
     emptyColumn->addWidget(emptyText_);
     emptyColumn->addStretch();
@@ -159,7 +153,7 @@ QWidget* PreviewActivityLogView::makeRow(const ClipActivityLogItem& item, QWidge
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* event = plainLabel(row, textFont(TextStyle::callout));
+    auto* event = plainTextLabel(row, textFont(TextStyle::callout));
     event->setObjectName(QStringLiteral("ActivityEventLabel"));
     event->setText(pasted ? localized(QStringLiteral("Pasted")) : localized(QStringLiteral("Copied")));
     event->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.textPrimary)));
@@ -171,7 +165,7 @@ QWidget* PreviewActivityLogView::makeRow(const ClipActivityLogItem& item, QWidge
     texts->addWidget(source);
     line->addLayout(texts, 1);
 
-    auto* time = plainLabel(row, textFont(TextStyle::caption));
+    auto* time = plainTextLabel(row, textFont(TextStyle::caption));
     time->setObjectName(QStringLiteral("ActivityTime"));
     time->setText(activityTimeText(item.time));
     time->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.textTertiary)));

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Models/ClipModels.h"
-#include "ViewModels/PreviewCoordinator.h"
 #include "ViewModels/PreviewDetailRules.h"
 #include "ViewModels/PreviewPresenting.h"
 

@@ -2,6 +2,8 @@
 
 #include "Application/LanguageManager.h"
 #include "Services/Security/EncryptionManaging.h"
+#include "Services/Storage/BlobFiles.h"
+#include "ViewModels/PreviewDetailRules.h"
 #include "Views/Components/BusyIndicator.h"
 #include "Views/Components/PreviewImageDecoding.h"
 #include "Views/Components/TextStyle.h"
@@ -9,7 +11,6 @@
 #include "Views/Theming.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -67,18 +68,9 @@ private:
 // Read, decrypt (a failure keeps the bytes as read) and decode; none when
 // the file cannot be read. Any thread.
 std::optional<std::optional<QImage>> loadImage(const QString& path, const EncryptionManaging* vault, int maxPixelSize) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) return std::nullopt;
-    if (vault) {
-        try {
-            bytes = vault->decryptData(bytes);
-        } catch (const std::exception&) {
-            // A plain file (or a locked vault): decode what was read.
-        }
-    }
-    return decodePreviewImage(bytes, maxPixelSize);
+    const std::optional<QByteArray> bytes = readSealedFile(path, vault);
+    if (!bytes) return std::nullopt;
+    return decodePreviewImage(*bytes, maxPixelSize);
 }
 
 }  // namespace
@@ -192,13 +184,6 @@ PreviewImageView::Showing PreviewImageView::showing() const {
     return inputs_.placeholder.isNull() ? Showing::loading : Showing::placeholder;
 }
 
-std::optional<QString> PreviewImageView::normalizedExtractedText(const std::optional<QString>& text) {
-    if (!text) return std::nullopt;
-    QString trimmed = text->trimmed();
-    if (trimmed.isEmpty()) return std::nullopt;
-    return trimmed;
-}
-
 void PreviewImageView::setLoadPool(QThreadPool* pool) { pool_ = pool; }
 
 void PreviewImageView::showEvent(QShowEvent* event) {
@@ -284,7 +269,8 @@ void PreviewImageView::refreshArea() {
 }
 
 void PreviewImageView::refreshText() {
-    const std::optional<QString> text = normalizedExtractedText(inputs_.extractedText);
+    // Trimmed again: not every caller passes the body's trimmed text.
+    const std::optional<QString> text = previewTrimmedOCR(inputs_.extractedText);
     divider_->setVisible(text.has_value());
     textSection_->setVisible(text.has_value());
     text_->setText(text.value_or(QString()));

@@ -60,8 +60,6 @@ public:
     // The decoded image; null until one arrives (or when undecodable).
     const QImage& image() const { return image_; }
     std::optional<QUrl> loadedURL() const { return loadedURL_; }
-    // The trimmed recognized text; none when there is none or only blanks.
-    static std::optional<QString> normalizedExtractedText(const std::optional<QString>& text);
 
     // Where loads run (tests hold one); null: the view's own pool.
     void setLoadPool(QThreadPool* pool);

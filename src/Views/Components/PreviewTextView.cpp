@@ -1,7 +1,7 @@
 #include "Views/Components/PreviewTextView.h"
 
 #include "Application/LanguageManager.h"
-#include "ViewModels/PreviewCoordinator.h"
+#include "ViewModels/PreviewPresenting.h"
 #include "Views/Components/HighlightedTextView.h"
 #include "Views/Components/SymbolIcons.h"
 #include "Views/Components/TextPreview/TextPreviewFormatter.h"
@@ -266,7 +266,7 @@ void PreviewTextView::focusFindField() {
         if (options_.focusForUserInteraction) {
             options_.focusForUserInteraction();
         } else {
-            PreviewCoordinator::shared().focusForUserInteraction();
+            PreviewPresenting::shared().focusForUserInteraction();
         }
     }
     QTimer::singleShot(0, findField_, [field = findField_] { field->setFocus(Qt::MouseFocusReason); });
@@ -438,7 +438,7 @@ void PreviewTextView::buildControls() {
         wordWrapEnabled_ = !wordWrapEnabled_;
         textView_->setWordWrap(wordWrapEnabled_ ? WordWrap::on : WordWrap::off);
         relabel();
-        applyTheme();
+        updateWrapIcon();
     });
     formatButton_ = toolButton("PreviewTextFormatButton");
     connect(formatButton_, &QToolButton::clicked, this, [this] { formatText(); });
@@ -523,9 +523,16 @@ void PreviewTextView::applyTheme() {
     previousButton_->setIcon(symbolIcon(QStringLiteral("chevron.up"), theme.textPrimary, 14));
     nextButton_->setIcon(symbolIcon(QStringLiteral("chevron.down"), theme.textPrimary, 14));
     languageMenuButton_->setIcon(symbolIcon(QStringLiteral("chevron.down"), theme.textSecondary, 10));
+    updateWrapIcon();
+    emptySymbol_->setPixmap(symbolPixmap(QStringLiteral("eye.slash"), theme.textSecondary, 48, devicePixelRatioF()));
+}
+
+// Apart from applyTheme: a toggle changes only this icon, and recolouring the
+// whole document for it is costly on long texts.
+void PreviewTextView::updateWrapIcon() {
+    const Theme& theme = themeOf(this);
     wrapToggle_->setIcon(wordWrapEnabled_ ? symbolIcon(QStringLiteral("text.word.spacing"), theme.accent, 16)
                                           : symbolIcon(QStringLiteral("arrow.right.to.line"), theme.textSecondary, 16));
-    emptySymbol_->setPixmap(symbolPixmap(QStringLiteral("eye.slash"), theme.textSecondary, 48, devicePixelRatioF()));
 }
 
 }  // namespace kavra

@@ -34,7 +34,7 @@ struct PreviewTextViewOptions {
     PreviewTextExecutor executor;
     // Whether the application holds the keyboard; empty: Qt's application state.
     std::function<bool()> isApplicationActive;
-    // Brings the preview window forward; empty: PreviewCoordinator::shared().
+    // Brings the preview window forward; empty: PreviewPresenting::shared().
     std::function<void()> focusForUserInteraction;
 };
 
@@ -118,6 +118,7 @@ private:
     void relabel();
     void updateControls();
     void applyTheme();
+    void updateWrapIcon();
     QString effectiveLanguageLabel() const;
     QString matchIndexLabel() const;
     // Runs work on the executor; deliver applies its result on this thread.

@@ -3,8 +3,10 @@
 #include "Application/LanguageManager.h"
 #include "ViewModels/AppModel.h"
 #include "Views/Components/KavraCursor.h"
+#include "Views/Components/PasswordFields.h"
 #include "Views/Components/SettingsComponents.h"
 #include "Views/Components/StyleSheet.h"
+#include "Views/Components/TextLabel.h"
 #include "Views/Components/TextStyle.h"
 #include "Views/Theming.h"
 
@@ -47,9 +49,6 @@ QString modeName(SecurityMode mode) {
     return localized(mode == SecurityMode::encrypted ? QStringLiteral("Encrypted") : QStringLiteral("Plain"));
 }
 
-// Texts from other programs in a menu or button: "&" is not a mnemonic.
-QString literalMnemonics(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
-
 QString minutesLabel(int minutes) {
     switch (minutes) {
         case 1: return localized(QStringLiteral("1 min"));
@@ -60,12 +59,6 @@ QString minutesLabel(int minutes) {
         case 30: return localized(QStringLiteral("30 min"));
         default: return QString::number(minutes);
     }
-}
-
-QLabel* makePlainLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
 }
 
 }  // namespace
@@ -90,7 +83,7 @@ PrivacySettingsView::PrivacySettingsView(AppModel& model, const Theme& theme, QW
     auto* hint = new QWidget(group);
     auto* hintLine = new QHBoxLayout(hint);
     hintLine->setContentsMargins(16, 16, 16, 16);
-    modeHint_ = makePlainLabel({}, hint);
+    modeHint_ = plainTextLabel(hint);
     modeHint_->setObjectName(QStringLiteral("SecurityModeHint"));
     modeHint_->setFont(textFont(TextStyle::caption));
     modeHint_->setWordWrap(true);
@@ -219,7 +212,7 @@ QWidget* PrivacySettingsView::makeRuleEditor(const Theme& theme) {
     column->setSpacing(12);
 
     auto* header = new QHBoxLayout;
-    rulesTitle_ = makePlainLabel(localized(QStringLiteral("Per-App Capture Rules")), editor);
+    rulesTitle_ = plainTextLabel(editor, localized(QStringLiteral("Per-App Capture Rules")));
     rulesTitle_->setFont(systemFont(13, QFont::DemiBold));
     header->addWidget(rulesTitle_);
     header->addStretch(1);
@@ -289,7 +282,7 @@ void PrivacySettingsView::rebuildRules() {
     }
     const QList<AppCapturePolicyRule>& rules = model_->appCapturePolicies();
     if (rules.isEmpty()) {
-        auto* empty = makePlainLabel(localized(QStringLiteral("No app rules configured.")), ruleList_);
+        auto* empty = plainTextLabel(ruleList_, localized(QStringLiteral("No app rules configured.")));
         empty->setObjectName(QStringLiteral("AppPolicyEmptyText"));
         empty->setFont(textFont(TextStyle::caption));
         empty->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme_.textSecondary)));
@@ -308,13 +301,13 @@ void PrivacySettingsView::rebuildRules() {
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         const bool named = rule.appName && !rule.appName->isEmpty();
-        auto* title = makePlainLabel(named ? *rule.appName : rule.bundleId, row);
+        auto* title = plainTextLabel(row, named ? *rule.appName : rule.bundleId);
         title->setObjectName(QStringLiteral("AppPolicyRuleTitle"));
         title->setFont(systemFont(12, QFont::Medium));
         title->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(cssColor(theme_.textPrimary)));
         texts->addWidget(title);
         if (named) {
-            auto* id = makePlainLabel(rule.bundleId, row);
+            auto* id = plainTextLabel(row, rule.bundleId);
             id->setObjectName(QStringLiteral("AppPolicyRuleBundleId"));
             id->setFont(textFont(TextStyle::caption));
             id->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(cssColor(theme_.textSecondary)));
@@ -414,7 +407,6 @@ void PrivacySettingsView::toggleSecurityMode() {
     const SecurityMode current = model_->currentMode();
     if (!canChangeSecurityMode(current, model_->isMigrating(), model_->isUnlocked())) return;
     const SecurityMode target = current == SecurityMode::plain ? SecurityMode::encrypted : SecurityMode::plain;
-    pendingMode_ = target;
     confirm(localized(QStringLiteral("Switch Security Mode?")),
             localized(QStringLiteral("Are you sure you want to switch to %@ mode? Your clips will be migrated."),
                       {modeName(target)}),
@@ -435,7 +427,6 @@ void PrivacySettingsView::requestRetentionPolicyChange(HistoryRetentionPolicy po
         model_->updateHistoryRetentionPolicy(policy);
         return;
     }
-    pendingRetentionPolicy_ = policy;
     confirm(localized(QStringLiteral("Reduce Retention?")),
             localized(QStringLiteral("Changing retention to %@ will remove older clipboard history during scheduled "
                                      "cleanup."),
@@ -462,12 +453,8 @@ void PrivacySettingsView::confirm(const QString& title, const QString& message, 
     connect(box, &QMessageBox::buttonClicked, this, [this, confirmButton, onConfirm](QAbstractButton* clicked) {
         if (clicked == confirmButton && onConfirm) onConfirm();
     });
-    // However it closes, the pending choice goes.
-    connect(box, &QMessageBox::finished, this, [this] {
-        pendingMode_.reset();
-        pendingRetentionPolicy_.reset();
-        refresh();
-    });
+    // However it closes, the controls show the model's choice again.
+    connect(box, &QMessageBox::finished, this, [this] { refresh(); });
     confirmation_ = box;
     box->open();
 }

@@ -86,8 +86,6 @@ private:
 
     QPointer<AppModel> model_;
     Theme theme_;
-    std::optional<SecurityMode> pendingMode_;
-    std::optional<HistoryRetentionPolicy> pendingRetentionPolicy_;
     QList<SearchAppSuggestion> suggestions_;
     quint64 suggestionsGeneration_ = 0;
     bool lastUnlocked_ = false;

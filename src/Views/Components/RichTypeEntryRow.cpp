@@ -4,7 +4,7 @@
 #include "ViewModels/PasteboardTypeEntry.h"
 #include "Views/Components/BusyIndicator.h"
 #include "Views/Components/StyleSheet.h"
-#include "Views/Components/SymbolIcons.h"
+#include "Views/Components/TextLabel.h"
 #include "Views/Components/TypeRowText.h"
 #include "Views/Theming.h"
 
@@ -13,12 +13,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QThreadPool>
-#include <QTransform>
 #include <QVBoxLayout>
 
 namespace kavra {
@@ -51,15 +48,10 @@ RichTypeEntryRow::RichTypeEntryRow(RichTypeEntry entry, int position, QWidget* p
     pill_->setObjectName(QStringLiteral("RichTypeCategory"));
     pill_->setText(PasteboardTypeEntry::label(PasteboardTypeEntry::categoryOf(entry_.typeId)));
     line->addWidget(pill_);
-    size_ = plainTextLabel(header_, caption2Font());
-    size_->setObjectName(QStringLiteral("RichTypeSize"));
-    size_->setFixedWidth(60);
-    size_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    size_->setText(PasteboardTypeEntry::formattedSize(entry_.dataSize));
-    line->addWidget(size_);
-    chevron_ = new QLabel(header_);
-    chevron_->setFixedWidth(12);
-    line->addWidget(chevron_);
+    const TypeRowTrailer trailer = addTypeRowSizeAndChevron(header_, line, QStringLiteral("RichType"),
+                                                            PasteboardTypeEntry::formattedSize(entry_.dataSize));
+    size_ = trailer.size;
+    chevron_ = trailer.chevron;
     column_->addWidget(header_);
 
     divider_ = new QWidget(this);
@@ -150,15 +142,9 @@ void RichTypeEntryRow::showPreview() {
         pad->addWidget(picture, 0, Qt::AlignLeft);
         return;
     }
-    auto* text = new QPlainTextEdit(content_);
-    text->setObjectName(QStringLiteral("RichTypeText"));
-    text->setReadOnly(true);
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    text->setFont(monospacedCaptionFont());
-    text->setFrameShape(QFrame::NoFrame);
-    text->setPlainText(preview_->text);
-    text->setStyleSheet(
-        QStringLiteral("QPlainTextEdit { background: transparent; color: %1; }").arg(cssColor(theme.textPrimary)));
+    QPlainTextEdit* text =
+        typeRowTextBox(content_, QStringLiteral("RichTypeText"), preview_->text, monospacedCaptionFont());
+    text->setStyleSheet(typeRowTextStyle(theme.textPrimary));
     const int lines = std::max(1, int(text->document()->blockCount()));
     text->setMaximumHeight(std::min(kPreviewMaxHeight, lines * text->fontMetrics().lineSpacing() + 12));
     text->setMinimumHeight(std::min(kPreviewMaxHeight, 3 * text->fontMetrics().lineSpacing()));
@@ -182,23 +168,20 @@ bool RichTypeEntryRow::event(QEvent* event) {
 void RichTypeEntryRow::restyle() {
     const Theme& theme = themeOf(this);
     const PasteboardTypeEntry::Category category = PasteboardTypeEntry::categoryOf(entry_.typeId);
-    symbol_->setPixmap(symbolPixmap(PasteboardTypeEntry::iconName(category), theme.accent, 16, devicePixelRatioF()));
-    typeId_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.textPrimary)));
-    description_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.textTertiary)));
+    restyleTypeRow({.symbol = symbol_,
+                    .identifier = typeId_,
+                    .description = description_,
+                    .category = pill_,
+                    .size = size_,
+                    .chevron = chevron_,
+                    .divider = divider_},
+                   PasteboardTypeEntry::iconName(category), expanded_, theme, devicePixelRatioF());
     badge_->setText(localized(QStringLiteral("Item %@"), {QString::number(entry_.itemIndex)}));
     badge_->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 3px; padding: 1px 4px;")
                               .arg(cssColor(theme.textSecondary), cssColor(theme.background)));
-    pill_->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 4px; padding: 2px 6px;")
-                             .arg(cssColor(theme.accent), cssColor(theme.accentSubtle)));
-    size_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.textTertiary)));
-    QPixmap chevron = symbolPixmap(QStringLiteral("chevron.right"), theme.textTertiary, 10, devicePixelRatioF());
-    if (expanded_) chevron = chevron.transformed(QTransform().rotate(90));
-    chevron_->setPixmap(chevron);
-    divider_->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(theme.border)));
     if (content_) {
         if (auto* text = content_->findChild<QPlainTextEdit*>(QStringLiteral("RichTypeText")))
-            text->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; color: %1; }")
-                                    .arg(cssColor(theme.textPrimary)));
+            text->setStyleSheet(typeRowTextStyle(theme.textPrimary));
     }
     const QString state = expanded_ ? localized(QStringLiteral("expanded")) : localized(QStringLiteral("collapsed"));
     header_->setAccessibleDescription(state);
@@ -208,15 +191,7 @@ void RichTypeEntryRow::restyle() {
 
 void RichTypeEntryRow::paintEvent(QPaintEvent*) {
     const Theme& theme = themeOf(this);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const qreal lineWidth = selected_ ? 2 : 1;
-    const QRectF frame = QRectF(rect()).adjusted(lineWidth / 2, lineWidth / 2, -lineWidth / 2, -lineWidth / 2);
-    QPainterPath path;
-    path.addRoundedRect(frame, Theme::cornerRadiusSmall, Theme::cornerRadiusSmall);
-    painter.fillPath(path, theme.surface);
-    painter.setPen(QPen(selected_ ? theme.accent : theme.border, lineWidth));
-    painter.drawPath(path);
+    paintTypeRowFrame(this, theme, selected_ ? theme.accent : theme.border, selected_ ? 2 : 1);
 }
 
 }  // namespace kavra

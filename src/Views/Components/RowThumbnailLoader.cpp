@@ -1,10 +1,9 @@
 #include "Views/Components/RowThumbnailLoader.h"
 
 #include "Services/Security/EncryptionManaging.h"
+#include "Services/Storage/BlobFiles.h"
 
 #include <QBuffer>
-#include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 #include <QPointer>
 
@@ -13,18 +12,9 @@
 
 namespace kavra {
 
-namespace {
-std::optional<QByteArray> readWholeFile(const QString& path) {
-    QFile file(path);
-    // A FIFO or device would block the worker; only regular files are read.
-    if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
-    return file.readAll();
-}
-}  // namespace
-
 RowThumbnailLoader::RowThumbnailLoader(std::shared_ptr<const EncryptionManaging> vault, FileReader reader,
                                        QObject* parent)
-    : QObject(parent), vault_(std::move(vault)), reader_(reader ? std::move(reader) : FileReader(readWholeFile)) {
+    : QObject(parent), vault_(std::move(vault)), reader_(reader ? std::move(reader) : FileReader(readRegularFile)) {
     pool_.setMaxThreadCount(2);
 }
 
@@ -49,14 +39,7 @@ std::optional<QPixmap> RowThumbnailLoader::load(qint64 requester, const QString&
         if (!self || !isCurrent(requester, token)) return;
         const std::optional<QByteArray> bytes = reader(path);
         if (!bytes) return;
-        QByteArray data = *bytes;
-        if (vault) {
-            try {
-                data = vault->decryptData(data);
-            } catch (...) {
-                // Not sealed, or sealed while locked: decode what was read.
-            }
-        }
+        const QByteArray data = unsealedOrAsRead(*bytes, vault.get());
         if (!isCurrent(requester, token)) return;
         const QImage image = decodeThumbnail(data, maxPixelSize);
         if (image.isNull()) return;

@@ -21,4 +21,16 @@ QLabel* makeTextLabel(const QString& text, int pointSize, QFont::Weight weight, 
     return label;
 }
 
+QLabel* plainTextLabel(QWidget* parent, const QString& text) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QLabel* plainTextLabel(QWidget* parent, const QFont& font, const QString& text) {
+    QLabel* label = plainTextLabel(parent, text);
+    label->setFont(font);
+    return label;
+}
+
 }  // namespace kavra

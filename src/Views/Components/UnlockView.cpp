@@ -1,6 +1,7 @@
 #include "Views/Components/UnlockView.h"
 
 #include "Application/LanguageManager.h"
+#include "Views/Components/PasswordFields.h"
 #include "Views/Components/SymbolIcons.h"
 
 #include <QEvent>
@@ -31,19 +32,6 @@ QString rgba(QColor color) { return color.name(QColor::HexArgb); }
 QColor withAlpha(QColor color, qreal alpha) {
     color.setAlphaF(alpha);
     return color;
-}
-
-// The password and confirmation fields: masked, kept out of input-method
-// prediction, and never named, so the text stays out of every accessible
-// description.
-QLineEdit* makeSecureField(QWidget* parent) {
-    auto* field = new QLineEdit(parent);
-    field->setEchoMode(QLineEdit::Password);
-    field->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
-    field->setMaximumWidth(kFieldMaxWidth);
-    field->setMinimumWidth(kFieldMaxWidth);
-    field->setContextMenuPolicy(Qt::NoContextMenu);
-    return field;
 }
 
 // The tinted circle with the lock symbol on it.
@@ -106,8 +94,8 @@ void UnlockView::buildWidgets() {
     header->addWidget(title_);
     header->addWidget(subtitle_);
 
-    password_ = makeSecureField(card_);
-    confirm_ = makeSecureField(card_);
+    password_ = makeSecureField(kFieldMaxWidth, card_);
+    confirm_ = makeSecureField(kFieldMaxWidth, card_);
     createButton_ = new QPushButton(card_);
     createButton_->setMaximumWidth(200 + 32);
     createButton_->setMinimumHeight(36);
@@ -284,8 +272,7 @@ void UnlockView::refreshTexts() {
     password_->setPlaceholderText(inputs_.needsSetup ? localized(QStringLiteral("Password"))
                                                      : localized(QStringLiteral("Enter Password")));
     confirm_->setPlaceholderText(localized(QStringLiteral("Confirm password")));
-    // "&&" shows the ampersand itself rather than a keyboard mnemonic.
-    createButton_->setText(localized(QStringLiteral("Create Vault & Encrypt")).replace(u'&', QStringLiteral("&&")));
+    createButton_->setText(literalMnemonics(localized(QStringLiteral("Create Vault & Encrypt"))));
     unlockButton_->setText(localized(QStringLiteral("Unlock")));
     biometricButton_->setIcon(
         QIcon(symbolPixmap(QStringLiteral("touchid"), theme_.textPrimary, 20, devicePixelRatioF())));
@@ -294,17 +281,13 @@ void UnlockView::refreshTexts() {
 }
 
 void UnlockView::updateSetupButton() {
-    // Code unit for code unit: the key is derived from the first field's
-    // bytes, so a confirmation equal only under canonical equivalence would
-    // let a password through that its other spelling never opens.
-    const bool matches = !password_->text().isEmpty() && password_->text() == confirm_->text();
-    createButton_->setEnabled(matches && !isBusy());
+    createButton_->setEnabled(passwordsMatch(password_->text(), confirm_->text()) && !isBusy());
 }
 
 void UnlockView::submitSetup() {
     if (!inputs_.needsSetup || isBusy()) return;
     const QString password = password_->text();
-    if (password.isEmpty() || password != confirm_->text()) return;
+    if (!passwordsMatch(password, confirm_->text())) return;
     if (actions_.onSetup) actions_.onSetup(password);
 }
 

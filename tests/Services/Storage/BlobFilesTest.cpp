@@ -138,3 +138,16 @@ TEST(BlobFiles, ReadsRefuseNamesOutsideTheStoredFormAndMissingFiles) {
     ASSERT_TRUE(QDir(blobs).mkdir(QStringLiteral("content_8.png")));
     EXPECT_EQ(readBlobFile(blobs, QStringLiteral("content_8.png")), std::nullopt);
 }
+
+TEST(BlobFiles, OnlyARegularFileIsRead) {
+    TempDir dir;
+    const QString plain = dir.filePath(QStringLiteral("plain.bin"));
+    writeFile(plain, "bytes");
+    EXPECT_EQ(readRegularFile(plain), QByteArray("bytes"));
+
+    // A FIFO would block the reading thread until a writer came.
+    const QString fifo = dir.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& path : {fifo, dir.path(), dir.filePath(QStringLiteral("missing")), QStringLiteral("/dev/zero")})
+        EXPECT_EQ(readRegularFile(path), std::nullopt) << path.toStdString();
+}

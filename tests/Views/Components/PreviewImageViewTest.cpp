@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QThreadPool>
 
+#include <sys/stat.h>
+
 #include <stdexcept>
 
 namespace kavra::test {
@@ -138,6 +140,24 @@ TEST_F(PreviewImageViewTest, AnUnreadableFileIsReadAgainAtTheNextShow) {
     view->show();
     waitLoads(*view, loads, 2);
     EXPECT_FALSE(view->image().isNull());
+}
+
+// Opening a FIFO for reading would wait for a writer on the pool's thread.
+TEST_F(PreviewImageViewTest, AFifoIsNotReadAndLoadsNothing) {
+    const QString path = dir.filePath(QStringLiteral("pipe.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    auto view = make(QUrl::fromLocalFile(path));
+    QSignalSpy loads(view.get(), &PreviewImageView::imageLoaded);
+    view->show();
+    waitLoads(*view, loads, 1);
+    if (loads.count() == 0) {
+        // A reader stuck on the pipe: a writer that closes at once lets the test end.
+        QFile writer(path);
+        (void)writer.open(QIODevice::WriteOnly);
+    }
+    ASSERT_EQ(loads.count(), 1);
+    EXPECT_TRUE(view->image().isNull());
+    EXPECT_FALSE(view->loadedURL());
 }
 
 TEST_F(PreviewImageViewTest, AFailedOpeningDecodesTheBytesAsRead) {
