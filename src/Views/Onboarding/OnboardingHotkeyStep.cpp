@@ -25,11 +25,6 @@ const QColor kSystemGreen(0x34, 0xC7, 0x59);
 const QColor kSystemOrange(0xFF, 0x95, 0x00);
 const QColor kSystemYellow(0xFF, 0xCC, 0x00);
 
-QColor withAlpha(QColor color, double alpha) {
-    color.setAlphaF(alpha);
-    return color;
-}
-
 // The shortcut card: the panel colour in a rounded outline that turns accent
 // and 2 px wide while recording.
 class ShortcutCard final : public QWidget {
@@ -59,12 +54,6 @@ private:
     bool isRecording_ = false;
 };
 
-void setLabelColor(QLabel* label, const QColor& color) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
-
 }  // namespace
 
 OnboardingHotkeyStep::OnboardingHotkeyStep(const OnboardingPageEnvironment& environment, QWidget* parent)
@@ -79,8 +68,8 @@ OnboardingHotkeyStep::OnboardingHotkeyStep(const OnboardingPageEnvironment& envi
     auto* header = new QVBoxLayout(header_);
     header->setContentsMargins(0, 0, 0, 0);
     header->setSpacing(12);
-    badge_ = new SymbolBadge(QStringLiteral("command.square.fill"), 50, theme().accent, withAlpha(theme().accent, 0.6),
-                             withAlpha(theme().accent, 0.15), header_);
+    badge_ = new SymbolBadge(QStringLiteral("command.square.fill"), 50, theme().accent,
+                             withOpacity(theme().accent, 0.6), withOpacity(theme().accent, 0.15), header_);
     header->addWidget(badge_, 0, Qt::AlignHCenter);
     header->addWidget(makeOnboardingLabel(localized(QStringLiteral("Global Shortcut")),
                                           onboardingFont(OnboardingTextStyle::title, QFont::Bold), theme().textPrimary,

@@ -181,9 +181,7 @@ QLabel* makeOnboardingLabel(const QString& text, const QFont& font, const QColor
     auto* label = new QLabel(text, parent);
     label->setFont(font);
     label->setAlignment(Qt::AlignCenter);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    setLabelColor(label, color);
     if (maxWidth > 0) {
         // Sized here: a wrapping label in a centring layout would get the
         // width of its longest word and no height for its lines.
@@ -193,6 +191,24 @@ QLabel* makeOnboardingLabel(const QString& text, const QFont& font, const QColor
         label->setMinimumHeight(label->heightForWidth(width));
     }
     return label;
+}
+
+void setLabelColor(QLabel* label, const QColor& color) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+
+QColor withOpacity(QColor colour, qreal opacity) {
+    colour.setAlphaF(colour.alphaF() * std::clamp(opacity, 0.0, 1.0));
+    return colour;
+}
+
+QColor mixColors(const QColor& from, const QColor& to, qreal amount) {
+    const qreal t = std::clamp(amount, 0.0, 1.0);
+    return QColor::fromRgbF(
+        from.redF() + (to.redF() - from.redF()) * t, from.greenF() + (to.greenF() - from.greenF()) * t,
+        from.blueF() + (to.blueF() - from.blueF()) * t, from.alphaF() + (to.alphaF() - from.alphaF()) * t);
 }
 
 OnboardingHeader addOnboardingHeader(QVBoxLayout* column, const Theme& theme, const QString& symbolName, int symbolSize,

@@ -164,5 +164,13 @@ int onboardingSymbolPixels(double pointSize);
 // A label in `font` and `color`, centred; when `maxWidth` > 0 it wraps
 // within that width and takes the height its lines need.
 QLabel* makeOnboardingLabel(const QString& text, const QFont& font, const QColor& color, int maxWidth, QWidget* parent);
+// Sets the colour `label` draws its text in.
+void setLabelColor(QLabel* label, const QColor& color);
+
+// `colour` at `opacity` times its own alpha.
+QColor withOpacity(QColor colour, qreal opacity);
+// The colour `amount` of the way from `from` to `to` (amount clamped to 0…1),
+// for looks a spring moves between two colours.
+QColor mixColors(const QColor& from, const QColor& to, qreal amount);
 
 }  // namespace kavra

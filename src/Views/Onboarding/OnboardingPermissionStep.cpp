@@ -24,11 +24,6 @@ QColor systemGreen(const Theme& theme) {
     return theme.colorScheme == ColorScheme::dark ? QColor(48, 209, 88) : QColor(52, 199, 89);
 }
 
-QColor withOpacity(QColor colour, double opacity) {
-    colour.setAlphaF(static_cast<float>(colour.alphaF() * opacity));
-    return colour;
-}
-
 // The circle with the hand, or the green shield once trusted.
 class PermissionIcon final : public QWidget {
 public:
