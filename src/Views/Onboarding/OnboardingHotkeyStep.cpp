@@ -225,10 +225,9 @@ void OnboardingHotkeyStep::handle(const ShortcutRecorder::Outcome& outcome) {
         stopRecording(localized(QStringLiteral("Recording cancelled.")), StatusLook::success);
         return;
     }
-    const QString addModifier = localized(QStringLiteral("Please add a modifier like Ctrl, Alt, or Super"));
     const std::uint64_t modifiers = outcome.shortcut.modifiersRawValue & keys::modifierMask;
     if (modifiers == 0) {
-        stopRecording(addModifier, StatusLook::warning);
+        stopRecording(localized(QStringLiteral("Please add a modifier like Ctrl, Alt, or Super")), StatusLook::warning);
         return;
     }
     const QString couldNotSet = localized(QStringLiteral("Could not set this shortcut."));
@@ -237,19 +236,14 @@ void OnboardingHotkeyStep::handle(const ShortcutRecorder::Outcome& outcome) {
         stopRecording(couldNotSet, StatusLook::warning);
         return;
     }
-    const std::optional<SidebarShortcut> shortcut = SidebarShortcut::fromEvent(outcome.shortcut.keyCode, modifiers);
-    if (!shortcut) {
-        stopRecording(addModifier, StatusLook::warning);
-        return;
-    }
-    if (!SidebarShortcut::isShortcutAllowed(*shortcut)) {
+    const SidebarShortcut shortcut{.keyCode = outcome.shortcut.keyCode, .modifiersRawValue = modifiers};
+    if (!SidebarShortcut::isShortcutAllowed(shortcut)) {
         stopRecording(localized(QStringLiteral("This shortcut is reserved. Try another.")), StatusLook::warning);
         return;
     }
     SidebarHotkeyManaging* manager = hotkeyManager();
-    if (manager && manager->updateShortcut(*shortcut)) {
-        stopRecording(localized(QStringLiteral("Shortcut set to %@"), {shortcut->displayString()}),
-                      StatusLook::success);
+    if (manager && manager->updateShortcut(shortcut)) {
+        stopRecording(localized(QStringLiteral("Shortcut set to %@"), {shortcut.displayString()}), StatusLook::success);
         return;
     }
     const std::optional<HotkeyRegistrationError> error = manager ? manager->registrationError() : std::nullopt;
