@@ -7,6 +7,7 @@
 // stall. Resident memory is read before, at the peak with the 64 MiB
 // content, and after closing. Prints "name value unit" lines.
 #include "BenchHistoryFolder.h"
+#include "BenchModel.h"
 
 #include "Platform/Linux/LinuxBiometricAuthenticator.h"
 #include "Platform/UserDefaults.h"
@@ -72,12 +73,7 @@ private:
 };
 
 void waitFor(const std::function<bool()>& done, const char* what) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        check(clock.elapsed() < 120000, what);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
+    check(spinUntil(done, std::chrono::seconds(120)), what);
 }
 
 AppModelOptions modelOptions(SeededHistory& history) {
