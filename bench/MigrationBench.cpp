@@ -72,14 +72,6 @@ Options parseOptions(const QStringList& args) {
     return options;
 }
 
-double peakRssMb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-
 qint64 folderBytes(const QString& path) {
     qint64 bytes = 0;
     QDirIterator it(path, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
@@ -225,7 +217,7 @@ int main(int argc, char** argv) {
         figure("migrate_mb_s.to_plain", encryptedMegabytes / toPlain.seconds, "MB/s");
         figure("migrate_seconds.to_encrypted", toEncrypted.seconds, "s");
         figure("migrate_seconds.to_plain", toPlain.seconds, "s");
-        figure("migrate_rss_peak_mb", peakRssMb(), "MB");
+        figure("migrate_rss_peak_mb", statusKiB("VmHWM").value_or(0) / 1024.0, "MB");
         figure("gui_stall_max_ms", std::max(toEncrypted.stallMaxMs, toPlain.stallMaxMs), "ms");
         figure("commit_to_retired_ms.to_encrypted", toEncrypted.commitToRetiredMs, "ms");
         figure("commit_to_retired_ms.to_plain", toPlain.commitToRetiredMs, "ms");

@@ -23,7 +23,6 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QThreadPool>
@@ -42,13 +41,7 @@ namespace {
     std::exit(2);
 }
 
-long residentKiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
-    return 0;
-}
+long residentKiB() { return statusKiB("VmRSS").value_or(0); }
 
 // The longest gap between the ticks of a 1 ms timer on the GUI thread.
 class StallWatch {
