@@ -48,6 +48,19 @@ void MotionEffect::draw(QPainter* painter) {
     painter->restore();
 }
 
+void applyMotion(QWidget* widget, double progress, QPointF offset, double scale) {
+    if (progress == 1.0) {
+        widget->setGraphicsEffect(nullptr);
+        return;
+    }
+    auto* effect = qobject_cast<MotionEffect*>(widget->graphicsEffect());
+    if (!effect) {
+        effect = new MotionEffect(widget);
+        widget->setGraphicsEffect(effect);
+    }
+    effect->setMotion(progress, offset, scale);
+}
+
 OnboardingPage::OnboardingPage(const OnboardingPageEnvironment& environment, const QString& viewTypeName,
                                QWidget* parent)
     : QWidget(parent), environment_(environment), animator_(environment.timers, this) {
@@ -106,18 +119,8 @@ bool OnboardingPage::hasEntered(QWidget* group) const {
 }
 
 void OnboardingPage::applyEntrance(QWidget* group, const Entrance& entrance, double progress) {
-    if (progress == 1.0) {
-        // At rest the group is drawn as itself.
-        group->setGraphicsEffect(nullptr);
-        return;
-    }
-    auto* effect = qobject_cast<MotionEffect*>(group->graphicsEffect());
-    if (!effect) {
-        effect = new MotionEffect(group);
-        group->setGraphicsEffect(effect);
-    }
     const double scale = entrance.fromScale + (1.0 - entrance.fromScale) * progress;
-    effect->setMotion(progress, QPointF(0.0, entrance.rise * (1.0 - progress)), scale);
+    applyMotion(group, progress, QPointF(0.0, entrance.rise * (1.0 - progress)), scale);
 }
 
 void OnboardingPage::cancelTimers() {

@@ -64,6 +64,11 @@ private:
     double scale_ = 1.0;
 };
 
+// Draws `widget` through its MotionEffect (made when it has none) at
+// `progress` opacity, moved by `offset` and scaled by `scale`; at rest
+// (progress exactly 1) drops the effect, so a settled widget carries none.
+void applyMotion(QWidget* widget, double progress, QPointF offset, double scale);
+
 // How a group enters: from transparent, `rise` points lower and at
 // `fromScale` of its size, to its place.
 struct Entrance {

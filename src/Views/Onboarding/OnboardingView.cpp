@@ -247,19 +247,13 @@ private:
     void step(double p, double sign) {
         if (!page_) return;
         const double w = width();
+        applyMotion(page_, p, QPointF(), 1.0);
         if (p == 1.0) {
-            page_->setGraphicsEffect(nullptr);
             place(QPointF());
             leaving_ = QPixmap();
             update();
             return;
         }
-        auto* effect = qobject_cast<MotionEffect*>(page_->graphicsEffect());
-        if (!effect) {
-            effect = new MotionEffect(page_);
-            page_->setGraphicsEffect(effect);
-        }
-        effect->setMotion(p, QPointF(), 1.0);
         place(QPointF((1.0 - p) * w * sign, 0.0));
         leavingX_ = -p * w * sign;
         leavingOpacity_ = std::clamp(1.0 - p, 0.0, 1.0);

@@ -12,16 +12,7 @@
 namespace kavra {
 
 void applySlide(QWidget* widget, QPointF from, double progress) {
-    if (progress == 1.0) {
-        widget->setGraphicsEffect(nullptr);
-        return;
-    }
-    auto* effect = qobject_cast<MotionEffect*>(widget->graphicsEffect());
-    if (!effect) {
-        effect = new MotionEffect(widget);
-        widget->setGraphicsEffect(effect);
-    }
-    effect->setMotion(progress, from * (1.0 - progress), 1.0);
+    applyMotion(widget, progress, from * (1.0 - progress), 1.0);
 }
 
 double entranceOpacity(const QWidget* widget) {
