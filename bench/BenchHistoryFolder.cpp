@@ -29,6 +29,15 @@ void check(bool condition, const char* what) {
     if (!condition) throw std::runtime_error(std::string("check failed: ") + what);
 }
 
+std::optional<long> statusKiB(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(prefix)) return line.mid(prefix.size()).trimmed().split(' ').first().toLong();
+    return std::nullopt;
+}
+
 bool parseHistoryOption(const QStringList& args, qsizetype& i, HistoryOptions& options, void (*usage)()) {
     const QString& arg = args[i];
     const auto value = [&]() -> QString {

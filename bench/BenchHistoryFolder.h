@@ -25,6 +25,9 @@ double percentile(std::vector<double> samples, double fraction);
 void figure(const QString& name, double value, const char* unit);
 // Throws std::runtime_error naming `what` when the condition is false.
 void check(bool condition, const char* what);
+// The field of /proc/self/status named `field` ("VmRSS", "VmHWM") in KiB;
+// none when the file cannot be read or has no such field.
+std::optional<long> statusKiB(const char* field);
 
 // What names one seeded history and where it lives.
 struct HistoryOptions {

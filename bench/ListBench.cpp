@@ -3,6 +3,8 @@
 // with a synchronous repaint over 10,000 loaded rows (thumbnails cold, then
 // warm), and the resident memory before and after. Prints one figure a line;
 // exits non-zero when a target is missed and --check is given.
+#include "BenchHistoryFolder.h"
+
 #include "ViewModels/ClipRowHydration.h"
 #include "Views/Components/ClipRowIcons.h"
 #include "Views/Components/HistoryListView.h"
@@ -11,7 +13,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QImage>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -24,14 +25,7 @@ using namespace kavra;
 
 namespace {
 
-long residentKiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
+long residentKiB() { return bench::statusKiB("VmRSS").value_or(-1); }
 
 // Clip `i` (0 newest) of a synthetic history of `count` clips. The history
 // is made page by page as the list loads it: the app holds only the pages it

@@ -5,9 +5,8 @@
 // timer during the switch, and the time from the commit to the source's
 // removal. Headless (offscreen). Prints "name value unit" lines.
 #include "BenchHistoryFolder.h"
+#include "BenchModel.h"
 
-#include "Platform/Linux/FileSecretStore.h"
-#include "Platform/Linux/LinuxBiometricAuthenticator.h"
 #include "Platform/UserDefaults.h"
 #include "Services/Hotkeys/SidebarHotkeyManager.h"
 #include "Services/Security/EncryptionManager.h"
@@ -73,14 +72,6 @@ Options parseOptions(const QStringList& args) {
     return options;
 }
 
-double peakRssMb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-
 qint64 folderBytes(const QString& path) {
     qint64 bytes = 0;
     QDirIterator it(path, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
@@ -101,16 +92,6 @@ QByteArray screenshot(int index) {
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return png;
-}
-
-std::shared_ptr<EncryptionManager> makeVault(const QDir& root) {
-    EncryptionManager::Options vaultOptions;
-    vaultOptions.creationIterations = 10000;  // the figures are about the move, not the key derivation
-    vaultOptions.service = QStringLiteral("app.kavra.ClipboardManager.bench");
-    vaultOptions.fallbackBaseDir = root.filePath(QStringLiteral("legacy"));
-    return std::make_shared<EncryptionManager>(
-        std::make_shared<FileSecretStore>(root.filePath(QStringLiteral("secrets"))),
-        std::make_shared<LinuxBiometricAuthenticator>(), vaultOptions);
 }
 
 void seed(const Options& options, const QDir& root) {
@@ -148,12 +129,8 @@ struct SwitchFigures {
     double commitToRetiredMs = 0;
 };
 
-void pumpUntil(const std::function<bool()>& done) {
-    const auto start = Clock::now();
-    while (!done()) {
-        check(msSince(start) < 30 * 60 * 1000, "the switch ends within 30 minutes");
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
+void waitForSwitch(const std::function<bool()>& done) {
+    check(spinUntil(done, std::chrono::minutes(30)), "the switch ends within 30 minutes");
 }
 
 SwitchFigures runSwitch(AppModel& model, SecurityMode target, const QString& password) {
@@ -178,13 +155,14 @@ SwitchFigures runSwitch(AppModel& model, SecurityMode target, const QString& pas
     const auto start = Clock::now();
     if (target == SecurityMode::encrypted) {
         model.switchToEncryptedMode();
-        pumpUntil([&] { return model.errorMessage() || (model.store() && model.needsSetup()); });
+        waitForSwitch([&] { return model.errorMessage() || (model.store() && model.needsSetup()); });
         check(!model.errorMessage(), "the switch to encrypted mode is prepared");
         model.initializeVault(password);
     } else {
         model.switchToPlainMode();
     }
-    pumpUntil([&] { return model.migrationDetail() == complete || (model.errorMessage() && !model.isMigrating()); });
+    waitForSwitch(
+        [&] { return model.migrationDetail() == complete || (model.errorMessage() && !model.isMigrating()); });
     figures.seconds = msSince(start) / 1000.0;
     check(!model.errorMessage(), "the switch succeeds");
     if (committed) figures.commitToRetiredMs = msSince(*committed);
@@ -209,7 +187,7 @@ int main(int argc, char** argv) {
         seed(options, root);
         SecurityModeManager::set(SecurityMode::plain);
 
-        auto vault = makeVault(root);
+        auto vault = makeBenchVault(root);
         AppModelOptions modelOptions;
         modelOptions.arguments = QStringList{QStringLiteral("kavra")};
         modelOptions.dependencies = AppModelDependencies{
@@ -239,7 +217,7 @@ int main(int argc, char** argv) {
         figure("migrate_mb_s.to_plain", encryptedMegabytes / toPlain.seconds, "MB/s");
         figure("migrate_seconds.to_encrypted", toEncrypted.seconds, "s");
         figure("migrate_seconds.to_plain", toPlain.seconds, "s");
-        figure("migrate_rss_peak_mb", peakRssMb(), "MB");
+        figure("migrate_rss_peak_mb", statusKiB("VmHWM").value_or(0) / 1024.0, "MB");
         figure("gui_stall_max_ms", std::max(toEncrypted.stallMaxMs, toPlain.stallMaxMs), "ms");
         figure("commit_to_retired_ms.to_encrypted", toEncrypted.commitToRetiredMs, "ms");
         figure("commit_to_retired_ms.to_plain", toPlain.commitToRetiredMs, "ms");

@@ -6,6 +6,7 @@
 // longest stall of the main thread while clips are deleted during searches
 // over the whole history. Prints "name value unit" lines.
 #include "BenchModel.h"
+#include "StallMeter.h"
 
 #include "Platform/UserDefaults.h"
 #include "Services/Security/EncryptionManager.h"
@@ -142,36 +143,6 @@ void measureFirstAtRestPass(const Options& options, const QDir& root) {
     sealed.handleVaultUnlock();
     figure("first_at_rest_pass_ms", msSince(start), "ms");
 }
-
-// The longest gap between the ticks of a 1 ms timer on the main thread while
-// it runs.
-class StallMeter {
-public:
-    StallMeter() {
-        timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(1);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
-    }
-    void start() {
-        last_ = Clock::now();
-        timer_.start();
-    }
-    void stop() {
-        tick();
-        timer_.stop();
-    }
-    double maxGapMs() const { return maxGapMs_; }
-
-private:
-    void tick() {
-        const auto now = Clock::now();
-        maxGapMs_ = std::max(maxGapMs_, std::chrono::duration<double, std::milli>(now - last_).count());
-        last_ = now;
-    }
-    QTimer timer_;
-    Clock::time_point last_;
-    double maxGapMs_ = 0;
-};
 
 // Deletes `count` clips of the open model, each while a search over the whole
 // history runs in the main list and each first marked sensitive, so that the

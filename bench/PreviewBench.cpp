@@ -7,6 +7,8 @@
 // stall. Resident memory is read before, at the peak with the 64 MiB
 // content, and after closing. Prints "name value unit" lines.
 #include "BenchHistoryFolder.h"
+#include "BenchModel.h"
+#include "StallMeter.h"
 
 #include "Platform/Linux/LinuxBiometricAuthenticator.h"
 #include "Platform/UserDefaults.h"
@@ -21,12 +23,9 @@
 
 #include <QApplication>
 #include <QBuffer>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QThreadPool>
-#include <QTimer>
 
 #include <cstdio>
 #include <random>
@@ -41,43 +40,10 @@ namespace {
     std::exit(2);
 }
 
-long residentKiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
-    return 0;
-}
-
-// The longest gap between the ticks of a 1 ms timer on the GUI thread.
-class StallWatch {
-public:
-    StallWatch() {
-        clock_.start();
-        timer_.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            const qint64 now = clock_.nsecsElapsed();
-            if (last_ > 0) worst_ = std::max(worst_, double(now - last_) / 1e6);
-            last_ = now;
-        });
-        timer_.start(1);
-    }
-    double worstMs() const { return worst_; }
-
-private:
-    QElapsedTimer clock_;
-    QTimer timer_;
-    qint64 last_ = 0;
-    double worst_ = 0;
-};
+long residentKiB() { return statusKiB("VmRSS").value_or(0); }
 
 void waitFor(const std::function<bool()>& done, const char* what) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        check(clock.elapsed() < 120000, what);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
+    check(spinUntil(done, std::chrono::seconds(120)), what);
 }
 
 AppModelOptions modelOptions(SeededHistory& history) {
@@ -145,7 +111,8 @@ int run(const HistoryOptions& historyOptions, int opens) {
         AppModel model(modelOptions(history));
         figure("history_ready_ms", msSince(seeding), "ms");
         // From here on the GUI thread runs the preview alone.
-        StallWatch stalls;
+        StallMonitor stalls;
+        stalls.measure(true);
         check(model.isUnlocked(), "the plain model is unlocked");
         waitFor([&] { return model.store() != nullptr; }, "the plain model's store opens");
 
@@ -197,7 +164,7 @@ int run(const HistoryOptions& historyOptions, int opens) {
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
         figure("rss_after_close_over_baseline_mib", double(residentKiB() - baseline) / 1024.0, "MiB");
-        figure("gui_stall_max", stalls.worstMs(), "ms");
+        figure("gui_stall_max", stalls.max(), "ms");
     }
     QThreadPool::globalInstance()->waitForDone();
     AppModel::setAppSupportOverride(std::nullopt);

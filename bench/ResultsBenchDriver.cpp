@@ -3,13 +3,13 @@
 // folder, marker and --keep). Prints "name value unit"; exits non-zero when a
 // step fails or a batch is applied for a query no longer in the field.
 #include "BenchHistoryFolder.h"
+#include "StallMeter.h"
 
 #include "ViewModels/ResultsController.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTimer>
 
 #include <cstdio>
 #include <functional>
@@ -26,34 +26,6 @@ namespace {
                  "                           [--password P] [--repetitions R]\n");
     std::exit(2);
 }
-
-// The longest gap between ticks of a 1 ms GUI-thread timer while measuring.
-class StallMonitor {
-public:
-    StallMonitor() {
-        timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(1);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            const double now = clock_.nsecsElapsed() / 1e6;
-            if (measuring_ && last_ >= 0) max_ = std::max(max_, now - last_);
-            last_ = now;
-        });
-        clock_.start();
-        timer_.start();
-    }
-    void measure(bool on) {
-        measuring_ = on;
-        last_ = -1;
-    }
-    double max() const { return max_; }
-
-private:
-    QTimer timer_;
-    QElapsedTimer clock_;
-    bool measuring_ = false;
-    double last_ = -1;
-    double max_ = 0;
-};
 
 class Driver {
 public:

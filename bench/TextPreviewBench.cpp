@@ -11,6 +11,7 @@
 #include "Views/Components/TextPreview/TextPreviewLanguageDetector.h"
 #include "Views/Components/TextPreview/TextPreviewSyntaxHighlighter.h"
 
+#include "BenchHistoryFolder.h"
 #include "TextPreviewFigures.h"
 
 #include <QString>
@@ -30,20 +31,6 @@ namespace {
 
 constexpr qsizetype k256K = 256 * 1024;
 constexpr qsizetype k8M = 8 * 1024 * 1024;
-
-// A field of /proc/self/status in KiB ("VmRSS", "VmHWM"), or 0.
-long statusKiB(const char* field) {
-    FILE* status = std::fopen("/proc/self/status", "r");
-    if (!status) return 0;
-    char line[256];
-    long value = 0;
-    const std::size_t length = std::strlen(field);
-    while (std::fgets(line, sizeof line, status)) {
-        if (std::strncmp(line, field, length) == 0 && line[length] == ':') value = std::atol(line + length + 1);
-    }
-    std::fclose(status);
-    return value;
-}
 
 // Starts a new peak: the kernel sets the high-water mark back to the current size.
 void resetPeakRss() {
@@ -204,7 +191,7 @@ void xmlBombs() {
         "&a;", "</r>");
     for (const auto& [name, bomb] : {std::pair{"billion_laughs", &laughs}, std::pair{"quadratic", &quadratic}}) {
         resetPeakRss();
-        const long baseline = statusKiB("VmRSS");
+        const long baseline = statusKiB("VmRSS").value_or(0);
         bool refused = false;
         const double detectMs = millisecondsOf([&] { TextPreviewLanguageDetector::detect(*bomb); });
         const double formatMs =
@@ -215,7 +202,7 @@ void xmlBombs() {
         if (!refused) std::fprintf(stderr, "%s was not refused\n", name);
         report(qPrintable(QStringLiteral("xml_bombs.%1.time").arg(QString::fromUtf8(name))), ms, "ms");
         report(qPrintable(QStringLiteral("xml_bombs.%1.peak_rss_over_baseline").arg(QString::fromUtf8(name))),
-               static_cast<double>(statusKiB("VmHWM") - baseline) / 1024.0, "MB");
+               static_cast<double>(statusKiB("VmHWM").value_or(0) - baseline) / 1024.0, "MB");
     }
 }
 

@@ -13,6 +13,7 @@
 #include "Views/Components/TextPreview/TextPreviewLanguageDetector.h"
 #include "Views/Components/TextPreview/TextPreviewSyntaxHighlighter.h"
 
+#include "StallMeter.h"
 #include "TextPreviewFigures.h"
 
 #include <QApplication>
@@ -20,7 +21,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
-#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -36,36 +36,6 @@ namespace {
 
 constexpr qsizetype k256K = 256 * 1024;
 constexpr qsizetype k8M = 8 * 1024 * 1024;
-
-// The longest gap between ticks of a 1 ms timer on the GUI thread while it runs.
-class StallMeter {
-public:
-    StallMeter() {
-        timer_.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            const qint64 now = clock_.nsecsElapsed();
-            longest_ = std::max(longest_, now - last_);
-            last_ = now;
-        });
-    }
-    void start() {
-        clock_.start();
-        last_ = 0;
-        longest_ = 0;
-        timer_.start(1);
-    }
-    double stop() {
-        timer_.stop();
-        longest_ = std::max(longest_, clock_.nsecsElapsed() - last_);
-        return static_cast<double>(longest_) / 1e6;
-    }
-
-private:
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 last_ = 0;
-    qint64 longest_ = 0;
-};
 
 // Pumps events until done() (or 60 s).
 void pumpUntil(const std::function<bool()>& done) {

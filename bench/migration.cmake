@@ -1,4 +1,3 @@
 # The storage-mode switch of the real model, both ways, headless.
 add_executable(kavra_migration_bench ${CMAKE_CURRENT_LIST_DIR}/MigrationBench.cpp)
-target_include_directories(kavra_migration_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-target_link_libraries(kavra_migration_bench PRIVATE kavra_bench_history kavra_app kavra_test_fakes)
+target_link_libraries(kavra_migration_bench PRIVATE kavra_bench_model)

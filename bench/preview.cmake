@@ -3,5 +3,5 @@
 # stall of a 1 ms GUI timer and the resident memory.
 if(TARGET kavra_ui)
   add_executable(kavra_preview_bench ${CMAKE_CURRENT_LIST_DIR}/PreviewBench.cpp)
-  target_link_libraries(kavra_preview_bench PRIVATE kavra_bench_history kavra_ui)
+  target_link_libraries(kavra_preview_bench PRIVATE kavra_bench_model kavra_ui)
 endif()

@@ -25,11 +25,6 @@ const QColor kSystemGreen(0x34, 0xC7, 0x59);
 const QColor kSystemOrange(0xFF, 0x95, 0x00);
 const QColor kSystemYellow(0xFF, 0xCC, 0x00);
 
-QColor withAlpha(QColor color, double alpha) {
-    color.setAlphaF(alpha);
-    return color;
-}
-
 // The shortcut card: the panel colour in a rounded outline that turns accent
 // and 2 px wide while recording.
 class ShortcutCard final : public QWidget {
@@ -59,12 +54,6 @@ private:
     bool isRecording_ = false;
 };
 
-void setLabelColor(QLabel* label, const QColor& color) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
-
 }  // namespace
 
 OnboardingHotkeyStep::OnboardingHotkeyStep(const OnboardingPageEnvironment& environment, QWidget* parent)
@@ -79,8 +68,8 @@ OnboardingHotkeyStep::OnboardingHotkeyStep(const OnboardingPageEnvironment& envi
     auto* header = new QVBoxLayout(header_);
     header->setContentsMargins(0, 0, 0, 0);
     header->setSpacing(12);
-    badge_ = new SymbolBadge(QStringLiteral("command.square.fill"), 50, theme().accent, withAlpha(theme().accent, 0.6),
-                             withAlpha(theme().accent, 0.15), header_);
+    badge_ = new SymbolBadge(QStringLiteral("command.square.fill"), 50, theme().accent,
+                             withOpacity(theme().accent, 0.6), withOpacity(theme().accent, 0.15), header_);
     header->addWidget(badge_, 0, Qt::AlignHCenter);
     header->addWidget(makeOnboardingLabel(localized(QStringLiteral("Global Shortcut")),
                                           onboardingFont(OnboardingTextStyle::title, QFont::Bold), theme().textPrimary,
@@ -236,10 +225,9 @@ void OnboardingHotkeyStep::handle(const ShortcutRecorder::Outcome& outcome) {
         stopRecording(localized(QStringLiteral("Recording cancelled.")), StatusLook::success);
         return;
     }
-    const QString addModifier = localized(QStringLiteral("Please add a modifier like Ctrl, Alt, or Super"));
     const std::uint64_t modifiers = outcome.shortcut.modifiersRawValue & keys::modifierMask;
     if (modifiers == 0) {
-        stopRecording(addModifier, StatusLook::warning);
+        stopRecording(localized(QStringLiteral("Please add a modifier like Ctrl, Alt, or Super")), StatusLook::warning);
         return;
     }
     const QString couldNotSet = localized(QStringLiteral("Could not set this shortcut."));
@@ -248,19 +236,14 @@ void OnboardingHotkeyStep::handle(const ShortcutRecorder::Outcome& outcome) {
         stopRecording(couldNotSet, StatusLook::warning);
         return;
     }
-    const std::optional<SidebarShortcut> shortcut = SidebarShortcut::fromEvent(outcome.shortcut.keyCode, modifiers);
-    if (!shortcut) {
-        stopRecording(addModifier, StatusLook::warning);
-        return;
-    }
-    if (!SidebarShortcut::isShortcutAllowed(*shortcut)) {
+    const SidebarShortcut shortcut{.keyCode = outcome.shortcut.keyCode, .modifiersRawValue = modifiers};
+    if (!SidebarShortcut::isShortcutAllowed(shortcut)) {
         stopRecording(localized(QStringLiteral("This shortcut is reserved. Try another.")), StatusLook::warning);
         return;
     }
     SidebarHotkeyManaging* manager = hotkeyManager();
-    if (manager && manager->updateShortcut(*shortcut)) {
-        stopRecording(localized(QStringLiteral("Shortcut set to %@"), {shortcut->displayString()}),
-                      StatusLook::success);
+    if (manager && manager->updateShortcut(shortcut)) {
+        stopRecording(localized(QStringLiteral("Shortcut set to %@"), {shortcut.displayString()}), StatusLook::success);
         return;
     }
     const std::optional<HotkeyRegistrationError> error = manager ? manager->registrationError() : std::nullopt;

@@ -48,6 +48,19 @@ void MotionEffect::draw(QPainter* painter) {
     painter->restore();
 }
 
+void applyMotion(QWidget* widget, double progress, QPointF offset, double scale) {
+    if (progress == 1.0) {
+        widget->setGraphicsEffect(nullptr);
+        return;
+    }
+    auto* effect = qobject_cast<MotionEffect*>(widget->graphicsEffect());
+    if (!effect) {
+        effect = new MotionEffect(widget);
+        widget->setGraphicsEffect(effect);
+    }
+    effect->setMotion(progress, offset, scale);
+}
+
 OnboardingPage::OnboardingPage(const OnboardingPageEnvironment& environment, const QString& viewTypeName,
                                QWidget* parent)
     : QWidget(parent), environment_(environment), animator_(environment.timers, this) {
@@ -106,18 +119,8 @@ bool OnboardingPage::hasEntered(QWidget* group) const {
 }
 
 void OnboardingPage::applyEntrance(QWidget* group, const Entrance& entrance, double progress) {
-    if (progress == 1.0) {
-        // At rest the group is drawn as itself.
-        group->setGraphicsEffect(nullptr);
-        return;
-    }
-    auto* effect = qobject_cast<MotionEffect*>(group->graphicsEffect());
-    if (!effect) {
-        effect = new MotionEffect(group);
-        group->setGraphicsEffect(effect);
-    }
     const double scale = entrance.fromScale + (1.0 - entrance.fromScale) * progress;
-    effect->setMotion(progress, QPointF(0.0, entrance.rise * (1.0 - progress)), scale);
+    applyMotion(group, progress, QPointF(0.0, entrance.rise * (1.0 - progress)), scale);
 }
 
 void OnboardingPage::cancelTimers() {
@@ -181,9 +184,7 @@ QLabel* makeOnboardingLabel(const QString& text, const QFont& font, const QColor
     auto* label = new QLabel(text, parent);
     label->setFont(font);
     label->setAlignment(Qt::AlignCenter);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    setLabelColor(label, color);
     if (maxWidth > 0) {
         // Sized here: a wrapping label in a centring layout would get the
         // width of its longest word and no height for its lines.
@@ -193,6 +194,24 @@ QLabel* makeOnboardingLabel(const QString& text, const QFont& font, const QColor
         label->setMinimumHeight(label->heightForWidth(width));
     }
     return label;
+}
+
+void setLabelColor(QLabel* label, const QColor& color) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+
+QColor withOpacity(QColor colour, qreal opacity) {
+    colour.setAlphaF(colour.alphaF() * std::clamp(opacity, 0.0, 1.0));
+    return colour;
+}
+
+QColor mixColors(const QColor& from, const QColor& to, qreal amount) {
+    const qreal t = std::clamp(amount, 0.0, 1.0);
+    return QColor::fromRgbF(
+        from.redF() + (to.redF() - from.redF()) * t, from.greenF() + (to.greenF() - from.greenF()) * t,
+        from.blueF() + (to.blueF() - from.blueF()) * t, from.alphaF() + (to.alphaF() - from.alphaF()) * t);
 }
 
 OnboardingHeader addOnboardingHeader(QVBoxLayout* column, const Theme& theme, const QString& symbolName, int symbolSize,

@@ -64,6 +64,11 @@ private:
     double scale_ = 1.0;
 };
 
+// Draws `widget` through its MotionEffect (made when it has none) at
+// `progress` opacity, moved by `offset` and scaled by `scale`; at rest
+// (progress exactly 1) drops the effect, so a settled widget carries none.
+void applyMotion(QWidget* widget, double progress, QPointF offset, double scale);
+
 // How a group enters: from transparent, `rise` points lower and at
 // `fromScale` of its size, to its place.
 struct Entrance {
@@ -164,5 +169,13 @@ int onboardingSymbolPixels(double pointSize);
 // A label in `font` and `color`, centred; when `maxWidth` > 0 it wraps
 // within that width and takes the height its lines need.
 QLabel* makeOnboardingLabel(const QString& text, const QFont& font, const QColor& color, int maxWidth, QWidget* parent);
+// Sets the colour `label` draws its text in.
+void setLabelColor(QLabel* label, const QColor& color);
+
+// `colour` at `opacity` times its own alpha.
+QColor withOpacity(QColor colour, qreal opacity);
+// The colour `amount` of the way from `from` to `to` (amount clamped to 0…1),
+// for looks a spring moves between two colours.
+QColor mixColors(const QColor& from, const QColor& to, qreal amount);
 
 }  // namespace kavra

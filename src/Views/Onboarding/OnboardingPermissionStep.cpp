@@ -24,11 +24,6 @@ QColor systemGreen(const Theme& theme) {
     return theme.colorScheme == ColorScheme::dark ? QColor(48, 209, 88) : QColor(52, 199, 89);
 }
 
-QColor withOpacity(QColor colour, double opacity) {
-    colour.setAlphaF(static_cast<float>(colour.alphaF() * opacity));
-    return colour;
-}
-
 // The circle with the hand, or the green shield once trusted.
 class PermissionIcon final : public QWidget {
 public:
@@ -228,16 +223,8 @@ void OnboardingPermissionStep::checkAgain() {
     showInstructions_ = true;
     card_->show();
     // The card slides in from below while it fades in.
-    auto* effect = new MotionEffect(card_);
-    card_->setGraphicsEffect(effect);
     animate(card_, AnimationCurve::spring(0.4, 0.8), 0.0, 1.0, [this](double p) {
-        if (!card_) return;
-        if (p == 1.0) {
-            card_->setGraphicsEffect(nullptr);
-            return;
-        }
-        if (auto* motion = qobject_cast<MotionEffect*>(card_->graphicsEffect()))
-            motion->setMotion(p, QPointF(0.0, (1.0 - p) * card_->height()), 1.0);
+        if (card_) applyMotion(card_, p, QPointF(0.0, (1.0 - p) * card_->height()), 1.0);
     });
 }
 
@@ -275,14 +262,7 @@ void OnboardingPermissionStep::updateActions() {
     badge_->show();
     if (!isOnScreen()) return;
     // The badge scales in while it fades in.
-    badge_->setGraphicsEffect(new MotionEffect(badge_));
-    animate(badge_, AnimationCurve::spring(0.4, 0.8), 0.0, 1.0, [this](double p) {
-        if (p == 1.0) {
-            badge_->setGraphicsEffect(nullptr);
-            return;
-        }
-        if (auto* motion = qobject_cast<MotionEffect*>(badge_->graphicsEffect())) motion->setMotion(p, {}, p);
-    });
+    animate(badge_, AnimationCurve::spring(0.4, 0.8), 0.0, 1.0, [this](double p) { applyMotion(badge_, p, {}, p); });
 }
 
 }  // namespace kavra

@@ -22,11 +22,6 @@ namespace {
 const QColor kSystemBlue(0x00, 0x7A, 0xFF);
 const QColor kSystemYellow(0xFF, 0xCC, 0x00);
 
-QColor withAlpha(QColor color, double alpha) {
-    color.setAlphaF(alpha);
-    return color;
-}
-
 }  // namespace
 
 OnboardingSidebarBehaviorStep::OnboardingSidebarBehaviorStep(const OnboardingPageEnvironment& environment,
@@ -44,8 +39,8 @@ OnboardingSidebarBehaviorStep::OnboardingSidebarBehaviorStep(const OnboardingPag
     auto* header = new QVBoxLayout(header_);
     header->setContentsMargins(0, 0, 0, 0);
     header->setSpacing(12);
-    header->addWidget(new SymbolBadge(QStringLiteral("sidebar.right"), 50, kSystemBlue, withAlpha(kSystemBlue, 0.6),
-                                      withAlpha(kSystemBlue, 0.15), header_),
+    header->addWidget(new SymbolBadge(QStringLiteral("sidebar.right"), 50, kSystemBlue, withOpacity(kSystemBlue, 0.6),
+                                      withOpacity(kSystemBlue, 0.15), header_),
                       0, Qt::AlignHCenter);
     header->addWidget(makeOnboardingLabel(localized(QStringLiteral("Sidebar Behavior")),
                                           onboardingFont(OnboardingTextStyle::title, QFont::Bold), theme().textPrimary,

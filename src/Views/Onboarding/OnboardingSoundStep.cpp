@@ -4,6 +4,7 @@
 #include "ViewModels/AppModel.h"
 #include "Views/Components/SymbolIcons.h"
 #include "Views/Components/TextStyle.h"
+#include "Views/Onboarding/TutorialDrawing.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -87,7 +88,7 @@ void SoundOptionButton::paintEvent(QPaintEvent*) {
     double x = card.left() + 16;
     const double centreY = card.center().y();
     painter.drawPixmap(QPointF(x + (32 - symbolSize) / 2.0, centreY - symbolSize / 2.0),
-                       symbolPixmap(iconName(), ink, symbolSize, devicePixelRatioF()));
+                       cachedSymbolPixmap(iconName(), ink, symbolSize, devicePixelRatioF()));
     x += 32 + 12;
     painter.setFont(textFont(TextStyle::headline));
     painter.setPen(ink);
@@ -98,7 +99,7 @@ void SoundOptionButton::paintEvent(QPaintEvent*) {
         const int check = 18;
         painter.drawPixmap(
             QPointF(card.right() - 16 - check, centreY - check / 2.0),
-            symbolPixmap(QStringLiteral("checkmark.circle.fill"), Qt::white, check, devicePixelRatioF()));
+            cachedSymbolPixmap(QStringLiteral("checkmark.circle.fill"), Qt::white, check, devicePixelRatioF()));
     }
 }
 
@@ -126,9 +127,7 @@ OnboardingSoundStep::OnboardingSoundStep(const OnboardingPageEnvironment& enviro
     auto* subtitle =
         makeOnboardingLabel(localized(QStringLiteral("Choose a sound to play when copying")),
                             onboardingFont(OnboardingTextStyle::subheadline), secondaryText(palette()), 600, this);
-    QPalette secondary = subtitle->palette();
-    secondary.setColor(QPalette::WindowText, secondaryText(palette()));
-    subtitle->setPalette(secondary);
+    const QPalette secondary = subtitle->palette();
     header->addWidget(title, 0, Qt::AlignHCenter);
     header->addWidget(subtitle, 0, Qt::AlignHCenter);
     headerTexts_ = {title, subtitle};

@@ -28,14 +28,6 @@ constexpr double currentDotDiameter = 12.0;
 constexpr double otherDotDiameter = 8.0;
 constexpr int dotSpacing = 12;
 
-QColor mix(const QColor& from, const QColor& to, double t) {
-    t = std::clamp(t, 0.0, 1.0);
-    return QColor::fromRgbF(static_cast<float>(from.redF() + (to.redF() - from.redF()) * t),
-                            static_cast<float>(from.greenF() + (to.greenF() - from.greenF()) * t),
-                            static_cast<float>(from.blueF() + (to.blueF() - from.blueF()) * t),
-                            static_cast<float>(from.alphaF() + (to.alphaF() - from.alphaF()) * t));
-}
-
 // The page change's spring (also the view model's move).
 AnimationCurve stepSpring() { return AnimationCurve::spring(0.5, 0.8); }
 
@@ -93,7 +85,7 @@ QColor OnboardingStepIndicator::dotColor(OnboardingStep step) const {
     const auto colour = [this, step](OnboardingStep current) {
         return rawValue(step) <= rawValue(current) ? theme_.accent : theme_.border;
     };
-    return mix(colour(previous_), colour(current_), progress_);
+    return mixColors(colour(previous_), colour(current_), progress_);
 }
 
 QSize OnboardingStepIndicator::sizeHint() const {
@@ -255,19 +247,13 @@ private:
     void step(double p, double sign) {
         if (!page_) return;
         const double w = width();
+        applyMotion(page_, p, QPointF(), 1.0);
         if (p == 1.0) {
-            page_->setGraphicsEffect(nullptr);
             place(QPointF());
             leaving_ = QPixmap();
             update();
             return;
         }
-        auto* effect = qobject_cast<MotionEffect*>(page_->graphicsEffect());
-        if (!effect) {
-            effect = new MotionEffect(page_);
-            page_->setGraphicsEffect(effect);
-        }
-        effect->setMotion(p, QPointF(), 1.0);
         place(QPointF((1.0 - p) * w * sign, 0.0));
         leavingX_ = -p * w * sign;
         leavingOpacity_ = std::clamp(1.0 - p, 0.0, 1.0);

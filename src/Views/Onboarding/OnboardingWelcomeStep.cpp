@@ -16,19 +16,6 @@
 namespace kavra {
 namespace {
 
-QColor withOpacity(QColor colour, double opacity) {
-    colour.setAlphaF(static_cast<float>(colour.alphaF() * opacity));
-    return colour;
-}
-
-QColor mixColours(const QColor& from, const QColor& to, double t) {
-    t = std::clamp(t, 0.0, 1.0);
-    return QColor::fromRgbF(static_cast<float>(from.redF() + (to.redF() - from.redF()) * t),
-                            static_cast<float>(from.greenF() + (to.greenF() - from.greenF()) * t),
-                            static_cast<float>(from.blueF() + (to.blueF() - from.blueF()) * t),
-                            static_cast<float>(from.alphaF() + (to.alphaF() - from.alphaF()) * t));
-}
-
 void drawCentredText(QPainter& painter, const QRectF& box, const QString& text, const QFont& font,
                      const QColor& colour) {
     painter.setFont(font);
@@ -146,7 +133,7 @@ void LanguageButton::setSelected(bool selected, SelectionChange change) {
 
 QColor LanguageButton::borderColor() const {
     if (selected_) return page_.theme().accent;
-    return mixColours(page_.theme().border, withOpacity(page_.theme().accent, 0.5), hover_);
+    return mixColors(page_.theme().border, withOpacity(page_.theme().accent, 0.5), hover_);
 }
 
 void LanguageButton::setHovered(bool hovered) {

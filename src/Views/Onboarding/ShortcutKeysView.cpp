@@ -13,7 +13,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
-
+#include <iterator>
 #include <utility>
 
 namespace kavra {
@@ -116,27 +116,19 @@ void ShortcutKeysView::setRecording(bool isRecording) {
 }
 
 QStringList ShortcutKeysView::shortcutParts(const SidebarShortcut& shortcut) {
-    QStringList parts;
-    const std::uint64_t modifiers = shortcut.modifiersRawValue;
-    if (modifiers & SidebarShortcut::commandFlag) parts << QStringLiteral("Ctrl");
-    if (modifiers & SidebarShortcut::optionFlag) parts << QStringLiteral("Alt");
-    if (modifiers & SidebarShortcut::shiftFlag) parts << QStringLiteral("Shift");
-    if (modifiers & SidebarShortcut::controlFlag) parts << QStringLiteral("Super");
+    QStringList parts =
+        SidebarShortcut::modifierSymbols(shortcut.modifiersRawValue).split(QLatin1Char('+'), Qt::SkipEmptyParts);
     parts << keyLabel(shortcut.keyCode);
     return parts;
 }
 
 QString ShortcutKeysView::keyLabel(std::uint32_t keyCode) {
-    static const std::pair<std::uint32_t, char> table[] = {
-        {0, 'A'},  {1, 'S'},  {2, 'D'},  {3, 'F'},  {4, 'H'},  {5, 'G'},  {6, 'Z'},  {7, 'X'},  {8, 'C'},
-        {9, 'V'},  {11, 'B'}, {12, 'Q'}, {13, 'W'}, {14, 'E'}, {15, 'R'}, {16, 'Y'}, {17, 'T'}, {18, '1'},
-        {19, '2'}, {20, '3'}, {21, '4'}, {22, '6'}, {23, '5'}, {25, '9'}, {26, '7'}, {28, '8'}, {29, '0'},
-        {31, 'O'}, {32, 'U'}, {34, 'I'}, {35, 'P'}, {37, 'L'}, {38, 'J'}, {40, 'K'}, {45, 'N'}, {46, 'M'}};
-    for (const auto& [code, label] : table)
-        if (code == keyCode) return QString(QLatin1Char(label));
-    if (keyCode == 49) return QStringLiteral("Space");
-    if (keyCode == 36) return QStringLiteral("↩");
-    return QStringLiteral("0x") + QString::number(keyCode, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+    // Tab, the deletes, Escape and the arrows: named by the status line, shown
+    // by their code on a cap.
+    static constexpr std::uint32_t kCodeOnly[] = {48, 51, 53, 117, 123, 124, 125, 126};
+    if (std::ranges::find(kCodeOnly, keyCode) != std::end(kCodeOnly))
+        return QStringLiteral("0x") + QString::number(keyCode, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+    return SidebarShortcut::keyLabel(keyCode);
 }
 
 QList<ShortcutKeyView*> ShortcutKeysView::caps() const { return caps_; }

@@ -2,6 +2,7 @@
 
 #include "Views/Components/SymbolIcons.h"
 #include "Views/Components/TextStyle.h"
+#include "Views/Onboarding/OnboardingPage.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,12 +19,6 @@ constexpr int kMarkSize = 24;
 constexpr qreal kCornerRadius = 16;
 
 QColor systemBlue() { return QColor(0x00, 0x7A, 0xFF); }
-
-void setLabelColor(QLabel* label, const QColor& color) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
 
 }  // namespace
 

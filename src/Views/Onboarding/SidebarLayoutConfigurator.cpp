@@ -2,6 +2,7 @@
 
 #include "Application/LanguageManager.h"
 #include "Views/Components/TextStyle.h"
+#include "Views/Onboarding/OnboardingPage.h"
 #include "Views/Onboarding/SidebarPlacementPreview.h"
 #include "Views/Theming.h"
 
@@ -67,12 +68,6 @@ QLabel* makeValueLabel(const QString& id, QWidget* parent) {
     label->setFont(font);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return label;
-}
-
-void setLabelColor(QLabel* label, const QColor& color) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
 }
 
 }  // namespace

@@ -7,22 +7,12 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include <algorithm>
 #include <cmath>
 
 namespace kavra {
 
 void applySlide(QWidget* widget, QPointF from, double progress) {
-    if (progress == 1.0) {
-        widget->setGraphicsEffect(nullptr);
-        return;
-    }
-    auto* effect = qobject_cast<MotionEffect*>(widget->graphicsEffect());
-    if (!effect) {
-        effect = new MotionEffect(widget);
-        widget->setGraphicsEffect(effect);
-    }
-    effect->setMotion(progress, from * (1.0 - progress), 1.0);
+    applyMotion(widget, progress, from * (1.0 - progress), 1.0);
 }
 
 double entranceOpacity(const QWidget* widget) {
@@ -63,18 +53,6 @@ QPixmap cachedSymbolPixmap(const QString& name, const QColor& tint, int size, qr
 bool isVisibleStep(qreal drawn, qreal next) {
     if (next == drawn) return false;
     return next == 0.0 || next == 1.0 || std::abs(next - drawn) >= 1.0 / 128.0;
-}
-
-QColor withOpacity(QColor colour, qreal opacity) {
-    colour.setAlphaF(colour.alphaF() * std::clamp(opacity, 0.0, 1.0));
-    return colour;
-}
-
-QColor mixColors(const QColor& from, const QColor& to, qreal amount) {
-    const qreal t = std::clamp(amount, 0.0, 1.0);
-    return QColor::fromRgbF(
-        from.redF() + (to.redF() - from.redF()) * t, from.greenF() + (to.greenF() - from.greenF()) * t,
-        from.blueF() + (to.blueF() - from.blueF()) * t, from.alphaF() + (to.alphaF() - from.alphaF()) * t);
 }
 
 }  // namespace kavra

@@ -41,10 +41,4 @@ QPixmap cachedSymbolPixmap(const QString& name, const QColor& tint, int size, qr
 // either end (0 or 1), so a spring's invisible tail costs no paints.
 bool isVisibleStep(qreal drawn, qreal next);
 
-// `colour` at `opacity` times its own alpha.
-QColor withOpacity(QColor colour, qreal opacity);
-// The colour `amount` of the way from `from` to `to` (amount clamped to 0…1),
-// for looks a spring moves between two colours.
-QColor mixColors(const QColor& from, const QColor& to, qreal amount);
-
 }  // namespace kavra

@@ -37,11 +37,14 @@ TEST(ShortcutKeysViewTest, PartsFollowTheDisplayStringsModifierOrderThenTheKey) 
 }
 
 TEST(ShortcutKeysViewTest, KeyLabelsUseTheTableThenSpaceAndReturnThenTheHexCode) {
+    // Tab, the deletes, Escape and the arrows have a symbol in the status line
+    // but keep their code on a cap.
     const struct {
         std::uint32_t keyCode;
         const char* label;
-    } cases[] = {{0, "A"},  {9, "V"},      {40, "K"},    {29, "0"},     {18, "1"},    {46, "M"},     {49, "Space"},
-                 {36, "↩"}, {122, "0x7A"}, {10, "0x0A"}, {123, "0x7B"}, {48, "0x30"}, {300, "0x12C"}};
+    } cases[] = {{0, "A"},     {9, "V"},      {40, "K"},     {29, "0"},     {18, "1"},    {46, "M"},      {49, "Space"},
+                 {36, "↩"},    {122, "0x7A"}, {10, "0x0A"},  {123, "0x7B"}, {48, "0x30"}, {300, "0x12C"}, {51, "0x33"},
+                 {53, "0x35"}, {117, "0x75"}, {124, "0x7C"}, {125, "0x7D"}, {126, "0x7E"}};
     for (const auto& c : cases)
         EXPECT_EQ(ShortcutKeysView::keyLabel(c.keyCode), QString::fromUtf8(c.label)) << c.keyCode;
 }
