@@ -6,6 +6,7 @@
 #include "ViewModels/AppModelFixture.h"
 #include "fakes/FakePasteboard.h"
 #include "fakes/FakeTextRecognizer.h"
+#include "support/OnStore.h"
 
 #include "Platform/ImageTranscoder.h"
 
@@ -62,10 +63,7 @@ protected:
     }
     template <typename F>
     auto onStore(F work) {
-        std::optional<std::invoke_result_t<F&, ClipStoring&>> result;
-        QThreadPool::globalInstance()->start([&] { result.emplace(work(*model->store())); });
-        QThreadPool::globalInstance()->waitForDone();
-        return std::move(*result);
+        return test::onStore(*model->store(), std::move(work));
     }
 
     std::shared_ptr<FakePasteboard> pasteboard = std::make_shared<FakePasteboard>();
