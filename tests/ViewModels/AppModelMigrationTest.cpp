@@ -4,10 +4,9 @@
 #include "ViewModels/AppModelFixture.h"
 
 #include "Services/Storage/StoreTestSupport.h"
+#include "support/ImageBytes.h"
 #include "support/PumpEvents.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QRegularExpression>
 
 #include <QDirIterator>
@@ -51,11 +50,7 @@ QList<MigratableClip> seededClips(int count) {
         }
         if (i % 10 == 2) {
             clip.kind = ClipKind::textAndImage;
-            QImage image(8, 6, QImage::Format_RGB32);
-            image.fill(QColor(i % 256, 40, 90));
-            QBuffer buffer(&clip.imageData.emplace());
-            buffer.open(QIODevice::WriteOnly);
-            image.save(&buffer, "PNG");
+            clip.imageData = solidPng(QColor(i % 256, 40, 90), QSize(8, 6));
         }
         if (i % 4 == 0) clip.richTypes = {{0, QStringLiteral("public.html"), QByteArray("<b>MARKER</b>")}};
         clip.appBundle = copy.appBundle;

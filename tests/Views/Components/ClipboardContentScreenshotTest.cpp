@@ -7,9 +7,9 @@
 #include "ViewModels/AppModelFixture.h"
 #include "ViewModels/PasteboardTypeEntryBuilder.h"
 #include "Views/Theming.h"
+#include "support/ImageBytes.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QMouseEvent>
@@ -26,11 +26,7 @@ QByteArray pictureBytes() {
     sky.setColorAt(1, QColor(236, 196, 150));
     painter.fillRect(image.rect(), sky);
     painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return encodedImage(image);
 }
 
 ClipboardContentSnapshot snapshotOf(const QList<std::pair<QString, QByteArray>>& targets) {
