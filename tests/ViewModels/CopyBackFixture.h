@@ -17,13 +17,17 @@ namespace kavra::test {
 
 class CopyBackTest : public AppModelTest {
 protected:
-    AppModel& makeCopyBackModel() {
+    // A plain history's options on the fake pasteboard and text recognizer.
+    AppModelOptions copyBackOptions() {
         SecurityModeManager::set(SecurityMode::plain);
         AppModelOptions given = options();
         given.pasteboard = pasteboard;
         given.dependencies->imageTranscoder = makeQtImageTranscoder();
         given.dependencies->textRecognizer = recognizer;
-        AppModel& opened = makeModel(std::move(given));
+        return given;
+    }
+    AppModel& makeCopyBackModel() {
+        AppModel& opened = makeModel(copyBackOptions());
         EXPECT_NE(opened.store(), nullptr);
         return opened;
     }
