@@ -32,6 +32,18 @@ target_compile_definitions(kavra_desktop_test_support PUBLIC
   KAVRA_DESKTOP_HELPERS_DIR="${CMAKE_CURRENT_BINARY_DIR}"
   KAVRA_APP_PATH="$<TARGET_FILE:kavra>")
 
+# Tests that host the application's own model and windows in their process:
+# the sidebar's (the model and the sidebar's windows), the drag test (the
+# history list), the walkthrough's hot-key and accessibility pages, the
+# Keyboard section's recording, the paste queue's panel, the preview's copy,
+# the migration window and the capture rules.
+set(KAVRA_DESKTOP_HOSTING_TESTS HistoryDragTest SidebarTest SidebarPasteTest OnboardingHotkeyTest OnboardingTrustTest
+    ShortcutRecordingTest PasteQueueTest PreviewCopyTest MigrationWindowTest CaptureRuleTest)
+# Tests on the application's services without its windows: the scanner's
+# (the workspace against the application scanner) and the inspector's
+# (snapshots over the real clipboard).
+set(KAVRA_DESKTOP_APP_TESTS AppSuggestionTest ClipboardInspectorTest)
+
 # One executable per test file; each test runs in a process of its own.
 kavra_collect_sources(KAVRA_DESKTOP_TESTS BASE ${CMAKE_CURRENT_SOURCE_DIR} FOLDERS desktop)
 foreach(source IN LISTS KAVRA_DESKTOP_TESTS)
@@ -43,45 +55,15 @@ foreach(source IN LISTS KAVRA_DESKTOP_TESTS)
   target_link_libraries(${_target} PRIVATE kavra_platform_x11 kavra_desktop_main kavra_desktop_test_support GTest::gtest)
   add_dependencies(${_target} ${KAVRA_DESKTOP_HELPERS} kavra)
   set(_environment "")
-  # The sidebar's tests host the model and the sidebar's windows.
-  # The drag tests host the main window's history list.
-  if(_name STREQUAL "HistoryDragTest")
+  if(_name IN_LIST KAVRA_DESKTOP_HOSTING_TESTS)
     target_link_libraries(${_target} PRIVATE kavra_ui)
     set(_environment "LSAN_OPTIONS=suppressions=${KAVRA_DESKTOP_DIR}/lsan-qtdbus.supp")
   endif()
+  # The sidebar's tests write their screenshots into the source tree.
   if(_name STREQUAL "SidebarTest" OR _name STREQUAL "SidebarPasteTest")
-    target_link_libraries(${_target} PRIVATE kavra_ui)
     target_compile_definitions(${_target} PRIVATE KAVRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-    set(_environment "LSAN_OPTIONS=suppressions=${KAVRA_DESKTOP_DIR}/lsan-qtdbus.supp")
   endif()
-  # The walkthrough's hot-key page and the Keyboard section's recording host
-  # the model, the managers and their page.
-  if(_name STREQUAL "OnboardingHotkeyTest" OR _name STREQUAL "ShortcutRecordingTest" OR
-     _name STREQUAL "OnboardingTrustTest")
-    target_link_libraries(${_target} PRIVATE kavra_ui)
-    set(_environment "LSAN_OPTIONS=suppressions=${KAVRA_DESKTOP_DIR}/lsan-qtdbus.supp")
-  endif()
-  # The paste queue's test hosts the model and its panel.
-  if(_name STREQUAL "PasteQueueTest")
-    target_link_libraries(${_target} PRIVATE kavra_ui)
-    set(_environment "LSAN_OPTIONS=suppressions=${KAVRA_DESKTOP_DIR}/lsan-qtdbus.supp")
-  endif()
-  # The preview's copy test hosts the model and the preview.
-  if(_name STREQUAL "PreviewCopyTest")
-    target_link_libraries(${_target} PRIVATE kavra_ui)
-    set(_environment "LSAN_OPTIONS=suppressions=${KAVRA_DESKTOP_DIR}/lsan-qtdbus.supp")
-  endif()
-  # The migration window's and the capture rule's tests host the model and a window.
-  if(_name STREQUAL "MigrationWindowTest" OR _name STREQUAL "CaptureRuleTest")
-    target_link_libraries(${_target} PRIVATE kavra_ui)
-    set(_environment "LSAN_OPTIONS=suppressions=${KAVRA_DESKTOP_DIR}/lsan-qtdbus.supp")
-  endif()
-  # The scanner's test compares the workspace with the application scanner.
-  if(_name STREQUAL "AppSuggestionTest")
-    target_link_libraries(${_target} PRIVATE kavra_app)
-  endif()
-  # The inspector's test builds snapshots over the real clipboard.
-  if(_name STREQUAL "ClipboardInspectorTest")
+  if(_name IN_LIST KAVRA_DESKTOP_APP_TESTS)
     target_link_libraries(${_target} PRIVATE kavra_app)
   endif()
   # The end-to-end suites share one start of the application across a

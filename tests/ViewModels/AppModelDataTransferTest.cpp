@@ -7,7 +7,6 @@
 #include "support/PumpEvents.h"
 
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -101,10 +100,7 @@ protected:
 
     // Waits for the running transfer's outcome; the message.
     QString waitForTransfer() {
-        QElapsedTimer timer;
-        timer.start();
-        while (model->isDataTransferInProgress() && timer.elapsed() < 60000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        pumpUntil([&] { return !model->isDataTransferInProgress(); }, 60000);
         EXPECT_FALSE(model->isDataTransferInProgress());
         return model->dataTransferMessageText();
     }

@@ -9,6 +9,7 @@
 #include "fakes/InMemoryLoginItemManager.h"
 #include "fakes/InMemorySecretStore.h"
 #include "fakes/ManualTimerSource.h"
+#include "support/PumpEvents.h"
 #include "support/TempDir.h"
 
 #include "Platform/FileRevealing.h"
@@ -156,6 +157,28 @@ protected:
             return std::shared_ptr<ClipStoring>(gated);
         };
         return given;
+    }
+
+    // Clips the model's open store holds; -1 without one.
+    qint64 storedClips() {
+        if (!model || !model->store()) return -1;
+        const AllowStoreCallOnThisThread inTest;
+        return model->store()->countMigrationClips();
+    }
+    // Lets queued folder work run out, with what each step posts back: a
+    // source's removal is its close, the rename, the erase, the final text.
+    static void drainStorageFolderWork(AppModel& m) {
+        for (int round = 0; round < 3; ++round) {
+            m.waitForStorageFolderWork();
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::processEvents();
+        }
+    }
+    // Until a storage switch has ended (either way) and its folder work is done.
+    void settleMigration() {
+        ASSERT_TRUE(pumpUntil([&] { return model->migrationFinished() && !model->isUnlockInProgress(); }))
+            << model->migrationDetail().toStdString();
+        drainStorageFolderWork(*model);
     }
 
     AppModel& makeModel() { return makeModel(options()); }

@@ -4,10 +4,9 @@
 #include "ViewModels/AppModelFixture.h"
 
 #include "Services/Storage/StoreTestSupport.h"
+#include "support/ImageBytes.h"
 #include "support/PumpEvents.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QRegularExpression>
 
 #include <QDirIterator>
@@ -51,11 +50,7 @@ QList<MigratableClip> seededClips(int count) {
         }
         if (i % 10 == 2) {
             clip.kind = ClipKind::textAndImage;
-            QImage image(8, 6, QImage::Format_RGB32);
-            image.fill(QColor(i % 256, 40, 90));
-            QBuffer buffer(&clip.imageData.emplace());
-            buffer.open(QIODevice::WriteOnly);
-            image.save(&buffer, "PNG");
+            clip.imageData = solidPng(QColor(i % 256, 40, 90), QSize(8, 6));
         }
         if (i % 4 == 0) clip.richTypes = {{0, QStringLiteral("public.html"), QByteArray("<b>MARKER</b>")}};
         clip.appBundle = copy.appBundle;
@@ -110,12 +105,7 @@ protected:
             return (m.migrationDetail() == complete && !m.pendingMigrationSourceStore()) ||
                    (m.errorMessage().has_value() && !m.isMigrating());
         })) << m.migrationDetail().toStdString();
-        // The source's removal: its close, the rename, the erase, the final text.
-        for (int round = 0; round < 3; ++round) {
-            m.waitForStorageFolderWork();
-            QThreadPool::globalInstance()->waitForDone();
-            QCoreApplication::processEvents();
-        }
+        drainStorageFolderWork(m);
     }
     void toEncrypted(AppModel& m) {
         m.switchToEncryptedMode();
@@ -427,11 +417,7 @@ TEST_F(AppModelResetTest, AResetDuringARunWinsAndTheNextChoiceKeepsItsHistoryAcr
         const QList<MigratableClip> clips = seededClips(1000);
         for (qsizetype from = 0; from < clips.size(); from += 250) m.store()->importBatch(clips.mid(from, 250), 1);
     }
-    for (int i = 0; i < 3; ++i) {
-        m.waitForStorageFolderWork();
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::processEvents();
-    }
+    drainStorageFolderWork(m);
     EXPECT_FALSE(m.isMigrating());
     EXPECT_EQ(m.securityMode(), SecurityMode::plain);
     EXPECT_FALSE(QFileInfo::exists(modeFolder(SecurityMode::encrypted)));
@@ -456,11 +442,7 @@ TEST_F(AppModelResetTest, NamesWhatItCouldNotEraseAndNeverFollowsALink) {
         return std::nullopt;
     });
     m.resetEverything();
-    for (int i = 0; i < 3; ++i) {
-        m.waitForStorageFolderWork();
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::processEvents();
-    }
+    drainStorageFolderWork(m);
     setRemovalFailureInjection({});
     ASSERT_TRUE(m.errorMessage());
     EXPECT_TRUE(m.errorMessage()->startsWith(QStringLiteral("Some data could not be erased: ")))

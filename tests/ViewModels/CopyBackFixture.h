@@ -6,6 +6,7 @@
 #include "ViewModels/AppModelFixture.h"
 #include "fakes/FakePasteboard.h"
 #include "fakes/FakeTextRecognizer.h"
+#include "support/OnStore.h"
 
 #include "Platform/ImageTranscoder.h"
 
@@ -16,13 +17,17 @@ namespace kavra::test {
 
 class CopyBackTest : public AppModelTest {
 protected:
-    AppModel& makeCopyBackModel() {
+    // A plain history's options on the fake pasteboard and text recognizer.
+    AppModelOptions copyBackOptions() {
         SecurityModeManager::set(SecurityMode::plain);
         AppModelOptions given = options();
         given.pasteboard = pasteboard;
         given.dependencies->imageTranscoder = makeQtImageTranscoder();
         given.dependencies->textRecognizer = recognizer;
-        AppModel& opened = makeModel(std::move(given));
+        return given;
+    }
+    AppModel& makeCopyBackModel() {
+        AppModel& opened = makeModel(copyBackOptions());
         EXPECT_NE(opened.store(), nullptr);
         return opened;
     }
@@ -62,10 +67,7 @@ protected:
     }
     template <typename F>
     auto onStore(F work) {
-        std::optional<std::invoke_result_t<F&, ClipStoring&>> result;
-        QThreadPool::globalInstance()->start([&] { result.emplace(work(*model->store())); });
-        QThreadPool::globalInstance()->waitForDone();
-        return std::move(*result);
+        return test::onStore(*model->store(), std::move(work));
     }
 
     std::shared_ptr<FakePasteboard> pasteboard = std::make_shared<FakePasteboard>();

@@ -2,10 +2,10 @@
 
 #include "Platform/Graphemes.h"
 #include "ViewModels/PasteboardTypeEntry.h"
+#include "support/ImageBytes.h"
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
 
@@ -29,11 +29,7 @@ RepresentationPreview build(const char* typeId, const QByteArray& data, QSize bo
 QByteArray png(int width, int height) {
     QImage image(width, height, QImage::Format_ARGB32);
     image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return test::encodedImage(image);
 }
 
 QByteArray utf16(const QString& text, bool littleEndianWithMark) {
@@ -85,10 +81,7 @@ TEST(RepresentationPreview, FollowsTheRowRulesForEachCategory) {
 TEST(RepresentationPreview, JpegIsBinaryAndShowsItsBytes) {
     QImage image(4, 4, QImage::Format_RGB32);
     image.fill(Qt::blue);
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
+    const QByteArray jpeg = test::encodedImage(image, "JPEG");
     const RepresentationPreview preview = build("public.jpeg", jpeg);
     EXPECT_EQ(preview.kind, Kind::dump);
     EXPECT_TRUE(preview.text.startsWith(QLatin1String("FFD8")));

@@ -6,8 +6,8 @@
 #include "Views/Components/UnlockView.h"
 #include "Views/ScreenTransition.h"
 #include "Views/Theming.h"
+#include "support/PumpEvents.h"
 
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -193,10 +193,7 @@ TEST_F(ContentViewScreens, ATransitionRunsOutOnItsOwnAndAQuickSecondChangeEndsTh
     model->setPasswordPromptPresented(false);
     model->setUnlocked(true);
     ASSERT_TRUE(transition.isRunning());
-    QElapsedTimer clock;
-    clock.start();
-    while (transition.isRunning() && clock.elapsed() < 10'000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    test::pumpUntil([&] { return !transition.isRunning(); });
     EXPECT_FALSE(transition.isRunning());
     EXPECT_FALSE(transition.isVisible());
     EXPECT_EQ(content().currentScreen(), ContentScreen::mainContent);

@@ -174,12 +174,7 @@ TEST_F(MigrationPromptClosing, EachStateGivesItsOutcome) {
         QThreadPool::globalInstance()->waitForDone();
         EXPECT_TRUE(requestClose(request));
 
-        coordinator.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QDir(root.path()).removeRecursively();
-        QDir().mkpath(root.path());
-        vault->clearVault();
-        vault->setMode(SecurityMode::plain);
+        startOver();
     }
 }
 
@@ -251,14 +246,7 @@ TEST_F(MigrationPromptForm, PasswordsAreTakenUntrimmedAndTheVaultOpensWithExactl
         EXPECT_ANY_THROW(vault->unlockWithPassword(typed.trimmed() + QStringLiteral("?")));
         EXPECT_NO_THROW(vault->unlockWithPassword(typed));
 
-        model.reset();
-        QThreadPool::globalInstance()->waitForDone();
-        coordinator.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QDir(root.path()).removeRecursively();
-        QDir().mkpath(root.path());
-        vault->clearVault();
-        vault->setMode(SecurityMode::plain);
+        startOver();
     }
 }
 

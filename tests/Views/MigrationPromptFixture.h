@@ -93,13 +93,6 @@ protected:
             std::make_unique<MigrationPasswordPromptCoordinator>(MigrationPromptEnvironment{.appearance = appearance});
     }
 
-    // Clips the model's open store holds.
-    qint64 storedClips() {
-        if (!model || !model->store()) return -1;
-        const AllowStoreCallOnThisThread inTest;
-        return model->store()->countMigrationClips();
-    }
-
     // The switch to encrypted up to the form (the window shown).
     void startSwitchToEncrypted() {
         model->switchToEncryptedMode();
@@ -114,22 +107,25 @@ protected:
         shown->confirmField()->setText(confirmation);
         shown->createButton()->click();
     }
-    // Until the migration has ended (either way) and the folder work is done.
-    void settleMigration() {
-        ASSERT_TRUE(pumpUntil([&] { return model->migrationFinished() && !model->isUnlockInProgress(); }))
-            << model->migrationDetail().toStdString();
-        for (int round = 0; round < 3; ++round) {
-            model->waitForStorageFolderWork();
-            QThreadPool::globalInstance()->waitForDone();
-            QCoreApplication::processEvents();
-        }
-    }
     // A plain history of `count` clips switched to encrypted through the form.
     void switchToEncryptedThroughTheWindow(int count) {
         makeSeededPlainModel(count);
         startSwitchToEncrypted();
         submit(password, password);
         settleMigration();
+    }
+
+    // Drops the model, the window and every folder and vault item, for a
+    // case that starts again from nothing.
+    void startOver() {
+        model.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        coordinator.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QDir(root.path()).removeRecursively();
+        QDir().mkpath(root.path());
+        vault->clearVault();
+        vault->setMode(SecurityMode::plain);
     }
 
     MigrationPasswordPrompt* prompt() const { return coordinator ? coordinator->prompt() : nullptr; }

@@ -304,15 +304,10 @@ TEST_F(SettingsShellTest, OneSettingsWindowComesToTheFrontAndIsBuiltAnewAfterACl
     ChildProcess app;
     ASSERT_TRUE(launch(app));
     ChildProcess other;
-    ASSERT_TRUE(
-        other.start(test::helperPath("kavra_testwindow"), {QStringLiteral("--title"), QStringLiteral("Other")}));
-    ASSERT_TRUE(waitUntil(
-        [] {
-            return !run({QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Other$")}).isEmpty();
-        },
-        5000ms));
-    run({QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Other$"),
-         QStringLiteral("windowactivate"), QStringLiteral("--sync")});
+    const QString otherWindow =
+        test::startHelperWindow(other, "kavra_testwindow", {QStringLiteral("--title"), QStringLiteral("Other")});
+    ASSERT_FALSE(otherWindow.isEmpty());
+    ASSERT_TRUE(test::activateWindow(otherWindow));
     ASSERT_TRUE(waitUntil([] { return activeWindowName() == "Other"; }, 5000ms));
 
     openSettingsFromTray();

@@ -4,9 +4,9 @@
 // running one to the front and exits 0; after it copied an image back to
 // the clipboard, SIGTERM still ends it at once.
 #include "EndToEndFixture.h"
+#include "support/ImageBytes.h"
 
 #include <gtest/gtest.h>
-#include <QBuffer>
 #include <QImage>
 #include <QSet>
 
@@ -80,10 +80,8 @@ TEST_F(EndToEndQuitAfterCopyBackTest, SigtermEndsTheApplicationPromptlyAfterAnIm
     ASSERT_FALSE(targetWindow.isEmpty());
     QImage image(320, 240, QImage::Format_RGB32);
     image.fill(QColor(30, 120, 200));
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(image.save(&buffer, "PNG"));
+    const QByteArray png = test::encodedImage(image);
+    ASSERT_FALSE(png.isEmpty());
     ASSERT_TRUE(test::xclipCopy(png, QStringLiteral("image/png")));
     ASSERT_TRUE(waitUntil([&] {
         const QList<StoredEvent> events = history_->events().value_or(QList<StoredEvent>());

@@ -2,6 +2,7 @@
 // with its monitor collecting another client's copies, and the main window's
 // panel handing them back one at a time.
 #include "HostedModel.h"
+#include "support/OnStore.h"
 
 #include "Services/Storage/ClipStoring.h"
 #include "Views/Components/PasteQueueView.h"
@@ -33,13 +34,9 @@ protected:
         QThreadPool::globalInstance()->waitForDone();
     }
 
-    // Runs a store read off the main thread, as the model's own reads run.
     template <typename F>
     auto onStore(F work) {
-        std::optional<std::invoke_result_t<F&, ClipStoring&>> result;
-        QThreadPool::globalInstance()->start([&] { result.emplace(work(*model->store())); });
-        QThreadPool::globalInstance()->waitForDone();
-        return std::move(*result);
+        return test::onStore(*model->store(), std::move(work));
     }
 
     std::unique_ptr<AppModel> model;

@@ -2,14 +2,14 @@
 // copies its clip back to the X11 clipboard, records one more copy event and
 // is not captured again.
 #include "DesktopTestSupport.h"
+#include "HostedModel.h"
+#include "support/OnStore.h"
 
-#include "Models/SecurityMode.h"
 #include "Services/Storage/ClipStoring.h"
 #include "ViewModels/AppModel.h"
 #include "Views/Components/PreviewDetailView.h"
 
 #include <gtest/gtest.h>
-#include <QFile>
 #include <QThreadPool>
 #include <QToolButton>
 
@@ -21,15 +21,8 @@ using namespace std::chrono_literals;
 class PreviewCopyDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const QString scratch = test::desktop().scratchPath();
-        qputenv("KAVRA_DEFAULTS_FILE", QFile::encodeName(scratch + QStringLiteral("/preferences.json")));
-        AppModel::setAppSupportOverride(scratch + QStringLiteral("/support"));
-        SecurityModeManager::set(SecurityMode::plain);
-        AppModelOptions options;
-        options.arguments = QStringList{QStringLiteral("kavra")};
-        options.pasteboard = liveDesktopPasteboard();
-        model = std::make_unique<AppModel>(std::move(options));
-        ASSERT_NE(model->store(), nullptr);
+        model = test::makeHostedModel(QStringLiteral("support"), test::HostedClipboard::live);
+        ASSERT_NE(model, nullptr);
         ASSERT_TRUE(test::waitUntil([&] { return model->monitor() != nullptr; }));
     }
 
@@ -41,10 +34,7 @@ protected:
 
     template <typename F>
     auto onStore(F work) {
-        std::optional<std::invoke_result_t<F&, ClipStoring&>> result;
-        QThreadPool::globalInstance()->start([&] { result.emplace(work(*model->store())); });
-        QThreadPool::globalInstance()->waitForDone();
-        return std::move(*result);
+        return test::onStore(*model->store(), std::move(work));
     }
     QList<ClipListItem> recent() {
         return onStore([](ClipStoring& store) {

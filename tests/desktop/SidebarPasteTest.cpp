@@ -4,10 +4,10 @@
 // Ctrl+V arriving in the target's text field. Also the drag handle moving
 // the panel, and the unlock form taking a password through the secure path.
 #include "DesktopTestSupport.h"
+#include "HostedModel.h"
 
 #include "Models/SecurityMode.h"
 #include "Platform/KeyCodes.h"
-#include "Platform/Linux/DesktopEntry.h"
 #include "Platform/Linux/FileSecretStore.h"
 #include "Platform/Linux/LinuxBiometricAuthenticator.h"
 #include "Platform/Linux/X11Workspace.h"
@@ -22,14 +22,11 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
-#include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QScreen>
 #include <QWidget>
-
-#include <thread>
 
 namespace kavra {
 namespace {
@@ -39,78 +36,59 @@ using test::activeWindow;
 using test::ChildProcess;
 using test::xdotoolServingEvents;
 
-template <typename F>
-auto offMainThread(F work) {
-    std::optional<std::invoke_result_t<F&>> result;
-    std::thread worker([&] { result.emplace(work()); });
-    worker.join();
-    return std::move(*result);
-}
-
 class SidebarPasteDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const QString scratch = test::desktop().scratchPath();
-        qputenv("KAVRA_DEFAULTS_FILE", QFile::encodeName(scratch + QStringLiteral("/preferences.json")));
         // A history and files of this test's own.
         const QString name = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        AppModel::setAppSupportOverride(scratch + QStringLiteral("/support-") + name);
-        AppModelOptions options;
-        options.arguments = QStringList{QStringLiteral("kavra")};
-        options.pasteboard = liveDesktopPasteboard();
         if (vaultPassword.isEmpty()) {
-            SecurityModeManager::set(SecurityMode::plain);
+            model = test::makeHostedModel(QStringLiteral("support-") + name, test::HostedClipboard::live);
         } else {
             // A vault of this test's own, quick to derive, unlocked by its password.
             const QString folder = scratch + QStringLiteral("/vault-") + name;
-            EncryptionManager::Options vaultOptions;
-            vaultOptions.creationIterations = 1000;
-            vaultOptions.service = QStringLiteral("app.kavra.ClipboardManager.desktoptest");
-            vaultOptions.fallbackBaseDir = folder + QStringLiteral("/legacy");
-            auto vault = std::make_shared<EncryptionManager>(
-                std::make_shared<FileSecretStore>(folder + QStringLiteral("/secrets")),
-                std::make_shared<LinuxBiometricAuthenticator>(), vaultOptions);
-            vault->setMode(SecurityMode::encrypted);
-            vault->initializeVault(vaultPassword);
-            vault->lockVault();
-            SecurityModeManager::set(SecurityMode::encrypted);
-            AppModelDependencies dependencies = AppModelDependencies::makeLive(false);
-            dependencies.encryptionManager = vault;
-            dependencies.clipStoreFactory = [vault](const QString& databasePath, const QString& blobsPath) {
-                return std::shared_ptr<ClipStoring>(std::make_shared<ClipStore>(databasePath, blobsPath, vault));
-            };
-            options.dependencies = std::move(dependencies);
-        }
-        model = std::make_unique<AppModel>(std::move(options));
-        if (!vaultPassword.isEmpty()) {
+            model = test::makeHostedModel(
+                QStringLiteral("support-") + name, test::HostedClipboard::live, SecurityMode::encrypted, [&] {
+                    EncryptionManager::Options vaultOptions;
+                    vaultOptions.creationIterations = 1000;
+                    vaultOptions.service = QStringLiteral("app.kavra.ClipboardManager.desktoptest");
+                    vaultOptions.fallbackBaseDir = folder + QStringLiteral("/legacy");
+                    auto vault = std::make_shared<EncryptionManager>(
+                        std::make_shared<FileSecretStore>(folder + QStringLiteral("/secrets")),
+                        std::make_shared<LinuxBiometricAuthenticator>(), vaultOptions);
+                    vault->setMode(SecurityMode::encrypted);
+                    vault->initializeVault(vaultPassword);
+                    vault->lockVault();
+                    AppModelDependencies dependencies = AppModelDependencies::makeLive(false);
+                    dependencies.encryptionManager = vault;
+                    dependencies.clipStoreFactory = [vault](const QString& databasePath, const QString& blobsPath) {
+                        return std::shared_ptr<ClipStoring>(
+                            std::make_shared<ClipStore>(databasePath, blobsPath, vault));
+                    };
+                    return dependencies;
+                });
+            ASSERT_NE(model, nullptr);
             model->unlockWithPassword(vaultPassword);
             ASSERT_TRUE(test::waitUntil([&] { return !model->isUnlockInProgress(); }, 20000ms));
             ASSERT_TRUE(model->isUnlocked());
         }
+        ASSERT_NE(model, nullptr);
         ASSERT_NE(model->store(), nullptr);
-        workspace = std::make_shared<X11Workspace>(
-            std::make_shared<DesktopEntryIndex>(QStringList{test::desktop().dataHome()}), nullptr);
+        workspace = test::makeHostedWorkspace();
 
         // Known clips, the last one newest (the first row).
         qint64 time = 1'700'000'000'000;
         for (const char* text : {"third row", "a needle in the history", "second row", "first row"}) {
             const QString clip = QString::fromUtf8(text);
-            ids[clip] = offMainThread([&] {
+            ids[clip] = test::offMainThread([&] {
                 return model->store()
                     ->recordCopy(RecordCopyRequest{.kind = ClipKind::textOnly, .text = clip, .createdAt = ++time})
                     .eventId;
             });
         }
 
-        fieldFile = scratch + QStringLiteral("/field-") + name;
-        keyLog = scratch + QStringLiteral("/keys-") + name;
-        ASSERT_TRUE(target.start(test::helperPath("kavra_textfieldwindow"), {fieldFile, keyLog},
-                                 ChildProcess::Output::captured));
-        const auto ready = target.readLine(10000ms);
-        ASSERT_TRUE(ready && ready->startsWith("ready "));
-        targetWindow = QString::fromLatin1(ready->mid(6).trimmed());
-        ASSERT_EQ(xdotoolServingEvents({QStringLiteral("windowactivate"), QStringLiteral("--sync"), targetWindow}), 0);
-        ASSERT_TRUE(test::waitUntil([&] { return activeWindow() == targetWindow; }));
+        // Served while xdotool runs: the sidebar is hosted in this process.
+        ASSERT_TRUE(target.open(name, test::XdotoolWait::servingEvents));
         setUpSidebar(*model, workspace);
     }
 
@@ -133,12 +111,13 @@ protected:
         return results.canActOnDisplayedResults() ? results.searchResults().size() : -1;
     }
     bool pasted(const QString& clip) {
-        return offMainThread([&] { return model->store()->fetchEvent(ids.value(clip))->lastPastedAt.has_value(); });
+        return test::offMainThread(
+            [&] { return model->store()->fetchEvent(ids.value(clip))->lastPastedAt.has_value(); });
     }
     // The target's presses of V, with their modifier state.
     QStringList vPresses() const {
         QStringList presses;
-        for (const QByteArray& line : test::fileContents(keyLog).split('\n'))
+        for (const QByteArray& line : test::fileContents(target.keyLog).split('\n'))
             if (line.startsWith("press 76 ")) presses << QString::fromLatin1(line.mid(6));
         return presses;
     }
@@ -148,10 +127,7 @@ protected:
     std::unique_ptr<AppModel> model;
     std::shared_ptr<X11Workspace> workspace;
     QHash<QString, qint64> ids;
-    ChildProcess target;
-    QString targetWindow;
-    QString fieldFile;
-    QString keyLog;
+    test::TargetField target;
 };
 
 TEST_F(SidebarPasteDesktopTest, TypedSearchThenEnterPastesTheMatchIntoTheTarget) {
@@ -160,10 +136,10 @@ TEST_F(SidebarPasteDesktopTest, TypedSearchThenEnterPastesTheMatchIntoTheTarget)
     ASSERT_TRUE(
         test::waitUntil([&] { return model->sidebarResults().searchQuery() == QStringLiteral("needle"); }, 10000ms))
         << "query \"" << model->sidebarResults().searchQuery().toStdString() << "\", the target's field \""
-        << test::fileContents(fieldFile).toStdString() << "\"";
+        << test::fileContents(target.fieldFile).toStdString() << "\"";
     ASSERT_TRUE(test::waitUntil([&] { return shown() == 1; }));
-    EXPECT_EQ(activeWindow(), targetWindow);
-    EXPECT_TRUE(test::fileContents(fieldFile).isEmpty());  // nothing of the typing reached it
+    EXPECT_EQ(activeWindow(), target.window);
+    EXPECT_TRUE(test::fileContents(target.fieldFile).isEmpty());  // nothing of the typing reached it
     if (qEnvironmentVariableIsSet("KAVRA_UPDATE_SCREENSHOTS")) {
         const QString shot = QStringLiteral(KAVRA_SOURCE_DIR "/docs/screenshots/sidebar-search.png");
         test::waitUntil([] { return false; }, 300ms);
@@ -171,10 +147,10 @@ TEST_F(SidebarPasteDesktopTest, TypedSearchThenEnterPastesTheMatchIntoTheTarget)
     }
 
     ASSERT_EQ(xdotoolServingEvents({QStringLiteral("key"), QStringLiteral("Return")}), 0);
-    EXPECT_TRUE(test::waitUntil([&] { return test::fileContents(fieldFile) == "a needle in the history"; }));
+    EXPECT_TRUE(test::waitUntil([&] { return test::fileContents(target.fieldFile) == "a needle in the history"; }));
     EXPECT_TRUE(test::waitUntil([&] { return pasted(QStringLiteral("a needle in the history")); }));
     EXPECT_FALSE(SidebarManager::shared().isVisible());
-    EXPECT_EQ(activeWindow(), targetWindow);
+    EXPECT_EQ(activeWindow(), target.window);
 }
 
 TEST_F(SidebarPasteDesktopTest, AnotherWindowComingUpHidesAnAutoHidingSidebarAndAClickInsideDoesNot) {
@@ -185,7 +161,7 @@ TEST_F(SidebarPasteDesktopTest, AnotherWindowComingUpHidesAnAutoHidingSidebarAnd
     const auto ready = other.readLine(10000ms);
     ASSERT_TRUE(ready && ready->startsWith("ready "));
     const QString otherWindow = QString::fromLatin1(ready->mid(6).trimmed());
-    ASSERT_EQ(xdotoolServingEvents({QStringLiteral("windowactivate"), QStringLiteral("--sync"), targetWindow}), 0);
+    ASSERT_EQ(xdotoolServingEvents({QStringLiteral("windowactivate"), QStringLiteral("--sync"), target.window}), 0);
 
     ASSERT_TRUE(showByHotKey());
     const QPoint inside = SidebarManager::shared().panel()->frame().center();
@@ -204,7 +180,7 @@ TEST_F(SidebarPasteDesktopTest, APinnedSidebarStaysShownAndGivesItsKeyboardBackO
     ASSERT_TRUE(showByHotKey());
     ASSERT_TRUE(SidebarManager::shared().keyboardActive());
     // A press in the application in front.
-    ASSERT_EQ(xdotoolServingEvents({QStringLiteral("mousemove"), QStringLiteral("--window"), targetWindow,
+    ASSERT_EQ(xdotoolServingEvents({QStringLiteral("mousemove"), QStringLiteral("--window"), target.window,
                                     QStringLiteral("10"), QStringLiteral("10"), QStringLiteral("click"),
                                     QStringLiteral("1")}),
               0);
@@ -212,7 +188,7 @@ TEST_F(SidebarPasteDesktopTest, APinnedSidebarStaysShownAndGivesItsKeyboardBackO
     EXPECT_TRUE(SidebarManager::shared().isVisible());
     // Typing goes to the application in front again.
     ASSERT_EQ(xdotoolServingEvents({QStringLiteral("type"), QStringLiteral("xy")}), 0);
-    EXPECT_TRUE(test::waitUntil([&] { return test::fileContents(fieldFile).endsWith("xy"); }));
+    EXPECT_TRUE(test::waitUntil([&] { return test::fileContents(target.fieldFile).endsWith("xy"); }));
     EXPECT_EQ(model->sidebarResults().searchQuery(), QString());
 }
 
@@ -220,7 +196,7 @@ TEST_F(SidebarPasteDesktopTest, ShiftReturnPastesTheTextAloneWithCtrlVWithoutShi
     ASSERT_TRUE(showByHotKey());
     ASSERT_EQ(xdotoolServingEvents({QStringLiteral("keydown"), QStringLiteral("shift")}), 0);
     ASSERT_EQ(xdotoolServingEvents({QStringLiteral("key"), QStringLiteral("Return")}), 0);
-    EXPECT_TRUE(test::waitUntil([&] { return test::fileContents(fieldFile) == "first row"; }));
+    EXPECT_TRUE(test::waitUntil([&] { return test::fileContents(target.fieldFile) == "first row"; }));
     xdotoolServingEvents({QStringLiteral("keyup"), QStringLiteral("shift")});
     EXPECT_TRUE(test::waitUntil([&] { return !vPresses().isEmpty(); }));
     EXPECT_EQ(vPresses(), QStringList{QStringLiteral("76 4")});  // Control alone
@@ -234,7 +210,7 @@ TEST_F(SidebarPasteDesktopTest, WhileLockedEnterPastesNothingAndTheClipboardStay
     ASSERT_EQ(xdotoolServingEvents({QStringLiteral("key"), QStringLiteral("Return")}), 0);
     test::waitUntil([] { return false; }, 500ms);
     EXPECT_EQ(test::xclipPaste(QStringLiteral("UTF8_STRING")).value_or(QByteArray()), QByteArray("left alone"));
-    EXPECT_FALSE(test::fileContents(fieldFile).contains("row"));
+    EXPECT_FALSE(test::fileContents(target.fieldFile).contains("row"));
     EXPECT_FALSE(pasted(QStringLiteral("first row")));
 }
 
@@ -252,7 +228,7 @@ TEST_F(SidebarPasteDesktopTest, DownDownEnterPastesTheThirdRow) {
     ASSERT_EQ(xdotoolServingEvents(
                   {QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}),
               0);
-    EXPECT_TRUE(test::waitUntil([&] { return test::fileContents(fieldFile) == third.toUtf8(); }));
+    EXPECT_TRUE(test::waitUntil([&] { return test::fileContents(target.fieldFile) == third.toUtf8(); }));
     EXPECT_TRUE(test::waitUntil([&] { return pasted(third); }));
     EXPECT_FALSE(pasted(QStringLiteral("first row")));
     EXPECT_FALSE(pasted(QStringLiteral("second row")));
@@ -303,16 +279,16 @@ TEST_F(SidebarUnlockDesktopTest, APasswordTypedIntoTheLockedSidebarUnlocksItAndG
         auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
         return field && field->echoMode() == QLineEdit::Password ? field : nullptr;
     };
-    ASSERT_TRUE(test::waitUntil([&] { return passwordField() != nullptr && activeWindow() != targetWindow; }));
+    ASSERT_TRUE(test::waitUntil([&] { return passwordField() != nullptr && activeWindow() != target.window; }));
 
     ASSERT_EQ(xdotoolServingEvents({QStringLiteral("type"), vaultPassword}), 0);
     ASSERT_EQ(xdotoolServingEvents({QStringLiteral("key"), QStringLiteral("Return")}), 0);
     EXPECT_TRUE(test::waitUntil([&] { return model->isUnlocked(); }, 20000ms));
     EXPECT_EQ(model->sidebarResults().searchQuery(), QString());
-    EXPECT_TRUE(test::fileContents(fieldFile).isEmpty());
+    EXPECT_TRUE(test::fileContents(target.fieldFile).isEmpty());
     // Only the hot key's modifiers, pressed before it fired, reached the target.
     QStringList reached;
-    for (const QByteArray& line : test::fileContents(keyLog).split('\n'))
+    for (const QByteArray& line : test::fileContents(target.keyLog).split('\n'))
         if (!line.isEmpty() && !line.contains(" ffe3 ") && !line.contains(" ffe9 "))
             reached << QString::fromLatin1(line);
     EXPECT_EQ(reached, QStringList());

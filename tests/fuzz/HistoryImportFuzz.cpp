@@ -3,6 +3,7 @@
 // of the reader's errors. Sealed lines are opened with a key derived once,
 // for the password and salt of the seed corpus, so that no input pays for a
 // key derivation.
+#include "FuzzSupport.h"
 #include "Models/ClipboardStreamCrypto.h"
 #include "Models/ClipboardStreamError.h"
 #include "Models/ClipboardStreamIO.h"
@@ -25,12 +26,7 @@ const SecureBytes& corpusKey() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    qsizetype at = 0;
-    ClipboardStreamLineReader lines([&](qsizetype count, QByteArray& out) {
-        const qsizetype take = std::min(count, input.size() - at);
-        out.append(input.constData() + at, take);
-        at += take;
-    });
+    ClipboardStreamLineReader lines(fuzz::chunksOf(input));
     try {
         ClipboardStreamHeaderRecord header = readStreamHeader(lines);
         auto key = ClipboardStreamClipReader::deriveFileKey(

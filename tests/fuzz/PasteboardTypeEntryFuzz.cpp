@@ -4,6 +4,7 @@
 // the entry's invariants: at most one preview and only the kind its category
 // allows, texts within their cut, images within the box, a binary entry's
 // text or dump as the plain reading of its rules gives it.
+#include "FuzzSupport.h"
 #include "Platform/Graphemes.h"
 #include "ViewModels/PasteboardTypeEntryBuilder.h"
 
@@ -14,17 +15,6 @@
 #include <optional>
 
 using namespace kavra;
-
-namespace {
-
-std::optional<QString> strictUtf8(const QByteArray& bytes) {
-    QString text = QString::fromUtf8(bytes);
-    const QByteArray withoutMark = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
-    if (text.toUtf8() != withoutMark) return std::nullopt;
-    return text;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
@@ -57,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case PasteboardTypeEntry::Category::binary: {
             if (entry.textContent.has_value() == entry.rawDataPreview.has_value()) std::abort();
             if (overSize) break;
-            const std::optional<QString> text = strictUtf8(bytes);
+            const std::optional<QString> text = fuzz::strictUtf8(bytes);
             const bool shown = text && PasteboardTypeEntry::isMostlyPrintableText(*text);
             if (shown != entry.textContent.has_value()) std::abort();
             if (shown && *entry.textContent != graphemePrefix(*text, inspectorBinaryTextLimit)) std::abort();
@@ -67,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (entry.imageContent || entry.rawDataPreview) std::abort();
             if (entry.textContent && graphemeCount(*entry.textContent) > inspectorTextLimit) std::abort();
             if (!overSize)
-                if (const std::optional<QString> text = strictUtf8(bytes))
+                if (const std::optional<QString> text = fuzz::strictUtf8(bytes))
                     if (entry.textContent != graphemePrefix(*text, inspectorTextLimit)) std::abort();
             break;
     }

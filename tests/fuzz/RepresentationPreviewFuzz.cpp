@@ -3,6 +3,7 @@
 // sanitizer reports it checks that the bounded result equals the plain
 // reading of the rules, which decodes every byte: the same kind, and the same
 // text cut to the same number of characters.
+#include "FuzzSupport.h"
 #include "Platform/Graphemes.h"
 #include "ViewModels/PasteboardTypeEntry.h"
 #include "ViewModels/RepresentationPreview.h"
@@ -16,15 +17,6 @@
 using namespace kavra;
 
 namespace {
-
-// Valid UTF-8 decodes and encodes back to the same bytes (fromUtf8 drops a
-// leading byte-order mark); anything invalid turns into U+FFFD.
-std::optional<QString> strictUtf8(const QByteArray& bytes) {
-    QString text = QString::fromUtf8(bytes);
-    const QByteArray withoutMark = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
-    if (text.toUtf8() != withoutMark) return std::nullopt;
-    return text;
-}
 
 bool hasNoncharacter(const QString& text) {
     for (char32_t scalar : text.toUcs4())
@@ -54,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::abort();
             break;
         case PasteboardTypeEntry::Category::binary: {
-            const std::optional<QString> text = strictUtf8(bytes);
+            const std::optional<QString> text = fuzz::strictUtf8(bytes);
             const bool shown = text && !text->isEmpty() && !hasNoncharacter(*text);
             if (shown != (preview.kind == RepresentationPreview::Kind::text)) std::abort();
             if (shown && preview.text != graphemePrefix(*text, representationBinaryTextLimit)) std::abort();
@@ -62,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         default: {
             if (preview.kind == RepresentationPreview::Kind::image) std::abort();
-            if (const std::optional<QString> text = strictUtf8(bytes)) {
+            if (const std::optional<QString> text = fuzz::strictUtf8(bytes)) {
                 if (preview.kind != RepresentationPreview::Kind::text) std::abort();
                 if (preview.text != graphemePrefix(*text, representationTextLimit)) std::abort();
             }

@@ -7,12 +7,12 @@
 
 namespace kavra::test {
 
-// Pumps the GUI thread's events until done() or ten seconds.
-inline bool pumpUntil(const std::function<bool()>& done) {
+// Pumps the GUI thread's events until done() or `limitMs`; whether done().
+inline bool pumpUntil(const std::function<bool()>& done, int limitMs = 10000) {
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
-        if (clock.elapsed() > 10000) return false;
+        if (clock.elapsed() > limitMs) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     return true;

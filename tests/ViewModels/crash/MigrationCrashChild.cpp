@@ -26,10 +26,10 @@
 #include "ViewModels/AppModel.h"
 #include "ViewModels/MigrationPasswordPromptCoordinating.h"
 #include "fakes/InMemoryLoginItemManager.h"
+#include "support/PumpEvents.h"
 
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QThreadPool>
@@ -79,15 +79,8 @@ std::unique_ptr<AppModel> makeModel(const QString& secrets) {
     return std::make_unique<AppModel>(std::move(given));
 }
 
-bool pumpUntil(const std::function<bool()>& done, int limitMs = 60000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+// A switch on a loaded machine takes far longer than a test's usual wait.
+bool pumpUntil(const std::function<bool()>& done) { return test::pumpUntil(done, 60000); }
 
 int drive(const QString& secrets, const QString& plan) {
     std::unique_ptr<AppModel> model = makeModel(secrets);

@@ -9,13 +9,12 @@
 #include "Services/Storage/ClipStore.h"
 #include "Services/Storage/StoreTestSupport.h"
 #include "Services/Storage/StoreThreadGuard.h"
+#include "support/ImageBytes.h"
 #include "support/TempDir.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -61,11 +60,7 @@ QList<MigratableClip> seededClips(int count) {
         }
         if (i % 15 == 2) {
             clip.kind = ClipKind::textAndImage;
-            QImage image(24, 16, QImage::Format_RGB32);
-            image.fill(QColor(i % 256, (i / 256) % 256, 77));
-            QBuffer buffer(&clip.imageData.emplace());
-            buffer.open(QIODevice::WriteOnly);
-            image.save(&buffer, "PNG");
+            clip.imageData = solidPng(QColor(i % 256, (i / 256) % 256, 77), QSize(24, 16));
         }
         if (i % 5 == 0) clip.richTypes = {{0, QStringLiteral("public.html"), QByteArray("<i>rich</i>")}};
         clip.appBundle = copy.appBundle;

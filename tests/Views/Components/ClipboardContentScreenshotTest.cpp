@@ -5,11 +5,11 @@
 
 #include "Application/DisplayLanguageScope.h"
 #include "ViewModels/AppModelFixture.h"
-#include "ViewModels/PasteboardTypeEntryBuilder.h"
+#include "Views/Components/ClipboardSnapshots.h"
 #include "Views/Theming.h"
+#include "support/ImageBytes.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QMouseEvent>
@@ -26,20 +26,7 @@ QByteArray pictureBytes() {
     sky.setColorAt(1, QColor(236, 196, 150));
     painter.fillRect(image.rect(), sky);
     painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-ClipboardContentSnapshot snapshotOf(const QList<std::pair<QString, QByteArray>>& targets) {
-    ClipboardContentSnapshot snapshot{.id = QUuid::createUuid(), .entries = {}, .changeCount = 42, .itemCount = 0};
-    snapshot.itemCount = targets.isEmpty() ? 0 : 1;
-    for (const auto& [name, data] : targets)
-        snapshot.entries.append(buildPasteboardTypeEntry(
-            {.typeIdentifier = name, .data = data, .extent = {}, .itemIndex = 0, .imageBox = QSize(1320, 400)}));
-    return snapshot;
+    return encodedImage(image);
 }
 
 class ClipboardContentScreenshot : public AppModelTest {
@@ -69,21 +56,25 @@ protected:
 
 TEST_F(ClipboardContentScreenshot, RowsEmptyAndMasked) {
     makeOpenPlainModel();
-    const auto rows = snapshotOf({
-        {QStringLiteral("text/plain;charset=utf-8"),
-         "Release notes\n\n- Faster search in long histories\n- The inspector shows every type"},
-        {QStringLiteral("text/html"), "<h1>Release notes</h1>\n<ul><li>Faster search</li></ul>"},
-        {QStringLiteral("image/png"), pictureBytes()},
-        {QStringLiteral("application/x-kavra-custom"),
-         QByteArray::fromHex("00ff10203040506070809aabbccddeeff00112233445566778899aabbccddeeff0011")},
-    });
+    const qint64 changeCount = 42;
+    const auto rows = snapshotOf(
+        {
+            {QStringLiteral("text/plain;charset=utf-8"),
+             "Release notes\n\n- Faster search in long histories\n- The inspector shows every type"},
+            {QStringLiteral("text/html"), "<h1>Release notes</h1>\n<ul><li>Faster search</li></ul>"},
+            {QStringLiteral("image/png"), pictureBytes()},
+            {QStringLiteral("application/x-kavra-custom"),
+             QByteArray::fromHex("00ff10203040506070809aabbccddeeff00112233445566778899aabbccddeeff0011")},
+        },
+        changeCount);
     const auto masked = snapshotOf({{QStringLiteral("UTF8_STRING"), "correct-horse-battery"},
-                                    {QStringLiteral("x-kde-passwordManagerHint"), "secret"}});
+                                    {QStringLiteral("x-kde-passwordManagerHint"), "secret"}},
+                                   changeCount);
     const std::pair<const char*, Theme> schemes[] = {{"light", Theme::light()}, {"dark", Theme::dark()}};
     for (const auto& [scheme, theme] : schemes) {
         const QString suffix = QString::fromLatin1(scheme);
         shoot(rows, theme, QStringLiteral("inspector-rows-") + suffix, {0});
-        shoot(snapshotOf({}), theme, QStringLiteral("inspector-empty-") + suffix);
+        shoot(snapshotOf({}, changeCount), theme, QStringLiteral("inspector-empty-") + suffix);
         shoot(masked, theme, QStringLiteral("inspector-masked-") + suffix);
     }
 }

@@ -3,7 +3,7 @@
 // revealing, and the main window's presenting of captures.
 #include "Views/Components/ClipboardContentView.h"
 
-#include "ViewModels/PasteboardTypeEntryBuilder.h"
+#include "Views/Components/ClipboardSnapshots.h"
 #include "Views/MainWindowFixture.h"
 #include "fakes/FakeDeviceOwnerAuthenticator.h"
 #include "support/ImageBytes.h"
@@ -20,17 +20,6 @@ namespace kavra::test {
 namespace {
 
 using Target = FakePasteboard::OwnerTarget;
-
-ClipboardContentSnapshot snapshotOf(const QList<std::pair<QString, QByteArray>>& targets, qint64 changeCount = 7) {
-    ClipboardContentSnapshot snapshot;
-    snapshot.id = QUuid::createUuid();
-    snapshot.changeCount = changeCount;
-    snapshot.itemCount = targets.isEmpty() ? 0 : 1;
-    for (const auto& [name, data] : targets)
-        snapshot.entries.append(buildPasteboardTypeEntry(
-            {.typeIdentifier = name, .data = data, .extent = {}, .itemIndex = 0, .imageBox = QSize(1320, 400)}));
-    return snapshot;
-}
 
 // Every text the sheet puts where a user or assistive tool can read it.
 QStringList visibleTexts(const QWidget& root) {

@@ -10,7 +10,6 @@
 #include "support/ImageBytes.h"
 #include "support/PumpEvents.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -74,10 +73,7 @@ protected:
 
     // An encrypted export derives its key with 600,000 rounds: seconds on a busy machine.
     QString waitForTransfer() {
-        QElapsedTimer timer;
-        timer.start();
-        while (model->isDataTransferInProgress() && timer.elapsed() < 120000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        pumpUntil([&] { return !model->isDataTransferInProgress(); }, 120000);
         EXPECT_FALSE(model->isDataTransferInProgress());
         return model->dataTransferMessageText();
     }

@@ -4,9 +4,9 @@
 #include "Views/Components/GeneralSettingsView.h"
 #include "Views/MainWindow.h"
 #include "support/FeedServer.h"
+#include "support/PumpEvents.h"
 
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -232,9 +232,7 @@ TEST_F(GeneralSettingsTest, CheckForUpdatesAsksTheUpdateControllerOverLoopback) 
     auto* check = control<QPushButton>(QStringLiteral("CheckForUpdatesButton"));
     ASSERT_TRUE(check->isEnabled());
     check->click();
-    QElapsedTimer waited;
-    waited.start();
-    while (!result && waited.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    test::pumpUntil([&] { return result.has_value(); });
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->outcome, UpdateCheckResult::Outcome::updateAvailable);
     NotificationCenter::shared().removeObserver(token);

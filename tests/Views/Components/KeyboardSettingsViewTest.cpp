@@ -3,8 +3,8 @@
 #include "Views/Components/KeyboardSettingsView.h"
 #include "fakes/FakeHotKeyRegistrar.h"
 #include "fakes/FakeHotkeyManager.h"
+#include "support/PressKey.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -66,18 +66,7 @@ protected:
         recordButton()->click();
         ASSERT_TRUE(view()->isRecording());
     }
-    // QTest types keys that have a text; the others (modifiers, Print) are sent as they come.
-    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QWidget* target = recordButton();
-        const bool typed = (key >= Qt::Key_Space && key <= Qt::Key_AsciiTilde) ||
-                           (key >= Qt::Key_Escape && key <= Qt::Key_Delete) ||
-                           (key >= Qt::Key_Left && key <= Qt::Key_Down);
-        if (typed) return QTest::keyClick(target, Qt::Key(key), modifiers);
-        QKeyEvent down(QEvent::KeyPress, key, modifiers);
-        QCoreApplication::sendEvent(target, &down);
-        QKeyEvent up(QEvent::KeyRelease, key, modifiers);
-        QCoreApplication::sendEvent(target, &up);
-    }
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { pressKey(recordButton(), key, modifiers); }
 
     std::shared_ptr<FakeHotkeyManager> fake = std::make_shared<FakeHotkeyManager>();
     std::shared_ptr<FakeHotKeyRegistrar> registrar = std::make_shared<FakeHotKeyRegistrar>();

@@ -27,12 +27,8 @@ protected:
     }
 
     AppModel& makePreviewModel() {
-        SecurityModeManager::set(SecurityMode::plain);
-        AppModelOptions given = options();
-        given.pasteboard = pasteboard;
+        AppModelOptions given = copyBackOptions();
         given.deviceOwnerAuthenticator = authenticator;
-        given.dependencies->imageTranscoder = makeQtImageTranscoder();
-        given.dependencies->textRecognizer = recognizer;
         AppModel& opened = makeModel(std::move(given));
         EXPECT_NE(opened.store(), nullptr);
         return opened;

@@ -3,9 +3,9 @@
 
 #include "Application/DisplayLanguageScope.h"
 #include "fakes/FakeAppIconProvider.h"
+#include "support/ImageBytes.h"
 
 #include <gtest/gtest.h>
-#include <QBuffer>
 #include <QLabel>
 #include <QToolButton>
 
@@ -17,11 +17,7 @@ using Source = PreviewMetaView::IconSource;
 QByteArray png(int size = 16) {
     QImage image(size, size, QImage::Format_ARGB32);
     image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return encodedImage(image);
 }
 
 class PreviewMetaViewTest : public ::testing::Test {

@@ -8,8 +8,8 @@
 #include "Views/Components/PreviewRichTypesView.h"
 #include "Views/Components/RichTypeEntryRow.h"
 #include "Views/Theming.h"
+#include "support/ImageBytes.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -33,11 +33,7 @@ protected:
         painter.setFont(font);
         painter.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("Meet at 10:30\nRoom 4B"));
         painter.end();
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return bytes;
+        return encodedImage(image);
     }
 
     void shoot(PreviewDetailView& view, const Theme& theme, const QString& name) {

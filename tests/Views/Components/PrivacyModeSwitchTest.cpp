@@ -62,19 +62,6 @@ protected:
         }
         return files;
     }
-    qint64 storedClips() {
-        const AllowStoreCallOnThisThread inTest;
-        return model->store() ? model->store()->countMigrationClips() : -1;
-    }
-    void waitForTheEnd() {
-        ASSERT_TRUE(pumpUntil([&] { return model->migrationFinished() && !model->isUnlockInProgress(); }))
-            << model->migrationDetail().toStdString();
-        for (int round = 0; round < 3; ++round) {
-            model->waitForStorageFolderWork();
-            QThreadPool::globalInstance()->waitForDone();
-            QCoreApplication::processEvents();
-        }
-    }
     QStringList rowTitles() {
         QStringList titles;
         for (SettingsRow* row : coordinator->window()->findChildren<SettingsRow*>())
@@ -113,7 +100,7 @@ TEST_F(PrivacyModeSwitchTest, ToEncryptedThroughTheMigrationWindowAndBack) {
     prompt->passwordField()->setText(QStringLiteral("correct horse"));
     prompt->confirmField()->setText(QStringLiteral("correct horse"));
     prompt->createButton()->click();
-    waitForTheEnd();
+    settleMigration();
     ASSERT_FALSE(model->errorMessage()) << model->errorMessageText().toStdString();
     prompts->prompt()->card()->closeButton()->click();
     settle();
@@ -131,7 +118,7 @@ TEST_F(PrivacyModeSwitchTest, ToEncryptedThroughTheMigrationWindowAndBack) {
     box->findChild<QPushButton*>(QStringLiteral("ConfirmDestructiveButton"))->click();
     ASSERT_TRUE(pumpUntil([&] { return prompts->prompt() != nullptr; }));
     EXPECT_EQ(prompts->prompt()->face(), MigrationPasswordPrompt::Face::card);
-    waitForTheEnd();
+    settleMigration();
     ASSERT_FALSE(model->errorMessage()) << model->errorMessageText().toStdString();
     prompts->prompt()->card()->closeButton()->click();
     settle();

@@ -1,6 +1,7 @@
 #include "Views/Components/ShortcutRecorder.h"
 
 #include "fakes/FakeHotkeyManager.h"
+#include "support/PressKey.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -40,18 +41,7 @@ protected:
     void record() {
         recorder.start([this](const ShortcutRecorder::Outcome& outcome) { outcomes.push_back(outcome); });
     }
-    // QTest types keys that have a text; the others (modifiers, Print) are sent as they come.
-    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QWidget* target = edit;
-        const bool typed = (key >= Qt::Key_Space && key <= Qt::Key_AsciiTilde) ||
-                           (key >= Qt::Key_Escape && key <= Qt::Key_Delete) ||
-                           (key >= Qt::Key_Left && key <= Qt::Key_Down);
-        if (typed) return QTest::keyClick(target, Qt::Key(key), modifiers);
-        QKeyEvent down(QEvent::KeyPress, key, modifiers);
-        QCoreApplication::sendEvent(target, &down);
-        QKeyEvent up(QEvent::KeyRelease, key, modifiers);
-        QCoreApplication::sendEvent(target, &up);
-    }
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { pressKey(edit, key, modifiers); }
 
     FakeHotkeyManager manager;
     ShortcutRecorder recorder{&manager};

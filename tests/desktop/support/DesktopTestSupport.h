@@ -117,10 +117,15 @@ inline QString startHelperWindow(ChildProcess& process, const char* helper, cons
     return QString::fromLatin1(ready->mid(6).trimmed());
 }
 
+// How a test waits for xdotool: blocked, or serving its own events meanwhile
+// (a window hosted in the test process must answer the X server).
+enum class XdotoolWait { blocking, servingEvents };
+
 // Activates `window` and waits until it is the active one; whether it is.
-inline bool activateWindow(const QString& window) {
-    return xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}) == 0 &&
-           waitUntil([&] { return activeWindow() == window; });
+inline bool activateWindow(const QString& window, XdotoolWait wait = XdotoolWait::blocking) {
+    const QStringList arguments{QStringLiteral("windowactivate"), QStringLiteral("--sync"), window};
+    const int status = wait == XdotoolWait::servingEvents ? xdotoolServingEvents(arguments) : xdotool(arguments);
+    return status == 0 && waitUntil([&] { return activeWindow() == window; });
 }
 
 }  // namespace kavra::test

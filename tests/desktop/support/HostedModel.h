@@ -14,6 +14,7 @@
 
 #include <QFile>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -27,17 +28,22 @@ enum class HostedClipboard {
     live,     // the X server's CLIPBOARD, through the platform layer
 };
 
-// A model over a new plain history in "<scratch>/<supportFolder>", with the
-// preferences in "<scratch>/preferences.json". None when its store did not
-// open. Main thread.
-inline std::unique_ptr<AppModel> makeHostedModel(const QString& supportFolder, HostedClipboard clipboard) {
+// A model over a new history in "<scratch>/<supportFolder>" in `mode` (plain
+// unless told), with the preferences in "<scratch>/preferences.json". Its
+// dependencies come from `dependencies` (the live ones when none), called
+// once the preferences point into the scratch tree: a vault reads its mode
+// there. None when its store did not open. Main thread.
+inline std::unique_ptr<AppModel> makeHostedModel(const QString& supportFolder, HostedClipboard clipboard,
+                                                 SecurityMode mode = SecurityMode::plain,
+                                                 const std::function<AppModelDependencies()>& dependencies = {}) {
     const QString scratch = desktop().scratchPath();
     qputenv("KAVRA_DEFAULTS_FILE", QFile::encodeName(scratch + QStringLiteral("/preferences.json")));
     AppModel::setAppSupportOverride(scratch + u'/' + supportFolder);
-    SecurityModeManager::set(SecurityMode::plain);
+    SecurityModeManager::set(mode);
     AppModelOptions options;
     options.arguments = QStringList{QStringLiteral("kavra")};
     if (clipboard == HostedClipboard::live) options.pasteboard = liveDesktopPasteboard();
+    if (dependencies) options.dependencies = dependencies();
     auto model = std::make_unique<AppModel>(std::move(options));
     if (!model->store()) return nullptr;
     return model;
@@ -68,11 +74,11 @@ struct TargetField {
 
     // Opens it with files named after `name` and activates it; false when
     // it did not come up in front.
-    bool open(const QString& name) {
+    bool open(const QString& name, XdotoolWait wait = XdotoolWait::blocking) {
         fieldFile = desktop().scratchPath() + QStringLiteral("/field-") + name;
         keyLog = desktop().scratchPath() + QStringLiteral("/keys-") + name;
         window = startHelperWindow(process, "kavra_textfieldwindow", {fieldFile, keyLog});
-        return !window.isEmpty() && activateWindow(window);
+        return !window.isEmpty() && activateWindow(window, wait);
     }
 };
 
