@@ -612,6 +612,9 @@ public:
     // normalized, non-empty identifier (a later rule replacing an earlier
     // one), sorted by identifier.
     static QList<AppCapturePolicyRule> loadAppCapturePolicies(const std::optional<QByteArray>& data);
+    // One rule per normalized, non-empty identifier (a later rule replacing an
+    // earlier one in its place), sorted by identifier with ties in input order.
+    static QList<AppCapturePolicyRule> normalizedAppCapturePolicies(const QList<AppCapturePolicyRule>& rules);
     HistoryRetentionPolicy historyRetentionPolicy() const { return historyRetentionPolicy_; }
     AppLanguage appLanguage() const { return appLanguage_; }
     // Always hands the language to the language manager, also when unchanged.

@@ -418,9 +418,7 @@ void AppModel::applyImportedSettings(const AppSettingsSnapshot& snapshot) {
     setSensitiveMarkerHandling(s.sensitiveMarkerHandling);
     setSensitiveRevealRequiresAuth(s.sensitiveRevealRequiresAuth);
     if (s.sensitiveRevealRequiresAuth) relockSensitiveContentAccess();
-    clearAppCapturePolicies();
-    for (const AppCapturePolicyRule& rule : s.appCapturePolicies)
-        upsertAppCapturePolicy(rule.bundleId, rule.appName, rule.action);
+    setAppCapturePolicies(normalizedAppCapturePolicies(s.appCapturePolicies));
     setAutoCheckUpdatesEnabled(s.autoCheckUpdatesEnabled);
     // A failure shows in the banner and does not stop the import.
     setLaunchAtLogin(s.launchAtLoginEnabled);
