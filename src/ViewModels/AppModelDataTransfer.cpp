@@ -429,9 +429,7 @@ void AppModel::applyImportedSettings(const AppSettingsSnapshot& snapshot) {
     setIdleTimeoutMinutes(s.idleTimeoutMinutes);
     setSidebarAutoHide(s.sidebarAutoHide);
     SidebarManager& sidebar = sidebarManager();
-    sidebar.setPreferredLayout(s.sidebarPreferredWidth, sidebar.preferredEdgeValue(),
-                               sidebar.preferredEdgePaddingValue());
-    sidebar.setPreferredLayout(sidebar.preferredWidthValue(),
+    sidebar.setPreferredLayout(s.sidebarPreferredWidth,
                                s.sidebarOnLeftEdge ? SidebarPlacementEdge::left : SidebarPlacementEdge::right,
                                s.sidebarEdgePadding);
     sidebar.handleAutoHideModeChanged();
