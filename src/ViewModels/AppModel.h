@@ -1270,10 +1270,15 @@ private:
     void detachSourceForMigration(SecurityMode target, qint64 count, std::shared_ptr<ClipStoring> source);
     void continueSwitchToEncrypted(qint64 count, bool hasSource);
     void continueSwitchToPlain(qint64 count, bool hasSource);
-    // The run's steps on the GUI thread; each does nothing for a stale run.
-    void beginMigrationImport(std::uint64_t generation, qint64 total);
-    void publishMigrationProgress(std::uint64_t generation, qint64 count);
-    void completeMigration(std::uint64_t generation, qint64 required, qint64 skipped);
+    // The run's steps on the GUI thread. The run's queue drops a step whose
+    // generation is no longer current, so these never see a stale run.
+    void beginMigrationImport(qint64 total);
+    void publishMigrationProgress(qint64 count);
+    void completeMigration(qint64 required, qint64 skipped);
+    // The migration title for a switch to target, localized.
+    static QString migrationTitleFor(SecurityMode target);
+    // How long folder work waits for a store still held by work in flight.
+    static constexpr int storeCloseWaitMilliseconds = 60000;
     void recoverFromMigrationFailure(const QString& message);
     void cleanupSourceStoreAfterMigration(SecurityMode sourceMode);
     // Makes source the open store of mode again (recovery and cancel).

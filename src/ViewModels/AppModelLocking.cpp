@@ -197,9 +197,7 @@ void AppModel::completeUnlock() {
     if (pendingMigrationSourceStore_) {
         setMigrating(true);
         setMigrationFinished(false);
-        if (migrationTitle_.isEmpty())
-            setMigrationTitle(securityMode_ == SecurityMode::encrypted ? localized("Migrating to Encrypted Mode")
-                                                                       : localized("Migrating to Plain Mode"));
+        if (migrationTitle_.isEmpty()) setMigrationTitle(migrationTitleFor(securityMode_));
         setMigrationDetail(localized("Starting import..."));
         logMigration(QStringLiteral("Unlock complete; beginning migration import"));
         importPendingMigrationIfNeeded();

@@ -33,8 +33,6 @@ namespace {
 
 constexpr qsizetype migrationBatchSize = 400;
 constexpr qsizetype migrationLogLimit = 200;
-// How long folder work waits for a store still held by work in flight.
-constexpr int storeCloseWaitMilliseconds = 60000;
 
 SecurityMode otherMode(SecurityMode mode) {
     return mode == SecurityMode::plain ? SecurityMode::encrypted : SecurityMode::plain;
@@ -232,8 +230,7 @@ void AppModel::detachSourceForMigration(SecurityMode target, qint64 count, std::
     logMigration(QStringLiteral("Requested switch to ") + rawValue(target) +
                  QStringLiteral(" mode; preparing streamed migration for ") + QString::number(count) +
                  QStringLiteral(" clips"));
-    setMigrationTitle(target == SecurityMode::encrypted ? localized(QStringLiteral("Migrating to Encrypted Mode"))
-                                                        : localized(QStringLiteral("Migrating to Plain Mode")));
+    setMigrationTitle(migrationTitleFor(target));
     if (count == 0)
         setMigrationDetail(localized(QStringLiteral("No clips to migrate.")));
     else if (target == SecurityMode::plain)
@@ -323,7 +320,7 @@ void AppModel::importPendingMigrationIfNeeded() {
             fail(QStringLiteral("Migration export failed: ") + description);
             return;
         }
-        post([total](AppModel& m) { m.beginMigrationImport(m.migrationGeneration_->load(), total); });
+        post([total](AppModel& m) { m.beginMigrationImport(total); });
 
         QList<MigratableClip> batch;
         batch.reserve(migrationBatchSize);
@@ -341,9 +338,7 @@ void AppModel::importPendingMigrationIfNeeded() {
                     if (batch.size() >= migrationBatchSize) flush();
                     ++handedOver;
                     if (handedOver == total || handedOver % 10 == 0)
-                        post([count = handedOver](AppModel& m) {
-                            m.publishMigrationProgress(m.migrationGeneration_->load(), count);
-                        });
+                        post([count = handedOver](AppModel& m) { m.publishMigrationProgress(count); });
                 });
                 flush();
             }
@@ -362,13 +357,16 @@ void AppModel::importPendingMigrationIfNeeded() {
         // Released here, off the GUI thread, before the completion closes the source.
         source.reset();
         destination.reset();
-        post([required, skipped](AppModel& m) {
-            m.completeMigration(m.migrationGeneration_->load(), required, skipped);
-        });
+        post([required, skipped](AppModel& m) { m.completeMigration(required, skipped); });
     });
 }
 
-void AppModel::beginMigrationImport(std::uint64_t, qint64 total) {
+QString AppModel::migrationTitleFor(SecurityMode target) {
+    return target == SecurityMode::encrypted ? localized(QStringLiteral("Migrating to Encrypted Mode"))
+                                             : localized(QStringLiteral("Migrating to Plain Mode"));
+}
+
+void AppModel::beginMigrationImport(qint64 total) {
     printLine(QStringLiteral("Importing ") + QString::number(total) + QStringLiteral(" streamed migrated clips into ") +
               rawValue(securityMode_));
     setMigrationLogs(migrationLogs_ +
@@ -378,20 +376,17 @@ void AppModel::beginMigrationImport(std::uint64_t, qint64 total) {
     setMigrationFinished(total == 0);
     setMigrationTotal(total);
     setMigrationProgress(0);
-    if (migrationTitle_.isEmpty())
-        setMigrationTitle(securityMode_ == SecurityMode::encrypted
-                              ? localized(QStringLiteral("Migrating to Encrypted Mode"))
-                              : localized(QStringLiteral("Migrating to Plain Mode")));
+    if (migrationTitle_.isEmpty()) setMigrationTitle(migrationTitleFor(securityMode_));
     setMigrationDetail(total > 0 ? localized(QStringLiteral("Importing %1 clips...")).arg(total)
                                  : localized(QStringLiteral("No clips to migrate.")));
 }
 
-void AppModel::publishMigrationProgress(std::uint64_t, qint64 count) {
+void AppModel::publishMigrationProgress(qint64 count) {
     setMigrationProgress(migrationTotal_ > 0 ? double(count) / double(migrationTotal_) : 1.0);
     setMigrationDetail(localized(QStringLiteral("Imported %1/%2 clips")).arg(count).arg(migrationTotal_));
 }
 
-void AppModel::completeMigration(std::uint64_t, qint64 required, qint64 skipped) {
+void AppModel::completeMigration(qint64 required, qint64 skipped) {
     if (required >= 1) {
         recoverFromMigrationFailure(QStringLiteral("Migration export skipped ") + QString::number(required) +
                                     QStringLiteral(" required source payloads. Source store was kept."));
