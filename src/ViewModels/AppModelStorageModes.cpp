@@ -18,6 +18,7 @@
 #include "Services/Storage/ClipStoring.h"
 #include "ViewModels/MigrationPasswordPromptCoordinating.h"
 #include "ViewModels/StoreWorkRunners.h"
+#include "ViewModels/TransferErrorDescription.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -42,18 +43,6 @@ SecurityMode otherMode(SecurityMode mode) {
 void printLine(const QString& line) {
     std::fputs(qUtf8Printable(line + QLatin1Char('\n')), stdout);
     std::fflush(stdout);
-}
-
-QString describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const ClipStoreError& failure) {
-        return failure.description();
-    } catch (const std::exception& failure) {
-        return QString::fromUtf8(failure.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
 }
 
 // The published fields of a switch back at rest; the log is left alone.
@@ -164,7 +153,7 @@ void AppModel::prepareMigrationSwitch(SecurityMode target, std::function<void(qi
             try {
                 prepared.count = source->countMigrationClips();
             } catch (...) {
-                prepared.failure = describe(std::current_exception());
+                prepared.failure = describeError(std::current_exception());
                 return prepared;
             }
             if (!targetFolder) {
@@ -315,7 +304,7 @@ void AppModel::importPendingMigrationIfNeeded() {
         try {
             total = source->countMigrationClips();
         } catch (...) {
-            const QString description = describe(std::current_exception());
+            const QString description = describeError(std::current_exception());
             printLine(QStringLiteral("Migration streamed export failed: ") + description);
             fail(QStringLiteral("Migration export failed: ") + description);
             return;
@@ -347,7 +336,7 @@ void AppModel::importPendingMigrationIfNeeded() {
         } catch (const StaleMigrationRun&) {
             return;
         } catch (...) {
-            const QString description = describe(std::current_exception());
+            const QString description = describeError(std::current_exception());
             printLine(QStringLiteral("Migration streamed insert failed: ") + description);
             fail(QStringLiteral("Migration insert failed: ") + description);
             return;
