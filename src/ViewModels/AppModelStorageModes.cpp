@@ -163,11 +163,8 @@ void AppModel::prepareMigrationSwitch(SecurityMode target, std::function<void(qi
             // On the folder queue, after any discard a cancelled switch left
             // there: it would otherwise move this fresh destination away.
             folders->sync([&] {
-                if (!tracker->waitUntilClosed(*targetFolder, storeCloseWaitMilliseconds)) {
-                    prepared.failure = *targetFolder + QStringLiteral(": still in use");
-                    return;
-                }
-                const TrashMoveResult moved = moveFolderToTrash(*targetFolder);
+                const TrashMoveResult moved = moveClosedFolderToTrash(
+                    *tracker, *targetFolder, storeCloseWaitMilliseconds, QStringLiteral("still in use"));
                 if (moved.failure) {
                     prepared.failure = moved.failure->description();
                     return;
@@ -493,16 +490,9 @@ void AppModel::discardModeFolder(SecurityMode mode, std::function<void(std::opti
     // Closing, renaming and the marker go in order on the folder queue; the
     // erase of the trash then runs on a worker.
     storageFolderQueue_->async([model, folder = *folder, tracker = storeCloseTracker_, done = std::move(done)] {
-        std::optional<FolderRemovalFailure> failure;
-        std::optional<QString> trash;
-        if (!tracker->waitUntilClosed(folder, storeCloseWaitMilliseconds)) {
-            failure = FolderRemovalFailure{folder, QStringLiteral("the history is still in use")};
-        } else {
-            const TrashMoveResult moved = moveFolderToTrash(folder);
-            failure = moved.failure;
-            trash = moved.trashPath;
-        }
-        QThreadPool::globalInstance()->start([model, trash, failure, done]() mutable {
+        const TrashMoveResult moved = moveClosedFolderToTrash(*tracker, folder, storeCloseWaitMilliseconds,
+                                                              QStringLiteral("the history is still in use"));
+        QThreadPool::globalInstance()->start([model, trash = moved.trashPath, failure = moved.failure, done]() mutable {
             if (trash && !failure) failure = eraseTree(*trash);
             if (failure) printLine(QStringLiteral("[Migration] Could not remove ") + failure->description());
             if (!done) return;

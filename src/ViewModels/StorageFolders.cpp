@@ -202,4 +202,11 @@ int StoreCloseTracker::openCount(const QString& folder) const {
     return found == open_.end() ? 0 : found->second;
 }
 
+TrashMoveResult moveClosedFolderToTrash(StoreCloseTracker& tracker, const QString& folder, int timeoutMilliseconds,
+                                        const QString& busyReason) {
+    if (!tracker.waitUntilClosed(folder, timeoutMilliseconds))
+        return {std::nullopt, FolderRemovalFailure{folder, busyReason}};
+    return moveFolderToTrash(folder);
+}
+
 }  // namespace kavra

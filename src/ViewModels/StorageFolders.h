@@ -97,4 +97,11 @@ private:
     std::map<QString, int> open_;
 };
 
+// Waits until every tracked store of folder has closed (at most
+// timeoutMilliseconds), then moves folder to trash as moveFolderToTrash does.
+// A store still open moves nothing and fails with busyReason. Never on the GUI
+// thread.
+TrashMoveResult moveClosedFolderToTrash(StoreCloseTracker& tracker, const QString& folder, int timeoutMilliseconds,
+                                        const QString& busyReason);
+
 }  // namespace kavra
