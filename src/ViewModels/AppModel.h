@@ -238,8 +238,8 @@ public:
         QStringLiteral("app.kavra.ClipboardManager.CheckForUpdatesNow");
 
     // Storage folders under the storage root.
-    static inline const QString plainFolderName = QStringLiteral("KavraClipboardManagerPlain");
-    static inline const QString encryptedFolderName = QStringLiteral("KavraClipboardManagerEncrypted");
+    static inline const QString& plainFolderName = plainModeFolderName;
+    static inline const QString& encryptedFolderName = encryptedModeFolderName;
     static inline const QString databaseFileName = QStringLiteral("kavra.db");
     static inline const QString blobsFolderName = QStringLiteral("blobs");
 

@@ -29,6 +29,10 @@ struct FolderRemovalFailure {
     QString description() const { return path + QStringLiteral(": ") + reason; }
 };
 
+// The mode folders' names under the data root.
+inline const QString plainModeFolderName = QStringLiteral("KavraClipboardManagerPlain");
+inline const QString encryptedModeFolderName = QStringLiteral("KavraClipboardManagerEncrypted");
+
 // Marks a mode folder as the destination of a switch that has not committed.
 inline const QString modeSwitchMarkerFileName = QStringLiteral(".kavra-switch-destination");
 
