@@ -45,4 +45,37 @@ bool isModifierKeysym(std::uint32_t keysym) {
            keysym == 0xff7e;
 }
 
+std::optional<std::uint32_t> keysymForQtKey(int key) {
+    // Digits, space, letters and the ASCII punctuation share their codes with Latin-1 keysyms.
+    if (key >= Qt::Key_Space && key <= Qt::Key_AsciiTilde) return static_cast<std::uint32_t>(key);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return static_cast<std::uint32_t>(0xffbe + (key - Qt::Key_F1));
+    switch (key) {
+        case Qt::Key_Escape: return 0xff1b;
+        case Qt::Key_Tab: return 0xff09;
+        case Qt::Key_Backtab: return isoLeftTab;
+        case Qt::Key_Backspace: return 0xff08;
+        case Qt::Key_Return: return 0xff0d;
+        case Qt::Key_Enter: return 0xff8d;
+        case Qt::Key_Delete: return 0xffff;
+        case Qt::Key_Home: return 0xff50;
+        case Qt::Key_End: return 0xff57;
+        case Qt::Key_Left: return 0xff51;
+        case Qt::Key_Up: return 0xff52;
+        case Qt::Key_Right: return 0xff53;
+        case Qt::Key_Down: return 0xff54;
+        case Qt::Key_PageUp: return 0xff55;
+        case Qt::Key_PageDown: return 0xff56;
+        default: return std::nullopt;
+    }
+}
+
+std::uint64_t modifierFlags(Qt::KeyboardModifiers modifiers) {
+    std::uint64_t flags = 0;
+    if (modifiers & Qt::ShiftModifier) flags |= shiftFlag;
+    if (modifiers & Qt::ControlModifier) flags |= commandFlag;
+    if (modifiers & Qt::AltModifier) flags |= optionFlag;
+    if (modifiers & Qt::MetaModifier) flags |= controlFlag;
+    return flags;
+}
+
 }  // namespace kavra::keys

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtCore/qnamespace.h>
+
 #include <cstdint>
 #include <optional>
 
@@ -45,6 +47,13 @@ std::optional<std::uint32_t> keyCodeForKeysym(std::uint32_t keysym);
 // Whether the keysym is a modifier key alone (Shift, Control, Alt, Super,
 // Meta, Hyper, the lock keys, ISO level shifts).
 bool isModifierKeysym(std::uint32_t keysym);
+
+// The keysym a Qt key stands for, for events that carry no native key
+// (offscreen): printable ASCII as is (letters upper case), Backtab as
+// ISO_Left_Tab; none for keys outside the table.
+std::optional<std::uint32_t> keysymForQtKey(int key);
+// The modifier flags of Qt's modifiers (Ctrl as command, Meta as control).
+std::uint64_t modifierFlags(Qt::KeyboardModifiers modifiers);
 
 }  // namespace keys
 }  // namespace kavra

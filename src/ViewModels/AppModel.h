@@ -238,8 +238,8 @@ public:
         QStringLiteral("app.kavra.ClipboardManager.CheckForUpdatesNow");
 
     // Storage folders under the storage root.
-    static inline const QString plainFolderName = QStringLiteral("KavraClipboardManagerPlain");
-    static inline const QString encryptedFolderName = QStringLiteral("KavraClipboardManagerEncrypted");
+    static inline const QString& plainFolderName = plainModeFolderName;
+    static inline const QString& encryptedFolderName = encryptedModeFolderName;
     static inline const QString databaseFileName = QStringLiteral("kavra.db");
     static inline const QString blobsFolderName = QStringLiteral("blobs");
 
@@ -612,6 +612,9 @@ public:
     // normalized, non-empty identifier (a later rule replacing an earlier
     // one), sorted by identifier.
     static QList<AppCapturePolicyRule> loadAppCapturePolicies(const std::optional<QByteArray>& data);
+    // One rule per normalized, non-empty identifier (a later rule replacing an
+    // earlier one in its place), sorted by identifier with ties in input order.
+    static QList<AppCapturePolicyRule> normalizedAppCapturePolicies(const QList<AppCapturePolicyRule>& rules);
     HistoryRetentionPolicy historyRetentionPolicy() const { return historyRetentionPolicy_; }
     AppLanguage appLanguage() const { return appLanguage_; }
     // Always hands the language to the language manager, also when unchanged.
@@ -1271,10 +1274,15 @@ private:
     void detachSourceForMigration(SecurityMode target, qint64 count, std::shared_ptr<ClipStoring> source);
     void continueSwitchToEncrypted(qint64 count, bool hasSource);
     void continueSwitchToPlain(qint64 count, bool hasSource);
-    // The run's steps on the GUI thread; each does nothing for a stale run.
-    void beginMigrationImport(std::uint64_t generation, qint64 total);
-    void publishMigrationProgress(std::uint64_t generation, qint64 count);
-    void completeMigration(std::uint64_t generation, qint64 required, qint64 skipped);
+    // The run's steps on the GUI thread. The run's queue drops a step whose
+    // generation is no longer current, so these never see a stale run.
+    void beginMigrationImport(qint64 total);
+    void publishMigrationProgress(qint64 count);
+    void completeMigration(qint64 required, qint64 skipped);
+    // The migration title for a switch to target, localized.
+    static QString migrationTitleFor(SecurityMode target);
+    // How long folder work waits for a store still held by work in flight.
+    static constexpr int storeCloseWaitMilliseconds = 60000;
     void recoverFromMigrationFailure(const QString& message);
     void cleanupSourceStoreAfterMigration(SecurityMode sourceMode);
     // Makes source the open store of mode again (recovery and cancel).

@@ -10,6 +10,7 @@
 #include "Platform/UserDefaults.h"
 #include "Services/Hotkeys/SidebarHotkeyManager.h"
 #include "Services/Hotkeys/SidebarManager.h"
+#include "Services/Security/EncryptionError.h"
 #include "Services/Storage/ClipStoreError.h"
 #include "ViewModels/TransferErrorDescription.h"
 
@@ -34,14 +35,6 @@ constexpr qint64 kSettingsFileLimit = 1024 * 1024;
 constexpr qsizetype kHeaderScanLimit = 1024 * 1024;
 
 QByteArray nativePath(const QString& path) { return QFile::encodeName(QFileInfo(path).absoluteFilePath()); }
-
-// The description an outcome message carries for any error of a transfer.
-QString describe(const std::exception& error) {
-    if (const auto* stream = dynamic_cast<const ClipboardStreamError*>(&error)) return stream->message();
-    if (const auto* store = dynamic_cast<const ClipStoreError*>(&error)) return store->description();
-    const QString text = QString::fromUtf8(error.what());
-    return text.isEmpty() ? QStringLiteral("Unknown error.") : text;
-}
 
 // The password as UTF-8 bytes without white space and line breaks at either
 // end; the only copy that outlives this call is wiped with the key's derivation.
@@ -136,7 +129,7 @@ void AppModel::exportClipboardHistory(const QString& target, ClipboardExportMode
         try {
             result = performStreamedExport(std::move(*request));
         } catch (const std::exception& error) {
-            failure = describe(error);
+            failure = describeTransferError(error);
         }
         postToMainThread([model, target, result, failure] {
             if (!model) return;
@@ -186,7 +179,7 @@ void AppModel::importClipboardHistory(const QString& file, const std::optional<Q
             summary = localized(QStringLiteral("Imported %@ clips. Skipped %@ already existing."),
                                 {QString::number(result.importedCount), QString::number(result.skippedCount)});
         } catch (const std::exception& error) {
-            failure = describe(error);
+            failure = describeTransferError(error);
         }
         postToMainThread([model, summary, failure] {
             if (!model) return;
@@ -207,7 +200,27 @@ void AppModel::finishHistoryImport(const QString& summary) {
     sidebarResults().performSearch();
 }
 
-QString describeTransferError(const std::exception& error) { return describe(error); }
+QString describeError(const std::exception& error, const QString& emptyFallback) {
+    if (const auto* stream = dynamic_cast<const ClipboardStreamError*>(&error)) return stream->message();
+    if (const auto* store = dynamic_cast<const ClipStoreError*>(&error)) return store->description();
+    if (const auto* vault = dynamic_cast<const EncryptionError*>(&error)) return vault->errorDescription();
+    const QString text = QString::fromUtf8(error.what());
+    return text.isEmpty() ? emptyFallback : text;
+}
+
+QString describeError(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& failure) {
+        return describeError(failure);
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+QString describeTransferError(const std::exception& error) {
+    return describeError(error, QStringLiteral("Unknown error."));
+}
 
 ClipboardExportMode AppModel::inspectClipboardExportMode(const QString& file) const {
     return readStreamHeader(file).mode;
@@ -418,9 +431,7 @@ void AppModel::applyImportedSettings(const AppSettingsSnapshot& snapshot) {
     setSensitiveMarkerHandling(s.sensitiveMarkerHandling);
     setSensitiveRevealRequiresAuth(s.sensitiveRevealRequiresAuth);
     if (s.sensitiveRevealRequiresAuth) relockSensitiveContentAccess();
-    clearAppCapturePolicies();
-    for (const AppCapturePolicyRule& rule : s.appCapturePolicies)
-        upsertAppCapturePolicy(rule.bundleId, rule.appName, rule.action);
+    setAppCapturePolicies(normalizedAppCapturePolicies(s.appCapturePolicies));
     setAutoCheckUpdatesEnabled(s.autoCheckUpdatesEnabled);
     // A failure shows in the banner and does not stop the import.
     setLaunchAtLogin(s.launchAtLoginEnabled);
@@ -431,9 +442,7 @@ void AppModel::applyImportedSettings(const AppSettingsSnapshot& snapshot) {
     setIdleTimeoutMinutes(s.idleTimeoutMinutes);
     setSidebarAutoHide(s.sidebarAutoHide);
     SidebarManager& sidebar = sidebarManager();
-    sidebar.setPreferredLayout(s.sidebarPreferredWidth, sidebar.preferredEdgeValue(),
-                               sidebar.preferredEdgePaddingValue());
-    sidebar.setPreferredLayout(sidebar.preferredWidthValue(),
+    sidebar.setPreferredLayout(s.sidebarPreferredWidth,
                                s.sidebarOnLeftEdge ? SidebarPlacementEdge::left : SidebarPlacementEdge::right,
                                s.sidebarEdgePadding);
     sidebar.handleAutoHideModeChanged();

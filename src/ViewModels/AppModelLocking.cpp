@@ -10,11 +10,11 @@
 #include "Platform/IdleTime.h"
 #include "Platform/OwnInputIdleTime.h"
 #include "Services/Clipboard/ClipboardMonitor.h"
-#include "Services/Security/EncryptionError.h"
 #include "Services/Security/EncryptionManaging.h"
 #include "Services/Storage/ClipStoring.h"
 #include "ViewModels/PreviewPresenting.h"
 #include "ViewModels/StoreWorkRunners.h"
+#include "ViewModels/TransferErrorDescription.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -25,20 +25,6 @@
 namespace kavra {
 
 namespace {
-
-// The description a message shows for an error: the vault's own text, else
-// the error's. Never a password: no error here carries one.
-QString describeError(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const EncryptionError& vaultError) {
-        return vaultError.errorDescription();
-    } catch (const std::exception& other) {
-        return QString::fromUtf8(other.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
 
 // minutes × 60 000, saturated: a hand-edited huge value never wraps round.
 std::int64_t idleLimitMillis(qint64 minutes) {
@@ -197,9 +183,7 @@ void AppModel::completeUnlock() {
     if (pendingMigrationSourceStore_) {
         setMigrating(true);
         setMigrationFinished(false);
-        if (migrationTitle_.isEmpty())
-            setMigrationTitle(securityMode_ == SecurityMode::encrypted ? localized("Migrating to Encrypted Mode")
-                                                                       : localized("Migrating to Plain Mode"));
+        if (migrationTitle_.isEmpty()) setMigrationTitle(migrationTitleFor(securityMode_));
         setMigrationDetail(localized("Starting import..."));
         logMigration(QStringLiteral("Unlock complete; beginning migration import"));
         importPendingMigrationIfNeeded();

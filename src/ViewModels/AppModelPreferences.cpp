@@ -54,21 +54,25 @@ QList<AppCapturePolicyRule> AppModel::loadAppCapturePolicies(const std::optional
     } catch (const std::exception&) {
         return {};  // the stored data stays as it is until the next write
     }
-    // One rule per normalized identifier, a later rule replacing an earlier one.
-    QList<AppCapturePolicyRule> rules;
-    for (AppCapturePolicyRule rule : decoded) {
+    return normalizedAppCapturePolicies(decoded);
+}
+
+QList<AppCapturePolicyRule> AppModel::normalizedAppCapturePolicies(const QList<AppCapturePolicyRule>& rules) {
+    QList<AppCapturePolicyRule> normalized;
+    for (AppCapturePolicyRule rule : rules) {
         rule.bundleId = normalizeBundleId(rule.bundleId);
         if (rule.bundleId.isEmpty()) continue;
-        const auto existing = std::find_if(rules.begin(), rules.end(), [&](const AppCapturePolicyRule& kept) {
+        const auto existing = std::find_if(normalized.begin(), normalized.end(), [&](const AppCapturePolicyRule& kept) {
             return kept.bundleId == rule.bundleId;
         });
-        if (existing != rules.end())
+        if (existing != normalized.end())
             *existing = rule;
         else
-            rules << rule;
+            normalized << rule;
     }
-    sortAppCapturePolicies(rules);
-    return rules;
+    // Stable: ties keep the order they came in, as one upsert after another would.
+    sortAppCapturePolicies(normalized);
+    return normalized;
 }
 
 void AppModel::rebuildAppCapturePolicyIndex() {

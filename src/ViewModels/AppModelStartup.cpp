@@ -241,7 +241,7 @@ void AppModel::configureEnvironment(SecurityMode mode) {
         // opens where an older one is still open: that one's close would
         // delete the new one's write-ahead log by its path.
         waitForStorageFolderWork();
-        storeCloseTracker_->waitUntilClosed(folder, 60000);
+        storeCloseTracker_->waitUntilClosed(folder, storeCloseWaitMilliseconds);
         createPrivateDirectories(folder);
         dbPath_ = QDir(folder).filePath(databaseFileName);
         blobsPath_ = QDir(folder).filePath(blobsFolderName);

@@ -18,6 +18,7 @@
 #include "Services/Storage/ClipStoring.h"
 #include "ViewModels/MigrationPasswordPromptCoordinating.h"
 #include "ViewModels/StoreWorkRunners.h"
+#include "ViewModels/TransferErrorDescription.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -33,8 +34,6 @@ namespace {
 
 constexpr qsizetype migrationBatchSize = 400;
 constexpr qsizetype migrationLogLimit = 200;
-// How long folder work waits for a store still held by work in flight.
-constexpr int storeCloseWaitMilliseconds = 60000;
 
 SecurityMode otherMode(SecurityMode mode) {
     return mode == SecurityMode::plain ? SecurityMode::encrypted : SecurityMode::plain;
@@ -44,18 +43,6 @@ SecurityMode otherMode(SecurityMode mode) {
 void printLine(const QString& line) {
     std::fputs(qUtf8Printable(line + QLatin1Char('\n')), stdout);
     std::fflush(stdout);
-}
-
-QString describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const ClipStoreError& failure) {
-        return failure.description();
-    } catch (const std::exception& failure) {
-        return QString::fromUtf8(failure.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
 }
 
 // The published fields of a switch back at rest; the log is left alone.
@@ -166,7 +153,7 @@ void AppModel::prepareMigrationSwitch(SecurityMode target, std::function<void(qi
             try {
                 prepared.count = source->countMigrationClips();
             } catch (...) {
-                prepared.failure = describe(std::current_exception());
+                prepared.failure = describeError(std::current_exception());
                 return prepared;
             }
             if (!targetFolder) {
@@ -176,11 +163,8 @@ void AppModel::prepareMigrationSwitch(SecurityMode target, std::function<void(qi
             // On the folder queue, after any discard a cancelled switch left
             // there: it would otherwise move this fresh destination away.
             folders->sync([&] {
-                if (!tracker->waitUntilClosed(*targetFolder, storeCloseWaitMilliseconds)) {
-                    prepared.failure = *targetFolder + QStringLiteral(": still in use");
-                    return;
-                }
-                const TrashMoveResult moved = moveFolderToTrash(*targetFolder);
+                const TrashMoveResult moved = moveClosedFolderToTrash(
+                    *tracker, *targetFolder, storeCloseWaitMilliseconds, QStringLiteral("still in use"));
                 if (moved.failure) {
                     prepared.failure = moved.failure->description();
                     return;
@@ -232,8 +216,7 @@ void AppModel::detachSourceForMigration(SecurityMode target, qint64 count, std::
     logMigration(QStringLiteral("Requested switch to ") + rawValue(target) +
                  QStringLiteral(" mode; preparing streamed migration for ") + QString::number(count) +
                  QStringLiteral(" clips"));
-    setMigrationTitle(target == SecurityMode::encrypted ? localized(QStringLiteral("Migrating to Encrypted Mode"))
-                                                        : localized(QStringLiteral("Migrating to Plain Mode")));
+    setMigrationTitle(migrationTitleFor(target));
     if (count == 0)
         setMigrationDetail(localized(QStringLiteral("No clips to migrate.")));
     else if (target == SecurityMode::plain)
@@ -318,12 +301,12 @@ void AppModel::importPendingMigrationIfNeeded() {
         try {
             total = source->countMigrationClips();
         } catch (...) {
-            const QString description = describe(std::current_exception());
+            const QString description = describeError(std::current_exception());
             printLine(QStringLiteral("Migration streamed export failed: ") + description);
             fail(QStringLiteral("Migration export failed: ") + description);
             return;
         }
-        post([total](AppModel& m) { m.beginMigrationImport(m.migrationGeneration_->load(), total); });
+        post([total](AppModel& m) { m.beginMigrationImport(total); });
 
         QList<MigratableClip> batch;
         batch.reserve(migrationBatchSize);
@@ -341,9 +324,7 @@ void AppModel::importPendingMigrationIfNeeded() {
                     if (batch.size() >= migrationBatchSize) flush();
                     ++handedOver;
                     if (handedOver == total || handedOver % 10 == 0)
-                        post([count = handedOver](AppModel& m) {
-                            m.publishMigrationProgress(m.migrationGeneration_->load(), count);
-                        });
+                        post([count = handedOver](AppModel& m) { m.publishMigrationProgress(count); });
                 });
                 flush();
             }
@@ -352,7 +333,7 @@ void AppModel::importPendingMigrationIfNeeded() {
         } catch (const StaleMigrationRun&) {
             return;
         } catch (...) {
-            const QString description = describe(std::current_exception());
+            const QString description = describeError(std::current_exception());
             printLine(QStringLiteral("Migration streamed insert failed: ") + description);
             fail(QStringLiteral("Migration insert failed: ") + description);
             return;
@@ -362,13 +343,16 @@ void AppModel::importPendingMigrationIfNeeded() {
         // Released here, off the GUI thread, before the completion closes the source.
         source.reset();
         destination.reset();
-        post([required, skipped](AppModel& m) {
-            m.completeMigration(m.migrationGeneration_->load(), required, skipped);
-        });
+        post([required, skipped](AppModel& m) { m.completeMigration(required, skipped); });
     });
 }
 
-void AppModel::beginMigrationImport(std::uint64_t, qint64 total) {
+QString AppModel::migrationTitleFor(SecurityMode target) {
+    return target == SecurityMode::encrypted ? localized(QStringLiteral("Migrating to Encrypted Mode"))
+                                             : localized(QStringLiteral("Migrating to Plain Mode"));
+}
+
+void AppModel::beginMigrationImport(qint64 total) {
     printLine(QStringLiteral("Importing ") + QString::number(total) + QStringLiteral(" streamed migrated clips into ") +
               rawValue(securityMode_));
     setMigrationLogs(migrationLogs_ +
@@ -378,20 +362,17 @@ void AppModel::beginMigrationImport(std::uint64_t, qint64 total) {
     setMigrationFinished(total == 0);
     setMigrationTotal(total);
     setMigrationProgress(0);
-    if (migrationTitle_.isEmpty())
-        setMigrationTitle(securityMode_ == SecurityMode::encrypted
-                              ? localized(QStringLiteral("Migrating to Encrypted Mode"))
-                              : localized(QStringLiteral("Migrating to Plain Mode")));
+    if (migrationTitle_.isEmpty()) setMigrationTitle(migrationTitleFor(securityMode_));
     setMigrationDetail(total > 0 ? localized(QStringLiteral("Importing %1 clips...")).arg(total)
                                  : localized(QStringLiteral("No clips to migrate.")));
 }
 
-void AppModel::publishMigrationProgress(std::uint64_t, qint64 count) {
+void AppModel::publishMigrationProgress(qint64 count) {
     setMigrationProgress(migrationTotal_ > 0 ? double(count) / double(migrationTotal_) : 1.0);
     setMigrationDetail(localized(QStringLiteral("Imported %1/%2 clips")).arg(count).arg(migrationTotal_));
 }
 
-void AppModel::completeMigration(std::uint64_t, qint64 required, qint64 skipped) {
+void AppModel::completeMigration(qint64 required, qint64 skipped) {
     if (required >= 1) {
         recoverFromMigrationFailure(QStringLiteral("Migration export skipped ") + QString::number(required) +
                                     QStringLiteral(" required source payloads. Source store was kept."));
@@ -509,16 +490,9 @@ void AppModel::discardModeFolder(SecurityMode mode, std::function<void(std::opti
     // Closing, renaming and the marker go in order on the folder queue; the
     // erase of the trash then runs on a worker.
     storageFolderQueue_->async([model, folder = *folder, tracker = storeCloseTracker_, done = std::move(done)] {
-        std::optional<FolderRemovalFailure> failure;
-        std::optional<QString> trash;
-        if (!tracker->waitUntilClosed(folder, storeCloseWaitMilliseconds)) {
-            failure = FolderRemovalFailure{folder, QStringLiteral("the history is still in use")};
-        } else {
-            const TrashMoveResult moved = moveFolderToTrash(folder);
-            failure = moved.failure;
-            trash = moved.trashPath;
-        }
-        QThreadPool::globalInstance()->start([model, trash, failure, done]() mutable {
+        const TrashMoveResult moved = moveClosedFolderToTrash(*tracker, folder, storeCloseWaitMilliseconds,
+                                                              QStringLiteral("the history is still in use"));
+        QThreadPool::globalInstance()->start([model, trash = moved.trashPath, failure = moved.failure, done]() mutable {
             if (trash && !failure) failure = eraseTree(*trash);
             if (failure) printLine(QStringLiteral("[Migration] Could not remove ") + failure->description());
             if (!done) return;

@@ -18,8 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const QString trashInfix = QStringLiteral(".removing-");
-const QString modeFolderNames[] = {QStringLiteral("KavraClipboardManagerPlain"),
-                                   QStringLiteral("KavraClipboardManagerEncrypted")};
 
 fs::path nativePath(const QString& path) { return fs::path(QFile::encodeName(path).toStdString()); }
 QString fromNative(const fs::path& path) { return QFile::decodeName(QByteArray::fromStdString(path.string())); }
@@ -75,7 +73,7 @@ void setRemovalFailureInjection(std::function<std::optional<QString>(const QStri
 }
 
 bool isStorageTrashName(const QString& name) {
-    for (const QString& folder : modeFolderNames)
+    for (const QString& folder : {plainModeFolderName, encryptedModeFolderName})
         if (name.startsWith(QLatin1Char('.') + folder + trashInfix)) return true;
     return false;
 }
@@ -200,6 +198,13 @@ int StoreCloseTracker::openCount(const QString& folder) const {
     const std::lock_guard guard(lock_);
     const auto found = open_.find(folder);
     return found == open_.end() ? 0 : found->second;
+}
+
+TrashMoveResult moveClosedFolderToTrash(StoreCloseTracker& tracker, const QString& folder, int timeoutMilliseconds,
+                                        const QString& busyReason) {
+    if (!tracker.waitUntilClosed(folder, timeoutMilliseconds))
+        return {std::nullopt, FolderRemovalFailure{folder, busyReason}};
+    return moveFolderToTrash(folder);
 }
 
 }  // namespace kavra

@@ -29,6 +29,10 @@ struct FolderRemovalFailure {
     QString description() const { return path + QStringLiteral(": ") + reason; }
 };
 
+// The mode folders' names under the data root.
+inline const QString plainModeFolderName = QStringLiteral("KavraClipboardManagerPlain");
+inline const QString encryptedModeFolderName = QStringLiteral("KavraClipboardManagerEncrypted");
+
 // Marks a mode folder as the destination of a switch that has not committed.
 inline const QString modeSwitchMarkerFileName = QStringLiteral(".kavra-switch-destination");
 
@@ -96,5 +100,12 @@ private:
     std::condition_variable closed_;
     std::map<QString, int> open_;
 };
+
+// Waits until every tracked store of folder has closed (at most
+// timeoutMilliseconds), then moves folder to trash as moveFolderToTrash does.
+// A store still open moves nothing and fails with busyReason. Never on the GUI
+// thread.
+TrashMoveResult moveClosedFolderToTrash(StoreCloseTracker& tracker, const QString& folder, int timeoutMilliseconds,
+                                        const QString& busyReason);
 
 }  // namespace kavra

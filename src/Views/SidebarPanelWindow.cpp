@@ -17,33 +17,6 @@
 #include <QWindow>
 
 namespace kavra {
-namespace {
-
-// The X keysym of a Qt key, for events that carry no native key (offscreen).
-std::uint32_t keysymOfQtKey(int key) {
-    if (key >= 0x20 && key < 0x7f) return static_cast<std::uint32_t>(key);
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return 0xffbe + (key - Qt::Key_F1);
-    switch (key) {
-        case Qt::Key_Escape: return 0xff1b;
-        case Qt::Key_Tab: return 0xff09;
-        case Qt::Key_Backtab: return 0xfe20;
-        case Qt::Key_Backspace: return 0xff08;
-        case Qt::Key_Return: return 0xff0d;
-        case Qt::Key_Enter: return 0xff8d;
-        case Qt::Key_Delete: return 0xffff;
-        case Qt::Key_Home: return 0xff50;
-        case Qt::Key_End: return 0xff57;
-        case Qt::Key_Left: return 0xff51;
-        case Qt::Key_Up: return 0xff52;
-        case Qt::Key_Right: return 0xff53;
-        case Qt::Key_Down: return 0xff54;
-        case Qt::Key_PageUp: return 0xff55;
-        case Qt::Key_PageDown: return 0xff56;
-        default: return 0;
-    }
-}
-
-}  // namespace
 
 SidebarPanelWindow::SidebarPanelWindow(AppModel& model)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
@@ -144,13 +117,9 @@ bool SidebarPanelWindow::eventFilter(QObject* watched, QEvent* event) {
 SidebarKeyEvent SidebarPanelWindow::keyEvent(const QKeyEvent& event) {
     SidebarKeyEvent key;
     std::uint32_t keysym = event.nativeVirtualKey();
-    if (keysym == 0) keysym = keysymOfQtKey(event.key());
+    if (keysym == 0) keysym = keys::keysymForQtKey(event.key()).value_or(0);
     key.keyCode = keys::keyCodeForKeysym(keysym).value_or(0xFFFF);
-    const Qt::KeyboardModifiers modifiers = event.modifiers();
-    if (modifiers & Qt::ShiftModifier) key.modifierFlags |= keys::shiftFlag;
-    if (modifiers & Qt::ControlModifier) key.modifierFlags |= keys::commandFlag;
-    if (modifiers & Qt::AltModifier) key.modifierFlags |= keys::optionFlag;
-    if (modifiers & Qt::MetaModifier) key.modifierFlags |= keys::controlFlag;
+    key.modifierFlags = keys::modifierFlags(event.modifiers());
     key.characters = event.text();
     key.charactersIgnoringModifiers = keysym >= 0x20 && keysym < 0x7f ? QString(QChar(char16_t(keysym))) : event.text();
     key.isRepeat = event.isAutoRepeat();

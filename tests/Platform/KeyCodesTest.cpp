@@ -21,3 +21,24 @@ TEST(KeyCodes, KeysymsMapBothWays) {
     EXPECT_TRUE(keys::isModifierKeysym(0xfe03));           // ISO_Level3_Shift
     EXPECT_FALSE(keys::isModifierKeysym('v'));
 }
+
+TEST(KeyCodes, QtKeysReachTheirKeyCodes) {
+    const struct {
+        int qtKey;
+        std::uint32_t keyCode;
+    } cases[] = {{Qt::Key_V, 9},          {Qt::Key_0, 29},       {Qt::Key_Space, 49},   {Qt::Key_Comma, 43},
+                 {Qt::Key_Tab, 48},       {Qt::Key_Backtab, 48}, {Qt::Key_Return, 36},  {Qt::Key_Enter, 76},
+                 {Qt::Key_Escape, 53},    {Qt::Key_F1, 122},     {Qt::Key_F12, 111},    {Qt::Key_Delete, 117},
+                 {Qt::Key_Backspace, 51}, {Qt::Key_Down, 125},   {Qt::Key_PageUp, 116}, {Qt::Key_End, 119}};
+    for (const auto& c : cases) {
+        const auto keysym = keys::keysymForQtKey(c.qtKey);
+        ASSERT_TRUE(keysym.has_value()) << c.qtKey;
+        EXPECT_EQ(keys::keyCodeForKeysym(*keysym), c.keyCode) << c.qtKey;
+    }
+    EXPECT_EQ(keys::keysymForQtKey(Qt::Key_V), std::uint32_t('V'));  // the panel reads characters from it
+    EXPECT_FALSE(keys::keysymForQtKey(Qt::Key_Shift).has_value());
+    EXPECT_FALSE(keys::keysymForQtKey(Qt::Key_F13).has_value());
+    EXPECT_EQ(keys::modifierFlags(Qt::ControlModifier | Qt::ShiftModifier), keys::commandFlag | keys::shiftFlag);
+    EXPECT_EQ(keys::modifierFlags(Qt::AltModifier | Qt::MetaModifier), keys::optionFlag | keys::controlFlag);
+    EXPECT_EQ(keys::modifierFlags(Qt::KeypadModifier), 0u);
+}

@@ -75,6 +75,29 @@ TEST_F(AppModelTest, CaptureRulesStayNormalizedUniqueAndSortedAndAreStored) {
     EXPECT_FALSE(defaults().dataValue(AppModel::appCapturePoliciesKey));
 }
 
+// A whole list set at once (a settings import) ends as upserting its rules one
+// by one would: collator ties ("app01" and "app1") keep their first arrival
+// order, and a later rule replaces an earlier one in its place.
+TEST_F(AppModelTest, NormalizingAListMatchesUpsertingItsRulesInTurn) {
+    AppModel& model = makeOpenPlainModel();
+    const auto rule = [](const char* bundleId, const char* name, AppCapturePolicyAction action) {
+        return AppCapturePolicyRule{
+            .bundleId = QString::fromUtf8(bundleId), .appName = QString::fromUtf8(name), .action = action};
+    };
+    const QList<AppCapturePolicyRule> rules = {
+        rule("x.app1", "One", AppCapturePolicyAction::ignore),
+        rule("y.app02", "Zero two", AppCapturePolicyAction::ignore),
+        rule("x.app01", "Zero one", AppCapturePolicyAction::sensitive),
+        rule(" W.App ", "W", AppCapturePolicyAction::ignore),
+        rule("y.app2", "Two", AppCapturePolicyAction::sensitive),
+        rule("  ", "Blank", AppCapturePolicyAction::ignore),
+        rule("X.APP1", "One again", AppCapturePolicyAction::sensitive),
+    };
+    for (const AppCapturePolicyRule& r : rules) model.upsertAppCapturePolicy(r.bundleId, r.appName, r.action);
+    EXPECT_EQ(bundleIds(model), (QStringList{"w.app", "x.app1", "x.app01", "y.app02", "y.app2"}));
+    EXPECT_EQ(AppModel::normalizedAppCapturePolicies(rules), model.appCapturePolicies());
+}
+
 TEST_F(AppModelTest, StoredRulesLoadMergedAndSortedAndUndecodableDataIsLeftAlone) {
     const QByteArray stored = R"([{"bundleId":"b.app","action":"ignore"},
         {"bundleId":" A.App ","appName":"first","action":"ignore"},

@@ -283,25 +283,6 @@ QList<RunningApplication> X11Workspace::runningApplications() const {
     return result;
 }
 
-bool X11Workspace::reveal(const QString& path) {
-    const QFileInfo file(path);
-    if (path.isEmpty() || !file.isAbsolute() || !file.exists()) return false;
-    const QUrl url = QUrl::fromLocalFile(file.absoluteFilePath());
-    const QUrl folder = QUrl::fromLocalFile(file.isDir() ? file.absoluteFilePath() : file.absolutePath());
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return QDesktopServices::openUrl(folder);
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{QString::fromUtf8(url.toEncoded())} << QString();
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 2000), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [folder](QDBusPendingCallWatcher* w) {
-        if (w->isError()) QDesktopServices::openUrl(folder);
-        w->deleteLater();
-    });
-    return true;
-}
-
 namespace {
 
 bool allLocalAbsolute(const QStringList& paths) {
@@ -313,13 +294,11 @@ bool allLocalAbsolute(const QStringList& paths) {
 }
 
 // A file manager's FileManager1 call, falling back to opening `fallback`
-// when no file manager answers. Nothing here looks at the file system.
-void callFileManager(QObject* context, const QString& method, const QStringList& paths, const QUrl& fallback) {
+// when no file manager answers. Nothing here looks at the file system. False
+// only when there is no session bus and the fallback does not open.
+bool callFileManager(QObject* context, const QString& method, const QStringList& paths, const QUrl& fallback) {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        QDesktopServices::openUrl(fallback);
-        return;
-    }
+    if (!bus.isConnected()) return QDesktopServices::openUrl(fallback);
     QStringList uris;
     for (const QString& path : paths) uris << QString::fromUtf8(QUrl::fromLocalFile(path).toEncoded());
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -331,9 +310,17 @@ void callFileManager(QObject* context, const QString& method, const QStringList&
         if (w->isError()) QDesktopServices::openUrl(fallback);
         w->deleteLater();
     });
+    return true;
 }
 
 }  // namespace
+
+bool X11Workspace::reveal(const QString& path) {
+    const QFileInfo file(path);
+    if (path.isEmpty() || !file.isAbsolute() || !file.exists()) return false;
+    const QUrl folder = QUrl::fromLocalFile(file.isDir() ? file.absoluteFilePath() : file.absolutePath());
+    return callFileManager(this, QStringLiteral("ShowItems"), {file.absoluteFilePath()}, folder);
+}
 
 bool X11Workspace::revealPaths(const QStringList& paths) {
     if (!allLocalAbsolute(paths)) return false;

@@ -559,7 +559,7 @@ void ClipStore::handleVaultLock() {
 // --- Sealed marker texts ---
 
 bool ClipStore::encryptedPreviewStorageLooksValid(QByteArrayView stored) {
-    static constexpr QByteArrayView prefix("enc:v1:");
+    static constexpr QByteArrayView prefix(sealedTextPrefix.data(), sealedTextPrefix.size());
     if (!stored.startsWith(prefix)) return false;
     const QByteArrayView encoded = stored.sliced(prefix.size());
     // Strict standard Base64: whole groups of four, fill characters only at the end.

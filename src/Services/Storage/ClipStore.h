@@ -11,6 +11,7 @@
 
 #include <QByteArrayView>
 #include <QHash>
+#include <QLatin1StringView>
 #include <QSet>
 #include <QString>
 #include <QUrl>
@@ -147,7 +148,9 @@ public:
                                                                       const std::optional<QString>& appName,
                                                                       qint64 lastUsed);
 
-    // True for "enc:v1:" followed by strict, padded Base64 of at least 28
+    // The marker that starts a sealed text column's value.
+    static constexpr QLatin1StringView sealedTextPrefix{"enc:v1:"};
+    // True for sealedTextPrefix followed by strict, padded Base64 of at least 28
     // bytes (a sealed box of an empty message). Pure; any thread.
     static bool encryptedPreviewStorageLooksValid(QByteArrayView stored);
 

@@ -36,8 +36,6 @@ constexpr const char* migrationEventsSQL =
 constexpr const char* migrationRichTypesSQL =
     "SELECT item_index, type_id, data FROM content_rich_types WHERE content_id = ? ORDER BY item_index, id;";
 
-const QString sealedTitlePrefix = QStringLiteral("enc:v1:");
-
 ClipKind migratableKind(int stored) { return clipKindFromRaw(stored).value_or(ClipKind::textOnly); }
 
 }  // namespace
@@ -225,20 +223,18 @@ QList<MigratableEvent> ClipStore::loadMigrationEvents(qint64 contentId, SQLiteSt
     statement.bindInt64(1, contentId);
     while (nextRow(statement, "step loadEvents")) {
         MigratableEvent event;
-        switch (statement.columnInt(1)) {
-            case 0: event.type = ClipEventType::copy; break;
-            case 1: event.type = ClipEventType::paste; break;
-            default: continue;  // a type this version does not know is left out, uncounted
-        }
+        const std::optional<ClipEventType> type = clipEventTypeFromRaw(statement.columnInt(1));
+        if (!type) continue;  // a type this version does not know is left out, uncounted
+        event.type = *type;
         event.id = statement.columnOptionalText(0);
         event.time = statement.columnInt64(2);
         event.appBundle = statement.columnOptionalText(3);
         event.appName = statement.columnOptionalText(4);
 
         if (const std::optional<QString> title = statement.columnOptionalText(5)) {
-            if (title->startsWith(sealedTitlePrefix)) {
+            if (title->startsWith(sealedTextPrefix)) {
                 // A title that does not open is left out and not counted.
-                if (const std::optional<QByteArray> box = decodeStrictBase64(title->mid(sealedTitlePrefix.size())))
+                if (const std::optional<QByteArray> box = decodeStrictBase64(title->mid(sealedTextPrefix.size())))
                     if (const std::optional<QByteArray> opened = opener.open(*box))
                         event.windowTitle = strictUtf8(*opened);
             } else {

@@ -12,7 +12,6 @@
 namespace kavra {
 namespace {
 
-const QString sealedTextPrefix = QStringLiteral("enc:v1:");
 const QString previewMarkerKey = QStringLiteral("preview_text_encrypted_v1");
 const QString windowTitleMarkerKey = QStringLiteral("window_title_encrypted_v1");
 
@@ -45,7 +44,7 @@ constexpr const char* selectMissingPreviewsSQL =
 constexpr const char* updateMissingPreviewSQL =
     "UPDATE contents SET preview_text = ? WHERE content_id = ? AND preview_text IS NULL;";
 
-QString sealedText(const QByteArray& box) { return sealedTextPrefix + QString::fromLatin1(box.toBase64()); }
+QString sealedText(const QByteArray& box) { return ClipStore::sealedTextPrefix + QString::fromLatin1(box.toBase64()); }
 
 // The marker form of text sealed with key; none when sealing fails.
 std::optional<QString> sealWithKey(const QString& text, const SecureBytes& key) {
