@@ -537,6 +537,12 @@ public:
     void setDataTransferMessage(const std::optional<QString>& value) {
         assign(dataTransferMessage_, value, &AppModel::dataTransferMessageChanged);
     }
+    // Not setDataTransferMessage(std::nullopt): GCC reads the empty optional as uninitialized.
+    void clearDataTransferMessage() {
+        if (!dataTransferMessage_) return;
+        dataTransferMessage_.reset();
+        emit dataTransferMessageChanged();
+    }
     bool dataTransferMessageIsError() const { return dataTransferMessageIsError_; }
     void setDataTransferMessageIsError(bool value) {
         assign(dataTransferMessageIsError_, value, &AppModel::dataTransferMessageIsErrorChanged);

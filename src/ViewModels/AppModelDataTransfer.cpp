@@ -65,7 +65,7 @@ void AppModel::beginDataTransfer(const QString& title, const QString& detail) {
     setDataTransferTitle(title);
     setDataTransferDetail(detail);
     setDataTransferProgress(0);
-    setDataTransferMessage(std::nullopt);
+    clearDataTransferMessage();
     setDataTransferMessageIsError(false);
 }
 

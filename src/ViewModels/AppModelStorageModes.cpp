@@ -585,7 +585,7 @@ void AppModel::resetEverything() {
     setDataTransferTitle(QString());
     setDataTransferDetail(QString());
     setDataTransferProgress(0);
-    setDataTransferMessage(std::nullopt);
+    clearDataTransferMessage();
     setDataTransferMessageIsError(false);
 
     // A run or preparation still going is stale from here on.
