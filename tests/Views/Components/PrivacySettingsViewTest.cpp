@@ -310,6 +310,15 @@ TEST_F(PrivacySettingsTest, RuleRowsFollowEachChangeOfTheList) {
     control<QPushButton>(QStringLiteral("AppPolicyRemove_d"))->click();
     EXPECT_EQ(shown(), (QStringList{"c:C:1", "a:A:0", "b:Bee:0"}));
 
+    // A theme change restyles the rows it keeps.
+    for (const ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
+        model->setThemeMode(mode);
+        settle();
+        EXPECT_EQ(find<QWidget>(QStringLiteral("AppPolicyRule_a")), a);
+        const QColor panel = (mode == ThemeMode::dark ? Theme::dark() : Theme::light()).panel;
+        EXPECT_EQ(a->grab().toImage().pixelColor(4, a->height() / 2).rgb(), panel.rgb());
+    }
+
     model->setAppCapturePolicies({});
     EXPECT_TRUE(shown().isEmpty());
     QTRY_VERIFY(find<QLabel>(QStringLiteral("AppPolicyEmptyText")) != nullptr);
