@@ -423,7 +423,8 @@ void AppModel::applyImportedSettings(const AppSettingsSnapshot& snapshot) {
     const ImportedSettings s = ImportedSettings::interpret(snapshot, availableCopySounds());
     setThemeMode(s.themeMode);
     requestSearchModeChangeFromUI(s.searchExperienceMode);
-    setAppLanguage(s.appLanguage);
+    // The same language again would still rebuild every window.
+    if (s.appLanguage != appLanguage()) setAppLanguage(s.appLanguage);
     setCopySoundEnabled(s.copySoundEnabled);
     setCopySoundName(s.copySoundName);
     updateHistoryRetentionPolicy(s.historyRetentionPolicy);

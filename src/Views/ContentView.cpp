@@ -171,6 +171,8 @@ Theme ContentView::activeTheme() const {
 }
 
 void ContentView::updateTheme() {
+    // A settings import sets the theme mode it already has.
+    if (isThemeInstalled(this, activeTheme(), model_.preferredColorSchemeOverride())) return;
     applyTheme(this, activeTheme(), model_.preferredColorSchemeOverride());
     unlockView_->setTheme(activeTheme());
     modePickerView_->setTheme(activeTheme());

@@ -223,7 +223,10 @@ bool SettingsRootView::event(QEvent* event) {
 void SettingsRootView::applyCurrentTheme() {
     if (!model_) return;
     const ColorScheme scheme = options_.appearance ? options_.appearance->colorScheme() : ColorScheme::light;
-    applyTheme(this, model_->activeTheme(scheme), model_->preferredColorSchemeOverride());
+    const Theme theme = model_->activeTheme(scheme);
+    // A settings import sets the theme mode it already has.
+    if (isThemeInstalled(this, theme, model_->preferredColorSchemeOverride())) return;
+    applyTheme(this, theme, model_->preferredColorSchemeOverride());
 }
 
 void SettingsRootView::restyle(const Theme& theme) {

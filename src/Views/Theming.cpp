@@ -66,6 +66,11 @@ void applyTheme(QWidget* root, const Theme& theme, std::optional<ColorScheme> pr
 
 void applyTheme(QWidget* root, const Theme& theme) { applyTheme(root, theme, theme.preferredColorScheme); }
 
+bool isThemeInstalled(const QWidget* root, const Theme& theme, std::optional<ColorScheme> preferredColorScheme) {
+    const ThemeRecord* record = root ? recordAt(root) : nullptr;
+    return record && record->theme == theme && record->forced == preferredColorScheme;
+}
+
 const Theme& themeOf(const QWidget* widget) {
     const ThemeRecord* record = nearestRecord(widget);
     return record ? record->theme : Theme::light();

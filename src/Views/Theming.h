@@ -21,6 +21,9 @@ namespace kavra {
 void applyTheme(QWidget* root, const Theme& theme, std::optional<ColorScheme> preferredColorScheme);
 // The same, forcing the theme's own preferred scheme.
 void applyTheme(QWidget* root, const Theme& theme);
+// Whether applyTheme last installed exactly this theme and scheme at `root`
+// itself: applying them again would restyle the whole subtree for nothing.
+bool isThemeInstalled(const QWidget* root, const Theme& theme, std::optional<ColorScheme> preferredColorScheme);
 
 // The theme of the nearest themed ancestor (the widget itself included),
 // else Theme::light().

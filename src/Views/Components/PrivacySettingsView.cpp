@@ -16,9 +16,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMultiHash>
 #include <QPushButton>
 #include <QSet>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -59,6 +61,15 @@ QString minutesLabel(int minutes) {
         case 30: return localized(QStringLiteral("30 min"));
         default: return QString::number(minutes);
     }
+}
+
+// Rows made in one pass; the rest wait for the next turn of the event loop,
+// so that a long list never stalls the window.
+constexpr int ruleRowsPerPass = 50;
+
+int ruleActionIndex(AppCapturePolicyAction action) {
+    return int(std::find(allAppCapturePolicyActions.begin(), allAppCapturePolicyActions.end(), action) -
+               allAppCapturePolicyActions.begin());
 }
 
 }  // namespace
@@ -189,13 +200,18 @@ PrivacySettingsView::PrivacySettingsView(AppModel& model, const Theme& theme, QW
                         &AppModel::sensitiveRevealUnlockedChanged, &AppModel::historyRetentionPolicyChanged})
         connect(&model, signal, this, &PrivacySettingsView::refresh);
     connect(&model, &AppModel::isUnlockedChanged, this, &PrivacySettingsView::handleUnlockChange);
-    connect(&model, &AppModel::appCapturePoliciesChanged, this, &PrivacySettingsView::rebuildRules);
+    connect(&model, &AppModel::appCapturePoliciesChanged, this, &PrivacySettingsView::updateRules);
     if (model.isUITestMode())
         retentionPromptObserver_ = NotificationCenter::shared().addObserver(
             uiTestPromptRetention3DaysNotification,
             [this] { requestRetentionPolicyChange(HistoryRetentionPolicy::days3); });
     restyle(theme);
-    rebuildRules();
+    // Rows of a long list would be restyled again and again while the page
+    // installs its theme: they are made once the page is built.
+    if (model.appCapturePolicies().isEmpty())
+        updateRules();
+    else
+        scheduleRuleUpdate();
     refresh();
 }
 
@@ -261,81 +277,124 @@ QWidget* PrivacySettingsView::makeRuleEditor(const Theme& theme) {
 
     ruleList_ = new QWidget(editor);
     ruleList_->setObjectName(QStringLiteral("AppPolicyRuleList"));
-    ruleRows_ = new QVBoxLayout(ruleList_);
-    ruleRows_->setContentsMargins(0, 0, 0, 0);
-    ruleRows_->setSpacing(8);
+    ruleLayout_ = new QVBoxLayout(ruleList_);
+    ruleLayout_->setContentsMargins(0, 0, 0, 0);
+    ruleLayout_->setSpacing(8);
     column->addWidget(ruleList_);
     (void)theme;
     updateRuleForm();
     return editor;
 }
 
-void PrivacySettingsView::rebuildRules() {
+PrivacySettingsView::RuleRow PrivacySettingsView::makeRuleRow(const AppCapturePolicyRule& rule) {
+    // No style sheet of its own: the list's sheet styles every row, so a row
+    // costs no parse and no polish of its own.
+    auto* row = new QFrame(ruleList_);
+    row->setObjectName(QStringLiteral("AppPolicyRule_") + rule.bundleId);
+    row->setProperty("bundleId", rule.bundleId);
+    row->setProperty("appPolicyRule", true);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(10, 10, 10, 10);
+    line->setSpacing(10);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    const bool named = rule.appName && !rule.appName->isEmpty();
+    auto* title = plainTextLabel(row, named ? *rule.appName : rule.bundleId);
+    title->setObjectName(QStringLiteral("AppPolicyRuleTitle"));
+    title->setFont(systemFont(12, QFont::Medium));
+    texts->addWidget(title);
+    if (named) {
+        auto* id = plainTextLabel(row, rule.bundleId);
+        id->setObjectName(QStringLiteral("AppPolicyRuleBundleId"));
+        id->setFont(textFont(TextStyle::caption));
+        texts->addWidget(id);
+    }
+    line->addLayout(texts, 1);
+    auto* action = makeSettingsPicker(QStringLiteral("AppPolicyRuleAction_") + rule.bundleId, 150, row);
+    for (AppCapturePolicyAction choice : allAppCapturePolicyActions)
+        action->addItem(displayName(choice), rawValue(choice));
+    action->setCurrentIndex(ruleActionIndex(rule.action));
+    // A row is replaced when its name changes, so the captured name stays current.
+    connect(action, &QComboBox::activated, this, [this, id = rule.bundleId, name = rule.appName](int index) {
+        if (model_ && index >= 0) model_->upsertAppCapturePolicy(id, name, allAppCapturePolicyActions[index]);
+    });
+    line->addWidget(action);
+    auto* remove = new QPushButton(localized(QStringLiteral("Remove")), row);
+    remove->setObjectName(QStringLiteral("AppPolicyRemove_") + rule.bundleId);
+    remove->setProperty("appPolicyRemove", true);
+    remove->setFlat(true);
+    kavraCursor(remove);
+    connect(remove, &QPushButton::clicked, this, [this, id = rule.bundleId] {
+        if (model_) model_->removeAppCapturePolicy(id);
+    });
+    line->addWidget(remove);
+    return {.frame = row, .action = action, .rule = rule};
+}
+
+void PrivacySettingsView::updateRules() {
     if (!model_) return;
-    // Rows are rebuilt; the form above keeps its focus and text.
-    while (QLayoutItem* item = ruleRows_->takeAt(0)) {
-        if (QWidget* row = item->widget()) {
-            row->hide();
-            row->deleteLater();
-        }
-        delete item;
-    }
+    // Rows follow the model's list: an unchanged rule keeps its row, an action
+    // change is shown in place, a new or renamed rule gets a new row, and the
+    // rows of rules that went are dropped; the form above keeps its focus and text.
     const QList<AppCapturePolicyRule>& rules = model_->appCapturePolicies();
-    if (rules.isEmpty()) {
-        auto* empty = plainTextLabel(ruleList_, localized(QStringLiteral("No app rules configured.")));
-        empty->setObjectName(QStringLiteral("AppPolicyEmptyText"));
-        empty->setFont(textFont(TextStyle::caption));
-        empty->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme_.textSecondary)));
-        ruleRows_->addWidget(empty);
-    }
+    QMultiHash<QString, RuleRow> previous;
+    for (const RuleRow& row : ruleRows_) previous.insert(row.rule.bundleId, row);
+    std::vector<RuleRow> rows;
+    rows.reserve(rules.size());
+    int budget = ruleRowsPerPass;
     for (const AppCapturePolicyRule& rule : rules) {
-        auto* row = new QFrame(ruleList_);
-        row->setObjectName(QStringLiteral("AppPolicyRule_") + rule.bundleId);
-        row->setProperty("bundleId", rule.bundleId);
-        row->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }")
-                               .arg(row->objectName().replace(QLatin1Char('.'), QStringLiteral("\\.")),
-                                    cssColor(theme_.panel), cssColor(theme_.border)));
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(10, 10, 10, 10);
-        line->setSpacing(10);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        const bool named = rule.appName && !rule.appName->isEmpty();
-        auto* title = plainTextLabel(row, named ? *rule.appName : rule.bundleId);
-        title->setObjectName(QStringLiteral("AppPolicyRuleTitle"));
-        title->setFont(systemFont(12, QFont::Medium));
-        title->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(cssColor(theme_.textPrimary)));
-        texts->addWidget(title);
-        if (named) {
-            auto* id = plainTextLabel(row, rule.bundleId);
-            id->setObjectName(QStringLiteral("AppPolicyRuleBundleId"));
-            id->setFont(textFont(TextStyle::caption));
-            id->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(cssColor(theme_.textSecondary)));
-            texts->addWidget(id);
+        const auto kept = previous.find(rule.bundleId);
+        if (kept != previous.end() && kept->rule.appName == rule.appName) {
+            RuleRow row = *kept;
+            previous.erase(kept);
+            if (row.rule.action != rule.action) {
+                const QSignalBlocker blocker(row.action);
+                row.action->setCurrentIndex(ruleActionIndex(rule.action));
+            }
+            row.rule = rule;
+            rows.push_back(row);
+        } else if (budget > 0) {
+            --budget;
+            rows.push_back(makeRuleRow(rule));
         }
-        line->addLayout(texts, 1);
-        auto* action = makeSettingsPicker(QStringLiteral("AppPolicyRuleAction_") + rule.bundleId, 150, row);
-        for (AppCapturePolicyAction choice : allAppCapturePolicyActions)
-            action->addItem(displayName(choice), rawValue(choice));
-        action->setCurrentIndex(int(rule.action == AppCapturePolicyAction::sensitive));
-        connect(action, &QComboBox::activated, this, [this, rule](int index) {
-            if (model_ && index >= 0)
-                model_->upsertAppCapturePolicy(rule.bundleId, rule.appName, allAppCapturePolicyActions[index]);
-        });
-        line->addWidget(action);
-        auto* remove = new QPushButton(localized(QStringLiteral("Remove")), row);
-        remove->setObjectName(QStringLiteral("AppPolicyRemove_") + rule.bundleId);
-        remove->setFlat(true);
-        remove->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; }")
-                                  .arg(cssColor(theme_.destructive)));
-        kavraCursor(remove);
-        connect(remove, &QPushButton::clicked, this, [this, id = rule.bundleId] {
-            if (model_) model_->removeAppCapturePolicy(id);
-        });
-        line->addWidget(remove);
-        ruleRows_->addWidget(row);
+    }
+    for (const RuleRow& gone : std::as_const(previous)) {
+        ruleLayout_->removeWidget(gone.frame);
+        gone.frame->hide();
+        gone.frame->deleteLater();  // it may be the sender of this change
+    }
+    ruleRows_ = std::move(rows);
+
+    if (rules.isEmpty() && !emptyRules_) {
+        emptyRules_ = plainTextLabel(ruleList_, localized(QStringLiteral("No app rules configured.")));
+        emptyRules_->setObjectName(QStringLiteral("AppPolicyEmptyText"));
+        emptyRules_->setFont(textFont(TextStyle::caption));
+        ruleLayout_->addWidget(emptyRules_);
+    } else if (!rules.isEmpty() && emptyRules_) {
+        ruleLayout_->removeWidget(emptyRules_);
+        emptyRules_->hide();
+        emptyRules_->deleteLater();
+        emptyRules_ = nullptr;
+    }
+    if (ruleRows_.size() < size_t(rules.size())) scheduleRuleUpdate();
+    // Only rows out of place move.
+    for (int i = 0; i < int(ruleRows_.size()); ++i) {
+        QFrame* frame = ruleRows_[size_t(i)].frame;
+        const QLayoutItem* item = ruleLayout_->itemAt(i);
+        if (item && item->widget() == frame) continue;
+        ruleLayout_->removeWidget(frame);
+        ruleLayout_->insertWidget(i, frame);
     }
     updateRuleForm();
+}
+
+void PrivacySettingsView::scheduleRuleUpdate() {
+    if (ruleUpdateScheduled_) return;
+    ruleUpdateScheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+        ruleUpdateScheduled_ = false;
+        updateRules();
+    });
 }
 
 void PrivacySettingsView::updateRuleForm() {
@@ -523,7 +582,6 @@ bool PrivacySettingsView::event(QEvent* event) {
     if (event->type() == ThemeChangeEvent::eventType()) {
         theme_ = themeOf(this);
         restyle(theme_);
-        rebuildRules();
     }
     return QWidget::event(event);
 }
@@ -531,6 +589,18 @@ bool PrivacySettingsView::event(QEvent* event) {
 void PrivacySettingsView::restyle(const Theme& theme) {
     modeHint_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.textSecondary)));
     rulesTitle_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.textPrimary)));
+    // One sheet for every rule row: a theme change restyles the rows in place,
+    // and setting the same sheet again would restyle them for nothing.
+    const QString rowSheet =
+        QStringLiteral(
+            "QFrame[appPolicyRule=\"true\"] { background: %1; border: 1px solid %2; border-radius: 8px; }"
+            "QLabel#AppPolicyRuleTitle { color: %3; border: none; }"
+            "QLabel#AppPolicyRuleBundleId { color: %4; border: none; }"
+            "QLabel#AppPolicyEmptyText { color: %4; }"
+            "QPushButton[appPolicyRemove=\"true\"] { color: %5; border: none; background: transparent; }")
+            .arg(cssColor(theme.panel), cssColor(theme.border), cssColor(theme.textPrimary),
+                 cssColor(theme.textSecondary), cssColor(theme.destructive));
+    if (ruleList_->styleSheet() != rowSheet) ruleList_->setStyleSheet(rowSheet);
 }
 
 }  // namespace kavra

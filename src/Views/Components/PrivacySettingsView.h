@@ -12,8 +12,10 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 class QComboBox;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -75,8 +77,19 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // A rule's row in the list.
+    struct RuleRow {
+        QFrame* frame = nullptr;
+        QComboBox* action = nullptr;
+        AppCapturePolicyRule rule;
+    };
+
     QWidget* makeRuleEditor(const Theme& theme);
-    void rebuildRules();
+    RuleRow makeRuleRow(const AppCapturePolicyRule& rule);
+    // Brings the rows to the model's rules, making only the rows that are new,
+    // a slice at a time: a pass that leaves rows unmade schedules the next.
+    void updateRules();
+    void scheduleRuleUpdate();
     void updateRuleForm();
     void applySuggestions(QList<SearchAppSuggestion> suggestions);
     void confirm(const QString& title, const QString& message, const QString& destructive,
@@ -116,7 +129,10 @@ private:
     QComboBox* actionPicker_ = nullptr;
     QPushButton* addButton_ = nullptr;
     QWidget* ruleList_ = nullptr;
-    QVBoxLayout* ruleRows_ = nullptr;
+    QVBoxLayout* ruleLayout_ = nullptr;
+    std::vector<RuleRow> ruleRows_;  // the model's order
+    QLabel* emptyRules_ = nullptr;
+    bool ruleUpdateScheduled_ = false;
 };
 
 }  // namespace kavra

@@ -260,6 +260,84 @@ TEST_F(PrivacySettingsTest, RulesAreAddedUpdatedListedAndRemoved) {
     QTRY_VERIFY(find<QWidget>(QStringLiteral("AppPolicyRule_app2")) == nullptr);
 }
 
+// The list follows each assignment of the rules: rows in the model's order, an
+// unchanged or re-actioned rule keeping its row, a renamed one shown anew.
+TEST_F(PrivacySettingsTest, RuleRowsFollowEachChangeOfTheList) {
+    using A = AppCapturePolicyAction;
+    makeOpenPlainModel();
+    const auto rule = [](const char* id, std::optional<QString> name, A action) {
+        return AppCapturePolicyRule{.bundleId = QString::fromLatin1(id), .appName = std::move(name), .action = action};
+    };
+    model->setAppCapturePolicies({rule("a", QStringLiteral("A"), A::ignore), rule("b", std::nullopt, A::ignore),
+                                  rule("c", QStringLiteral("C"), A::sensitive)});
+    open();
+    auto* list = control(QStringLiteral("AppPolicyRuleList"));
+    // The rows as shown, top to bottom: "id:title:action".
+    const auto shown = [&] {
+        settle();
+        QList<QWidget*> rows;
+        for (QWidget* row : list->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (row->objectName().startsWith(QStringLiteral("AppPolicyRule_")) && row->isVisible()) rows << row;
+        std::sort(rows.begin(), rows.end(), [](QWidget* x, QWidget* y) { return x->y() < y->y(); });
+        QStringList lines;
+        for (QWidget* row : rows) {
+            const QString id = row->property("bundleId").toString();
+            lines << id + QLatin1Char(':') + row->findChild<QLabel*>(QStringLiteral("AppPolicyRuleTitle"))->text() +
+                         QLatin1Char(':') +
+                         QString::number(
+                             row->findChild<QComboBox*>(QStringLiteral("AppPolicyRuleAction_") + id)->currentIndex());
+        }
+        return lines;
+    };
+    EXPECT_EQ(shown(), (QStringList{"a:A:0", "b:b:0", "c:C:1"}));
+    QWidget* a = find<QWidget>(QStringLiteral("AppPolicyRule_a"));
+    QWidget* b = find<QWidget>(QStringLiteral("AppPolicyRule_b"));
+    QWidget* c = find<QWidget>(QStringLiteral("AppPolicyRule_c"));
+
+    // Reordered, one action changed, one renamed, one added.
+    model->setAppCapturePolicies({rule("c", QStringLiteral("C"), A::sensitive),
+                                  rule("a", QStringLiteral("A"), A::sensitive), rule("d", std::nullopt, A::ignore),
+                                  rule("b", QStringLiteral("Bee"), A::ignore)});
+    EXPECT_EQ(shown(), (QStringList{"c:C:1", "a:A:1", "d:d:0", "b:Bee:0"}));
+    EXPECT_EQ(find<QWidget>(QStringLiteral("AppPolicyRule_a")), a);
+    EXPECT_EQ(find<QWidget>(QStringLiteral("AppPolicyRule_c")), c);
+    QTRY_VERIFY(!list->findChildren<QWidget*>().contains(b));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("AppPolicyEmptyText")), nullptr);
+
+    // The row's picker writes the rule it shows now.
+    choose(control<QComboBox>(QStringLiteral("AppPolicyRuleAction_a")), 0);
+    EXPECT_EQ(model->appCapturePolicies()[1], rule("a", QStringLiteral("A"), A::ignore));
+    control<QPushButton>(QStringLiteral("AppPolicyRemove_d"))->click();
+    EXPECT_EQ(shown(), (QStringList{"c:C:1", "a:A:0", "b:Bee:0"}));
+
+    // A theme change restyles the rows it keeps.
+    for (const ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
+        model->setThemeMode(mode);
+        settle();
+        EXPECT_EQ(find<QWidget>(QStringLiteral("AppPolicyRule_a")), a);
+        const QColor panel = (mode == ThemeMode::dark ? Theme::dark() : Theme::light()).panel;
+        EXPECT_EQ(a->grab().toImage().pixelColor(4, a->height() / 2).rgb(), panel.rgb());
+    }
+
+    model->setAppCapturePolicies({});
+    EXPECT_TRUE(shown().isEmpty());
+    QTRY_VERIFY(find<QLabel>(QStringLiteral("AppPolicyEmptyText")) != nullptr);
+    model->setAppCapturePolicies({rule("b", std::nullopt, A::sensitive)});
+    EXPECT_EQ(shown(), (QStringList{"b:b:1"}));
+    QTRY_VERIFY(find<QLabel>(QStringLiteral("AppPolicyEmptyText")) == nullptr);
+
+    // A long list is made over several turns of the event loop, in order.
+    QList<AppCapturePolicyRule> many;
+    QStringList expected;
+    for (int i = 120; i > 0; --i) {
+        many << rule(qPrintable(QStringLiteral("app%1").arg(i)), std::nullopt, A::ignore);
+        expected << QStringLiteral("app%1:app%1:0").arg(i);
+    }
+    model->setAppCapturePolicies(many);
+    QTRY_COMPARE(shown().size(), expected.size());
+    EXPECT_EQ(shown(), expected);
+}
+
 TEST_F(PrivacySettingsTest, SuggestionsAreFilteredAndOnlyTheNewestLoadApplies) {
     using S = SearchAppSuggestion;
     const QList<S> raw{S{QStringLiteral("A"), QStringLiteral("org.a")}, S{QStringLiteral("NoId"), std::nullopt},
