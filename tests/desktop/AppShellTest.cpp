@@ -2,6 +2,7 @@
 // tray host): in front at launch, one instance, reopening, the tray menu,
 // the taskbar entry and quitting.
 #include "DesktopTestSupport.h"
+#include "X11Probe.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -210,9 +211,18 @@ protected:
         }
         ASSERT_GT(bestWidth, 0);
         trayCentre_ = {x, y};
+        const QList<std::uint32_t> before = test::viewableTopWindows();
         run({QStringLiteral("mousemove"), QString::number(x), QString::number(y), QStringLiteral("click"),
              QStringLiteral("1")});
-        std::this_thread::sleep_for(700ms);
+        // Keys sent before the menu (an unmanaged window) is up would go to
+        // the window in front.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const QList<std::uint32_t> now = test::viewableTopWindows();
+                return std::any_of(now.begin(), now.end(), [&](std::uint32_t id) { return !before.contains(id); });
+            },
+            10000ms));
+        std::this_thread::sleep_for(200ms);
     }
 
     QByteArray trayPixels() {

@@ -79,6 +79,25 @@ struct KeyboardGrabWatch::State {
     bool grabbed = false;
 };
 
+QList<std::uint32_t> viewableTopWindows() {
+    QList<std::uint32_t> windows;
+    Connection connection;
+    if (!connection.ok()) return windows;
+    std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+        xcb_query_tree_reply(connection.c, xcb_query_tree(connection.c, connection.root()), nullptr), &std::free);
+    if (!tree) return windows;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
+            xcb_get_window_attributes_reply(connection.c, xcb_get_window_attributes(connection.c, children[i]),
+                                            nullptr),
+            &std::free);
+        if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE && attributes->override_redirect)
+            windows.push_back(children[i]);
+    }
+    return windows;
+}
+
 KeyboardGrabWatch::KeyboardGrabWatch(std::uint32_t window) : state_(std::make_unique<State>()) {
     if (!state_->x.ok()) return;
     const std::uint32_t mask = XCB_EVENT_MASK_FOCUS_CHANGE;

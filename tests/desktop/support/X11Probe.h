@@ -29,6 +29,10 @@ QList<ClientWindow> clientWindows();
 enum class WindowRole { normal, tool };
 std::optional<ClientWindow> viewableWindow(const QString& title, WindowRole role);
 
+// The viewable unmanaged children of the root window (popup menus, tooltips).
+// Main thread.
+QList<std::uint32_t> viewableTopWindows();
+
 // Watches the focus events of another client's window: whether the keyboard
 // is grabbed away from it now (its last focus event a FocusOut of mode
 // NotifyGrab), as a client taking the keyboard with a grab does to the window
