@@ -186,7 +186,13 @@ double OnboardingHotkeyStep::pulseScale() const { return badge_->circleScale(); 
 
 void OnboardingHotkeyStep::tickPulse() {
     const double seconds = double(environment().timers.monotonicMillis() - pulseStartMillis_) / 1000.0;
-    badge_->setCircleScale(pulseScaleAt(seconds));
+    const double next = pulseScaleAt(seconds);
+    // The circle grows 10 px over a pulse: a repaint for less than half a
+    // pixel shows nothing and costs a frame's paint; the turning points are
+    // always drawn.
+    const bool turning = std::abs(next - 1.0) < 0.001 || std::abs(next - 1.1) < 0.001;
+    if (!turning && std::abs(next - badge_->circleScale()) * SymbolBadge::circleDiameter < 0.5) return;
+    badge_->setCircleScale(next);
 }
 
 void OnboardingHotkeyStep::toggleRecording() {
