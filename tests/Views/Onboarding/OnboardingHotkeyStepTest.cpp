@@ -1,3 +1,4 @@
+#include "OnboardingFixture.h"
 #include "OnboardingPageFixture.h"
 #include "fakes/FakeHotkeyManager.h"
 
@@ -6,6 +7,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -290,6 +292,37 @@ TEST_F(OnboardingHotkeyStepTest, RecordedKeysReachNoActionOrButtonAndLeavingGive
     EXPECT_EQ(actionFired, 1);
     QTest::keyClick(button, Qt::Key_Space);
     EXPECT_EQ(buttonClicked, 2);
+}
+
+// Leaving by a mouse click on the walkthrough's Next while recording: the
+// page leaves, the recording ends and keys reach widgets again.
+class OnboardingHotkeyLeavingTest : public test::OnboardingTest {};
+
+TEST_F(OnboardingHotkeyLeavingTest, NextByMouseMidRecordingGivesTheKeysBack) {
+    showWalkthrough();
+    goTo(OnboardingStep::hotkeySetup);
+    QPointer<OnboardingHotkeyStep> step = qobject_cast<OnboardingHotkeyStep*>(page());
+    ASSERT_NE(step, nullptr);
+    step->recordButton()->click();
+    settle();
+    ASSERT_TRUE(step->isRecording());
+
+    QTest::mouseClick(barButton("OnboardingNextButton"), Qt::LeftButton);
+    rest();
+    EXPECT_NE(viewModel().currentStep(), OnboardingStep::hotkeySetup);
+    EXPECT_TRUE(!step || !step->isRecording());
+    EXPECT_EQ(livePages(), 1);
+
+    int clicked = 0;
+    auto* button = new QPushButton(QStringLiteral("Elsewhere"), window.get());
+    button->setGeometry(0, 0, 20, 20);
+    button->show();
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicked; });
+    window->activateWindow();
+    button->setFocus();
+    settle();
+    QTest::keyClick(button, Qt::Key_Space);
+    EXPECT_EQ(clicked, 1);
 }
 
 }  // namespace
