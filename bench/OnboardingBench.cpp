@@ -1,7 +1,7 @@
 // The walkthrough offscreen over the application model on a small seeded
 // history, on the real clock, over every page present. Per page: Next until
-// the new page is painted (the cold first showing apart), the window's paint
-// during the change of page, and the CPU while the page sits after its
+// the new page is painted (the cold first showing apart), the walkthrough's
+// whole paint once a frame during the change of page, and the CPU while the page sits after its
 // entrance; then each page's own registered phases (the welcome page's: a
 // tile click until the rebuilt page is painted). Prints "name value unit".
 #include "BenchModel.h"
@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPixmap>
 #include <QPushButton>
 #include <QThreadPool>
 #include <QTimer>
@@ -136,11 +137,15 @@ void measurePages(OnboardingBenchContext& context) {
                     context.paintedAfter([&] { barButton(context, "OnboardingNextButton")->click(); });
                 // The first showing of each page is cold.
                 if (run > 0) arrivals[step].push_back(arrival);
+                // Once a frame while the page slides: the walkthrough drawn
+                // whole as it stands, an upper bound of what a frame repaints
+                // (a window's repaint() here finds nothing dirty between ticks
+                // and times nothing).
                 while (context.view().isTransitionRunning()) {
                     const auto start = Clock::now();
-                    context.window.repaint();
-                    if (run > 0) paints[step].push_back(msSince(start));
-                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+                    const QPixmap frame = context.view().grab();
+                    if (run > 0 && !frame.isNull()) paints[step].push_back(msSince(start));
+                    serveEvents(16);
                 }
             }
             context.settle();
