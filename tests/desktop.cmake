@@ -96,8 +96,16 @@ kavra_register_suite_tests(
       PROPERTIES LABELS desktop TIMEOUT 120 ENVIRONMENT "${_environment}")
     continue()
   endif()
+  # The shell tests check which window the window manager puts in front after
+  # the application's own start and a tray menu; beside a dozen other
+  # sanitized desktop processes that came late or not at all (the settings
+  # window). They run alone.
+  set(_serial FALSE)
+  if(_name STREQUAL "AppShellTest")
+    set(_serial TRUE)
+  endif()
   gtest_discover_tests(${_target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS desktop TIMEOUT 120 ENVIRONMENT "${_environment}")
+    PROPERTIES LABELS desktop TIMEOUT 120 ENVIRONMENT "${_environment}" RUN_SERIAL ${_serial})
 endforeach()
