@@ -151,9 +151,10 @@ TEST_F(ClipboardMonitorTest, StopThenStartLeavesOneTimerOfEachOfTheNewGeneration
         return log.lines().filter("poll timer started").filter(generation).size() == 1 &&
                log.lines().filter("watchdog started").filter(generation).size() == 1;
     }));
-    EXPECT_EQ(log.count("Clipboard poll timer cancelled reason=restart"), 1);
-    EXPECT_EQ(log.count("Clipboard watchdog cancelled reason=restart"), 1);
-    EXPECT_EQ(log.count("reason=stop"), 0);  // the stop's own cancellations found a newer generation
+    // The old timers are cancelled once each: by the stop when its queue ran
+    // before the start advanced the generation, otherwise by the restart.
+    EXPECT_EQ(log.count("Clipboard poll timer cancelled reason="), 1);
+    EXPECT_EQ(log.count("Clipboard watchdog cancelled reason="), 1);
     EXPECT_EQ(monitor->pollTimerCount(), 1);
     EXPECT_EQ(monitor->watchdogTimerCount(), 1);
     EXPECT_EQ(log.count("Clipboard monitor stop requested generation=2"), 1);
