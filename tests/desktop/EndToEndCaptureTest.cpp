@@ -200,7 +200,10 @@ TEST_F(EndToEndCaptureTest, MisbehavingSourcesNeitherFreezeTheWindowNorStopLater
         SCOPED_TRACE(c.name);
         ChildProcess owner = test::startClipboardOwner(c.owner);
         ASSERT_TRUE(owner.isRunning());
-        EXPECT_LT(slowestKeyEcho(1500ms), 500ms);
+        // Reading on the GUI thread would freeze it for seconds (the silent
+        // source alone costs 5 s); a loaded Xvfb shuffling 200 MB can delay
+        // an echo by a few hundred milliseconds on its own.
+        EXPECT_LT(slowestKeyEcho(1500ms), 1000ms);
         const QByteArray after = "captured after a bad source " + QByteArray::number(++round);
         ASSERT_TRUE(test::xclipCopy(after));
         EXPECT_TRUE(waitForCopy(after));
