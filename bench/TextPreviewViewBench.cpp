@@ -3,8 +3,10 @@
 // ("name value unit"). Run a Release build without sanitizers.
 //   apply_colours_256k       GUI time to lay the colours of a coloured 256 KiB text
 //   keystroke_256k           a find keystroke on a coloured 256 KiB text, GUI time
-//   open_8m.<text>           an 8 MiB clip opened: time until its whole text is shown
-//   open_8m_stall.<text>     the same: the longest GUI stretch
+//   open_8m.<text>           an 8 MiB clip opened: time until its text is painted
+//                            (the first slice; the rest follows a slice a turn)
+//   open_8m_whole.<text>     the same: time until the whole text is in the view
+//   open_8m_stall.<text>     the same, until the whole text is in: the longest GUI stretch
 //   act_8m                   scroll to the end, wrap toggle, a find keystroke with
 //                            ~450,000 matches, Next, Previous: the longest GUI stretch
 //   find_8m                  keystroke to match label, p95
@@ -50,6 +52,23 @@ void pumpFor(int ms) {
     clock.start();
     while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
 }
+
+// Notes the paint events a widget receives.
+class PaintProbe final : public QObject {
+public:
+    explicit PaintProbe(QWidget* widget, std::function<void()> onPaint) : onPaint_(std::move(onPaint)) {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) onPaint_();
+        return false;
+    }
+
+private:
+    std::function<void()> onPaint_;
+};
 
 ClipListItem itemWith(qint64 id, const QString& text) {
     ClipListItem item;
@@ -122,12 +141,22 @@ void open8m(StallMeter& meter) {
         clock.start();
         PreviewTextView view(itemWith(1, text));
         view.resize(900, 700);
+        // The first paint of the view's text area once the document holds text.
+        // Timed when the event-loop turn that painted it returns.
+        bool paintedText = false;
+        double painted = -1;
+        PaintProbe probe(view.textView()->viewport(),
+                         [&] { paintedText = paintedText || !view.textView()->document()->isEmpty(); });
         view.show();
-        pumpUntil([&] { return view.textView()->isContentShown(); });
+        pumpUntil([&] {
+            if (paintedText && painted < 0) painted = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+            return view.textView()->isContentShown() && painted >= 0;
+        });
         const double shown = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         pumpFor(20);
         const double stall = meter.stop();
-        report(qPrintable(QStringLiteral("open_8m.%1").arg(QString::fromUtf8(name))), shown, "ms");
+        report(qPrintable(QStringLiteral("open_8m.%1").arg(QString::fromUtf8(name))), painted, "ms");
+        report(qPrintable(QStringLiteral("open_8m_whole.%1").arg(QString::fromUtf8(name))), shown, "ms");
         report(qPrintable(QStringLiteral("open_8m_stall.%1").arg(QString::fromUtf8(name))), stall, "ms");
     }
 }
@@ -166,11 +195,13 @@ void act8m(StallMeter& meter) {
                                QStringLiteral("qu"), QStringLiteral("f"),   QStringLiteral("fo"), QStringLiteral("r"),
                                QStringLiteral("ri"), QStringLiteral("d")};
     for (const QString& query : queries) {
-        const QString before = label->text();
+        // Each query's matches differ from the last one's ("q" and "qu" have
+        // the same count, so the label alone may not change).
+        const std::vector<TextRange> before = view.searchRanges();
         QElapsedTimer clock;
         clock.start();
         field->setText(query);
-        pumpUntil([&] { return label->text() != before || view.searchRanges().empty(); });
+        pumpUntil([&] { return view.searchRanges() != before; });
         times.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
         pumpFor(20);
     }
