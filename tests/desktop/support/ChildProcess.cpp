@@ -76,10 +76,13 @@ bool ChildProcess::launch(const QString& program, const QStringList& arguments, 
     if (withInput && pipe2(inPipe, O_CLOEXEC) != 0) return false;
     if (output == Output::captured && pipe2(outPipe, O_CLOEXEC) != 0) return false;
     const pid_t parent = getpid();
-    const pid_t pid = fork();
+    // vfork: a fork of a large threaded parent copies its page tables and
+    // interrupts every core running its threads, which at a hundred copies a
+    // second was most of the capture bench's main thread. The child shares
+    // our memory until execv, so it makes system calls only.
+    const pid_t pid = vfork();
     if (pid < 0) return false;
     if (pid == 0) {
-        // Only async-signal-safe calls from here on.
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != parent) _exit(126);
         if (withInput) dup2(inPipe[0], 0);
