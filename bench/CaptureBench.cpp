@@ -36,6 +36,8 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -145,6 +147,33 @@ bool readsItsInput(pid_t pid) {
     return fields.size() > 1 && fields[0] == "0" && fields[1] == "0x0";
 }
 
+// The clipboard's owner window, as the X server has it now.
+class ClipboardOwnerProbe {
+public:
+    ClipboardOwnerProbe() : connection_(xcb_connect(nullptr, nullptr)) {
+        const char name[] = "CLIPBOARD";
+        xcb_intern_atom_reply_t* reply =
+            xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, sizeof name - 1, name), nullptr);
+        if (reply) atom_ = reply->atom;
+        std::free(reply);
+    }
+    ~ClipboardOwnerProbe() { xcb_disconnect(connection_); }
+    ClipboardOwnerProbe(const ClipboardOwnerProbe&) = delete;
+    ClipboardOwnerProbe& operator=(const ClipboardOwnerProbe&) = delete;
+
+    xcb_window_t owner() const {
+        xcb_get_selection_owner_reply_t* reply =
+            xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, atom_), nullptr);
+        const xcb_window_t window = reply ? reply->owner : XCB_NONE;
+        std::free(reply);
+        return window;
+    }
+
+private:
+    xcb_connection_t* connection_;
+    xcb_atom_t atom_ = XCB_NONE;
+};
+
 RunResult runBatch(const BatchRows& batchRows, const QString& prefix, int copies, int gapMs) {
     // Each copy is its own xclip process, started ahead of its turn with its
     // input left open: xclip connects to the display, then reads its input
@@ -160,7 +189,21 @@ RunResult runBatch(const BatchRows& batchRows, const QString& prefix, int copies
     std::vector<kavra::test::ChildProcess> processes(copies);
     int launched = 0;
     auto due = std::chrono::steady_clock::now();
+    // A copy is let go only once the one before it owns the clipboard: an
+    // xclip scheduled late would otherwise take it after its successor, and
+    // the server's order (which any reader sees) would not be the batch's.
+    const ClipboardOwnerProbe probe;
+    xcb_window_t previousOwner = probe.owner();
     for (int i = 0; i < copies; ++i) {
+        if (i > 0) {
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+            xcb_window_t owner = probe.owner();
+            while (owner == previousOwner && std::chrono::steady_clock::now() < limit) {
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+                owner = probe.owner();
+            }
+            previousOwner = owner;
+        }
         for (;;) {
             for (; launched < copies && launched < i + ahead; ++launched)
                 processes[launched].startWithOpenInput(QStringLiteral("xclip"),
