@@ -16,6 +16,7 @@
 #include "Platform/Linux/DesktopEntryAppIconProvider.h"
 #include "Platform/Linux/FileSecretStore.h"
 #include "Platform/Linux/LinuxBiometricAuthenticator.h"
+#include "Platform/Linux/TesseractTextRecognizer.h"
 #include "Platform/Linux/X11Pasteboard.h"
 #include "Platform/Linux/X11Workspace.h"
 #include "Platform/UserDefaults.h"
@@ -32,13 +33,18 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QBuffer>
+#include <QFont>
 #include <QHash>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -64,10 +70,13 @@ struct Options {
     // Into the real application (an automated run), its history read from
     // the file, instead of the pipeline in this process.
     bool app = false;
+    // Ten 4000×3000 text pages captured first, so that the batches run while
+    // they are being recognised.
+    bool ocrLoad = false;
 };
 
 [[noreturn]] void usage() {
-    std::fprintf(stderr, "usage: kavra_capture_bench [--copies N] [--runs R] [--gaps 10,20,50,100] [--app]\n");
+    std::fprintf(stderr, "usage: kavra_capture_bench [--copies N] [--runs R] [--gaps 10,20,50,100] [--app] [--ocr-load]\n");
     std::exit(2);
 }
 
@@ -77,6 +86,10 @@ Options parseOptions(const QStringList& args) {
         bool ok = i + 1 < args.size();
         if (args[i] == QLatin1String("--app")) {
             options.app = true;
+            continue;
+        }
+        if (args[i] == QLatin1String("--ocr-load")) {
+            options.ocrLoad = true;
             continue;
         }
         if (ok && args[i] == QLatin1String("--copies"))
@@ -173,6 +186,46 @@ private:
     xcb_connection_t* connection_;
     xcb_atom_t atom_ = XCB_NONE;
 };
+
+// Counts the recognitions running and finished around the real recognizer.
+class CountingRecognizer final : public TextRecognizer {
+public:
+    std::optional<QString> recognizeText(const QByteArray& imageData,
+                                         const RecognitionCancellation& cancellation) override {
+        ++running;
+        std::optional<QString> text = inner_.recognizeText(imageData, cancellation);
+        --running;
+        ++finished;
+        return text;
+    }
+
+    std::atomic<int> running{0};
+    std::atomic<int> finished{0};
+
+private:
+    TesseractTextRecognizer inner_;
+};
+
+// A 4000×3000 page of text lines, as PNG.
+QByteArray textPagePng(int n) {
+    QImage image(4000, 3000, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(40);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    for (int y = 60, line = 0; y < image.height() - 20; y += 60, ++line)
+        painter.drawText(40, y, QStringLiteral("Page %1 line %2: the shipment of invoice 2023/0042 left today.")
+                                    .arg(n)
+                                    .arg(line));
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "png");
+    return bytes;
+}
 
 RunResult runBatch(const BatchRows& batchRows, const QString& prefix, int copies, int gapMs) {
     // Each copy is its own xclip process, started ahead of its turn with its
@@ -288,6 +341,8 @@ int run(const Options& options) {
             std::move(handler));
     };
     record.loginItemManager = std::make_shared<LoginItemManager>();
+    const auto recognizer = std::make_shared<CountingRecognizer>();
+    record.textRecognizer = recognizer;
     modelOptions.dependencies = record;
     modelOptions.arguments = QStringList{QStringLiteral("kavra")};
     auto model = std::make_unique<AppModel>(std::move(modelOptions));
@@ -295,7 +350,24 @@ int run(const Options& options) {
     check(model->monitor() != nullptr, "the monitor runs");
     pumpFor(std::chrono::milliseconds(300));
 
-    measureCaptures(options, modelRows(*model));
+    if (options.ocrLoad) {
+        // Captured like copies, then the batches while they are recognised.
+        for (int i = 0; i < 10; ++i) {
+            ClipboardPayload payload;
+            payload.imageData = textPagePng(i);
+            payload.pasteboardChangeCount = 2'000'000 + i;
+            model->ingestClipboardPayload(payload, {});
+        }
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (recognizer->running == 0 && recognizer->finished == 0 && std::chrono::steady_clock::now() < until)
+            pumpFor(std::chrono::milliseconds(20));
+        check(recognizer->running > 0, "the images are being recognised");
+        measureCaptures(options, modelRows(*model));
+        figure(QStringLiteral("ocr_images_finished_during_batches"), recognizer->finished, "");
+        figure(QStringLiteral("ocr_running_at_end"), recognizer->running, "");
+    } else {
+        measureCaptures(options, modelRows(*model));
+    }
 
     // The main thread's share of one capture of an 8 MiB text under masking.
     model->setSensitiveHandling(SensitiveContentHandling::mask);
