@@ -143,7 +143,12 @@ std::optional<QString> TesseractTextRecognizer::recognizeText(const QByteArray& 
 
     // One recognition thread is the whole budget: the engine's parallel
     // loops would otherwise spin a thread per core against the rest of the desktop.
+    // Its loops also name their own team size (four, at every step of a
+    // line), which the thread count does not cap; no active level at all
+    // makes every one of them run on this thread alone. Those per-step teams
+    // cost several times the recognition itself in wake-ups.
     omp_set_num_threads(1);
+    omp_set_max_active_levels(0);
     std::unique_lock lock(mutex_);
     if (!ensureEngine()) return std::nullopt;
     lastUse_ = std::chrono::steady_clock::now();
