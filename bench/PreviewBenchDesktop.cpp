@@ -1,0 +1,140 @@
+// The preview's windows on the desktop harness's X server: the clipboard
+// inspector from its menu action to the sheet painted, over contents other
+// clients offer (the desktop tests' clipboard owner, xclip for a PNG), and
+// the floating preview window from present() to painted.
+#include "BenchModel.h"
+#include "DesktopTestSupport.h"
+#include "PreviewBenchPhases.h"
+#include "StallMeter.h"
+
+#include "Application/PreviewCoordinator.h"
+#include "ViewModels/AppModelDependencies.h"
+#include "Views/Components/ClipboardContentView.h"
+#include "Views/ContentView.h"
+#include "Views/MainWindow.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QImage>
+#include <QThreadPool>
+#include <QWindow>
+
+#include <algorithm>
+#include <random>
+
+namespace kavra::bench {
+
+namespace {
+
+void waitFor(const std::function<bool()>& done, const char* what) {
+    check(spinUntil(done, std::chrono::seconds(60)), what);
+}
+
+// A PNG of about `bytes` (noise compresses badly).
+QByteArray noisePng(qint64 bytes) {
+    const int side = std::max(16, int(std::sqrt(double(bytes) / 3.0)));
+    QImage image(side, side, QImage::Format_RGB888);
+    std::mt19937 random(9);
+    for (int y = 0; y < side; ++y) {
+        uchar* line = image.scanLine(y);
+        for (int x = 0; x < side * 3; ++x) line[x] = uchar(random());
+    }
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG", 0);
+    return data;
+}
+
+struct ClipboardCase {
+    const char* name;
+    QStringList ownerTargets;  // the clipboard owner's offer; empty: xclip offers `png`
+    bool large = false;
+};
+
+}  // namespace
+
+void runInspectorPhase(const PreviewBenchOptions& options, const QString& scratch) {
+    HistoryOptions history = options.history;
+    history.mode = SecurityMode::plain;
+    PreviewBenchModel host(history, scratch, liveDesktopPasteboard());
+    MainWindow window(host.model());
+    window.resize(1100, 760);
+    window.show();
+    waitFor([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }, "the main window shows");
+    auto* action = window.findChild<QAction*>(QStringLiteral("ViewClipboardContentButton"));
+    check(action != nullptr, "the Debug menu has its inspector item");
+
+    const QString kib = QString::number(1024);
+    const std::vector<ClipboardCase> cases{
+        {"text_1k", {QStringLiteral("text/plain;charset=utf-8=fill:") + kib, QStringLiteral("UTF8_STRING=fill:") + kib}},
+        {"html_1k", {QStringLiteral("text/html=fill:") + kib, QStringLiteral("UTF8_STRING=fill:") + kib}},
+        {"text_8m", {QStringLiteral("UTF8_STRING=fill:%1").arg(8 << 20)}, true},
+        {"html_10m", {QStringLiteral("text/html=fill:%1").arg(10 << 20)}, true},
+        {"png_20m", {}, true},
+    };
+    const QByteArray png = noisePng(qint64(20) << 20);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    const double baseline = statusMiB("VmRSS");
+    double largeStall = 0;
+    double peak = 0;
+    for (const ClipboardCase& clipboard : cases) {
+        test::ChildProcess owner;
+        if (clipboard.ownerTargets.isEmpty())
+            check(test::xclipCopy(png, QStringLiteral("image/png")), "xclip offers the PNG");
+        else
+            check((owner = test::startClipboardOwner(clipboard.ownerTargets)).isRunning(), "the owner offers");
+        std::vector<double> opens;
+        for (int i = 0; i < options.inspections; ++i) {
+            resetPeakRss();
+            StallMeter meter;
+            meter.start();
+            PaintProbe probe([](QWidget* widget) { return qobject_cast<ClipboardContentView*>(widget->window()); });
+            const auto start = Clock::now();
+            action->trigger();
+            waitFor([&] { return probe.painted(); }, "the inspector is painted");
+            opens.push_back(msSince(start));
+            if (clipboard.large) largeStall = std::max(largeStall, meter.stop());
+            peak = std::max(peak, statusMiB("VmHWM") - baseline);
+            host.model().setClipboardContentSnapshot(std::nullopt);
+            waitFor([&] { return window.contentView()->inspectorSheet() == nullptr; }, "the inspector closes");
+            spinUntil([] { return false; }, std::chrono::milliseconds(20));
+        }
+        figure(QStringLiteral("inspector_open_ms_p95.") + QLatin1String(clipboard.name), percentile(opens, 0.95),
+               "ms");
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    spinUntil([] { return false; }, std::chrono::milliseconds(100));
+    figure("gui_stall_max.inspector_large", largeStall, "ms");
+    figure("inspector_rss_peak_over_baseline_mib", peak, "MiB");
+    figure("inspector_rss_after_close_over_baseline_mib", statusMiB("VmRSS") - baseline, "MiB");
+}
+
+void runPresentPhase(const PreviewBenchOptions& options, const QString& scratch) {
+    HistoryOptions history = options.history;
+    history.mode = SecurityMode::plain;
+    PreviewBenchModel host(history, scratch);
+    PreviewCoordinator& coordinator = PreviewCoordinator::shared();
+    std::mt19937_64 random(history.seed);
+    std::vector<double> presents;
+    for (int i = 0; i <= options.opens; ++i) {
+        const ClipListItem item = host.randomClip(random);
+        PaintProbe probe([&](QWidget* widget) {
+            return coordinator.window() && widget->window() == coordinator.window();
+        });
+        const auto start = Clock::now();
+        coordinator.present(item, host.model(), PreviewPresentationOrigin::sidebar);
+        waitFor([&] { return probe.painted(); }, "the preview window is painted");
+        presents.push_back(msSince(start));
+        coordinator.dismiss();
+        waitFor([&] { return !coordinator.isVisible(); }, "the preview window closes");
+        spinUntil([] { return false; }, std::chrono::milliseconds(30));
+    }
+    figure("present_painted_ms_cold", presents.front(), "ms");
+    presents.erase(presents.begin());
+    figure("present_painted_ms_p50", percentile(presents, 0.5), "ms");
+    figure("present_painted_ms_p95", percentile(presents, 0.95), "ms");
+}
+
+}  // namespace kavra::bench
