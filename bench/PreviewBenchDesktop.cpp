@@ -85,7 +85,10 @@ void runInspectorPhase(const PreviewBenchOptions& options, const QString& scratc
             check(test::xclipCopy(png, QStringLiteral("image/png")), "xclip offers the PNG");
         else
             check((owner = test::startClipboardOwner(clipboard.ownerTargets)).isRunning(), "the owner offers");
+        settleDeletions();
+        const double caseBaseline = statusMiB("VmRSS");
         std::vector<double> opens;
+        double stall = 0;
         for (int i = 0; i < options.inspections; ++i) {
             resetPeakRss();
             StallMeter meter;
@@ -95,20 +98,26 @@ void runInspectorPhase(const PreviewBenchOptions& options, const QString& scratc
             action->trigger();
             waitFor([&] { return probe.painted(); }, "the inspector is painted");
             opens.push_back(msSince(start));
-            if (clipboard.large) largeStall = std::max(largeStall, meter.stop());
+            stall = std::max(stall, meter.stop());
             peak = std::max(peak, statusMiB("VmHWM") - baseline);
             host.model().setClipboardContentSnapshot(std::nullopt);
             waitFor([&] { return window.contentView()->inspectorSheet() == nullptr; }, "the inspector closes");
-            spinUntil([] { return false; }, std::chrono::milliseconds(20));
+            settleDeletions();
         }
-        figure(QStringLiteral("inspector_open_ms_p95.") + QLatin1String(clipboard.name), percentile(opens, 0.95),
-               "ms");
+        const QString name = QLatin1String(clipboard.name);
+        figure(QStringLiteral("inspector_open_ms_p95.") + name, percentile(opens, 0.95), "ms");
+        figure(QStringLiteral("gui_stall_max.inspector.") + name, stall, "ms");
+        if (clipboard.large) largeStall = std::max(largeStall, stall);
+        QThreadPool::globalInstance()->waitForDone();
+        // Over the resident size once the content was offered: the offering is the bench's.
+        figure(QStringLiteral("inspector_rss_after_close_over_baseline_mib.") + name,
+               statusMiB("VmRSS") - caseBaseline, "MiB");
     }
     QThreadPool::globalInstance()->waitForDone();
     spinUntil([] { return false; }, std::chrono::milliseconds(100));
     figure("gui_stall_max.inspector_large", largeStall, "ms");
     figure("inspector_rss_peak_over_baseline_mib", peak, "MiB");
-    figure("inspector_rss_after_close_over_baseline_mib", statusMiB("VmRSS") - baseline, "MiB");
+    rssOverBaselineFigures(QStringLiteral("inspector_rss_after_close_over_baseline_mib"), baseline);
 }
 
 void runPresentPhase(const PreviewBenchOptions& options, const QString& scratch) {
@@ -129,7 +138,7 @@ void runPresentPhase(const PreviewBenchOptions& options, const QString& scratch)
         presents.push_back(msSince(start));
         coordinator.dismiss();
         waitFor([&] { return !coordinator.isVisible(); }, "the preview window closes");
-        spinUntil([] { return false; }, std::chrono::milliseconds(30));
+        settleDeletions();
     }
     figure("present_painted_ms_cold", presents.front(), "ms");
     presents.erase(presents.begin());

@@ -24,6 +24,8 @@
 #include <cmath>
 #include <random>
 
+#include <malloc.h>
+
 namespace kavra::bench {
 
 namespace {
@@ -80,6 +82,17 @@ double openPreview(AppModel& model, const ClipListItem& item, std::unique_ptr<Pr
 }
 
 }  // namespace
+
+void settleDeletions() {
+    spinUntil([] { return false; }, std::chrono::milliseconds(20));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void rssOverBaselineFigures(const QString& name, double baseline) {
+    figure(name, statusMiB("VmRSS") - baseline, "MiB");
+    malloc_trim(0);
+    figure(name + QStringLiteral("_trimmed"), statusMiB("VmRSS") - baseline, "MiB");
+}
 
 PreviewBenchModel::PreviewBenchModel(HistoryOptions options, const QString& scratch,
                                      std::shared_ptr<Pasteboard> pasteboard)
@@ -160,7 +173,7 @@ double runOpenPhase(const PreviewBenchOptions& options, const QString& scratch) 
             std::unique_ptr<PreviewDetailView> view;
             opens.push_back(openPreview(host.model(), item, view));
             view.reset();
-            QCoreApplication::processEvents();
+            settleDeletions();
             longest = std::max(longest, stalls.stop());
         }
         const QString name = modeName(mode);
@@ -205,7 +218,7 @@ double runDetailsPhase(const PreviewBenchOptions& options, const QString& scratc
         loads.push_back(msSince(start));
         check(view->richTypes()->entries().size() == 3, "the three representations are listed");
         view.reset();
-        QCoreApplication::processEvents();
+        settleDeletions();
         longest = std::max(longest, stalls.stop());
     }
     figure("details_load_ms_p50.encrypted", percentile(loads, 0.5), "ms");
@@ -240,7 +253,7 @@ double runExpandPhase(const PreviewBenchOptions&) {
                 QCoreApplication::processEvents();
                 figure(QStringLiteral("rich_expand_ms.%1.%2MiB").arg(kind).arg(size >> 20), msSince(start), "ms");
             }
-            QCoreApplication::processEvents();
+            settleDeletions();
             longest = std::max(longest, stalls.stop());
             // Over the resident size before the content was made: the content itself counts.
             if (size > (qint64(1) << 20))
@@ -249,8 +262,8 @@ double runExpandPhase(const PreviewBenchOptions&) {
         }
     }
     QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::processEvents();
-    figure("rss_after_close_over_baseline_mib", statusMiB("VmRSS") - baseline, "MiB");
+    settleDeletions();
+    rssOverBaselineFigures(QStringLiteral("rss_after_close_over_baseline_mib"), baseline);
     figure("gui_stall_max.expand", longest, "ms");
     return longest;
 }

@@ -104,7 +104,7 @@ void runImagesPhase(const PreviewBenchOptions&, const QString& scratch) {
         QSize decoded;
         for (int run = 0; run < 3; ++run) {
             QThreadPool::globalInstance()->waitForDone();
-            QCoreApplication::processEvents();
+            settleDeletions();
             const double before = statusMiB("VmRSS");
             resetPeakRss();
             StallMeter meter;

@@ -60,6 +60,14 @@ private:
 
 // MiB of /proc/self/status's field.
 inline double statusMiB(const char* field) { return double(statusKiB(field).value_or(0)) / 1024.0; }
+// Serves events for a moment, then runs the deletions the views asked for
+// (deleteLater): the application's event loop runs them on its return, but
+// this driver never enters one.
+void settleDeletions();
+// The resident size over `baseline` (MiB) as "<name>", then as "<name>_trimmed"
+// once the allocator has handed its free memory back: what the app still
+// holds apart from what glibc keeps for reuse.
+void rssOverBaselineFigures(const QString& name, double baseline);
 
 // Sees every paint of the application's widgets and notes whether one that
 // `watched` picks was painted.
