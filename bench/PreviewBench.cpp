@@ -89,8 +89,7 @@ void printLoad() {
     if (!file.open(QIODevice::ReadOnly)) return;
     const QList<QByteArray> fields = file.readAll().split(' ');
     if (fields.size() >= 3)
-        std::printf("load_average %s %s %s\n", fields[0].constData(), fields[1].constData(),
-                    fields[2].constData());
+        std::printf("load_average %s %s %s\n", fields[0].constData(), fields[1].constData(), fields[2].constData());
     std::fflush(stdout);
 }
 

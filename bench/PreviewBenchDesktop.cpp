@@ -14,7 +14,6 @@
 #include "Views/MainWindow.h"
 
 #include <QAction>
-#include <QBuffer>
 #include <QImage>
 #include <QThreadPool>
 #include <QWindow>
@@ -25,26 +24,6 @@
 namespace kavra::bench {
 
 namespace {
-
-void waitFor(const std::function<bool()>& done, const char* what) {
-    check(spinUntil(done, std::chrono::seconds(60)), what);
-}
-
-// A PNG of about `bytes` (noise compresses badly).
-QByteArray noisePng(qint64 bytes) {
-    const int side = std::max(16, int(std::sqrt(double(bytes) / 3.0)));
-    QImage image(side, side, QImage::Format_RGB888);
-    std::mt19937 random(9);
-    for (int y = 0; y < side; ++y) {
-        uchar* line = image.scanLine(y);
-        for (int x = 0; x < side * 3; ++x) line[x] = uchar(random());
-    }
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG", 0);
-    return data;
-}
 
 struct ClipboardCase {
     const char* name;
@@ -58,6 +37,14 @@ void runInspectorPhase(const PreviewBenchOptions& options, const QString& scratc
     HistoryOptions history = options.history;
     history.mode = SecurityMode::plain;
     PreviewBenchModel host(history, scratch, liveDesktopPasteboard());
+    // The read ends when the snapshot reaches the model; connected before the
+    // window, so it runs before the window builds the sheet.
+    StallMeter* reading = nullptr;
+    double readStall = 0;
+    QObject::connect(&host.model(), &AppModel::clipboardContentSnapshotChanged, [&] {
+        if (reading && host.model().clipboardContentSnapshot()) readStall = std::max(readStall, reading->stop());
+        reading = nullptr;
+    });
     MainWindow window(host.model());
     window.resize(1100, 760);
     window.show();
@@ -67,17 +54,17 @@ void runInspectorPhase(const PreviewBenchOptions& options, const QString& scratc
 
     const QString kib = QString::number(1024);
     const std::vector<ClipboardCase> cases{
-        {"text_1k", {QStringLiteral("text/plain;charset=utf-8=fill:") + kib, QStringLiteral("UTF8_STRING=fill:") + kib}},
+        {"text_1k",
+         {QStringLiteral("text/plain;charset=utf-8=fill:") + kib, QStringLiteral("UTF8_STRING=fill:") + kib}},
         {"html_1k", {QStringLiteral("text/html=fill:") + kib, QStringLiteral("UTF8_STRING=fill:") + kib}},
         {"text_8m", {QStringLiteral("UTF8_STRING=fill:%1").arg(8 << 20)}, true},
         {"html_10m", {QStringLiteral("text/html=fill:%1").arg(10 << 20)}, true},
         {"png_20m", {}, true},
     };
-    const QByteArray png = noisePng(qint64(20) << 20);
+    const QByteArray png = pngOfSize(qint64(20) << 20);
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
     const double baseline = statusMiB("VmRSS");
-    double largeStall = 0;
     double peak = 0;
     for (const ClipboardCase& clipboard : cases) {
         test::ChildProcess owner;
@@ -89,16 +76,21 @@ void runInspectorPhase(const PreviewBenchOptions& options, const QString& scratc
         const double caseBaseline = statusMiB("VmRSS");
         std::vector<double> opens;
         double stall = 0;
+        readStall = 0;
         for (int i = 0; i < options.inspections; ++i) {
             resetPeakRss();
             StallMeter meter;
             meter.start();
+            StallMeter readMeter;
+            readMeter.start();
+            reading = &readMeter;
             PaintProbe probe([](QWidget* widget) { return qobject_cast<ClipboardContentView*>(widget->window()); });
             const auto start = Clock::now();
             action->trigger();
             waitFor([&] { return probe.painted(); }, "the inspector is painted");
             opens.push_back(msSince(start));
             stall = std::max(stall, meter.stop());
+            check(reading == nullptr, "the snapshot arrived before the sheet was painted");
             peak = std::max(peak, statusMiB("VmHWM") - baseline);
             host.model().setClipboardContentSnapshot(std::nullopt);
             waitFor([&] { return window.contentView()->inspectorSheet() == nullptr; }, "the inspector closes");
@@ -106,16 +98,16 @@ void runInspectorPhase(const PreviewBenchOptions& options, const QString& scratc
         }
         const QString name = QLatin1String(clipboard.name);
         figure(QStringLiteral("inspector_open_ms_p95.") + name, percentile(opens, 0.95), "ms");
-        figure(QStringLiteral("gui_stall_max.inspector.") + name, stall, "ms");
-        if (clipboard.large) largeStall = std::max(largeStall, stall);
+        // While the clipboard is read, then to the sheet painted.
+        figure(QStringLiteral("gui_stall_max.inspector_read.") + name, readStall, "ms");
+        figure(QStringLiteral("gui_stall_max.inspector_open.") + name, stall, "ms");
         QThreadPool::globalInstance()->waitForDone();
         // Over the resident size once the content was offered: the offering is the bench's.
-        figure(QStringLiteral("inspector_rss_after_close_over_baseline_mib.") + name,
-               statusMiB("VmRSS") - caseBaseline, "MiB");
+        figure(QStringLiteral("inspector_rss_after_close_over_baseline_mib.") + name, statusMiB("VmRSS") - caseBaseline,
+               "MiB");
     }
     QThreadPool::globalInstance()->waitForDone();
     spinUntil([] { return false; }, std::chrono::milliseconds(100));
-    figure("gui_stall_max.inspector_large", largeStall, "ms");
     figure("inspector_rss_peak_over_baseline_mib", peak, "MiB");
     rssOverBaselineFigures(QStringLiteral("inspector_rss_after_close_over_baseline_mib"), baseline);
 }
@@ -129,9 +121,8 @@ void runPresentPhase(const PreviewBenchOptions& options, const QString& scratch)
     std::vector<double> presents;
     for (int i = 0; i <= options.opens; ++i) {
         const ClipListItem item = host.randomClip(random);
-        PaintProbe probe([&](QWidget* widget) {
-            return coordinator.window() && widget->window() == coordinator.window();
-        });
+        PaintProbe probe(
+            [&](QWidget* widget) { return coordinator.window() && widget->window() == coordinator.window(); });
         const auto start = Clock::now();
         coordinator.present(item, host.model(), PreviewPresentationOrigin::sidebar);
         waitFor([&] { return probe.painted(); }, "the preview window is painted");

@@ -34,11 +34,12 @@ QString modeName(SecurityMode mode) {
     return mode == SecurityMode::encrypted ? QStringLiteral("encrypted") : QStringLiteral("plain");
 }
 
+}  // namespace
+
 void waitFor(const std::function<bool()>& done, const char* what) {
     check(spinUntil(done, std::chrono::seconds(120)), what);
 }
 
-// Noise compresses badly, so the side follows the wanted size.
 QByteArray pngOfSize(qint64 bytes) {
     const int side = std::max(16, int(std::sqrt(double(bytes) / 3.0)));
     QImage image(side, side, QImage::Format_RGB888);
@@ -54,6 +55,8 @@ QByteArray pngOfSize(qint64 bytes) {
     return data;
 }
 
+namespace {
+
 RichTypeEntry planted(const QString& kind, qint64 bytes) {
     if (kind == QLatin1String("text")) {
         QByteArray data(bytes, 'a');
@@ -61,10 +64,14 @@ RichTypeEntry planted(const QString& kind, qint64 bytes) {
         return {.itemIndex = 0, .typeId = QStringLiteral("public.html"), .data = data, .dataSize = bytes};
     }
     if (kind == QLatin1String("binary_text"))
-        return {.itemIndex = 0, .typeId = QStringLiteral("com.example.custom"), .data = QByteArray(bytes, 'b'),
+        return {.itemIndex = 0,
+                .typeId = QStringLiteral("com.example.custom"),
+                .data = QByteArray(bytes, 'b'),
                 .dataSize = bytes};
     if (kind == QLatin1String("dump"))
-        return {.itemIndex = 0, .typeId = QStringLiteral("com.example.custom"), .data = QByteArray(bytes, '\x80'),
+        return {.itemIndex = 0,
+                .typeId = QStringLiteral("com.example.custom"),
+                .data = QByteArray(bytes, '\x80'),
                 .dataSize = bytes};
     const QByteArray data = pngOfSize(bytes);
     return {.itemIndex = 0, .typeId = QStringLiteral("public.png"), .data = data, .dataSize = data.size()};
@@ -191,14 +198,14 @@ double runDetailsPhase(const PreviewBenchOptions& options, const QString& scratc
     PreviewBenchModel host(history, scratch);
     const QByteArray rtf = "{\\rtf1\\ansi " + QByteArray(10 * 1024 * 1024, 'r') + "}";
     const QByteArray html = "<html><body>" + QByteArray(10 * 1024 * 1024, 'h') + "</body></html>";
-    const ClipListItem item = host.record(
-        {.kind = ClipKind::textOnly,
-         .text = QStringLiteral("A letter with large rich representations"),
-         .createdAt = 1'800'000'000'000,
-         .richTypes = QList<RichTypeInput>{{.typeId = QStringLiteral("public.rtf"), .data = rtf},
-                                           {.typeId = QStringLiteral("public.html"), .data = html},
-                                           {.typeId = QStringLiteral("com.example.custom"),
-                                            .data = QByteArray(2 * 1024 * 1024, '\x01')}}});
+    const ClipListItem item =
+        host.record({.kind = ClipKind::textOnly,
+                     .text = QStringLiteral("A letter with large rich representations"),
+                     .createdAt = 1'800'000'000'000,
+                     .richTypes = QList<RichTypeInput>{{.typeId = QStringLiteral("public.rtf"), .data = rtf},
+                                                       {.typeId = QStringLiteral("public.html"), .data = html},
+                                                       {.typeId = QStringLiteral("com.example.custom"),
+                                                        .data = QByteArray(2 * 1024 * 1024, '\x01')}}});
     double longest = 0;
     std::vector<double> loads;
     for (int i = 0; i < 5; ++i) {
@@ -233,8 +240,8 @@ double runExpandPhase(const PreviewBenchOptions&) {
     QCoreApplication::processEvents();
     const double baseline = statusMiB("VmRSS");
     for (qint64 size : {qint64(1) << 20, qint64(64) << 20}) {
-        for (const QString& kind : {QStringLiteral("text"), QStringLiteral("binary_text"), QStringLiteral("dump"),
-                                   QStringLiteral("image")}) {
+        for (const QString& kind :
+             {QStringLiteral("text"), QStringLiteral("binary_text"), QStringLiteral("dump"), QStringLiteral("image")}) {
             // The planted content is the bench's work, made before the GUI timer counts.
             const double before = statusMiB("VmRSS");
             RichTypeEntry entry = planted(kind, size);
@@ -257,8 +264,7 @@ double runExpandPhase(const PreviewBenchOptions&) {
             longest = std::max(longest, stalls.stop());
             // Over the resident size before the content was made: the content itself counts.
             if (size > (qint64(1) << 20))
-                figure(QStringLiteral("rss_peak_over_baseline_mib.%1").arg(kind), statusMiB("VmHWM") - before,
-                       "MiB");
+                figure(QStringLiteral("rss_peak_over_baseline_mib.%1").arg(kind), statusMiB("VmHWM") - before, "MiB");
         }
     }
     QThreadPool::globalInstance()->waitForDone();

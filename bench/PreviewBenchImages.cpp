@@ -28,10 +28,6 @@ namespace kavra::bench {
 
 namespace {
 
-void waitFor(const std::function<bool()>& done, const char* what) {
-    check(spinUntil(done, std::chrono::seconds(120)), what);
-}
-
 // A photo-like picture: gradients under a little noise, so it compresses as
 // a photo does.
 QImage photo(int width, int height) {

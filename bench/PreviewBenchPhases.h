@@ -41,8 +41,7 @@ struct PreviewBenchOptions {
 // `pasteboard` the model reads that clipboard (the inspector).
 class PreviewBenchModel {
 public:
-    PreviewBenchModel(HistoryOptions options, const QString& scratch,
-                      std::shared_ptr<Pasteboard> pasteboard = nullptr);
+    PreviewBenchModel(HistoryOptions options, const QString& scratch, std::shared_ptr<Pasteboard> pasteboard = nullptr);
     ~PreviewBenchModel();
 
     AppModel& model() { return *model_; }
@@ -60,6 +59,10 @@ private:
 
 // MiB of /proc/self/status's field.
 inline double statusMiB(const char* field) { return double(statusKiB(field).value_or(0)) / 1024.0; }
+// Serves events until done() (two minutes at most, else throws naming `what`).
+void waitFor(const std::function<bool()>& done, const char* what);
+// A PNG of about `bytes`: noise compresses badly, so the side follows the size.
+QByteArray pngOfSize(qint64 bytes);
 // Serves events for a moment, then runs the deletions the views asked for
 // (deleteLater): the application's event loop runs them on its return, but
 // this driver never enters one.
