@@ -1,8 +1,9 @@
 #pragma once
 
 // The phases of kavra_preview_bench and what they share: the options, an
-// application model over a seeded history, and the peak-memory reset. Each
-// phase prints its figures as "name value unit" lines. Main thread.
+// application model over a seeded history, a paint probe, the waits and the
+// memory figures. Each phase prints its figures as "name value unit" lines.
+// Main thread.
 
 #include "BenchHistoryFolder.h"
 

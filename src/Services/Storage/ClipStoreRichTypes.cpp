@@ -76,15 +76,20 @@ QList<RichTypeEntry> ClipStore::fetchRichTypesImpl(qint64 contentId) {
         statement.resetAndClear();
         statement.bindInt64(1, id);
         if (statement.step() != SQLITE_ROW || statement.isNull(1)) continue;
-        const QByteArray stored = statement.columnBlob(2);
+        const int itemIndex = statement.columnInt(0);
+        const QString typeId = statement.columnText(1);
+        const qint64 dataSize = statement.columnInt64(3);
+        // Opened straight from SQLite's buffer: a copy of a large representation costs as much as its read.
+        const QByteArrayView stored = statement.columnBlobView(2);
         if (stored.isEmpty()) continue;
         QByteArray data;
         try {
-            data = encryptionManager_->decryptData(stored);
+            data = encryptionManager_->decryptData(QByteArray::fromRawData(stored.data(), stored.size()));
         } catch (const std::exception&) {
             continue;  // sealed under another key: the other representations still count
         }
-        entries.append({statement.columnInt(0), statement.columnText(1), data, statement.columnInt64(3)});
+        data.detach();  // plain mode hands the stored bytes back, and they go with the next step
+        entries.append({itemIndex, typeId, data, dataSize});
     }
     return entries;
 }
