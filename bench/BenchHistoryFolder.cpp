@@ -38,6 +38,11 @@ std::optional<long> statusKiB(const char* field) {
     return std::nullopt;
 }
 
+void resetPeakRss() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+}
+
 bool parseHistoryOption(const QStringList& args, qsizetype& i, HistoryOptions& options, void (*usage)()) {
     const QString& arg = args[i];
     const auto value = [&]() -> QString {

@@ -1,195 +1,173 @@
-// The preview as the user meets it, offscreen: the main window's preview of
-// random clips of the store bench's seeded history (--clips, default 100,000;
-// plain), timed from the view shown until its activity is listed; then rows
-// of the Details tab over planted representations of 1 MiB and 64 MiB (text,
-// binary text, dump, image), timed from the expansion until the preview is
-// shown. A 1 ms GUI timer runs throughout: its longest gap is the worst
-// stall. Resident memory is read before, at the peak with the 64 MiB
-// content, and after closing. Prints "name value unit" lines.
+// The preview as the user meets it. Offscreen phases:
+//   open     the main window's preview of random clips of the store bench's
+//            seeded history (--clips, default 100,000), plain and encrypted,
+//            timed from the view shown until its activity is listed;
+//   details  the Details tab of a clip with 10 MiB RTF, 10 MiB HTML and
+//            2 MiB custom representations (encrypted) until they are listed;
+//   expand   rows of that tab expanded over planted representations of 1 MiB
+//            and 64 MiB (text, binary text, dump, image) until shown, with
+//            the resident memory at the peak and after closing;
+//   images   the floating preview's image from file to painted: a 12k x 12k
+//            JPEG, a 3840 x 2160 screenshot PNG and a 7000 x 7000 PNG;
+//   zoom     zoom and pan frames over an image of the largest decoded size;
+//   files    a list of 100,000 files from construction to painted, scrolled.
+// Phases on the desktop tests' private X server (run in a child process):
+//   inspector  the clipboard inspector from its menu action to the sheet
+//              painted, for 1 KB texts and 8 MiB text, 10 MiB HTML, 20 MiB PNG;
+//   present    the floating preview window from present() to painted.
+// A 1 ms GUI timer measures the longest stall while the app works; the
+// bench's own set-up is left out. Prints "name value unit" lines, and the
+// load average before and after, since a busy machine inflates the figures.
 #include "BenchHistoryFolder.h"
-#include "BenchModel.h"
-#include "StallMeter.h"
-
-#include "Platform/Linux/LinuxBiometricAuthenticator.h"
-#include "Platform/UserDefaults.h"
-#include "Services/Hotkeys/SidebarHotkeyManager.h"
-#include "Services/Storage/ClipStore.h"
-#include "Services/System/LoginItemManager.h"
-#include "ViewModels/AppModel.h"
-#include "ViewModels/MigrationPasswordPromptCoordinating.h"
-#include "Views/Components/PreviewDetailView.h"
-#include "Views/Components/RichTypeEntryRow.h"
-#include "Views/Theming.h"
+#include "ChildProcess.h"
+#include "PreviewBenchPhases.h"
+#include "XServerHarness.h"
 
 #include <QApplication>
-#include <QBuffer>
-#include <QImage>
-#include <QPainter>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QThreadPool>
 
 #include <cstdio>
-#include <random>
 
 using namespace kavra;
 using namespace kavra::bench;
 
 namespace {
 
+const QString desktopChildFlag = QStringLiteral("--desktop-child");
+
 [[noreturn]] void usage() {
-    std::fprintf(stderr, "usage: kavra_preview_bench [--clips N] [--dir D] [--keep] [--seed S] [--opens K]\n");
+    std::fprintf(stderr,
+                 "usage: kavra_preview_bench [--phases open,details,expand,images,zoom,files,inspector,present]\n"
+                 "                           [--clips N] [--mode plain|encrypted] [--db-dir D] [--keep] [--seed S]\n"
+                 "                           [--opens K] [--frames N] [--files N] [--inspections N]\n");
     std::exit(2);
 }
 
-long residentKiB() { return statusKiB("VmRSS").value_or(0); }
-
-void waitFor(const std::function<bool()>& done, const char* what) {
-    check(spinUntil(done, std::chrono::seconds(120)), what);
-}
-
-AppModelOptions modelOptions(SeededHistory& history) {
-    std::shared_ptr<EncryptionManaging> vault = history.vault();
-    std::shared_ptr<ClipStore> store = history.openStore();
-    AppModelDependencies record;
-    record.encryptionManager = vault;
-    record.hotkeyManager = std::make_shared<SidebarHotkeyManager>();
-    record.securityModeManager = std::make_shared<UserDefaultsSecurityModeManager>();
-    record.migrationCoordinator = std::make_shared<WindowlessMigrationPrompt>();
-    record.clipStoreFactory = [store](const QString&, const QString&) { return std::shared_ptr<ClipStoring>(store); };
-    record.clipboardMonitorFactory = [](ClipboardMonitor::Handler) { return nullptr; };
-    record.loginItemManager = std::make_shared<LoginItemManager>();
-    AppModelOptions options;
-    options.dependencies = record;
-    options.arguments = QStringList{QStringLiteral("kavra")};
+PreviewBenchOptions parseOptions(const QStringList& args) {
+    PreviewBenchOptions options;
+    options.history.clips = 100000;
+    bool modeGiven = false;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (args[i] == desktopChildFlag) continue;
+        if (args[i] == QLatin1String("--mode")) modeGiven = true;
+        if (parseHistoryOption(args, i, options.history, usage)) continue;
+        bool ok = i + 1 < args.size();
+        const QString& name = args[i];
+        if (ok && name == QLatin1String("--phases")) {
+            for (const QString& phase : args[++i].split(u',')) {
+                ok = ok && (previewOffscreenPhases.contains(phase) || previewDesktopPhases.contains(phase));
+                options.phases.insert(phase);
+            }
+        } else if (ok && name == QLatin1String("--opens")) {
+            options.opens = args[++i].toInt(&ok);
+            ok = ok && options.opens > 0;
+        } else if (ok && name == QLatin1String("--frames")) {
+            options.frames = args[++i].toInt(&ok);
+            ok = ok && options.frames > 0;
+        } else if (ok && name == QLatin1String("--files")) {
+            options.files = args[++i].toInt(&ok);
+            ok = ok && options.files > 1;
+        } else if (ok && name == QLatin1String("--inspections")) {
+            options.inspections = args[++i].toInt(&ok);
+            ok = ok && options.inspections > 0;
+        } else {
+            ok = false;
+        }
+        if (!ok) usage();
+    }
+    if (modeGiven) options.modes = {options.history.mode};
+    if (options.phases.isEmpty())
+        for (const QString& phase : previewOffscreenPhases + previewDesktopPhases) options.phases.insert(phase);
     return options;
 }
 
-QByteArray pngOfSize(qint64 bytes) {
-    // Noise compresses badly, so the side follows the wanted size.
-    const int side = std::max(16, int(std::sqrt(double(bytes) / 3.0)));
-    QImage image(side, side, QImage::Format_RGB888);
-    std::mt19937 random(7);
-    for (int y = 0; y < side; ++y) {
-        uchar* line = image.scanLine(y);
-        for (int x = 0; x < side * 3; ++x) line[x] = uchar(random());
-    }
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG", 0);
-    return data;
+// The machine's load, beside each set of figures.
+void printLoad() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly)) return;
+    const QList<QByteArray> fields = file.readAll().split(' ');
+    if (fields.size() >= 3)
+        std::printf("load_average %s %s %s\n", fields[0].constData(), fields[1].constData(), fields[2].constData());
+    std::fflush(stdout);
 }
 
-RichTypeEntry planted(const char* kind, qint64 bytes) {
-    const QString name = QString::fromLatin1(kind);
-    if (name == QLatin1String("text")) {
-        QByteArray data(bytes, 'a');
-        for (qint64 i = 80; i < bytes; i += 81) data[i] = '\n';
-        return {.itemIndex = 0, .typeId = QStringLiteral("public.html"), .data = data, .dataSize = bytes};
-    }
-    if (name == QLatin1String("binary_text")) {
-        QByteArray data(bytes, 'b');
-        return {.itemIndex = 0, .typeId = QStringLiteral("com.example.custom"), .data = data, .dataSize = bytes};
-    }
-    if (name == QLatin1String("dump")) {
-        QByteArray data(bytes, '\x80');
-        return {.itemIndex = 0, .typeId = QStringLiteral("com.example.custom"), .data = data, .dataSize = bytes};
-    }
-    const QByteArray data = pngOfSize(bytes);
-    return {.itemIndex = 0, .typeId = QStringLiteral("public.png"), .data = data, .dataSize = data.size()};
-}
-
-int run(const HistoryOptions& historyOptions, int opens) {
+int runOffscreen(int argc, char** argv, const PreviewBenchOptions& options) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QTemporaryDir scratch;
     check(scratch.isValid(), "a scratch folder");
-    AppModel::setAppSupportOverride(scratch.path());
-    {
-        const auto seeding = Clock::now();
-        SeededHistory history(historyOptions);
-        // The history keeps its preferences in its folder; the model's choices go there.
-        SecurityModeManager::set(SecurityMode::plain);
-        UserDefaults::standard().setBool(AppModel::onboardingCompletedKey, true);
-        AppModel model(modelOptions(history));
-        figure("history_ready_ms", msSince(seeding), "ms");
-        // From here on the GUI thread runs the preview alone.
-        StallMonitor stalls;
-        stalls.measure(true);
-        check(model.isUnlocked(), "the plain model is unlocked");
-        waitFor([&] { return model.store() != nullptr; }, "the plain model's store opens");
-
-        // Opening the preview of random clips until the activity is listed.
-        std::mt19937_64 random(historyOptions.seed);
-        std::vector<double> opensMs;
-        for (int i = 0; i < opens; ++i) {
-            const qint64 eventId = qint64(random() % quint64(historyOptions.clips)) + 1;
-            std::optional<ClipListItem> item;
-            model.fetchEventDetails({.eventId = eventId}, [&](std::optional<ClipListItem> loaded) { item = loaded; });
-            waitFor([&] { return item.has_value(); }, "the clip loads");
-            const auto start = Clock::now();
-            PreviewDetailView view(model, *item, PreviewPresentationOrigin::main, false, [] {});
-            applyTheme(&view, Theme::light());
-            view.show();
-            waitFor([&] { return !view.isLoadingActivity(); }, "the activity is listed");
-            opensMs.push_back(msSince(start));
-        }
-        figure("preview_open_ms_p50", percentile(opensMs, 0.5), "ms");
-        figure("preview_open_ms_p95", percentile(opensMs, 0.95), "ms");
-
-        // Expanding planted representations.
-        const long baseline = residentKiB();
-        long peak = baseline;
-        for (qint64 size : {qint64(1) << 20, qint64(64) << 20}) {
-            for (const char* kind : {"text", "binary_text", "dump", "image"}) {
-                RichTypeEntry entry = planted(kind, size);
-                const long before = residentKiB();
-                {
-                    RichTypeEntryRow row(std::move(entry), 0);
-                    applyTheme(&row, Theme::light());
-                    row.resize(640, 40);
-                    row.show();
-                    QCoreApplication::processEvents();
-                    const auto start = Clock::now();
-                    row.setExpanded(true);
-                    waitFor([&] { return row.preview().has_value(); }, "the preview is shown");
-                    QCoreApplication::processEvents();
-                    figure(QStringLiteral("rich_expand_ms.%1.%2MiB").arg(QLatin1String(kind)).arg(size >> 20),
-                           msSince(start), "ms");
-                    peak = std::max(peak, residentKiB());
-                    if (size > (qint64(1) << 20))
-                        figure(QStringLiteral("rss_peak_over_baseline_mib.%1").arg(QLatin1String(kind)),
-                               double(residentKiB() - before) / 1024.0, "MiB");
-                }
-                QCoreApplication::processEvents();
-            }
-        }
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::processEvents();
-        figure("rss_after_close_over_baseline_mib", double(residentKiB() - baseline) / 1024.0, "MiB");
-        figure("gui_stall_max", stalls.max(), "ms");
-    }
+    printLoad();
+    const auto runs = [&](const char* phase) { return options.phases.contains(QLatin1String(phase)); };
+    double stall = -1;
+    if (runs("open")) stall = std::max(stall, runOpenPhase(options, scratch.path()));
+    if (runs("details")) stall = std::max(stall, runDetailsPhase(options, scratch.path()));
+    if (runs("expand")) stall = std::max(stall, runExpandPhase(options));
+    if (stall >= 0) figure("gui_stall_max", stall, "ms");
+    if (runs("images")) runImagesPhase(options, scratch.path());
+    if (runs("zoom")) runZoomPhase(options);
+    if (runs("files")) runFilesPhase(options);
     QThreadPool::globalInstance()->waitForDone();
-    AppModel::setAppSupportOverride(std::nullopt);
+    printLoad();
     return 0;
+}
+
+// In the child, on the X server the parent started.
+int runDesktop(int argc, char** argv, const PreviewBenchOptions& options) {
+    QApplication app(argc, argv);
+    QTemporaryDir scratch;
+    check(scratch.isValid(), "a scratch folder");
+    if (options.phases.contains(QStringLiteral("inspector"))) runInspectorPhase(options, scratch.path());
+    if (options.phases.contains(QStringLiteral("present"))) runPresentPhase(options, scratch.path());
+    QThreadPool::globalInstance()->waitForDone();
+    printLoad();
+    return 0;
+}
+
+// Starts the desktop harness and this program again on it for the desktop phases.
+int runDesktopChild(const QStringList& args, const PreviewBenchOptions& options) {
+    QString error;
+    std::unique_ptr<test::XServerHarness> desktop = test::XServerHarness::start(&error);
+    if (!desktop) {
+        std::fprintf(stderr, "error: %s\n", qPrintable(error));
+        return 1;
+    }
+    QStringList childArgs = args.mid(1);
+    childArgs.removeAll(desktopChildFlag);
+    for (qsizetype i = 0; i < childArgs.size(); ++i)
+        if (childArgs[i] == QLatin1String("--phases")) childArgs.remove(i, 2);
+    QStringList phases;
+    for (const QString& phase : previewDesktopPhases)
+        if (options.phases.contains(phase)) phases << phase;
+    childArgs << QStringLiteral("--phases") << phases.join(u',') << desktopChildFlag;
+    std::fflush(stdout);
+    test::ChildProcess child;
+    if (!child.start(QStringLiteral("/proc/self/exe"), childArgs)) return 1;
+    const std::optional<int> status = child.wait(std::chrono::hours(1));
+    desktop->stop();
+    return status.value_or(1);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    HistoryOptions history;
-    history.clips = 100000;
-    int opens = 40;
-    const QStringList args = app.arguments();
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        if (parseHistoryOption(args, i, history, usage)) continue;
-        bool ok = false;
-        if (args[i] == QLatin1String("--opens") && i + 1 < args.size()) opens = args[++i].toInt(&ok);
-        if (!ok || opens < 1) usage();
-    }
+    QStringList args;
+    for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    const PreviewBenchOptions options = parseOptions(args);
     try {
-        return run(history, opens);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "error: %s\n", error.what());
+        if (args.contains(desktopChildFlag)) return runDesktop(argc, argv, options);
+        bool offscreen = false;
+        bool desktop = false;
+        for (const QString& phase : options.phases) {
+            offscreen = offscreen || previewOffscreenPhases.contains(phase);
+            desktop = desktop || previewDesktopPhases.contains(phase);
+        }
+        int result = offscreen ? runOffscreen(argc, argv, options) : 0;
+        if (result == 0 && desktop) result = runDesktopChild(args, options);
+        return result;
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "error: %s\n", failure.what());
     }
     return 1;
 }

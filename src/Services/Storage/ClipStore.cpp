@@ -241,6 +241,12 @@ QByteArray SQLiteStatement::columnBlob(int column) const {
     return QByteArray(static_cast<const char*>(bytes), sqlite3_column_bytes(statement_, column));
 }
 
+QByteArrayView SQLiteStatement::columnBlobView(int column) const {
+    const void* bytes = sqlite3_column_blob(statement_, column);
+    if (!bytes) return {};
+    return QByteArrayView(static_cast<const char*>(bytes), sqlite3_column_bytes(statement_, column));
+}
+
 // --- Construction and teardown ---
 
 namespace {

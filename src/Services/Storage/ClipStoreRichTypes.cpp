@@ -11,9 +11,12 @@ constexpr const char* insertRichTypeSQL =
     "VALUES (?, ?, ?, ?, ?);";
 constexpr const char* deleteRichTypesSQL = "DELETE FROM content_rich_types WHERE content_id = ?;";
 constexpr const char* updateHasRichSQL = "UPDATE contents SET has_rich = ? WHERE content_id = ?;";
-constexpr const char* selectRichTypesSQL =
-    "SELECT item_index, type_id, data, data_size FROM content_rich_types WHERE content_id = ? ORDER BY item_index, "
-    "id;";
+// The order is read first and each row after by its id: sorting whole rows
+// copied every stored blob through SQLite's sorter (10 MiB took 300 ms).
+constexpr const char* selectRichTypeIdsSQL =
+    "SELECT id FROM content_rich_types WHERE content_id = ? ORDER BY item_index, id;";
+constexpr const char* selectRichTypeSQL =
+    "SELECT item_index, type_id, data, data_size FROM content_rich_types WHERE id = ?;";
 
 }  // namespace
 
@@ -61,22 +64,32 @@ void ClipStore::replaceRichTypesImpl(qint64 contentId, const QList<RichTypeInput
 }
 
 QList<RichTypeEntry> ClipStore::fetchRichTypesImpl(qint64 contentId) {
-    std::optional<SQLiteStatement> prepared = prepareOrLog(selectRichTypesSQL, "prepare fetchRichTypes");
-    if (!prepared) return {};
-    SQLiteStatement& statement = *prepared;
-    statement.bindInt64(1, contentId);
+    std::optional<SQLiteStatement> ids = prepareOrLog(selectRichTypeIdsSQL, "prepare fetchRichTypes");
+    std::optional<SQLiteStatement> row = prepareOrLog(selectRichTypeSQL, "prepare fetchRichTypes row");
+    if (!ids || !row) return {};
+    ids->bindInt64(1, contentId);
+    QList<qint64> order;
+    while (ids->step() == SQLITE_ROW) order.append(ids->columnInt64(0));
     QList<RichTypeEntry> entries;
-    while (statement.step() == SQLITE_ROW) {
-        if (statement.isNull(1)) continue;
-        const QByteArray stored = statement.columnBlob(2);
+    for (const qint64 id : order) {
+        SQLiteStatement& statement = *row;
+        statement.resetAndClear();
+        statement.bindInt64(1, id);
+        if (statement.step() != SQLITE_ROW || statement.isNull(1)) continue;
+        const int itemIndex = statement.columnInt(0);
+        const QString typeId = statement.columnText(1);
+        const qint64 dataSize = statement.columnInt64(3);
+        // Opened straight from SQLite's buffer: a copy of a large representation costs as much as its read.
+        const QByteArrayView stored = statement.columnBlobView(2);
         if (stored.isEmpty()) continue;
         QByteArray data;
         try {
-            data = encryptionManager_->decryptData(stored);
+            data = encryptionManager_->decryptData(QByteArray::fromRawData(stored.data(), stored.size()));
         } catch (const std::exception&) {
             continue;  // sealed under another key: the other representations still count
         }
-        entries.append({statement.columnInt(0), statement.columnText(1), data, statement.columnInt64(3)});
+        data.detach();  // plain mode hands the stored bytes back, and they go with the next step
+        entries.append({itemIndex, typeId, data, dataSize});
     }
     return entries;
 }

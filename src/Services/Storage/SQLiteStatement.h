@@ -3,6 +3,7 @@
 // Private to the store's files: one prepared statement and the store's log.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QLoggingCategory>
 #include <QString>
 
@@ -80,6 +81,9 @@ public:
     QString columnText(int column) const;
     std::optional<QString> columnOptionalText(int column) const;
     QByteArray columnBlob(int column) const;
+    // The blob in SQLite's own buffer, without a copy: valid until the next
+    // step, reset or column read of this statement. Empty for NULL.
+    QByteArrayView columnBlobView(int column) const;
 
 private:
     void remember(int status);
