@@ -2,17 +2,144 @@
 #include "Platform/Linux/DesktopEntry.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QSet>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kavra {
 namespace {
 
 // Desktop entries are small; a larger file is not one we should parse.
 constexpr qint64 maxDesktopEntrySize = 1024 * 1024;
+
+// An open descriptor, closed on scope exit.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// The whole of a regular file of at most maxDesktopEntrySize bytes, with one
+// open, one fstat and (for a small file) one read; none for anything else. A
+// FIFO or device is never read: the open does not wait for a writer.
+std::optional<QByteArray> readSmallRegularFile(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    const FileDescriptor fd(::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (fd.get() < 0) return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maxDesktopEntrySize)
+        return std::nullopt;
+    // One byte beyond the size seen, so a file that grew past the limit since is caught.
+    QByteArray data(qsizetype(info.st_size) + 1, Qt::Uninitialized);
+    qsizetype filled = 0;
+    for (;;) {
+        if (filled == data.size()) {
+            if (filled > maxDesktopEntrySize) return std::nullopt;
+            data.resize(std::min<qsizetype>(data.size() * 2, maxDesktopEntrySize + 1));
+        }
+        const ssize_t got = ::read(fd.get(), data.data() + filled, size_t(data.size() - filled));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return std::nullopt;
+        filled += got;
+        // A regular file reads short only at its end.
+        if (got == 0 || filled < data.size()) break;
+    }
+    data.truncate(filled);
+    return data;
+}
+
+bool endsWithDesktopSuffix(const char* name, size_t length) {
+    // Matched ignoring case, as a name filter of a directory listing does.
+    constexpr char suffix[] = ".desktop";
+    constexpr size_t suffixLength = sizeof(suffix) - 1;
+    if (length < suffixLength) return false;
+    const char* tail = name + length - suffixLength;
+    for (size_t i = 0; i < suffixLength; ++i) {
+        const char c = tail[i];
+        if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != suffix[i]) return false;
+    }
+    return true;
+}
+
+enum class WalkEntryKind { file, folder, other };
+
+// What a directory entry is, from the listing's type where it tells: a link
+// counts as the file it names (never as a folder, so links to folders are
+// not entered), an unknown type is asked of the file system.
+WalkEntryKind walkEntryKind(int parentFd, const dirent& entry) {
+    switch (entry.d_type) {
+        case DT_REG: return WalkEntryKind::file;
+        case DT_DIR: return WalkEntryKind::folder;
+        case DT_LNK: {
+            struct stat info {};
+            if (::fstatat(parentFd, entry.d_name, &info, 0) != 0) return WalkEntryKind::other;
+            return S_ISREG(info.st_mode) ? WalkEntryKind::file : WalkEntryKind::other;
+        }
+        case DT_UNKNOWN: {
+            struct stat info {};
+            if (::fstatat(parentFd, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) return WalkEntryKind::other;
+            if (S_ISDIR(info.st_mode)) return WalkEntryKind::folder;
+            if (S_ISREG(info.st_mode)) return WalkEntryKind::file;
+            if (!S_ISLNK(info.st_mode) || ::fstatat(parentFd, entry.d_name, &info, 0) != 0) return WalkEntryKind::other;
+            return S_ISREG(info.st_mode) ? WalkEntryKind::file : WalkEntryKind::other;
+        }
+        default: return WalkEntryKind::other;
+    }
+}
+
+// Walks the folder open at `fd` (taken over), depth first, each folder's
+// entries in the listing's order and a subfolder's entries right where it
+// is met. `relative` is the folder's path below the root, with a trailing
+// "/" unless empty. False when `visit` stopped the walk.
+bool walkFolder(int fd, const QString& rootPath, const QString& relative,
+                const std::function<DesktopEntryWalk(const DesktopEntryFile&)>& visit) {
+    DIR* folder = ::fdopendir(fd);
+    if (!folder) {
+        ::close(fd);
+        return true;
+    }
+    const std::unique_ptr<DIR, int (*)(DIR*)> closer(folder, ::closedir);
+    while (const dirent* entry = ::readdir(folder)) {
+        // Hidden names, "." and ".." among them, are skipped at every depth.
+        if (entry->d_name[0] == '.') continue;
+        const size_t length = std::strlen(entry->d_name);
+        const WalkEntryKind kind = walkEntryKind(::dirfd(folder), *entry);
+        if (kind == WalkEntryKind::folder) {
+            const int child = ::openat(::dirfd(folder), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (child < 0) continue;
+            const QString childRelative = relative + QFile::decodeName(entry->d_name) + u'/';
+            if (!walkFolder(child, rootPath, childRelative, visit)) return false;
+        } else if (kind == WalkEntryKind::file && endsWithDesktopSuffix(entry->d_name, length)) {
+            const QString name = QFile::decodeName(entry->d_name);
+            // The id is the path below the folder with "/" as "-", per the desktop-entry rules.
+            QString id = relative + name;
+            id.chop(8);
+            id.replace(u'/', u'-');
+            if (visit(DesktopEntryFile{.id = std::move(id), .path = rootPath + relative + name}) ==
+                DesktopEntryWalk::stop)
+                return false;
+        }
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -28,15 +155,19 @@ QString DesktopEntry::nameForLocale(const QString& locale) const {
 QString DesktopEntry::displayName() const { return nameForLocale(QLocale().name()); }
 
 std::optional<DesktopEntry> DesktopEntry::read(const QString& path, const QString& id) {
-    QFile file(path);
-    if (file.size() > maxDesktopEntrySize || !file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const std::optional<QByteArray> data = readSmallRegularFile(path);
+    if (!data) return std::nullopt;
     DesktopEntry entry;
     entry.id = id;
     entry.path = path;
     bool inMainGroup = false;
     bool sawMainGroup = false;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+    const QByteArrayView text(*data);
+    for (qsizetype start = 0; start < text.size();) {
+        qsizetype end = text.indexOf('\n', start);
+        if (end < 0) end = text.size();
+        const QString line = QString::fromUtf8(text.sliced(start, end - start)).trimmed();
+        start = end + 1;
         if (line.startsWith(u'[')) {
             inMainGroup = line == QLatin1String("[Desktop Entry]");
             sawMainGroup = sawMainGroup || inMainGroup;
@@ -44,22 +175,22 @@ std::optional<DesktopEntry> DesktopEntry::read(const QString& path, const QStrin
         }
         const qsizetype equals = line.indexOf(u'=');
         if (!inMainGroup || equals <= 0) continue;
-        const QString key = line.left(equals).trimmed();
-        const QString value = line.mid(equals + 1).trimmed();
+        const QStringView key = QStringView(line).left(equals).trimmed();
+        const auto value = [&] { return QStringView(line).mid(equals + 1).trimmed().toString(); };
         if (key == QLatin1String("Name")) {
-            entry.name = value;
+            entry.name = value();
         } else if (key.startsWith(QLatin1String("Name[")) && key.endsWith(u']')) {
-            entry.localizedNames.insert(key.mid(5, key.size() - 6), value);
+            entry.localizedNames.insert(key.mid(5, key.size() - 6).toString(), value());
         } else if (key == QLatin1String("Icon")) {
-            entry.icon = value;
+            entry.icon = value();
         } else if (key == QLatin1String("StartupWMClass")) {
-            entry.startupWMClass = value;
+            entry.startupWMClass = value();
         } else if (key == QLatin1String("Type")) {
-            entry.type = value;
+            entry.type = value();
         } else if (key == QLatin1String("Hidden")) {
-            entry.hidden = value == QLatin1String("true");
+            entry.hidden = value() == QLatin1String("true");
         } else if (key == QLatin1String("NoDisplay")) {
-            entry.noDisplay = value == QLatin1String("true");
+            entry.noDisplay = value() == QLatin1String("true");
         }
     }
     if (!sawMainGroup) return std::nullopt;
@@ -68,19 +199,12 @@ std::optional<DesktopEntry> DesktopEntry::read(const QString& path, const QStrin
 
 void forEachDesktopEntryFile(const QString& root,
                              const std::function<DesktopEntryWalk(const DesktopEntryFile&)>& visit) {
-    if (!QFileInfo(root).isDir()) return;
-    const QDir base(root);
-    // Without QDir::Hidden hidden names are skipped at every depth, and
-    // without FollowSymlinks linked folders are not entered.
-    QDirIterator it(root, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        // The id is the path below the folder with "/" as "-", per the desktop-entry rules.
-        QString id = base.relativeFilePath(path);
-        id.chop(8);
-        id.replace(u'/', u'-');
-        if (visit(DesktopEntryFile{.id = std::move(id), .path = path}) == DesktopEntryWalk::stop) return;
-    }
+    // The root itself may be a link to a folder; below it links to folders are not entered.
+    const int fd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    QString rootPath = root;
+    if (!rootPath.endsWith(u'/')) rootPath += u'/';
+    walkFolder(fd, rootPath, QString(), visit);
 }
 
 DesktopEntryIndex::DesktopEntryIndex(QStringList dataDirs)

@@ -3,6 +3,7 @@
 #include "ViewModels/ClipRowHydration.h"
 
 #include <QApplication>
+#include <QDataStream>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
@@ -23,13 +24,21 @@ ClipRowPalette ClipRowPalette::fromTheme(const Theme& theme) {
                           .shadow = theme.shadow};
 }
 
+namespace {
+// The drawn rows kept: a few screens of them.
+constexpr qsizetype maxRowPixmapKiB = 12 * 1024;
+}  // namespace
+
 ClipRowDelegate::ClipRowDelegate(ClipRowSource& source, QObject* parent)
-    : QStyledItemDelegate(parent), source_(source), fonts_(ClipRowFonts::fromBase(QApplication::font())) {}
+    : QStyledItemDelegate(parent), source_(source), fonts_(ClipRowFonts::fromBase(QApplication::font())) {
+    rows_.setMaxCost(maxRowPixmapKiB);
+}
 
 void ClipRowDelegate::setBaseFont(const QFont& font) {
     fonts_ = ClipRowFonts::fromBase(font);
     heights_.clear();
     texts_.clear();
+    rows_.clear();
 }
 
 ClipRowLayout ClipRowDelegate::layoutFor(int row, int width) const {
@@ -269,20 +278,93 @@ const QPixmap& ClipRowDelegate::framePixmap(const FrameKey& key) const {
     return *frames_.insert(key, pixmap);
 }
 
+// The pictures a row shows, asked of the list once per paint.
+struct ClipRowDelegate::RowPictures {
+    std::optional<QPixmap> thumbnail;
+    std::optional<QPixmap> fileIcon;
+    std::optional<QPixmap> appIcon;
+};
+
+namespace {
+
+// Copies a kept drawing 1:1. Without smoothing (which a 1:1 copy does not
+// need) the raster engine blits it instead of filling it span by span.
+void drawUnscaled(QPainter* painter, QPoint at, const QPixmap& pixmap) {
+    const bool smooth = painter->testRenderHint(QPainter::SmoothPixmapTransform);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter->drawPixmap(at, pixmap);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+}
+
+// A picture's part of a row's key: which pixmap, or none.
+qint64 pictureKey(const std::optional<QPixmap>& picture) {
+    return picture && !picture->isNull() ? picture->cacheKey() : 0;
+}
+
+}  // namespace
+
 void ClipRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const ClipRowConfiguration configuration = source_.rowConfiguration(index.row());
     const ClipRowState& state = source_.rowState(configuration.item.id);
-    const ClipRowPalette& palette = source_.rowPalette();
     const ClipRowLayout layout = ClipRowLayout::make(configuration, state, option.rect.width(), fonts_);
 
+    RowPictures pictures;
+    for (const ClipRowElement& element : layout.elements) {
+        if (element.kind == ClipRowElementKind::thumbnail) pictures.thumbnail = source_.rowThumbnail(index.row());
+        if (element.kind == ClipRowElementKind::fileIcon) pictures.fileIcon = source_.rowFileIcon(index.row());
+        if (element.kind == ClipRowElementKind::appIcon) pictures.appIcon = source_.rowAppIcon(index.row());
+    }
+    const qreal pixelRatio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+
+    // Everything paintRow reads, so that an equal key draws an equal row.
+    const ClipRowPalette& palette = source_.rowPalette();
+    QByteArray key;
+    {
+        QDataStream stream(&key, QIODevice::WriteOnly);
+        stream << option.rect.size() << pixelRatio << layout.frame << state.isHovering << state.isBlinking
+               << configuration.isSelected << configuration.isCursor << configuration.previewActionUsesCopyIcon
+               << (configuration.item.isFile || displayedItem(configuration, state).isFile)
+               << pictureKey(pictures.thumbnail) << pictureKey(pictures.fileIcon) << pictureKey(pictures.appIcon);
+        for (const QColor& color :
+             {palette.panel, palette.accentSubtle, palette.surface, palette.textPrimary, palette.textSecondary,
+              palette.textTertiary, palette.accent, palette.accentText, palette.shadow})
+            stream << color.rgba();
+        for (const ClipRowElement& element : layout.elements) {
+            stream << static_cast<int>(element.kind) << element.rect << element.text << element.maxLines
+                   << static_cast<int>(element.elide) << (element.button ? static_cast<int>(*element.button) : -1)
+                   << qint64(element.highlights.size());
+            for (const SearchTextRange& range : element.highlights)
+                stream << qint64(range.location) << qint64(range.length);
+        }
+    }
+    if (const QPixmap* drawn = rows_.object(key)) {
+        drawUnscaled(painter, option.rect.topLeft(), *drawn);
+        return;
+    }
+    // Room below the row for the frame's shadow.
+    QPixmap pixmap(QSize(option.rect.width(), option.rect.height() + 4) * pixelRatio);
+    pixmap.setDevicePixelRatio(pixelRatio);
+    pixmap.fill(Qt::transparent);
+    QPainter rowPainter(&pixmap);
+    paintRow(&rowPainter, configuration, state, layout, pictures, option.rect.size(), pixelRatio);
+    rowPainter.end();
+    drawUnscaled(painter, option.rect.topLeft(), pixmap);
+    // A row larger than the whole budget is drawn each time instead (QCache refuses it).
+    const qsizetype kib = std::max<qsizetype>(1, qsizetype(pixmap.width()) * pixmap.height() * 4 / 1024);
+    rows_.insert(key, new QPixmap(std::move(pixmap)), kib);
+}
+
+void ClipRowDelegate::paintRow(QPainter* painter, const ClipRowConfiguration& configuration, const ClipRowState& state,
+                               const ClipRowLayout& layout, const RowPictures& pictures, QSize rowSize,
+                               qreal pixelRatio) const {
+    const ClipRowPalette& palette = source_.rowPalette();
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->translate(option.rect.topLeft());
 
     // Shadow, background, border, blink.
-    const FrameKey frameKey{.rowSize = option.rect.size(),
+    const FrameKey frameKey{.rowSize = rowSize,
                             .frame = layout.frame,
-                            .pixelRatio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0,
+                            .pixelRatio = pixelRatio,
                             .flags = (state.isHovering ? hovering : 0) | (configuration.isSelected ? selected : 0) |
                                      (configuration.isCursor ? cursor : 0) | (state.isBlinking ? blinking : 0),
                             .shadow = palette.shadow.rgba(),
@@ -295,9 +377,8 @@ void ClipRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         switch (element.kind) {
             case ClipRowElementKind::thumbnail:
             case ClipRowElementKind::fileIcon: {
-                const std::optional<QPixmap> picture = element.kind == ClipRowElementKind::thumbnail
-                                                           ? source_.rowThumbnail(index.row())
-                                                           : source_.rowFileIcon(index.row());
+                const std::optional<QPixmap>& picture =
+                    element.kind == ClipRowElementKind::thumbnail ? pictures.thumbnail : pictures.fileIcon;
                 painter->save();
                 painter->setClipPath(roundedPath(element.rect, 8));
                 painter->fillRect(element.rect, palette.surface);
@@ -316,8 +397,7 @@ void ClipRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
                 break;
             }
             case ClipRowElementKind::appIcon:
-                if (const std::optional<QPixmap> icon = source_.rowAppIcon(index.row()))
-                    painter->drawPixmap(element.rect, *icon);
+                if (pictures.appIcon) painter->drawPixmap(element.rect, *pictures.appIcon);
                 break;
             case ClipRowElementKind::title:
                 if (configuration.item.isFile || displayedItem(configuration, state).isFile) {

@@ -4,6 +4,8 @@
 #include "ViewModels/Theme.h"
 #include "Views/Components/ClipRowLayout.h"
 
+#include <QByteArray>
+#include <QCache>
 #include <QColor>
 #include <QHash>
 #include <QPixmap>
@@ -45,9 +47,10 @@ public:
 
 // Paints every row of a history list from its ClipRowLayout: frame, blink
 // and hover drawn directly (no effect per row). Heights are cached per row,
-// width and what changes them. A row scrolls past in many frames, so the
-// shaped texts and the drawn frames of recent rows are kept (bounded) and
-// drawn again as they were. Main thread.
+// width and what changes them. A row scrolls past in many frames, so each
+// recent row is drawn once into a pixmap, kept (bounded) under a key of
+// everything its drawing reads, and copied again while it looks the same;
+// the shaped texts and frames behind those drawings are kept too. Main thread.
 class ClipRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -87,6 +90,9 @@ public:
     };
 
 private:
+    struct RowPictures;
+    void paintRow(QPainter* painter, const ClipRowConfiguration& configuration, const ClipRowState& state,
+                  const ClipRowLayout& layout, const RowPictures& pictures, QSize rowSize, qreal pixelRatio) const;
     void drawText(QPainter* painter, const ClipRowElement& element, const QFont& font, const QColor& base,
                   const QColor& match) const;
     const PreparedText& preparedText(const ClipRowElement& element, const QFont& font, const QColor& match) const;
@@ -97,6 +103,7 @@ private:
     mutable QHash<QString, int> heights_;
     mutable QHash<TextKey, std::shared_ptr<const PreparedText>> texts_;
     mutable QHash<FrameKey, QPixmap> frames_;
+    mutable QCache<QByteArray, QPixmap> rows_;  // cost in KiB
 };
 
 size_t qHash(const ClipRowDelegate::TextKey& key, size_t seed = 0) noexcept;

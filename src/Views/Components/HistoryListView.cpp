@@ -4,6 +4,7 @@
 #include "Views/Components/ClipRowAccessibility.h"
 #include "Views/Components/ClipRowIcons.h"
 #include "Views/Components/RowThumbnailLoader.h"
+#include "Views/Components/ScrollBarPaintCache.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -61,6 +62,10 @@ HistoryListView::HistoryListView(Options options, QWidget* parent)
     setMouseTracking(true);
     setFrameShape(QFrame::NoFrame);
     viewport()->setAutoFillBackground(false);
+    // The bar repaints with every scroll step: its drawn parts are kept.
+    auto* scrollBarStyle = new ScrollBarPaintCache;
+    scrollBarStyle->setParent(this);
+    verticalScrollBar()->setStyle(scrollBarStyle);
 
     connect(states_, &ClipRowStateTable::rowChanged, this, &HistoryListView::updateRow);
     connect(model_, &QAbstractItemModel::rowsInserted, this, &HistoryListView::scheduleVisibleRowsUpdate);

@@ -14,6 +14,8 @@
 
 #include <atomic>
 
+#include <sys/stat.h>
+
 using namespace std::chrono_literals;
 
 namespace kavra {
@@ -94,6 +96,12 @@ TEST_F(InstalledAppSuggestionProviderTest, ScansTheShownApplicationsOfTheFirstFo
     write(system() + "/huge.desktop", "[Desktop Entry]\nType=Application\nName=Huge\n" + QByteArray(1024 * 1024, '#'));
     // A folder link back up: the walk must neither loop nor enter it.
     ASSERT_TRUE(QFile::link(system(), system() + "/loop"));
+    // A link to an entry counts as the entry; a dangling one and a FIFO (whose
+    // open would wait for a writer) are no entries.
+    entry(dir.filePath(QStringLiteral("elsewhere")), "target.desktop", "Name=Linked\n");
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("elsewhere/target.desktop")), system() + "/linked.desktop"));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("nowhere.desktop")), system() + "/dangling.desktop"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(system() + "/pipe.desktop").constData(), 0600), 0);
     // Outside input: Exec is never run or even read.
     const QString witness = dir.filePath(QStringLiteral("exec-ran"));
     entry(system(), "runner.desktop", "Name=Runner\nExec=touch " + witness.toUtf8() + "\nTryExec=touch\n");
@@ -105,9 +113,11 @@ TEST_F(InstalledAppSuggestionProviderTest, ScansTheShownApplicationsOfTheFirstFo
     };
 
     const QList<SearchAppSuggestion> expected{
-        app("Bare Process", std::nullopt), app("Editor", "editor-a"), app("Editor", "editor-b"),
-        app("Garbled System", "garbled"),  app("mine", "shadowed"),  // the running application's spelling wins
-        app("nameless", "nameless"),       app("Runner", "runner"),   app("Tool", "kde-sub-tool"),
+        app("Bare Process", std::nullopt), app("Editor", "editor-a"),
+        app("Editor", "editor-b"),         app("Garbled System", "garbled"),
+        app("Linked", "linked"),           app("mine", "shadowed"),  // the running application's spelling wins
+        app("nameless", "nameless"),       app("Runner", "runner"),
+        app("Tool", "kde-sub-tool"),
     };
     QList<SearchAppSuggestion> scanned = all();
     // Two entries of one name keep no particular order between them.

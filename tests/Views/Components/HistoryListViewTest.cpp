@@ -130,6 +130,41 @@ TEST(HistoryListView, TracksTheRowsOnScreenAndStartsOverForANewIdentity) {
     EXPECT_TRUE(harness.view->rowStates().contains(1));
 }
 
+// Rows are drawn from kept pixmaps: a row whose look changed is drawn anew,
+// and every picture equals one drawn by a list that kept nothing.
+TEST(HistoryListView, KeptRowsAreDrawnAgainWhenTheirLookChanges) {
+    const auto drawn = [](ListHarness& harness) { return harness.view->viewport()->grab().toImage(); };
+    const auto fresh = [&](int selectedRow, const QList<ClipListItem>& rows) {
+        ListHarness other;
+        other.selectedRow = selectedRow;
+        other.view->listModel().setRows(rows);
+        other.settle();
+        return drawn(other);
+    };
+    ListHarness harness;
+    const QList<ClipListItem> rows{clip(1, QStringLiteral("first")), clip(2, QStringLiteral("second"))};
+    harness.view->listModel().setRows(rows);
+    harness.settle();
+    const QImage plain = drawn(harness);
+    EXPECT_EQ(plain, fresh(-1, rows));
+
+    harness.selectedRow = 0;
+    harness.view->refreshRows();
+    const QImage selected = drawn(harness);
+    EXPECT_NE(selected, plain);
+    EXPECT_EQ(selected, fresh(0, rows));
+
+    const QList<ClipListItem> edited{clip(1, QStringLiteral("first, edited")), clip(2, QStringLiteral("second"))};
+    harness.view->listModel().setRows(edited);
+    harness.settle();
+    EXPECT_EQ(drawn(harness), fresh(0, edited));
+
+    harness.selectedRow = -1;
+    harness.view->listModel().setRows(rows);
+    harness.settle();
+    EXPECT_EQ(drawn(harness), plain);
+}
+
 TEST(HistoryListView, ClicksSelectOnceAndButtonsAct) {
     struct Case {
         const char* name;
