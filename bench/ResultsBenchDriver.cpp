@@ -39,17 +39,21 @@ public:
 
     double now() const { return clock_.nsecsElapsed() / 1e6; }
 
-    // Runs the event loop until done() (fails after 60 s).
+    // Runs the event loop until done() (fails after 60 s). The loop sleeps
+    // between events as the application's does (the stall meter's 1 ms timer
+    // wakes it): with a time limit processEvents returns at once when nothing
+    // is pending, and a spinning GUI thread takes the CPU from the store work
+    // being measured.
     void waitFor(const std::function<bool()>& done) {
         const double deadline = now() + 60000;
         while (!done()) {
             check(now() < deadline, "the controller answers within a minute");
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
     }
     void idle(int ms) {
         const double until = now() + ms;
-        while (now() < until) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+        while (now() < until) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     void settle() {
         waitFor([&] { return !controller_.isSearching() && !controller_.isLoadingRecents(); });
@@ -140,6 +144,9 @@ private:
 int run(const HistoryOptions& options, int repetitions) {
     SeededHistory history(options);
     std::shared_ptr<ClipStore> store = history.openStore();
+    // The store's open-time sweep of orphaned blob files runs on its queue
+    // first; a call through the queue waits for it, so no figure times it.
+    store->fetchRecentEvents(1, 0, ClipSortMode::lastActivity, ClipFilterMode::all);
     auto controller = std::make_unique<ResultsController>(30, 120);
     controller->setStore(store, 1);
     controller->setUnlocked(true);

@@ -32,6 +32,9 @@ public:
         std::lock_guard lock(mutex_);
         eraseLocked(contentId);
         if (cost > limit_) return;
+        // An entry below every kept one that does not fit would be the first
+        // dropped: a scan past the cache's reach meets one per older text.
+        if (!ids_.empty() && contentId < *ids_.begin() && total_ + cost > limit_) return;
         entries_.emplace(contentId, Entry{std::move(text), cost});
         ids_.insert(contentId);
         total_ += cost;

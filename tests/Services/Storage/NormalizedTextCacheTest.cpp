@@ -32,3 +32,21 @@ TEST(NormalizedTextCache, DropsTheLowestContentIdsBeyondTheLimit) {
     EXPECT_EQ(cache.count(), 0u);
     EXPECT_EQ(cache.totalCost(), 0u);
 }
+
+TEST(NormalizedTextCache, KeepsALowerIdThatFitsAndNothingElseChangesWhenOneDoesNot) {
+    NormalizedTextCache cache(10);
+    cache.insert(9, QStringLiteral("nine"), 4);
+    cache.insert(2, QStringLiteral("two"), 6);  // lower, but exactly within the limit
+    EXPECT_EQ(cache.value(2), QStringLiteral("two"));
+    EXPECT_EQ(cache.totalCost(), 10u);
+
+    cache.insert(1, QStringLiteral("one"), 1);  // lower than everything kept and over the limit
+    EXPECT_FALSE(cache.value(1));
+    EXPECT_EQ(cache.value(2), QStringLiteral("two"));
+    EXPECT_EQ(cache.value(9), QStringLiteral("nine"));
+    EXPECT_EQ(cache.totalCost(), 10u);
+
+    cache.insert(2, QStringLiteral("2"), 1);  // the lowest replaced by a smaller text
+    EXPECT_EQ(cache.value(2), QStringLiteral("2"));
+    EXPECT_EQ(cache.totalCost(), 5u);
+}
