@@ -15,14 +15,10 @@ namespace kavra {
 
 PreviewVideoPlayer::PreviewVideoPlayer(QWidget* parent)
     : QWidget(parent),
-      player_(new QMediaPlayer(this)),
-      audio_(new QAudioOutput(this)),
       video_(new QVideoWidget(this)),
       playPause_(new QToolButton(this)),
       position_(new QSlider(Qt::Horizontal, this)) {
     setObjectName(QStringLiteral("PreviewVideoPlayer"));
-    player_->setAudioOutput(audio_);
-    player_->setVideoOutput(video_);
     video_->setMinimumHeight(minimumVideoHeight);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 8, 0, 0);
