@@ -160,7 +160,13 @@ TEST_F(PreviewWindowDesktopTest, ShownAboveTheTargetWithoutTakingItsKeyboardAndL
     EXPECT_EQ(coordinator->currentItem()->id, items.first().id);
     EXPECT_TRUE(test::waitUntil([&] { return isAbove(window); }, kSlow)) << windowState(window).toStdString();
     EXPECT_EQ(activeWindow(), target.window);
-    screenshot(QStringLiteral("preview-window-over-sidebar"), Shot::screen);
+    if (qEnvironmentVariableIsSet("KAVRA_UPDATE_SCREENSHOTS")) {
+        // The target where the preview leaves it in sight.
+        xdotoolServingEvents({QStringLiteral("windowmove"), target.window, QStringLiteral("40"), QStringLiteral("40"),
+                              QStringLiteral("windowsize"), target.window, QStringLiteral("560"),
+                              QStringLiteral("200")});
+        screenshot(QStringLiteral("preview-window-over-sidebar"), Shot::screen);
+    }
 
     coordinator->lowerPanel();
     EXPECT_TRUE(test::waitUntil([&] { return !isAbove(window); }, kSlow)) << windowState(window).toStdString();

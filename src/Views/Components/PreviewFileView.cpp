@@ -61,7 +61,10 @@ QLabel* secondaryLabel(const QString& text, QWidget* parent) {
 }
 
 QPushButton* actionButton(const QString& text, const QString& symbol, const QString& name, QWidget* parent) {
-    auto* button = new QPushButton(symbolIcon(symbol, themeOf(parent).textPrimary, 16), text, parent);
+    auto* button = new QPushButton(text, parent);
+    // Drawn in the colour of the button's own label, which the theme leaves
+    // to the platform's button.
+    button->setIcon(symbolIcon(symbol, button->palette().color(QPalette::ButtonText), 16));
     button->setObjectName(name);
     return button;
 }
@@ -78,10 +81,11 @@ PreviewFileView::PreviewFileView(const ClipListItem& item, QWidget* parent) : QW
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     auto* body = new QWidget(scroll);
-    body->setAutoFillBackground(false);
     column_ = new QVBoxLayout(body);
     playerSlot_ = new QWidget(body);
     scroll->setWidget(body);
+    // setWidget fills the body's background; the window's shows through.
+    body->setAutoFillBackground(false);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);
