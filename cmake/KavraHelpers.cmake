@@ -103,12 +103,12 @@ function(kavra_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
 
-# kavra_add_test_suite(<name> [FOLDERS ...] [FILES ...] LIBS ... [LABELS ...])
+# kavra_add_test_suite(<name> [FOLDERS ...] [FILES ...] LIBS ... [LABELS ...] [ENVIRONMENT ...])
 # One GoogleTest executable built from folders and files of tests/ (claimed
 # like library sources); every test suite becomes a CTest test named after it
 # (every TEST with -DKAVRA_TEST_PER_CASE=ON). No sources, no suite.
 function(kavra_add_test_suite name)
-  cmake_parse_arguments(ARG "" "" "FOLDERS;FILES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "FOLDERS;FILES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   kavra_collect_sources(ARG_SOURCES BASE ${PROJECT_SOURCE_DIR}/tests FOLDERS ${ARG_FOLDERS} FILES ${ARG_FILES})
   if(NOT ARG_SOURCES)
     return()
@@ -123,11 +123,12 @@ function(kavra_add_test_suite name)
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
+  set(_environment QT_QPA_PLATFORM=offscreen ${ARG_ENVIRONMENT})
   if(KAVRA_TEST_PER_CASE)
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+      PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${_environment}")
     return()
   endif()
   # One CTest test per suite (cmake/KavraSuiteTests.cmake), listed when CTest runs.
@@ -139,7 +140,7 @@ kavra_register_suite_tests(
   WORKING_DIRECTORY \"${CMAKE_CURRENT_BINARY_DIR}\"
   CACHE_FILE \"${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.txt\"
   LABELS \"${ARG_LABELS}\"
-  ENVIRONMENT \"QT_QPA_PLATFORM=offscreen\")
+  ENVIRONMENT \"${_environment}\")
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_include}")
 endfunction()

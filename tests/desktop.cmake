@@ -36,9 +36,14 @@ target_compile_definitions(kavra_desktop_test_support PUBLIC
 # the sidebar's (the model and the sidebar's windows), the drag test (the
 # history list), the walkthrough's hot-key and accessibility pages, the
 # Keyboard section's recording, the paste queue's panel, the preview's copy,
-# the migration window and the capture rules.
+# the migration window, the capture rules and the floating preview window.
 set(KAVRA_DESKTOP_HOSTING_TESTS HistoryDragTest SidebarTest SidebarPasteTest OnboardingHotkeyTest OnboardingTrustTest
-    ShortcutRecordingTest PasteQueueTest PreviewCopyTest MigrationWindowTest CaptureRuleTest)
+    ShortcutRecordingTest PasteQueueTest PreviewCopyTest MigrationWindowTest CaptureRuleTest PreviewWindowTest)
+# The preview window's video player also loads Qt Multimedia's GStreamer
+# backend: its suppressions join the D-Bus one.
+file(READ ${KAVRA_DESKTOP_DIR}/lsan-qtdbus.supp _qtdbus_suppressions)
+file(READ ${CMAKE_CURRENT_SOURCE_DIR}/lsan-multimedia.supp _multimedia_suppressions)
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/lsan-preview-window.supp "${_qtdbus_suppressions}${_multimedia_suppressions}")
 # Tests on the application's services without its windows: the scanner's
 # (the workspace against the application scanner) and the inspector's
 # (snapshots over the real clipboard).
@@ -58,9 +63,13 @@ foreach(source IN LISTS KAVRA_DESKTOP_TESTS)
   if(_name IN_LIST KAVRA_DESKTOP_HOSTING_TESTS)
     target_link_libraries(${_target} PRIVATE kavra_ui)
     set(_environment "LSAN_OPTIONS=suppressions=${KAVRA_DESKTOP_DIR}/lsan-qtdbus.supp")
+    if(_name STREQUAL "PreviewWindowTest")
+      set(_environment "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_BINARY_DIR}/lsan-preview-window.supp")
+    endif()
   endif()
-  # The sidebar's tests write their screenshots into the source tree.
-  if(_name STREQUAL "SidebarTest" OR _name STREQUAL "SidebarPasteTest")
+  # The sidebar's and the preview window's tests write their screenshots into
+  # the source tree.
+  if(_name STREQUAL "SidebarTest" OR _name STREQUAL "SidebarPasteTest" OR _name STREQUAL "PreviewWindowTest")
     target_compile_definitions(${_target} PRIVATE KAVRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   endif()
   if(_name IN_LIST KAVRA_DESKTOP_APP_TESTS)

@@ -2,7 +2,9 @@
 
 #include "Application/LanguageManager.h"
 #include "Application/PreviewWindowSession.h"
+#include "Platform/SystemAppearance.h"
 #include "ViewModels/AppModel.h"
+#include "Views/Theming.h"
 
 #include <QVBoxLayout>
 
@@ -16,13 +18,23 @@ PreviewWindowRootView::PreviewWindowRootView(AppModel& model, PreviewWindowSessi
       session_(&session),
       languages_(languages),
       factory_(std::move(factory)),
-      onClose_(std::move(onClose)) {
+      onClose_(std::move(onClose)),
+      appearance_(SystemAppearance::makeDefault()) {
     setObjectName(QStringLiteral("PreviewWindowRootView"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     rebuild();
     connect(&session, &PreviewWindowSession::itemChanged, this, &PreviewWindowRootView::reconcile);
     connect(&languages, &LanguageManager::refreshTokenChanged, this, &PreviewWindowRootView::reconcile);
+    connect(&model, &AppModel::themeModeChanged, this, &PreviewWindowRootView::updateTheme);
+    connect(appearance_.get(), &SystemAppearance::colorSchemeChanged, this, &PreviewWindowRootView::updateTheme);
+}
+
+PreviewWindowRootView::~PreviewWindowRootView() = default;
+
+void PreviewWindowRootView::updateTheme() {
+    if (!model_) return;
+    applyTheme(this, model_->activeTheme(appearance_->colorScheme()), model_->preferredColorSchemeOverride());
 }
 
 QString PreviewWindowRootView::currentIdentity() const {
@@ -39,6 +51,8 @@ void PreviewWindowRootView::rebuild() {
     content_.widget->setParent(this, Qt::Widget);
     layout()->addWidget(content_.widget);
     content_.widget->show();
+    // The content was made before it had a themed parent.
+    updateTheme();
 }
 
 void PreviewWindowRootView::reconcile() {

@@ -7,10 +7,12 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 namespace kavra {
 
 class AppModel;
+class SystemAppearance;
 class LanguageManager;
 class PreviewWindowSession;
 
@@ -27,13 +29,14 @@ using PreviewContentFactory = std::function<PreviewContent(
 // What the preview window hosts for one session: the content of the
 // session's clip, built anew when its identity ("preview-window-<event id>-
 // <refresh token>") changes, and handed a hydrated item in place otherwise.
-// Main thread.
+// It draws in the model's theme and follows its changes. Main thread.
 class PreviewWindowRootView final : public QWidget {
     Q_OBJECT
 
 public:
     PreviewWindowRootView(AppModel& model, PreviewWindowSession& session, LanguageManager& languages,
                           PreviewContentFactory factory, std::function<void()> onClose, QWidget* parent = nullptr);
+    ~PreviewWindowRootView() override;
 
     // The content widget in use (replaced when the identity changes).
     QWidget* content() const { return content_.widget; }
@@ -43,6 +46,7 @@ private:
     QString currentIdentity() const;
     void rebuild();
     void reconcile();
+    void updateTheme();
 
     QPointer<AppModel> model_;
     QPointer<PreviewWindowSession> session_;
@@ -51,6 +55,7 @@ private:
     std::function<void()> onClose_;
     PreviewContent content_;
     QString identity_;
+    std::shared_ptr<SystemAppearance> appearance_;
 };
 
 }  // namespace kavra

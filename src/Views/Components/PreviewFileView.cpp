@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPromise>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QThreadPool>
 #include <QVBoxLayout>
 
@@ -60,16 +61,34 @@ QLabel* secondaryLabel(const QString& text, QWidget* parent) {
 }
 
 QPushButton* actionButton(const QString& text, const QString& symbol, const QString& name, QWidget* parent) {
-    auto* button = new QPushButton(symbolIcon(symbol, themeOf(parent).textPrimary, 16), text, parent);
+    auto* button = new QPushButton(text, parent);
+    // Drawn in the colour of the button's own label, which the theme leaves
+    // to the platform's button.
+    button->setIcon(symbolIcon(symbol, button->palette().color(QPalette::ButtonText), 16));
     button->setObjectName(name);
     return button;
 }
 
 }  // namespace
 
-PreviewFileView::PreviewFileView(const ClipListItem& item, QWidget* parent)
-    : QWidget(parent), item_(item), column_(new QVBoxLayout(this)), playerSlot_(new QWidget(this)) {
+PreviewFileView::PreviewFileView(const ClipListItem& item, QWidget* parent) : QWidget(parent), item_(item) {
     setObjectName(QStringLiteral("PreviewFileView"));
+    // The player keeps its height in a short window: the column scrolls
+    // rather than squeezing it.
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* body = new QWidget(scroll);
+    column_ = new QVBoxLayout(body);
+    playerSlot_ = new QWidget(body);
+    scroll->setWidget(body);
+    // setWidget fills the body's background; the window's shows through.
+    body->setAutoFillBackground(false);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
     column_->setContentsMargins(16, 16, 16, 16);
     column_->setSpacing(12);
     auto* slotLayout = new QVBoxLayout(playerSlot_);
@@ -110,7 +129,14 @@ void PreviewFileView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     resolutionToken_ = QUuid::createUuid();
     // The player holds a decoder and the file; it is made again on showing.
-    if (player_) player_->deleteLater();
+    releasePlayer();
+}
+
+void PreviewFileView::releasePlayer() {
+    if (player_) {
+        player_->hide();
+        player_->deleteLater();
+    }
     player_ = nullptr;
 }
 
@@ -247,14 +273,15 @@ void PreviewFileView::open(const QUrl& url) {
 
 void PreviewFileView::updatePlayer() {
     const bool wanted = isVisible() && isVideoFile(item_);
-    const std::optional<QUrl> url = resolvedURL_ ? resolvedURL_ : item_.fileURL;
+    // A resolution of the previous file is not this file's.
+    const bool resolvedHere = resolvedURL_ && resolvedURLSource_ == item_.fileURL;
+    const std::optional<QUrl> url = resolvedHere ? resolvedURL_ : item_.fileURL;
     if (!wanted || !url) {
-        if (player_) player_->deleteLater();
-        player_ = nullptr;
+        releasePlayer();
         return;
     }
     if (player_ && player_->property("kavraRequested").toUrl() == *url) return;
-    if (player_) player_->deleteLater();
+    releasePlayer();
     auto* player = new PreviewVideoPlayer(playerSlot_);
     player->setProperty("kavraRequested", *url);
     playerSlot_->layout()->addWidget(player);

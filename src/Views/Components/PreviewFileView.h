@@ -34,7 +34,8 @@ public:
 
     // The file known to be at hand; none until resolved.
     std::optional<QUrl> resolvedURL() const { return resolvedURL_; }
-    // The player while one is shown.
+    // The player while one is shown: made when the view shows, released when
+    // it hides, and made anew for another file.
     PreviewVideoPlayer* player() const { return player_; }
 
     // The desktop the actions go to; none: the live one.
@@ -56,6 +57,8 @@ private:
     void revealAll(const QStringList& paths);
     void open(const QUrl& url);
     void updatePlayer();
+    // Stops showing the player; its decoder goes at the next turn.
+    void releasePlayer();
     Workspace& workspace();
 
     ClipListItem item_;
@@ -63,7 +66,7 @@ private:
     std::optional<QUrl> resolvedURL_;
     std::optional<QUrl> resolvedURLSource_;
     QUuid resolutionToken_ = QUuid::createUuid();
-    QVBoxLayout* column_;
+    QVBoxLayout* column_;  // inside a scroll area
     QPointer<QWidget> content_;
     QPointer<PreviewVideoPlayer> player_;
     QWidget* playerSlot_;

@@ -148,6 +148,11 @@ void PreviewMetaView::restyle() {
     palette.setColor(QPalette::Window, theme.panel);
     palette.setColor(QPalette::WindowText, theme.textPrimary);
     setPalette(palette);
+    // The title's own palette, which a stylesheet of the window would keep
+    // from inheriting the row's.
+    QPalette titlePalette = title_->palette();
+    titlePalette.setColor(QPalette::WindowText, theme.textPrimary);
+    title_->setPalette(titlePalette);
     close_->setIcon(symbolIcon(QStringLiteral("xmark.circle.fill"), theme.textSecondary, kCloseSymbolSize));
 }
 

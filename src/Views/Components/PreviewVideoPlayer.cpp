@@ -1,12 +1,13 @@
 #include "Views/Components/PreviewVideoPlayer.h"
 
 #include "Application/LanguageManager.h"
+#include "Views/Theming.h"
 
 #include <QAudioOutput>
 #include <QHBoxLayout>
 #include <QMediaPlayer>
+#include <QPainter>
 #include <QSlider>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVideoWidget>
@@ -15,14 +16,10 @@ namespace kavra {
 
 PreviewVideoPlayer::PreviewVideoPlayer(QWidget* parent)
     : QWidget(parent),
-      player_(new QMediaPlayer(this)),
-      audio_(new QAudioOutput(this)),
       video_(new QVideoWidget(this)),
       playPause_(new QToolButton(this)),
       position_(new QSlider(Qt::Horizontal, this)) {
     setObjectName(QStringLiteral("PreviewVideoPlayer"));
-    player_->setAudioOutput(audio_);
-    player_->setVideoOutput(video_);
     video_->setMinimumHeight(minimumVideoHeight);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 8, 0, 0);
@@ -71,11 +68,32 @@ void PreviewVideoPlayer::setSource(const QUrl& url) {
     player_->pause();
 }
 
+bool PreviewVideoPlayer::event(QEvent* event) {
+    if (event->type() == ThemeChangeEvent::eventType()) updateButton();
+    return QWidget::event(event);
+}
+
 QUrl PreviewVideoPlayer::source() const { return player_ ? player_->source() : QUrl(); }
 
 void PreviewVideoPlayer::updateButton() {
     const bool playing = player_ && player_->playbackState() == QMediaPlayer::PlayingState;
-    playPause_->setIcon(style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+    // Drawn in the theme's text colour, so it shows on a dark window too.
+    const qreal ratio = devicePixelRatioF();
+    QPixmap symbol(QSize(16, 16) * ratio);
+    symbol.setDevicePixelRatio(ratio);
+    symbol.fill(Qt::transparent);
+    QPainter painter(&symbol);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(themeOf(this).textPrimary);
+    if (playing) {
+        painter.drawRect(QRectF(3, 2, 3.5, 12));
+        painter.drawRect(QRectF(9.5, 2, 3.5, 12));
+    } else {
+        painter.drawPolygon(QPolygonF({QPointF(4, 2), QPointF(14, 8), QPointF(4, 14)}));
+    }
+    painter.end();
+    playPause_->setIcon(QIcon(symbol));
     playPause_->setAccessibleName(playing ? localized(QStringLiteral("Pause")) : localized(QStringLiteral("Play")));
 }
 

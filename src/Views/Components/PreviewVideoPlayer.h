@@ -30,6 +30,9 @@ public:
     // None until a source was set.
     QMediaPlayer* mediaPlayer() const { return player_; }
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     void makePlayer();
     void updateButton();

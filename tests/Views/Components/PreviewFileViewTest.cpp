@@ -7,12 +7,15 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QListView>
+#include <QMediaPlayer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 
 namespace kavra::test {
 namespace {
@@ -161,6 +164,59 @@ TEST_F(PreviewFileViewTest, NothingToShowSaysSo) {
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(), QStringLiteral("File not available."));
     EXPECT_EQ(view->findChild<QPushButton*>(), nullptr);
+}
+
+TEST_F(PreviewFileViewTest, AVideoGetsAPlayerUnderItsButtonsOnlyWhileShown) {
+    // Not a real video: the player takes any regular file as its source.
+    const QString path = write(QStringLiteral("clip.mp4"), QByteArray(4096, '\0'));
+    const QUrl url = QUrl::fromLocalFile(path);
+    auto view = make(fileClip(path));
+    view->resize(600, 700);
+    const auto sourced = [&] { return view->player() && view->player()->source() == url; };
+    ASSERT_TRUE(QTest::qWaitFor(sourced, 5000));
+    QCoreApplication::sendPostedEvents();
+    PreviewVideoPlayer* player = view->player();
+    EXPECT_GE(player->height(), PreviewVideoPlayer::minimumVideoHeight);
+    auto* open = view->findChild<QPushButton*>(QStringLiteral("PreviewOpenFile"));
+    auto* shownPath = view->findChild<QLabel*>(QStringLiteral("PreviewFilePath"));
+    const auto top = [&](QWidget* widget) { return widget->mapTo(view.get(), QPoint(0, 0)).y(); };
+    EXPECT_GE(top(player), top(open) + open->height());
+    EXPECT_GE(top(open), top(shownPath) + shownPath->height());
+    EXPECT_NE(player->mediaPlayer()->playbackState(), QMediaPlayer::PlayingState);
+
+    // Hidden: the player and its decoder go; shown again: a new one.
+    const QPointer<PreviewVideoPlayer> released(player);
+    view->hide();
+    EXPECT_EQ(view->player(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(released.isNull());
+    view->show();
+    ASSERT_TRUE(QTest::qWaitFor(sourced, 5000));
+
+    // Another file: a new player with the new source; a file that is not a
+    // video: none.
+    const QString other = write(QStringLiteral("other.webm"), QByteArray(4096, '\0'));
+    const QPointer<PreviewVideoPlayer> first(view->player());
+    view->setItem(fileClip(other));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return view->player() && view->player()->source() == QUrl::fromLocalFile(other); }, 5000));
+    EXPECT_NE(view->player(), first.data());
+    view->setItem(fileClip(write(QStringLiteral("notes.txt"), "hello")));
+    EXPECT_EQ(view->player(), nullptr);
+}
+
+TEST_F(PreviewFileViewTest, AVideoNameOnSomethingElseThanAFileIsNeverLoaded) {
+    const QString fifo = dir.filePath(QStringLiteral("clip.mp4"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    auto view = make(fileClip(fifo));
+    ASSERT_NE(view->player(), nullptr);
+    // The worker's answer comes back through the event loop; a regular file
+    // shown after it is sourced, so by then the FIFO's answer has landed too.
+    const QString real = write(QStringLiteral("real.mp4"), QByteArray(4096, '\0'));
+    PreviewFileView probe(fileClip(real));
+    probe.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return probe.player() && !probe.player()->source().isEmpty(); }, 5000));
+    EXPECT_TRUE(view->player()->source().isEmpty());
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 #include "Views/Components/PreviewFixture.h"
 
 #include "Application/DisplayLanguageScope.h"
+#include "Application/PreviewCoordinator.h"
 #include "Views/Components/PreviewRichTypesView.h"
 #include "Views/Components/RichTypeEntryRow.h"
 #include "Views/Theming.h"
 #include "support/ImageBytes.h"
+#include "support/TempDir.h"
 
 #include <QDir>
 #include <QImage>
@@ -36,9 +38,9 @@ protected:
         return encodedImage(image);
     }
 
-    void shoot(PreviewDetailView& view, const Theme& theme, const QString& name) {
+    void shoot(PreviewDetailView& view, const Theme& theme, const QString& name, QSize size = QSize(760, 620)) {
         applyTheme(&view, theme);
-        view.resize(760, 620);
+        view.resize(size);
         view.show();
         runUntil([&] { return !view.isLoadingActivity(); });
         settle();
@@ -115,6 +117,63 @@ TEST_F(PreviewScreenshot, PreviewDetailsAndLockedStates) {
         shoot(makeView(sensitive), theme, QStringLiteral("preview-sensitive-locked-") + suffix);
         model->setSensitiveRevealUnlocked(true);
         model->setSensitiveRevealRequiresAuth(false);
+        views.clear();
+    }
+}
+
+// The floating window's content at the size the window opens with on a
+// 1440×875 visible frame: an image with recognized text, one file, six
+// files and a file clip that names no file. The video is drawn on the test
+// desktop, where a frame shows (tests/desktop/PreviewWindowTest.cpp).
+TEST_F(PreviewScreenshot, FloatingWindowImageAndFiles) {
+    makePreviewModel();
+    TempDir dir;
+    const QString report = dir.filePath(QStringLiteral("Quarterly report.pdf"));
+    QFile file(report);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("%PDF-1.4\n");
+    file.close();
+    const ClipListItem image = seed({.kind = ClipKind::imageOnly,
+                                     .appName = QStringLiteral("Screenshot"),
+                                     .extractedText = QStringLiteral("Meet at 10:30 Room 4B"),
+                                     .imageData = pictureBytes(),
+                                     .createdAt = ++clock_});
+    ClipListItem one = seed({.kind = ClipKind::textOnly,
+                             .appName = QStringLiteral("Files"),
+                             .text = report,
+                             .createdAt = ++clock_,
+                             .isFile = true});
+    one.fileURL = QUrl::fromLocalFile(report);
+    const ClipListItem six = seed({.kind = ClipKind::textOnly,
+                                   .appName = QStringLiteral("Files"),
+                                   .text = QStringLiteral("/home/user/Pictures/Holiday/beach.jpg\n"
+                                                          "/home/user/Pictures/Holiday/harbour.jpg\n"
+                                                          "/home/user/Documents/Invoices/2026-03.pdf\n"
+                                                          "/home/user/Documents/notes.txt\n"
+                                                          "/home/user/Music/Evening set/track 04.flac\n"
+                                                          "/home/user/Projects/kavra/README.md"),
+                                   .createdAt = ++clock_,
+                                   .isFile = true});
+    // A file clip whose one line names no file the store could point to.
+    ClipListItem missing = seed({.kind = ClipKind::textOnly,
+                                 .appName = QStringLiteral("Files"),
+                                 .text = QStringLiteral("/home/user/report.pdf"),
+                                 .createdAt = ++clock_,
+                                 .isFile = true});
+    missing.fileURL.reset();
+    missing.fileURLs.reset();
+    const QRect visibleFrame(0, 25, 1440, 875);
+    const std::pair<const char*, Theme> schemes[] = {{"light", Theme::light()}, {"dark", Theme::dark()}};
+    for (const auto& [scheme, theme] : schemes) {
+        const QString suffix = QString::fromLatin1(scheme);
+        const std::pair<const ClipListItem*, const char*> shots[] = {{&image, "preview-window-image-"},
+                                                                     {&one, "preview-window-file-"},
+                                                                     {&six, "preview-window-six-files-"},
+                                                                     {&missing, "preview-window-file-missing-"}};
+        for (const auto& [item, name] : shots)
+            shoot(makeView(*item, PreviewPresentationOrigin::sidebar), theme, QLatin1String(name) + suffix,
+                  PreviewCoordinator::centeredFrame(PreviewCoordinator::previewSize(*item, visibleFrame), visibleFrame)
+                      .size());
         views.clear();
     }
 }
