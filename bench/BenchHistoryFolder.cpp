@@ -38,6 +38,13 @@ std::optional<long> statusKiB(const char* field) {
     return std::nullopt;
 }
 
+void resetPeakRss() {
+    if (FILE* clear = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", clear);
+        std::fclose(clear);
+    }
+}
+
 bool parseHistoryOption(const QStringList& args, qsizetype& i, HistoryOptions& options, void (*usage)()) {
     const QString& arg = args[i];
     const auto value = [&]() -> QString {

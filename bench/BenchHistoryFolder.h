@@ -28,6 +28,9 @@ void check(bool condition, const char* what);
 // The field of /proc/self/status named `field` ("VmRSS", "VmHWM") in KiB;
 // none when the file cannot be read or has no such field.
 std::optional<long> statusKiB(const char* field);
+// Starts a new peak: the kernel sets the high-water mark ("VmHWM") back to
+// the current resident size.
+void resetPeakRss();
 
 // What names one seeded history and where it lives.
 struct HistoryOptions {

@@ -208,14 +208,6 @@ SwitchFigures runSwitch(AppModel& model, SecurityMode target, const QString& pas
     return figures;
 }
 
-// Starts a new peak: the kernel sets the high-water mark back to the current size.
-void resetPeakRss() {
-    if (FILE* clear = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", clear);
-        std::fclose(clear);
-    }
-}
-
 double peakRssMb() { return statusKiB("VmHWM").value_or(0) / 1024.0; }
 
 struct ExportFigures {

@@ -32,14 +32,6 @@ namespace {
 constexpr qsizetype k256K = 256 * 1024;
 constexpr qsizetype k8M = 8 * 1024 * 1024;
 
-// Starts a new peak: the kernel sets the high-water mark back to the current size.
-void resetPeakRss() {
-    if (FILE* clear = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", clear);
-        std::fclose(clear);
-    }
-}
-
 // body repeated (with a counter, so lines differ) until the text holds size UTF-16 units.
 QString repeatedTo(qsizetype size, const char* head, const char* body, const char* tail = "") {
     QString text = QString::fromUtf8(head);
