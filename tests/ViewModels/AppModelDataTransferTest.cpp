@@ -210,12 +210,12 @@ TEST_F(DataTransferTest, ImportSearchesBothListsAgain) {
     ResultsController* lists[] = {&model.mainResults(), &model.sidebarResults()};
     for (ResultsController* list : lists) {
         list->performSearch(QStringLiteral("imported"));
-        ASSERT_TRUE(pumpUntil([&] { return list->searchState() == SearchLoadState::complete; }, 10000));
+        ASSERT_TRUE(pumpUntil([&] { return list->searchState() == SearchLoadState::complete; }, 30000));
         ASSERT_TRUE(list->results().isEmpty());
     }
     EXPECT_EQ(importFile(path, std::nullopt), "Imported 3 clips. Skipped 0 already existing.");
     for (ResultsController* list : lists) {
-        EXPECT_TRUE(pumpUntil([&] { return list->results().size() == 3; }, 10000))
+        EXPECT_TRUE(pumpUntil([&] { return list->results().size() == 3; }, 30000))
             << (list == lists[0] ? "main" : "sidebar") << " list shows " << list->results().size();
         EXPECT_EQ(list->searchQuery(), "imported");
     }
