@@ -3,9 +3,14 @@
 // second and megabytes per second from the switch call to "Migration
 // complete", the peak resident size, the longest gap of a 5 ms GUI-thread
 // timer during the switch, and the time from the commit to the source's
-// removal. Headless (offscreen). Prints "name value unit" lines.
+// removal. With --transfer, the history export and import instead: both
+// export modes through the model's operation (clips/s, MB/s, peak resident
+// size, and the GUI stall while a clip is marked sensitive and another copied
+// back), then each file imported into an empty plain and an empty encrypted
+// store. Headless (offscreen). Prints "name value unit" lines.
 #include "BenchHistoryFolder.h"
 #include "BenchModel.h"
+#include "StallMeter.h"
 
 #include "Platform/UserDefaults.h"
 #include "Services/Hotkeys/SidebarHotkeyManager.h"
@@ -14,9 +19,11 @@
 #include "Services/Storage/StoreThreadGuard.h"
 #include "ViewModels/AppModel.h"
 #include "ViewModels/MigrationPasswordPromptCoordinating.h"
+#include "fakes/FakePasteboard.h"
 #include "fakes/InMemoryLoginItemManager.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDirIterator>
 #include <QFile>
 #include <QGuiApplication>
@@ -39,12 +46,14 @@ struct Options {
     quint64 seed = 1;
     int screenshots = 0;
     bool keep = false;
+    bool transfer = false;
     QString dir;
 };
 
 [[noreturn]] void usage() {
     std::fprintf(stderr,
-                 "usage: kavra_migration_bench [--clips N] [--seed S] [--screenshots N] [--db-dir ROOT] [--keep]\n");
+                 "usage: kavra_migration_bench [--clips N] [--seed S] [--screenshots N] [--db-dir ROOT] [--keep] "
+                 "[--transfer]\n");
     std::exit(2);
 }
 
@@ -54,6 +63,8 @@ Options parseOptions(const QStringList& args) {
         bool ok = true;
         if (args[i] == QLatin1String("--keep")) {
             options.keep = true;
+        } else if (args[i] == QLatin1String("--transfer")) {
+            options.transfer = true;
         } else if (i + 1 >= args.size()) {
             usage();
         } else if (args[i] == QLatin1String("--clips")) {
@@ -124,13 +135,31 @@ void seed(const Options& options, const QDir& root) {
 }
 
 struct SwitchFigures {
+    qint64 clips = 0;  // the switch's own count: the seeded history folds repeated copies
     double seconds = 0;
     double stallMaxMs = 0;
+    QString stallMaxAfter;
     double commitToRetiredMs = 0;
 };
 
+// Serves the GUI thread's events, sleeping between them as the application's
+// event loop does, until done() or the timeout; whether done() held. A busy
+// loop here would keep the thread runnable, so the scheduler of a loaded
+// machine would preempt it for a whole time slice and the stall figure would
+// measure the spinning, not the model.
+bool idleUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    QTimer wake;  // the deadline is checked even when no event comes
+    wake.start(50);
+    while (!done()) {
+        if (Clock::now() >= deadline) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
 void waitForSwitch(const std::function<bool()>& done) {
-    check(spinUntil(done, std::chrono::minutes(30)), "the switch ends within 30 minutes");
+    check(idleUntil(done, std::chrono::minutes(30)), "the switch ends within 30 minutes");
 }
 
 SwitchFigures runSwitch(AppModel& model, SecurityMode target, const QString& password) {
@@ -140,7 +169,13 @@ SwitchFigures runSwitch(AppModel& model, SecurityMode target, const QString& pas
     QTimer ticker;
     ticker.setInterval(5);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        figures.stallMaxMs = std::max(figures.stallMaxMs, msSince(lastTick));
+        const double gap = msSince(lastTick);
+        if (gap > figures.stallMaxMs) {
+            figures.stallMaxMs = gap;
+            // Where the switch was when the longest stall ended, to find its cause.
+            figures.stallMaxAfter = model.migrationDetail() + QStringLiteral(" | ") +
+                                    model.migrationLogs().value(model.migrationLogs().size() - 1);
+        }
         lastTick = Clock::now();
     });
     std::optional<Clock::time_point> committed;
@@ -165,11 +200,137 @@ SwitchFigures runSwitch(AppModel& model, SecurityMode target, const QString& pas
         [&] { return model.migrationDetail() == complete || (model.errorMessage() && !model.isMigrating()); });
     figures.seconds = msSince(start) / 1000.0;
     check(!model.errorMessage(), "the switch succeeds");
+    figures.clips = model.migrationTotal();
     if (committed) figures.commitToRetiredMs = msSince(*committed);
     ticker.stop();
     QObject::disconnect(onLog);
     model.dismissMigrationOverlay();
     return figures;
+}
+
+double peakRssMb() { return statusKiB("VmHWM").value_or(0) / 1024.0; }
+
+struct ExportFigures {
+    double seconds = 0;
+    double megabytes = 0;
+    double rssPeakMb = 0;
+    double stallMaxMs = 0;
+};
+
+// One export through the model's operation while the GUI thread marks `marked`
+// sensitive and copies `copied` back, as a user would meanwhile.
+ExportFigures timeExport(AppModel& model, const QString& target, ClipboardExportMode mode, const ClipListItem& marked,
+                         const ClipListItem& copied) {
+    ExportFigures figures;
+    bool copyEnded = false;
+    QTimer markLater;
+    markLater.setSingleShot(true);
+    QObject::connect(&markLater, &QTimer::timeout, [&] { model.markContentSensitive(marked.contentId); });
+    QTimer copyLater;
+    copyLater.setSingleShot(true);
+    QObject::connect(&copyLater, &QTimer::timeout, [&] {
+        model.copyClip({.item = copied,
+                        .callbacks = {.onWriteCancelled = [&] { copyEnded = true; },
+                                      .onNothingToWrite = [&] { copyEnded = true; },
+                                      .completion = [&] { copyEnded = true; }}});
+    });
+    resetPeakRss();
+    StallMeter stall(std::chrono::milliseconds(5));
+    stall.start();
+    const auto start = Clock::now();
+    model.exportClipboardHistory(target, mode, QStringLiteral("bench password"));
+    markLater.start(20);
+    copyLater.start(40);
+    check(idleUntil([&] { return !model.isDataTransferInProgress(); }, std::chrono::minutes(30)),
+          "the export ends within 30 minutes");
+    figures.seconds = msSince(start) / 1000.0;
+    check(!model.dataTransferMessageIsError(), "the export succeeds");
+    check(idleUntil([&] { return copyEnded; }, std::chrono::minutes(1)), "the copy back ends");
+    figures.stallMaxMs = stall.stop();
+    figures.rssPeakMb = peakRssMb();
+    figures.megabytes = QFileInfo(target).size() / 1e6;
+    return figures;
+}
+
+struct ImportFigures {
+    double seconds = 0;
+    double rssPeakMb = 0;
+};
+
+// One import into an empty store of `mode` in `folder`, as the model's job
+// runs it.
+ImportFigures timeImport(const QString& file, SecurityMode mode, const QDir& folder, qint64 clips) {
+    QDir(folder.path()).removeRecursively();
+    std::shared_ptr<EncryptionManaging> vault = std::make_shared<PlainEncryptionManager>();
+    if (mode == SecurityMode::encrypted) {
+        auto sealed = makeBenchVault(QDir(folder.filePath(QStringLiteral("vault"))));
+        sealed->setMode(SecurityMode::encrypted);
+        sealed->initializeVault(QStringLiteral("bench password"));
+        vault = sealed;
+    }
+    const AllowStoreCallOnThisThread importing;
+    auto store = std::make_shared<ClipStore>(folder.filePath(AppModel::databaseFileName),
+                                             folder.filePath(AppModel::blobsFolderName), vault);
+    ImportFigures figures;
+    resetPeakRss();
+    const auto start = Clock::now();
+    const AppModel::StreamedImportSummary summary = AppModel::performStreamedImport({
+        .file = file,
+        .store = store,
+        .passwordUtf8 = SecureBytes::fromByteArray(QByteArrayLiteral("bench password")),
+        .fallbackTime = QDateTime::currentMSecsSinceEpoch(),
+    });
+    figures.seconds = msSince(start) / 1000.0;
+    figures.rssPeakMb = peakRssMb();
+    check(summary.importedCount == clips, "every exported clip is imported");
+    return figures;
+}
+
+void runTransfer(AppModel& model, const QDir& root) {
+    QList<ClipListItem> items;
+    qint64 clips = 0;
+    {
+        const AllowStoreCallOnThisThread picking;
+        items = model.store()->fetchRecentEvents(2, 0, ClipSortMode::lastActivity, ClipFilterMode::all);
+        clips = model.store()->countMigrationClips();
+    }
+    figure("transfer_clips", double(clips), "clips");
+    check(items.size() == 2, "the history has clips to mark and copy");
+    const QDir exports(root.filePath(QStringLiteral("exports")));
+    QDir().mkpath(exports.path());
+    const QString plainFile = exports.filePath(QStringLiteral("history-plain.kavra"));
+    const QString sealedFile = exports.filePath(QStringLiteral("history-encrypted.kavra"));
+
+    const ExportFigures plain = timeExport(model, plainFile, ClipboardExportMode::plain, items[0], items[1]);
+    const ExportFigures sealed = timeExport(model, sealedFile, ClipboardExportMode::encrypted, items[1], items[0]);
+    figure("export_rate.plain", clips / plain.seconds, "clips/s");
+    figure("export_rate.encrypted", clips / sealed.seconds, "clips/s");
+    figure("export_mb_s.plain", plain.megabytes / plain.seconds, "MB/s");
+    figure("export_mb_s.encrypted", sealed.megabytes / sealed.seconds, "MB/s");
+    figure("export_seconds.plain", plain.seconds, "s");
+    figure("export_seconds.encrypted", sealed.seconds, "s");
+    figure("export_time_ratio.encrypted_to_plain", sealed.seconds / plain.seconds, "x");
+    figure("export_file_mb.plain", plain.megabytes, "MB");
+    figure("export_file_mb.encrypted", sealed.megabytes, "MB");
+    figure("export_rss_peak_mb", std::max(plain.rssPeakMb, sealed.rssPeakMb), "MB");
+    figure("gui_stall_max_ms", std::max(plain.stallMaxMs, sealed.stallMaxMs), "ms");
+
+    double importRssPeakMb = 0;
+    const QDir stores(root.filePath(QStringLiteral("imports")));
+    for (const auto& [fileName, file] : {std::pair{"plain_file", plainFile}, std::pair{"encrypted_file", sealedFile}}) {
+        for (const auto& [storeName, mode] :
+             {std::pair{"plain_store", SecurityMode::plain}, std::pair{"encrypted_store", SecurityMode::encrypted}}) {
+            const ImportFigures imported =
+                timeImport(file, mode, QDir(stores.filePath(QString::fromLatin1(storeName))), clips);
+            figure(QStringLiteral("import_rate.%1.to_%2")
+                       .arg(QString::fromLatin1(fileName), QString::fromLatin1(storeName)),
+                   clips / imported.seconds, "clips/s");
+            importRssPeakMb = std::max(importRssPeakMb, imported.rssPeakMb);
+        }
+    }
+    figure("import_rss_peak_mb", importRssPeakMb, "MB");
+    QDir(stores.path()).removeRecursively();
+    QDir(exports.path()).removeRecursively();
 }
 
 }  // namespace
@@ -202,17 +363,25 @@ int main(int argc, char** argv) {
             .clipboardMonitorFactory = [](ClipboardMonitor::Handler) { return std::unique_ptr<ClipboardMonitor>(); },
             .loginItemManager = std::make_shared<InMemoryLoginItemManager>(),
         };
+        modelOptions.pasteboard = std::make_shared<test::FakePasteboard>();
         auto model = std::make_unique<AppModel>(std::move(modelOptions));
         check(model->store() != nullptr, "the plain history opens");
-        const qint64 clips = options.clips + options.screenshots;
         const double megabytes = folderBytes(AppModel::baseDirectory(SecurityMode::plain)) / 1e6;
+
+        if (options.transfer) {
+            runTransfer(*model, root);
+            model.reset();
+            QThreadPool::globalInstance()->waitForDone();
+            return 0;
+        }
 
         const SwitchFigures toEncrypted = runSwitch(*model, SecurityMode::encrypted, QStringLiteral("bench password"));
         const double encryptedMegabytes = folderBytes(AppModel::baseDirectory(SecurityMode::encrypted)) / 1e6;
         const SwitchFigures toPlain = runSwitch(*model, SecurityMode::plain, QString());
 
-        figure("migrate_rate.to_encrypted", clips / toEncrypted.seconds, "clips/s");
-        figure("migrate_rate.to_plain", clips / toPlain.seconds, "clips/s");
+        figure("migrate_clips", double(toEncrypted.clips), "clips");
+        figure("migrate_rate.to_encrypted", toEncrypted.clips / toEncrypted.seconds, "clips/s");
+        figure("migrate_rate.to_plain", toPlain.clips / toPlain.seconds, "clips/s");
         figure("migrate_mb_s.to_encrypted", megabytes / toEncrypted.seconds, "MB/s");
         figure("migrate_mb_s.to_plain", encryptedMegabytes / toPlain.seconds, "MB/s");
         figure("migrate_seconds.to_encrypted", toEncrypted.seconds, "s");
@@ -221,6 +390,9 @@ int main(int argc, char** argv) {
         figure("gui_stall_max_ms", std::max(toEncrypted.stallMaxMs, toPlain.stallMaxMs), "ms");
         figure("commit_to_retired_ms.to_encrypted", toEncrypted.commitToRetiredMs, "ms");
         figure("commit_to_retired_ms.to_plain", toPlain.commitToRetiredMs, "ms");
+        for (const auto& [name, run] : {std::pair{"to_encrypted", &toEncrypted}, std::pair{"to_plain", &toPlain}})
+            std::fprintf(stderr, "gui_stall_max.%s %.1f ms, ended at: %s\n", name, run->stallMaxMs,
+                         qUtf8Printable(run->stallMaxAfter));
         model.reset();
         QThreadPool::globalInstance()->waitForDone();
     } catch (const std::exception& error) {

@@ -190,7 +190,7 @@ TEST_F(DataTransferTest, RefusalsNeverStartATransfer) {
     EXPECT_FALSE(QFileInfo::exists(target));
 }
 
-TEST_F(DataTransferTest, ImportOfAnEmptyExportSucceedsAndSearchesBothLists) {
+TEST_F(DataTransferTest, ImportOfAnEmptyExportSucceeds) {
     AppModel& model = makeTransferModel();
     const QString path = files.filePath(QStringLiteral("empty.kavra"));
     ASSERT_TRUE(writeFile(path, exportFileBytes({})));
@@ -199,6 +199,26 @@ TEST_F(DataTransferTest, ImportOfAnEmptyExportSucceedsAndSearchesBothLists) {
     EXPECT_EQ(model.dataTransferTitle(), "Importing History");
     EXPECT_EQ(model.dataTransferDetail(), "Imported 0 clips. Skipped 0 already existing.");
     EXPECT_EQ(model.dataTransferProgress(), 1.0);
+}
+
+// Each list holds a typed search that matched nothing before the import: only
+// a new search of that query shows the imported clips.
+TEST_F(DataTransferTest, ImportSearchesBothListsAgain) {
+    AppModel& model = makeTransferModel();
+    const QString path = files.filePath(QStringLiteral("found.kavra"));
+    ASSERT_TRUE(writeFile(path, exportFileBytes(textClips(3, QStringLiteral("imported"), 1000))));
+    ResultsController* lists[] = {&model.mainResults(), &model.sidebarResults()};
+    for (ResultsController* list : lists) {
+        list->performSearch(QStringLiteral("imported"));
+        ASSERT_TRUE(pumpUntil([&] { return list->searchState() == SearchLoadState::complete; }, 30000));
+        ASSERT_TRUE(list->results().isEmpty());
+    }
+    EXPECT_EQ(importFile(path, std::nullopt), "Imported 3 clips. Skipped 0 already existing.");
+    for (ResultsController* list : lists) {
+        EXPECT_TRUE(pumpUntil([&] { return list->results().size() == 3; }, 30000))
+            << (list == lists[0] ? "main" : "sidebar") << " list shows " << list->results().size();
+        EXPECT_EQ(list->searchQuery(), "imported");
+    }
 }
 
 TEST_F(DataTransferTest, ImportCountsImportedThenSkippedClips) {
@@ -751,7 +771,8 @@ TEST_F(DataTransferTest, AnEncryptedExportWritesNoPlaintext) {
         clip.events[0].windowTitle = QStringLiteral("MARKERTITLE");
         clip.events[0].appName = QStringLiteral("MARKERAPP");
         // Large enough that the writer's buffer reaches the file before the pause.
-        clip.richTypes = {{0, QStringLiteral("text/html"), QByteArray("<i>MARKERRICH</i>") + QByteArray(300 * 1024, 'r')}};
+        clip.richTypes = {
+            {0, QStringLiteral("text/html"), QByteArray("<i>MARKERRICH</i>") + QByteArray(300 * 1024, 'r')}};
         MigratableClip image;
         image.kind = ClipKind::imageOnly;
         image.imageData = solidPng(Qt::green) + "MARKERIMAGE";

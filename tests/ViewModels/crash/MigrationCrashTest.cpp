@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -25,6 +26,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <random>
 #include <thread>
 
@@ -121,6 +123,16 @@ protected:
         return false;
     }
 
+    // The last phase the log names after offset: where a kill landed.
+    QByteArray lastPhase(qint64 offset) const {
+        QFile file(log());
+        if (!file.open(QIODevice::ReadOnly) || !file.seek(offset)) return {};
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        for (auto line = lines.crbegin(); line != lines.crend(); ++line)
+            if (line->startsWith("phase ")) return line->mid(6);
+        return {};
+    }
+
     // A normal start; its report line, or the failure as text.
     QString runChild(const QStringList& args, int* exitCode) {
         QProcess process;
@@ -155,6 +167,7 @@ TEST_F(MigrationCrashTest, AKillInAnyPhaseOfASwitchLeavesExactlyOneModeWithTheWh
     const QList<QByteArray> phases{"preparation", "waiting", "batch", "commit", "erase", "recovery"};
     const int kills = std::max<int>(fromEnvironment("KAVRA_MIGRATION_CRASH_KILLS", int(phases.size())), phases.size());
     std::mt19937 random(20261213);
+    QMap<QByteArray, int> landedIn;
     for (int kill = 0; kill < kills; ++kill) {
         const QByteArray phase = phases[kill % phases.size()];
         const QString context = QStringLiteral("kill %1 in %2").arg(kill).arg(QString::fromLatin1(phase));
@@ -170,8 +183,13 @@ TEST_F(MigrationCrashTest, AKillInAnyPhaseOfASwitchLeavesExactlyOneModeWithTheWh
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the driver ended on its own, status " << status;
+        const QByteArray landed = lastPhase(offset);
+        ++landedIn[landed];
+        std::printf("kill %d aimed at %s landed in %s\n", kill, phase.constData(), landed.constData());
         expectSoundStart(context);
     }
+    for (auto it = landedIn.cbegin(); it != landedIn.cend(); ++it)
+        std::printf("kills landed in %s: %d\n", it.key().constData(), it.value());
 }
 
 TEST_F(MigrationCrashTest, AKillDuringAResetLeavesTheWholeHistoryOrNoneAndASecondResetFinishes) {
