@@ -1,7 +1,7 @@
 # Tests against a real X server: every test process starts its own Xvfb and
 # openbox (tests/desktop/support), so `ctest -j` runs them side by side with
 # no display of the machine's. Label: desktop.
-find_package(Qt6 REQUIRED COMPONENTS Widgets)
+find_package(Qt6 REQUIRED COMPONENTS Widgets DBus)
 set(KAVRA_DESKTOP_DIR ${CMAKE_CURRENT_SOURCE_DIR}/desktop)
 
 # Client programs the tests drive.
@@ -27,7 +27,7 @@ target_link_libraries(kavra_desktop_main PUBLIC kavra_desktop_test_support Qt6::
 kavra_collect_sources(KAVRA_DESKTOP_SUPPORT BASE ${CMAKE_CURRENT_SOURCE_DIR} FOLDERS desktop/support)
 add_library(kavra_desktop_test_support STATIC ${KAVRA_DESKTOP_SUPPORT})
 target_include_directories(kavra_desktop_test_support PUBLIC ${KAVRA_DESKTOP_DIR}/support)
-target_link_libraries(kavra_desktop_test_support PUBLIC Qt6::Gui PkgConfig::XCB GTest::gtest SQLite::SQLite3)
+target_link_libraries(kavra_desktop_test_support PUBLIC Qt6::Gui Qt6::DBus PkgConfig::XCB GTest::gtest SQLite::SQLite3)
 target_compile_definitions(kavra_desktop_test_support PUBLIC
   KAVRA_DESKTOP_HELPERS_DIR="${CMAKE_CURRENT_BINARY_DIR}"
   KAVRA_APP_PATH="$<TARGET_FILE:kavra>")
@@ -46,8 +46,9 @@ file(READ ${CMAKE_CURRENT_SOURCE_DIR}/lsan-multimedia.supp _multimedia_suppressi
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/lsan-preview-window.supp "${_qtdbus_suppressions}${_multimedia_suppressions}")
 # Tests on the application's services without its windows: the scanner's
 # (the workspace against the application scanner) and the inspector's
-# (snapshots over the real clipboard).
-set(KAVRA_DESKTOP_APP_TESTS AppSuggestionTest ClipboardInspectorTest)
+# (snapshots over the real clipboard); the inspector's end-to-end suite takes
+# its size text from there.
+set(KAVRA_DESKTOP_APP_TESTS AppSuggestionTest ClipboardInspectorTest EndToEndInspectorTest)
 
 # One executable per test file; each test runs in a process of its own.
 kavra_collect_sources(KAVRA_DESKTOP_TESTS BASE ${CMAKE_CURRENT_SOURCE_DIR} FOLDERS desktop)

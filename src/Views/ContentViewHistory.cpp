@@ -9,6 +9,7 @@
 #include "Views/Components/PreviewDetailView.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -52,10 +53,12 @@ void ContentView::buildHistory() {
             focus->clearFocus();
         }
     });
-    // Tied to the navigation and the field: while the view is torn down, focus moves.
-    QPointer<SearchFieldWithModeView> field(searchField_);
+    // Tied to the navigation and the field's edit: while the view is torn down,
+    // focus moves as the edit goes, when neither it nor the field is whole any
+    // more, so the edit is held as the plain widget it still is then.
+    QPointer<QWidget> edit(searchField_->lineEdit());
     connect(qApp, &QApplication::focusChanged, &navigation,
-            [field, &navigation] { navigation.setSearchFieldFocused(field && field->isFieldFocused()); });
+            [edit, &navigation] { navigation.setSearchFieldFocused(edit && edit->hasFocus()); });
 
     historyKeys_ = std::make_unique<HistoryKeyFilter>(
         navigation, *this, [this](const QWidget* window) { return window && window == previewSheet(); },

@@ -274,6 +274,26 @@ TEST_F(ContentViewScreens, ALanguageChangeRebuildsTheViewWithTheNewTextsAndFresh
     EXPECT_EQ(find<QToolButton>(QStringLiteral("SettingsButton"))->toolTip(), QStringLiteral("Open Settings"));
 }
 
+TEST_F(ContentViewScreens, ARebuildWhileTheSearchFieldHoldsTheFocusLeavesTheHalfGoneFieldAlone) {
+    // The focus moves as the old field's edit goes; the navigation's focus
+    // watch must not call into the field then (the sanitizer stops on it).
+    makeWindow();
+    window->show();
+    window->activateWindow();
+    settle();
+    auto* field = content().findChild<SearchFieldWithModeView*>();
+    ASSERT_NE(field, nullptr);
+    field->focusField();
+    settle();
+    ASSERT_TRUE(field->isFieldFocused());
+
+    LanguageManager::shared().setLanguage(AppLanguage::japanese);
+    settle();
+    LanguageManager::shared().setLanguage(AppLanguage::english);
+    settle();
+    EXPECT_NE(content().findChild<SearchFieldWithModeView*>(), nullptr);
+}
+
 // --- Toolbar ---
 
 TEST_F(ContentViewScreens, TheToolbarFlipsDeleteActionsAndOpensSettingsWithoutActivating) {

@@ -12,6 +12,8 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <QFile>
+
 #include <csignal>
 
 namespace kavra {
@@ -19,6 +21,40 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::ChildProcess;
+
+// A figure of this process's /proc status ("VmRSS", "VmHWM"), in bytes; none
+// when it cannot be read.
+std::optional<qint64> statusBytes(const QByteArray& key) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return std::nullopt;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (!line.startsWith(key + ':')) continue;
+        bool ok = false;
+        const qint64 kilobytes = line.mid(key.size() + 1).trimmed().split(' ').first().toLongLong(&ok);
+        if (ok) return kilobytes * 1024;
+    }
+    return std::nullopt;
+}
+
+// Starts VmHWM again from the current resident size; whether the kernel took it.
+bool resetPeakResidentSize() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+#ifdef __SANITIZE_ADDRESS__
+// AddressSanitizer keeps freed memory in a quarantine (256 MB by default),
+// which would hold every reply of a capped transfer and count it as ours:
+// this executable keeps 8 MB of it. Options given in ASAN_OPTIONS still win.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=8"; }
+#endif
+
+// What reading a capped target costs besides its bytes, 24 MB: a reply in
+// flight (a 256 KB chunk), the entry built from the bytes and the thread's
+// allocations, and under AddressSanitizer its shadow of the buffer (one
+// eighth, 8 MB) and the quarantine above (8 MB). Measured there: the cap
+// plus 17.5 MB with that quarantine, plus 12 MB without one.
+constexpr qint64 kReadMargin = 24LL * 1024 * 1024;
 
 class ClipboardInspectorTest : public ::testing::Test {
 protected:
@@ -180,6 +216,29 @@ TEST_F(ClipboardInspectorTest, AnOverSizeTargetIsMarkedAndAKilledOwnerEndsTheRea
     ASSERT_FALSE(taken.isEmpty());
     ASSERT_TRUE(taken.last().items && !taken.last().items->isEmpty());
     EXPECT_EQ(taken.last().items->first().string(), QStringLiteral("after the dead owner"));
+}
+
+TEST_F(ClipboardInspectorTest, A200MegabyteOwnerIsReadUpToTheCapWithMemoryBounded) {
+    constexpr qint64 size = 200LL * 1024 * 1024;
+    ChildProcess owner = test::startClipboardOwner({QStringLiteral("application/x-kavra-huge=fill:%1").arg(size)});
+    ASSERT_TRUE(owner.isRunning());
+    const std::optional<qint64> before = statusBytes("VmRSS");
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(resetPeakResidentSize());
+    const auto snapshot = capture(20000ms);
+    const std::optional<qint64> peak = statusBytes("VmHWM");
+    ASSERT_TRUE(snapshot);
+    ASSERT_EQ(snapshot->entries.size(), 1);
+    EXPECT_EQ(snapshot->entries[0].extent, PasteboardTypeEntry::Extent::overSize);
+    EXPECT_EQ(snapshot->entries[0].formattedSize(), QStringLiteral("> 64.0 MB"));
+    ASSERT_TRUE(peak);
+    // One target's bytes at a time, cut one past the cap: the peak grows by
+    // the cap and what reading it costs besides (MARGIN below), never by the
+    // 200 MB offered.
+    const qint64 growth = *peak - *before;
+    std::printf("inspector read of a %lld-byte owner: resident peak +%lld bytes\n", static_cast<long long>(size),
+                static_cast<long long>(growth));
+    EXPECT_LE(growth, pasteboardInspectionByteLimit + 1 + kReadMargin);
 }
 
 }  // namespace

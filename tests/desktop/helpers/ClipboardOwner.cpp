@@ -3,7 +3,7 @@
 // dies in the middle of a transfer, or one slow to answer.
 //   kavra_clipboard_owner [--silent] [--chunk N] [--chunk-delay-ms N]
 //                         [--die-after-chunks N] [--reply-delay-ms N]
-//                         TARGET=text:VALUE | TARGET=fill:BYTES ...
+//                         TARGET=text:VALUE | TARGET=fill:BYTES | TARGET=file:PATH ...
 // Prints "owned" once it holds the clipboard and "request" as each request
 // arrives; exits when it loses it (after answering the requests before that).
 #include <xcb/xcb.h>
@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <thread>
@@ -64,16 +66,23 @@ int main(int argc, char** argv) {
         else if (arg == "--reply-delay-ms" && i + 1 < argc)
             replyDelayMs = std::stoi(argv[++i]);
         else {
-            // TARGET=text:VALUE or TARGET=fill:BYTES (a target may hold "=" itself).
+            // TARGET=text:VALUE, TARGET=fill:BYTES or TARGET=file:PATH (the
+            // file's bytes as they are); a target may hold "=" itself.
             size_t eq = arg.find("=text:");
             if (eq == std::string::npos) eq = arg.find("=fill:");
+            if (eq == std::string::npos) eq = arg.find("=file:");
             if (eq == std::string::npos) return 2;
             const std::string value = arg.substr(eq + 1);
             std::string data;
-            if (value.rfind("text:", 0) == 0)
+            if (value.rfind("text:", 0) == 0) {
                 data = value.substr(5);
-            else
+            } else if (value.rfind("file:", 0) == 0) {
+                std::ifstream file(value.substr(5), std::ios::binary);
+                if (!file) return 2;
+                data.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+            } else {
                 data.assign(std::stoul(value.substr(5)), 'a');
+            }
             specs.emplace_back(arg.substr(0, eq), data);
         }
     }
