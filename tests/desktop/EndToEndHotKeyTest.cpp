@@ -169,7 +169,9 @@ TEST_F(EndToEndHotKeyTest, ACopiedBackImageReadsBackAsPngWithItsPixelsAndAsTiff)
     // The newest clip is the first row: Enter pastes it.
     ASSERT_TRUE(showSidebar());
     ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Return")}), 0);
-    ASSERT_TRUE(waitUntil([] { return !sidebarShown(); }));
+    // The image's TIFF and PNG are prepared before the write, which takes
+    // seconds in a sanitized build on a loaded machine.
+    ASSERT_TRUE(waitUntil([] { return !sidebarShown(); }, 20000ms));
     ASSERT_TRUE(waitUntil([&] { return decoded(test::xclipPaste(QStringLiteral("image/png")), "PNG") == image; }));
     EXPECT_EQ(decoded(test::xclipPaste(QStringLiteral("image/tiff")), "TIFF"), image);
 }
