@@ -16,6 +16,32 @@ bool isNormalType(Qt::WindowType type) { return type == Qt::Window || type == Qt
 // window is one) are at no level of the desktop's.
 bool isUnmanaged(Qt::WindowFlags flags) { return flags.testFlag(Qt::X11BypassWindowManagerHint); }
 
+// Asks once more for activation when the window is first exposed: a
+// request sent before the window manager has mapped the window is dropped,
+// and on a slow desktop the window then maps behind the active one.
+class ActivateWhenExposed final : public QObject {
+public:
+    explicit ActivateWhenExposed(QWindow* window) : QObject(window), window_(window) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && event->type() == QEvent::Expose && window_->isExposed()) {
+            window_->removeEventFilter(this);
+            if (window_->isVisible() && !window_->isActive()) {
+                window_->requestActivate();
+                WindowManagerHints::requestActivation(static_cast<std::uint32_t>(window_->winId()));
+            }
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWindow* window_;
+};
+
 }  // namespace
 
 bool AppWindows::isNormalLevel(const QWidget* widget) {
@@ -39,6 +65,9 @@ void AppWindows::bringToFront(QWidget* window) {
     window->raise();
     window->activateWindow();
     WindowManagerHints::requestActivation(static_cast<std::uint32_t>(window->winId()));
+    QWindow* handle = window->windowHandle();
+    if (handle && !handle->isExposed() && !handle->findChild<ActivateWhenExposed*>(QString(), Qt::FindDirectChildrenOnly))
+        new ActivateWhenExposed(handle);
 }
 
 bool AppWindows::hasUserWindow() {
