@@ -1,13 +1,14 @@
 // Desktop entries: the named keys we use, and an index of them.
 #include "Platform/Linux/DesktopEntry.h"
 
+#include "Platform/PrivateFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QSet>
 
-#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -22,47 +23,22 @@ namespace {
 // Desktop entries are small; a larger file is not one we should parse.
 constexpr qint64 maxDesktopEntrySize = 1024 * 1024;
 
-// An open descriptor, closed on scope exit.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-// The whole of a regular file of at most maxDesktopEntrySize bytes, with one
-// open, one fstat and (for a small file) one read; none for anything else. A
-// FIFO or device is never read: the open does not wait for a writer.
+// The whole of a regular file of at most maxDesktopEntrySize bytes: one open
+// and one fstat, and for a small file one read; none for anything else (the
+// shared reader refuses a FIFO or device without waiting for a writer).
 std::optional<QByteArray> readSmallRegularFile(const QString& path) {
-    const QByteArray native = QFile::encodeName(path);
-    const FileDescriptor fd(::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (fd.get() < 0) return std::nullopt;
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maxDesktopEntrySize)
-        return std::nullopt;
+    RegularFileReader file(QFile::encodeName(path));
+    if (file.open() || file.size() > maxDesktopEntrySize) return std::nullopt;
+    QByteArray data;
     // One byte beyond the size seen, so a file that grew past the limit since is caught.
-    QByteArray data(qsizetype(info.st_size) + 1, Qt::Uninitialized);
-    qsizetype filled = 0;
+    qsizetype wanted = qsizetype(file.size()) + 1;
     for (;;) {
-        if (filled == data.size()) {
-            if (filled > maxDesktopEntrySize) return std::nullopt;
-            data.resize(std::min<qsizetype>(data.size() * 2, maxDesktopEntrySize + 1));
-        }
-        const ssize_t got = ::read(fd.get(), data.data() + filled, size_t(data.size() - filled));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return std::nullopt;
-        filled += got;
+        if (file.read(wanted - data.size(), data)) return std::nullopt;
+        if (data.size() > maxDesktopEntrySize) return std::nullopt;
         // A regular file reads short only at its end.
-        if (got == 0 || filled < data.size()) break;
+        if (data.size() < wanted) break;
+        wanted = std::min<qsizetype>(wanted * 2, maxDesktopEntrySize + 1);
     }
-    data.truncate(filled);
     return data;
 }
 
