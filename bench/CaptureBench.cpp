@@ -9,6 +9,7 @@
 #include "ChildProcess.h"
 #include "KavraAppRun.h"
 #include "StoredHistory.h"
+#include "TextPageImage.h"
 #include "XServerHarness.h"
 
 #include "Platform/ImageTranscoder.h"
@@ -33,11 +34,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
-#include <QBuffer>
-#include <QFont>
 #include <QHash>
-#include <QImage>
-#include <QPainter>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
@@ -76,7 +73,8 @@ struct Options {
 };
 
 [[noreturn]] void usage() {
-    std::fprintf(stderr, "usage: kavra_capture_bench [--copies N] [--runs R] [--gaps 10,20,50,100] [--app] [--ocr-load]\n");
+    std::fprintf(stderr,
+                 "usage: kavra_capture_bench [--copies N] [--runs R] [--gaps 10,20,50,100] [--app] [--ocr-load]\n");
     std::exit(2);
 }
 
@@ -206,27 +204,6 @@ private:
     TesseractTextRecognizer inner_;
 };
 
-// A 4000×3000 page of text lines, as PNG.
-QByteArray textPagePng(int n) {
-    QImage image(4000, 3000, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(40);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    for (int y = 60, line = 0; y < image.height() - 20; y += 60, ++line)
-        painter.drawText(40, y, QStringLiteral("Page %1 line %2: the shipment of invoice 2023/0042 left today.")
-                                    .arg(n)
-                                    .arg(line));
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "png");
-    return bytes;
-}
-
 RunResult runBatch(const BatchRows& batchRows, const QString& prefix, int copies, int gapMs) {
     // Each copy is its own xclip process, started ahead of its turn with its
     // input left open: xclip connects to the display, then reads its input
@@ -354,7 +331,10 @@ int run(const Options& options) {
         // Captured like copies, then the batches while they are recognised.
         for (int i = 0; i < 10; ++i) {
             ClipboardPayload payload;
-            payload.imageData = textPagePng(i);
+            payload.imageData = encodedImage(
+                textPageImage({4000, 3000}, 40,
+                              QStringLiteral("Page %1: the shipment of invoice 2023/0042 left today.").arg(i)),
+                "png");
             payload.pasteboardChangeCount = 2'000'000 + i;
             model->ingestClipboardPayload(payload, {});
         }

@@ -9,13 +9,11 @@
 
 #include "Platform/Linux/TesseractTextRecognizer.h"
 
-#include <QBuffer>
+#include "TextPageImage.h"
+
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFont>
 #include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
 
 #include <algorithm>
 #include <cstdio>
@@ -23,8 +21,11 @@
 #include <vector>
 
 using namespace kavra;
+using namespace kavra::bench;
 
 namespace {
+
+const QString kLine = QStringLiteral("Invoice 2023/0042 dated 12.03.2023, order #48213, three items shipped today.");
 
 // Kibibytes of the status line ("VmRSS:", "VmHWM:") of this process.
 double statusMiB(const char* key) {
@@ -35,28 +36,6 @@ double statusMiB(const char* key) {
         return line.mid(qstrlen(key)).trimmed().split(' ').first().toDouble() / 1024.0;
     }
     return -1;
-}
-
-QByteArray encoded(const QImage& image, const char* format) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
-
-QImage textPage(QSize size, int pixelSize) {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(pixelSize);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    const QString line = QStringLiteral("Invoice 2023/0042 dated 12.03.2023, order #48213, three items shipped today.");
-    for (int y = pixelSize + 10, n = 0; y < size.height() - 10; y += pixelSize * 3 / 2, ++n)
-        painter.drawText(20, y, QString::number(n) + QStringLiteral(". ") + line);
-    return image;
 }
 
 }  // namespace
@@ -70,9 +49,9 @@ int main(int argc, char** argv) {
         if (flag == "--runs") runs = std::max(1, atoi(argv[i + 1]));
         if (flag == "--idle-seconds") idleSeconds = std::max(0, atoi(argv[i + 1]));
     }
-    const QByteArray screen = encoded(textPage({1920, 1080}, 16), "png");
-    const QByteArray photo = encoded(textPage({6000, 4000}, 60), "jpeg");
-    const QByteArray small = encoded(textPage({400, 100}, 20), "png");
+    const QByteArray screen = encodedImage(textPageImage({1920, 1080}, 16, kLine), "png");
+    const QByteArray photo = encodedImage(textPageImage({6000, 4000}, 60, kLine), "jpeg");
+    const QByteArray small = encodedImage(textPageImage({400, 100}, 20, kLine), "png");
 
     const double rssBefore = statusMiB("VmRSS:");
     TesseractTextRecognizer recognizer;
