@@ -110,12 +110,17 @@ kavra_register_suite_tests(
   # the application's own start and a tray menu; beside a dozen other
   # sanitized desktop processes that came late or not at all (the settings
   # window). They run alone.
-  set(_serial FALSE)
+  # The properties go as one list: an empty ENVIRONMENT value would vanish
+  # from it and take the next keyword as its value.
+  set(_properties LABELS desktop TIMEOUT 120)
+  if(_environment)
+    list(APPEND _properties ENVIRONMENT "${_environment}")
+  endif()
   if(_name STREQUAL "AppShellTest")
-    set(_serial TRUE)
+    list(APPEND _properties RUN_SERIAL TRUE)
   endif()
   gtest_discover_tests(${_target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS desktop TIMEOUT 120 ENVIRONMENT "${_environment}" RUN_SERIAL ${_serial})
+    PROPERTIES ${_properties})
 endforeach()

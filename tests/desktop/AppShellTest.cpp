@@ -15,6 +15,7 @@
 
 #include <signal.h>
 #include <algorithm>
+#include <optional>
 
 namespace kavra {
 namespace {
@@ -58,6 +59,17 @@ protected:
     bool launch(ChildProcess& app, const QStringList& arguments = {}) {
         if (!app.start(QStringLiteral(KAVRA_APP_PATH), arguments)) return false;
         return waitUntil([] { return !mainWindowId().isEmpty(); }, 20000ms);
+    }
+
+    // openbox closes the active window on Alt+F4. Under load the key can
+    // reach openbox before it has taken our window as the focused one, and
+    // nothing closes: it is pressed again while our window is in front.
+    static bool closeMainWindowWithAltF4() {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (activeWindowName() == kTitle.toUtf8()) run({QStringLiteral("key"), QStringLiteral("alt+F4")});
+            if (waitUntil([] { return mainWindowId().isEmpty(); }, 5000ms)) return true;
+        }
+        return false;
     }
 
     void writePreferences(const QJsonObject& values) {
@@ -211,18 +223,42 @@ protected:
         }
         ASSERT_GT(bestWidth, 0);
         trayCentre_ = {x, y};
+        menuWindow_ = 0;
         const QList<std::uint32_t> before = test::viewableTopWindows();
-        run({QStringLiteral("mousemove"), QString::number(x), QString::number(y), QStringLiteral("click"),
-             QStringLiteral("1")});
-        // Keys sent before the menu (an unmanaged window) is up would go to
-        // the window in front.
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                const QList<std::uint32_t> now = test::viewableTopWindows();
-                return std::any_of(now.begin(), now.end(), [&](std::uint32_t id) { return !before.contains(id); });
-            },
-            10000ms));
-        std::this_thread::sleep_for(200ms);
+        // Keys sent before the menu holds the keyboard go to the window that
+        // has the focus; the menu's grab takes the keyboard away from it.
+        const std::uint32_t focus = run({QStringLiteral("getwindowfocus")}).toUInt();
+        std::optional<test::KeyboardGrabWatch> watch;
+        if (focus > 1) watch.emplace(focus);
+        // A click the tray host passes on while our icon is still being
+        // embedded or repainted can be lost: click again.
+        for (int attempt = 0; attempt < 3 && menuWindow_ == 0; ++attempt) {
+            run({QStringLiteral("mousemove"), QString::number(x), QString::number(y), QStringLiteral("click"),
+                 QStringLiteral("1")});
+            waitUntil(
+                [&] {
+                    for (std::uint32_t id : test::viewableTopWindows())
+                        if (!before.contains(id)) menuWindow_ = id;
+                    return menuWindow_ != 0;
+                },
+                5000ms);
+        }
+        ASSERT_NE(menuWindow_, 0u) << "no tray menu after three clicks";
+        if (!watch || !waitUntil([&] { return watch->grabbedAway(); }, 5000ms)) std::this_thread::sleep_for(200ms);
+    }
+
+    // Presses `keys` in the open tray menu. The menu takes the keyboard only
+    // once its application has handled the map; keys that come earlier go to
+    // the window in front and leave the menu open, so they are sent again.
+    void chooseFromTrayMenu(const QStringList& keys) {
+        if (menuWindow_ == 0) return;  // openTrayMenu failed already
+        QStringList arguments{QStringLiteral("key")};
+        arguments += keys;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            run(arguments);
+            if (waitUntil([&] { return !test::viewableTopWindows().contains(menuWindow_); }, 3000ms)) return;
+        }
+        ADD_FAILURE() << "the tray menu took none of the keys";
     }
 
     QByteArray trayPixels() {
@@ -235,14 +271,14 @@ protected:
     }
 
     std::pair<int, int> trayCentre_;
+    std::uint32_t menuWindow_ = 0;
 };
 
 TEST_F(TrayShellTest, ASecondLaunchBringsTheClosedMainWindowBackAndExitsZero) {
     ChildProcess app;
     ASSERT_TRUE(launch(app));
     ASSERT_TRUE(waitUntil([] { return activeWindowName() == kTitle.toUtf8(); }, 5000ms));
-    run({QStringLiteral("key"), QStringLiteral("alt+F4")});  // openbox closes the active window
-    ASSERT_TRUE(waitUntil([] { return mainWindowId().isEmpty(); }, 5000ms));
+    ASSERT_TRUE(closeMainWindowWithAltF4());
     std::this_thread::sleep_for(500ms);
     ASSERT_TRUE(app.isRunning());  // the tray item keeps it running
 
@@ -260,15 +296,15 @@ TEST_F(TrayShellTest, PauseCaptureFromTheMenuChangesTheIconAndIsStored) {
     openTrayMenu();
     const QByteArray before = trayPixels();
     // Toggle Sidebar, Paste Queue, Open Main Window, Pause Capture.
-    run({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
-         QStringLiteral("Down"), QStringLiteral("Return")});
+    chooseFromTrayMenu({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+                        QStringLiteral("Return")});
     EXPECT_TRUE(
         waitUntil([this] { return readPreferences().value(QStringLiteral("capturePaused")).toBool(); }, 5000ms));
     EXPECT_TRUE(waitUntil([&] { return trayPixels() != before; }, 5000ms));
 
     // "Quit Kavra Clipboard" is the last item: it exits 0.
     openTrayMenu();
-    run({QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Return")});
+    chooseFromTrayMenu({QStringLiteral("Up"), QStringLiteral("Return")});
     EXPECT_EQ(app.wait(10000ms), 0);
 }
 
@@ -283,8 +319,8 @@ TEST_F(TrayShellTest, WithTheTaskbarEntryHiddenTheWindowSkipsTheTaskbarUntilOpen
     };
     EXPECT_TRUE(waitUntil(skipsTaskbar, 5000ms));
     openTrayMenu();
-    run({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
-         QStringLiteral("Return")});  // Open Main Window
+    chooseFromTrayMenu({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+                        QStringLiteral("Return")});  // Open Main Window
     EXPECT_TRUE(waitUntil([&] { return !skipsTaskbar(); }, 5000ms));
 }
 
@@ -295,10 +331,17 @@ protected:
         return run({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
                     QStringLiteral("^Settings$")});
     }
+    // Under load an opening of the menu now and then ends without choosing
+    // "Settings…" (the test cannot see which item its keys reached): the
+    // menu is opened again while no settings window shows.
     void openSettingsFromTray() {
-        openTrayMenu();
-        run({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
-             QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            openTrayMenu();
+            chooseFromTrayMenu({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+                                QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+            if (waitUntil([] { return !settingsWindowIds().isEmpty(); }, 15000ms)) return;
+        }
+        ADD_FAILURE() << "no settings window after three choices of the menu item";
     }
     static QHash<QByteArray, int> geometry(const QByteArray& id) {
         QHash<QByteArray, int> values;
@@ -323,12 +366,14 @@ TEST_F(SettingsShellTest, OneSettingsWindowComesToTheFrontAndIsBuiltAnewAfterACl
     openSettingsFromTray();
     // Within a second on a quiet desktop; CI runs desktop suites side by side
     // under the sanitizers, where building the five sections takes seconds.
-    EXPECT_TRUE(waitUntil([] { return activeWindowName() == "Settings"; }, 20000ms));
+    EXPECT_TRUE(waitUntil([] { return activeWindowName() == "Settings"; }, 20000ms))
+        << "in front: " << activeWindowName().constData() << "; settings windows: " << settingsWindowIds().constData();
     openSettingsFromTray();
     openSettingsFromTray();
     std::this_thread::sleep_for(300ms);
     const QList<QByteArray> ids = settingsWindowIds().split('\n');
     ASSERT_EQ(ids.size(), 1) << "three openings leave one window";
+    ASSERT_FALSE(ids[0].isEmpty());
 
     // Moved, closed through the window manager and opened again: 800 by 600, centred.
     run({QStringLiteral("windowmove"), QString::fromLatin1(ids[0]), QStringLiteral("7"), QStringLiteral("9")});
@@ -355,8 +400,7 @@ TEST_F(SettingsShellTest, WithTheTaskbarIconHiddenOpenSettingsHaveATaskbarEntry)
     ChildProcess app;
     ASSERT_TRUE(launch(app));
     ASSERT_TRUE(waitUntil([] { return activeWindowName() == kTitle.toUtf8(); }, 5000ms));
-    run({QStringLiteral("key"), QStringLiteral("alt+F4")});
-    ASSERT_TRUE(waitUntil([] { return mainWindowId().isEmpty(); }, 5000ms));
+    ASSERT_TRUE(closeMainWindowWithAltF4());
     auto skipsTaskbar = [](const QByteArray& id) {
         return run({QStringLiteral("-id"), QString::fromLatin1(id), QStringLiteral("_NET_WM_STATE")},
                    QStringLiteral("xprop"))

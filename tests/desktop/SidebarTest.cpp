@@ -20,6 +20,7 @@
 
 #include <xcb/xcb.h>
 
+#include <memory>
 #include <thread>
 
 namespace kavra {
@@ -69,9 +70,11 @@ protected:
     }
 
     bool pressHotKey() { return xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+v")}) == 0; }
+    // A ceiling, not an expectation: the first show builds the panel, which
+    // takes seconds under the sanitizers beside other desktop suites.
     bool waitForPanel(bool visible) {
-        return test::waitUntil([&] { return SidebarManager::shared().isVisible() == visible; }) &&
-               test::waitUntil([&] { return !visible || SidebarManager::shared().panel()->alpha() == 1.0; });
+        return test::waitUntil([&] { return SidebarManager::shared().isVisible() == visible; }, 15s) &&
+               test::waitUntil([&] { return !visible || SidebarManager::shared().panel()->alpha() == 1.0; }, 15s);
     }
     // The target's key presses, modifier keys left out (the hot key's reach
     // it before the hot key's own key does).
@@ -185,19 +188,21 @@ TEST_F(SidebarDesktopTest, AHotKeyHeldAtStartIsRegisteredWhenChosenAgainOnceFree
 
 TEST_F(SidebarDesktopTest, AKeyboardHeldElsewhereTakesTheSecurePathAndTheHideGivesTheFocusBack) {
     wire();
-    xcb_connection_t* locker = xcb_connect(nullptr, nullptr);
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(locker)).data->root;
+    // Another client holds the keyboard, as a screen locker would; its
+    // connection is closed on every way out of the test.
+    const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> locker(xcb_connect(nullptr, nullptr),
+                                                                              &xcb_disconnect);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(locker.get())).data->root;
     std::free(xcb_grab_keyboard_reply(
-        locker, xcb_grab_keyboard(locker, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-        nullptr));
+        locker.get(),
+        xcb_grab_keyboard(locker.get(), 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr));
 
     SidebarManager::shared().toggleSidebarFromHotkey();
     ASSERT_TRUE(waitForPanel(true));
     EXPECT_EQ(SidebarManager::shared().keyCaptureState(), SidebarKeyCaptureState::focusedPanelMonitor);
 
-    xcb_ungrab_keyboard(locker, XCB_CURRENT_TIME);
-    xcb_flush(locker);
-    xcb_disconnect(locker);
+    xcb_ungrab_keyboard(locker.get(), XCB_CURRENT_TIME);
+    xcb_flush(locker.get());
     ASSERT_TRUE(test::waitUntil([] { return SidebarManager::shared().panel()->isKey(); }));
     ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Down")}), 0);
     EXPECT_TRUE(test::waitUntil([&] { return routed.contains(keys::keyDown); }));
