@@ -1,6 +1,7 @@
 // Draws the main window in both schemes on a scratch store and checks each
 // picture's size and background. With KAVRA_SCREENSHOT_DIR set
 // (scripts/screenshots) the pictures are saved there, else in a scratch folder.
+#include "ViewModels/ResultsTestSupport.h"
 #include "Views/MainWindowFixture.h"
 #include "Views/ScreenTransition.h"
 
@@ -11,8 +12,8 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QImage>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QTemporaryDir>
 
 namespace kavra::test {
@@ -25,6 +26,7 @@ protected:
     struct Scene {
         const char* name;
         std::function<void()> prepare;
+        bool gatedStore = false;  // the model's store is `gated`, released after the picture
     };
 
     // Clips from a few applications, so that an "@" term has suggestions.
@@ -91,6 +93,21 @@ protected:
         text(QStringLiteral("git log --oneline | head"));
     }
 
+    // More matches than a first batch holds.
+    void seedManyInvoices() {
+        const AllowStoreCallOnThisThread seeding;
+        ClipStore store(databasePath(SecurityMode::plain),
+                        QDir(modeFolder(SecurityMode::plain)).filePath(AppModel::blobsFolderName),
+                        std::make_shared<PlainEncryptionManager>());
+        qint64 at = 1'767'225'600'000;
+        for (int i = 1; i <= 80; ++i)
+            store.recordCopy(
+                RecordCopyRequest{.appBundle = QStringLiteral("org.example.texteditor"),
+                                  .appName = QStringLiteral("Text Editor"),
+                                  .text = QStringLiteral("Invoice %1 for the design work, due on the 15th.").arg(i),
+                                  .createdAt = at += 60'000});
+    }
+
     void waitForIdleList() {
         ResultsController& results = model->mainResults();
         waitUntil([&] { return !results.isLoadingRecents() && !results.isSearching(); });
@@ -138,6 +155,18 @@ protected:
              waitUntil([&] { return results.isShowingContext() && !results.isShowingStaleSearchResults(); });
              settle();
          }},
+        {"searching-more",
+         [this] {
+             seedManyInvoices();
+             model->setSearchExperienceMode(SearchExperienceMode::plain);
+             // The first batch shows; the next page waits at the gate.
+             gated->hold("searchEventsPage");
+             model->mainResults().setSearchQuery(QStringLiteral("invoice"));
+             waitUntil([this] { return gated->isHeld(); });
+             content().setFocus();
+             settle();
+         },
+         true},
         {"search-snippets",
          [this] {
              seedRowsOfEachKind();
@@ -160,6 +189,7 @@ protected:
          }},
     };
     DisplayLanguageScope language{AppLanguage::english};
+    std::shared_ptr<GatedStore> gated;
 };
 
 TEST_F(MainWindowScreenshot, EveryScreenInBothSchemes) {
@@ -174,7 +204,15 @@ TEST_F(MainWindowScreenshot, EveryScreenInBothSchemes) {
             window.reset();
             model.reset();
             QThreadPool::globalInstance()->waitForDone();  // the last store closes off the main thread
-            makeOpenPlainModel().setThemeMode(mode);
+            // Each picture starts from an empty history: the scenes seed their own.
+            QDir(modeFolder(SecurityMode::plain)).removeRecursively();
+            gated.reset();
+            if (scene.gatedStore) {
+                SecurityModeManager::set(SecurityMode::plain);
+                makeModel(optionsWithGatedPlainStore(gated)).setThemeMode(mode);
+            } else {
+                makeOpenPlainModel().setThemeMode(mode);
+            }
             makeWindow();
             window->resize(960, 720);
             window->show();
@@ -182,7 +220,9 @@ TEST_F(MainWindowScreenshot, EveryScreenInBothSchemes) {
             settle();
             content().screenTransition().finish();
             const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
-            ASSERT_TRUE(window->grab().save(file));
+            const bool saved = window->grab().save(file);
+            if (gated) gated->release();
+            ASSERT_TRUE(saved);
 
             const QImage image(file);
             EXPECT_EQ(image.size(), QSize(960, 720));
