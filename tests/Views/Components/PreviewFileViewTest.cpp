@@ -62,7 +62,8 @@ TEST(PreviewFilePresentation, TheFirstCaseThatAppliesIsShown) {
     for (const Case& c : cases) {
         const PreviewFilePresentation shown = PreviewFilePresentation::of(c.item);
         EXPECT_EQ(shown.kind, c.kind) << c.name;
-        EXPECT_EQ(shown.paths, c.paths) << c.name;
+        EXPECT_EQ(shown.paths(), c.paths) << c.name;
+        EXPECT_EQ(shown.count(), c.paths.size()) << c.name;
     }
     EXPECT_EQ(PreviewFilePresentation::of(fileClip(QStringLiteral("/a/x.txt"))).kind, Kind::singleFile);
 }
