@@ -45,7 +45,8 @@ bool decodePngWhole(QSize stored) {
     return limit == 0 || wholeBytes <= limit;
 }
 
-std::optional<QImage> read(const QByteArray& bytes, int maxPixelSize) {
+// `bytes` is emptied when an image is read from it.
+std::optional<QImage> read(QByteArray& bytes, int maxPixelSize) {
     QBuffer buffer;
     buffer.setData(bytes);
     if (!buffer.open(QIODevice::ReadOnly)) return std::nullopt;
@@ -66,8 +67,12 @@ std::optional<QImage> read(const QByteArray& bytes, int maxPixelSize) {
     QImage image = reader.read();
     if (image.isNull()) return std::nullopt;
     if (!decodeSize) return image;
-    // A quarter turn swaps the sides of the size the photo ends at.
     const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+    reader.setDevice(nullptr);
+    buffer.close();
+    buffer.setData(QByteArray());
+    bytes = QByteArray();
+    // A quarter turn swaps the sides of the size the photo ends at.
     const QSize upright = turned ? target.transposed() : target;
     if (image.size() == upright) return image;
     return image.scaled(upright, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -84,7 +89,7 @@ int previewMaxPixelSize(QSizeF maxDisplaySize, double backingScaleFactor) {
     return std::max(int(truncated), kSmallestMaxPixelSize);
 }
 
-std::optional<QImage> decodePreviewImage(const QByteArray& bytes, int maxPixelSize) {
+std::optional<QImage> decodePreviewImage(QByteArray bytes, int maxPixelSize) {
     if (auto image = read(bytes, maxPixelSize)) return image;
     // A format the reader cannot size first may still load whole.
     QImage whole = QImage::fromData(bytes);
