@@ -53,16 +53,16 @@ public:
 
 }  // namespace
 
-PreviewFileListModel::PreviewFileListModel(QStringList paths, QObject* parent)
-    : QAbstractListModel(parent), paths_(std::move(paths)) {}
+PreviewFileListModel::PreviewFileListModel(PreviewFilePresentation files, QObject* parent)
+    : QAbstractListModel(parent), files_(std::move(files)) {}
 
 int PreviewFileListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(paths_.size());
+    return parent.isValid() ? 0 : int(files_.count());
 }
 
 QVariant PreviewFileListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= paths_.size()) return {};
-    const QString& path = paths_[index.row()];
+    if (!index.isValid() || index.row() >= files_.count()) return {};
+    const QString path = files_.path(index.row());
     switch (role) {
         case Qt::DisplayRole:
         case Qt::ToolTipRole: return path;
@@ -79,9 +79,9 @@ QVariant PreviewFileListModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-PreviewFileList::PreviewFileList(const QStringList& paths, QWidget* parent) : QListView(parent) {
+PreviewFileList::PreviewFileList(const PreviewFilePresentation& files, QWidget* parent) : QListView(parent) {
     setObjectName(QStringLiteral("PreviewFileList"));
-    setModel(new PreviewFileListModel(paths, this));
+    setModel(new PreviewFileListModel(files, this));
     setItemDelegate(new FileRowDelegate(this));
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::NoSelection);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Views/Components/PreviewFilePresentation.h"
+
 #include <QAbstractListModel>
 #include <QListView>
 #include <QStringList>
@@ -13,14 +15,15 @@ class PreviewFileListModel final : public QAbstractListModel {
 public:
     enum Role { nameRole = Qt::UserRole + 1, folderRole };
 
-    explicit PreviewFileListModel(QStringList paths, QObject* parent = nullptr);
+    // `files`: a multiple-file presentation.
+    explicit PreviewFileListModel(PreviewFilePresentation files, QObject* parent = nullptr);
     int rowCount(const QModelIndex& parent = {}) const override;
     // Display: the path; nameRole: its last component; folderRole: the
     // folder that holds it; Qt::DecorationRole: its icon by name.
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
-    QStringList paths_;
+    PreviewFilePresentation files_;
 };
 
 // The list of a multiple-file clip: uniform rows of icon, name and folder
@@ -29,7 +32,7 @@ class PreviewFileList final : public QListView {
     Q_OBJECT
 
 public:
-    explicit PreviewFileList(const QStringList& paths, QWidget* parent = nullptr);
+    explicit PreviewFileList(const PreviewFilePresentation& files, QWidget* parent = nullptr);
 };
 
 }  // namespace kavra

@@ -39,7 +39,7 @@ PreviewFilePresentation PreviewFilePresentation::of(const ClipListItem& item) {
     PreviewFilePresentation shown;
     if (item.fileURLs && item.fileURLs->size() >= 2) {
         shown.kind = Kind::multipleFiles;
-        for (const QUrl& url : *item.fileURLs) shown.paths << url.toLocalFile();
+        shown.urls_ = *item.fileURLs;
         return shown;
     }
     if (item.fileURL) {
@@ -51,10 +51,22 @@ PreviewFilePresentation PreviewFilePresentation::of(const ClipListItem& item) {
         const QStringList paths = pathLines(*item.textContent);
         if (paths.size() >= 2) {
             shown.kind = Kind::multipleFiles;
-            shown.paths = paths;
+            shown.textPaths_ = paths;
         }
     }
     return shown;
+}
+
+QString PreviewFilePresentation::path(qsizetype index) const {
+    return urls_.isEmpty() ? textPaths_.at(index) : urls_.at(index).toLocalFile();
+}
+
+QStringList PreviewFilePresentation::paths() const {
+    if (urls_.isEmpty()) return textPaths_;
+    QStringList all;
+    all.reserve(urls_.size());
+    for (const QUrl& url : urls_) all << url.toLocalFile();
+    return all;
 }
 
 bool isVideoFile(const ClipListItem& item) {

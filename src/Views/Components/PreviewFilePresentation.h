@@ -11,13 +11,24 @@ namespace kavra {
 struct PreviewFilePresentation {
     enum class Kind { multipleFiles, singleFile, notAvailable };
     Kind kind = Kind::notAvailable;
-    QUrl single;        // singleFile
-    QStringList paths;  // multipleFiles: local paths, in order
+    QUrl single;  // singleFile
+
+    // multipleFiles: how many files, and each one's local path, in order.
+    qsizetype count() const { return urls_.isEmpty() ? textPaths_.size() : urls_.size(); }
+    QString path(qsizetype index) const;
+    QStringList paths() const;
 
     // Two or more file URLs; else the single file URL; else a text of two or
     // more non-blank lines, each a path (a leading "~" is the home folder);
     // else nothing.
     static PreviewFilePresentation of(const ClipListItem& item);
+
+private:
+    // Either, never both. A path is made from its URL when it is asked for:
+    // a clip may hold 100,000 files, and making every path took longer than
+    // the list's first paint may.
+    QList<QUrl> urls_;
+    QStringList textPaths_;
 };
 
 // "~" and "~/…" expanded with the home folder; other paths as given. Pure.

@@ -150,16 +150,15 @@ void PreviewFileView::rebuild() {
     const PreviewFilePresentation shown = PreviewFilePresentation::of(item_);
     switch (shown.kind) {
         case PreviewFilePresentation::Kind::multipleFiles: {
-            auto* count =
-                new QLabel(localized(QStringLiteral("%@ files"), {QString::number(shown.paths.size())}), content);
+            auto* count = new QLabel(localized(QStringLiteral("%@ files"), {QString::number(shown.count())}), content);
             count->setObjectName(QStringLiteral("PreviewFileCount"));
             count->setFont(textFont(TextStyle::headline));
             column->addWidget(count);
             auto* reveal = actionButton(localized(QStringLiteral("View in file manager")), QStringLiteral("folder"),
                                         QStringLiteral("PreviewViewInFinder"), content);
-            connect(reveal, &QPushButton::clicked, this, [this, paths = shown.paths] { revealAll(paths); });
+            connect(reveal, &QPushButton::clicked, this, [this, shown] { revealAll(shown.paths()); });
             column->addWidget(reveal, 0, Qt::AlignLeft);
-            column->addWidget(new PreviewFileList(shown.paths, content), 1);
+            column->addWidget(new PreviewFileList(shown, content), 1);
             break;
         }
         case PreviewFilePresentation::Kind::singleFile: {

@@ -12,7 +12,41 @@ namespace {
 constexpr int kSmallestMaxPixelSize = 1024;
 constexpr int kLargestMaxPixelSize = 4096;
 
-std::optional<QImage> read(const QByteArray& bytes, int maxPixelSize) {
+// JPEG decoders scale by k/8 while decoding, and the eighths 1, 2 and 4 are
+// the fast ones. Decoding 12000 px at 2/8 (3000 px) and stretching to 3072 px
+// took half the time of decoding at 3/8 and reducing. The stretch is kept
+// small enough not to be seen: the preview keeps twice the pixels it draws.
+constexpr double kLargestJpegStretch = 1.0625;
+
+// The size a JPEG of `stored` pixels is best decoded at before it is
+// brought to `target`, when that is a stretch of a fast eighth; else none
+// (the reader decodes and reduces in one go). The sizes are rounded down, so
+// the reader picks exactly that eighth.
+std::optional<QSize> jpegDecodeSize(QSize stored, QSize target) {
+    const int wanted = std::max(target.width(), target.height());
+    for (int eighths : {4, 2, 1}) {
+        const QSize reduced(stored.width() * eighths / 8, stored.height() * eighths / 8);
+        const int reducedLarger = std::max(reduced.width(), reduced.height());
+        if (reduced.isEmpty() || reducedLarger > wanted) continue;
+        if (double(wanted) / reducedLarger > kLargestJpegStretch) return std::nullopt;
+        return reduced;
+    }
+    return std::nullopt;
+}
+
+// Whether a PNG of `stored` pixels is best decoded whole and then reduced:
+// the PNG reader reduces row by row on one thread, which took twice as long
+// for a 3840 x 2160 screenshot as decoding it whole and reducing it after.
+// Only when the whole image is within the reader's allocation limit (at 32
+// bits a pixel); a larger one is still reduced row by row, which holds less.
+bool decodePngWhole(QSize stored) {
+    const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
+    const qint64 wholeBytes = qint64(stored.width()) * stored.height() * 4;
+    return limit == 0 || wholeBytes <= limit;
+}
+
+// `bytes` is emptied when an image is read from it.
+std::optional<QImage> read(QByteArray& bytes, int maxPixelSize) {
     QBuffer buffer;
     buffer.setData(bytes);
     if (!buffer.open(QIODevice::ReadOnly)) return std::nullopt;
@@ -20,12 +54,28 @@ std::optional<QImage> read(const QByteArray& bytes, int maxPixelSize) {
     // Both paths show the photo upright, whatever its size.
     reader.setAutoTransform(true);
     const QSize stored = reader.size();
-    if (stored.isValid() && std::max(stored.width(), stored.height()) > maxPixelSize) {
-        reader.setScaledSize(stored.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio));
+    if (!stored.isValid() || std::max(stored.width(), stored.height()) <= maxPixelSize) {
+        QImage image = reader.read();
+        if (image.isNull()) return std::nullopt;
+        return image;
     }
+    const QSize target = stored.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio);
+    std::optional<QSize> decodeSize;
+    if (reader.format() == "jpeg") decodeSize = jpegDecodeSize(stored, target);
+    if (reader.format() == "png" && decodePngWhole(stored)) decodeSize = stored;
+    reader.setScaledSize(decodeSize.value_or(target));
     QImage image = reader.read();
     if (image.isNull()) return std::nullopt;
-    return image;
+    if (!decodeSize) return image;
+    const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+    reader.setDevice(nullptr);
+    buffer.close();
+    buffer.setData(QByteArray());
+    bytes = QByteArray();
+    // A quarter turn swaps the sides of the size the photo ends at.
+    const QSize upright = turned ? target.transposed() : target;
+    if (image.size() == upright) return image;
+    return image.scaled(upright, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 }  // namespace
@@ -39,7 +89,7 @@ int previewMaxPixelSize(QSizeF maxDisplaySize, double backingScaleFactor) {
     return std::max(int(truncated), kSmallestMaxPixelSize);
 }
 
-std::optional<QImage> decodePreviewImage(const QByteArray& bytes, int maxPixelSize) {
+std::optional<QImage> decodePreviewImage(QByteArray bytes, int maxPixelSize) {
     if (auto image = read(bytes, maxPixelSize)) return image;
     // A format the reader cannot size first may still load whole.
     QImage whole = QImage::fromData(bytes);

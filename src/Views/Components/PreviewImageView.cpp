@@ -68,9 +68,9 @@ private:
 // Read, decrypt (a failure keeps the bytes as read) and decode; none when
 // the file cannot be read. Any thread.
 std::optional<std::optional<QImage>> loadImage(const QString& path, const EncryptionManaging* vault, int maxPixelSize) {
-    const std::optional<QByteArray> bytes = readSealedFile(path, vault);
+    std::optional<QByteArray> bytes = readSealedFile(path, vault);
     if (!bytes) return std::nullopt;
-    return decodePreviewImage(*bytes, maxPixelSize);
+    return decodePreviewImage(std::move(*bytes), maxPixelSize);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // The file preview: what it shows for a clip, and its actions on a fake desktop.
+#include "Views/Components/PreviewFileList.h"
 #include "Views/Components/PreviewFileView.h"
 
 #include "Views/Components/PreviewFilePresentation.h"
@@ -62,7 +63,8 @@ TEST(PreviewFilePresentation, TheFirstCaseThatAppliesIsShown) {
     for (const Case& c : cases) {
         const PreviewFilePresentation shown = PreviewFilePresentation::of(c.item);
         EXPECT_EQ(shown.kind, c.kind) << c.name;
-        EXPECT_EQ(shown.paths, c.paths) << c.name;
+        EXPECT_EQ(shown.paths(), c.paths) << c.name;
+        EXPECT_EQ(shown.count(), c.paths.size()) << c.name;
     }
     EXPECT_EQ(PreviewFilePresentation::of(fileClip(QStringLiteral("/a/x.txt"))).kind, Kind::singleFile);
 }
@@ -154,6 +156,21 @@ TEST_F(PreviewFileViewTest, AFolderOpensInTheFileManagerAndSeveralFilesAreReveal
     click(*list, "PreviewViewInFinder");
     EXPECT_EQ(desktop->fileActions, QStringList{QStringLiteral("reveal /a/one.txt|/b/two.txt|/c/three.txt")});
     EXPECT_EQ(preview.lowerCount, 1);
+
+    // File URLs become paths row by row, and all of them for the reveal.
+    ClipListItem urls;
+    urls.isFile = true;
+    urls.fileURLs = QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/a/one.txt")),
+                                QUrl::fromLocalFile(QStringLiteral("/b/two words.txt"))};
+    desktop->fileActions.clear();
+    auto urlList = make(urls);
+    const QAbstractItemModel* rows = urlList->findChild<QListView*>(QStringLiteral("PreviewFileList"))->model();
+    ASSERT_EQ(rows->rowCount(), 2);
+    EXPECT_EQ(rows->index(1, 0).data().toString(), QStringLiteral("/b/two words.txt"));
+    EXPECT_EQ(rows->index(1, 0).data(PreviewFileListModel::nameRole).toString(), QStringLiteral("two words.txt"));
+    EXPECT_EQ(rows->index(1, 0).data(PreviewFileListModel::folderRole).toString(), QStringLiteral("/b"));
+    click(*urlList, "PreviewViewInFinder");
+    EXPECT_EQ(desktop->fileActions, QStringList{QStringLiteral("reveal /a/one.txt|/b/two words.txt")});
 }
 
 TEST_F(PreviewFileViewTest, NothingToShowSaysSo) {

@@ -54,6 +54,42 @@ TEST(PreviewImageDecoding, OnlyALargerImageIsReducedWhileDecoding) {
     EXPECT_EQ(tall->height(), 1024);
 }
 
+TEST(PreviewImageDecoding, AReducedImageEndsAtTheLargestSideWhateverTheDecodingPath) {
+    // With m = 256: JPEGs decoded at a fast eighth and stretched a little
+    // (1000 at 2/8 is 250), decoded at an eighth that lands on m (1024 at
+    // 2/8), reduced by the reader (750: 2/8 is too far from m), turned a
+    // quarter; a PNG decoded whole and reduced.
+    struct Case {
+        const char* format;
+        QSize stored;
+        QImageIOHandler::Transformations transform;
+        QSize shown;
+    };
+    const Case cases[] = {
+        {"jpeg", {1000, 500}, QImageIOHandler::TransformationNone, {256, 128}},
+        {"jpeg", {1024, 512}, QImageIOHandler::TransformationNone, {256, 128}},
+        {"jpeg", {750, 375}, QImageIOHandler::TransformationNone, {256, 128}},
+        {"jpeg",
+         {1001, 499},
+         QImageIOHandler::TransformationNone,
+         QSize(1001, 499).scaled(256, 256, Qt::KeepAspectRatio)},
+        {"jpeg", {1000, 500}, QImageIOHandler::TransformationRotate90, {128, 256}},
+        {"png", {500, 250}, QImageIOHandler::TransformationNone, {256, 128}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(
+            QStringLiteral("%1 %2x%3").arg(c.format).arg(c.stored.width()).arg(c.stored.height()).toStdString());
+        const auto image =
+            decodePreviewImage(encoded(filled(c.stored.width(), c.stored.height()), c.format, c.transform), 256);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->size(), c.shown);
+        // Still the picture: blue throughout, no edge left unfilled.
+        const QColor corner = image->pixelColor(image->width() - 1, image->height() - 1);
+        EXPECT_GT(corner.blue(), 240);
+        EXPECT_LT(corner.red(), 16);
+    }
+}
+
 TEST(PreviewImageDecoding, APhotoIsUprightOnBothPaths) {
     // Stored 40x20 with "rotate 90": shown 20x40 whether reduced or not.
     const QByteArray small = encoded(filled(40, 20), "jpeg", QImageIOHandler::TransformationRotate90);
