@@ -150,10 +150,11 @@ void seed(const QString& folder, qint64 clips) {
 double startupMs(const QString& folder, const QString& name, std::unique_ptr<KavraAppRun>& app) {
     app = std::make_unique<KavraAppRun>(KavraAppRun::Options{
         .name = name, .preferences = {{QStringLiteral("idleTimeoutEnabled"), false}}, .folder = folder});
-    const auto start = Clock::now();
     QString error;
     check(app->start(KavraAppRun::Wait::forWindow, &error), qPrintable(error));
-    return msSince(start);
+    // Launch to main window mapped; start() then waits for the window to
+    // settle in front, which is no part of the start-up.
+    return double(app->launchToWindow().count());
 }
 
 int run(const Options& options, const QString& scratch) {

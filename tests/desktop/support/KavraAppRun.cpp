@@ -80,12 +80,15 @@ bool KavraAppRun::start(Wait wait, QString* error) {
     logStart_ = QFileInfo(logPath_).exists() ? QFileInfo(logPath_).size() : 0;
     // Leak reports of the GUI libraries at exit would turn every exit code into a failure.
     qputenv("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1");
+    const auto launched = std::chrono::steady_clock::now();
     if (!process_.start(QStringLiteral("env"), arguments()))
         return fail(QStringLiteral("the application could not be started"));
     if (!waitUntil([this] { return !mainWindowId().isEmpty() || process_.pid() <= 0 || !process_.isRunning(); },
                    30000ms) ||
         mainWindowId().isEmpty())
         return fail(QStringLiteral("the main window was not shown"));
+    launchToWindow_ =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - launched);
     // A launch brings its window to the front for 2 s at most; a window the
     // test activates meanwhile would lose the focus again.
     waitUntil([] { return activeWindow() == mainWindowId(); }, 5000ms);

@@ -48,6 +48,9 @@ public:
     // otherwise (the run is ended then).
     enum class Wait { forWindow, forCapture };
     bool start(Wait wait, QString* error);
+    // From the last start()'s launch until its main window was mapped (the
+    // rest of start(), the settling waits, not counted).
+    std::chrono::milliseconds launchToWindow() const { return launchToWindow_; }
 
     // SIGTERM and its exit code; none when it did not end within `timeout`
     // (it is killed then).
@@ -76,6 +79,7 @@ public:
     static QString mainWindowId();
 
 private:
+    std::chrono::milliseconds launchToWindow_{0};
     QStringList arguments() const;
 
     Options options_;
