@@ -158,8 +158,11 @@ void measureDeleteStall(const Options& options, const QDir& root) {
     }
     check(model->isUnlocked(), "the history is unlocked");
     ResultsController& results = model->mainResults();
-    pumpUntil([&] { return results.results().size() >= options.deleteStall; });
+    // The victims come from the first page of recent clips; a larger count
+    // takes what that page holds.
+    pumpUntil([&] { return !results.results().isEmpty() && !results.isLoadingRecents(); });
     const QList<ClipListItem> victims = results.results().mid(0, options.deleteStall);
+    figure("delete_count", double(victims.size()), "count");
     std::shared_ptr<ClipStoring> store = model->store();
 
     StallMeter meter;
