@@ -164,7 +164,13 @@ void ClipboardStreamWriter::writeClip(const MigratableClip& clip) {
         const QByteArray sealed =
             setup_.seal(plaintext, *setup_.key, ClipboardStreamCrypto::clipAssociatedData(count_));
         secureWipe(plaintext);
-        writeLine(ClipboardStreamClipRecord::encrypted(count_, sealed).toJson(JsonKeyOrder::sorted));
+        // The record's fields written straight: its Base64 payload held as a
+        // text would be widened, escaped and narrowed again.
+        JsonObjectWriter writer;
+        writer.addInteger(QStringLiteral("index"), count_);
+        writer.addBytes(QStringLiteral("payload"), sealed);
+        writer.addString(QStringLiteral("recordType"), rawValue(ClipboardStreamRecordType::clip));
+        writeLine(writer.toJson(JsonKeyOrder::sorted));
     }
     ++count_;
 }

@@ -56,8 +56,21 @@ QByteArray jsonString(const QString& text) {
     QByteArray out;
     out.reserve(text.size() + 2);
     out += '"';
+    // Characters written as they are go out a run at a time: one conversion
+    // per character made every long text and image payload slow.
+    qsizetype run = 0;
+    const auto endRun = [&](qsizetype end) {
+        if (end > run) out += QStringView(text).mid(run, end - run).toUtf8();
+    };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t unit = text[i].unicode();
+        if (unit >= 0x20 && unit != u'"' && unit != u'\\' && !QChar::isSurrogate(unit)) continue;
+        if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            ++i;
+            continue;
+        }
+        endRun(i);
+        run = i + 1;
         switch (unit) {
             case u'"': out += "\\\""; continue;
             case u'\\': out += "\\\\"; continue;
@@ -68,20 +81,11 @@ QByteArray jsonString(const QString& text) {
             case u'\t': out += "\\t"; continue;
             default: break;
         }
-        if (unit < 0x20) {
-            appendEscapedUnit(out, unit);
-        } else if (QChar::isHighSurrogate(unit) && i + 1 < text.size() &&
-                   QChar::isLowSurrogate(text[i + 1].unicode())) {
-            out += QStringView(text).mid(i, 2).toUtf8();
-            ++i;
-        } else if (QChar::isSurrogate(unit)) {
-            // A lone surrogate has no UTF-8 form; escaping keeps it instead of
-            // turning it into a replacement character.
-            appendEscapedUnit(out, unit);
-        } else {
-            out += QStringView(text).mid(i, 1).toUtf8();
-        }
+        // A control character, or a lone surrogate: it has no UTF-8 form, and
+        // escaping keeps it instead of turning it into a replacement character.
+        appendEscapedUnit(out, unit);
     }
+    endRun(text.size());
     out += '"';
     return out;
 }

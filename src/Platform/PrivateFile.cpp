@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,11 @@ bool writeAll(int fd, const char* data, std::size_t size) {
         size -= static_cast<std::size_t>(written);
     }
     return true;
+}
+
+QByteArray folderOf(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
 }
 
 }  // namespace
@@ -63,8 +69,8 @@ QString PrivateFileWriteFailure::message() const {
     return reason;
 }
 
-PrivateFileStreamWriter::PrivateFileStreamWriter(QByteArray targetPath, QByteArray temporaryPath)
-    : targetPath_(std::move(targetPath)), temporaryPath_(std::move(temporaryPath)) {}
+PrivateFileStreamWriter::PrivateFileStreamWriter(QByteArray targetPath, QByteArray temporaryPath, PrivateFileSync sync)
+    : targetPath_(std::move(targetPath)), temporaryPath_(std::move(temporaryPath)), sync_(sync) {}
 
 PrivateFileStreamWriter::~PrivateFileStreamWriter() { discard(); }
 
@@ -123,7 +129,7 @@ std::optional<PrivateFileWriteFailure> PrivateFileStreamWriter::commit(const std
     using Step = PrivateFileWriteFailure::Step;
     if (auto failure = flush()) return failure;
     if (fd_ < 0) return PrivateFileWriteFailure{Step::write, EBADF};
-    if (::fsync(fd_) != 0) {
+    if (sync_ == PrivateFileSync::onCommit && ::fsync(fd_) != 0) {
         const int error = errno;
         discard();
         return PrivateFileWriteFailure{Step::write, error};
@@ -143,13 +149,13 @@ std::optional<PrivateFileWriteFailure> PrivateFileStreamWriter::commit(const std
         return PrivateFileWriteFailure{Step::replace, error};
     }
     created_ = false;
-    const qsizetype slash = targetPath_.lastIndexOf('/');
-    syncFolder(slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : targetPath_.left(slash));
+    if (sync_ == PrivateFileSync::onCommit) syncFolder(folderOf(targetPath_));
     return std::nullopt;
 }
 
 std::optional<PrivateFileWriteFailure> writePrivateFileAtomically(const QByteArray& path, const QByteArray& bytes,
-                                                                  const std::function<void()>& beforeReplace) {
+                                                                  const std::function<void()>& beforeReplace,
+                                                                  PrivateFileSync sync) {
     const qsizetype slash = path.lastIndexOf('/');
     const QByteArray folder = slash < 0 ? QByteArray(".") : path.left(slash);
     const QByteArray name = slash < 0 ? path : path.mid(slash + 1);
@@ -157,7 +163,7 @@ std::optional<PrivateFileWriteFailure> writePrivateFileAtomically(const QByteArr
     for (int attempt = 0;; ++attempt) {
         QByteArray suffix(6, Qt::Uninitialized);
         for (char& c : suffix) c = kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)];
-        PrivateFileStreamWriter writer(path, folder + "/." + name + "." + suffix);
+        PrivateFileStreamWriter writer(path, folder + "/." + name + "." + suffix, sync);
         if (auto failure = writer.open()) {
             if (failure->error == EEXIST && attempt < 100) continue;
             return failure;
@@ -165,6 +171,48 @@ std::optional<PrivateFileWriteFailure> writePrivateFileAtomically(const QByteArr
         if (auto failure = writer.write(bytes)) return failure;
         return writer.commit(beforeReplace);
     }
+}
+
+int syncWrittenFiles(const std::vector<QByteArray>& paths) {
+    // A bounded number of descriptors at a time: an import may list thousands.
+    constexpr std::size_t kOpenAtOnce = 128;
+    int firstError = 0;
+    const auto fail = [&firstError](int error) {
+        if (firstError == 0) firstError = error;
+    };
+    std::vector<QByteArray> folders;
+    for (std::size_t start = 0; start < paths.size(); start += kOpenAtOnce) {
+        const std::size_t end = std::min(paths.size(), start + kOpenAtOnce);
+        std::vector<int> open;
+        open.reserve(end - start);
+        for (std::size_t i = start; i < end; ++i) {
+            const int fd = ::open(paths[i].constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0) {
+                fail(errno);
+                continue;
+            }
+            // Starts the writeback without waiting, so the waits below overlap.
+            ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+            open.push_back(fd);
+            QByteArray folder = folderOf(paths[i]);
+            if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+                folders.push_back(std::move(folder));
+        }
+        for (const int fd : open) {
+            if (::fsync(fd) != 0) fail(errno);
+            ::close(fd);
+        }
+    }
+    for (const QByteArray& folder : folders) {
+        const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            fail(errno);
+            continue;
+        }
+        if (::fsync(fd) != 0) fail(errno);
+        ::close(fd);
+    }
+    return firstError;
 }
 
 QString FileReadFailure::message() const {

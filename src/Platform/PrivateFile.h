@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace kavra {
 
@@ -19,16 +20,29 @@ struct PrivateFileWriteFailure {
     QString message() const;
 };
 
+// When a private write reaches the disk.
+enum class PrivateFileSync {
+    // The file is synced before its rename and its folder after it.
+    onCommit,
+    // Neither: the caller makes many new files durable at once with
+    // syncWrittenFiles, before anything durable refers to them. A killed
+    // process still leaves the old file or the whole new one; only a power
+    // loss before that sync can lose the new one.
+    byCaller,
+};
+
 // A private file written piece by piece: the bytes go into a new temporary
 // file (created O_EXCL|O_NOFOLLOW, 0600 whatever the umask) that commit()
 // syncs and renames onto the target, replacing whatever is there (a symbolic
-// link is replaced, never followed), then syncs the folder. Until then the
-// target is untouched; the temporary file is removed on every way out but a
-// commit (also when the writer is dropped). One thread at a time.
+// link is replaced, never followed), then syncs the folder (both syncs only
+// for PrivateFileSync::onCommit). Until then the target is untouched; the
+// temporary file is removed on every way out but a commit (also when the
+// writer is dropped). One thread at a time.
 class PrivateFileStreamWriter {
 public:
     // Native paths; the temporary one must be in the target's folder.
-    PrivateFileStreamWriter(QByteArray targetPath, QByteArray temporaryPath);
+    PrivateFileStreamWriter(QByteArray targetPath, QByteArray temporaryPath,
+                            PrivateFileSync sync = PrivateFileSync::onCommit);
     ~PrivateFileStreamWriter();
     PrivateFileStreamWriter(const PrivateFileStreamWriter&) = delete;
     PrivateFileStreamWriter& operator=(const PrivateFileStreamWriter&) = delete;
@@ -52,6 +66,7 @@ private:
     QByteArray targetPath_;
     QByteArray temporaryPath_;
     QByteArray buffer_;
+    PrivateFileSync sync_;
     int fd_ = -1;
     bool created_ = false;
 };
@@ -60,12 +75,21 @@ private:
 // the old contents or the new ones, never a part: a temporary file
 // "<folder>/.<name>.XXXXXX" (random letters) is written through a
 // PrivateFileStreamWriter, synced and renamed over
-// path, then the folder entry is synced. beforeReplace, when given, runs just
-// before the rename (tests use it to stop there). On failure the temporary
-// file is removed and the failing step is returned; none on success.
-// Thread-safe (distinct paths).
+// path, then the folder entry is synced (both syncs left to the caller with
+// PrivateFileSync::byCaller). beforeReplace, when given, runs just before the
+// rename (tests use it to stop there). On failure the temporary file is
+// removed and the failing step is returned; none on success. Thread-safe
+// (distinct paths).
 std::optional<PrivateFileWriteFailure> writePrivateFileAtomically(const QByteArray& path, const QByteArray& bytes,
-                                                                  const std::function<void()>& beforeReplace = {});
+                                                                  const std::function<void()>& beforeReplace = {},
+                                                                  PrivateFileSync sync = PrivateFileSync::onCommit);
+
+// Makes files written with PrivateFileSync::byCaller durable: each file's
+// data and then each of their folders once. Writeback of the whole set is
+// started before the first wait, so the disk sees one batch. Symbolic links
+// are not followed. 0, or the errno of the first failure (every file is
+// still tried). Thread-safe.
+int syncWrittenFiles(const std::vector<QByteArray>& paths);
 
 // Creates folder (a native path) and each of its missing parents 0700, so no
 // one else may list what we keep there; a mode the umask narrows further stays

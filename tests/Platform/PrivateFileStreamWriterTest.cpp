@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 using namespace kavra;
 using namespace kavra::test;
@@ -84,6 +85,26 @@ TEST(PrivateFileStreamWriter, EveryOtherWayOutRemovesTheTemporaryFile) {
     ASSERT_TRUE(replaceFailure);
     EXPECT_EQ(replaceFailure->step, PrivateFileWriteFailure::Step::replace);
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral(".folder.tmp"))));
+}
+
+// Files left to the caller's sync are in place at once, and the sync reports
+// the first file it could not sync without following a link.
+TEST(PrivateFileStreamWriter, FilesLeftToTheCallerAreSyncedTogether) {
+    TempDir dir;
+    std::vector<QByteArray> written;
+    for (const QString& name : {QStringLiteral("a"), QStringLiteral("b")}) {
+        written.push_back(native(dir.filePath(name)));
+        ASSERT_FALSE(writePrivateFileAtomically(written.back(), name.toUtf8(), {}, PrivateFileSync::byCaller));
+    }
+    EXPECT_EQ(entries(dir), (QStringList{"a", "b"}));
+    EXPECT_EQ(contents(dir.filePath(QStringLiteral("b"))), "b");
+    EXPECT_EQ(syncWrittenFiles(written), 0);
+    EXPECT_EQ(syncWrittenFiles({}), 0);
+
+    const QByteArray link = native(dir.filePath(QStringLiteral("link")));
+    ASSERT_EQ(::symlink(written[0].constData(), link.constData()), 0);
+    EXPECT_EQ(syncWrittenFiles({written[0], native(dir.filePath(QStringLiteral("gone"))), written[1]}), ENOENT);
+    EXPECT_EQ(syncWrittenFiles({link}), ELOOP);
 }
 
 TEST(RegularFileReader, RefusesWhatIsNotARegularFile) {

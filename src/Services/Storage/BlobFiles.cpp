@@ -57,12 +57,13 @@ std::optional<QString> blobFilePath(const QString& blobsDir, const QString& name
     return QDir(blobsDir).filePath(name);
 }
 
-void writeBlobFileAtomically(const QString& blobsDir, const QString& name, const QByteArray& bytes) {
+void writeBlobFileAtomically(const QString& blobsDir, const QString& name, const QByteArray& bytes,
+                             PrivateFileSync sync) {
     const auto path = blobFilePath(blobsDir, name);
     if (!path) throwFileError("Invalid blob file name", QFile::encodeName(name), EINVAL);
     const QByteArray target = QFile::encodeName(*path);
 
-    const auto failure = writePrivateFileAtomically(target, bytes);
+    const auto failure = writePrivateFileAtomically(target, bytes, {}, sync);
     if (!failure) return;
     switch (failure->step) {
         case PrivateFileWriteFailure::Step::create:

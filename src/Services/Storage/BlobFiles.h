@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/PrivateFile.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -35,10 +37,13 @@ std::optional<QString> blobFilePath(const QString& blobsDir, const QString& name
 
 // Replaces blobsDir/name with bytes: a temporary file created 0600 in the same
 // folder is written, synced and renamed over the name, so readers see the old
-// file or the whole new one. On failure the temporary file is removed and
+// file or the whole new one. With PrivateFileSync::byCaller the syncs are left
+// to the caller (syncWrittenFiles before the commit that records the file).
+// On failure the temporary file is removed and
 // std::filesystem::filesystem_error is thrown (EINVAL for an invalid name).
 // Does not create blobsDir.
-void writeBlobFileAtomically(const QString& blobsDir, const QString& name, const QByteArray& bytes);
+void writeBlobFileAtomically(const QString& blobsDir, const QString& name, const QByteArray& bytes,
+                             PrivateFileSync sync = PrivateFileSync::onCommit);
 
 // The content id named by a valid blob file name; none for any other name.
 std::optional<qint64> blobFileContentId(const QString& name);

@@ -511,6 +511,7 @@ void ClipStore::runTransaction(const std::function<void()>& body) {
     transactionRunning_ = true;
     try {
         body();
+        syncPendingBlobFiles();
         executeKept("COMMIT;");
         transactionRunning_ = false;
     } catch (...) {
@@ -539,6 +540,30 @@ void ClipStore::afterCommit(std::function<void()> step) {
     if (!sqlite3_get_autocommit(db_))
         throw std::logic_error("afterCommit inside a transaction not run by runTransaction");
     runPostCommitStep(step);  // nothing is open: the change is committed already
+}
+
+ClipStore::LargePageCache::LargePageCache(ClipStore& store) : store_(store) {
+    try {
+        SQLiteStatement current =
+            store_.prepare("PRAGMA cache_size;", ClipStoreErrorCode::prepare, "prepare cache_size");
+        if (current.step() == SQLITE_ROW) previous_ = current.columnInt64(0);
+    } catch (const ClipStoreError& error) {
+        qCWarning(lcClipStore, "%s", qUtf8Printable(error.description()));
+    }
+    if (previous_) resize(-65536);
+}
+
+ClipStore::LargePageCache::~LargePageCache() {
+    if (previous_) resize(*previous_);
+}
+
+void ClipStore::LargePageCache::resize(qint64 size) {
+    const std::string sql = "PRAGMA cache_size=" + std::to_string(size) + ";";
+    try {
+        store_.execute(sql.c_str());
+    } catch (const std::exception& error) {
+        qCWarning(lcClipStore, "Failed to resize the page cache: %s", error.what());
+    }
 }
 
 // --- Normalized-text cache ---

@@ -330,17 +330,33 @@ private:
     bool nextRow(SQLiteStatement& statement, const char* operation) const;
     void logSQLiteFailure(int code, int status, const QString& operation, const char* sql = nullptr) const;
 
-    // BEGIN IMMEDIATE, body, COMMIT. On any failure after the BEGIN (the
-    // COMMIT's included) runs ROLLBACK, whose own error is dropped, discards
-    // the registered post-commit steps, removes the blob files the body
-    // listed in pendingBlobPaths_, forgets the remembered event count and
-    // rethrows the first error. After the COMMIT empties pendingBlobPaths_
-    // and runs the post-commit steps in order; their failures are only logged.
+    // BEGIN IMMEDIATE, body, the sync of the blob files the body wrote,
+    // COMMIT. On any failure after the BEGIN (the COMMIT's included) runs ROLLBACK, whose own error is dropped,
+    // discards the registered post-commit steps, removes the blob files the body listed in pendingBlobPaths_, forgets
+    // the remembered event count and rethrows the first error. After the COMMIT empties pendingBlobPaths_ and runs the
+    // post-commit steps in order; their failures are only logged.
     void runTransaction(const std::function<void()>& body);
     // Registers a step to run once the transaction of runTransaction has
     // committed; outside any transaction runs it at once. Inside a transaction
     // begun otherwise throws std::logic_error.
     void afterCommit(std::function<void()> step);
+    // Raises the page cache to 64 MiB for its lifetime, then puts the previous
+    // size back. A large write touches index pages all over the file; with
+    // SQLite's small default cache it spills the same pages to the log again
+    // and again. A failed resize is logged and the work goes on. Store queue.
+    class LargePageCache {
+    public:
+        explicit LargePageCache(ClipStore& store);
+        ~LargePageCache();
+        LargePageCache(const LargePageCache&) = delete;
+        LargePageCache& operator=(const LargePageCache&) = delete;
+
+    private:
+        void resize(qint64 size);
+
+        ClipStore& store_;
+        std::optional<qint64> previous_;  // pages, or KiB when negative, as SQLite reports it
+    };
 
     // Schema and upgrades.
     void createSchema();
@@ -360,7 +376,22 @@ private:
     // Full-text rows of one content: replaces its rowid range with the chunks
     // of text (already lower-cased); in encrypted mode only removes them.
     // Refuses (code 6) an id whose rowid range would not fit in 64 bits.
+    // Inside runImportTransaction the rows are held back and written in
+    // batches (flushDeferredFullText).
     void indexContentText(qint64 contentId, const QString& text);
+    struct DeferredFullTextRow {
+        qint64 contentId = 0;
+        QString text;
+    };
+    void writeContentFullText(qint64 contentId, const QString& text);
+    void writeContentFullText(const std::vector<DeferredFullTextRow>& rows);
+    // Writes the held-back rows now; nothing outside runImportTransaction.
+    void flushDeferredFullText();
+    // runTransaction for an import: a large page cache, and full-text rows
+    // written a batch at a time. Every statement that keeps a statement
+    // journal makes the full-text table write out what it holds, so rows
+    // written with their clip made a segment for every clip.
+    void runImportTransaction(const std::function<void()>& body);
 
     // Application index.
     void upsertAppSuggestion(const std::optional<QString>& appBundle, const std::optional<QString>& appName,
@@ -424,14 +455,18 @@ private:
     std::vector<QString> getImagePathsImpl(qint64 contentId);
     ImageAndThumbnailPaths getImageAndThumbnailPathsImpl(qint64 contentId);
     // Writes the prepared files and records them in content_images; the
-    // files are listed in pendingBlobPaths_ first. Throws filesystem_error
-    // and statement errors.
+    // files are listed in pendingBlobPaths_ first and synced by the commit
+    // (runTransaction). Throws filesystem_error and statement errors.
     void storePreparedImage(qint64 contentId, const PreparedImageBlob& prepared);
     void storeImage(qint64 contentId, const QByteArray& data);
     // Records thumbnailFilename when the content has none; the URL of the
     // thumbnail recorded afterwards, or none.
     std::optional<QUrl> updateMissingThumbnailPathImpl(qint64 contentId, const QString& thumbnailFilename);
     void clearPendingBlobPaths() { pendingBlobPaths_.clear(); }
+    // Makes the files of pendingBlobPaths_ and their folder durable, so that
+    // a commit never refers to a file a power loss could take back. Throws
+    // filesystem_error naming the blob folder.
+    void syncPendingBlobFiles();
     // Removes the files of pendingBlobPaths_ and empties it. Never throws.
     void removePendingBlobFilesAfterRollback();
 
@@ -730,6 +765,9 @@ private:
     std::optional<qint64> cachedEventCount_;
     // Blob files written inside the running transaction; removed on rollback.
     std::vector<QString> pendingBlobPaths_;
+    // Full-text rows held back by runImportTransaction, and their text's size.
+    std::optional<std::vector<DeferredFullTextRow>> deferredFullText_;
+    qsizetype deferredFullTextBytes_ = 0;
     // Set from the caller's thread, read by the export stream on the queue,
     // wiped on vault lock from the main thread.
     mutable std::mutex migrationExportLock_;

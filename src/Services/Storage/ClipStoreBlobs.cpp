@@ -7,6 +7,9 @@
 
 #include <QFile>
 
+#include <filesystem>
+#include <system_error>
+
 namespace kavra {
 namespace {
 
@@ -63,13 +66,14 @@ std::vector<QString> ClipStore::getImagePathsImpl(qint64 contentId) {
 
 void ClipStore::storePreparedImage(qint64 contentId, const PreparedImageBlob& prepared) {
     const QString imageName = imageBlobFileName(contentId, prepared.extension);
-    writeBlobFileAtomically(blobsDir_, imageName, prepared.imageData);
+    // Synced with the transaction's other files just before its commit.
+    writeBlobFileAtomically(blobsDir_, imageName, prepared.imageData, PrivateFileSync::byCaller);
     pendingBlobPaths_.push_back(*blobFilePath(blobsDir_, imageName));
 
     std::optional<QString> thumbnailName;
     if (prepared.thumbnailData) {
         thumbnailName = thumbnailBlobFileName(contentId);
-        writeBlobFileAtomically(blobsDir_, *thumbnailName, *prepared.thumbnailData);
+        writeBlobFileAtomically(blobsDir_, *thumbnailName, *prepared.thumbnailData, PrivateFileSync::byCaller);
         pendingBlobPaths_.push_back(*blobFilePath(blobsDir_, *thumbnailName));
     }
     prepareAndStep(insertImageSQL, [&](SQLiteStatement& statement) {
@@ -81,6 +85,16 @@ void ClipStore::storePreparedImage(qint64 contentId, const PreparedImageBlob& pr
 
 void ClipStore::storeImage(qint64 contentId, const QByteArray& data) {
     storePreparedImage(contentId, prepareImageBlob(data, *encryptionManager_));
+}
+
+void ClipStore::syncPendingBlobFiles() {
+    if (pendingBlobPaths_.empty()) return;
+    std::vector<QByteArray> paths;
+    paths.reserve(pendingBlobPaths_.size());
+    for (const QString& path : pendingBlobPaths_) paths.push_back(QFile::encodeName(path));
+    if (const int error = syncWrittenFiles(paths))
+        throw std::filesystem::filesystem_error("Failed to sync blob files", QFile::encodeName(blobsDir_).toStdString(),
+                                                std::error_code(error, std::generic_category()));
 }
 
 void ClipStore::removePendingBlobFilesAfterRollback() {

@@ -170,36 +170,8 @@ PruneResult ClipStore::pruneEvents(qint64 olderThan) {
 
 PruneResult ClipStore::pruneEventsImpl(qint64 olderThan) {
     PruneApplyResult applied;
-    // A large prune touches index pages all over the file; with SQLite's
-    // small default page cache it writes the same pages to the log again and
-    // again. The larger cache lasts only for the prune.
-    struct PruneCache {
-        ClipStore& store;
-        std::optional<qint64> previous;  // pages, or KiB when negative, as SQLite reports it
-        explicit PruneCache(ClipStore& owner) : store(owner) {
-            try {
-                SQLiteStatement current =
-                    store.prepare("PRAGMA cache_size;", ClipStoreErrorCode::prepare, "prepare cache_size");
-                if (current.step() == SQLITE_ROW) previous = current.columnInt64(0);
-            } catch (const ClipStoreError& error) {
-                qCWarning(lcClipStore, "%s", qUtf8Printable(error.description()));
-            }
-            if (previous) resize(-65536);
-        }
-        ~PruneCache() {
-            if (previous) resize(*previous);
-        }
-        void resize(qint64 size) {
-            const std::string sql = "PRAGMA cache_size=" + std::to_string(size) + ";";
-            try {
-                store.execute(sql.c_str());
-            } catch (const std::exception& error) {
-                qCWarning(lcClipStore, "Failed to resize the page cache: %s", error.what());
-            }
-        }
-    };
     try {
-        const PruneCache cache(*this);
+        const LargePageCache cache(*this);
         runTransaction([&] {
             const std::optional<qint64> previousEventCount = getEventCountImpl();
             applied = applyPruneCandidates(fetchEventsOlderThanForPrune(olderThan), previousEventCount);

@@ -91,7 +91,7 @@ QList<ImportClipResult> ClipStore::importBatch(const QList<MigratableClip>& clip
     return onQueue([&] {
         QList<ImportClipResult> results;
         results.reserve(clips.size());
-        runTransaction([&] {
+        runImportTransaction([&] {
             for (const MigratableClip& clip : clips) results.append(importClipImpl(clip, fallbackTime));
         });
         return results;
@@ -102,12 +102,28 @@ QList<ImportClipResult> ClipStore::importStream(const std::function<std::optiona
                                                 qint64 fallbackTime) {
     return onQueue([&] {
         QList<ImportClipResult> results;
-        runTransaction([&] {
+        runImportTransaction([&] {
             while (const std::optional<MigratableClip> clip = next())
                 results.append(importClipImpl(*clip, fallbackTime));
         });
         return results;
     });
+}
+
+void ClipStore::runImportTransaction(const std::function<void()>& body) {
+    const LargePageCache cache(*this);
+    deferredFullText_.emplace();
+    deferredFullTextBytes_ = 0;
+    try {
+        runTransaction([&] {
+            body();
+            flushDeferredFullText();
+        });
+    } catch (...) {
+        deferredFullText_.reset();
+        throw;
+    }
+    deferredFullText_.reset();
 }
 
 ImportClipResult ClipStore::importClipImpl(const MigratableClip& clip, qint64 fallbackTime) {

@@ -7,10 +7,12 @@
 #include "Services/Storage/ContentIdentity.h"
 #include "Services/Storage/SQLiteStatement.h"
 
+#include <QHash>
 #include <QStringDecoder>
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace kavra {
 namespace {
@@ -333,31 +335,95 @@ void ClipStore::indexContentText(qint64 contentId, const QString& text) {
                                  .arg(contentId)
                                  .arg(QString::fromUtf8(insertContentFTSSQL)));
     }
-    const qint64 firstRowId = contentId * contentFTSRowIDStride;
-    prepareAndStep(deleteContentFTSRangeSQL, [&](SQLiteStatement& statement) {
-        statement.bindInt64(1, firstRowId);
-        statement.bindInt64(2, firstRowId + contentFTSRowIDStride);
-    });
+    if (deferredFullText_) {
+        deferredFullTextBytes_ += text.size() * qsizetype(sizeof(QChar));
+        deferredFullText_->push_back({contentId, text});
+        // Bounded, so that an import of any size holds little of it.
+        if (deferredFullTextBytes_ >= 4 * 1024 * 1024 || deferredFullText_->size() >= 1024) flushDeferredFullText();
+        return;
+    }
+    writeContentFullText(contentId, text);
+}
+
+void ClipStore::flushDeferredFullText() {
+    if (!deferredFullText_) return;
+    const std::vector<DeferredFullTextRow> rows = std::exchange(*deferredFullText_, {});
+    deferredFullTextBytes_ = 0;
+    writeContentFullText(rows);
+}
+
+void ClipStore::writeContentFullText(qint64 contentId, const QString& text) {
+    writeContentFullText(std::vector<DeferredFullTextRow>{{contentId, text}});
+}
+
+void ClipStore::writeContentFullText(const std::vector<DeferredFullTextRow>& rows) {
+    // A content listed twice keeps its last text.
+    QHash<qint64, qsizetype> last;
+    for (qsizetype i = 0; i < qsizetype(rows.size()); ++i) last.insert(rows[size_t(i)].contentId, i);
+
+    // Every statement on the full-text table first writes out the rows it
+    // holds as a segment of their own: the old rows go first, while it holds
+    // none, and the new ones in as few statements as possible.
+    for (qsizetype i = 0; i < qsizetype(rows.size()); ++i) {
+        if (last.value(rows[size_t(i)].contentId) != i) continue;
+        const qint64 firstRowId = rows[size_t(i)].contentId * contentFTSRowIDStride;
+        prepareAndStep(deleteContentFTSRangeSQL, [&](SQLiteStatement& statement) {
+            statement.bindInt64(1, firstRowId);
+            statement.bindInt64(2, firstRowId + contentFTSRowIDStride);
+        });
+    }
     if (encryptionManager_->isEncryptedMode()) return;
 
-    // Composed, as search compares: a text holding one character composed and
-    // another decomposed, or marks out of canonical order, is then found by a
-    // term in either form. Texts without combining marks pass unchanged.
-    const QStringList chunks = ContentIdentity::chunkText(composedSearchText(text), maxContentFTSChunks);
-    if (chunks.isEmpty()) return;
-    SQLiteStatement insert = prepare(insertContentFTSSQL, ClipStoreErrorCode::prepare, "prepare indexContentText");
-    for (qsizetype index = 0; index < chunks.size(); ++index) {
-        insert.resetAndClear();
-        insert.bindInt64(1, firstRowId + index);
-        insert.bindInt64(2, contentId);
-        insert.bindInt(3, static_cast<int>(index));
-        // The trigram tokenizer stops at a NUL character; a space keeps the
-        // rest of the chunk searchable (matches are verified on the stored text).
-        insert.bindText(4, QString(chunks[index]).replace(QChar(0), QLatin1Char(' ')));
+    struct Chunk {
+        qint64 contentId;
+        int index;
+        QString text;
+    };
+    std::vector<Chunk> chunks;
+    for (qsizetype i = 0; i < qsizetype(rows.size()); ++i) {
+        const DeferredFullTextRow& row = rows[size_t(i)];
+        if (last.value(row.contentId) != i) continue;
+        // Composed, as search compares: a text holding one character composed
+        // and another decomposed, or marks out of canonical order, is then
+        // found by a term in either form. Texts without combining marks pass
+        // unchanged.
+        const QStringList texts = ContentIdentity::chunkText(composedSearchText(row.text), maxContentFTSChunks);
+        for (qsizetype index = 0; index < texts.size(); ++index) {
+            // The trigram tokenizer stops at a NUL character; a space keeps the
+            // rest of the chunk searchable (matches are verified on the stored text).
+            chunks.push_back({row.contentId, int(index), QString(texts[index]).replace(QChar(0), QLatin1Char(' '))});
+        }
+    }
+
+    // Statements of 256, 128, ..., 1 rows, so that a few texts serve any count.
+    static const std::vector<std::string> insertSQL = [] {
+        std::vector<std::string> texts;
+        for (int rows = 1; rows <= 256; rows *= 2) {
+            std::string sql = "INSERT INTO content_fts (rowid, content_id, chunk_idx, text) VALUES ";
+            for (int row = 0; row < rows; ++row) sql += row == 0 ? "(?, ?, ?, ?)" : ", (?, ?, ?, ?)";
+            texts.push_back(sql + ";");
+        }
+        return texts;
+    }();
+    std::size_t next = 0;
+    while (next < chunks.size()) {
+        std::size_t size = 0;
+        while (size + 1 < insertSQL.size() && (std::size_t(1) << (size + 1)) <= chunks.size() - next) ++size;
+        const std::size_t count = std::size_t(1) << size;
+        const char* sql = insertSQL[size].c_str();
+        SQLiteStatement insert = prepare(sql, ClipStoreErrorCode::prepare, "prepare indexContentText");
+        for (std::size_t row = 0; row < count; ++row) {
+            const Chunk& chunk = chunks[next + row];
+            const int first = int(row) * 4 + 1;
+            insert.bindInt64(first, chunk.contentId * contentFTSRowIDStride + chunk.index);
+            insert.bindInt64(first + 1, chunk.contentId);
+            insert.bindInt(first + 2, chunk.index);
+            insert.bindText(first + 3, chunk.text);
+        }
         const int result = insert.step();
         if (result != SQLITE_DONE)
-            throw makeSQLiteError(ClipStoreErrorCode::step, result, QStringLiteral("step indexContentText"),
-                                  insertContentFTSSQL);
+            throw makeSQLiteError(ClipStoreErrorCode::step, result, QStringLiteral("step indexContentText"), sql);
+        next += count;
     }
 }
 

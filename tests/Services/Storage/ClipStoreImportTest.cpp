@@ -190,3 +190,38 @@ TEST_F(ClipStoreImportTest, ABatchWithOneBadRecordImportsNothing) {
     EXPECT_EQ(store->importBatch(batch, 0).size(), 3);
     EXPECT_EQ(blobFiles().size(), 4);
 }
+
+// An import writes the full-text rows of many clips together; the index must
+// come out exactly as clip-by-clip imports leave it, a text imported twice
+// and long texts of many chunks included.
+TEST_F(ClipStoreImportTest, ALargeBatchIndexesEveryTextAsSingleImportsDo) {
+    QList<MigratableClip> clips;
+    for (int i = 0; i < 1100; ++i) {
+        const int length = i % 400 == 3 ? 20000 : 40;
+        clips.append(textClip(QStringLiteral("needle %1 ").arg(i) + QString(length, QChar(u'a' + i % 26)),
+                              {event(ClipEventType::copy, 100 + i)}));
+    }
+    clips.append(textClip(clips[5].text.value(), {event(ClipEventType::copy, 5000)}));
+    const auto fullText = [this] {
+        Database db(dbPath());
+        db.exec(QStringLiteral("INSERT INTO content_fts(content_fts) VALUES('integrity-check');"));
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(DISTINCT content_id) FROM content_fts WHERE content_fts "
+                                           "MATCH '\"needle\"';"))
+                      .toInt(),
+                  1100);
+        return db.rows(QStringLiteral("SELECT rowid, content_id, chunk_idx, text FROM content_fts ORDER BY rowid;"));
+    };
+
+    openStore();
+    EXPECT_EQ(store->importBatch(clips, 0).size(), clips.size());
+    const QStringList together = fullText();
+    store.reset();
+    for (const QString& name :
+         {QStringLiteral("kavra.db"), QStringLiteral("kavra.db-wal"), QStringLiteral("kavra.db-shm")})
+        QFile::remove(dir.filePath(name));
+
+    openStore();
+    for (const MigratableClip& clip : clips) store->importBatch({clip}, 0);
+    EXPECT_EQ(fullText(), together);
+    EXPECT_GT(together.size(), 1100);
+}

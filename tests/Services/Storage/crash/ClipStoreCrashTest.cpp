@@ -1,7 +1,8 @@
 // Kills a recording child process at random moments and checks, after each
 // kill, that the reopened store is intact: the database passes its integrity
 // check, every clip whose record call returned is stored with its blob files,
-// every returned delete stuck, and no blob file is left without its content.
+// every returned delete stuck, every import batch is whole or absent (and
+// there once its call returned), and no blob file is left without its content.
 #include "Services/Security/EncryptionManaging.h"
 #include "Services/Storage/BlobFiles.h"
 #include "Services/Storage/ClipStore.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -32,6 +34,7 @@ struct LoggedCalls {
     QSet<qint64> recorded;  // content ids
     QSet<qint64> images;
     QSet<qint64> deleted;
+    QSet<qint64> importedBatches;  // the child's index of each batch
     qint64 lines = 0;
     bool ready = false;
 };
@@ -52,7 +55,9 @@ LoggedCalls readLog(const QString& path) {
         if (fields.size() < 2) continue;
         ++calls.lines;
         const qint64 id = fields[1].toLongLong();
-        if (fields[0] == "deleting") {
+        if (fields[0] == "import") {
+            calls.importedBatches.insert(id);
+        } else if (fields[0] == "deleting") {
             // Until the call returns the content may or may not be gone.
             calls.recorded.remove(id);
             calls.images.remove(id);
@@ -141,6 +146,23 @@ TEST(ClipStoreCrashTest, KilledWhileRecordingLosesNothingAndLeavesNoOrphanedBlob
             for (const QString& name : paths.front().split(QLatin1Char('|'), Qt::SkipEmptyParts))
                 ASSERT_TRUE(QFileInfo::exists(QDir(blobsPath).filePath(name))) << name.toStdString() << " missing";
         }
+        // An import batch is all there or not there at all; a returned one is there.
+        QHash<qint64, int> batchClips;
+        for (const QString& text : db.rows(QStringLiteral("SELECT CAST(data AS TEXT) FROM content_texts WHERE "
+                                                          "CAST(data AS TEXT) LIKE 'import batch %';")))
+            ++batchClips[text.section(QLatin1Char(' '), 2, 2).toLongLong()];
+        for (auto it = batchClips.cbegin(); it != batchClips.cend(); ++it)
+            ASSERT_EQ(it.value(), 40) << "import batch " << it.key() << " partly stored at kill " << kill;
+        for (qint64 batch : calls.importedBatches)
+            ASSERT_TRUE(batchClips.contains(batch)) << "import batch " << batch << " lost at kill " << kill;
+        ASSERT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM content_images ci JOIN content_texts ct "
+                                           "ON ct.content_id = ci.content_id WHERE CAST(ct.data AS TEXT) "
+                                           "LIKE 'import batch %';"))
+                      .toInt(),
+                  batchClips.size());
+        // The full-text index the batches wrote in bulk agrees with its rows.
+        db.exec(QStringLiteral("INSERT INTO content_fts(content_fts) VALUES('integrity-check');"));
+        ASSERT_FALSE(HasFailure()) << "after kill " << kill;
         for (const QString& name : QDir(blobsPath).entryList(QDir::Files | QDir::Hidden)) {
             ASSERT_TRUE(isValidBlobFileName(name)) << "stray file " << name.toStdString() << " at kill " << kill;
             const qint64 id = name.section(QLatin1Char('_'), 1).section(QLatin1Char('.'), 0, 0).toLongLong();
@@ -148,6 +170,7 @@ TEST(ClipStoreCrashTest, KilledWhileRecordingLosesNothingAndLeavesNoOrphanedBlob
         }
         if (kill == kills - 1) {
             EXPECT_GT(calls.lines, kills) << "the kills should land among recorded clips";
+            EXPECT_FALSE(calls.importedBatches.isEmpty()) << "no import batch returned before a kill";
         }
     }
 }

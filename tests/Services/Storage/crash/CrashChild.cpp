@@ -6,6 +6,8 @@
 //   "image <contentId> <i>" an image clip recorded (with blob files)
 //   "deleting <contentId>"  a delete about to be called (either outcome is sound)
 //   "delete <contentId>"    a content deleted
+//   "import <i>"            a batch of importBatchSize clips imported, texts
+//                           "import batch <i> clip <j> ", one with an image
 // Usage: kavra_crash_child <store folder> <log file> <first index>
 #include "Platform/PngEncoding.h"
 #include "Services/Security/EncryptionManaging.h"
@@ -33,6 +35,8 @@ void logLine(int fd, const QByteArray& line) {
         std::_Exit(3);
     }
 }
+
+constexpr int importBatchSize = 40;
 
 QByteArray imageBytes(qint64 index) {
     QImage image(40, 30, QImage::Format_RGB32);
@@ -62,7 +66,22 @@ int main(int argc, char** argv) {
         std::optional<qint64> lastImage;
         for (qint64 i = std::atoll(argv[3]);; ++i) {
             const qint64 at = 1767225600000 + i * 1000;
-            if (i % 9 == 8 && lastImage) {
+            if (i % 9 == 4) {
+                QList<MigratableClip> batch;
+                for (int j = 0; j < importBatchSize; ++j) {
+                    MigratableClip clip;
+                    clip.text = QStringLiteral("import batch %1 clip %2 ").arg(i).arg(j) + QString(300, u'x');
+                    if (j == 0) clip.imageData = imageBytes(i);
+                    MigratableEvent copy;
+                    copy.type = ClipEventType::copy;
+                    copy.time = at + j;
+                    copy.appName = QStringLiteral("Importer");
+                    clip.events.append(copy);
+                    batch.append(clip);
+                }
+                store.importBatch(batch, at);
+                logLine(log, "import " + QByteArray::number(i));
+            } else if (i % 9 == 8 && lastImage) {
                 logLine(log, "deleting " + QByteArray::number(*lastImage));
                 store.deleteContent(*lastImage);
                 logLine(log, "delete " + QByteArray::number(*lastImage));
