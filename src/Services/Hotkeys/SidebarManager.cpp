@@ -9,8 +9,8 @@
 
 #include <QCursor>
 #include <QGuiApplication>
-#include <QWindow>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
