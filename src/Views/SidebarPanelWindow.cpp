@@ -109,8 +109,9 @@ bool SidebarPanelWindow::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     if (event->type() != QEvent::KeyPress || !monitor_) return false;
-    // Each press once: it reaches the window first, then the focused widget.
-    if (watched != windowHandle()) return false;
+    // Each press once: it reaches its window first, then the focused widget.
+    // Every window of ours: the preview, activated for typing, as well.
+    if (!watched->isWindowType()) return false;
     return monitor_(keyEvent(static_cast<const QKeyEvent&>(*event))) == KeyDisposition::consumed;
 }
 

@@ -301,10 +301,7 @@ TEST_F(PreviewWindowDesktopTest, AFifoNamedLikeAVideoLeavesTheGuiThreadFree) {
     EXPECT_TRUE(fileView()->player()->source().isEmpty());
 }
 
-// Disabled: while the sidebar holds the keyboard, the keys it declines are
-// answered and replayed to the preview's window, yet none arrives at the
-// field, and the preview loses its activation a moment later.
-TEST_F(PreviewWindowDesktopTest, DISABLED_AClickInTheTextPreviewsFindFieldThenTypingLandsThere) {
+TEST_F(PreviewWindowDesktopTest, AClickInTheTextPreviewsFindFieldThenTypingLandsThere) {
     const WId window = presentFromSidebar();
     ASSERT_NE(window, 0u);
     auto* field = coordinator->window()->findChild<QLineEdit*>(QStringLiteral("PreviewTextFindField"));
@@ -327,6 +324,8 @@ TEST_F(PreviewWindowDesktopTest, DISABLED_AClickInTheTextPreviewsFindFieldThenTy
     EXPECT_TRUE(test::waitUntil([&] { return label->text() == QStringLiteral("1/3"); }, kSlow))
         << label->text().toStdString();
     EXPECT_TRUE(test::fileContents(target.fieldFile).isEmpty());
+    // The preview stays the active window once the typing stops.
+    EXPECT_FALSE(test::waitUntil([&] { return !coordinator->isKeyWindow(); }, 1500ms));
 }
 
 }  // namespace

@@ -139,6 +139,12 @@ TEST_F(SidebarDesktopTest, ConsumedKeysGoNowhereAndDeclinedOnesReachTheTargetInO
     // Tab (ff09) plain, then c (63) with Control (4); Down (ff54) never arrived.
     EXPECT_EQ(keyPresses(), (QStringList{QStringLiteral("ff09 0"), QStringLiteral("63 4")}));
     EXPECT_EQ(routed, (QList<std::uint32_t>{keys::keyDown, keys::keyTab, keys::keyC}));
+    // A declined key still held when it is answered: its replay must not be
+    // dropped as a second press of a key already down.
+    ASSERT_EQ(xdotool({QStringLiteral("keydown"), QStringLiteral("Tab")}), 0);
+    EXPECT_TRUE(test::waitUntil([&] { return keyPresses().size() >= 3; }));
+    ASSERT_EQ(xdotool({QStringLiteral("keyup"), QStringLiteral("Tab")}), 0);
+    EXPECT_EQ(keyPresses().mid(2), QStringList{QStringLiteral("ff09 0")});
 
     ASSERT_TRUE(pressHotKey());
     ASSERT_TRUE(waitForPanel(false));

@@ -284,11 +284,16 @@ struct X11Keyboard::Impl {
     }
 
     // The key goes to the active window as if we had never seen it: with the
-    // modifiers it was pressed with, which are let go again at once.
+    // modifiers it was pressed with, which are let go again at once. The
+    // server drops a press of a key already down on the XTest device (our
+    // own replay of a held or repeating key, or another XTest client's press
+    // not yet released), so the key goes up there first; a release of a key
+    // that is not down is dropped the same way.
     void replayPress(xcb_keycode_t code, std::uint16_t state) {
         ungrabKeyboard();
         const std::vector<xcb_keycode_t> modifiers = modifiersLetGo(state);
         for (const xcb_keycode_t modifier : modifiers) fake(XCB_KEY_PRESS, modifier);
+        fake(XCB_KEY_RELEASE, code);
         fake(XCB_KEY_PRESS, code);
         for (const xcb_keycode_t modifier : modifiers) fake(XCB_KEY_RELEASE, modifier);
         if (started) {

@@ -10,6 +10,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -54,6 +55,11 @@ void SidebarManager::configure(AppModel& model, SidebarEnvironment environment) 
             [this](const SidebarKeyEvent& event) { return handleCapturedKey(event); });
     disconnect(lockConnection_);
     lockConnection_ = connect(&model, &AppModel::isUnlockedChanged, this, &SidebarManager::handleLockChange);
+    disconnect(focusConnection_);
+    if (qGuiApp)
+        focusConnection_ = connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
+            handleApplicationFocusChange(window ? ApplicationFocus::ownWindow : ApplicationFocus::elsewhere);
+        });
     // Exactly one registration however often this is called.
     NotificationCenter::shared().removeObserver(languageObserver_);
     languageObserver_ =
@@ -335,7 +341,9 @@ void SidebarManager::installKeyMonitor() {
         installLocalKeyMonitor(true);
         return;
     }
-    if (captureState_ == SidebarKeyCaptureState::grab) return;
+    // With a window of ours active the local monitor already sees every key.
+    if (captureState_ == SidebarKeyCaptureState::grab || captureState_ == SidebarKeyCaptureState::ownWindowMonitor)
+        return;
     const bool trusted = environment_.accessibility && environment_.accessibility->isTrusted();
     if (!trusted || !environment_.keyCapture) {
         showAccessibilityPermissionAlert();
@@ -360,6 +368,7 @@ void SidebarManager::removeKeyMonitor() {
         panel_->setLocalKeyMonitor({});
         panel_->resignKey();
     }
+    if (captureState_ == SidebarKeyCaptureState::ownWindowMonitor && panel_) panel_->setLocalKeyMonitor({});
     if (environment_.keyCapture) environment_.keyCapture->stop();
     captureState_ = SidebarKeyCaptureState::none;
     pinnedCaptureIdle_.cancel();
@@ -378,6 +387,21 @@ void SidebarManager::installLocalKeyMonitor(bool markSecureActivation) {
         if (!isVisible()) return KeyDisposition::declined;
         return keyRouter_(event);
     });
+}
+
+void SidebarManager::handleApplicationFocusChange(ApplicationFocus focus) {
+    if (focus == ApplicationFocus::ownWindow) {
+        if (captureState_ != SidebarKeyCaptureState::grab || !panel_ || panel_->isKey() || !isVisible()) return;
+        if (environment_.keyCapture) environment_.keyCapture->stop();
+        pinnedCaptureIdle_.cancel();
+        captureState_ = SidebarKeyCaptureState::ownWindowMonitor;
+        panel_->setLocalKeyMonitor([this](const SidebarKeyEvent& event) { return handleCapturedKey(event); });
+        return;
+    }
+    if (captureState_ != SidebarKeyCaptureState::ownWindowMonitor) return;
+    if (panel_) panel_->setLocalKeyMonitor({});
+    captureState_ = SidebarKeyCaptureState::none;
+    if (isVisible() && keyboardActive_) installKeyMonitor();
 }
 
 void SidebarManager::ensurePanelIsKey(int attemptsLeft, QUuid token) {
@@ -426,7 +450,9 @@ void SidebarManager::armPinnedCaptureIdleLimit() {
 // A lock while the keyboard is grabbed: the password field needs the focus.
 void SidebarManager::handleLockChange() {
     if (!appModel_ || appModel_->isUnlocked()) return;
-    if (captureState_ == SidebarKeyCaptureState::grab && isVisible() && keyboardActive_) installLocalKeyMonitor(true);
+    if ((captureState_ == SidebarKeyCaptureState::grab || captureState_ == SidebarKeyCaptureState::ownWindowMonitor) &&
+        isVisible() && keyboardActive_)
+        installLocalKeyMonitor(true);
 }
 
 }  // namespace kavra

@@ -79,6 +79,13 @@ enum class SidebarKeyCaptureState {
     none,
     grab,                 // the keyboard grab: the active window keeps the focus
     focusedPanelMonitor,  // the panel took the focus and reads its own keys
+    ownWindowMonitor,     // another window of ours is active: the keys reach it, the router sees them first
+};
+
+// Where the desktop's keyboard focus went.
+enum class ApplicationFocus {
+    elsewhere,  // another application's window, or none
+    ownWindow,  // a window of ours other than the panel (the preview, opened for typing)
 };
 
 // The process-wide owner of the floating sidebar: shows and hides the panel
@@ -143,6 +150,13 @@ public:
     void toggleSidebarFromHotkey();
     // The display language changed: rebuilds the panel's content.
     void handleLanguageChange();
+    // The keyboard focus moved (configure() follows Qt's focus window). While
+    // one of our own windows is active the grab is let go: the keys reach
+    // that window natively and the router sees them first through the local
+    // monitor; a grab would replay them with a release and a new grab, each
+    // of which takes the window's focus away. Back to the grab when the focus
+    // leaves the application while the sidebar still takes keys.
+    void handleApplicationFocusChange(ApplicationFocus focus);
 
     // --- Automatic paste (SidebarManagerPaste.cpp) ---
     std::optional<RunningApplication> capturePasteDestination() const override;
@@ -307,6 +321,7 @@ private:
     TimerHandle pendingLayout_;
     TimerHandle pinnedCaptureIdle_;
     QMetaObject::Connection lockConnection_;
+    QMetaObject::Connection focusConnection_;
     std::uint64_t languageObserver_ = 0;
     SidebarKeyRoutingHooks hooks_;
 

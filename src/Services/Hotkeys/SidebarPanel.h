@@ -51,8 +51,9 @@ public:
     // Back to the panel that never takes the focus.
     virtual void resignKey() = 0;
 
-    // The local key monitor: key presses that reach the focused panel go to
-    // `handler` first; a consumed key goes no further. An empty handler
+    // The local key monitor: key presses that reach any window of the
+    // application (the focused panel, or another window of ours that is
+    // active) go to `handler` first; a consumed key goes no further. An empty handler
     // removes the monitor.
     virtual void setLocalKeyMonitor(KeyCapture::KeyHandler handler) = 0;
 

@@ -1,5 +1,6 @@
 #include "Views/Components/HighlightedTextView.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QFontDatabase>
 #include <QMimeData>
@@ -17,8 +18,10 @@ namespace {
 bool isBreak(char16_t c) { return (c >= u'\n' && c <= u'\r') || c == u'\u0085' || c == u'\u2028' || c == u'\u2029'; }
 
 // Marks are laid for matches this far (in document positions) around the
-// visible part, so that a short scroll finds them already in place.
-constexpr int kMarkMargin = 16 * 1024;
+// visible part, so that a short scroll finds them already in place. Each mark
+// costs Qt a layout and a repaint rectangle at every change of the marks, and
+// a scroll lays them again anyway: about a screenful.
+constexpr int kMarkMargin = 4 * 1024;
 
 }  // namespace
 
@@ -48,7 +51,12 @@ void HighlightedTextView::setContent(const QString& text, std::vector<TextColour
     }
     text_ = text;
     runs_ = std::move(runs);
-    buildDisplay();
+    const qsizetype size = text_.size();
+    display_.clear();
+    display_.reserve(size + size / kLongLineUnits + 1);
+    anchors_.assign(1, Anchor{0, 0});
+    converted_ = 0;
+    lineLength_ = 0;
     ++generation_;
     document()->clear();
     document()->setDocumentMargin(12);
@@ -66,8 +74,10 @@ void HighlightedTextView::setTheme(const Theme& theme) {
     updateMarks();
 }
 
-void HighlightedTextView::setSearchMarks(std::vector<TextBackgroundRun> marks) {
-    marks_ = std::move(marks);
+void HighlightedTextView::setSearchMatches(std::shared_ptr<const std::vector<TextRange>> matches,
+                                           std::optional<TextRange> current) {
+    matches_ = std::move(matches);
+    currentMatch_ = current;
     updateMarks();
 }
 
@@ -145,54 +155,77 @@ void HighlightedTextView::resizeEvent(QResizeEvent* event) {
     updateMarks();
 }
 
-// The document's text: every break one "\n" (a CR LF too), and a break
-// before each kLongLineUnits units of a line, never inside a surrogate pair.
-// An anchor starts each stretch where text and document advance together.
-void HighlightedTextView::buildDisplay() {
+// The document's text for the next slice of the text: every break one "\n"
+// (a CR LF too), and a break before each kLongLineUnits units of a line, never
+// inside a surrogate pair. An anchor starts each stretch where text and
+// document advance together.
+void HighlightedTextView::convertNextSlice() {
     const qsizetype size = text_.size();
-    display_ = QString(size + size / kLongLineUnits + 1, Qt::Uninitialized);
-    anchors_.assign(1, Anchor{0, 0});
+    const qsizetype to = std::min(converted_ + kSliceUnits, size);
+    const qsizetype start = display_.size();
+    // At most one break more than units: a long-line break per kLongLineUnits.
+    display_.resize(start + (to - converted_) + (to - converted_) / kLongLineUnits + 1);
     const char16_t* in = reinterpret_cast<const char16_t*>(text_.constData());
     char16_t* const begin = reinterpret_cast<char16_t*>(display_.data());
-    char16_t* out = begin;
-    qsizetype lineLength = 0;
-    for (qsizetype i = 0; i < size; ++i) {
+    char16_t* out = begin + start;
+    qsizetype i = converted_;
+    for (; i < to; ++i) {
         const char16_t c = in[i];
         if (isBreak(c)) {
             *out++ = u'\n';
-            lineLength = 0;
+            lineLength_ = 0;
+            // A CR LF across the slice's end is taken whole.
             if (c == u'\r' && i + 1 < size && in[i + 1] == u'\n') {
                 ++i;
                 anchors_.push_back({i + 1, static_cast<int>(out - begin)});
             }
             continue;
         }
-        if (lineLength >= kLongLineUnits && !QChar::isLowSurrogate(c)) {
+        if (lineLength_ >= kLongLineUnits && !QChar::isLowSurrogate(c)) {
             *out++ = u'\n';
             anchors_.push_back({i, static_cast<int>(out - begin)});
-            lineLength = 0;
+            lineLength_ = 0;
         }
         *out++ = c;
-        ++lineLength;
+        ++lineLength_;
     }
+    converted_ = i;
     display_.truncate(out - begin);
+}
+
+bool HighlightedTextView::holds(qsizetype textEnd) const {
+    return textEnd <= converted_ && documentPosition(textEnd) <= document()->characterCount() - 1;
 }
 
 void HighlightedTextView::buildNextSlice() {
     slicePosted_ = false;
-    if (built_ >= display_.size()) return;
-    qsizetype end = std::min(built_ + kSliceUnits, display_.size());
-    if (end < display_.size()) {
-        const qsizetype lineEnd = display_.indexOf(u'\n', end);
-        end = lineEnd < 0 ? display_.size() : lineEnd + 1;
+    if (isContentShown()) return;
+    if (converted_ < text_.size()) convertNextSlice();
+    qsizetype end = display_.size();
+    // Whole lines while more text follows; the rest of the last one comes
+    // with the next slice.
+    if (converted_ < text_.size()) {
+        const qsizetype lineEnd = QStringView(display_).sliced(built_).lastIndexOf(u'\n');
+        if (lineEnd >= 0) end = built_ + lineEnd + 1;
     }
     const int firstBlock = std::max(0, document()->blockCount() - 1);
-    QTextCursor cursor(document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(QStringView(display_).sliced(built_, end - built_).toString());
-    built_ = end;
-    colourBlocks(firstBlock, document()->blockCount() - 1);
-    if (built_ < display_.size()) {
+    // The layout asks for the whole viewport to be repainted at each change;
+    // with long lines on screen that costs more than the slice itself. The
+    // slice repaints only when it starts on screen; the scroll bars follow
+    // the new size either way.
+    const bool startsOnScreen = document()->findBlockByNumber(firstBlock).position() <= lastVisiblePosition();
+    QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    {
+        const QSignalBlocker quiet(layout);
+        QTextCursor cursor(document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(QStringView(display_).sliced(built_, end - built_).toString());
+        built_ = end;
+        colourBlocks(firstBlock, document()->blockCount() - 1);
+    }
+    emit layout->documentSizeChanged(layout->documentSize());
+    if (startsOnScreen) viewport()->update();
+    if (!isContentShown()) {
         slicePosted_ = true;
         QTimer::singleShot(0, this, [this, generation = generation_] {
             if (generation == generation_) buildNextSlice();
@@ -249,43 +282,38 @@ void HighlightedTextView::recolourAll() {
 
 void HighlightedTextView::updateMarks() {
     QList<QTextEdit::ExtraSelection> selections;
-    if (marks_.empty() || document()->isEmpty()) {
+    if (((!matches_ || matches_->empty()) && !currentMatch_) || document()->isEmpty()) {
         setExtraSelections(selections);
         return;
     }
     const int firstVisible = firstVisibleBlock().position();
-    const QTextCursor bottom = cursorForPosition(QPoint(viewport()->width() - 1, viewport()->height() - 1));
-    const int lastVisible = bottom.block().position() + bottom.block().length();
+    const int lastVisible = lastVisiblePosition();
     const qsizetype from = textOffset(std::max(0, firstVisible - kMarkMargin));
     const qsizetype to = textOffset(lastVisible + kMarkMargin);
-    const int builtEnd = document()->characterCount() - 1;
-    const auto add = [&](const TextBackgroundRun& mark) {
-        const int start = documentPosition(mark.range.location);
-        const int end = documentPosition(mark.range.end());
-        if (end > builtEnd) return;
+    std::vector<TextRange> near;
+    if (matches_) {
+        auto match = std::lower_bound(matches_->begin(), matches_->end(), from,
+                                      [](const TextRange& m, qsizetype t) { return m.end() <= t; });
+        for (; match != matches_->end() && match->location <= to; ++match) near.push_back(*match);
+    }
+    // Matches first, in text order; the current one, laid last, follows them.
+    for (const TextBackgroundRun& mark : TextPreviewSearch::applyHighlights(near, currentMatch_)) {
+        if (!holds(mark.range.end())) continue;
         QTextEdit::ExtraSelection selection;
         selection.cursor = QTextCursor(document());
-        selection.cursor.setPosition(start);
-        selection.cursor.setPosition(end, QTextCursor::KeepAnchor);
+        selection.cursor.setPosition(documentPosition(mark.range.location));
+        selection.cursor.setPosition(documentPosition(mark.range.end()), QTextCursor::KeepAnchor);
         selection.format.setBackground(colourOf(mark.role, mark.alpha));
         selections.append(selection);
-    };
-    // Matches first, in text order; the current one, laid last, follows them.
-    const auto matchesEnd = std::find_if(marks_.begin(), marks_.end(), [](const TextBackgroundRun& m) {
-        return m.role != TextPreviewColourRole::accentSubtle;
-    });
-    auto mark = std::lower_bound(marks_.begin(), matchesEnd, from,
-                                 [](const TextBackgroundRun& m, qsizetype t) { return m.range.end() <= t; });
-    for (; mark != matchesEnd && mark->range.location <= to; ++mark) add(*mark);
-    for (auto rest = matchesEnd; rest != marks_.end(); ++rest) add(*rest);
+    }
     setExtraSelections(selections);
 }
 
 void HighlightedTextView::serveScrollRequest() {
     if (!pendingScroll_) return;
     const TextRange range = *pendingScroll_;
+    if (!isContentShown() && !holds(range.end())) return;  // served once that slice is in
     const int end = documentPosition(range.end());
-    if (end > document()->characterCount() - 1 && !isContentShown()) return;  // served once that slice is in
     pendingScroll_.reset();
     QTextCursor cursor(document());
     cursor.setPosition(documentPosition(range.location));
@@ -294,6 +322,11 @@ void HighlightedTextView::serveScrollRequest() {
     ensureCursorVisible();
     updateMarks();
     QTimer::singleShot(0, this, [this] { emit scrollRequestServed(); });
+}
+
+int HighlightedTextView::lastVisiblePosition() const {
+    const QTextCursor bottom = cursorForPosition(QPoint(viewport()->width() - 1, viewport()->height() - 1));
+    return bottom.block().position() + bottom.block().length();
 }
 
 QColor HighlightedTextView::colourOf(TextPreviewColourRole role, double alpha) const {

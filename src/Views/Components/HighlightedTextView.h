@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPoint>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -23,17 +24,18 @@ enum class WordWrap { off, on };
 // display (Qt lays out one long line in super-linear time). One map between
 // text offsets and document positions serves search marks, scroll requests and
 // selections, and a copied or dragged selection holds the clip's own
-// characters. The document is built in slices, one per event-loop turn, so an
-// 8 MiB text never blocks the GUI thread for long; it is replaced only when
-// the text or its colours change. Search marks are extra selections for the
-// matches in and near the visible part plus the current one, recomputed on
-// scroll. Main thread.
+// characters. The document is built in slices, one per event-loop turn, each
+// turn turning the next slice of the text into document text and inserting
+// it, so an 8 MiB text never blocks the GUI thread for long; it is replaced
+// only when the text changes, and recoloured when its colours do. Search
+// marks are extra selections for the matches in and near the visible part
+// plus the current one, recomputed on scroll. Main thread.
 class HighlightedTextView final : public QPlainTextEdit {
     Q_OBJECT
 
 public:
     static constexpr qsizetype kLongLineUnits = 4096;
-    static constexpr qsizetype kSliceUnits = 256 * 1024;
+    static constexpr qsizetype kSliceUnits = 64 * 1024;
 
     explicit HighlightedTextView(QWidget* parent = nullptr);
 
@@ -42,8 +44,10 @@ public:
     void setContent(const QString& text, std::vector<TextColourRun> runs);
     // The theme the roles resolve to; recolours without rebuilding.
     void setTheme(const Theme& theme);
-    // The search backgrounds, in text offsets, in the order they are laid.
-    void setSearchMarks(std::vector<TextBackgroundRun> marks);
+    // The search's matches (text offsets, in text order; shared, not copied)
+    // and the current one. Those in and near the visible part are marked with
+    // TextPreviewSearch::applyHighlights, the current one laid last.
+    void setSearchMatches(std::shared_ptr<const std::vector<TextRange>> matches, std::optional<TextRange> current);
     void setWordWrap(WordWrap wrap);
     WordWrap wordWrap() const { return wrap_; }
 
@@ -56,7 +60,7 @@ public:
     const QString& text() const { return text_; }
     const std::vector<TextColourRun>& colourRuns() const { return runs_; }
     // Whether the whole text is in the document.
-    bool isContentShown() const { return built_ >= display_.size(); }
+    bool isContentShown() const { return converted_ >= text_.size() && built_ >= display_.size(); }
     // Map between text offsets and document positions.
     int documentPosition(qsizetype textOffset) const;
     qsizetype textOffset(int documentPosition) const;
@@ -81,11 +85,15 @@ private:
         int document;
     };
 
-    void buildDisplay();
+    void convertNextSlice();
+    // Whether the text up to textEnd is in the document.
+    bool holds(qsizetype textEnd) const;
     void buildNextSlice();
     void colourBlocks(int fromBlock, int toBlock);
     void recolourAll();
     void updateMarks();
+    // The document position just past the last block on screen.
+    int lastVisiblePosition() const;
     void serveScrollRequest();
     QColor colourOf(TextPreviewColourRole role, double alpha = 1.0) const;
 
@@ -93,11 +101,14 @@ private:
     std::vector<TextColourRun> runs_;
     QString display_;
     std::vector<Anchor> anchors_;
-    qsizetype built_ = 0;
+    qsizetype converted_ = 0;   // text offset up to which display_ is made
+    qsizetype lineLength_ = 0;  // of the last display line made
+    qsizetype built_ = 0;       // display offset up to which the document holds it
     int generation_ = 0;
     bool slicePosted_ = false;
     Theme theme_ = Theme::light();
-    std::vector<TextBackgroundRun> marks_;
+    std::shared_ptr<const std::vector<TextRange>> matches_;
+    std::optional<TextRange> currentMatch_;
     std::optional<TextRange> pendingScroll_;
     WordWrap wrap_ = WordWrap::off;
     QPoint pressAt_;

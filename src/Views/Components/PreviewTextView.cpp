@@ -169,13 +169,15 @@ void PreviewTextView::rebuildSearchOverlay(bool shouldScrollToSelectedMatch) {
                                     [=, this](TextPreviewSearchResult result) {
                                         if (generation != searchGeneration_ || textGeneration != textGeneration_)
                                             return;
-                                        applySearch(result, shouldScrollToSelectedMatch);
+                                        applySearch(std::move(result), shouldScrollToSelectedMatch);
                                     });
 }
 
-void PreviewTextView::applySearch(const TextPreviewSearchResult& result, bool shouldScroll) {
-    searchRanges_ = result.ranges;
-    textView_->setSearchMarks(TextPreviewSearch::applyHighlights(result.ranges, result.selectedRange));
+// The matches are shared with the text view, which marks those on screen:
+// hundreds of thousands of them are neither copied nor all made into marks.
+void PreviewTextView::applySearch(TextPreviewSearchResult result, bool shouldScroll) {
+    searchRanges_ = std::make_shared<const std::vector<TextRange>>(std::move(result.ranges));
+    textView_->setSearchMatches(searchRanges_, result.selectedRange);
     if (shouldScroll && result.selectedRange) {
         setScrollToRange(result.selectedRange);
     } else if (trimmedQuery(searchQuery_).isEmpty()) {
@@ -205,14 +207,14 @@ void PreviewTextView::setSelectedMatchIndex(qsizetype index) {
 }
 
 void PreviewTextView::moveToMatch(int delta) {
-    const auto count = static_cast<qsizetype>(searchRanges_.size());
+    const auto count = static_cast<qsizetype>(searchRanges_->size());
     if (count == 0) return;
     // From the match shown: after Format or Reset the stored index may lie
     // past the end of the new list.
     const qsizetype current = std::clamp<qsizetype>(selectedMatchIndex_, 0, count - 1);
     const qsizetype next = (current + delta + count) % count;
     if (next == selectedMatchIndex_) {
-        setScrollToRange(searchRanges_[static_cast<std::size_t>(next)]);
+        setScrollToRange((*searchRanges_)[static_cast<std::size_t>(next)]);
         return;
     }
     setSelectedMatchIndex(next);
@@ -297,7 +299,7 @@ QString PreviewTextView::effectiveLanguageLabel() const {
 
 QString PreviewTextView::matchIndexLabel() const {
     if (trimmedQuery(searchQuery_).isEmpty()) return QStringLiteral("\u2014");
-    const auto count = static_cast<qsizetype>(searchRanges_.size());
+    const auto count = static_cast<qsizetype>(searchRanges_->size());
     if (count == 0) return QStringLiteral("0/0");
     return QStringLiteral("%1/%2").arg(std::min(selectedMatchIndex_, count - 1) + 1).arg(count);
 }
@@ -495,8 +497,8 @@ void PreviewTextView::relabel() {
 
 void PreviewTextView::updateControls() {
     clearButton_->setVisible(!searchQuery_.isEmpty());
-    previousButton_->setEnabled(!searchRanges_.empty());
-    nextButton_->setEnabled(!searchRanges_.empty());
+    previousButton_->setEnabled(!searchRanges_->empty());
+    nextButton_->setEnabled(!searchRanges_->empty());
     resetButton_->setVisible(isFormatted());
     formatButton_->setEnabled(item_.isFullyHydrated && supportsFormatting(effectiveLanguage()) && baseLanded_ &&
                               !formatRunning_);

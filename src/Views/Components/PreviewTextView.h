@@ -77,7 +77,7 @@ public:
     TextPreviewLanguage languageSelection() const { return languageSelection_; }
     TextPreviewLanguage detectedLanguage() const { return detectedLanguage_; }
     TextPreviewLanguage effectiveLanguage() const;
-    const std::vector<TextRange>& searchRanges() const { return searchRanges_; }
+    const std::vector<TextRange>& searchRanges() const { return *searchRanges_; }
     qsizetype selectedMatchIndex() const { return selectedMatchIndex_; }
     const std::optional<TextRange>& scrollToRange() const { return scrollToRange_; }
     const std::optional<QString>& formatErrorMessage() const { return formatErrorMessage_; }
@@ -105,7 +105,7 @@ private:
     void rebuildBaseAttributedText(bool detect);
     void applyBase(int generation, std::optional<TextPreviewLanguage> detected, std::vector<TextColourRun> runs);
     void rebuildSearchOverlay(bool shouldScrollToSelectedMatch);
-    void applySearch(const TextPreviewSearchResult& result, bool shouldScroll);
+    void applySearch(TextPreviewSearchResult result, bool shouldScroll);
     void setSearchQuery(const QString& query);
     void setSelectedMatchIndex(qsizetype index);
     void moveToMatch(int delta);
@@ -132,7 +132,7 @@ private:
     qint64 sourceContentId_ = 0;
     QString displayText_;
     QString searchQuery_;
-    std::vector<TextRange> searchRanges_;
+    std::shared_ptr<const std::vector<TextRange>> searchRanges_ = std::make_shared<const std::vector<TextRange>>();
     qsizetype selectedMatchIndex_ = 0;
     std::optional<TextRange> scrollToRange_;
     TextPreviewLanguage languageSelection_ = TextPreviewLanguage::automatic;

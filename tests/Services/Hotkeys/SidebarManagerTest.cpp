@@ -254,6 +254,37 @@ TEST_F(SidebarManagerTest, ALockWhileTheKeyboardIsGrabbedSwitchesToTheFocusedPan
     EXPECT_TRUE(alerts.isEmpty());
 }
 
+TEST_F(SidebarManagerTest, AWindowOfOursTakesTheKeysFromTheGrabUntilTheFocusLeavesUs) {
+    manager->toggleSidebarFromHotkey();
+    ASSERT_EQ(manager->keyCaptureState(), SidebarKeyCaptureState::grab);
+    // The preview, activated for typing: no grab, the router sees its keys first.
+    manager->handleApplicationFocusChange(ApplicationFocus::ownWindow);
+    EXPECT_EQ(manager->keyCaptureState(), SidebarKeyCaptureState::ownWindowMonitor);
+    EXPECT_FALSE(capture->isCapturing());
+    EXPECT_FALSE(panel->key);
+    ASSERT_TRUE(panel->monitor);
+    EXPECT_EQ(panel->monitor(key(keys::keyTab)), KeyDisposition::declined);
+    manager->toggleSidebarFromHotkey();  // still shown: the hot key hides it
+    advance(500ms);
+    EXPECT_FALSE(panel->mapped);
+    EXPECT_EQ(manager->keyCaptureState(), SidebarKeyCaptureState::none);
+    EXPECT_FALSE(panel->monitor);
+
+    // Shown again, then our window is active and the focus leaves the application.
+    manager->toggleSidebarFromHotkey();
+    manager->handleApplicationFocusChange(ApplicationFocus::ownWindow);
+    const int starts = capture->starts;
+    manager->handleApplicationFocusChange(ApplicationFocus::elsewhere);
+    EXPECT_EQ(manager->keyCaptureState(), SidebarKeyCaptureState::grab);
+    EXPECT_EQ(capture->starts, starts + 1);
+    EXPECT_FALSE(panel->monitor);
+    // A lock while our window has the keys: the password field takes the focus.
+    manager->handleApplicationFocusChange(ApplicationFocus::ownWindow);
+    model->setUnlocked(false);
+    EXPECT_EQ(manager->keyCaptureState(), SidebarKeyCaptureState::focusedPanelMonitor);
+    EXPECT_TRUE(panel->key);
+}
+
 TEST_F(SidebarManagerTest, ALanguageChangeRebuildsTheContentOnceHoweverOftenConfigured) {
     manager->toggleSidebarFromHotkey();
     manager->hideSidebar(SidebarManager::HideAnimation::immediately);

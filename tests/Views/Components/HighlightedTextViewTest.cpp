@@ -125,4 +125,31 @@ TEST_F(HighlightedTextViewTest, ALongLineShowsBrokenAndCopiesWhole) {
     EXPECT_EQ(view.selectedText(), QStringLiteral(",9000,"));
 }
 
+// The document is made a slice a turn: a CR LF across a slice's end is one
+// break, and a request for a part not yet made waits for it.
+TEST_F(HighlightedTextViewTest, ACrLfAcrossASliceEndIsOneBreakAndAFarRequestWaitsForItsSlice) {
+    constexpr qsizetype slice = HighlightedTextView::kSliceUnits;
+    const QString line = QStringLiteral("x").repeated(79) + QStringLiteral("\r\n");
+    QString text;
+    while (text.size() + line.size() < slice - 1) text += line;
+    text += QString(slice - 1 - text.size(), u'a');
+    text += QStringLiteral("\r\n");  // the CR ends the first slice
+    while (text.size() < 3 * slice) text += line;
+    text += QStringLiteral("the far end");
+    view.setContent(text, {});
+    ASSERT_FALSE(view.isContentShown());
+    const qsizetype far = text.indexOf(QStringLiteral("far"));
+    view.setScrollRequest(TextRange{far, 3});
+    EXPECT_EQ(view.selectedText(), QString());  // not yet in the document
+    ASSERT_TRUE(test::pumpUntil([&] { return view.isContentShown(); }));
+    EXPECT_EQ(view.selectedText(), QStringLiteral("far"));
+    EXPECT_EQ(view.document()->blockCount(), static_cast<int>(text.count(u'\n')) + 1);
+    for (qsizetype offset = slice - 4; offset <= slice + 4; ++offset) {
+        if (text[offset - 1] == u'\r' && text[offset] == u'\n') continue;
+        EXPECT_EQ(view.textOffset(view.documentPosition(offset)), offset) << offset;
+    }
+    view.setScrollRequest(TextRange{slice - 2, 4});
+    EXPECT_EQ(view.selectedText(), text.mid(slice - 2, 4));
+}
+
 }  // namespace
