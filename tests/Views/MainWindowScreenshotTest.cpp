@@ -29,21 +29,28 @@ protected:
         bool gatedStore = false;  // the model's store is `gated`, released after the picture
     };
 
-    // Clips from a few applications, so that an "@" term has suggestions.
-    void seedHistory() {
+    // Fills the plain store the model will open, before it opens it.
+    void seedPlainStore(const std::function<void(ClipStore&)>& fill) {
         const AllowStoreCallOnThisThread seeding;
         ClipStore store(databasePath(SecurityMode::plain),
                         QDir(modeFolder(SecurityMode::plain)).filePath(AppModel::blobsFolderName),
                         std::make_shared<PlainEncryptionManager>());
-        qint64 at = 1'767'225'600'000;  // 2026-01-01 UTC
-        for (const auto& [name, bundle] :
-             {std::pair{"Terminal", "org.gnome.Terminal"}, std::pair{"Text Editor", "org.gnome.TextEditor"},
-              std::pair{"Telegram", "org.example.telegram"}})
-            store.recordCopy(
-                RecordCopyRequest{.appBundle = QString::fromUtf8(bundle),
-                                  .appName = QString::fromUtf8(name),
-                                  .text = QStringLiteral("Release notes, as seen in ") + QString::fromUtf8(name),
-                                  .createdAt = at += 60'000});
+        fill(store);
+    }
+
+    // Clips from a few applications, so that an "@" term has suggestions.
+    void seedHistory() {
+        seedPlainStore([](ClipStore& store) {
+            qint64 at = 1'767'225'600'000;  // 2026-01-01 UTC
+            for (const auto& [name, bundle] :
+                 {std::pair{"Terminal", "org.gnome.Terminal"}, std::pair{"Text Editor", "org.gnome.TextEditor"},
+                  std::pair{"Telegram", "org.example.telegram"}})
+                store.recordCopy(
+                    RecordCopyRequest{.appBundle = QString::fromUtf8(bundle),
+                                      .appName = QString::fromUtf8(name),
+                                      .text = QStringLiteral("Release notes, as seen in ") + QString::fromUtf8(name),
+                                      .createdAt = at += 60'000});
+        });
     }
 
     // Serves events, the virtual clock and the store's workers until `done` holds.
@@ -60,52 +67,48 @@ protected:
     // One clip of each kind: texts (one copied twice), an image with
     // recognized text and a file.
     void seedRowsOfEachKind() {
-        const AllowStoreCallOnThisThread seeding;
-        ClipStore store(databasePath(SecurityMode::plain),
-                        QDir(modeFolder(SecurityMode::plain)).filePath(AppModel::blobsFolderName),
-                        std::make_shared<PlainEncryptionManager>());
-        qint64 at = 1'767'225'600'000;
-        QImage picture(640, 400, QImage::Format_RGB32);
-        picture.fill(QColor(0x4A, 0x90, 0xD9));
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        picture.save(&buffer, "PNG");
-        const auto text = [&](const QString& body) {
-            store.recordCopy(RecordCopyRequest{.appBundle = QStringLiteral("org.example.texteditor"),
-                                               .appName = QStringLiteral("Text Editor"),
-                                               .text = body,
+        seedPlainStore([](ClipStore& store) {
+            qint64 at = 1'767'225'600'000;
+            QImage picture(640, 400, QImage::Format_RGB32);
+            picture.fill(QColor(0x4A, 0x90, 0xD9));
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            picture.save(&buffer, "PNG");
+            const auto text = [&](const QString& body) {
+                store.recordCopy(RecordCopyRequest{.appBundle = QStringLiteral("org.example.texteditor"),
+                                                   .appName = QStringLiteral("Text Editor"),
+                                                   .text = body,
+                                                   .createdAt = at += 60'000});
+            };
+            text(QStringLiteral("Quarterly invoice for the design work, due on the 15th."));
+            store.recordCopy(RecordCopyRequest{.kind = ClipKind::imageOnly,
+                                               .appBundle = QStringLiteral("org.example.viewer"),
+                                               .appName = QStringLiteral("Image Viewer"),
+                                               .extractedText = QStringLiteral("Scanned invoice total 1,240.00"),
+                                               .imageData = png,
                                                .createdAt = at += 60'000});
-        };
-        text(QStringLiteral("Quarterly invoice for the design work, due on the 15th."));
-        store.recordCopy(RecordCopyRequest{.kind = ClipKind::imageOnly,
-                                           .appBundle = QStringLiteral("org.example.viewer"),
-                                           .appName = QStringLiteral("Image Viewer"),
-                                           .extractedText = QStringLiteral("Scanned invoice total 1,240.00"),
-                                           .imageData = png,
-                                           .createdAt = at += 60'000});
-        store.recordCopy(RecordCopyRequest{.appBundle = QStringLiteral("org.example.files"),
-                                           .appName = QStringLiteral("Files"),
-                                           .text = QStringLiteral("file:///home/me/Documents/invoice-2026.pdf"),
-                                           .createdAt = at += 60'000,
-                                           .isFile = true});
-        text(QStringLiteral("git log --oneline | head"));
-        text(QStringLiteral("git log --oneline | head"));
+            store.recordCopy(RecordCopyRequest{.appBundle = QStringLiteral("org.example.files"),
+                                               .appName = QStringLiteral("Files"),
+                                               .text = QStringLiteral("file:///home/me/Documents/invoice-2026.pdf"),
+                                               .createdAt = at += 60'000,
+                                               .isFile = true});
+            text(QStringLiteral("git log --oneline | head"));
+            text(QStringLiteral("git log --oneline | head"));
+        });
     }
 
     // More matches than a first batch holds.
     void seedManyInvoices() {
-        const AllowStoreCallOnThisThread seeding;
-        ClipStore store(databasePath(SecurityMode::plain),
-                        QDir(modeFolder(SecurityMode::plain)).filePath(AppModel::blobsFolderName),
-                        std::make_shared<PlainEncryptionManager>());
-        qint64 at = 1'767'225'600'000;
-        for (int i = 1; i <= 80; ++i)
-            store.recordCopy(
-                RecordCopyRequest{.appBundle = QStringLiteral("org.example.texteditor"),
-                                  .appName = QStringLiteral("Text Editor"),
-                                  .text = QStringLiteral("Invoice %1 for the design work, due on the 15th.").arg(i),
-                                  .createdAt = at += 60'000});
+        seedPlainStore([](ClipStore& store) {
+            qint64 at = 1'767'225'600'000;
+            for (int i = 1; i <= 80; ++i)
+                store.recordCopy(
+                    RecordCopyRequest{.appBundle = QStringLiteral("org.example.texteditor"),
+                                      .appName = QStringLiteral("Text Editor"),
+                                      .text = QStringLiteral("Invoice %1 for the design work, due on the 15th.").arg(i),
+                                      .createdAt = at += 60'000});
+        });
     }
 
     void waitForIdleList() {
