@@ -36,8 +36,8 @@ bool engineRoles(const QString& text, TextPreviewLanguage language, std::vector<
     for (const TextHighlightRule& rule : TextPreviewSyntaxHighlighter::rules(language)) {
         std::shared_ptr<RegexPattern>& pattern = compiled[rule.caseInsensitive][rule.pattern];
         if (!pattern)
-            pattern = std::make_shared<RegexPattern>(rule.pattern,
-                                                     rule.caseInsensitive ? RegexCase::insensitive : RegexCase::sensitive);
+            pattern = std::make_shared<RegexPattern>(
+                rule.pattern, rule.caseInsensitive ? RegexCase::insensitive : RegexCase::sensitive);
         const auto matches = regexMatches(*pattern, text);
         if (!matches) return false;
         for (const RegexRange& m : *matches) std::fill(roles.begin() + m.start, roles.begin() + m.end, rule.role);
