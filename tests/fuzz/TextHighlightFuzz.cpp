@@ -3,13 +3,20 @@
 // Beyond crashes and sanitizer reports it checks that colour runs lie inside
 // the text, sorted and non-overlapping, and that search ranges are valid,
 // non-overlapping, and each matched slice equals the query ignoring case.
+// On short texts the colours equal those of every rule run by the regex
+// engine alone (comments, triple quotes and fences are found by a scan).
+#include "Platform/BoundedRegex.h"
 #include "Views/Components/TextPreview/TextPreviewSearch.h"
 #include "Views/Components/TextPreview/TextPreviewSyntaxHighlighter.h"
 
+#include <QHash>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 using namespace kavra;
 
@@ -17,6 +24,25 @@ namespace {
 
 void check(bool holds) {
     if (!holds) std::abort();
+}
+
+using Role = TextPreviewColourRole;
+
+// The roles every rule gives when run by the engine; false when a search was
+// abandoned.
+bool engineRoles(const QString& text, TextPreviewLanguage language, std::vector<Role>& roles) {
+    static QHash<QString, std::shared_ptr<RegexPattern>> compiled[2];
+    roles.assign(static_cast<std::size_t>(text.size()), Role::textPrimary);
+    for (const TextHighlightRule& rule : TextPreviewSyntaxHighlighter::rules(language)) {
+        std::shared_ptr<RegexPattern>& pattern = compiled[rule.caseInsensitive][rule.pattern];
+        if (!pattern)
+            pattern = std::make_shared<RegexPattern>(
+                rule.pattern, rule.caseInsensitive ? RegexCase::insensitive : RegexCase::sensitive);
+        const auto matches = regexMatches(*pattern, text);
+        if (!matches) return false;
+        for (const RegexRange& m : *matches) std::fill(roles.begin() + m.start, roles.begin() + m.end, rule.role);
+    }
+    return true;
 }
 
 }  // namespace
@@ -31,11 +57,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString query = split < 0 ? QString() : input.sliced(split + 1);
 
     qsizetype next = 0;
-    for (const TextColourRun& run : TextPreviewSyntaxHighlighter::highlight(text, language)) {
+    const std::vector<TextColourRun> runs = TextPreviewSyntaxHighlighter::highlight(text, language);
+    for (const TextColourRun& run : runs) {
         check(run.start == next && run.length > 0);
         next = run.start + run.length;
     }
     check(next == text.size());
+    std::vector<Role> expected;
+    if (text.size() <= 1024 && engineRoles(text, language, expected)) {
+        for (const TextColourRun& run : runs)
+            check(std::all_of(expected.begin() + run.start, expected.begin() + run.start + run.length,
+                              [&](Role role) { return role == run.role; }));
+    }
 
     const TextPreviewSearchResult found =
         TextPreviewSearch::highlights(text, query, static_cast<qsizetype>(size % 7) - 3);

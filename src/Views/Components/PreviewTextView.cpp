@@ -70,7 +70,10 @@ PreviewTextView::PreviewTextView(const ClipListItem& item, QWidget* parent, Prev
     rebuildBaseAttributedText(true);
 }
 
-PreviewTextView::~PreviewTextView() { liveGeneration_->store(-1); }
+PreviewTextView::~PreviewTextView() {
+    liveGeneration_->store(-1);
+    liveSearchGeneration_->store(-1);
+}
 
 QString PreviewTextView::previewText(const ClipListItem& item) {
     if (item.textContent) return *item.textContent;
@@ -161,16 +164,22 @@ void PreviewTextView::rebuildSearchOverlay(bool shouldScrollToSelectedMatch) {
                     shouldScrollToSelectedMatch);
         return;
     }
+    liveSearchGeneration_->store(generation);
     const QString text = displayText_;
     const QString query = searchQuery_;
     const qsizetype index = selectedMatchIndex_;
     const int textGeneration = textGeneration_;
-    runJob<TextPreviewSearchResult>([=] { return TextPreviewSearch::highlights(text, query, index); },
-                                    [=, this](TextPreviewSearchResult result) {
-                                        if (generation != searchGeneration_ || textGeneration != textGeneration_)
-                                            return;
-                                        applySearch(std::move(result), shouldScrollToSelectedMatch);
-                                    });
+    const std::shared_ptr<std::atomic<int>> live = liveSearchGeneration_;
+    runJob<std::optional<TextPreviewSearchResult>>(
+        [=]() -> std::optional<TextPreviewSearchResult> {
+            // A later keystroke made it stale: skipped before it starts.
+            if (live->load() != generation) return std::nullopt;
+            return TextPreviewSearch::highlights(text, query, index);
+        },
+        [=, this](std::optional<TextPreviewSearchResult> result) {
+            if (!result || generation != searchGeneration_ || textGeneration != textGeneration_) return;
+            applySearch(std::move(*result), shouldScrollToSelectedMatch);
+        });
 }
 
 // The matches are shared with the text view, which marks those on screen:

@@ -144,8 +144,10 @@ private:
     bool darkTheme_ = false;
     int textGeneration_ = 0;
     int searchGeneration_ = 0;
-    // The generation jobs compare against before they start.
+    // The generations jobs compare against before they start: colouring and
+    // detection, and the search of a text over the colouring limit.
     std::shared_ptr<std::atomic<int>> liveGeneration_ = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<std::atomic<int>> liveSearchGeneration_ = std::make_shared<std::atomic<int>>(0);
 
     QStackedLayout* stack_ = nullptr;
     QWidget* emptyState_ = nullptr;

@@ -337,4 +337,19 @@ TEST_F(PreviewTextViewTest, OnlyTheLatestJobAppliesAndFormatWaitsForItsDetection
     EXPECT_EQ(roleAt(0), TextPreviewColourRole::accent);
 }
 
+TEST_F(PreviewTextViewTest, OnlyTheLatestSearchOverTheLimitApplies) {
+    std::vector<std::function<void()>> held;
+    PreviewTextViewOptions options = inlineJobs();
+    options.executor = [&](std::function<void()> job) { held.push_back(std::move(job)); };
+    make(textItem(1, QStringLiteral("xy x ").repeated(60'000)), std::move(options));  // 300,000 bytes
+    type(QStringLiteral("x"));
+    type(QStringLiteral("xy"));
+    ASSERT_EQ(held.size(), 4u);  // colours, the empty query's search, then one per keystroke
+    held[3]();
+    EXPECT_EQ(label("PreviewTextSearchIndexLabel"), QStringLiteral("1/60000"));
+    held[2]();  // stale: skipped, and its result would not apply
+    EXPECT_EQ(label("PreviewTextSearchIndexLabel"), QStringLiteral("1/60000"));
+    EXPECT_EQ(view->searchRanges().size(), 60'000u);
+}
+
 }  // namespace

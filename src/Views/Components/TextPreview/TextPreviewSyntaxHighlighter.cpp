@@ -27,6 +27,8 @@ constexpr QStringView kDecimal = uR"re(\b\d+(?:\.\d+)?\b)re";
 constexpr QStringView kTripleDoubleQuoted = uR"re(\"\"\"[\s\S]*?\"\"\")re";
 constexpr QStringView kAnnotation = uR"re(@\w+)re";
 constexpr QStringView kTripleSingleQuoted = uR"re(\'\'\'[\s\S]*?\'\'\')re";
+constexpr QStringView kXmlComment = uR"re(<!--[\s\S]*?-->)re";
+constexpr QStringView kMarkdownFence = uR"re((?s)```.*?```)re";
 constexpr QStringView kCPreprocessor =
     uR"re((?m)^\s*#\s*(include|define|if|ifdef|ifndef|elif|else|endif|pragma|error|warning)\b.*$)re";
 
@@ -101,7 +103,7 @@ std::vector<TextHighlightRule> TextPreviewSyntaxHighlighter::rules(TextPreviewLa
             });
         case Language::xml:
             return rulesOf({
-                rule(uR"re(<!--[\s\S]*?-->)re", tertiary),
+                rule(kXmlComment, tertiary),
                 rule(uR"re(<\/?[\w:\-\.]+)re", accent),
                 rule(uR"re((?m)\s+[\w:\-\.]+(?=\s*=))re", secondary),
                 rule(uR"re(=\"[^\"]*\")re", tertiary),
@@ -134,7 +136,7 @@ std::vector<TextHighlightRule> TextPreviewSyntaxHighlighter::rules(TextPreviewLa
                 rule(uR"re((?m)^\s{0,3}#{1,6}\s.*$)re", accent),
                 rule(uR"re((?m)^\s{0,3}>.*$)re", tertiary),
                 rule(uR"re(`[^`]+`)re", secondary),
-                rule(uR"re((?s)```.*?```)re", secondary),
+                rule(kMarkdownFence, secondary),
             });
         case Language::shell:
             return rulesOf({
@@ -443,9 +445,51 @@ std::shared_ptr<const RegexPattern> cachedRegex(const QString& pattern, RegexCas
     return compiled;
 }
 
+// Rules of the form opener, anything (shortest first), closer. The engine
+// tries the opener at every position and, with no closer after it, reads on
+// to the end each time: quadratic on a run of openers ("/* /* /* ..." spent
+// the whole search budget on 256 KiB). Scanning from each opener to the next
+// closer finds the same matches in one pass.
+struct Delimited {
+    QStringView pattern;
+    QStringView opener;
+    QStringView closer;
+};
+
+constexpr Delimited kDelimited[] = {
+    {kBlockComment, u"/*", u"*/"},         {kTripleDoubleQuoted, u"\"\"\"", u"\"\"\""},
+    {kTripleSingleQuoted, u"'''", u"'''"}, {kXmlComment, u"<!--", u"-->"},
+    {kMarkdownFence, u"```", u"```"},
+};
+
+const Delimited* delimitedRule(const TextHighlightRule& rule) {
+    if (rule.caseInsensitive) return nullptr;
+    for (const Delimited& each : kDelimited)
+        if (rule.pattern == each.pattern) return &each;
+    return nullptr;
+}
+
+// Leftmost opener, then the first closer after it, then on from its end, as
+// the lazy pattern matches. Without a closer after an opener there is none
+// after any later opener either.
+void applyDelimited(const Delimited& rule, Role role, QStringView text, std::vector<Role>& roles) {
+    for (qsizetype from = 0;;) {
+        const qsizetype open = text.indexOf(rule.opener, from);
+        if (open < 0) return;
+        const qsizetype close = text.indexOf(rule.closer, open + rule.opener.size());
+        if (close < 0) return;
+        from = close + rule.closer.size();
+        std::fill(roles.begin() + open, roles.begin() + from, role);
+    }
+}
+
 // Colours every match of the rule in roles; a search the engine abandons ends
 // the rule with the colours it has set.
 void apply(const TextHighlightRule& rule, QStringView text, std::vector<Role>& roles) {
+    if (const Delimited* delimited = delimitedRule(rule)) {
+        applyDelimited(*delimited, rule.role, text, roles);
+        return;
+    }
     const std::shared_ptr<const RegexPattern> pattern =
         cachedRegex(rule.pattern, rule.caseInsensitive ? RegexCase::insensitive : RegexCase::sensitive);
     if (!pattern) return;

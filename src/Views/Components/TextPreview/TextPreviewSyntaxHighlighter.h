@@ -35,7 +35,9 @@ struct TextHighlightRule {
 // list of regular-expression rules; every rule colours all of its matches and
 // the last rule that matches a unit decides its role. Every search is bounded
 // (Platform/BoundedRegex): a rule that the engine abandons keeps the colours
-// it has set and stops, and the other rules still run.
+// it has set and stops, and the other rules still run. Rules of the form
+// opener, anything, closer (block comments, triple quotes, fences) are found
+// by a linear scan instead, with the matches the engine would give.
 //
 // Compiled patterns live in one process-wide cache keyed by pattern and
 // options, under a lock, compiled outside it; never pruned (the rule sets hold

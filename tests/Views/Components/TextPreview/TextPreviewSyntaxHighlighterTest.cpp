@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -199,6 +201,51 @@ TEST(TextPreviewSyntaxHighlighter, ThreadsGiveIdenticalRuns) {
         threads.emplace_back([&, i] { results[i] = H::highlight(text, i % 2 ? L::rust : L::rust); });
     for (std::thread& t : threads) t.join();
     for (const auto& runs : results) EXPECT_EQ(runs, expected);
+}
+
+// Every rule of language applied by the regex engine alone, in order; none
+// when a search was abandoned.
+std::optional<std::vector<R>> engineRoles(const QString& text, L language) {
+    std::vector<R> roles(static_cast<std::size_t>(text.size()), R::textPrimary);
+    for (const TextHighlightRule& rule : H::rules(language)) {
+        const RegexPattern pattern(rule.pattern, rule.caseInsensitive ? RegexCase::insensitive : RegexCase::sensitive);
+        const auto matches = regexMatches(pattern, text);
+        if (!matches) return std::nullopt;
+        for (const RegexRange& m : *matches) std::fill(roles.begin() + m.start, roles.begin() + m.end, rule.role);
+    }
+    return roles;
+}
+
+std::vector<R> rolesOf(const QString& text, const std::vector<TextColourRun>& runs) {
+    std::vector<R> roles(static_cast<std::size_t>(text.size()), R::textPrimary);
+    for (const TextColourRun& run : runs)
+        std::fill(roles.begin() + run.start, roles.begin() + run.start + run.length, run.role);
+    return roles;
+}
+
+// Comments, triple quotes and fences are found by a scan, not by the engine:
+// the same colours on their edge cases.
+TEST(TextPreviewSyntaxHighlighter, DelimitedRulesColourAsTheEngineWould) {
+    const std::pair<L, const char16_t*> cases[] = {
+        {L::c, u"/**/ a /*/ b */ c"},
+        {L::c, u"x /* one */ y /* two"},
+        {L::c, u"/* /* nested */ */ int k = 1;"},
+        {L::c, u"/*\r\n\U0001F600 */ 7 /**/*/"},
+        {L::javascript, u"\"a /* b\" /* \"c\" */ 'd'"},
+        {L::python, u"\"\"\"\"\"\"\" x ''' y '''' z \"\"\""},
+        {L::toml, u"a = \"\"\"\n1\n\"\"\" # c\nb = '''' '''"},
+        {L::kotlin, u"val s = \"\"\"\"\"\"\"\"\" /* */"},
+        {L::xml, u"<!--><a/><!---->-->< !-- <!-- x --->"},
+        {L::markdown, u"```a``` b ```\n# h\n````"},
+        {L::sql, u"select /* a */ 1 /* b"},
+    };
+    for (const auto& [language, raw] : cases) {
+        const QString text = QString::fromUtf16(raw);
+        SCOPED_TRACE(text.toStdString());
+        const auto expected = engineRoles(text, language);
+        ASSERT_TRUE(expected.has_value());
+        EXPECT_EQ(rolesOf(text, H::highlight(text, language)), *expected);
+    }
 }
 
 TEST(TextPreviewSyntaxHighlighter, HostileTextsLeaveTheOtherRulesColours) {
