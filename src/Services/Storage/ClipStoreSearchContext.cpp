@@ -499,20 +499,25 @@ SearchPreparedContext ClipStore::prepareSearchContextImpl(const SearchQueryPlan&
                                                           const SearchExecutionContext* execution, int firstPageRows) {
     QSet<int> prepared;
     bool everyClauseHasFullTextTerm = true;
+    bool rowsMayFailApplicationTerms = false;
     for (int index = 0; index < plan.clauses.size(); ++index) {
         const SearchQueryClause& clause = plan.clauses[index];
         if (clause.textTerms.isEmpty()) continue;
         prepared.insert(index);
         if (clause.ftsTextTerms().isEmpty()) everyClauseHasFullTextTerm = false;
+        if (!clause.appTerms.isEmpty()) rowsMayFailApplicationTerms = true;
     }
     if (prepared.isEmpty() || verificationLimit < 1) return {};
 
     // The first page is looked at as the contents are verified: once it is
     // full and its last row is newer than the content just verified, no
     // content after it can change the page (a content's sort key is never
-    // older than its rows), and the preparation stops there.
+    // older than its rows), and the preparation stops there. Where the rows
+    // of verified contents must also match application terms, a page needs
+    // many more contents than it has rows, and looking at it as they come
+    // costs more than the whole preparation.
     FirstPageSettling settling;
-    if (firstPageRows > 0) {
+    if (firstPageRows > 0 && !rowsMayFailApplicationTerms) {
         settling.rows = firstPageRows;
         settling.isSettled = [this, &plan, sortMode, filterMode, &textCache, textLookupStatement, execution,
                               nextCheck = firstSettlingCheck(firstPageRows), rows = qsizetype{firstPageRows}](

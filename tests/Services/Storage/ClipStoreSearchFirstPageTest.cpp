@@ -62,9 +62,9 @@ TEST_F(ClipStoreSearchFirstPageTest, StoppedPreparationPagesAsTheWholeOne) {
         {"\"harvest report\"", ClipSortMode::lastCopy, ClipFilterMode::images},
         {"harvest or clip11", ClipSortMode::lastActivity, ClipFilterMode::all},
         {"zeta", ClipSortMode::lastActivity, ClipFilterMode::all},           // reads every hit
-        {"alpha @Editor", ClipSortMode::lastActivity, ClipFilterMode::all},  // most rows fail the row test
-        {"report @Editor", ClipSortMode::lastCopy, ClipFilterMode::all},     // not settled by the walk
-        {"ok", ClipSortMode::lastActivity, ClipFilterMode::all},             // scans: no full-text term
+        {"alpha @Editor", ClipSortMode::lastActivity, ClipFilterMode::all},  // prepared whole
+        {"report @Editor", ClipSortMode::lastCopy, ClipFilterMode::all},
+        {"ok", ClipSortMode::lastActivity, ClipFilterMode::all},  // scans: no full-text term
         {"harvest or @Editor", ClipSortMode::lastPaste, ClipFilterMode::all},
         {"zzz", ClipSortMode::lastActivity, ClipFilterMode::all},
     };
@@ -126,6 +126,22 @@ TEST_F(ClipStoreSearchFirstPageTest, RowAsOldAsTheLastVerifiedContentDoesNotSett
     EXPECT_EQ(first, prepare(plan));
     EXPECT_EQ(eventIds(store->searchEvents(plan, first, 1, ClipSortMode::lastActivity, ClipFilterMode::all, nullptr)),
               (std::vector<qint64>{latest}));
+}
+
+TEST_F(ClipStoreSearchFirstPageTest, PageTiedWithEveryVerifiedContentIsLeftToTheWholePreparation) {
+    // One in eight clips holds the term, all copied at the same time: the
+    // walk for the first page finds no row newer than its contents and gives
+    // way to reading every hit.
+    access->execute("BEGIN;");
+    for (int i = 0; i < 1200; ++i)
+        addClip({QStringLiteral("clip %1%2").arg(i).arg(i % 8 == 0 ? QStringLiteral(" tied") : QString()),
+                 i % 8 == 0 ? 50'000 : 100 + i});
+    access->execute("COMMIT;");
+    const SearchQueryPlan plan = rich(QStringLiteral("tied"));
+    const SearchPreparedContext first =
+        store->prepareSearchContext(plan, ClipSortMode::lastActivity, ClipFilterMode::all, 960, firstBatch, nullptr);
+    EXPECT_EQ(first, prepare(plan));
+    EXPECT_EQ(first.verifiedContentIds.size(), 150u);
 }
 
 }  // namespace
