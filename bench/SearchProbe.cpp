@@ -5,7 +5,10 @@
 // generates a history.
 //
 //   kavra_search_probe --db-dir DIR --clips N [--mode encrypted] [--query ID]
-//                      [--repeat R] [--dump FILE]
+//                      [--repeat R] [--dump FILE] [--first-page ROWS]
+//
+// With --first-page the preparation may stop once the first page of ROWS
+// rows is settled, as the results controller's first batch asks.
 #include "StoreBenchHistory.h"
 
 #include "Platform/Linux/FileSecretStore.h"
@@ -34,6 +37,7 @@ int main(int argc, char** argv) {
     QString dir, queryId, dumpPath;
     qint64 clips = 1000;
     int repeat = 5;
+    int firstPageRows = 0;
     bool encrypted = false;
     for (int i = 1; i + 1 < args.size(); i += 2) {
         const QString& arg = args[i];
@@ -46,6 +50,8 @@ int main(int argc, char** argv) {
             queryId = value;
         else if (arg == QLatin1String("--repeat"))
             repeat = value.toInt();
+        else if (arg == QLatin1String("--first-page"))
+            firstPageRows = value.toInt();
         else if (arg == QLatin1String("--dump"))
             dumpPath = value;
         else if (arg == QLatin1String("--mode"))
@@ -79,7 +85,8 @@ int main(int argc, char** argv) {
         for (int i = 0; i < repeat; ++i) {
             auto execution = std::make_shared<SearchExecutionContext>();
             const auto start = Clock::now();
-            const SearchPreparedContext context = store.prepareSearchContext(plan, sort, filter, 960, execution);
+            const SearchPreparedContext context =
+                store.prepareSearchContext(plan, sort, filter, 960, firstPageRows, execution);
             prepare.push_back(msSince(start));
             const auto firstStart = Clock::now();
             const SearchEventsPage page =

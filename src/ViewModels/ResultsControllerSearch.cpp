@@ -253,8 +253,9 @@ void ResultsController::runFirstBatch(const std::shared_ptr<SearchTaskCapture>& 
             SearchInitialBatchResponse response;
             if (!store) return response;
             response.error = catchReadError([&] {
+                // It may stop once the first batch is settled; the top-up then prepares the rest.
                 response.preparedContext =
-                    store->prepareSearchContext(plan, sortMode, filterMode, verificationLimit, execution);
+                    store->prepareSearchContext(plan, sortMode, filterMode, verificationLimit, limit, execution);
                 if (response.preparedContext.outcome == SearchOutcome::failed && response.preparedContext.error)
                     throw *response.preparedContext.error;
                 response.hits =

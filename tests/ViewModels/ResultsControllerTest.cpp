@@ -234,6 +234,57 @@ TEST_F(ResultsControllerTest, TwoHundredMatchesShowAFirstPageThenCache120) {
     EXPECT_THROW(SearchTelemetrySnapshot::fromJson(QByteArray(R"({"query":"x"})")), RecordDecodeError);
 }
 
+// The first batch may come from a preparation stopped as soon as it was
+// settled; the batch, its top-up and the scroll to the end are still those of
+// the whole preparation, on a history whose rows are not in content order and
+// whose matches cross the candidate batches.
+TEST_F(ResultsControllerTest, AFirstBatchFromAStoppedPreparationIsTheWholeOnesAndSoIsTheRest) {
+    const auto event = [](ClipEventType type, qint64 time, const QString& appName) {
+        MigratableEvent made;
+        made.type = type;
+        made.time = time;
+        made.appName = appName;
+        return made;
+    };
+    QList<MigratableClip> clips;
+    for (int i = 0; i < 1500; ++i) {
+        MigratableClip clip;
+        clip.text = QStringLiteral("clip %1%2").arg(i).arg(i % 5 == 1 ? QStringLiteral(" harvest") : QString());
+        const qint64 time = 1'000'000 + 10 * i;
+        clip.events = {event(ClipEventType::copy, time, QStringLiteral("Notes"))};
+        if (i % 3 == 0)
+            clip.events.append(event(ClipEventType::paste, time + 1 + (i * 7919) % 3000, QStringLiteral("Mail")));
+        clips.append(clip);
+    }
+    const SearchQueryPlan plan = buildSearchQueryPlan(QStringLiteral("harvest"), SearchExperienceMode::rich);
+    const auto sort = ClipSortMode::lastActivity;
+    const auto filter = ClipFilterMode::all;
+    QList<ClipListItem> firstBatch, topUp, everyMatch;
+    scratch.withStore([&](ClipStore& store) {
+        store.importBatch(clips, 0);
+        ASSERT_TRUE(store.prepareSearchContext(plan, sort, filter, 960, 30, nullptr).settledPrefix);
+        const SearchPreparedContext whole = store.prepareSearchContext(plan, sort, filter, 960, nullptr);
+        firstBatch = store.searchEvents(plan, whole, 30, sort, filter, nullptr);
+        topUp =
+            store.searchEventsPage(plan, whole, SearchEventCursor(firstBatch.last()), 90, sort, filter, nullptr).items;
+        everyMatch = store.searchEventsPage(plan, whole, std::nullopt, 5000, sort, filter, nullptr).items;
+    });
+    ASSERT_EQ(everyMatch.size(), 300 + 100);
+
+    bindAndUnlock();
+    scratch.gated->hold("searchEventsPage");
+    controller->performSearch(QStringLiteral("harvest"));
+    ASSERT_TRUE(pumpUntil([&] { return scratch.gated->isHeld(); }));
+    EXPECT_EQ(idsOf(controller->results()), idsOf(firstBatch));
+    scratch.gated->release();
+    settle();
+    EXPECT_EQ(idsOf(controller->pagination().fullSearchResults), idsOf(firstBatch + topUp));
+    EXPECT_TRUE(controller->pagination().searchHasMore);
+    scrollToEnd();
+    EXPECT_EQ(idsOf(controller->results()), idsOf(everyMatch));
+    EXPECT_FALSE(controller->pagination().searchHasMore);
+}
+
 TEST_F(ResultsControllerTest, TwelveMatchesCompleteWithoutATopUp) {
     scratch.addNumbered(QStringLiteral("delta"), 12);
     bindAndUnlock();

@@ -160,6 +160,13 @@ SearchPreparedContext GatedStore::prepareSearchContext(const SearchQueryPlan& pl
     pass("prepareSearchContext", execution);
     return inner_->prepareSearchContext(plan, sortMode, filterMode, verificationLimit, execution);
 }
+SearchPreparedContext GatedStore::prepareSearchContext(const SearchQueryPlan& plan, ClipSortMode sortMode,
+                                                       ClipFilterMode filterMode, int verificationLimit,
+                                                       int firstPageRows,
+                                                       const std::shared_ptr<SearchExecutionContext>& execution) {
+    pass("prepareSearchContext", execution);
+    return inner_->prepareSearchContext(plan, sortMode, filterMode, verificationLimit, firstPageRows, execution);
+}
 QList<ClipListItem> GatedStore::searchEvents(const SearchQueryPlan& plan, const SearchPreparedContext& preparedContext,
                                              int limit, ClipSortMode sortMode, ClipFilterMode filterMode,
                                              const std::shared_ptr<SearchExecutionContext>& execution) {

@@ -80,6 +80,9 @@ public:
     SearchPreparedContext prepareSearchContext(const SearchQueryPlan& plan, ClipSortMode sortMode,
                                                ClipFilterMode filterMode, int verificationLimit,
                                                const std::shared_ptr<SearchExecutionContext>& execution) override;
+    SearchPreparedContext prepareSearchContext(const SearchQueryPlan& plan, ClipSortMode sortMode,
+                                               ClipFilterMode filterMode, int verificationLimit, int firstPageRows,
+                                               const std::shared_ptr<SearchExecutionContext>& execution) override;
     QList<ClipListItem> searchEvents(const SearchQueryPlan& plan, const SearchPreparedContext& preparedContext,
                                      int limit, ClipSortMode sortMode, ClipFilterMode filterMode,
                                      const std::shared_ptr<SearchExecutionContext>& execution) override;

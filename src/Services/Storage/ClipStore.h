@@ -190,6 +190,9 @@ public:
     SearchPreparedContext prepareSearchContext(const SearchQueryPlan& plan, ClipSortMode sortMode,
                                                ClipFilterMode filterMode, int verificationLimit,
                                                const std::shared_ptr<SearchExecutionContext>& execution) override;
+    SearchPreparedContext prepareSearchContext(const SearchQueryPlan& plan, ClipSortMode sortMode,
+                                               ClipFilterMode filterMode, int verificationLimit, int firstPageRows,
+                                               const std::shared_ptr<SearchExecutionContext>& execution) override;
     QList<ClipListItem> searchEvents(const SearchQueryPlan& plan, const SearchPreparedContext& preparedContext,
                                      int limit, ClipSortMode sortMode, ClipFilterMode filterMode,
                                      const std::shared_ptr<SearchExecutionContext>& execution) override;
@@ -690,26 +693,38 @@ private:
     // spellings of a term and a text meet.
     using SearchTextCache = QHash<qint64, QString>;
 
+    // How a preparation may stop at its first page: rows is the page's limit
+    // (0: never, the whole preparation), and isSettled, called after each
+    // verified content with what is verified so far and that content's sort
+    // key, says whether the page is settled there.
+    struct FirstPageSettling {
+        int rows = 0;
+        std::function<bool(const SearchPreparedContext& verified, qint64 sortKey)> isSettled;
+    };
+
     // The preparation without the queue hop, sharing the caller's per-call
     // cache and text look-up (none: reads fall back to getContentTextImpl).
+    // With firstPageRows it may stop once that first page is settled.
     SearchPreparedContext prepareSearchContextImpl(const SearchQueryPlan& plan, ClipSortMode sortMode,
                                                    ClipFilterMode filterMode, int verificationLimit,
                                                    SearchTextCache& textCache, SQLiteStatement* textLookupStatement,
-                                                   const SearchExecutionContext* execution);
+                                                   const SearchExecutionContext* execution, int firstPageRows = 0);
     SearchPreparedContext prepareSearchContextFromFTSCandidates(const SearchQueryPlan& plan,
                                                                 const QSet<int>& preparedTextClauseIndexes,
                                                                 ClipSortMode sortMode, ClipFilterMode filterMode,
                                                                 int verificationLimit, SearchTextCache& textCache,
                                                                 SQLiteStatement* textLookupStatement,
-                                                                const SearchExecutionContext* execution);
+                                                                const SearchExecutionContext* execution,
+                                                                const FirstPageSettling& settling);
     // Reads stored texts in the order of the sort key, newest first, until
-    // enough are verified; a content for which mayMatch (when given) is false
-    // is passed over unread. The texts go to the store-wide cache only: no
-    // later step of a call reads them again.
+    // enough are verified or the first page is settled; a content for which
+    // mayMatch (when given) is false is passed over unread. The texts go to
+    // the store-wide cache only: no later step of a call reads them again.
     SearchPreparedContext prepareSearchContextByScanningContentTexts(
         const SearchQueryPlan& plan, const QSet<int>& preparedTextClauseIndexes, ClipSortMode sortMode,
         ClipFilterMode filterMode, int verificationLimit, SQLiteStatement* textLookupStatement,
-        const SearchExecutionContext* execution, const std::function<bool(qint64 contentId)>& mayMatch = {});
+        const SearchExecutionContext* execution, const FirstPageSettling& settling,
+        const std::function<bool(qint64 contentId)>& mayMatch = {});
     // Whether one list row satisfies the plan; context decides the clauses it
     // was prepared for, the others are tested on the content's text.
     bool matchesSearchPlan(const SearchQueryPlan& plan, const ClipListItem& item,
@@ -731,6 +746,12 @@ private:
                                           const std::optional<SearchEventCursor>& after, int limit,
                                           ClipSortMode sortMode, ClipFilterMode filterMode,
                                           const SearchExecutionContext* execution);
+    // The first count rows after the cursor that match the plan under the
+    // context, newest first; none when the search was cancelled.
+    QList<ClipListItem> searchRowsImpl(const SearchQueryPlan& plan, const SearchPreparedContext& context,
+                                       const std::optional<SearchEventCursor>& after, qsizetype count,
+                                       ClipSortMode sortMode, ClipFilterMode filterMode, SearchTextCache& textCache,
+                                       SQLiteStatement* textLookupStatement, const SearchExecutionContext* execution);
     struct SearchCandidateBatch {
         qsizetype rowsRead = 0;                    // rows the statement gave, skipped ones included
         std::optional<SearchEventCursor> lastRow;  // position of the last of them

@@ -52,6 +52,15 @@ constexpr double prefilterDensityLimit = 0.15;
 // Hits a term reads before the choice is made, at most.
 constexpr std::size_t probeHitCount = 256;
 
+// A preparation that may stop at its first page of R rows looks at that page
+// first when R / 2 contents are verified, then each time their number doubles.
+// Its way through the contents is chosen for about 2 (R + 1) of them: a page
+// rarely needs more.
+std::size_t firstSettlingCheck(int rows) {
+    return static_cast<std::size_t>(std::max<qint64>(1, (qint64{rows} + 1) / 2));
+}
+double expectedFirstPageContents(int rows) { return 2 * (static_cast<double>(rows) + 1); }
+
 // While the walk goes down the contents, a term's hits are read ahead this
 // many content ids below the walk, so that the next contents are covered.
 // A content older than that (brought up by a late copy) is read and verified
@@ -79,9 +88,10 @@ std::string scanOrderColumn(ClipSortMode sortMode) {
     return "c.last_activity_at";
 }
 
-// The candidates in the order of the sort key, newest first.
+// The candidates and their sort keys in the order of the sort key, newest first.
 std::string orderedCandidatesSQL(ClipSortMode sortMode, ClipFilterMode filterMode) {
-    return "SELECT c.content_id\nFROM contents c\nWHERE c.content_id IN (SELECT value FROM json_each(?)) " +
+    return "SELECT c.content_id, " + ClipStore::searchCandidateContentSortExpression(sortMode, "c") +
+           "\nFROM contents c\nWHERE c.content_id IN (SELECT value FROM json_each(?)) " +
            ClipStore::searchCandidateContentPresenceFilter(sortMode, "c") + " " + ClipStore::filterClause(filterMode) +
            "\nORDER BY " + ClipStore::searchCandidateContentSortExpression(sortMode, "c") + " DESC, c.content_id DESC;";
 }
@@ -462,6 +472,13 @@ StoredSearchText StoredTextOpener::open(QByteArrayView stored) {
 SearchPreparedContext ClipStore::prepareSearchContext(const SearchQueryPlan& plan, ClipSortMode sortMode,
                                                       ClipFilterMode filterMode, int verificationLimit,
                                                       const std::shared_ptr<SearchExecutionContext>& execution) {
+    return prepareSearchContext(plan, sortMode, filterMode, verificationLimit, 0, execution);
+}
+
+SearchPreparedContext ClipStore::prepareSearchContext(const SearchQueryPlan& plan, ClipSortMode sortMode,
+                                                      ClipFilterMode filterMode, int verificationLimit,
+                                                      int firstPageRows,
+                                                      const std::shared_ptr<SearchExecutionContext>& execution) {
     if (verificationLimit < 1) return {};
     return onQueue([&] {
         const SearchProgressHandlerScope progressHandler(db_, execution.get());
@@ -470,7 +487,7 @@ SearchPreparedContext ClipStore::prepareSearchContext(const SearchQueryPlan& pla
             const SearchQueryPlan compact = compactSearchPlan(plan);
             SQLiteStatement lookup = prepareContentTextLookupStatement();
             return prepareSearchContextImpl(compact, sortMode, filterMode, verificationLimit, textCache, &lookup,
-                                            execution.get());
+                                            execution.get(), firstPageRows);
         });
     });
 }
@@ -479,28 +496,55 @@ SearchPreparedContext ClipStore::prepareSearchContextImpl(const SearchQueryPlan&
                                                           ClipFilterMode filterMode, int verificationLimit,
                                                           SearchTextCache& textCache,
                                                           SQLiteStatement* textLookupStatement,
-                                                          const SearchExecutionContext* execution) {
+                                                          const SearchExecutionContext* execution, int firstPageRows) {
     QSet<int> prepared;
     bool everyClauseHasFullTextTerm = true;
+    bool rowsMayFailApplicationTerms = false;
     for (int index = 0; index < plan.clauses.size(); ++index) {
         const SearchQueryClause& clause = plan.clauses[index];
         if (clause.textTerms.isEmpty()) continue;
         prepared.insert(index);
         if (clause.ftsTextTerms().isEmpty()) everyClauseHasFullTextTerm = false;
+        if (!clause.appTerms.isEmpty()) rowsMayFailApplicationTerms = true;
     }
     if (prepared.isEmpty() || verificationLimit < 1) return {};
+
+    // The first page is looked at as the contents are verified: once it is
+    // full and its last row is newer than the content just verified, no
+    // content after it can change the page (a content's sort key is never
+    // older than its rows), and the preparation stops there. Where the rows
+    // of verified contents must also match application terms, a page needs
+    // many more contents than it has rows, and looking at it as they come
+    // costs more than the whole preparation.
+    FirstPageSettling settling;
+    if (firstPageRows > 0 && !rowsMayFailApplicationTerms) {
+        settling.rows = firstPageRows;
+        settling.isSettled = [this, &plan, sortMode, filterMode, &textCache, textLookupStatement, execution,
+                              nextCheck = firstSettlingCheck(firstPageRows), rows = qsizetype{firstPageRows}](
+                                 const SearchPreparedContext& verified, qint64 sortKey) mutable {
+            if (verified.verifiedContentIds.size() < nextCheck) return false;
+            nextCheck *= 2;
+            const QList<ClipListItem> page = searchRowsImpl(plan, verified, std::nullopt, rows + 1, sortMode,
+                                                            filterMode, textCache, textLookupStatement, execution);
+            return settlesRows(SearchSettledPrefix{.sortKeyAbove = sortKey}, page, rows + 1);
+        };
+    }
+
     // Encrypted storage keeps no full-text rows: it always scans.
-    if (!encryptionManager_->isEncryptedMode() && everyClauseHasFullTextTerm)
-        return prepareSearchContextFromFTSCandidates(plan, prepared, sortMode, filterMode, verificationLimit, textCache,
-                                                     textLookupStatement, execution);
-    return prepareSearchContextByScanningContentTexts(plan, prepared, sortMode, filterMode, verificationLimit,
-                                                      textLookupStatement, execution);
+    SearchPreparedContext context =
+        !encryptionManager_->isEncryptedMode() && everyClauseHasFullTextTerm
+            ? prepareSearchContextFromFTSCandidates(plan, prepared, sortMode, filterMode, verificationLimit, textCache,
+                                                    textLookupStatement, execution, settling)
+            : prepareSearchContextByScanningContentTexts(plan, prepared, sortMode, filterMode, verificationLimit,
+                                                         textLookupStatement, execution, settling);
+    if (context.settledPrefix) context.settledPrefix->verificationLimit = verificationLimit;
+    return context;
 }
 
 SearchPreparedContext ClipStore::prepareSearchContextFromFTSCandidates(
     const SearchQueryPlan& plan, const QSet<int>& preparedTextClauseIndexes, ClipSortMode sortMode,
     ClipFilterMode filterMode, int verificationLimit, SearchTextCache& textCache, SQLiteStatement* textLookupStatement,
-    const SearchExecutionContext* execution) {
+    const SearchExecutionContext* execution, const FirstPageSettling& settling) {
     const SearchPreparedContext cancelled = unverifiedContext(preparedTextClauseIndexes);
     if (isSearchCancelled(execution)) return cancelled;
     qint64 newest = 0;
@@ -554,14 +598,39 @@ SearchPreparedContext ClipStore::prepareSearchContextFromFTSCandidates(
             hitsLeft += static_cast<double>(cheapest.count()) * (static_cast<double>(newest) / span - 1);
         }
     }
-    const double walkedContents =
-        density > 0 ? std::min(static_cast<double>(newest), verificationLimit / density) : static_cast<double>(newest);
-    const bool walk = walkedContents * walkedContentCost < hitsLeft * fullTextHitCost + candidates * candidateOrderCost;
+    const double readAllCost = hitsLeft * fullTextHitCost + candidates * candidateOrderCost;
+    const auto walksFor = [&](double limit) {
+        const double walkedContents =
+            density > 0 ? std::min(static_cast<double>(newest), limit / density) : static_cast<double>(newest);
+        return walkedContents * walkedContentCost < readAllCost;
+    };
+    bool walk = walksFor(verificationLimit);
+    int walkLimit = verificationLimit;
+    // A first page needs few contents: walking to them can cost less than
+    // reading every hit where the whole preparation reads them. The walk goes
+    // on only while it is the cheaper way; a page it has not settled by then
+    // is left to the whole preparation.
+    const bool walkFirstPage = !walk && settling.rows > 0 &&
+                               walksFor(std::min<double>(verificationLimit, expectedFirstPageContents(settling.rows)));
+    if (walkFirstPage) {
+        walk = true;
+        walkLimit = static_cast<int>(
+            std::clamp(density * readAllCost / walkedContentCost, 1.0, static_cast<double>(verificationLimit)));
+    }
+    const auto walkedFirstPage = [&](SearchPreparedContext context) {
+        const bool ended = context.settledPrefix || isSearchCancelled(execution) || walkLimit == verificationLimit ||
+                           static_cast<qsizetype>(context.verifiedContentIds.size()) < walkLimit;
+        if (!walkFirstPage || ended) return context;
+        clauses.clear();
+        return prepareSearchContextFromFTSCandidates(plan, preparedTextClauseIndexes, sortMode, filterMode,
+                                                     verificationLimit, textCache, textLookupStatement, execution, {});
+    };
 
     if (walk && density >= prefilterDensityLimit) {
         clauses.clear();
-        return prepareSearchContextByScanningContentTexts(plan, preparedTextClauseIndexes, sortMode, filterMode,
-                                                          verificationLimit, textLookupStatement, execution);
+        return walkedFirstPage(prepareSearchContextByScanningContentTexts(plan, preparedTextClauseIndexes, sortMode,
+                                                                          filterMode, walkLimit, textLookupStatement,
+                                                                          execution, settling));
     }
     if (walk) {
         // A content passed over is one that no clause's hits hold where they
@@ -581,8 +650,9 @@ SearchPreparedContext ClipStore::prepareSearchContextFromFTSCandidates(
             }
             return false;
         };
-        return prepareSearchContextByScanningContentTexts(plan, preparedTextClauseIndexes, sortMode, filterMode,
-                                                          verificationLimit, textLookupStatement, execution, mayMatch);
+        return walkedFirstPage(prepareSearchContextByScanningContentTexts(plan, preparedTextClauseIndexes, sortMode,
+                                                                          filterMode, walkLimit, textLookupStatement,
+                                                                          execution, settling, mayMatch));
     }
 
     // Every content holding a clause is a hit of its term that is cheapest to
@@ -621,6 +691,11 @@ SearchPreparedContext ClipStore::prepareSearchContextFromFTSCandidates(
         context.verifiedContentIds.push_back(contentId);
         context.matchingTextClauseIndexesByContentId.insert(contentId, matching);
         if (static_cast<qsizetype>(context.verifiedContentIds.size()) >= verificationLimit) return context;
+        const qint64 sortKey = ordered->columnInt64(1);
+        if (settling.isSettled && settling.isSettled(context, sortKey)) {
+            context.settledPrefix = SearchSettledPrefix{.sortKeyAbove = sortKey};
+            return context;
+        }
     }
     if (isSearchCancelled(execution)) return cancelled;
     requireDone(status, *ordered, QStringLiteral("step prepareSearchContextFromFTSCandidates"));
@@ -630,7 +705,8 @@ SearchPreparedContext ClipStore::prepareSearchContextFromFTSCandidates(
 SearchPreparedContext ClipStore::prepareSearchContextByScanningContentTexts(
     const SearchQueryPlan& plan, const QSet<int>& preparedTextClauseIndexes, ClipSortMode sortMode,
     ClipFilterMode filterMode, int verificationLimit, SQLiteStatement* textLookupStatement,
-    const SearchExecutionContext* execution, const std::function<bool(qint64 contentId)>& mayMatch) {
+    const SearchExecutionContext* execution, const FirstPageSettling& settling,
+    const std::function<bool(qint64 contentId)>& mayMatch) {
     const SearchPreparedContext cancelled = unverifiedContext(preparedTextClauseIndexes);
     if (isSearchCancelled(execution)) return cancelled;
 
@@ -673,8 +749,9 @@ SearchPreparedContext ClipStore::prepareSearchContextByScanningContentTexts(
     };
 
     // Contents of one sort key, verified in descending content id order once
-    // the key changes. True when the limit is reached.
+    // the key changes. True when the limit is reached or the first page is settled.
     std::vector<qint64> group;
+    qint64 groupKey = 0;
     bool stopped = false;
     const auto verifyGroup = [&] {
         std::sort(group.begin(), group.end(), std::greater<>());
@@ -691,13 +768,16 @@ SearchPreparedContext ClipStore::prepareSearchContextByScanningContentTexts(
             context.verifiedContentIds.push_back(contentId);
             context.matchingTextClauseIndexesByContentId.insert(contentId, matching);
             if (static_cast<qsizetype>(context.verifiedContentIds.size()) >= verificationLimit) return true;
+            if (settling.isSettled && settling.isSettled(context, groupKey)) {
+                context.settledPrefix = SearchSettledPrefix{.sortKeyAbove = groupKey};
+                return true;
+            }
         }
         group.clear();
         return false;
     };
 
     int status = SQLITE_DONE;
-    qint64 groupKey = 0;
     while (true) {
         if (isSearchCancelled(execution)) return cancelled;
         status = statement->step();

@@ -73,6 +73,14 @@ int clampedProduct(int factor, int limit) {
     return static_cast<int>(std::min<qint64>(product, std::numeric_limits<int>::max()));
 }
 
+// The page of a context that did not complete: it ends the same way.
+SearchEventsPage endedPage(const SearchPreparedContext& context) {
+    SearchEventsPage page;
+    page.outcome = context.outcome;
+    page.error = context.error;
+    return page;
+}
+
 // The list forms: a failure is thrown, a cancelled search gives no rows.
 QList<ClipListItem> itemsOrThrow(SearchEventsPage page) {
     if (page.outcome == SearchOutcome::failed && page.error) throw *page.error;
@@ -141,7 +149,6 @@ SearchEventsPage ClipStore::searchEventsPageImpl(const SearchQueryPlan& plan,
         return {};
     const SearchProgressHandlerScope progressHandler(db_, execution);
 
-    const int batchSize = std::max(clampedProduct(candidateBatchFactor, limit), limit);
     SearchTextCache textCache;
     SQLiteStatement lookup = prepareContentTextLookupStatement();
     SQLiteStatement* textLookupStatement = &lookup;
@@ -155,49 +162,19 @@ SearchEventsPage ClipStore::searchEventsPageImpl(const SearchQueryPlan& plan,
                                             textLookupStatement, execution);
         context = &resolved;
     }
-    if (context->outcome != SearchOutcome::completed) {
-        SearchEventsPage page;
-        page.outcome = context->outcome;
-        page.error = context->error;
-        return page;
-    }
+    if (context->outcome != SearchOutcome::completed) return endedPage(*context);
     if (isSearchCancelled(execution)) return {};
 
-    // A clause whose text the context decided accepts only events of verified
-    // contents, which the query proposes anyway: its application terms would
-    // only propose rows the row test rejects, walking the whole history when
-    // few of them match.
-    QList<SearchQueryClause> appClauses;
-    for (int index = 0; index < plan.clauses.size(); ++index) {
-        const SearchQueryClause& clause = plan.clauses[index];
-        const bool decidedByText = !clause.textTerms.isEmpty() && context->preparedTextClauseIndexes.contains(index);
-        if (!clause.appTerms.isEmpty() && !decidedByText) appClauses.append(clause);
-    }
-    if (context->verifiedContentIds.empty() && appClauses.isEmpty()) return {};
-
-    const QByteArray verifiedJSON =
-        context->verifiedContentIds.empty() ? QByteArray() : idsJSON(context->verifiedContentIds);
-    QList<ClipListItem> matched;
-    matched.reserve(std::min(limit, 1024) + 1);
-    std::optional<SearchEventCursor> cursor = after;
-    bool cancelled = false;
-    // Rows are tested as they are read: once L + 1 matched, the rest of the
-    // batch would not change the page.
-    const auto visit = [&](const ClipListItem& item) {
-        if (isSearchCancelled(execution)) {
-            cancelled = true;
-            return false;
-        }
-        if (matchesSearchPlan(plan, item, context, textCache, textLookupStatement, execution)) matched.append(item);
-        return matched.size() <= limit;
-    };
-    while (matched.size() <= limit) {
-        if (isSearchCancelled(execution)) return {};
-        const SearchCandidateBatch batch = fetchSearchCandidateEvents(verifiedJSON, appClauses, cursor, batchSize,
-                                                                      sortMode, filterMode, execution, visit);
-        if (cancelled || batch.rowsRead == 0) break;
-        cursor = batch.lastRow;
-        if (batch.rowsRead < batchSize) break;
+    QList<ClipListItem> matched = searchRowsImpl(plan, *context, after, qsizetype{limit} + 1, sortMode, filterMode,
+                                                 textCache, textLookupStatement, execution);
+    if (context->settledPrefix && !settlesRows(*context->settledPrefix, matched, qsizetype{limit} + 1)) {
+        // The page reaches past what the stopped preparation settled: the
+        // whole preparation answers it.
+        const SearchPreparedContext whole =
+            prepareSearchContextImpl(plan, sortMode, filterMode, context->settledPrefix->verificationLimit, textCache,
+                                     textLookupStatement, execution);
+        matched = searchRowsImpl(plan, whole, after, qsizetype{limit} + 1, sortMode, filterMode, textCache,
+                                 textLookupStatement, execution);
     }
     if (isSearchCancelled(execution)) return {};
 
@@ -206,6 +183,53 @@ SearchEventsPage ClipStore::searchEventsPageImpl(const SearchQueryPlan& plan,
     if (page.hasMore) matched.resize(limit);
     page.items = std::move(matched);
     return page;
+}
+
+QList<ClipListItem> ClipStore::searchRowsImpl(const SearchQueryPlan& plan, const SearchPreparedContext& context,
+                                              const std::optional<SearchEventCursor>& after, qsizetype count,
+                                              ClipSortMode sortMode, ClipFilterMode filterMode,
+                                              SearchTextCache& textCache, SQLiteStatement* textLookupStatement,
+                                              const SearchExecutionContext* execution) {
+    // A clause whose text the context decided accepts only events of verified
+    // contents, which the query proposes anyway: its application terms would
+    // only propose rows the row test rejects, walking the whole history when
+    // few of them match.
+    QList<SearchQueryClause> appClauses;
+    for (int index = 0; index < plan.clauses.size(); ++index) {
+        const SearchQueryClause& clause = plan.clauses[index];
+        const bool decidedByText = !clause.textTerms.isEmpty() && context.preparedTextClauseIndexes.contains(index);
+        if (!clause.appTerms.isEmpty() && !decidedByText) appClauses.append(clause);
+    }
+    if (context.verifiedContentIds.empty() && appClauses.isEmpty()) return {};
+
+    const int pageLimit = static_cast<int>(std::min<qsizetype>(count - 1, std::numeric_limits<int>::max()));
+    const int batchSize = std::max(clampedProduct(candidateBatchFactor, pageLimit), pageLimit);
+    const QByteArray verifiedJSON =
+        context.verifiedContentIds.empty() ? QByteArray() : idsJSON(context.verifiedContentIds);
+    QList<ClipListItem> matched;
+    matched.reserve(std::min<qsizetype>(count, 1025));
+    std::optional<SearchEventCursor> cursor = after;
+    bool cancelled = false;
+    // Rows are tested as they are read: once count matched, the rest of the
+    // batch would not change the page.
+    const auto visit = [&](const ClipListItem& item) {
+        if (isSearchCancelled(execution)) {
+            cancelled = true;
+            return false;
+        }
+        if (matchesSearchPlan(plan, item, &context, textCache, textLookupStatement, execution)) matched.append(item);
+        return matched.size() < count;
+    };
+    while (matched.size() < count) {
+        if (isSearchCancelled(execution)) return {};
+        const SearchCandidateBatch batch = fetchSearchCandidateEvents(verifiedJSON, appClauses, cursor, batchSize,
+                                                                      sortMode, filterMode, execution, visit);
+        if (cancelled || batch.rowsRead == 0) break;
+        cursor = batch.lastRow;
+        if (batch.rowsRead < batchSize) break;
+    }
+    if (isSearchCancelled(execution)) return {};
+    return matched;
 }
 
 ClipStore::SearchCandidateBatch ClipStore::fetchSearchCandidateEvents(

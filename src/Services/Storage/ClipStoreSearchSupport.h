@@ -42,6 +42,13 @@ Result runSearchStep(const SearchExecutionContext* execution, Body&& body) {
     return result;
 }
 
+// Whether rows, the first count rows after a cursor read under a stopped
+// preparation's context, are those of the whole preparation: all count were
+// found, and the last is newer than any row of a content left unverified.
+inline bool settlesRows(const SearchSettledPrefix& prefix, const QList<ClipListItem>& rows, qsizetype count) {
+    return rows.size() == count && rows.last().eventTime > prefix.sortKeyAbove;
+}
+
 // A search runs at most this many distinct alternatives and application
 // terms: each alternative is a full-text look-up or a scan test, and each
 // application term four LIKE tests nested in one SQL expression.

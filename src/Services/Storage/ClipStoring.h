@@ -82,6 +82,17 @@ private:
     bool cancelled_ = false;
 };
 
+// A preparation that stopped once its first page was settled. Its verified
+// contents are the first of those the whole preparation finds, and every
+// content after them sorts at or below sortKeyAbove, so none has a row newer
+// than that: a page whose rows are all newer is the whole preparation's page.
+struct SearchSettledPrefix {
+    qint64 sortKeyAbove = 0;
+    int verificationLimit = 0;  // of the whole preparation
+
+    friend bool operator==(const SearchSettledPrefix&, const SearchSettledPrefix&) = default;
+};
+
 // What prepareSearchContext found, handed back unchanged to the later page
 // requests of the same search (with the same plan: clause positions count
 // the plan's alternatives with repeated ones left out).
@@ -92,6 +103,10 @@ struct SearchPreparedContext {
     // A page asked with a context that did not complete ends the same way.
     SearchOutcome outcome = SearchOutcome::completed;
     std::optional<ClipStoreError> error;  // the first failure, when outcome is failed
+    // Set when the preparation stopped early (prepareSearchContext with
+    // firstPageRows). A page call that reaches past it prepares the whole
+    // search again on its own, so its rows are those of the whole context.
+    std::optional<SearchSettledPrefix> settledPrefix;
 
     friend bool operator==(const SearchPreparedContext&, const SearchPreparedContext&) = default;
 };
@@ -288,6 +303,18 @@ public:
     virtual SearchPreparedContext prepareSearchContext(const SearchQueryPlan& plan, ClipSortMode sortMode,
                                                        ClipFilterMode filterMode, int verificationLimit,
                                                        const std::shared_ptr<SearchExecutionContext>& execution) = 0;
+    // The same, but it may stop as soon as what it verified settles the
+    // first page of firstPageRows rows (the rows searchEvents gives with that
+    // limit, and whether more follow); the context then says so in its
+    // settledPrefix. The pages of such a context are those of the whole one.
+    // By default the whole preparation.
+    virtual SearchPreparedContext prepareSearchContext(const SearchQueryPlan& plan, ClipSortMode sortMode,
+                                                       ClipFilterMode filterMode, int verificationLimit,
+                                                       int firstPageRows,
+                                                       const std::shared_ptr<SearchExecutionContext>& execution) {
+        (void)firstPageRows;
+        return prepareSearchContext(plan, sortMode, filterMode, verificationLimit, execution);
+    }
     virtual QList<ClipListItem> searchEvents(const SearchQueryPlan& plan, const SearchPreparedContext& preparedContext,
                                              int limit, ClipSortMode sortMode, ClipFilterMode filterMode,
                                              const std::shared_ptr<SearchExecutionContext>& execution) = 0;
