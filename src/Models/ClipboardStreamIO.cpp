@@ -137,7 +137,15 @@ std::optional<MigratableClip> ClipboardStreamClipReader::nextClip() {
 
 ClipboardStreamWriter::ClipboardStreamWriter(LineSink sink, Setup setup)
     : sink_(std::move(sink)), setup_(std::move(setup)) {
-    if (!setup_.seal) setup_.seal = ClipboardStreamCrypto::seal;
+    if (setup_.key && !setup_.seal) sealer_ = std::make_unique<Crypto::AesGcmSealer>(*setup_.key);
+}
+
+ClipboardStreamWriter::~ClipboardStreamWriter() = default;
+
+void ClipboardStreamWriter::setKey(SecureBytes key) {
+    // One cipher context for the whole file: the key is expanded once.
+    if (!setup_.seal) sealer_ = std::make_unique<Crypto::AesGcmSealer>(key);
+    setup_.key = std::move(key);
 }
 
 void ClipboardStreamWriter::writeLine(const QByteArray& compactJson) {
@@ -161,8 +169,8 @@ void ClipboardStreamWriter::writeClip(const MigratableClip& clip) {
     } else {
         if (!setup_.key) throw ClipboardStreamError(Code::missingEncryptionMetadata);
         QByteArray plaintext = clip.toJson(JsonKeyOrder::declared);
-        const QByteArray sealed =
-            setup_.seal(plaintext, *setup_.key, ClipboardStreamCrypto::clipAssociatedData(count_));
+        const QByteArray aad = ClipboardStreamCrypto::clipAssociatedData(count_);
+        const QByteArray sealed = sealer_ ? sealer_->seal(plaintext, aad) : setup_.seal(plaintext, *setup_.key, aad);
         secureWipe(plaintext);
         // The record's fields written straight: its Base64 payload held as a
         // text would be widened, escaped and narrowed again.

@@ -11,12 +11,14 @@
 
 #include "Models/ClipModels.h"
 #include "Models/ClipboardStreamRecords.h"
+#include "Platform/Crypto.h"
 #include "Platform/SecureBytes.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -114,10 +116,14 @@ public:
     struct Setup {
         ClipboardStreamHeaderRecord header;
         std::optional<SecureBytes> key{};  // encrypted mode
-        Sealer seal{};                     // none: ClipboardStreamCrypto::seal
+        Sealer seal{};                     // none: as ClipboardStreamCrypto::seal, through one context
     };
     ClipboardStreamWriter(LineSink sink, Setup setup);
+    ~ClipboardStreamWriter();
 
+    // The key of an encrypted file, when it was not in the setup (it may be
+    // derived while the header is written); before the first clip.
+    void setKey(SecureBytes key);
     void writeHeader();
     // Index = the clips written so far; counted once its line is written.
     // missingEncryptionMetadata when encrypted without a key.
@@ -130,6 +136,7 @@ private:
 
     LineSink sink_;
     Setup setup_;
+    std::unique_ptr<Crypto::AesGcmSealer> sealer_;  // the key's, without a Sealer in the setup
     QByteArray line_;
     qint64 count_ = 0;
 };

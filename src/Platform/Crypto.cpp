@@ -103,19 +103,26 @@ void openInto(const SecureBytes& key, QByteArrayView box, unsigned char* out, QB
     openWith(context.get(), box, out, aad);
 }
 
-// Seals into a box whose first 12 bytes already hold the nonce.
-QByteArray sealInto(const SecureBytes& key, QByteArray box, QByteArrayView plaintext, QByteArrayView aad) {
+// Seals into a box whose first 12 bytes already hold the nonce, with a
+// context that holds the key; the nonce is set here.
+void sealWith(EVP_CIPHER_CTX* context, QByteArray& box, QByteArrayView plaintext, QByteArrayView aad) {
     const std::size_t textSize = static_cast<std::size_t>(plaintext.size());
     auto* out = reinterpret_cast<unsigned char*>(box.data());
-    CipherContext context = newContext(key, out, true);
-    addAssociatedData(context.get(), aad);
-    update(context.get(), reinterpret_cast<const unsigned char*>(plaintext.data()), textSize, out + kNonceSize);
+    if (EVP_CipherInit_ex2(context, nullptr, nullptr, out, 1, nullptr) != 1)
+        throw CryptoError(CryptoError::Code::underlyingFailure);
+    addAssociatedData(context, aad);
+    update(context, reinterpret_cast<const unsigned char*>(plaintext.data()), textSize, out + kNonceSize);
     int finalBytes = 0;
-    if (EVP_EncryptFinal_ex(context.get(), out + kNonceSize + textSize, &finalBytes) != 1 ||
-        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize),
-                            out + kNonceSize + textSize) != 1) {
+    if (EVP_EncryptFinal_ex(context, out + kNonceSize + textSize, &finalBytes) != 1 ||
+        EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize), out + kNonceSize + textSize) !=
+            1) {
         throw CryptoError(CryptoError::Code::underlyingFailure);
     }
+}
+
+QByteArray sealInto(const SecureBytes& key, QByteArray box, QByteArrayView plaintext, QByteArrayView aad) {
+    CipherContext context = newContext(key, nullptr, true);
+    sealWith(context.get(), box, plaintext, aad);
     return box;
 }
 
@@ -195,6 +202,34 @@ QByteArray AesGcmOpener::open(QByteArrayView box) {
     QByteArray plaintext(textSize > 0 ? textSize : 0, Qt::Uninitialized);
     openWith(context_->cipher.get(), box, reinterpret_cast<unsigned char*>(plaintext.data()));
     return plaintext;
+}
+
+struct AesGcmSealer::Context {
+    CipherContext cipher;
+    // Random bytes not handed out yet; a nonce is never taken twice.
+    unsigned char nonces[kNonceSize * 256] = {};
+    std::size_t next = sizeof(nonces);
+};
+
+AesGcmSealer::AesGcmSealer(const SecureBytes& key) : context_(std::make_unique<Context>()) {
+    context_->cipher = newContext(key, nullptr, true);
+}
+
+AesGcmSealer::~AesGcmSealer() = default;
+
+QByteArray AesGcmSealer::seal(QByteArrayView plaintext, QByteArrayView aad) {
+    Context& context = *context_;
+    if (context.next == sizeof(context.nonces)) {
+        if (RAND_bytes(context.nonces, static_cast<int>(sizeof(context.nonces))) != 1)
+            throw CryptoError(CryptoError::Code::underlyingFailure);
+        context.next = 0;
+    }
+    QByteArray box(plaintext.size() + static_cast<qsizetype>(kSealOverhead), Qt::Uninitialized);
+    std::copy_n(context.nonces + context.next, kNonceSize, box.data());
+    OPENSSL_cleanse(context.nonces + context.next, kNonceSize);
+    context.next += kNonceSize;
+    sealWith(context.cipher.get(), box, plaintext, aad);
+    return box;
 }
 
 }  // namespace Crypto

@@ -91,5 +91,25 @@ private:
     std::unique_ptr<Context> context_;
 };
 
+// Seals many boxes under one key through one cipher context, each exactly as
+// sealAesGcm does (a fresh random nonce per box). The nonces are drawn from
+// the secure generator a few hundred at a time. Not thread-safe; the expanded
+// key is wiped when the sealer is dropped.
+class AesGcmSealer {
+public:
+    // Throws CryptoError (incorrectKeySize, underlyingFailure).
+    explicit AesGcmSealer(const SecureBytes& key);
+    ~AesGcmSealer();
+    AesGcmSealer(const AesGcmSealer&) = delete;
+    AesGcmSealer& operator=(const AesGcmSealer&) = delete;
+
+    // As sealAesGcm(key, plaintext, aad).
+    QByteArray seal(QByteArrayView plaintext, QByteArrayView aad = {});
+
+private:
+    struct Context;
+    std::unique_ptr<Context> context_;
+};
+
 }  // namespace Crypto
 }  // namespace kavra

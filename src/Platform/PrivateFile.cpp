@@ -103,12 +103,13 @@ std::optional<PrivateFileWriteFailure> PrivateFileStreamWriter::flush() {
         discard();
         return PrivateFileWriteFailure{PrivateFileWriteFailure::Step::write, error};
     }
-    buffer_.clear();
+    buffer_.resize(0);  // keeps the allocation: a new one each time costs its page faults again
     return std::nullopt;
 }
 
 std::optional<PrivateFileWriteFailure> PrivateFileStreamWriter::write(QByteArrayView bytes) {
     constexpr qsizetype kBufferSize = 256 * 1024;
+    if (buffer_.capacity() < kBufferSize) buffer_.reserve(kBufferSize);
     if (fd_ < 0) return PrivateFileWriteFailure{PrivateFileWriteFailure::Step::write, EBADF};
     if (buffer_.size() + bytes.size() > kBufferSize) {
         if (auto failure = flush()) return failure;

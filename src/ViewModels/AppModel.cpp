@@ -24,7 +24,7 @@ namespace kavra {
 
 AppModel::~AppModel() {
     advanceRecognitionEpoch();
-    migrationGeneration_->fetch_add(1);  // a running switch stops at its next clip
+    advanceMigrationGeneration();  // a running switch stops at its next clip
     historyRetentionCleanupTimer_.cancel();
     if (monitor_) monitor_->stop();
     releaseOffMainThread(std::move(store_));

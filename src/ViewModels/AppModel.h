@@ -278,6 +278,17 @@ public:
     // unlocked or locked state; failures go to errorMessage, leaving no store
     // and no monitor.
     void configureEnvironment(SecurityMode mode);
+    struct OpenedModeStore {
+        std::shared_ptr<ClipStoring> store;
+        QString databasePath;
+        QString blobsPath;
+    };
+    // Creates folder when missing and opens its store, tracked by tracker,
+    // once older stores of the folder have closed. Throws what the factory
+    // and the folder creation throw. Any thread; the caller has the folder
+    // queue's work behind it.
+    static OpenedModeStore openModeStore(const QString& folder, StoreCloseTracker& tracker,
+                                         const AppModelDependencies::ClipStoreFactory& factory);
 
     // --- Services and configuration ---
 
@@ -1280,6 +1291,11 @@ private:
     void detachSourceForMigration(SecurityMode target, qint64 count, std::shared_ptr<ClipStoring> source);
     void continueSwitchToEncrypted(qint64 count, bool hasSource);
     void continueSwitchToPlain(qint64 count, bool hasSource);
+    // configureEnvironment for the destination of a switch with a source: the
+    // store opens on the folder queue off the GUI thread, then proceed runs on
+    // the GUI thread with the store attached. A failure runs the recovery; a
+    // switch gone stale meanwhile lets the store go and does nothing.
+    void openMigrationDestination(SecurityMode mode, std::function<void()> proceed);
     // The run's steps on the GUI thread. The run's queue drops a step whose
     // generation is no longer current, so these never see a stale run.
     void beginMigrationImport(qint64 total);
@@ -1306,6 +1322,9 @@ private:
     std::shared_ptr<SerialQueue> storageFolderQueue_ = std::make_shared<SerialQueue>(QStringLiteral("kavra.folders"));
     // Advanced by every switch, cancel, recovery and reset: older run steps do nothing.
     std::shared_ptr<std::atomic<std::uint64_t>> migrationGeneration_ = std::make_shared<std::atomic<std::uint64_t>>(0);
+    // Advances migrationGeneration_ and abandons a destination still opening; the new generation.
+    std::uint64_t advanceMigrationGeneration();
+    std::shared_ptr<StoreHandOff> destinationHandOff_;  // the destination being opened, if any
     bool isPreparingMigration_ = false;
     bool isMigrationRunUnfinished_ = false;
     // The destination was made empty and marked by this switch (a real source).

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <future>
 
 namespace kavra {
 namespace {
@@ -255,15 +256,20 @@ AppModel::HistoryExportResult AppModel::performStreamedExport(HistoryExportReque
     PrivateFileStreamWriter file(nativePath(request.target), temporary);
     if (const auto failure = file.open()) throw FileTransferError(failure->message());
 
-    std::optional<SecureBytes> key;
+    // The key derives on a thread of its own while the header is written and
+    // the store's pass starts; the first clip waits for it. The future's
+    // destructor waits too, so the password outlives the derivation on every
+    // way out.
+    std::future<SecureBytes> key;
     std::optional<ClipboardStreamEncryptionMetadata> encryption;
     if (isEncrypted(request.mode)) {
         if (request.passwordUtf8.empty()) throw ClipboardStreamError(StreamCode::passwordRequired);
         const QByteArray salt = request.randomBytes
                                     ? request.randomBytes(ClipboardStreamCrypto::saltSize)
                                     : ClipboardStreamCrypto::randomData(ClipboardStreamCrypto::saltSize);
-        key = ClipboardStreamCrypto::deriveKey(request.passwordUtf8, salt, request.iterations);
-        request.passwordUtf8.wipe();
+        key = std::async(std::launch::async, [&password = request.passwordUtf8, salt, iterations = request.iterations] {
+            return ClipboardStreamCrypto::deriveKey(password, salt, iterations);
+        });
         encryption = ClipboardStreamEncryptionMetadata{
             .kdf = ClipboardStreamEncryptionMetadata::pbkdf2Name,
             .iterations = request.iterations,
@@ -281,15 +287,28 @@ AppModel::HistoryExportResult AppModel::performStreamedExport(HistoryExportReque
                                               .appVersion = request.appVersion,
                                               .bundleIdentifier = request.bundleIdentifier,
                                           }),
-                                          .key = std::move(key),
                                           .seal = request.seal});
     writer.writeHeader();
+    const auto takeKey = [&] {
+        if (!key.valid()) return;
+        std::optional<SecureBytes> derived;
+        try {
+            derived = key.get();
+        } catch (...) {
+            request.passwordUtf8.wipe();
+            throw;
+        }
+        request.passwordUtf8.wipe();
+        writer.setKey(std::move(*derived));
+    };
 
     request.store->prepareMigrationExportUsingCurrentEncryptionState();
     request.store->streamMigrationClips([&](const MigratableClip& clip) {
+        takeKey();
         writer.writeClip(clip);
         if (request.afterClip) request.afterClip(writer.count() - 1, file.temporaryPath());
     });
+    takeKey();  // an empty export still checks its key
     // Clips whose text or image could not be opened are not in the file.
     const HistoryExportResult result{
         .count = writer.count(),

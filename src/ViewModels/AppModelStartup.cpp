@@ -226,6 +226,19 @@ void AppModel::startWithPreloadedStore(std::shared_ptr<ClipStoring> preloaded) {
         setErrorMessage(QStringLiteral("Failed to open environment: could not create UITest store."));
 }
 
+AppModel::OpenedModeStore AppModel::openModeStore(const QString& folder, StoreCloseTracker& tracker,
+                                                 const AppModelDependencies::ClipStoreFactory& factory) {
+    // No store opens where an older one is still open: that one's close would
+    // delete the new one's write-ahead log by its path.
+    tracker.waitUntilClosed(folder, storeCloseWaitMilliseconds);
+    createPrivateDirectories(folder);
+    const QString databasePath = QDir(folder).filePath(databaseFileName);
+    const QString blobsPath = QDir(folder).filePath(blobsFolderName);
+    return {.store = tracker.track(folder, factory(databasePath, blobsPath)),
+            .databasePath = databasePath,
+            .blobsPath = blobsPath};
+}
+
 void AppModel::configureEnvironment(SecurityMode mode) {
     trace(*this, QStringLiteral("configureEnvironment start mode=") + rawValue(mode));
     if (monitor_) monitor_->stop();
@@ -234,24 +247,16 @@ void AppModel::configureEnvironment(SecurityMode mode) {
     mainResults_->setStore(nullptr, clipboardStoreGeneration_);
     sidebarResults_->setStore(nullptr, clipboardStoreGeneration_);
 
-    std::shared_ptr<ClipStoring> opened;
+    OpenedModeStore opened;
     try {
         const QString folder = baseDirectory(mode);
-        // Folder work queued by a switch or reset comes first, and no store
-        // opens where an older one is still open: that one's close would
-        // delete the new one's write-ahead log by its path.
+        // Folder work queued by a switch or reset comes first.
         waitForStorageFolderWork();
-        storeCloseTracker_->waitUntilClosed(folder, storeCloseWaitMilliseconds);
-        createPrivateDirectories(folder);
-        dbPath_ = QDir(folder).filePath(databaseFileName);
-        blobsPath_ = QDir(folder).filePath(blobsFolderName);
         // The one synchronous store call on the main thread: the model's state
         // after construction depends on the store opening, so start-up waits
         // for it (measured by kavra_model_start_bench).
-        {
-            const AllowStoreCallOnThisThread startupOpen;
-            opened = storeCloseTracker_->track(folder, dependencies_.clipStoreFactory(*dbPath_, *blobsPath_));
-        }
+        const AllowStoreCallOnThisThread startupOpen;
+        opened = openModeStore(folder, *storeCloseTracker_, dependencies_.clipStoreFactory);
     } catch (const std::exception& error) {
         setStore(nullptr);
         setErrorMessage(QStringLiteral("Failed to open environment: ") + describe(error));
@@ -259,7 +264,9 @@ void AppModel::configureEnvironment(SecurityMode mode) {
                          describe(error));
         return;
     }
-    reattachStore(mode, std::move(opened));
+    dbPath_ = opened.databasePath;
+    blobsPath_ = opened.blobsPath;
+    reattachStore(mode, std::move(opened.store));
     if (mode == SecurityMode::plain)
         trace(*this, QStringLiteral("configureEnvironment plain mode initial search triggered"));
     trace(*this, QStringLiteral("configureEnvironment success mode=") + rawValue(mode) + QStringLiteral(" db=") +

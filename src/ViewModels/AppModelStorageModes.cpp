@@ -130,7 +130,7 @@ void AppModel::switchToPlainMode() {
 
 void AppModel::prepareMigrationSwitch(SecurityMode target, std::function<void(qint64 count)> proceed) {
     stopCaptureForModeChange();
-    const std::uint64_t generation = migrationGeneration_->fetch_add(1) + 1;
+    const std::uint64_t generation = advanceMigrationGeneration();
     std::shared_ptr<ClipStoring> source = store_;
     if (!source) {
         detachSourceForMigration(target, 0, nullptr);
@@ -239,34 +239,99 @@ void AppModel::continueSwitchToEncrypted(qint64 count, bool hasSource) {
     setUnlocked(false);
     securityMode_ = SecurityMode::encrypted;
     vault.setMode(SecurityMode::encrypted);
+    const auto askForPassword = [this, count] {
+        setShowModePicker(false);
+        if (const std::optional<QString> password = UITestLaunchEnvironment::autoPassword(ProcessInfo::current())) {
+            initializeVault(*password);
+            return;
+        }
+        if (count >= 1) dependencies_.migrationCoordinator->present(*this);
+    };
+    if (hasSource) {
+        openMigrationDestination(SecurityMode::encrypted, askForPassword);
+        return;
+    }
     // Without a history to move the choice is made now; with one, only the commit writes it.
-    if (!hasSource) dependencies_.securityModeManager->set(SecurityMode::encrypted);
+    dependencies_.securityModeManager->set(SecurityMode::encrypted);
     configureEnvironment(SecurityMode::encrypted);
-    if (hasSource && !store_) {
-        recoverFromMigrationFailure(errorMessage_.value_or(QStringLiteral("Failed to open environment")));
-        return;
-    }
-    setShowModePicker(false);
-    if (const std::optional<QString> password = UITestLaunchEnvironment::autoPassword(ProcessInfo::current())) {
-        initializeVault(*password);
-        return;
-    }
-    if (count >= 1) dependencies_.migrationCoordinator->present(*this);
+    askForPassword();
 }
 
 void AppModel::continueSwitchToPlain(qint64 count, bool hasSource) {
     securityMode_ = SecurityMode::plain;
     // The source opens its payloads with the key it captured.
     dependencies_.encryptionManager->setMode(SecurityMode::plain);
-    if (!hasSource) dependencies_.securityModeManager->set(SecurityMode::plain);
     setShowModePicker(false);
-    configureEnvironment(SecurityMode::plain);
-    if (hasSource && !store_) {
-        recoverFromMigrationFailure(errorMessage_.value_or(QStringLiteral("Failed to open environment")));
+    const auto run = [this, count] {
+        importPendingMigrationIfNeeded();
+        if (count >= 1) dependencies_.migrationCoordinator->present(*this);
+    };
+    if (hasSource) {
+        openMigrationDestination(SecurityMode::plain, run);
         return;
     }
-    importPendingMigrationIfNeeded();
-    if (count >= 1) dependencies_.migrationCoordinator->present(*this);
+    dependencies_.securityModeManager->set(SecurityMode::plain);
+    configureEnvironment(SecurityMode::plain);
+    run();
+}
+
+void AppModel::openMigrationDestination(SecurityMode mode, std::function<void()> proceed) {
+    if (monitor_) monitor_->stop();
+    setMonitor(nullptr);
+    setErrorMessage(std::nullopt);
+    mainResults_->setStore(nullptr, clipboardStoreGeneration_);
+    sidebarResults_->setStore(nullptr, clipboardStoreGeneration_);
+    const std::uint64_t generation = migrationGeneration_->load();
+    // The store waits in the hand-off, not on the GUI thread's queue: a stale
+    // switch's store must close without the GUI thread, which may itself be
+    // waiting on folder work that waits for that close.
+    auto handOff = std::make_shared<StoreHandOff>();
+    destinationHandOff_ = handOff;
+    struct Opened {
+        QString databasePath;
+        QString blobsPath;
+        std::optional<QString> failure;
+    };
+    storeWorkRunners_->runStoreWork<Opened>(
+        this,
+        [mode, generation, handOff, current = migrationGeneration_, tracker = storeCloseTracker_,
+         folders = storageFolderQueue_, factory = dependencies_.clipStoreFactory]() -> Opened {
+            Opened result;
+            if (current->load() != generation) return result;
+            OpenedModeStore opened;
+            // On the folder queue, so that a discard queued by a cancel or
+            // reset meanwhile comes after the open and waits for its close.
+            folders->sync([&] {
+                try {
+                    opened = openModeStore(baseDirectory(mode), *tracker, factory);
+                } catch (const std::exception& error) {
+                    result.failure = QString::fromUtf8(error.what());
+                }
+            });
+            result.databasePath = opened.databasePath;
+            result.blobsPath = opened.blobsPath;
+            handOff->give(std::move(opened.store));
+            return result;
+        },
+        [this, mode, generation, handOff, proceed = std::move(proceed)](const Opened& result) {
+            if (generation != migrationGeneration_->load()) return;  // the advance abandoned the hand-off
+            if (destinationHandOff_ == handOff) destinationHandOff_.reset();
+            std::shared_ptr<ClipStoring> store = handOff->take();
+            if (result.failure || !store) {
+                recoverFromMigrationFailure(QStringLiteral("Failed to open environment: ") +
+                                            result.failure.value_or(QStringLiteral("no store")));
+                return;
+            }
+            dbPath_ = result.databasePath;
+            blobsPath_ = result.blobsPath;
+            reattachStore(mode, std::move(store));
+            proceed();
+        });
+}
+
+std::uint64_t AppModel::advanceMigrationGeneration() {
+    if (destinationHandOff_) std::exchange(destinationHandOff_, nullptr)->abandon();
+    return migrationGeneration_->fetch_add(1) + 1;
 }
 
 // --- The run ---
@@ -428,7 +493,7 @@ void AppModel::cleanupSourceStoreAfterMigration(SecurityMode sourceMode) {
 void AppModel::recoverFromMigrationFailure(const QString& message) {
     const SecurityMode failedMode = securityMode_;
     const SecurityMode sourceMode = otherMode(failedMode);
-    migrationGeneration_->fetch_add(1);
+    advanceMigrationGeneration();
     logMigration(QStringLiteral("Error: ") + message);
     stopCaptureForModeChange();
     std::shared_ptr<ClipStoring> source = std::exchange(pendingMigrationSourceStore_, nullptr);
@@ -510,7 +575,7 @@ void AppModel::cancelEncryptionMigration() {
     // exists: after a failed switch to plain this would erase the encrypted
     // history the recovery has just reopened.
     if (!needsSetup_) return;
-    migrationGeneration_->fetch_add(1);
+    advanceMigrationGeneration();
     std::shared_ptr<ClipStoring> source = std::exchange(pendingMigrationSourceStore_, nullptr);
     isMigrationRunUnfinished_ = false;
     isPreparingMigration_ = false;
@@ -589,7 +654,7 @@ void AppModel::resetEverything() {
     setDataTransferMessageIsError(false);
 
     // A run or preparation still going is stale from here on.
-    migrationGeneration_->fetch_add(1);
+    advanceMigrationGeneration();
     isMigrationRunUnfinished_ = false;
     isPreparingMigration_ = false;
     migrationHasFreshDestination_ = false;

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
 #include <QUuid>
 
 #include <chrono>
@@ -186,6 +187,32 @@ std::shared_ptr<ClipStoring> StoreCloseTracker::track(const QString& folder, std
             if (--self->open_[folder] == 0) self->open_.erase(folder);
             self->closed_.notify_all();
         });
+}
+
+void StoreHandOff::give(std::shared_ptr<ClipStoring> store) {
+    {
+        const std::lock_guard guard(lock_);
+        if (!abandoned_) {
+            store_ = std::move(store);
+            return;
+        }
+    }
+    store.reset();  // closes here, outside the lock
+}
+
+std::shared_ptr<ClipStoring> StoreHandOff::take() {
+    const std::lock_guard guard(lock_);
+    return std::exchange(store_, nullptr);
+}
+
+void StoreHandOff::abandon() {
+    std::shared_ptr<ClipStoring> kept;
+    {
+        const std::lock_guard guard(lock_);
+        abandoned_ = true;
+        kept = std::exchange(store_, nullptr);
+    }
+    if (kept) QThreadPool::globalInstance()->start([kept = std::move(kept)]() mutable { kept.reset(); });
 }
 
 bool StoreCloseTracker::waitUntilClosed(const QString& folder, int timeoutMilliseconds) {

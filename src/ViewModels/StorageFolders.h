@@ -101,6 +101,25 @@ private:
     std::map<QString, int> open_;
 };
 
+// A store opened off the GUI thread for the GUI thread to take. Once
+// abandoned it keeps nothing: a store it holds, or is given later, is
+// released off the GUI thread, so no folder wait ever needs the GUI thread to
+// let go of it. Any thread.
+class StoreHandOff {
+public:
+    // Keeps store for take(); after abandon() releases it on this thread.
+    void give(std::shared_ptr<ClipStoring> store);
+    // The store given, once; none before give() and after abandon().
+    std::shared_ptr<ClipStoring> take();
+    // A store kept is released on a pool thread.
+    void abandon();
+
+private:
+    std::mutex lock_;
+    std::shared_ptr<ClipStoring> store_;
+    bool abandoned_ = false;
+};
+
 // Waits until every tracked store of folder has closed (at most
 // timeoutMilliseconds), then moves folder to trash as moveFolderToTrash does.
 // A store still open moves nothing and fails with busyReason. Never on the GUI

@@ -1,5 +1,7 @@
 #include "Platform/Crypto.h"
 
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 using namespace kavra;
@@ -139,6 +141,37 @@ TEST(Crypto, AnOpenerOpensManyBoxesAsOneShotOpensDo) {
     }
     try {
         Crypto::AesGcmOpener shortKey(bytes(QByteArray(16, 'k')));
+        ADD_FAILURE() << "a 128-bit key was taken";
+    } catch (const CryptoError& error) {
+        EXPECT_EQ(error.code(), CryptoError::Code::incorrectKeySize);
+    }
+}
+
+TEST(Crypto, ASealerSealsManyBoxesAsOneShotSealsDo) {
+    // Past one draw of nonces: every box opens under its own associated data,
+    // and no nonce comes twice.
+    const SecureBytes key = keyOf('s');
+    Crypto::AesGcmSealer sealer(key);
+    QSet<QByteArray> nonces;
+    for (int i = 0; i < 600; ++i) {
+        const QByteArray plain(i % 50, static_cast<char>('a' + i % 26));
+        const QByteArray aad = QByteArray("clip") + QByteArray::number(i);
+        const QByteArray box = sealer.seal(plain, aad);
+        ASSERT_EQ(box.size(), plain.size() + qsizetype(Crypto::kSealOverhead));
+        EXPECT_EQ(Crypto::openAesGcm(key, box, aad), plain);
+        nonces.insert(box.first(qsizetype(Crypto::kNonceSize)));
+    }
+    EXPECT_EQ(nonces.size(), 600);
+    // The tag covers the associated data.
+    const QByteArray box = sealer.seal("text", "clip1");
+    try {
+        Crypto::openAesGcm(key, box, "clip2");
+        ADD_FAILURE() << "a box opened under other associated data";
+    } catch (const CryptoError& error) {
+        EXPECT_EQ(error.code(), CryptoError::Code::authenticationFailure);
+    }
+    try {
+        Crypto::AesGcmSealer shortKey(bytes(QByteArray(16, 'k')));
         ADD_FAILURE() << "a 128-bit key was taken";
     } catch (const CryptoError& error) {
         EXPECT_EQ(error.code(), CryptoError::Code::incorrectKeySize);

@@ -10,6 +10,11 @@
 #include <QRegularExpression>
 
 #include <QDirIterator>
+#include <QThread>
+
+#include <atomic>
+#include <mutex>
+#include <semaphore>
 
 using namespace kavra;
 using namespace kavra::test;
@@ -70,14 +75,23 @@ protected:
                                                                       const QString& blobsPath) {
             if (failOpening && databasePath.startsWith(*failOpening))
                 throw ClipStoreError(ClipStoreErrorCode::openDatabase, QStringLiteral("cannot open"));
+            if (holdOpening && databasePath.startsWith(*holdOpening)) {
+                openedOnGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+                openingHeld = true;
+                openingRelease.acquire();
+            }
             auto gated =
                 std::make_shared<GatedStore>(std::make_shared<ClipStore>(databasePath, blobsPath, vaultInterface));
+            const std::lock_guard guard(gatesLock);
             gates[QFileInfo(databasePath).absolutePath()] = gated;
             return std::shared_ptr<ClipStoring>(gated);
         };
         return given;
     }
-    std::shared_ptr<GatedStore> gate(SecurityMode mode) { return gates.value(modeFolder(mode)).lock(); }
+    std::shared_ptr<GatedStore> gate(SecurityMode mode) {
+        const std::lock_guard guard(gatesLock);
+        return gates.value(modeFolder(mode)).lock();
+    }
 
     // A plain history of `count` seeded clips, opened by the model.
     AppModel& makeSeededPlainModel(int count) {
@@ -138,6 +152,12 @@ protected:
     }
 
     std::optional<QString> failOpening;
+    // A store opening under this folder waits for openingRelease.
+    std::optional<QString> holdOpening;
+    std::atomic<bool> openingHeld = false;
+    std::atomic<bool> openedOnGuiThread = false;
+    std::binary_semaphore openingRelease{0};
+    std::mutex gatesLock;  // stores open on worker threads
     QHash<QString, std::weak_ptr<GatedStore>> gates;
     QStringList seeded;
     QStringList details;
@@ -427,6 +447,29 @@ TEST_F(AppModelResetTest, AResetDuringARunWinsAndTheNextChoiceKeepsItsHistoryAcr
     AppModel& restarted = makeModel(gatedOptions());
     ASSERT_NE(restarted.store(), nullptr);
     EXPECT_EQ(streamed(*restarted.store()).size(), 1000);
+}
+
+TEST_F(AppModelResetTest, TheDestinationOpensOffTheGuiThreadAndAResetMeanwhileWins) {
+    AppModel& m = makeSeededPlainModel(25);
+    holdOpening = modeFolder(SecurityMode::encrypted);
+    m.switchToEncryptedMode();
+    ASSERT_TRUE(pumpUntil([&] { return openingHeld.load(); }));
+    EXPECT_FALSE(openedOnGuiThread);
+    EXPECT_EQ(m.store(), nullptr);
+    EXPECT_EQ(m.migrationDetail(), QStringLiteral("Preparing streamed migration. Waiting for unlock..."));
+
+    m.resetEverything();
+    openingRelease.release();
+    // The stale store closes without the GUI thread, so the folder work the
+    // GUI thread waits on here can erase its folder.
+    drainStorageFolderWork(m);
+    pumpUntil([] { return false; }, 50);
+    EXPECT_EQ(m.store(), nullptr);
+    EXPECT_TRUE(m.showModePicker());
+    EXPECT_FALSE(m.errorMessage()) << m.errorMessageText().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(modeFolder(SecurityMode::encrypted)));
+    EXPECT_FALSE(QFileInfo::exists(modeFolder(SecurityMode::plain)));
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
 }
 
 TEST_F(AppModelResetTest, NamesWhatItCouldNotEraseAndNeverFollowsALink) {

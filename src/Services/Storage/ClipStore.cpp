@@ -550,7 +550,7 @@ ClipStore::LargePageCache::LargePageCache(ClipStore& store) : store_(store) {
     } catch (const ClipStoreError& error) {
         qCWarning(lcClipStore, "%s", qUtf8Printable(error.description()));
     }
-    if (previous_) resize(-65536);
+    if (previous_) resize(-largePageCacheKiB);
 }
 
 ClipStore::LargePageCache::~LargePageCache() {

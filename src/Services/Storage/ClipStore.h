@@ -343,10 +343,15 @@ private:
     // committed; outside any transaction runs it at once. Inside a transaction
     // begun otherwise throws std::logic_error.
     void afterCommit(std::function<void()> step);
-    // Raises the page cache to 64 MiB for its lifetime, then puts the previous
-    // size back. A large write touches index pages all over the file; with
-    // SQLite's small default cache it spills the same pages to the log again
-    // and again. A failed resize is logged and the work goes on. Store queue.
+    // Raises the page cache to largePageCacheKiB for its lifetime, then puts
+    // the previous size back. A large write touches index pages all over the
+    // file; with SQLite's small default cache it spills the same pages to the
+    // log again and again. A failed resize is logged and the work goes on.
+    // Store queue.
+    // A fixed size: the cache fills up to it on a large history, so the peak
+    // memory of an import, a switch or a prune grows by this much at most.
+    // 16 MiB keeps the write speed of 64 MiB within the measuring noise.
+    static constexpr qint64 largePageCacheKiB = 16 * 1024;
     class LargePageCache {
     public:
         explicit LargePageCache(ClipStore& store);
