@@ -12,6 +12,7 @@
 #include "ViewModels/AppModelDependencies.h"
 #include "Views/Components/PreviewDetailView.h"
 #include "Views/Components/PreviewRichTypesView.h"
+#include "Views/Components/PreviewWarmUp.h"
 #include "Views/Components/RichTypeEntryRow.h"
 #include "Views/Theming.h"
 
@@ -89,6 +90,12 @@ double openPreview(AppModel& model, const ClipListItem& item, std::unique_ptr<Pr
 }
 
 }  // namespace
+
+void warmUpAfterStartUp() {
+    bool warmed = false;
+    warmUpPreview(Theme::light(), [&] { warmed = true; });
+    waitFor([&] { return warmed; }, "the preview is warmed up");
+}
 
 void settleDeletions() {
     spinUntil([] { return false; }, std::chrono::milliseconds(20));
