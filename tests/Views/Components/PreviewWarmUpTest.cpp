@@ -13,14 +13,13 @@ namespace kavra::test {
 namespace {
 
 TEST(PreviewWarmUp, RunsLaterAndLeavesNoWindowBehind) {
-    const qsizetype windows = QApplication::topLevelWidgets().size();
+    const QWidgetList before = QApplication::topLevelWidgets();
     int done = 0;
     warmUpPreview(Theme::dark(), [&] { ++done; });
     EXPECT_EQ(done, 0);  // nothing runs in the caller's turn
     ASSERT_TRUE(pumpUntil([&] { return done > 0; }));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(done, 1);
-    EXPECT_EQ(QApplication::topLevelWidgets().size(), windows);
+    for (QWidget* window : QApplication::topLevelWidgets()) EXPECT_TRUE(before.contains(window));
 }
 
 }  // namespace
