@@ -15,4 +15,9 @@ namespace kavra {
 // the payload has gone. Any thread.
 QByteArray reservePayloadBuffer(qint64 capacity);
 
+// Makes the next `bytes` of the buffer's free room resident at once, where
+// the kernel can, before they are written: fresh pages faulted in one at a
+// time cost more than the copy into them. Any thread.
+void prefaultPayloadRoom(QByteArray& buffer, qint64 bytes);
+
 }  // namespace kavra

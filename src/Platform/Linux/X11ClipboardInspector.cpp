@@ -34,7 +34,7 @@ constexpr auto inspectionTimeout = 5s;
 // Waits are cut into slices this long so that a newer inspection or the
 // end of the worker is noticed soon.
 constexpr int waitSliceMs = 50;
-constexpr std::uint32_t chunkWords = 4 * 1024 * 1024 / 4;
+constexpr std::uint32_t chunkWords = 64 * 1024 / 4;
 constexpr std::size_t maxTargets = 1024;
 
 bool isMetaTarget(const QString& name) {
@@ -271,6 +271,7 @@ private:
         if (head->type == incr_) return incremental(target, limit, std::move(received));
         const qint64 total = head->bytes_after;
         received.bytes = reservePayloadBuffer(std::min(total, limit + 1));
+        prefaultPayloadRoom(received.bytes, std::min(total, limit + 1));
         std::uint32_t offset = 0;
         while (received.bytes.size() <= limit) {
             XcbReply<xcb_get_property_reply_t> part(xcb_get_property_reply(
@@ -313,6 +314,7 @@ private:
             const int length = xcb_get_property_value_length(chunk.get());
             if (length == 0) break;
             received.format = chunk->format;
+            prefaultPayloadRoom(received.bytes, length);
             received.bytes.append(static_cast<const char*>(xcb_get_property_value(chunk.get())),
                                   std::min<qint64>(length, limit + 1 - received.bytes.size()));
             if (received.bytes.size() > limit || chunk->bytes_after > 0) {
