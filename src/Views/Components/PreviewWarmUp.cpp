@@ -56,9 +56,10 @@ void warmCardSymbols(const Theme& theme) {
 
 void warmHeaderAndActivity(const Theme& theme) {
     buildAndDraw(theme, [](QWidget& root) {
+        const QString title = QStringLiteral("Preview");
         ClipListItem item;
-        item.displayTitle = QStringLiteral("Preview");
-        item.textContent = item.displayTitle;
+        item.displayTitle = title;
+        item.textContent = title;
         root.layout()->addWidget(new PreviewMetaView(item, {}, nullptr, &root));
         auto* tabs = new QTabBar(&root);
         tabs->addTab(QStringLiteral("Preview"));
@@ -77,9 +78,10 @@ void warmHeaderAndActivity(const Theme& theme) {
 
 void warmTextPreview(const Theme& theme) {
     buildAndDraw(theme, [](QWidget& root) {
+        const QString text = QStringLiteral("{\n  \"preview\": [1, 2, 3]\n}\n");
         ClipListItem item;
-        item.textContent = QStringLiteral("{\n  \"preview\": [1, 2, 3]\n}\n");
-        item.displayTitle = *item.textContent;
+        item.displayTitle = text;
+        item.textContent = text;
         // Nothing runs behind it: the view goes with this turn.
         PreviewTextViewOptions options;
         options.executor = [](std::function<void()>) {};
