@@ -38,6 +38,13 @@ void buildAndDraw(const Theme& theme, const std::function<void(QWidget& root)>& 
     root.render(&image);
 }
 
+ClipListItem textClip(const QString& text) {
+    ClipListItem item;
+    item.displayTitle = text;
+    item.textContent = text;
+    return item;
+}
+
 void warmFonts() {
     const QString sample = QStringLiteral("Preview Details Activity Copied Pasted 0123456789 %");
     std::vector<QFont> fonts{QFontDatabase::systemFont(QFontDatabase::FixedFont),
@@ -56,11 +63,7 @@ void warmCardSymbols(const Theme& theme) {
 
 void warmHeaderAndActivity(const Theme& theme) {
     buildAndDraw(theme, [](QWidget& root) {
-        const QString title = QStringLiteral("Preview");
-        ClipListItem item;
-        item.displayTitle = title;
-        item.textContent = title;
-        root.layout()->addWidget(new PreviewMetaView(item, {}, nullptr, &root));
+        root.layout()->addWidget(new PreviewMetaView(textClip(QStringLiteral("Preview")), {}, nullptr, &root));
         auto* tabs = new QTabBar(&root);
         tabs->addTab(QStringLiteral("Preview"));
         tabs->addTab(QStringLiteral("Details"));
@@ -78,14 +81,11 @@ void warmHeaderAndActivity(const Theme& theme) {
 
 void warmTextPreview(const Theme& theme) {
     buildAndDraw(theme, [](QWidget& root) {
-        const QString text = QStringLiteral("{\n  \"preview\": [1, 2, 3]\n}\n");
-        ClipListItem item;
-        item.displayTitle = text;
-        item.textContent = text;
         // Nothing runs behind it: the view goes with this turn.
         PreviewTextViewOptions options;
         options.executor = [](std::function<void()>) {};
-        root.layout()->addWidget(new PreviewTextView(item, &root, std::move(options)));
+        root.layout()->addWidget(new PreviewTextView(textClip(QStringLiteral("{\n  \"preview\": [1, 2, 3]\n}\n")),
+                                                     &root, std::move(options)));
     });
 }
 
