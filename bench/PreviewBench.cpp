@@ -16,7 +16,8 @@
 //              painted, for 1 KB texts and 8 MiB text, 10 MiB HTML, 20 MiB PNG;
 //   present    the floating preview window from present() to painted.
 // A 1 ms GUI timer measures the longest stall while the app works; the
-// bench's own set-up is left out. Prints "name value unit" lines, and the
+// bench's own set-up is left out, the preview's warm-up included, which the
+// app runs at idle after start-up. Prints "name value unit" lines, and the
 // load average before and after, since a busy machine inflates the figures.
 #include "BenchHistoryFolder.h"
 #include "ChildProcess.h"
@@ -99,6 +100,7 @@ int runOffscreen(int argc, char** argv, const PreviewBenchOptions& options) {
     QTemporaryDir scratch;
     check(scratch.isValid(), "a scratch folder");
     printLoad();
+    warmUpAfterStartUp();
     const auto runs = [&](const char* phase) { return options.phases.contains(QLatin1String(phase)); };
     double stall = -1;
     if (runs("open")) stall = std::max(stall, runOpenPhase(options, scratch.path()));
@@ -118,6 +120,7 @@ int runDesktop(int argc, char** argv, const PreviewBenchOptions& options) {
     QApplication app(argc, argv);
     QTemporaryDir scratch;
     check(scratch.isValid(), "a scratch folder");
+    warmUpAfterStartUp();
     if (options.phases.contains(QStringLiteral("inspector"))) runInspectorPhase(options, scratch.path());
     if (options.phases.contains(QStringLiteral("present"))) runPresentPhase(options, scratch.path());
     QThreadPool::globalInstance()->waitForDone();

@@ -6,12 +6,14 @@
 #include "PreviewBenchPhases.h"
 #include "StallMeter.h"
 
+#include "Platform/PayloadBuffer.h"
 #include "Platform/UserDefaults.h"
 #include "Services/Hotkeys/SidebarHotkeyManager.h"
 #include "Services/Storage/StoreThreadGuard.h"
 #include "ViewModels/AppModelDependencies.h"
 #include "Views/Components/PreviewDetailView.h"
 #include "Views/Components/PreviewRichTypesView.h"
+#include "Views/Components/PreviewWarmUp.h"
 #include "Views/Components/RichTypeEntryRow.h"
 #include "Views/Theming.h"
 
@@ -48,7 +50,10 @@ QByteArray pngOfSize(qint64 bytes) {
         uchar* line = image.scanLine(y);
         for (int x = 0; x < side * 3; ++x) line[x] = uchar(random());
     }
-    QByteArray data;
+    // Room for all of it at once (stored blocks barely grow it): a buffer
+    // doubling its way up would leave its steps in this thread's heap, where
+    // they would count in the app's resident size after closing.
+    QByteArray data = reservePayloadBuffer(bytes + bytes / 8 + (64 << 10));
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG", 0);
@@ -89,6 +94,12 @@ double openPreview(AppModel& model, const ClipListItem& item, std::unique_ptr<Pr
 }
 
 }  // namespace
+
+void warmUpAfterStartUp() {
+    bool warmed = false;
+    warmUpPreview(Theme::light(), [&] { warmed = true; });
+    waitFor([&] { return warmed; }, "the preview is warmed up");
+}
 
 void settleDeletions() {
     spinUntil([] { return false; }, std::chrono::milliseconds(20));

@@ -17,6 +17,8 @@
 #include "ViewModels/AppModel.h"
 #include "ViewModels/AppModelDependencies.h"
 #include "Application/AppSettingsCoordinator.h"
+#include "Views/Components/PreviewWarmUp.h"
+#include "Views/ContentView.h"
 #include "Views/MainWindow.h"
 #include "Views/PasswordDeviceOwnerAuthenticator.h"
 #include "Views/SidebarSetup.h"
@@ -164,6 +166,14 @@ void KavraClipboardManagerApp::firstAppearance() {
         // Built once per process and never hidden while on screen (the
         // coordinator's rule), so a settings window the user has open stays.
         QTimer::singleShot(350, this, [] { AppSettingsCoordinator::shared().prewarmSettingsWindowIfNeeded(); });
+    }
+    if (!previewWarmUpScheduled_) {
+        previewWarmUpScheduled_ = true;
+        // At idle, after the settings window's: the first preview then opens
+        // as quickly as the later ones.
+        QTimer::singleShot(700, this, [this] {
+            if (mainWindow_ && mainWindow_->contentView()) warmUpPreview(mainWindow_->contentView()->activeTheme());
+        });
     }
     if (!policyObserved_) {
         policyObserved_ = true;

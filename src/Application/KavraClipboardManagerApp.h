@@ -55,6 +55,7 @@ private:
     QPointer<QMessageBox> updateResultBox_;
     bool updaterAvailabilityBound_ = false;
     bool policyObserved_ = false;
+    bool previewWarmUpScheduled_ = false;
 };
 
 }  // namespace kavra

@@ -9,6 +9,7 @@
 #include "ViewModels/RepresentationPreview.h"
 
 #include <QByteArray>
+#include <QImageReader>
 
 #include <cstdint>
 #include <cstdlib>
@@ -25,6 +26,15 @@ bool hasNoncharacter(const QString& text) {
 }
 
 }  // namespace
+
+// Qt's readers allocate and clear up to its allocation limit (256 MB) for an
+// image whose header claims a huge size: mutations of the MNG seed did so at
+// nearly every run, about a second each. A lower limit keeps every path of
+// the preview (a bomb still gives the dump) at a fraction of the cost.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    QImageReader::setAllocationLimit(16);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));

@@ -2,6 +2,7 @@
 #include "Platform/Linux/X11ClipboardInspector.h"
 
 #include "Platform/Linux/X11Display.h"
+#include "Platform/PayloadBuffer.h"
 #include "Platform/PlatformClock.h"
 
 #include <QLoggingCategory>
@@ -33,7 +34,7 @@ constexpr auto inspectionTimeout = 5s;
 // Waits are cut into slices this long so that a newer inspection or the
 // end of the worker is noticed soon.
 constexpr int waitSliceMs = 50;
-constexpr std::uint32_t chunkWords = 4 * 1024 * 1024 / 4;
+constexpr std::uint32_t chunkWords = 64 * 1024 / 4;
 constexpr std::size_t maxTargets = 1024;
 
 bool isMetaTarget(const QString& name) {
@@ -269,7 +270,8 @@ private:
         received.format = head->format;
         if (head->type == incr_) return incremental(target, limit, std::move(received));
         const qint64 total = head->bytes_after;
-        received.bytes.reserve(std::min(total, limit + 1));
+        received.bytes = reservePayloadBuffer(std::min(total, limit + 1));
+        prefaultPayloadRoom(received.bytes, std::min(total, limit + 1));
         std::uint32_t offset = 0;
         while (received.bytes.size() <= limit) {
             XcbReply<xcb_get_property_reply_t> part(xcb_get_property_reply(
@@ -289,12 +291,10 @@ private:
     }
 
     Received incremental(xcb_atom_t target, qint64 limit, Received received) {
-        // The INCR property holds a lower bound of the size.
-        XcbReply<xcb_get_property_reply_t> hint(xcb_get_property_reply(
-            c_, xcb_get_property(c_, 1, window_, property_, XCB_GET_PROPERTY_TYPE_ANY, 0, 1), nullptr));
-        if (hint && xcb_get_property_value_length(hint.get()) == 4)
-            received.bytes.reserve(
-                std::min<qint64>(*static_cast<const std::uint32_t*>(xcb_get_property_value(hint.get())), limit + 1));
+        // The INCR property holds only a lower bound of the size: room for the
+        // most that is kept spares the copies of a growing buffer.
+        xcb_delete_property(c_, window_, property_);
+        received.bytes = reservePayloadBuffer(limit + 1);
         xcb_flush(c_);
         for (;;) {
             const XcbReply<xcb_generic_event_t> event = waitFor(
@@ -314,6 +314,7 @@ private:
             const int length = xcb_get_property_value_length(chunk.get());
             if (length == 0) break;
             received.format = chunk->format;
+            prefaultPayloadRoom(received.bytes, length);
             received.bytes.append(static_cast<const char*>(xcb_get_property_value(chunk.get())),
                                   std::min<qint64>(length, limit + 1 - received.bytes.size()));
             if (received.bytes.size() > limit || chunk->bytes_after > 0) {

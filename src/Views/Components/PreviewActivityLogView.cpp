@@ -3,7 +3,6 @@
 #include "Application/LanguageManager.h"
 #include "ViewModels/PreviewDetailRules.h"
 #include "Views/Components/BusyIndicator.h"
-#include "Views/Components/StyleSheet.h"
 #include "Views/Components/SymbolIcons.h"
 #include "Views/Components/TextLabel.h"
 #include "Views/Components/TextStyle.h"
@@ -12,6 +11,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QToolButton>
@@ -46,7 +46,6 @@ PreviewActivityLogView::PreviewActivityLogView(std::function<void(const ClipActi
                                                QWidget* parent)
     : QWidget(parent), onShowContext_(std::move(onShowContext)) {
     setObjectName(QStringLiteral("PreviewActivityLog"));
-    setAttribute(Qt::WA_StyledBackground, true);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(8);
@@ -84,6 +83,7 @@ PreviewActivityLogView::PreviewActivityLogView(std::function<void(const ClipActi
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
     states_->addWidget(scroll_);
     column->addLayout(states_, 1);
 
@@ -107,17 +107,19 @@ bool PreviewActivityLogView::event(QEvent* event) {
     return QWidget::event(event);
 }
 
+// Colours through the palette and painting, not style sheets: the view is
+// built with every preview and rebuilt with each answer, and style sheets
+// re-polished every row each time.
+void PreviewActivityLogView::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), themeOf(this).surface); }
+
 void PreviewActivityLogView::rebuild() {
     const Theme& theme = themeOf(this);
-    setStyleSheet(QStringLiteral("QWidget#PreviewActivityLog { background: %1; } QScrollArea, QScrollArea > QWidget "
-                                 "> QWidget { background: transparent; }")
-                      .arg(cssColor(theme.surface)));
+    update();
     title_->setText(localized(QStringLiteral("Activity")));
-    title_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.textPrimary)));
+    setTextColor(title_, theme.textPrimary);
     loadingText_->setText(localized(QStringLiteral("Loading activity...")));
     emptyText_->setText(localized(QStringLiteral("No activity yet")));
-    for (QLabel* label : {loadingText_, emptyText_})
-        label->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.textSecondary)));
+    for (QLabel* label : {loadingText_, emptyText_}) setTextColor(label, theme.textSecondary);
 
     const DisplayState state = displayState();
     states_->setCurrentIndex(static_cast<int>(state));
@@ -133,6 +135,7 @@ void PreviewActivityLogView::rebuild() {
     for (const ClipActivityLogItem& item : items_) column->addWidget(makeRow(item, rows_));
     column->addStretch();
     scroll_->setWidget(rows_);
+    rows_->setAutoFillBackground(false);  // the scroll area turned it on
 }
 
 QWidget* PreviewActivityLogView::makeRow(const ClipActivityLogItem& item, QWidget* parent) {
@@ -156,19 +159,19 @@ QWidget* PreviewActivityLogView::makeRow(const ClipActivityLogItem& item, QWidge
     auto* event = plainTextLabel(row, textFont(TextStyle::callout));
     event->setObjectName(QStringLiteral("ActivityEventLabel"));
     event->setText(pasted ? localized(QStringLiteral("Pasted")) : localized(QStringLiteral("Copied")));
-    event->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.textPrimary)));
+    setTextColor(event, theme.textPrimary);
     texts->addWidget(event);
     auto* source = new MiddleElidedLabel(activitySourceLabel(item), row);
     source->setObjectName(QStringLiteral("ActivitySourceLabel"));
     source->setFont(textFont(TextStyle::caption));
-    source->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.textSecondary)));
+    setTextColor(source, theme.textSecondary);
     texts->addWidget(source);
     line->addLayout(texts, 1);
 
     auto* time = plainTextLabel(row, textFont(TextStyle::caption));
     time->setObjectName(QStringLiteral("ActivityTime"));
     time->setText(activityTimeText(item.time));
-    time->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.textTertiary)));
+    setTextColor(time, theme.textTertiary);
     line->addWidget(time);
 
     auto* button = new QToolButton(row);

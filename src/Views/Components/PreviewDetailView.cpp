@@ -10,8 +10,8 @@
 #include "Views/Components/PreviewBodyView.h"
 #include "Views/Components/PreviewMetaView.h"
 #include "Views/Components/PreviewRichTypesView.h"
-#include "Views/Components/StyleSheet.h"
 #include "Views/Components/SymbolIcons.h"
+#include "Views/Components/TextLabel.h"
 #include "Views/Components/TextStyle.h"
 #include "Views/Theming.h"
 
@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedLayout>
@@ -42,12 +43,35 @@ constexpr int kActivityLimit = 50;
 constexpr int kActivityHeight = 180;
 const QColor kConfirmGreen(52, 199, 89);
 
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setObjectName(QStringLiteral("PreviewDivider"));
-    line->setFixedHeight(1);
-    return line;
-}
+// The card and its dividers paint their own colours: a style sheet on the card
+// would put every view inside it under the style-sheet style, and building the
+// card re-polished all of them.
+class CardFrame final : public QFrame {
+public:
+    using QFrame::QFrame;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(themeOf(this).background);
+        painter.drawRoundedRect(rect(), 12, 12);
+    }
+};
+
+class Divider final : public QFrame {
+public:
+    explicit Divider(QWidget* parent) : QFrame(parent) {
+        setObjectName(QStringLiteral("PreviewDivider"));
+        setFixedHeight(1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), themeOf(this).border); }
+};
+
+QFrame* divider(QWidget* parent) { return new Divider(parent); }
 
 }  // namespace
 
@@ -190,7 +214,7 @@ void PreviewDetailView::createCard() {
     if (card_) return;
     card_ = std::make_unique<Card>();
     Card& card = *card_;
-    card.frame = new QFrame(cardHost_);
+    card.frame = new CardFrame(cardHost_);
     card.frame->setObjectName(QStringLiteral("PreviewCard"));
     cardHost_->layout()->addWidget(card.frame);
     auto* column = new QVBoxLayout(card.frame);
@@ -407,7 +431,7 @@ bool PreviewDetailView::event(QEvent* event) {
 void PreviewDetailView::retranslate() {
     const Theme& theme = themeOf(this);
     sensitiveText_->setText(localized(QStringLiteral("Sensitive content hidden. Unlock to view.")));
-    sensitiveText_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.textSecondary)));
+    setTextColor(sensitiveText_, theme.textSecondary);
     unlockButton_->setText(localized(QStringLiteral("Unlock sensitive content")));
     sensitiveSymbol_->setPixmap(
         symbolPixmap(QStringLiteral("lock.fill"), theme.textSecondary, 22, devicePixelRatioF()));
@@ -423,12 +447,8 @@ void PreviewDetailView::retranslate() {
 
 void PreviewDetailView::restyleCard() {
     if (!card_) return;
-    const Theme& theme = themeOf(this);
-    card_->frame->setStyleSheet(
-        QStringLiteral("QFrame#PreviewCard { background: %1; border-radius: 12px; } "
-                       "QFrame#PreviewDivider { background: %2; border: none; } "
-                       "QLabel#PreviewZoomLabel { color: %3; }")
-            .arg(cssColor(theme.background), cssColor(theme.border), cssColor(theme.textSecondary)));
+    setTextColor(card_->zoomLabel, themeOf(this).textSecondary);
+    card_->frame->update();
 }
 
 }  // namespace kavra

@@ -9,6 +9,7 @@
 #include "Views/Components/PreviewFilePresentation.h"
 #include "Views/Components/PreviewVideoPlayer.h"
 #include "Views/Components/SymbolIcons.h"
+#include "Views/Components/TextLabel.h"
 #include "Views/Components/TextStyle.h"
 #include "Views/Theming.h"
 
@@ -56,7 +57,7 @@ void offGuiThread(QObject* context, std::function<T()> check, std::function<void
 QLabel* secondaryLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(themeOf(parent).textSecondary.name()));
+    setTextColor(label, themeOf(parent).textSecondary);
     return label;
 }
 

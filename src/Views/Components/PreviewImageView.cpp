@@ -6,6 +6,8 @@
 #include "ViewModels/PreviewDetailRules.h"
 #include "Views/Components/BusyIndicator.h"
 #include "Views/Components/PreviewImageDecoding.h"
+#include "Views/Components/StyleSheet.h"
+#include "Views/Components/TextLabel.h"
 #include "Views/Components/TextStyle.h"
 #include "Views/Components/ZoomableImageView.h"
 #include "Views/Theming.h"
@@ -282,13 +284,12 @@ void PreviewImageView::restyle() {
     section.setColor(QPalette::Window, theme.panel);
     section.setColor(QPalette::WindowText, theme.textPrimary);
     textSection_->setPalette(section);
-    textTitle_->setStyleSheet(QStringLiteral("color: %1;").arg(theme.textPrimary.name()));
-    textNote_->setStyleSheet(QStringLiteral("color: %1;").arg(theme.textSecondary.name()));
-    textBox_->setStyleSheet(QStringLiteral("#PreviewImageOCRBox { background: %1; border: 1px solid %2; border-radius: "
+    setTextColor(textTitle_, theme.textPrimary);
+    setTextColor(textNote_, theme.textSecondary);
+    setStyleSheetIfChanged(textBox_, QStringLiteral("#PreviewImageOCRBox { background: %1; border: 1px solid %2; border-radius: "
                                            "8px; } QLabel { color: %3; background: transparent; border: none; }")
                                 .arg(theme.surface.name(), theme.border.name(), theme.textPrimary.name()));
-    for (QLabel* label : loadingView_->findChildren<QLabel*>())
-        label->setStyleSheet(QStringLiteral("color: %1;").arg(theme.textSecondary.name()));
+    for (QLabel* label : loadingView_->findChildren<QLabel*>()) setTextColor(label, theme.textSecondary);
 }
 
 }  // namespace kavra

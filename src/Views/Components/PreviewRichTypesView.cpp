@@ -5,8 +5,8 @@
 #include "ViewModels/PreviewDetailRules.h"
 #include "Views/Components/BusyIndicator.h"
 #include "Views/Components/RichTypeEntryRow.h"
-#include "Views/Components/StyleSheet.h"
 #include "Views/Components/SymbolIcons.h"
+#include "Views/Components/TextLabel.h"
 #include "Views/Components/TextStyle.h"
 #include "Views/Theming.h"
 
@@ -166,13 +166,13 @@ bool PreviewRichTypesView::event(QEvent* event) {
 void PreviewRichTypesView::retranslate() {
     const Theme& theme = themeOf(this);
     loadingText_->setText(localized(QStringLiteral("Loading types...")));
-    loadingText_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.textSecondary)));
+    setTextColor(loadingText_, theme.textSecondary);
     emptySymbol_->setPixmap(
         symbolPixmap(QStringLiteral("doc.text.magnifyingglass"), theme.textTertiary, 32, devicePixelRatioF()));
     emptyTitle_->setText(localized(QStringLiteral("No additional types stored")));
-    emptyTitle_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.textSecondary)));
+    setTextColor(emptyTitle_, theme.textSecondary);
     emptyDetail_->setText(localized(QStringLiteral("Rich types are captured for new clipboard entries.")));
-    emptyDetail_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.textTertiary)));
+    setTextColor(emptyDetail_, theme.textTertiary);
 }
 
 }  // namespace kavra

@@ -3,6 +3,7 @@
 #include "Application/LanguageManager.h"
 #include "ViewModels/PreviewPresenting.h"
 #include "Views/Components/HighlightedTextView.h"
+#include "Views/Components/StyleSheet.h"
 #include "Views/Components/SymbolIcons.h"
 #include "Views/Components/TextPreview/TextPreviewFormatter.h"
 #include "Views/Components/TextPreview/TextPreviewLanguageDetector.h"
@@ -517,7 +518,7 @@ void PreviewTextView::applyTheme() {
     const Theme& theme = themeOf(this);
     textView_->setTheme(theme);
     const auto hex = [](const QColor& c) { return c.name(QColor::HexArgb); };
-    setStyleSheet(QStringLiteral("#PreviewTextControlBar { background: %1; }"
+    setStyleSheetIfChanged(this, QStringLiteral("#PreviewTextControlBar { background: %1; }"
                                  "#PreviewTextFindFrame { background: %2; border: 1px solid %3; border-radius: 8px; }"
                                  "#PreviewTextFindField { background: transparent; color: %4; }"
                                  "#PreviewTextSearchIndexLabel, #PreviewTextEmptyLabel { color: %5; }"

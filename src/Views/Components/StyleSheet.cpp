@@ -1,5 +1,7 @@
 #include "Views/Components/StyleSheet.h"
 
+#include <QWidget>
+
 namespace kavra {
 
 QString cssColor(const QColor& color, double opacity) {
@@ -8,6 +10,10 @@ QString cssColor(const QColor& color, double opacity) {
         .arg(color.green())
         .arg(color.blue())
         .arg(qRound(color.alpha() * opacity));
+}
+
+void setStyleSheetIfChanged(QWidget* widget, const QString& sheet) {
+    if (widget->styleSheet() != sheet) widget->setStyleSheet(sheet);
 }
 
 }  // namespace kavra

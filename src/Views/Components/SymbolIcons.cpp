@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 
@@ -18,6 +19,15 @@ QString symbolPath(const QString& name) { return QStringLiteral(":/symbols/%1.sv
 bool hasSymbol(const QString& name) { return QFile::exists(symbolPath(name)); }
 
 QPixmap symbolPixmap(const QString& name, const QColor& tint, int size, qreal devicePixelRatio) {
+    // Views ask for the same few symbols at every build and theme change;
+    // parsing and drawing the SVG each time cost milliseconds per view.
+    const QString key = QStringLiteral("kavra-symbol:%1:%2:%3:%4")
+                            .arg(name)
+                            .arg(tint.rgba(), 8, 16, QLatin1Char('0'))
+                            .arg(size)
+                            .arg(devicePixelRatio);
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached)) return cached;
     QSvgRenderer renderer(symbolPath(name));
     if (!renderer.isValid() || size <= 0) return {};
     const int pixels = qMax(1, qRound(size * devicePixelRatio));
@@ -38,6 +48,7 @@ QPixmap symbolPixmap(const QString& name, const QColor& tint, int size, qreal de
     }
     QPixmap pixmap = QPixmap::fromImage(image);
     pixmap.setDevicePixelRatio(devicePixelRatio);
+    QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
 

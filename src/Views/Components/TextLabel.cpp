@@ -13,9 +13,7 @@ QLabel* makeTextLabel(const QString& text, int pointSize, QFont::Weight weight, 
     font.setPointSize(pointSize);
     font.setWeight(weight);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    setTextColor(label, color);
     // Inside a button a child would draw in the button's text role.
     label->setForegroundRole(QPalette::WindowText);
     return label;
@@ -31,6 +29,12 @@ QLabel* plainTextLabel(QWidget* parent, const QFont& font, const QString& text) 
     QLabel* label = plainTextLabel(parent, text);
     label->setFont(font);
     return label;
+}
+
+void setTextColor(QWidget* widget, const QColor& color) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    widget->setPalette(palette);
 }
 
 }  // namespace kavra

@@ -19,4 +19,8 @@ QLabel* makeTextLabel(const QString& text, int pointSize, QFont::Weight weight, 
 QLabel* plainTextLabel(QWidget* parent, const QString& text = QString());
 QLabel* plainTextLabel(QWidget* parent, const QFont& font, const QString& text = QString());
 
+// The colour a widget's text is drawn in, through its palette: a style sheet
+// would re-polish it, which costs far more in views built often.
+void setTextColor(QWidget* widget, const QColor& color);
+
 }  // namespace kavra

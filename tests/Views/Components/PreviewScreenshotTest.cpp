@@ -6,6 +6,7 @@
 
 #include "Application/DisplayLanguageScope.h"
 #include "Application/PreviewCoordinator.h"
+#include "Views/Components/PreviewImageView.h"
 #include "Views/Components/PreviewRichTypesView.h"
 #include "Views/Components/RichTypeEntryRow.h"
 #include "Views/Theming.h"
@@ -15,6 +16,9 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+
+#include <algorithm>
+#include <functional>
 
 namespace kavra::test {
 namespace {
@@ -38,11 +42,22 @@ protected:
         return encodedImage(image);
     }
 
-    void shoot(PreviewDetailView& view, const Theme& theme, const QString& name, QSize size = QSize(760, 620)) {
+    // `arrange` runs once everything has loaded, before the picture.
+    void shoot(PreviewDetailView& view, const Theme& theme, const QString& name, QSize size = QSize(760, 620),
+               const std::function<void(PreviewDetailView&)>& arrange = {}) {
         applyTheme(&view, theme);
         view.resize(size);
         view.show();
         runUntil([&] { return !view.isLoadingActivity(); });
+        // Images decode on a pool thread; a picture taken before showed the
+        // loading state on a busy machine.
+        runUntil([&] {
+            const QList<PreviewImageView*> images = view.findChildren<PreviewImageView*>();
+            return std::none_of(images.begin(), images.end(), [](const PreviewImageView* image) {
+                return image->showing() == PreviewImageView::Showing::loading;
+            });
+        });
+        if (arrange) arrange(view);
         settle();
         const QPixmap picture = view.grab();
         ASSERT_FALSE(picture.isNull()) << name.toStdString();
@@ -93,9 +108,9 @@ TEST_F(PreviewScreenshot, PreviewDetailsAndLockedStates) {
         const QString suffix = QString::fromLatin1(scheme);
         shoot(makeView(text), theme, QStringLiteral("preview-text-") + suffix);
 
-        PreviewDetailView& imageView = makeView(image);
-        imageView.setImageScale(1.5);
-        shoot(imageView, theme, QStringLiteral("preview-image-") + suffix);
+        // Zoomed once the image is there: a new image starts at 1.0.
+        shoot(makeView(image), theme, QStringLiteral("preview-image-") + suffix, QSize(760, 620),
+              [](PreviewDetailView& view) { view.setImageScale(1.5); });
         shoot(makeView(file), theme, QStringLiteral("preview-file-") + suffix);
 
         PreviewDetailView& details = makeView(text);
