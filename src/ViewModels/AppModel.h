@@ -287,8 +287,10 @@ public:
     // once older stores of the folder have closed. Throws what the factory
     // and the folder creation throw. Any thread; the caller has the folder
     // queue's work behind it.
+    // `pathsReady` runs once the folder exists, before the store opens.
     static OpenedModeStore openModeStore(const QString& folder, StoreCloseTracker& tracker,
-                                         const AppModelDependencies::ClipStoreFactory& factory);
+                                         const AppModelDependencies::ClipStoreFactory& factory,
+                                         const std::function<void(const OpenedModeStore&)>& pathsReady = {});
 
     // --- Services and configuration ---
 

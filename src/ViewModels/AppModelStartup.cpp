@@ -227,16 +227,17 @@ void AppModel::startWithPreloadedStore(std::shared_ptr<ClipStoring> preloaded) {
 }
 
 AppModel::OpenedModeStore AppModel::openModeStore(const QString& folder, StoreCloseTracker& tracker,
-                                                 const AppModelDependencies::ClipStoreFactory& factory) {
+                                                 const AppModelDependencies::ClipStoreFactory& factory,
+                                                 const std::function<void(const OpenedModeStore&)>& pathsReady) {
     // No store opens where an older one is still open: that one's close would
     // delete the new one's write-ahead log by its path.
     tracker.waitUntilClosed(folder, storeCloseWaitMilliseconds);
     createPrivateDirectories(folder);
-    const QString databasePath = QDir(folder).filePath(databaseFileName);
-    const QString blobsPath = QDir(folder).filePath(blobsFolderName);
-    return {.store = tracker.track(folder, factory(databasePath, blobsPath)),
-            .databasePath = databasePath,
-            .blobsPath = blobsPath};
+    OpenedModeStore opened{.databasePath = QDir(folder).filePath(databaseFileName),
+                           .blobsPath = QDir(folder).filePath(blobsFolderName)};
+    if (pathsReady) pathsReady(opened);
+    opened.store = tracker.track(folder, factory(opened.databasePath, opened.blobsPath));
+    return opened;
 }
 
 void AppModel::configureEnvironment(SecurityMode mode) {
@@ -256,7 +257,12 @@ void AppModel::configureEnvironment(SecurityMode mode) {
         // after construction depends on the store opening, so start-up waits
         // for it (measured by kavra_model_start_bench).
         const AllowStoreCallOnThisThread startupOpen;
-        opened = openModeStore(folder, *storeCloseTracker_, dependencies_.clipStoreFactory);
+        // The paths stay known when the open fails, as the error names them.
+        opened = openModeStore(folder, *storeCloseTracker_, dependencies_.clipStoreFactory,
+                               [this](const OpenedModeStore& paths) {
+                                   dbPath_ = paths.databasePath;
+                                   blobsPath_ = paths.blobsPath;
+                               });
     } catch (const std::exception& error) {
         setStore(nullptr);
         setErrorMessage(QStringLiteral("Failed to open environment: ") + describe(error));
@@ -264,8 +270,6 @@ void AppModel::configureEnvironment(SecurityMode mode) {
                          describe(error));
         return;
     }
-    dbPath_ = opened.databasePath;
-    blobsPath_ = opened.blobsPath;
     reattachStore(mode, std::move(opened.store));
     if (mode == SecurityMode::plain)
         trace(*this, QStringLiteral("configureEnvironment plain mode initial search triggered"));
