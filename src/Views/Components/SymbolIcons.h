@@ -12,7 +12,8 @@ namespace kavra {
 // in one tint colour. Main thread.
 
 // The symbol at `size` logical pixels (for `devicePixelRatio`), tinted; a null
-// pixmap for an unknown name.
+// pixmap for an unknown name. Kept in the process's pixmap cache: views and
+// demos ask for the same few many times.
 QPixmap symbolPixmap(const QString& name, const QColor& tint, int size, qreal devicePixelRatio = 1.0);
 // The same as an icon (one size, both modes).
 QIcon symbolIcon(const QString& name, const QColor& tint, int size);

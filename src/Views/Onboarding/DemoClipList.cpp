@@ -144,8 +144,8 @@ void DemoClipList::paintEvent(QPaintEvent* event) {
         }
         const int symbol = symbolSize(metrics);
         painter.drawPixmap(parts.icon.center().x() - symbol / 2 + 1, parts.icon.center().y() - symbol / 2 + 1,
-                           cachedSymbolPixmap(clip.icon, mixColors(theme.textTertiary, theme.accent, selection), symbol,
-                                              devicePixelRatioF()));
+                           symbolPixmap(clip.icon, mixColors(theme.textTertiary, theme.accent, selection), symbol,
+                                        devicePixelRatioF()));
         painter.setPen(theme.textPrimary);
         painter.drawText(parts.text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, parts.shownText);
         const qreal mark = markAmount(index);
@@ -156,9 +156,8 @@ void DemoClipList::paintEvent(QPaintEvent* event) {
             painter.translate(QRectF(parts.mark).center());
             painter.scale(std::max(0.0, mark), std::max(0.0, mark));
             painter.translate(-QRectF(parts.mark).center());
-            painter.drawPixmap(parts.mark.topLeft(),
-                               cachedSymbolPixmap(QStringLiteral("checkmark.circle.fill"), kSystemGreen,
-                                                  parts.mark.width(), devicePixelRatioF()));
+            painter.drawPixmap(parts.mark.topLeft(), symbolPixmap(QStringLiteral("checkmark.circle.fill"), kSystemGreen,
+                                                                  parts.mark.width(), devicePixelRatioF()));
             painter.restore();
         }
     }

@@ -158,7 +158,7 @@ void DemoSearchBar::paintEvent(QPaintEvent*) {
     const int symbol = symbolSize(metrics);
     painter.drawPixmap(
         QPoint(kPaddingX, centreY - symbol / 2),
-        cachedSymbolPixmap(QStringLiteral("magnifyingglass"), theme.textTertiary, symbol, devicePixelRatioF()));
+        symbolPixmap(QStringLiteral("magnifyingglass"), theme.textTertiary, symbol, devicePixelRatioF()));
 
     const int textX = kPaddingX + symbol + kSpacing;
     const QRect textArea(textX, 0, std::max(0, width() - kPaddingX - textX), height());

@@ -87,7 +87,7 @@ void FeatureCard::paintEvent(QPaintEvent*) {
     painter.setBrush(mixColors(theme.surface, withOpacity(theme.accent, 0.15), amount));
     painter.drawEllipse(badge);
     const QColor iconTint = mixColors(theme.textSecondary, theme.accent, amount);
-    const QPixmap icon = cachedSymbolPixmap(content_.icon, iconTint, kIcon, devicePixelRatioF());
+    const QPixmap icon = symbolPixmap(content_.icon, iconTint, kIcon, devicePixelRatioF());
     painter.drawPixmap(QPointF(badge.center().x() - kIcon / 2.0, badge.center().y() - kIcon / 2.0), icon);
 
     const QFont titleFont = textFont(TextStyle::headline);

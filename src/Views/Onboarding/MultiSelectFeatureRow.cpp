@@ -60,7 +60,7 @@ void MultiSelectFeatureRow::paintEvent(QPaintEvent*) {
     if (drawsControlKeyCap()) {
         paintControlKeyCap(painter, column, theme.accent);
     } else {
-        const QPixmap symbol = cachedSymbolPixmap(icon_, theme.accent, iconSize, devicePixelRatioF());
+        const QPixmap symbol = symbolPixmap(icon_, theme.accent, iconSize, devicePixelRatioF());
         painter.drawPixmap(QPointF(column.center().x() - iconSize / 2.0, column.center().y() - iconSize / 2.0), symbol);
     }
     const QFont titleFont = textFont(TextStyle::headline);

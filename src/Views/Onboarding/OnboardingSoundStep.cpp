@@ -88,7 +88,7 @@ void SoundOptionButton::paintEvent(QPaintEvent*) {
     double x = card.left() + 16;
     const double centreY = card.center().y();
     painter.drawPixmap(QPointF(x + (32 - symbolSize) / 2.0, centreY - symbolSize / 2.0),
-                       cachedSymbolPixmap(iconName(), ink, symbolSize, devicePixelRatioF()));
+                       symbolPixmap(iconName(), ink, symbolSize, devicePixelRatioF()));
     x += 32 + 12;
     painter.setFont(textFont(TextStyle::headline));
     painter.setPen(ink);
@@ -99,7 +99,7 @@ void SoundOptionButton::paintEvent(QPaintEvent*) {
         const int check = 18;
         painter.drawPixmap(
             QPointF(card.right() - 16 - check, centreY - check / 2.0),
-            cachedSymbolPixmap(QStringLiteral("checkmark.circle.fill"), Qt::white, check, devicePixelRatioF()));
+            symbolPixmap(QStringLiteral("checkmark.circle.fill"), Qt::white, check, devicePixelRatioF()));
     }
 }
 

@@ -1,9 +1,7 @@
 #include "Views/Onboarding/TutorialDrawing.h"
 
-#include "Views/Components/SymbolIcons.h"
 #include "Views/Onboarding/OnboardingPage.h"
 
-#include <QPixmapCache>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -37,17 +35,6 @@ TutorialHeader addTutorialHeader(QVBoxLayout* column, const Theme& theme, const 
     header.parts = addOnboardingHeader(stack, theme, symbolName, symbolSize, title, subtitle);
     column->addWidget(header.group, 0, Qt::AlignHCenter);
     return header;
-}
-
-QPixmap cachedSymbolPixmap(const QString& name, const QColor& tint, int size, qreal devicePixelRatio) {
-    const QString key =
-        QStringLiteral("kavra-tutorial-symbol|%1|%2|%3|%4")
-            .arg(name, QString::number(tint.rgba(), 16), QString::number(size), QString::number(devicePixelRatio));
-    QPixmap pixmap;
-    if (QPixmapCache::find(key, &pixmap)) return pixmap;
-    pixmap = symbolPixmap(name, tint, size, devicePixelRatio);
-    if (!pixmap.isNull()) QPixmapCache::insert(key, pixmap);
-    return pixmap;
 }
 
 bool isVisibleStep(qreal drawn, qreal next) {

@@ -3,7 +3,6 @@
 #include "Views/Onboarding/OnboardingPage.h"
 
 #include <QColor>
-#include <QPixmap>
 #include <QPointF>
 
 class QVBoxLayout;
@@ -31,10 +30,6 @@ struct TutorialHeader {
 };
 TutorialHeader addTutorialHeader(QVBoxLayout* column, const Theme& theme, const QString& symbolName, int symbolSize,
                                  const QString& title, const QString& subtitle);
-
-// symbolPixmap through the process's pixmap cache: the demos repaint their
-// symbols several times a second. Main thread.
-QPixmap cachedSymbolPixmap(const QString& name, const QColor& tint, int size, qreal devicePixelRatio);
 
 // Whether a look moved by a spring from `drawn` (where it was last repainted)
 // to `next` is worth a repaint: a step of at least 1/128, or arriving at
