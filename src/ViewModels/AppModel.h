@@ -15,12 +15,12 @@
 #include "Services/Clipboard/PasteQueue.h"
 #include "Services/System/LoginItemManaging.h"
 #include "ViewModels/AppModelDependencies.h"
-#include "ViewModels/ClipboardIngestRequest.h"
 #include "ViewModels/ClipboardContentSnapshot.h"
+#include "ViewModels/ClipboardIngestRequest.h"
 #include "ViewModels/ResultsController.h"
 #include "ViewModels/SidebarPasteFormat.h"
-#include "ViewModels/Theme.h"
 #include "ViewModels/StorageFolders.h"
+#include "ViewModels/Theme.h"
 #include "ViewModels/UITestConfig.h"
 
 #include <QHash>
@@ -1298,6 +1298,8 @@ private:
     // the GUI thread with the store attached. A failure runs the recovery; a
     // switch gone stale meanwhile lets the store go and does nothing.
     void openMigrationDestination(SecurityMode mode, std::function<void()> proceed);
+    // Capture stops, the error clears and both lists let go of the store.
+    void detachFromStoreBeforeOpen();
     // The run's steps on the GUI thread. The run's queue drops a step whose
     // generation is no longer current, so these never see a stale run.
     void beginMigrationImport(qint64 total);

@@ -227,26 +227,31 @@ void AppModel::startWithPreloadedStore(std::shared_ptr<ClipStoring> preloaded) {
 }
 
 AppModel::OpenedModeStore AppModel::openModeStore(const QString& folder, StoreCloseTracker& tracker,
-                                                 const AppModelDependencies::ClipStoreFactory& factory,
-                                                 const std::function<void(const OpenedModeStore&)>& pathsReady) {
+                                                  const AppModelDependencies::ClipStoreFactory& factory,
+                                                  const std::function<void(const OpenedModeStore&)>& pathsReady) {
     // No store opens where an older one is still open: that one's close would
     // delete the new one's write-ahead log by its path.
     tracker.waitUntilClosed(folder, storeCloseWaitMilliseconds);
     createPrivateDirectories(folder);
-    OpenedModeStore opened{.databasePath = QDir(folder).filePath(databaseFileName),
+    OpenedModeStore opened{.store = nullptr,
+                           .databasePath = QDir(folder).filePath(databaseFileName),
                            .blobsPath = QDir(folder).filePath(blobsFolderName)};
     if (pathsReady) pathsReady(opened);
     opened.store = tracker.track(folder, factory(opened.databasePath, opened.blobsPath));
     return opened;
 }
 
-void AppModel::configureEnvironment(SecurityMode mode) {
-    trace(*this, QStringLiteral("configureEnvironment start mode=") + rawValue(mode));
+void AppModel::detachFromStoreBeforeOpen() {
     if (monitor_) monitor_->stop();
     setMonitor(nullptr);
     setErrorMessage(std::nullopt);
     mainResults_->setStore(nullptr, clipboardStoreGeneration_);
     sidebarResults_->setStore(nullptr, clipboardStoreGeneration_);
+}
+
+void AppModel::configureEnvironment(SecurityMode mode) {
+    trace(*this, QStringLiteral("configureEnvironment start mode=") + rawValue(mode));
+    detachFromStoreBeforeOpen();
 
     OpenedModeStore opened;
     try {

@@ -276,11 +276,7 @@ void AppModel::continueSwitchToPlain(qint64 count, bool hasSource) {
 }
 
 void AppModel::openMigrationDestination(SecurityMode mode, std::function<void()> proceed) {
-    if (monitor_) monitor_->stop();
-    setMonitor(nullptr);
-    setErrorMessage(std::nullopt);
-    mainResults_->setStore(nullptr, clipboardStoreGeneration_);
-    sidebarResults_->setStore(nullptr, clipboardStoreGeneration_);
+    detachFromStoreBeforeOpen();
     const std::uint64_t generation = migrationGeneration_->load();
     // The store waits in the hand-off, not on the GUI thread's queue: a stale
     // switch's store must close without the GUI thread, which may itself be
