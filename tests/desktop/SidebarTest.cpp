@@ -50,7 +50,7 @@ protected:
         model = test::makeHostedModel(QStringLiteral("support"), test::HostedClipboard::standIn);
         ASSERT_NE(model, nullptr);
         workspace = test::makeHostedWorkspace();
-        ASSERT_TRUE(target.open(QStringLiteral("sidebar")));
+        ASSERT_TRUE(target.open(QStringLiteral("sidebar"), test::XdotoolWait::blocking, workspace.get()));
         targetWindow = target.window;
         fieldFile = target.fieldFile;
         keyLog = target.keyLog;

@@ -73,12 +73,23 @@ struct TargetField {
     QString keyLog;     // the keys it received
 
     // Opens it with files named after `name` and activates it; false when
-    // it did not come up in front.
-    bool open(const QString& name, XdotoolWait wait = XdotoolWait::blocking) {
+    // it did not come up in front. With `reportedBy`, also waits until that
+    // workspace has reported the activation: a report still queued when the
+    // sidebar shows reads as the user going back to the target, which hides it.
+    bool open(const QString& name, XdotoolWait wait = XdotoolWait::blocking, Workspace* reportedBy = nullptr) {
         fieldFile = desktop().scratchPath() + QStringLiteral("/field-") + name;
         keyLog = desktop().scratchPath() + QStringLiteral("/keys-") + name;
+        bool reported = false;
+        QMetaObject::Connection watch;
+        if (reportedBy)
+            watch = QObject::connect(reportedBy, &Workspace::applicationActivated, [&](const RunningApplication& app) {
+                reported = reported || QString::number(app.window) == window;
+            });
         window = startHelperWindow(process, "kavra_textfieldwindow", {fieldFile, keyLog});
-        return !window.isEmpty() && activateWindow(window, wait);
+        const bool inFront = !window.isEmpty() && activateWindow(window, wait) &&
+                             (!reportedBy || waitUntil([&] { return reported; }));
+        QObject::disconnect(watch);
+        return inFront;
     }
 };
 
