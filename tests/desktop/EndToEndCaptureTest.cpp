@@ -77,10 +77,20 @@ protected:
     void SetUp() override {
         EndToEndFixture::SetUp();
         ASSERT_TRUE(test::activateWindow(notesWindow_));
+        // The application names a copy's source from the activations it has
+        // seen, and a loaded one may see Notes come to the front after
+        // xclip's copy: wait until a probe copy is Notes'.
+        ASSERT_TRUE(waitUntil(
+            [] {
+                const auto probe = copyAndWait("front probe " + QByteArray::number(++probes_));
+                return probe && probe->appBundle == kNotesId;
+            },
+            30s));
     }
 
     static inline std::unique_ptr<ChildProcess> notes_;
     static inline QString notesWindow_;
+    static inline int probes_ = 0;
 };
 
 class EndToEndCaptureTest : public EndToEndCaptureFixture {

@@ -103,7 +103,7 @@ TEST_F(ShortcutRecordingTest, ARecordedShortcutIsStoredAndTogglesTheSidebarOverA
     EXPECT_EQ(stored(), QByteArray(R"({"keyCode":40,"modifiersRawValue":1179648})"));
 
     test::TargetField target;
-    ASSERT_TRUE(target.open(QStringLiteral("recorded")));
+    ASSERT_TRUE(target.open(QStringLiteral("recorded"), test::XdotoolWait::blocking, workspace.get()));
     ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+k")}), 0);
     EXPECT_TRUE(waitForPanel(true));
     SidebarManager::shared().hideSidebar(SidebarManager::HideAnimation::immediately);
@@ -151,7 +151,7 @@ TEST_F(ShortcutRecordingTest, AnotherClientsGrabShowsInBothLinesAndTheShortcutIn
     EXPECT_EQ(errorLine(), inUseText);
 
     test::TargetField target;
-    ASSERT_TRUE(target.open(QStringLiteral("grabbed")));
+    ASSERT_TRUE(target.open(QStringLiteral("grabbed"), test::XdotoolWait::blocking, workspace.get()));
     ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+v")}), 0);
     EXPECT_TRUE(waitForPanel(true));
     SidebarManager::shared().hideSidebar(SidebarManager::HideAnimation::immediately);
