@@ -82,10 +82,19 @@ void HighlightedTextView::setSearchMatches(std::shared_ptr<const std::vector<Tex
 }
 
 void HighlightedTextView::setWordWrap(WordWrap wrap) {
+    // The line at the top stays there: while slices still arrive the layout
+    // knows only part of the line counts, and Qt's relayout lands elsewhere.
+    const int top = firstVisibleBlock().blockNumber();
     wrap_ = wrap;
     setLineWrapMode(wrap == WordWrap::on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
     setHorizontalScrollBarPolicy(wrap == WordWrap::on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    keepTopBlock(top);
     updateMarks();
+}
+
+void HighlightedTextView::keepTopBlock(int top) {
+    if (firstVisibleBlock().blockNumber() != top)
+        verticalScrollBar()->setValue(document()->findBlockByNumber(top).firstLineNumber());
 }
 
 void HighlightedTextView::setScrollRequest(std::optional<TextRange> range) {
@@ -232,7 +241,15 @@ void HighlightedTextView::buildNextSlice() {
         });
         return;
     }
-    setTextCursor(QTextCursor(document()));
+    {
+        // The cursor goes back to the start without scrolling away from
+        // where the reader went while the text loaded.
+        const int top = firstVisibleBlock().blockNumber();
+        const int horizontal = horizontalScrollBar()->value();
+        setTextCursor(QTextCursor(document()));
+        keepTopBlock(top);
+        horizontalScrollBar()->setValue(horizontal);
+    }
     updateMarks();
     serveScrollRequest();
     emit contentShown();

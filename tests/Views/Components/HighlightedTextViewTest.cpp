@@ -152,4 +152,34 @@ TEST_F(HighlightedTextViewTest, ACrLfAcrossASliceEndIsOneBreakAndAFarRequestWait
     EXPECT_EQ(view.selectedText(), text.mid(slice - 2, 4));
 }
 
+TEST_F(HighlightedTextViewTest, TheTopLineStaysWhileTheWrapChangesAndTheTextLoads) {
+    QString text;
+    for (int i = 0; text.size() < 3 * HighlightedTextView::kSliceUnits; ++i)
+        text += QStringLiteral("line %1 of a log, long enough to wrap in a narrow view and a bit more\n").arg(i);
+    const auto top = [&] { return view.cursorForPosition(QPoint(20, 2)).blockNumber(); };
+
+    // Wrapped before the whole text is in: the first line stays on top at every turn.
+    view.setContent(text, {});
+    ASSERT_FALSE(view.isContentShown());
+    view.setWordWrap(WordWrap::on);
+    EXPECT_EQ(top(), 0);
+    ASSERT_TRUE(test::pumpUntil([&] {
+        EXPECT_EQ(top(), 0);
+        return view.isContentShown();
+    }));
+
+    // Scrolled while it loads: the load's end leaves the reader there, and so does a wrap change.
+    view.setContent(text + QStringLiteral("the end"), {});
+    ASSERT_FALSE(view.isContentShown());
+    view.verticalScrollBar()->setValue(40);
+    const int reading = top();
+    ASSERT_GT(reading, 0);
+    ASSERT_TRUE(test::pumpUntil([&] { return view.isContentShown(); }));
+    EXPECT_EQ(top(), reading);
+    view.setWordWrap(WordWrap::off);
+    EXPECT_EQ(top(), reading);
+    view.setWordWrap(WordWrap::on);
+    EXPECT_EQ(top(), reading);
+}
+
 }  // namespace
