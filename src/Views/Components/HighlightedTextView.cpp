@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -224,6 +225,7 @@ void HighlightedTextView::buildNextSlice() {
     // the new size either way.
     const bool startsOnScreen = document()->findBlockByNumber(firstBlock).position() <= lastVisiblePosition();
     QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    const bool first = built_ == 0;
     {
         const QSignalBlocker quiet(layout);
         QTextCursor cursor(document());
@@ -231,9 +233,13 @@ void HighlightedTextView::buildNextSlice() {
         cursor.insertText(QStringView(display_).sliced(built_, end - built_).toString());
         built_ = end;
         colourBlocks(firstBlock, document()->blockCount() - 1);
+        keepShapesOfFirstScreen(firstBlock);
     }
     emit layout->documentSizeChanged(layout->documentSize());
     if (startsOnScreen) viewport()->update();
+    // The caret, at the end of an empty document, would follow every slice;
+    // set once here, it stays where the reader puts it while the rest comes.
+    if (first) setTextCursor(QTextCursor(document()));
     if (!isContentShown()) {
         slicePosted_ = true;
         QTimer::singleShot(0, this, [this, generation = generation_] {
@@ -241,18 +247,22 @@ void HighlightedTextView::buildNextSlice() {
         });
         return;
     }
-    {
-        // The cursor goes back to the start without scrolling away from
-        // where the reader went while the text loaded.
-        const int top = firstVisibleBlock().blockNumber();
-        const int horizontal = horizontalScrollBar()->value();
-        setTextCursor(QTextCursor(document()));
-        keepTopBlock(top);
-        horizontalScrollBar()->setValue(horizontal);
-    }
     updateMarks();
     serveScrollRequest();
     emit contentShown();
+}
+
+// Qt lays a line out whole and then drops its shapes, so each paint shapes
+// every line on screen again from its start: for a screenful of 4,096-unit
+// lines some 160,000 characters, and the first slices repaint the screen
+// several times as they come in. The lines of the first screenful keep
+// theirs; only those, as a line keeps them for as long as it lives.
+void HighlightedTextView::keepShapesOfFirstScreen(int fromBlock) {
+    const QScreen* screen = this->screen();
+    const int rows = (screen ? screen->availableGeometry().height() : 1080) / std::max(1, fontMetrics().lineSpacing());
+    for (QTextBlock block = document()->findBlockByNumber(fromBlock); block.isValid() && block.blockNumber() <= rows;
+         block = block.next())
+        block.layout()->setCacheEnabled(true);
 }
 
 void HighlightedTextView::colourBlocks(int fromBlock, int toBlock) {

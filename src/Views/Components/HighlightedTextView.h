@@ -89,6 +89,8 @@ private:
     // Whether the text up to textEnd is in the document.
     bool holds(qsizetype textEnd) const;
     void buildNextSlice();
+    // Lets the blocks of the first screenful, from fromBlock on, keep their shaped glyphs.
+    void keepShapesOfFirstScreen(int fromBlock);
     void colourBlocks(int fromBlock, int toBlock);
     void recolourAll();
     void updateMarks();

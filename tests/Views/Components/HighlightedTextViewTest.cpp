@@ -182,4 +182,25 @@ TEST_F(HighlightedTextViewTest, TheTopLineStaysWhileTheWrapChangesAndTheTextLoad
     EXPECT_EQ(top(), reading);
 }
 
+// The reader may select and scroll while the slices come in: the rest of the
+// text leaves both where they were. Only lines of a slice that starts on
+// screen keep their shapes, so a long text does not hold the shapes of
+// every line it was scrolled through.
+TEST_F(HighlightedTextViewTest, ASelectionMadeWhileLoadingStaysAndOnlyTheFirstScreenKeepsShapes) {
+    QString text;
+    while (text.size() < 4 * HighlightedTextView::kSliceUnits) text += QString(5000, u'x') + u'\n';
+    view.setContent(text, {});
+    ASSERT_FALSE(view.isContentShown());
+    QTextCursor selection(view.document());
+    selection.setPosition(10);
+    selection.setPosition(20, QTextCursor::KeepAnchor);
+    view.setTextCursor(selection);
+    view.horizontalScrollBar()->setValue(200);
+    ASSERT_TRUE(test::pumpUntil([&] { return view.isContentShown(); }));
+    EXPECT_EQ(view.selectedText(), text.mid(10, 10));
+    EXPECT_EQ(view.horizontalScrollBar()->value(), 200);
+    EXPECT_TRUE(view.document()->firstBlock().layout()->cacheEnabled());
+    EXPECT_FALSE(view.document()->lastBlock().layout()->cacheEnabled());
+}
+
 }  // namespace
