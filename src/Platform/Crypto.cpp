@@ -1,5 +1,7 @@
 #include "Platform/Crypto.h"
 
+#include "Platform/PayloadBuffer.h"
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -177,9 +179,20 @@ QByteArray sealAesGcmWithNonce(const SecureBytes& key, QByteArrayView nonce, QBy
 
 QByteArray openAesGcm(const SecureBytes& key, QByteArrayView box, QByteArrayView aad) {
     const qsizetype textSize = box.size() - static_cast<qsizetype>(kSealOverhead);
-    QByteArray plaintext(textSize > 0 ? textSize : 0, Qt::Uninitialized);
+    QByteArray plaintext = residentPayload(textSize);
     openInto(key, box, reinterpret_cast<unsigned char*>(plaintext.data()), aad);
     return plaintext;
+}
+
+QByteArray openAesGcmInPlace(const SecureBytes& key, QByteArray box) {
+    if (static_cast<std::size_t>(box.size()) < kSealOverhead)
+        throw CryptoError(CryptoError::Code::incorrectParameterSize);
+    auto* text = reinterpret_cast<unsigned char*>(box.data()) + kNonceSize;
+    openInto(key, box, text);
+    // Dropping the front moves where the array starts, not its bytes.
+    box.remove(0, static_cast<qsizetype>(kNonceSize));
+    box.chop(static_cast<qsizetype>(kTagSize));
+    return box;
 }
 
 SecureBytes openAesGcmSecure(const SecureBytes& key, QByteArrayView box) {
@@ -199,7 +212,7 @@ AesGcmOpener::~AesGcmOpener() = default;
 
 QByteArray AesGcmOpener::open(QByteArrayView box) {
     const qsizetype textSize = box.size() - static_cast<qsizetype>(kSealOverhead);
-    QByteArray plaintext(textSize > 0 ? textSize : 0, Qt::Uninitialized);
+    QByteArray plaintext = residentPayload(textSize);
     openWith(context_->cipher.get(), box, reinterpret_cast<unsigned char*>(plaintext.data()));
     return plaintext;
 }
