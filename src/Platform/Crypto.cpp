@@ -184,17 +184,6 @@ QByteArray openAesGcm(const SecureBytes& key, QByteArrayView box, QByteArrayView
     return plaintext;
 }
 
-QByteArray openAesGcmInPlace(const SecureBytes& key, QByteArray box) {
-    if (static_cast<std::size_t>(box.size()) < kSealOverhead)
-        throw CryptoError(CryptoError::Code::incorrectParameterSize);
-    auto* text = reinterpret_cast<unsigned char*>(box.data()) + kNonceSize;
-    openInto(key, box, text);
-    // Dropping the front moves where the array starts, not its bytes.
-    box.remove(0, static_cast<qsizetype>(kNonceSize));
-    box.chop(static_cast<qsizetype>(kTagSize));
-    return box;
-}
-
 SecureBytes openAesGcmSecure(const SecureBytes& key, QByteArrayView box) {
     const qsizetype textSize = box.size() - static_cast<qsizetype>(kSealOverhead);
     SecureBytes plaintext(static_cast<std::size_t>(textSize > 0 ? textSize : 0));

@@ -69,11 +69,6 @@ QByteArray sealAesGcmWithNonce(const SecureBytes& key, QByteArrayView nonce, QBy
 // the tag does not match, incorrectKeySize, underlyingFailure.
 QByteArray openAesGcm(const SecureBytes& key, QByteArrayView box, QByteArrayView aad = {});
 
-// The same, opened in the box's own memory: the plaintext takes the place of
-// the ciphertext, so a large box needs no second buffer of its size. After a
-// failure the box's text is wiped. Throws as openAesGcm.
-QByteArray openAesGcmInPlace(const SecureBytes& key, QByteArray box);
-
 // The same, for a box whose plaintext is key material.
 SecureBytes openAesGcmSecure(const SecureBytes& key, QByteArrayView box);
 

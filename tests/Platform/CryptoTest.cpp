@@ -99,32 +99,6 @@ TEST(Crypto, DamagedOrForeignBoxesFailAuthentication) {
     EXPECT_EQ(openFailure(key, QByteArray()), CryptoError::Code::incorrectParameterSize);
 }
 
-TEST(Crypto, OpeningInPlaceGivesTheTextAndWipesAFailure) {
-    const SecureBytes key = keyOf('k');
-    for (const qsizetype size : {qsizetype(0), qsizetype(1), qsizetype(3 * 1024 * 1024 + 7)}) {
-        SCOPED_TRACE(size);
-        QByteArray text(size, Qt::Uninitialized);
-        for (qsizetype i = 0; i < size; ++i) text[i] = char(i * 7);
-        const QByteArray box = Crypto::sealAesGcm(key, text);
-        const QByteArray opened = Crypto::openAesGcmInPlace(key, box);
-        EXPECT_EQ(opened, text);
-        EXPECT_EQ(Crypto::openAesGcm(key, box), text);  // the sealed copy is untouched
-        QByteArray owned = box;
-        owned.detach();
-        const char* const start = owned.constData();
-        EXPECT_EQ(Crypto::openAesGcmInPlace(key, std::move(owned)).constData(), start + 12);
-    }
-    QByteArray damaged = Crypto::sealAesGcm(key, "secret text");
-    damaged[20] = char(damaged[20] ^ 1);
-    try {
-        Crypto::openAesGcmInPlace(key, damaged);
-        ADD_FAILURE() << "the box opened";
-    } catch (const CryptoError& error) {
-        EXPECT_EQ(error.code(), CryptoError::Code::authenticationFailure);
-    }
-    EXPECT_THROW(Crypto::openAesGcmInPlace(key, QByteArray(27, '\0')), CryptoError);
-}
-
 TEST(Crypto, KeysOtherThan256BitsAreRefused) {
     for (const int size : {0, 16, 31, 33}) {
         const SecureBytes key = bytes(QByteArray(size, 'k'));

@@ -86,7 +86,6 @@ public:
     void lockVault() override;
     QByteArray encryptData(const QByteArray& data) const override;
     QByteArray decryptData(const QByteArray& data) const override;
-    QByteArray decryptDataInPlace(QByteArray data) const override;
     void clearVault() override;
 
     // True in automated runs whose scratch folder passed its checks

@@ -23,11 +23,4 @@ QByteArray EncryptionManager::decryptData(const QByteArray& data) const {
     return Crypto::openAesGcm(*snapshot.key, data);
 }
 
-QByteArray EncryptionManager::decryptDataInPlace(QByteArray data) const {
-    const StateSnapshot snapshot = stateSnapshot();
-    if (snapshot.mode == SecurityMode::plain) return data;
-    if (!snapshot.key) throw EncryptionError::locked();
-    return Crypto::openAesGcmInPlace(*snapshot.key, std::move(data));
-}
-
 }  // namespace kavra

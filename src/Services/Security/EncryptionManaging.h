@@ -33,9 +33,6 @@ public:
     // The reverse. Throws EncryptionError::locked without a key and
     // CryptoError for a malformed box or a failed authentication.
     virtual QByteArray decryptData(const QByteArray& data) const = 0;
-    // The same, free to open the bytes in their own memory (a large payload
-    // then needs no second buffer); after a failure they are lost.
-    virtual QByteArray decryptDataInPlace(QByteArray data) const { return decryptData(data); }
 
     // Adopts the stored "SecurityMode" preference; plain drops the key.
     virtual void configureForCurrentMode() = 0;

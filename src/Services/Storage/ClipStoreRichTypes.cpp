@@ -1,7 +1,6 @@
 // Extra pasteboard representations of contents, sealed in encrypted mode.
 #include "Services/Storage/ClipStore.h"
 
-#include "Platform/PayloadBuffer.h"
 #include "Services/Storage/SQLiteStatement.h"
 
 namespace kavra {
@@ -17,24 +16,7 @@ constexpr const char* updateHasRichSQL = "UPDATE contents SET has_rich = ? WHERE
 constexpr const char* selectRichTypeIdsSQL =
     "SELECT id FROM content_rich_types WHERE content_id = ? ORDER BY item_index, id;";
 constexpr const char* selectRichTypeSQL =
-    "SELECT item_index, type_id, data_size FROM content_rich_types WHERE id = ?;";
-
-// The stored bytes of one representation, read into a buffer of our own
-// that they are then opened in: through SQLite's own buffer a large value
-// took two buffers of its size, and fresh pages cost more here than the
-// read. None when the row or its value cannot be read.
-std::optional<QByteArray> readStoredRichType(sqlite3* db, qint64 id) {
-    sqlite3_blob* blob = nullptr;
-    if (sqlite3_blob_open(db, "main", "content_rich_types", "data", id, 0, &blob) != SQLITE_OK) {
-        sqlite3_blob_close(blob);
-        return std::nullopt;
-    }
-    QByteArray bytes = residentPayload(sqlite3_blob_bytes(blob));
-    const int result = bytes.isEmpty() ? SQLITE_OK : sqlite3_blob_read(blob, bytes.data(), int(bytes.size()), 0);
-    sqlite3_blob_close(blob);
-    if (result != SQLITE_OK) return std::nullopt;
-    return bytes;
-}
+    "SELECT item_index, type_id, data, data_size FROM content_rich_types WHERE id = ?;";
 
 }  // namespace
 
@@ -96,16 +78,17 @@ QList<RichTypeEntry> ClipStore::fetchRichTypesImpl(qint64 contentId) {
         if (statement.step() != SQLITE_ROW || statement.isNull(1)) continue;
         const int itemIndex = statement.columnInt(0);
         const QString typeId = statement.columnText(1);
-        const qint64 dataSize = statement.columnInt64(2);
-        std::optional<QByteArray> stored = readStoredRichType(db_, id);
-        if (!stored || stored->isEmpty()) continue;
+        const qint64 dataSize = statement.columnInt64(3);
+        // Opened straight from SQLite's buffer: a copy of a large representation costs as much as its read.
+        const QByteArrayView stored = statement.columnBlobView(2);
+        if (stored.isEmpty()) continue;
         QByteArray data;
         try {
-            // Opened where they were read: no second buffer of their size.
-            data = encryptionManager_->decryptDataInPlace(std::move(*stored));
+            data = encryptionManager_->decryptData(QByteArray::fromRawData(stored.data(), stored.size()));
         } catch (const std::exception&) {
             continue;  // sealed under another key: the other representations still count
         }
+        data.detach();  // plain mode hands the stored bytes back, and they go with the next step
         entries.append({itemIndex, typeId, data, dataSize});
     }
     return entries;

@@ -112,7 +112,9 @@ std::optional<QImage> read(QByteArray& bytes, int maxPixelSize) {
     if (reader.format() == "png" && decodePngWhole(stored)) decodeSize = stored;
     reader.setScaledSize(decodeSize.value_or(target));
     QImage image;
-    if (decodeSize) image = residentImage(*decodeSize, reader.imageFormat());
+    // Only where the reader writes the eighth it was asked for: there its
+    // format and size are known before it starts.
+    if (decodeSize && reader.format() == "jpeg") image = residentImage(*decodeSize, reader.imageFormat());
     if (!reader.read(&image)) return std::nullopt;
     if (!decodeSize) return image;
     const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
