@@ -81,9 +81,7 @@ QVariant PreviewFileListModel::data(const QModelIndex& index, int role) const {
 
 PreviewFileList::PreviewFileList(const PreviewFilePresentation& files, QWidget* parent) : QListView(parent) {
     setObjectName(QStringLiteral("PreviewFileList"));
-    // Set before the model: with the rows in place, a change of scroll mode
-    // lays all of them out at once to find the top row, on the GUI thread
-    // and before the list has its size.
+    setModel(new PreviewFileListModel(files, this));
     setItemDelegate(new FileRowDelegate(this));
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::NoSelection);
@@ -92,7 +90,6 @@ PreviewFileList::PreviewFileList(const PreviewFilePresentation& files, QWidget* 
     setFrameShape(QFrame::NoFrame);
     setSpacing(3);
     viewport()->setAutoFillBackground(false);
-    setModel(new PreviewFileListModel(files, this));
 }
 
 }  // namespace kavra
