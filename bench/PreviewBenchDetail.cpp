@@ -164,6 +164,9 @@ ClipListItem PreviewBenchModel::randomClip(std::mt19937_64& random) {
 ClipListItem PreviewBenchModel::record(const RecordCopyRequest& request) {
     const AllowStoreCallOnThisThread bench;
     const RecordCopyResult result = model_->store()->recordCopy(request);
+    // A large write leaves the background checkpoint copying it out of the
+    // log for a good while; set-up work, so it ends before anything is timed.
+    model_->store()->checkpointDurably();
     std::optional<ClipListItem> item;
     bool answered = false;
     model_->fetchEventDetails({.eventId = result.eventId}, [&](std::optional<ClipListItem> loaded) {

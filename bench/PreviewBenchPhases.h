@@ -48,8 +48,8 @@ public:
     AppModel& model() { return *model_; }
     // A random clip of the history, fully loaded.
     ClipListItem randomClip(std::mt19937_64& random);
-    // Records a copy straight into the store (bench set-up, not timed) and
-    // reads its clip back fully loaded.
+    // Records a copy straight into the store (bench set-up, not timed, its
+    // write checkpointed) and reads its clip back fully loaded.
     ClipListItem record(const RecordCopyRequest& request);
 
 private:

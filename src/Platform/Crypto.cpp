@@ -1,5 +1,7 @@
 #include "Platform/Crypto.h"
 
+#include "Platform/PayloadBuffer.h"
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -177,7 +179,7 @@ QByteArray sealAesGcmWithNonce(const SecureBytes& key, QByteArrayView nonce, QBy
 
 QByteArray openAesGcm(const SecureBytes& key, QByteArrayView box, QByteArrayView aad) {
     const qsizetype textSize = box.size() - static_cast<qsizetype>(kSealOverhead);
-    QByteArray plaintext(textSize > 0 ? textSize : 0, Qt::Uninitialized);
+    QByteArray plaintext = residentPayload(textSize);
     openInto(key, box, reinterpret_cast<unsigned char*>(plaintext.data()), aad);
     return plaintext;
 }
@@ -199,7 +201,7 @@ AesGcmOpener::~AesGcmOpener() = default;
 
 QByteArray AesGcmOpener::open(QByteArrayView box) {
     const qsizetype textSize = box.size() - static_cast<qsizetype>(kSealOverhead);
-    QByteArray plaintext(textSize > 0 ? textSize : 0, Qt::Uninitialized);
+    QByteArray plaintext = residentPayload(textSize);
     openWith(context_->cipher.get(), box, reinterpret_cast<unsigned char*>(plaintext.data()));
     return plaintext;
 }

@@ -20,4 +20,18 @@ QByteArray reservePayloadBuffer(qint64 capacity);
 // time cost more than the copy into them. Any thread.
 void prefaultPayloadRoom(QByteArray& buffer, qint64 bytes);
 
+// An uninitialized byte array of `size` bytes (empty for a negative size),
+// resident at once, for a large result about to be written whole (a file
+// read, an opened payload). Past 32 MiB, where the allocator maps it on its
+// own, it is backed by huge pages where the kernel gives them: on the
+// virtual machine of the benches, 43 MB of fresh memory took 300 ms to touch
+// a page at a time and 20 ms in huge pages. Any thread.
+QByteArray residentPayload(qint64 size);
+
+// `bytes` of fresh memory in a mapping of its own, resident at once as
+// residentPayload's; null when it cannot be had. Given back with
+// unmapResidentMemory. Any thread.
+void* mapResidentMemory(qint64 bytes);
+void unmapResidentMemory(void* data, qint64 bytes);
+
 }  // namespace kavra

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace kavra;
 
 TEST(PayloadBuffer, HasRoomForThePayloadAndLargeOnesPastTheAllocatorsThreshold) {
@@ -29,4 +31,24 @@ TEST(PayloadBuffer, HasRoomForThePayloadAndLargeOnesPastTheAllocatorsThreshold) 
             EXPECT_EQ(buffer.constData(), start);
         }
     }
+}
+
+TEST(PayloadBuffer, ResidentRoomIsWholeAndWritable) {
+    constexpr qint64 MiB = qint64(1) << 20;
+    for (const qint64 size : {qint64(-1), qint64(0), qint64(10), MiB / 4, 3 * MiB + 1, 33 * MiB}) {
+        SCOPED_TRACE(size);
+        QByteArray payload = residentPayload(size);
+        EXPECT_EQ(payload.size(), std::max<qint64>(size, 0));
+        EXPECT_FALSE(payload.isNull());
+        payload.fill('r');
+        EXPECT_EQ(payload.count('r'), payload.size());
+    }
+    EXPECT_EQ(mapResidentMemory(0), nullptr);
+    const qint64 bytes = 5 * MiB + 3;
+    auto* memory = static_cast<char*>(mapResidentMemory(bytes));
+    ASSERT_NE(memory, nullptr);
+    EXPECT_EQ(memory[0], 0);  // fresh memory reads as zeros
+    memory[bytes - 1] = 'x';
+    EXPECT_EQ(memory[bytes - 1], 'x');
+    unmapResidentMemory(memory, bytes);
 }

@@ -2,6 +2,7 @@
 // atomic private writes of image and thumbnail files.
 #include "Services/Storage/BlobFiles.h"
 
+#include "Platform/PayloadBuffer.h"
 #include "Platform/PrivateFile.h"
 #include "Services/Security/EncryptionManaging.h"
 
@@ -112,22 +113,44 @@ int removeOrphanedBlobFiles(const QString& blobsDir, const std::function<bool(qi
     return removed;
 }
 
+namespace {
+
+// Past this a file is read as it comes: its size is no promise (a sparse
+// file), and room made resident is memory taken at once.
+constexpr qint64 kLargestResidentRead = qint64(256) << 20;
+
+// All of an open file, read into room made resident at once: a large file
+// read into fresh pages faulted in one by one took longer than the read.
+std::optional<QByteArray> readWhole(QFile& file) {
+    const qint64 size = file.size();
+    QByteArray bytes = size <= kLargestResidentRead ? residentPayload(size) : QByteArray();
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 read = file.read(bytes.data() + done, bytes.size() - done);
+        if (read < 0) return std::nullopt;
+        if (read == 0) break;  // shorter than it was a moment ago
+        done += read;
+    }
+    bytes.truncate(done);
+    bytes += file.readAll();  // what was added since
+    if (file.error() != QFileDevice::NoError) return std::nullopt;
+    return bytes;
+}
+
+}  // namespace
+
 std::optional<QByteArray> readBlobFile(const QString& blobsDir, const QString& name) {
     const auto path = blobFilePath(blobsDir, name);
     if (!path) return std::nullopt;
     QFile file(*path);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) return std::nullopt;
-    return bytes;
+    return readWhole(file);
 }
 
 std::optional<QByteArray> readRegularFile(const QString& path) {
     QFile file(path);
     if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) return std::nullopt;
-    return bytes;
+    return readWhole(file);
 }
 
 QByteArray unsealedOrAsRead(const QByteArray& bytes, const EncryptionManaging* vault) {

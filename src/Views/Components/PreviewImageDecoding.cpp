@@ -1,7 +1,10 @@
 #include "Views/Components/PreviewImageDecoding.h"
 
+#include "Platform/PayloadBuffer.h"
+
 #include <QBuffer>
 #include <QImageReader>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -34,6 +37,50 @@ std::optional<QSize> jpegDecodeSize(QSize stored, QSize target) {
     return std::nullopt;
 }
 
+struct ResidentPixels {
+    void* data;
+    qint64 bytes;
+};
+
+// An image of `size` and `format` whose pages are resident before anything
+// is written to it: a decoder handed an image of the size and format it
+// makes writes into it, and tens of megabytes of fresh pages faulted in one
+// at a time took a third as long again as the decoding. Null past the
+// reader's allocation limit (the reader then refuses the image itself) or
+// when the memory cannot be had (the decoder allocates its own).
+QImage residentImage(QSize size, QImage::Format format) {
+    if (size.isEmpty() || format == QImage::Format_Invalid) return {};
+    const int depth = QImage::toPixelFormat(format).bitsPerPixel();
+    const qint64 bytesPerLine = (qint64(size.width()) * depth + 31) / 32 * 4;
+    const qint64 bytes = bytesPerLine * size.height();
+    const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
+    if (limit > 0 && bytes > limit) return {};
+    void* data = mapResidentMemory(bytes);
+    if (!data) return {};
+    auto* pixels = new ResidentPixels{data, bytes};
+    const auto release = [](void* info) {
+        auto* held = static_cast<ResidentPixels*>(info);
+        unmapResidentMemory(held->data, held->bytes);
+        delete held;
+    };
+    return QImage(static_cast<uchar*>(data), size.width(), size.height(), qsizetype(bytesPerLine), format, release,
+                  pixels);
+}
+
+// `image` stretched a little to `size`, into a resident image where the
+// painter draws straight into its format. Bilinear, as QImage::scaled enlarges.
+QImage stretched(const QImage& image, QSize size) {
+    const bool painted =
+        image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32_Premultiplied;
+    QImage out = painted ? residentImage(size, image.format()) : QImage();
+    if (out.isNull()) return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QPainter painter(&out);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRect(QPoint(), size), image);
+    return out;
+}
+
 // Whether a PNG of `stored` pixels is best decoded whole and then reduced:
 // the PNG reader reduces row by row on one thread, which took twice as long
 // for a 3840 x 2160 screenshot as decoding it whole and reducing it after.
@@ -64,8 +111,11 @@ std::optional<QImage> read(QByteArray& bytes, int maxPixelSize) {
     if (reader.format() == "jpeg") decodeSize = jpegDecodeSize(stored, target);
     if (reader.format() == "png" && decodePngWhole(stored)) decodeSize = stored;
     reader.setScaledSize(decodeSize.value_or(target));
-    QImage image = reader.read();
-    if (image.isNull()) return std::nullopt;
+    QImage image;
+    // Only where the reader writes the eighth it was asked for: there its
+    // format and size are known before it starts.
+    if (decodeSize && reader.format() == "jpeg") image = residentImage(*decodeSize, reader.imageFormat());
+    if (!reader.read(&image)) return std::nullopt;
     if (!decodeSize) return image;
     const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
     reader.setDevice(nullptr);
@@ -75,6 +125,7 @@ std::optional<QImage> read(QByteArray& bytes, int maxPixelSize) {
     // A quarter turn swaps the sides of the size the photo ends at.
     const QSize upright = turned ? target.transposed() : target;
     if (image.size() == upright) return image;
+    if (image.width() <= upright.width() && image.height() <= upright.height()) return stretched(image, upright);
     return image.scaled(upright, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 

@@ -144,6 +144,11 @@ TEST(BlobFiles, OnlyARegularFileIsRead) {
     const QString plain = dir.filePath(QStringLiteral("plain.bin"));
     writeFile(plain, "bytes");
     EXPECT_EQ(readRegularFile(plain), QByteArray("bytes"));
+    // Large enough to be read into room made resident first.
+    QByteArray large(2 * 1024 * 1024 + 3, Qt::Uninitialized);
+    for (qsizetype i = 0; i < large.size(); ++i) large[i] = char(i % 253);
+    writeFile(plain, large);
+    EXPECT_EQ(readRegularFile(plain), large);
 
     // A FIFO would block the reading thread until a writer came.
     const QString fifo = dir.filePath(QStringLiteral("pipe"));

@@ -85,6 +85,16 @@ TEST_P(ClipStoreRichTypesTest, RowsThatDoNotOpenAreLeftOut) {
     }
 }
 
+TEST_P(ClipStoreRichTypesTest, LargeRepresentationsReadBackWhole) {
+    // Past the size from which an opened payload is made resident first.
+    QByteArray large(3 * 1024 * 1024 + 5, Qt::Uninitialized);
+    for (qsizetype i = 0; i < large.size(); ++i) large[i] = char(i * 131 % 251);
+    const QByteArray page(1024 * 1024 + 1, 'p');
+    store->storeRichTypes(1, {type(0, "public.rtf", large), type(1, "com.example.custom", page)});
+    const QList<RichTypeEntry> read = store->fetchRichTypes(1);
+    EXPECT_EQ(read, (QList<RichTypeEntry>{entry(0, "public.rtf", large), entry(1, "com.example.custom", page)}));
+}
+
 TEST_P(ClipStoreRichTypesTest, ALockedVaultWritesNothing) {
     if (GetParam() == SecurityMode::plain) GTEST_SKIP() << "plain mode has no lock";
     store->storeRichTypes(1, {type(0, "public.rtf", "before")});
