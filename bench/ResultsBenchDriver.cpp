@@ -157,6 +157,7 @@ int run(const HistoryOptions& options, int repetitions) {
     driver.settle();
 
     stalls.measure(true);
+    stalls.setStep(QStringLiteral("recents"));
     std::vector<double> recents;
     for (int i = 0; i < repetitions; ++i) recents.push_back(driver.recentsFirstPage());
     figure(QStringLiteral("recents_first_page_p95"), percentile(recents, 0.95), "ms");
@@ -164,6 +165,7 @@ int run(const HistoryOptions& options, int repetitions) {
     QString commonQuery;
     for (const BenchQuery& query : generator.searchQueries()) {
         if (query.id == QLatin1String("common")) commonQuery = query.text;
+        stalls.setStep(QStringLiteral("first results of ") + query.id);
         std::vector<double> samples;
         driver.firstResults(query.text);  // warms the caches of this query
         for (int i = 0; i < repetitions; ++i) {
@@ -175,22 +177,36 @@ int run(const HistoryOptions& options, int repetitions) {
         figure(QStringLiteral("first_results_p95.%1").arg(query.id), percentile(samples, 0.95), "ms");
     }
 
+    stalls.setStep(QStringLiteral("typed"));
     std::vector<double> typed;
     for (int i = 0; i < repetitions; ++i) typed.push_back(driver.typed(commonQuery, random));
     figure(QStringLiteral("typed_results_p95"), percentile(typed, 0.95), "ms");
 
+    stalls.setStep(QStringLiteral("superseded"));
     std::vector<double> superseded;
     for (int i = 0; i < repetitions; ++i) superseded.push_back(driver.superseded(generator.cancelQuery(), commonQuery));
     figure(QStringLiteral("superseded_first_results_p95"), percentile(superseded, 0.95), "ms");
 
+    stalls.setStep(QStringLiteral("scroll of recents"));
     driver.recentsFirstPage();
     figure(QStringLiteral("scroll_page_p95.recent"), percentile(driver.scroll(), 0.95), "ms");
+    stalls.setStep(QStringLiteral("scroll of a search"));
     driver.firstResults(commonQuery);
     figure(QStringLiteral("scroll_page_p95.search"), percentile(driver.scroll(), 0.95), "ms");
     stalls.measure(false);
 
     figure(QStringLiteral("stale_applies"), driver.staleApplies(), "count");
     figure(QStringLiteral("gui_stall_max"), stalls.max(), "ms");
+    // How much of the longest gap was the GUI thread's own work, and how much
+    // it sat ready while something else had the cores.
+    const StallMonitor::Gap& worst = stalls.longest();
+    figure(QStringLiteral("gui_stall_max.on_cpu"), worst.onCpuMs, "ms");
+    if (worst.waitingMs >= 0) figure(QStringLiteral("gui_stall_max.waiting_for_cpu"), worst.waitingMs, "ms");
+    const StallMonitor::Gap& busiest = stalls.busiest();
+    figure(QStringLiteral("gui_busy_max"), busiest.onCpuMs, "ms");
+    for (const auto& [name, gap] : {std::pair{"longest", &worst}, std::pair{"busiest", &busiest}})
+        std::fprintf(stderr, "%s GUI gap %.1f ms, during %s: %.1f ms on a CPU, %.1f ms waiting for one\n", name,
+                     gap->wallMs, qPrintable(gap->during), gap->onCpuMs, gap->waitingMs);
     check(driver.staleApplies() == 0, "no batch is applied for a query no longer in the field");
 
     // The controller and its runners go first; the store is closed last.

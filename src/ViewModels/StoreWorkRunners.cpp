@@ -55,10 +55,11 @@ StoreWorkMailbox::StoreWorkMailbox() {
 }
 
 void StoreWorkMailbox::deliver(std::function<void()> closure) {
-    {
-        std::lock_guard guard(lock_);
-        pending_.push_back(std::move(closure));
-    }
+    // Posted under the lock, so the drain that takes the lock next is seen to
+    // follow the event's making: Qt's own hand-over of posted events is
+    // invisible to race checkers.
+    std::lock_guard guard(lock_);
+    pending_.push_back(std::move(closure));
     QMetaObject::invokeMethod(this, "drain", Qt::QueuedConnection);
 }
 

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QRunnable>
+#include <QSemaphore>
 #include <QThreadPool>
 
 #include <condition_variable>
@@ -20,7 +21,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <semaphore>
 #include <utility>
 #include <vector>
 
@@ -208,10 +208,13 @@ private:
     // takes them in order; a plain mutex guards the queue. A new job is
     // announced through a semaphore, never a condition variable: signalling
     // one can block the signaller until earlier woken waiters have run, and
-    // on a loaded machine that stalled the GUI thread for tens of ms.
+    // on a loaded machine that stalled the GUI thread for tens of ms. Qt's
+    // semaphore wakes one waiter per count; std::counting_semaphore of GCC 12
+    // wakes every idle thread for each job, and the GUI thread that queued
+    // it lost its core while they raced for the one job.
     std::mutex jobsLock_;
-    std::counting_semaphore<> jobsReady_{0};  // one count per job, and one per thread to stop
-    std::condition_variable jobsChanged_;     // a job ended (for waitForDone)
+    QSemaphore jobsReady_;                 // one count per job, and one per thread to stop
+    std::condition_variable jobsChanged_;  // a job ended (for waitForDone)
     std::deque<std::function<void()>> jobs_;
     int runningJobs_ = 0;
     std::unique_ptr<StoreWorkMailbox> mailbox_;

@@ -25,7 +25,7 @@ void ManualTimerSource::advance(std::chrono::milliseconds by)
         if (next == entries_.end() || next->due > target) break;
         Entry entry = std::move(*next);
         entries_.erase(next);
-        elapsed_ = std::max(elapsed_, entry.due);
+        elapsed_ = std::max(elapsed_.load(), entry.due);
         // A timer whose context is gone never fires, as with Qt's own timers.
         if (entry.hadContext && !entry.context) continue;
         if (entry.handle.claimFiring()) entry.callback();
