@@ -89,7 +89,11 @@ public:
     // The next clip, once read; none after the last; rethrows the reader's error.
     std::optional<MigratableClip> next() {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return !ready_.empty() || ended_; });
+        if (ready_.empty() && !ended_) {
+            takerWaiting_ = true;
+            changed_.wait(lock, [&] { return !ready_.empty() || ended_; });
+            takerWaiting_ = false;
+        }
         if (ready_.empty()) {
             if (error_) std::rethrow_exception(error_);
             return std::nullopt;
@@ -97,7 +101,9 @@ public:
         auto [clip, bytes] = std::move(ready_.front());
         ready_.pop_front();
         readyBytes_ -= bytes;
-        changed_.notify_all();
+        // The reader waits for half the room, so that each side wakes the
+        // other once per many clips, not once per clip.
+        if (readerWaiting_ && halfEmpty()) changed_.notify_all();
         return std::move(clip);
     }
 
@@ -115,14 +121,18 @@ private:
     static constexpr qsizetype maxReadyClips = 256;
     static constexpr qsizetype maxReadyBytes = 4 * 1024 * 1024;
 
+    bool halfEmpty() const { return qsizetype(ready_.size()) <= maxReadyClips / 2 && readyBytes_ <= maxReadyBytes / 2; }
+
     void run() {
         try {
             for (;;) {
                 {
                     std::unique_lock lock(mutex_);
-                    changed_.wait(lock, [&] {
-                        return stopping_ || (qsizetype(ready_.size()) < maxReadyClips && readyBytes_ < maxReadyBytes);
-                    });
+                    if (qsizetype(ready_.size()) >= maxReadyClips || readyBytes_ >= maxReadyBytes) {
+                        readerWaiting_ = true;
+                        changed_.wait(lock, [&] { return stopping_ || halfEmpty(); });
+                        readerWaiting_ = false;
+                    }
                     if (stopping_) return;
                 }
                 std::optional<MigratableClip> clip = read_();
@@ -134,7 +144,7 @@ private:
                     readyBytes_ += bytes;
                     ready_.emplace_back(std::move(*clip), bytes);
                 }
-                changed_.notify_all();
+                if (takerWaiting_ || ended_) changed_.notify_all();
                 if (ended_) return;
             }
         } catch (...) {
@@ -152,6 +162,8 @@ private:
     qsizetype readyBytes_ = 0;
     bool ended_ = false;
     bool stopping_ = false;
+    bool readerWaiting_ = false;
+    bool takerWaiting_ = false;
     std::exception_ptr error_;
     std::thread thread_;  // last: starts once the members above exist
 };
