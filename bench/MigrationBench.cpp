@@ -32,6 +32,8 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <random>
@@ -254,8 +256,16 @@ ExportFigures timeExport(AppModel& model, const QString& target, ClipboardExport
 
 struct ImportFigures {
     double seconds = 0;
+    double cpuSeconds = 0;  // of the whole process: steadier than the wall clock on a busy machine
     double rssPeakMb = 0;
 };
+
+double processCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& time) { return double(time.tv_sec) + double(time.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 // One import into an empty store of `mode` in `folder`, as the model's job
 // runs it.
@@ -274,6 +284,7 @@ ImportFigures timeImport(const QString& file, SecurityMode mode, const QDir& fol
     ImportFigures figures;
     resetPeakRss();
     const auto start = Clock::now();
+    const double cpuStart = processCpuSeconds();
     const AppModel::StreamedImportSummary summary = AppModel::performStreamedImport({
         .file = file,
         .store = store,
@@ -281,6 +292,7 @@ ImportFigures timeImport(const QString& file, SecurityMode mode, const QDir& fol
         .fallbackTime = QDateTime::currentMSecsSinceEpoch(),
     });
     figures.seconds = msSince(start) / 1000.0;
+    figures.cpuSeconds = processCpuSeconds() - cpuStart;
     figures.rssPeakMb = peakRssMb();
     check(summary.importedCount == clips, "every exported clip is imported");
     return figures;
@@ -325,6 +337,9 @@ void runTransfer(AppModel& model, const QDir& root) {
             figure(QStringLiteral("import_rate.%1.to_%2")
                        .arg(QString::fromLatin1(fileName), QString::fromLatin1(storeName)),
                    clips / imported.seconds, "clips/s");
+            figure(QStringLiteral("import_cpu_rate.%1.to_%2")
+                       .arg(QString::fromLatin1(fileName), QString::fromLatin1(storeName)),
+                   clips / imported.cpuSeconds, "clips/cpu-s");
             importRssPeakMb = std::max(importRssPeakMb, imported.rssPeakMb);
         }
     }

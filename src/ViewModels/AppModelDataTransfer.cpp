@@ -23,8 +23,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <future>
+#include <mutex>
+#include <thread>
 
 namespace kavra {
 namespace {
@@ -56,6 +61,112 @@ StreamChunkSource chunksOf(RegularFileReader& file) {
 void openForReading(RegularFileReader& file) {
     if (const auto failure = file.open()) throw FileTransferError(failure->message());
 }
+
+// About what a decoded clip holds in memory.
+qsizetype clipBytes(const MigratableClip& clip) {
+    qsizetype bytes = 512 + clip.text.value_or(QString()).size() * qsizetype(sizeof(QChar)) +
+                      clip.imageData.value_or(QByteArray()).size();
+    for (const MigratableEvent& event : clip.events)
+        bytes += 256 + event.appIconData.value_or(QByteArray()).size() +
+                 event.windowTitle.value_or(QString()).size() * qsizetype(sizeof(QChar));
+    for (const MigratableRichType& type : clip.richTypes) bytes += 128 + type.data.size();
+    return bytes;
+}
+
+// Reads and decodes the clips of a file on a thread of its own while the store
+// writes those before them: reading, opening sealed lines and parsing take
+// about a quarter of an import. A few MiB of clips wait at most; the reader's
+// error comes after the clips read before it, as if read in turn.
+class ClipReadAhead {
+public:
+    using Read = std::function<std::optional<MigratableClip>()>;
+    // Starts reading at once; read runs on the new thread only.
+    explicit ClipReadAhead(Read read) : read_(std::move(read)), thread_([this] { run(); }) {}
+    ~ClipReadAhead() { stop(); }
+    ClipReadAhead(const ClipReadAhead&) = delete;
+    ClipReadAhead& operator=(const ClipReadAhead&) = delete;
+
+    // The next clip, once read; none after the last; rethrows the reader's error.
+    std::optional<MigratableClip> next() {
+        std::unique_lock lock(mutex_);
+        if (ready_.empty() && !ended_) {
+            takerWaiting_ = true;
+            changed_.wait(lock, [&] { return !ready_.empty() || ended_; });
+            takerWaiting_ = false;
+        }
+        if (ready_.empty()) {
+            if (error_) std::rethrow_exception(error_);
+            return std::nullopt;
+        }
+        auto [clip, bytes] = std::move(ready_.front());
+        ready_.pop_front();
+        readyBytes_ -= bytes;
+        // The reader waits for half the room, so that each side wakes the
+        // other once per many clips, not once per clip.
+        if (readerWaiting_ && halfEmpty()) changed_.notify_all();
+        return std::move(clip);
+    }
+
+    // Ends the reading after the clip being read, and waits for the thread.
+    void stop() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    static constexpr qsizetype maxReadyClips = 256;
+    static constexpr qsizetype maxReadyBytes = 4 * 1024 * 1024;
+
+    bool halfEmpty() const { return qsizetype(ready_.size()) <= maxReadyClips / 2 && readyBytes_ <= maxReadyBytes / 2; }
+
+    void run() {
+        try {
+            for (;;) {
+                {
+                    std::unique_lock lock(mutex_);
+                    if (qsizetype(ready_.size()) >= maxReadyClips || readyBytes_ >= maxReadyBytes) {
+                        readerWaiting_ = true;
+                        changed_.wait(lock, [&] { return stopping_ || halfEmpty(); });
+                        readerWaiting_ = false;
+                    }
+                    if (stopping_) return;
+                }
+                std::optional<MigratableClip> clip = read_();
+                const std::lock_guard lock(mutex_);
+                if (!clip) {
+                    ended_ = true;
+                } else {
+                    const qsizetype bytes = clipBytes(*clip);
+                    readyBytes_ += bytes;
+                    ready_.emplace_back(std::move(*clip), bytes);
+                }
+                if (takerWaiting_ || ended_) changed_.notify_all();
+                if (ended_) return;
+            }
+        } catch (...) {
+            const std::lock_guard lock(mutex_);
+            error_ = std::current_exception();
+            ended_ = true;
+            changed_.notify_all();
+        }
+    }
+
+    Read read_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::pair<MigratableClip, qsizetype>> ready_;
+    qsizetype readyBytes_ = 0;
+    bool ended_ = false;
+    bool stopping_ = false;
+    bool readerWaiting_ = false;
+    bool takerWaiting_ = false;
+    std::exception_ptr error_;
+    std::thread thread_;  // last: starts once the members above exist
+};
 
 }  // namespace
 
@@ -333,12 +444,14 @@ AppModel::StreamedImportSummary AppModel::performStreamedImport(HistoryImportReq
     std::optional<MigratableClip> first = clips.nextClip();
     StreamedImportSummary summary;
     if (!first) return summary;
+    ClipReadAhead readAhead([&clips] { return clips.nextClip(); });
     const QList<ImportClipResult> results = request.store->importStream(
         [&]() -> std::optional<MigratableClip> {
             if (first) return std::exchange(first, std::nullopt);
-            return clips.nextClip();
+            return readAhead.next();
         },
         request.fallbackTime);
+    readAhead.stop();  // it has read the whole file; the count is settled
     summary.clipCount = clips.clipCount();
     for (const ImportClipResult& result : results) {
         if (result.importedEvents > 0)

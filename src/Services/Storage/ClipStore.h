@@ -404,8 +404,18 @@ private:
     // Application index.
     void upsertAppSuggestion(const std::optional<QString>& appBundle, const std::optional<QString>& appName,
                              qint64 lastUsed);
+    void upsertAppSuggestion(const AppSuggestionIdentity& identity, qint64 lastUsed);
+    // Inside runImportTransaction the writes are held back, one per key, and
+    // written by flushDeferredAppSuggestions.
     void upsertAppSuggestionRecord(const AppSuggestionRecord& record);
-    void replaceAppFTSRecord(const AppSuggestionRecord& record);
+    // The row after `written` is upserted over `stored`: a write at least as
+    // new replaces it.
+    static AppSuggestionRecord mergedAppSuggestionRecord(const AppSuggestionRecord& stored,
+                                                         const AppSuggestionRecord& written);
+    void flushDeferredAppSuggestions();
+    void writeAppSuggestionRecords(const QList<AppSuggestionRecord>& records);
+    void replaceAppFTSRecords(const QList<AppSuggestionRecord>& records);
+    void deleteAppFTSRows(const QSet<QString>& keys);
     std::optional<AppSuggestionRecord> persistedAppSuggestionRecord(const QString& appKey);
     std::optional<AppSuggestionRecord> latestEventBackedAppSuggestionRecord(const QString& appKey);
     QSet<QString> fetchAppSuggestionKeys(qint64 contentId);
@@ -794,6 +804,8 @@ private:
     // Full-text rows held back by runImportTransaction, and their text's size.
     std::optional<std::vector<DeferredFullTextRow>> deferredFullText_;
     qsizetype deferredFullTextBytes_ = 0;
+    // Application index writes held back by runImportTransaction, by key.
+    std::optional<QHash<QString, AppSuggestionRecord>> deferredAppSuggestions_;
     // Set from the caller's thread, read by the export stream on the queue,
     // wiped on vault lock from the main thread.
     mutable std::mutex migrationExportLock_;

@@ -56,8 +56,9 @@ constexpr const char* selectEventsForAppRebuildSQL =
     "   OR NULLIF(TRIM(app_bundle), '') IS NOT NULL\n"
     "ORDER BY event_time DESC, event_id DESC;";
 
-constexpr const char* deleteAppFTSRowSQL = "DELETE FROM app_fts WHERE app_key = ?;";
 constexpr const char* insertAppFTSRowSQL = "INSERT INTO app_fts (app_key, text) VALUES (?, ?);";
+constexpr const char* selectAppFTSKeysSQL = "SELECT rowid, app_key FROM app_fts;";
+constexpr const char* deleteAppFTSRowByIdSQL = "DELETE FROM app_fts WHERE rowid = ?;";
 
 // "SELECT app_key … WHERE event_id IN (?,?,…)": only placeholders are added.
 std::string appKeysOfEventsSQL(qsizetype placeholderCount) {
@@ -108,27 +109,82 @@ void ClipStore::upsertAppSuggestion(const std::optional<QString>& appBundle, con
     if (const auto record = makeAppSuggestionRecord(appBundle, appName, lastUsed)) upsertAppSuggestionRecord(*record);
 }
 
-void ClipStore::upsertAppSuggestionRecord(const AppSuggestionRecord& record) {
-    const std::optional<AppSuggestionRecord> before = persistedAppSuggestionRecord(record.appKey);
-    prepareAndStep(upsertAppSQL, [&](SQLiteStatement& statement) {
-        statement.bindText(1, record.appKey);
-        statement.bindText(2, record.bundleId);
-        statement.bindText(3, record.appName);
-        statement.bindInt64(4, record.lastUsed);
-        statement.bindText(5, record.searchText);
-    });
-    const std::optional<AppSuggestionRecord> after = persistedAppSuggestionRecord(record.appKey);
-    if (!after) return;
-    if (before && before->searchText == after->searchText) return;  // app_fts already holds this text
-    replaceAppFTSRecord(*after);
+void ClipStore::upsertAppSuggestion(const AppSuggestionIdentity& identity, qint64 lastUsed) {
+    upsertAppSuggestionRecord(
+        AppSuggestionRecord{identity.appKey, identity.bundleId, identity.appName, identity.searchText, lastUsed});
 }
 
-void ClipStore::replaceAppFTSRecord(const AppSuggestionRecord& record) {
-    prepareAndStep(deleteAppFTSRowSQL, [&](SQLiteStatement& statement) { statement.bindText(1, record.appKey); });
-    prepareAndStep(insertAppFTSRowSQL, [&](SQLiteStatement& statement) {
-        statement.bindText(1, record.appKey);
-        statement.bindText(2, record.searchText);
-    });
+ClipStore::AppSuggestionRecord ClipStore::mergedAppSuggestionRecord(const AppSuggestionRecord& stored,
+                                                                    const AppSuggestionRecord& written) {
+    return written.lastUsed >= stored.lastUsed ? written : stored;
+}
+
+void ClipStore::upsertAppSuggestionRecord(const AppSuggestionRecord& record) {
+    if (!deferredAppSuggestions_) {
+        writeAppSuggestionRecords({record});
+        return;
+    }
+    // Folded by the row's own rule, so one write per application gives the
+    // row that a write per event would.
+    const auto held = deferredAppSuggestions_->constFind(record.appKey);
+    if (held == deferredAppSuggestions_->cend()) {
+        deferredAppSuggestions_->insert(record.appKey, record);
+    } else {
+        deferredAppSuggestions_->insert(record.appKey, mergedAppSuggestionRecord(*held, record));
+    }
+    if (deferredAppSuggestions_->size() >= 4096) flushDeferredAppSuggestions();
+}
+
+void ClipStore::flushDeferredAppSuggestions() {
+    if (!deferredAppSuggestions_ || deferredAppSuggestions_->isEmpty()) return;
+    const QHash<QString, AppSuggestionRecord> held = std::exchange(*deferredAppSuggestions_, {});
+    writeAppSuggestionRecords(QList<AppSuggestionRecord>(held.cbegin(), held.cend()));
+}
+
+void ClipStore::writeAppSuggestionRecords(const QList<AppSuggestionRecord>& records) {
+    QList<AppSuggestionRecord> newTexts;
+    for (const AppSuggestionRecord& record : records) {
+        const std::optional<AppSuggestionRecord> before = persistedAppSuggestionRecord(record.appKey);
+        const AppSuggestionRecord after = before ? mergedAppSuggestionRecord(*before, record) : record;
+        if (before == after) continue;
+        prepareAndStep(upsertAppSQL, [&](SQLiteStatement& statement) {
+            statement.bindText(1, after.appKey);
+            statement.bindText(2, after.bundleId);
+            statement.bindText(3, after.appName);
+            statement.bindInt64(4, after.lastUsed);
+            statement.bindText(5, after.searchText);
+        });
+        if (!before || before->searchText != after.searchText) newTexts.append(after);
+    }
+    replaceAppFTSRecords(newTexts);
+}
+
+void ClipStore::replaceAppFTSRecords(const QList<AppSuggestionRecord>& records) {
+    if (records.isEmpty()) return;
+    QSet<QString> keys;
+    for (const AppSuggestionRecord& record : records) keys.insert(record.appKey);
+    deleteAppFTSRows(keys);
+    for (const AppSuggestionRecord& record : records) {
+        prepareAndStep(insertAppFTSRowSQL, [&](SQLiteStatement& statement) {
+            statement.bindText(1, record.appKey);
+            statement.bindText(2, record.searchText);
+        });
+    }
+}
+
+void ClipStore::deleteAppFTSRows(const QSet<QString>& keys) {
+    if (keys.isEmpty()) return;
+    // app_key is not indexed: every look-up by key reads the whole table, so
+    // the rows of all these keys are found in one pass.
+    std::vector<qint64> rowIds;
+    {
+        SQLiteStatement reader = prepare(selectAppFTSKeysSQL, ClipStoreErrorCode::prepare, "prepare deleteAppFTSRows");
+        while (nextRow(reader, "step deleteAppFTSRows")) {
+            if (!reader.isNull(1) && keys.contains(reader.columnText(1))) rowIds.push_back(reader.columnInt64(0));
+        }
+    }
+    for (const qint64 rowId : rowIds)
+        prepareAndStep(deleteAppFTSRowByIdSQL, [&](SQLiteStatement& statement) { statement.bindInt64(1, rowId); });
 }
 
 std::optional<ClipStore::AppSuggestionRecord> ClipStore::persistedAppSuggestionRecord(const QString& appKey) {
@@ -178,6 +234,8 @@ QSet<QString> ClipStore::fetchAppSuggestionKeys(const std::vector<qint64>& event
 }
 
 void ClipStore::refreshAppSuggestions(const QSet<QString>& keys) {
+    flushDeferredAppSuggestions();  // a held write must not bring back a row removed here
+    QSet<QString> removed;
     for (const QString& key : keys) {
         if (const auto record = latestEventBackedAppSuggestionRecord(key)) {
             upsertAppSuggestionRecord(*record);
@@ -185,8 +243,9 @@ void ClipStore::refreshAppSuggestions(const QSet<QString>& keys) {
         }
         prepareAndStep("DELETE FROM apps WHERE app_key = ?;",
                        [&](SQLiteStatement& statement) { statement.bindText(1, key); });
-        prepareAndStep(deleteAppFTSRowSQL, [&](SQLiteStatement& statement) { statement.bindText(1, key); });
+        removed.insert(key);
     }
+    deleteAppFTSRows(removed);
 }
 
 void ClipStore::refreshAppSuggestionsAfterCommittedWrite(const QSet<QString>& keys) {
@@ -201,19 +260,22 @@ void ClipStore::refreshAppSuggestionsAfterCommittedWrite(const QSet<QString>& ke
 }
 
 void ClipStore::rebuildAppSuggestionsFromEvents() {
+    if (deferredAppSuggestions_) deferredAppSuggestions_->clear();  // the events below hold them
     execute("DELETE FROM apps;");
     execute("DELETE FROM app_fts;");
     SQLiteStatement reader =
         prepare(selectEventsForAppRebuildSQL, ClipStoreErrorCode::prepare, "prepare rebuildAppSuggestionsFromEvents");
     QSet<QString> seen;
+    QList<AppSuggestionRecord> records;
     while (nextRow(reader, "step rebuildAppSuggestionsFromEvents")) {
         // Newest first, so each application is indexed from its newest event.
         const auto record =
             makeAppSuggestionRecord(reader.columnOptionalText(0), reader.columnOptionalText(1), reader.columnInt64(2));
         if (!record || seen.contains(record->appKey)) continue;
         seen.insert(record->appKey);
-        upsertAppSuggestionRecord(*record);
+        records.append(*record);
     }
+    writeAppSuggestionRecords(records);
 }
 
 void ClipStore::rebuildAppFTSIfNeeded() {

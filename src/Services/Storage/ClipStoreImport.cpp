@@ -114,16 +114,22 @@ void ClipStore::runImportTransaction(const std::function<void()>& body) {
     const LargePageCache cache(*this);
     deferredFullText_.emplace();
     deferredFullTextBytes_ = 0;
+    deferredAppSuggestions_.emplace();
+    const auto stopDeferring = [this] {
+        deferredFullText_.reset();
+        deferredAppSuggestions_.reset();
+    };
     try {
         runTransaction([&] {
             body();
             flushDeferredFullText();
+            flushDeferredAppSuggestions();
         });
     } catch (...) {
-        deferredFullText_.reset();
+        stopDeferring();
         throw;
     }
-    deferredFullText_.reset();
+    stopDeferring();
 }
 
 ImportClipResult ClipStore::importClipImpl(const MigratableClip& clip, qint64 fallbackTime) {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <stdexcept>
+
 using namespace kavra;
 using namespace kavra::test;
 
@@ -185,4 +187,107 @@ TEST_F(ClipStoreAppIndexTest, EventKeysAreCollectedInBatchesOf800) {
     EXPECT_EQ(keys.size(), 20);  // every hundredth event; empty keys are left out
     EXPECT_TRUE(keys.contains(QStringLiteral("name:app2000")));
     EXPECT_EQ(access.fetchAppSuggestionKeys(std::vector<qint64>{}), QSet<QString>());
+}
+
+TEST_F(ClipStoreAppIndexTest, ImportWritesTheIndexThatOneWritePerEventWould) {
+    struct Use {
+        qint64 time;
+        std::optional<QString> bundle;
+        std::optional<QString> name;
+    };
+    // Out of order, renamed, re-bundled, equal times, a key met only by name,
+    // and applications stored before the import, one newer than all it brings.
+    const std::vector<Use> stored{{50, QStringLiteral("com.example.Kept"), QStringLiteral("Kept Newer")},
+                                  {5, std::nullopt, QStringLiteral("Renamed")}};
+    const std::vector<Use> uses{
+        {30, QStringLiteral("com.example.App"), QStringLiteral("Middle")},
+        {10, QStringLiteral("com.example.App"), QStringLiteral("Oldest")},
+        {40, QStringLiteral(" COM.example.app"), QStringLiteral("Newest")},
+        {40, QStringLiteral("com.example.APP"), QStringLiteral("Newest Later")},
+        {20, QStringLiteral("com.example.App"), QStringLiteral("Between")},
+        {20, QStringLiteral("com.example.Kept"), QStringLiteral("Kept Older")},
+        {15, std::nullopt, QStringLiteral("renamed ")},
+        {12, std::nullopt, QStringLiteral("RENAMED")},
+        {25, QStringLiteral("  "), QStringLiteral("Only Named")},
+        {35, std::nullopt, std::nullopt},
+    };
+    const auto prepared = [&](const QString& name) {
+        auto store = std::make_unique<ClipStore>(dir.filePath(name + QStringLiteral(".db")),
+                                                 dir.filePath(name + QStringLiteral("-blobs")), plainVault());
+        ClipStoreTestAccess access(*store);
+        for (const Use& use : stored) access.upsertAppSuggestion(use.bundle, use.name, use.time);
+        // A row left behind without its application, as a damaged index might hold.
+        access.execute("INSERT INTO app_fts (app_key, text) VALUES ('name:only named', 'stale');");
+        return store;
+    };
+    std::vector<MigratableClip> clips;
+    for (const Use& use : uses) {
+        MigratableEvent copy;
+        copy.time = use.time;
+        copy.appBundle = use.bundle;
+        copy.appName = use.name;
+        MigratableClip clip;
+        clip.kind = ClipKind::textOnly;
+        clip.text = QStringLiteral("clip at %1 from %2").arg(use.time).arg(use.name.value_or(QStringLiteral("-")));
+        clip.events = {copy};
+        clips.push_back(clip);
+    }
+
+    auto perEvent = prepared(QStringLiteral("per-event"));
+    ClipStoreTestAccess perEventAccess(*perEvent);
+    for (const Use& use : uses) perEventAccess.upsertAppSuggestion(use.bundle, use.name, use.time);
+    const QStringList expected = index(perEventAccess);
+    ASSERT_EQ(expected.size(), 4);
+    EXPECT_TRUE(expected.contains("bundle:com.example.kept|com.example.Kept|Kept Newer|50|kept newer "
+                                  "com.example.kept|kept newer com.example.kept"));
+    EXPECT_TRUE(expected.contains("name:renamed|NULL|renamed|15|renamed|renamed"));
+    EXPECT_TRUE(expected.contains("bundle:com.example.app|com.example.APP|Newest Later|40|newest later "
+                                  "com.example.app|newest later com.example.app"));
+    EXPECT_TRUE(expected.contains("name:only named|NULL|Only Named|25|only named|only named"));
+
+    auto oneBatch = prepared(QStringLiteral("one-batch"));
+    oneBatch->importBatch(QList<MigratableClip>(clips.begin(), clips.end()), 0);
+    ClipStoreTestAccess oneBatchAccess(*oneBatch);
+    EXPECT_EQ(index(oneBatchAccess), expected);
+
+    auto batchPerClip = prepared(QStringLiteral("batch-per-clip"));
+    for (const MigratableClip& clip : clips) batchPerClip->importBatch({clip}, 0);
+    ClipStoreTestAccess batchPerClipAccess(*batchPerClip);
+    EXPECT_EQ(index(batchPerClipAccess), expected);
+
+    // Found by the trigram index under the new name only.
+    const char* matching = "SELECT app_key FROM app_fts WHERE app_fts MATCH ? ORDER BY app_key;";
+    EXPECT_EQ(oneBatchAccess.query(matching, {QStringLiteral("\"newest later\"")}),
+              QStringList{"bundle:com.example.app"});
+    EXPECT_EQ(oneBatchAccess.query(matching, {QStringLiteral("\"middle\"")}), QStringList());
+    EXPECT_EQ(oneBatchAccess.query(matching, {QStringLiteral("\"stale\"")}), QStringList());
+}
+
+TEST_F(ClipStoreAppIndexTest, FailedImportLeavesTheIndexAsItWas) {
+    auto store = openStore();
+    ClipStoreTestAccess access(*store);
+    access.upsertAppSuggestion(QStringLiteral("com.example.App"), QStringLiteral("Before"), 10);
+    const QStringList before = index(access);
+
+    int served = 0;
+    EXPECT_ANY_THROW(store->importStream(
+        [&]() -> std::optional<MigratableClip> {
+            if (++served > 2) throw std::runtime_error("bad line");
+            MigratableEvent copy;
+            copy.time = 20 + served;
+            copy.appBundle = served == 1 ? QStringLiteral("com.example.App") : QStringLiteral("com.example.New");
+            copy.appName = QStringLiteral("After");
+            MigratableClip clip;
+            clip.kind = ClipKind::textOnly;
+            clip.text = QStringLiteral("text %1").arg(served);
+            clip.events = {copy};
+            return clip;
+        },
+        0));
+    EXPECT_EQ(index(access), before);
+    EXPECT_EQ(access.query("SELECT COUNT(*) FROM app_fts;"), QStringList{"1"});
+
+    // The next write outside an import is not held back.
+    access.upsertAppSuggestion(QStringLiteral("com.example.New"), QStringLiteral("Later"), 30);
+    EXPECT_EQ(index(access).size(), 2);
 }
