@@ -206,21 +206,25 @@ protected:
 
     // Left click on the tray host's icon area; the menu appears as a new window of ours.
     void openTrayMenu() {
-        QByteArray best;
         int bestWidth = 0, x = 0, y = 0;
-        for (const QByteArray& id :
-             run({QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("trayer")}).split('\n')) {
-            const QByteArray shell =
-                run({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::fromLatin1(id)});
-            QHash<QByteArray, int> values;
-            for (const QByteArray& line : shell.split('\n'))
-                values.insert(line.split('=').value(0), line.split('=').value(1).toInt());
-            if (values.value("WIDTH") > bestWidth) {
-                bestWidth = values.value("WIDTH");
-                x = values.value("X") + values.value("WIDTH") / 2;
-                y = values.value("Y") + values.value("HEIGHT") / 2;
+        // The tray host makes and replaces its windows while it starts: look
+        // again until one of them has a size.
+        waitUntil([&] {
+            for (const QByteArray& id :
+                 run({QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("trayer")}).split('\n')) {
+                const QByteArray shell =
+                    run({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::fromLatin1(id)});
+                QHash<QByteArray, int> values;
+                for (const QByteArray& line : shell.split('\n'))
+                    values.insert(line.split('=').value(0), line.split('=').value(1).toInt());
+                if (values.value("WIDTH") > bestWidth) {
+                    bestWidth = values.value("WIDTH");
+                    x = values.value("X") + values.value("WIDTH") / 2;
+                    y = values.value("Y") + values.value("HEIGHT") / 2;
+                }
             }
-        }
+            return bestWidth > 0;
+        });
         ASSERT_GT(bestWidth, 0);
         trayCentre_ = {x, y};
         menuWindow_ = 0;
