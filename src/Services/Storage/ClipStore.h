@@ -147,6 +147,7 @@ public:
     static std::optional<AppSuggestionRecord> makeAppSuggestionRecord(const std::optional<QString>& appBundle,
                                                                       const std::optional<QString>& appName,
                                                                       qint64 lastUsed);
+    static AppSuggestionRecord appSuggestionRecord(const AppSuggestionIdentity& identity, qint64 lastUsed);
 
     // The marker that starts a sealed text column's value.
     static constexpr QLatin1StringView sealedTextPrefix{"enc:v1:"};
@@ -402,9 +403,6 @@ private:
     void runImportTransaction(const std::function<void()>& body);
 
     // Application index.
-    void upsertAppSuggestion(const std::optional<QString>& appBundle, const std::optional<QString>& appName,
-                             qint64 lastUsed);
-    void upsertAppSuggestion(const AppSuggestionIdentity& identity, qint64 lastUsed);
     // Inside runImportTransaction the writes are held back, one per key, and
     // written by flushDeferredAppSuggestions.
     void upsertAppSuggestionRecord(const AppSuggestionRecord& record);

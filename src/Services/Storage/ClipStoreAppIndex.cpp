@@ -101,17 +101,11 @@ std::optional<ClipStore::AppSuggestionRecord> ClipStore::makeAppSuggestionRecord
     const std::optional<QString>& appBundle, const std::optional<QString>& appName, qint64 lastUsed) {
     const std::optional<AppSuggestionIdentity> identity = appSuggestionIdentity(appBundle, appName);
     if (!identity) return std::nullopt;
-    return AppSuggestionRecord{identity->appKey, identity->bundleId, identity->appName, identity->searchText, lastUsed};
+    return appSuggestionRecord(*identity, lastUsed);
 }
 
-void ClipStore::upsertAppSuggestion(const std::optional<QString>& appBundle, const std::optional<QString>& appName,
-                                    qint64 lastUsed) {
-    if (const auto record = makeAppSuggestionRecord(appBundle, appName, lastUsed)) upsertAppSuggestionRecord(*record);
-}
-
-void ClipStore::upsertAppSuggestion(const AppSuggestionIdentity& identity, qint64 lastUsed) {
-    upsertAppSuggestionRecord(
-        AppSuggestionRecord{identity.appKey, identity.bundleId, identity.appName, identity.searchText, lastUsed});
+ClipStore::AppSuggestionRecord ClipStore::appSuggestionRecord(const AppSuggestionIdentity& identity, qint64 lastUsed) {
+    return AppSuggestionRecord{identity.appKey, identity.bundleId, identity.appName, identity.searchText, lastUsed};
 }
 
 ClipStore::AppSuggestionRecord ClipStore::mergedAppSuggestionRecord(const AppSuggestionRecord& stored,

@@ -307,7 +307,7 @@ qint64 ClipStore::insertEvent(qint64 contentId, ClipEventType type, qint64 time,
     });
     const qint64 eventId = sqlite3_last_insert_rowid(db_);
     if (cachedEventCount_) ++*cachedEventCount_;
-    if (identity) upsertAppSuggestion(*identity, time);
+    if (identity) upsertAppSuggestionRecord(appSuggestionRecord(*identity, time));
     return eventId;
 }
 

@@ -71,7 +71,10 @@ void ClipStoreTestAccess::indexContentText(qint64 contentId, const QString& text
 
 void ClipStoreTestAccess::upsertAppSuggestion(const std::optional<QString>& bundle, const std::optional<QString>& name,
                                               qint64 time) {
-    onQueue([&] { store_.upsertAppSuggestion(bundle, name, time); });
+    onQueue([&] {
+        if (const auto record = ClipStore::makeAppSuggestionRecord(bundle, name, time))
+            store_.upsertAppSuggestionRecord(*record);
+    });
 }
 
 QSet<QString> ClipStoreTestAccess::fetchAppSuggestionKeys(qint64 contentId) {
