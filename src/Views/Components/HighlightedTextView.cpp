@@ -89,13 +89,9 @@ void HighlightedTextView::setWordWrap(WordWrap wrap) {
     wrap_ = wrap;
     setLineWrapMode(wrap == WordWrap::on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
     setHorizontalScrollBarPolicy(wrap == WordWrap::on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
-    keepTopBlock(top);
-    updateMarks();
-}
-
-void HighlightedTextView::keepTopBlock(int top) {
     if (firstVisibleBlock().blockNumber() != top)
         verticalScrollBar()->setValue(document()->findBlockByNumber(top).firstLineNumber());
+    updateMarks();
 }
 
 void HighlightedTextView::setScrollRequest(std::optional<TextRange> range) {

@@ -96,8 +96,6 @@ private:
     void updateMarks();
     // The document position just past the last block on screen.
     int lastVisiblePosition() const;
-    // Scrolls block `top` back to the top when a relayout moved it.
-    void keepTopBlock(int top);
     void serveScrollRequest();
     QColor colourOf(TextPreviewColourRole role, double alpha = 1.0) const;
 
