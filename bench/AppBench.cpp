@@ -13,6 +13,7 @@
 #include "KavraAppRun.h"
 #include "X11Probe.h"
 #include "XServerHarness.h"
+#include "Platform/LargeAllocations.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -256,6 +257,7 @@ int run(const Options& options, const QString& scratch) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kavra::configureLargeAllocations();
     QString error;
     const auto harness = kavra::test::XServerHarness::start(&error);
     if (!harness) {

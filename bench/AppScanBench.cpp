@@ -4,6 +4,7 @@
 // the cache, one figure per line.
 #include "BenchHistoryFolder.h"
 #include "Services/System/InstalledAppSuggestionProvider.h"
+#include "Platform/LargeAllocations.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -47,6 +48,7 @@ double median(std::vector<double> samples) { return percentile(std::move(samples
 }  // namespace
 
 int main(int argc, char** argv) {
+    kavra::configureLargeAllocations();
     QCoreApplication app(argc, argv);
     try {
         QTemporaryDir dir;

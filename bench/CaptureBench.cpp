@@ -28,6 +28,7 @@
 #include "Services/System/LoginItemManager.h"
 #include "ViewModels/AppModel.h"
 #include "ViewModels/MigrationPasswordPromptCoordinating.h"
+#include "Platform/LargeAllocations.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -410,6 +411,7 @@ void measureCaptures(const Options& options, const BatchRows& batchRows) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kavra::configureLargeAllocations();
     QString error;
     const auto harness = kavra::test::XServerHarness::start(&error);
     if (!harness) {

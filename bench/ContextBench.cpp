@@ -7,6 +7,7 @@
 #include "BenchHistoryFolder.h"
 
 #include "ViewModels/ResultsController.h"
+#include "Platform/LargeAllocations.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -112,6 +113,7 @@ int run(const HistoryOptions& options, int repetitions, int pages) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kavra::configureLargeAllocations();
     QCoreApplication app(argc, argv);
     HistoryOptions options;
     int repetitions = 5;

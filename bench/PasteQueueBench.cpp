@@ -17,6 +17,7 @@
 #include "ViewModels/MigrationPasswordPromptCoordinating.h"
 #include "Views/Components/PasteQueueView.h"
 #include "Views/Theming.h"
+#include "Platform/LargeAllocations.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -168,6 +169,7 @@ int run(int entries, int changes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kavra::configureLargeAllocations();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     int entries = 1000;

@@ -6,6 +6,7 @@
 #include "StallMeter.h"
 
 #include "ViewModels/ResultsController.h"
+#include "Platform/LargeAllocations.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -218,6 +219,7 @@ int run(const HistoryOptions& options, int repetitions) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kavra::configureLargeAllocations();
     QCoreApplication app(argc, argv);
     HistoryOptions options;
     int repetitions = 20;

@@ -17,6 +17,7 @@
 #include "Services/Search/SearchQuery.h"
 #include "Services/Security/EncryptionManager.h"
 #include "Services/Storage/ClipStore.h"
+#include "Platform/LargeAllocations.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,6 +33,7 @@ using namespace kavra;
 using namespace kavra::bench;
 
 int main(int argc, char** argv) {
+    kavra::configureLargeAllocations();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     QString dir, queryId, dumpPath;

@@ -17,6 +17,7 @@
 
 #include "StallMeter.h"
 #include "TextPreviewFigures.h"
+#include "Platform/LargeAllocations.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -195,13 +196,14 @@ void act8m(StallMeter& meter) {
                                QStringLiteral("qu"), QStringLiteral("f"),   QStringLiteral("fo"), QStringLiteral("r"),
                                QStringLiteral("ri"), QStringLiteral("d")};
     for (const QString& query : queries) {
-        // Each query's matches differ from the last one's ("q" and "qu" have
-        // the same count, so the label alone may not change).
-        const std::vector<TextRange> before = view.searchRanges();
+        // Each result lands as a new list ("q" and "qu" have the same count,
+        // so the label alone may not change). Compared by identity: comparing
+        // ~700,000 matches at every poll loaded the GUI thread being measured.
+        const std::vector<TextRange>* before = &view.searchRanges();
         QElapsedTimer clock;
         clock.start();
         field->setText(query);
-        pumpUntil([&] { return view.searchRanges() != before; });
+        pumpUntil([&] { return &view.searchRanges() != before; });
         times.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
         pumpFor(20);
     }
@@ -211,6 +213,7 @@ void act8m(StallMeter& meter) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kavra::configureLargeAllocations();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);

@@ -52,6 +52,16 @@ TEST(TextPreviewSearch, FindsEveryMatchIgnoringCase) {
     }
 }
 
+TEST(TextPreviewSearch, ManyMatchesComeInTextOrder) {
+    // More matches than one gathering block holds, and a last block part full.
+    const QString text = QStringLiteral("ab").repeated(40'000);
+    const TextPreviewSearchResult result = S::highlights(text, u"B", 30'000);
+    ASSERT_EQ(result.ranges.size(), 40'000u);
+    for (std::size_t i = 0; i < result.ranges.size(); ++i)
+        ASSERT_EQ(result.ranges[i], (TextRange{static_cast<qsizetype>(2 * i + 1), 1})) << i;
+    EXPECT_EQ(result.selectedRange, (TextRange{60'001, 1}));
+}
+
 TEST(TextPreviewSearch, BackgroundsAreEveryMatchThenTheSelectedOne) {
     const std::vector<TextRange> ranges{{0, 2}, {5, 2}};
     const std::vector<TextBackgroundRun> expected{
