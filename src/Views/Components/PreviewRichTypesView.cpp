@@ -77,8 +77,8 @@ PreviewRichTypesView::PreviewRichTypesView(AppModel& model, std::int64_t content
         {PreviewDetailsCommand::expand, [this] { expandedIndices_.insert(selectedIndex_); }},
         {PreviewDetailsCommand::collapse, [this] { expandedIndices_.remove(selectedIndex_); }},
     };
-    for (const auto& [name, apply] : commands) {
-        observers_.push_back(NotificationCenter::shared().addObserver(name, [this, apply] {
+    for (const auto& command : commands) {
+        observers_.push_back(NotificationCenter::shared().addObserver(command.first, [this, apply = command.second] {
             // Commands act on the loaded list, also while a reload runs.
             if (entries_.isEmpty()) return;
             apply();
