@@ -296,7 +296,9 @@ TEST_F(PreviewWindowDesktopTest, AFifoNamedLikeAVideoLeavesTheGuiThreadFree) {
     tick.start(1);
     test::waitUntil([] { return false; }, 1500ms);
     tick.stop();
-    EXPECT_LE(longest, 50) << "longest gap of the 1 ms timer";
+    // Opening a FIFO blocks until a writer comes, that is for ever: a bound
+    // far above any scheduling delay tells that apart without timing the work.
+    EXPECT_LE(longest, 500) << "longest gap of the 1 ms timer";
     EXPECT_GT(last, 1000);
     EXPECT_TRUE(fileView()->player()->source().isEmpty());
 }
