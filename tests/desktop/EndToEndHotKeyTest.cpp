@@ -9,8 +9,12 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 #include <QUrl>
+
+#include <cstdlib>
 
 namespace kavra {
 namespace {
@@ -68,6 +72,24 @@ protected:
         if (xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), query}) != 0)
             return false;
         return waitUntil([&] { return settledScreen(panel->frame) != before; }, 10000ms);
+    }
+    // Whether a pixel of the shown sidebar has the colour (within rounding).
+    static bool panelShows(QColor colour) {
+        const auto panel = test::viewableWindow(kTitle, test::WindowRole::tool);
+        if (!panel) return false;
+        const QImage shot = QGuiApplication::primaryScreen()
+                                ->grabWindow(0, panel->frame.x(), panel->frame.y(), panel->frame.width(),
+                                             panel->frame.height())
+                                .toImage()
+                                .convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < shot.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
+            for (int x = 0; x < shot.width(); ++x)
+                if (std::abs(qRed(line[x]) - colour.red()) <= 2 && std::abs(qGreen(line[x]) - colour.green()) <= 2 &&
+                    std::abs(qBlue(line[x]) - colour.blue()) <= 2)
+                    return true;
+        }
+        return false;
     }
     // Return in the sidebar; true once the field holds `expected` and the
     // target is in front with the sidebar gone.
@@ -166,8 +188,11 @@ TEST_F(EndToEndHotKeyTest, ACopiedBackImageReadsBackAsPngWithItsPixelsAndAsTiff)
         return events.size() > before && events.last().kind == 1;
     }));
 
-    // The newest clip is the first row: Enter pastes it.
+    // The newest clip is the first row: Enter pastes it. Until the list has
+    // reloaded after the capture its rows are stale and Return is ignored, so
+    // the image's thumbnail is awaited first.
     ASSERT_TRUE(showSidebar());
+    ASSERT_TRUE(waitUntil([] { return panelShows(QColor(200, 40, 90)); }, 10000ms));
     ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Return")}), 0);
     // The image's TIFF and PNG are prepared before the write, which takes
     // seconds in a sanitized build on a loaded machine.
