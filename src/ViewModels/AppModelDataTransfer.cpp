@@ -73,13 +73,14 @@ qsizetype clipBytes(const MigratableClip& clip) {
     return bytes;
 }
 
-// Reads and decodes the clips of a file on a thread of its own while the store
-// writes those before them: reading, opening sealed lines and parsing take
-// about a quarter of an import. A few MiB of clips wait at most; the reader's
-// error comes after the clips read before it, as if read in turn.
+// One stage of an import on a thread of its own, ahead of the store's writes:
+// reading, opening and parsing the file's lines, or working out what the store
+// needs of each clip (hashes, sealing). Together they take about half of an
+// import. A few MiB of clips wait at most; the stage's error comes after the
+// clips made before it, as if made in turn.
 class ClipReadAhead {
 public:
-    using Read = std::function<std::optional<MigratableClip>()>;
+    using Read = std::function<std::optional<ImportRecord>()>;
     // Starts reading at once; read runs on the new thread only.
     explicit ClipReadAhead(Read read) : read_(std::move(read)), thread_([this] { run(); }) {}
     ~ClipReadAhead() { stop(); }
@@ -87,7 +88,7 @@ public:
     ClipReadAhead& operator=(const ClipReadAhead&) = delete;
 
     // The next clip, once read; none after the last; rethrows the reader's error.
-    std::optional<MigratableClip> next() {
+    std::optional<ImportRecord> next() {
         std::unique_lock lock(mutex_);
         if (ready_.empty() && !ended_) {
             takerWaiting_ = true;
@@ -98,13 +99,13 @@ public:
             if (error_) std::rethrow_exception(error_);
             return std::nullopt;
         }
-        auto [clip, bytes] = std::move(ready_.front());
+        auto [record, bytes] = std::move(ready_.front());
         ready_.pop_front();
         readyBytes_ -= bytes;
         // The reader waits for half the room, so that each side wakes the
         // other once per many clips, not once per clip.
         if (readerWaiting_ && halfEmpty()) changed_.notify_all();
-        return std::move(clip);
+        return std::move(record);
     }
 
     // Ends the reading after the clip being read, and waits for the thread.
@@ -135,14 +136,14 @@ private:
                     }
                     if (stopping_) return;
                 }
-                std::optional<MigratableClip> clip = read_();
+                std::optional<ImportRecord> record = read_();
                 const std::lock_guard lock(mutex_);
-                if (!clip) {
+                if (!record) {
                     ended_ = true;
                 } else {
-                    const qsizetype bytes = clipBytes(*clip);
+                    const qsizetype bytes = clipBytes(record->clip) + record->preparationBytes;
                     readyBytes_ += bytes;
-                    ready_.emplace_back(std::move(*clip), bytes);
+                    ready_.emplace_back(std::move(*record), bytes);
                 }
                 if (takerWaiting_ || ended_) changed_.notify_all();
                 if (ended_) return;
@@ -158,7 +159,7 @@ private:
     Read read_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<std::pair<MigratableClip, qsizetype>> ready_;
+    std::deque<std::pair<ImportRecord, qsizetype>> ready_;
     qsizetype readyBytes_ = 0;
     bool ended_ = false;
     bool stopping_ = false;
@@ -441,17 +442,30 @@ AppModel::StreamedImportSummary AppModel::performStreamedImport(HistoryImportReq
     clips.setKey(std::move(key));
 
     // A file without clips never reaches the store.
-    std::optional<MigratableClip> first = clips.nextClip();
+    std::optional<MigratableClip> firstClip = clips.nextClip();
     StreamedImportSummary summary;
-    if (!first) return summary;
-    ClipReadAhead readAhead([&clips] { return clips.nextClip(); });
+    if (!firstClip) return summary;
+    const ClipStoring& store = *request.store;
+    std::optional<ImportRecord> first = store.prepareImportRecord(std::move(*firstClip));
+    // Two stages, so that the writer waits for neither.
+    ClipReadAhead decoded([&]() -> std::optional<ImportRecord> {
+        std::optional<MigratableClip> clip = clips.nextClip();
+        if (!clip) return std::nullopt;
+        return ImportRecord{.clip = std::move(*clip)};
+    });
+    ClipReadAhead prepared([&]() -> std::optional<ImportRecord> {
+        std::optional<ImportRecord> record = decoded.next();
+        if (!record) return std::nullopt;
+        return store.prepareImportRecord(std::move(record->clip));
+    });
     const QList<ImportClipResult> results = request.store->importStream(
-        [&]() -> std::optional<MigratableClip> {
+        [&]() -> std::optional<ImportRecord> {
             if (first) return std::exchange(first, std::nullopt);
-            return readAhead.next();
+            return prepared.next();
         },
         request.fallbackTime);
-    readAhead.stop();  // it has read the whole file; the count is settled
+    prepared.stop();  // they have read the whole file; the count is settled
+    decoded.stop();
     summary.clipCount = clips.clipCount();
     for (const ImportClipResult& result : results) {
         if (result.importedEvents > 0)

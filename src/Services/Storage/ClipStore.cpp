@@ -112,7 +112,7 @@ bool isBase64Character(char c) {
 // --- SQLiteStatement ---
 
 sqlite3_stmt* SQLiteStatementCache::take(const char* sql) {
-    const auto it = idle_.find(sql);
+    const auto it = idle_.find(std::string_view(sql));
     if (it == idle_.end() || it->second.empty()) return nullptr;
     sqlite3_stmt* statement = it->second.back();
     it->second.pop_back();
@@ -128,7 +128,7 @@ void SQLiteStatementCache::giveBack(sqlite3_stmt* statement) {
         sqlite3_finalize(statement);
         return;
     }
-    auto it = idle_.find(std::string(sql, length));
+    auto it = idle_.find(std::string_view(sql, length));
     if (it == idle_.end()) {
         if (idle_.size() >= maxTexts) {
             sqlite3_finalize(statement);

@@ -55,6 +55,28 @@ struct SqlIdentifier {
 // thread-safe on its own and never enters the queue.
 //
 // Not copyable. The last owner must not release the store on its queue.
+// What a copy's content gives without the store. Made as a copy is written,
+// or ahead of an import's writes with the text sealed and the image prepared.
+struct CopyContentValues {
+    QString searchText;      // the text, else the extracted text
+    QString normalizedText;  // searchText as the full-text index holds it
+    QString hashText;        // what the identity covers: nothing for an image alone
+    bool hasText = false;
+    bool hasImage = false;
+    bool imageOnly = false;
+    std::optional<QString> storedPreview;
+    QByteArray contentHash;
+    std::vector<QByteArray> legacyHashes;
+    // Made ahead only; else sealed and prepared when stored.
+    std::optional<QByteArray> storedText;
+    std::optional<PreparedImageBlob> preparedImage;
+};
+
+struct ClipImportPreparation {
+    CopyContentValues content;
+    std::vector<std::optional<QString>> sealedTitles;  // by the replay's event index
+};
+
 class ClipStore final : public ClipStoring {
 public:
     using RichTypeEntry = kavra::RichTypeEntry;
@@ -167,7 +189,8 @@ public:
     ClipImportEventWriteResult recordPasteForImport(const RecordEventRequest& request) override;
     QList<ImportClipResult> importBatch(const QList<MigratableClip>& clips, qint64 fallbackTime) override;
     // Replays each record as it is pulled, so memory holds one record.
-    QList<ImportClipResult> importStream(const std::function<std::optional<MigratableClip>()>& next,
+    ImportRecord prepareImportRecord(MigratableClip clip) const override;
+    QList<ImportClipResult> importStream(const std::function<std::optional<ImportRecord>()>& next,
                                          qint64 fallbackTime) override;
     bool eventExists(const QString& externalId) override;
 
@@ -429,6 +452,8 @@ private:
     // encrypted mode, the text itself in plain mode; none for none, an empty
     // text or a failed sealing (the error is dropped).
     std::optional<QString> encodePreviewTextForStorage(const std::optional<QString>& text) const;
+    // The same, throwing the vault's error when sealing fails.
+    std::optional<QString> sealTextColumn(const std::optional<QString>& text) const;
     // The reverse of encodePreviewTextForStorage in either mode: a value
     // without the marker is returned as stored; a marked value that does not
     // decode, open or read as UTF-8 gives none. Never throws.
@@ -536,7 +561,15 @@ private:
     // BEGIN and preparing a new image there), or inside the caller's when
     // inTransaction. richTypes, when given, replace the content's rich types.
     // On failure nothing of the copy remains and its blob files are removed.
-    RecordCopyImplResult recordCopyImpl(const RecordCopyRequest& input, TransactionScope transaction);
+    // content and sealedTitle, when given, are the request's values worked
+    // out ahead.
+    RecordCopyImplResult recordCopyImpl(const RecordCopyRequest& input, TransactionScope transaction,
+                                        const CopyContentValues* content = nullptr,
+                                        const std::optional<QString>* sealedTitle = nullptr);
+    // Any thread. ahead also seals the text and prepares the image, and
+    // throws the vault's errors instead of leaving the preview out.
+    CopyContentValues copyContentValues(const std::optional<QString>& text, const std::optional<QString>& extractedText,
+                                        const std::optional<QByteArray>& imageData, bool isFile, bool ahead) const;
     // Failed prepares are logged and read as absent; a failed step throws.
     std::optional<EventReference> lookupEvent(const QString& externalId);
     std::optional<ContentMeta> lookupContentById(qint64 contentId);
@@ -559,11 +592,13 @@ private:
     static void bindContentAggregates(SQLiteStatement& statement, int first, const ContentAggregates& values);
     // Seals the UTF-8 text (encrypted mode) and stores it; vault errors are thrown.
     void storeContentText(qint64 contentId, const QString& text);
-    // Inserts the event (title sealed), raises a known event count and
-    // updates the application index. Returns the new event id.
+    void storeSealedContentText(qint64 contentId, const QByteArray& stored);
+    // Inserts the event (title sealed, unless sealedTitle gives it sealed),
+    // raises a known event count and updates the application index. Returns
+    // the new event id.
     qint64 insertEvent(qint64 contentId, ClipEventType type, qint64 time, const std::optional<QString>& appBundle,
                        const std::optional<QString>& appName, const std::optional<QString>& windowTitle,
-                       const QString& externalId);
+                       const QString& externalId, const std::optional<QString>* sealedTitle = nullptr);
     // Stores the bundle's icon unless one was stored less than 24 hours
     // before updatedAt: the given bytes, else the icon the provider finds.
     void refreshAppIcon(const QString& bundleId, const std::optional<QByteArray>& importedIconData, qint64 updatedAt);
@@ -576,7 +611,8 @@ private:
 
     // Events of stored contents, extracted text, sensitivity.
     ClipImportEventWriteResult recordEventForExistingContentImpl(ClipEventType type, const RecordEventRequest& request,
-                                                                 TransactionScope transaction);
+                                                                 TransactionScope transaction,
+                                                                 const std::optional<QString>* sealedTitle = nullptr);
     bool attachExtractedTextImpl(qint64 contentId, const QString& text);
     void setContentSensitiveImpl(qint64 contentId, bool isSensitive);
 
@@ -603,7 +639,8 @@ private:
     static std::optional<QString> strictUtf8(const QByteArray& bytes);
 
     // Batch import: one record through a writer on this store.
-    ImportClipResult importClipImpl(const MigratableClip& clip, qint64 fallbackTime);
+    ImportClipResult importClipImpl(const MigratableClip& clip, qint64 fallbackTime,
+                                    const ClipImportPreparation* preparation = nullptr);
 
     // ===== History lists, list items, deletion and pruning (store queue) =====
 

@@ -32,7 +32,8 @@ ClipImportEventWriteResult ClipStore::recordPasteForImport(const RecordEventRequ
 
 ClipImportEventWriteResult ClipStore::recordEventForExistingContentImpl(ClipEventType type,
                                                                         const RecordEventRequest& request,
-                                                                        TransactionScope transaction) {
+                                                                        TransactionScope transaction,
+                                                                        const std::optional<QString>* sealedTitle) {
     // Named references rather than a structured binding: clang 14, which
     // builds the fuzzers, cannot capture a binding in the lambda below.
     const qint64 contentId = request.contentId;
@@ -62,7 +63,7 @@ ClipImportEventWriteResult ClipStore::recordEventForExistingContentImpl(ClipEven
         }
         updateContentAggregates(contentId, values);
         if (appBundle) refreshAppIcon(*appBundle, appIconData, at);
-        result = {insertEvent(contentId, type, at, appBundle, appName, windowTitle, externalId), true};
+        result = {insertEvent(contentId, type, at, appBundle, appName, windowTitle, externalId, sealedTitle), true};
     };
     runRecordingWrite(transaction, write);
     return result;

@@ -8,6 +8,16 @@ namespace kavra {
 
 // --- Replay ---
 
+namespace {
+
+// An image-only content keeps the identity of its image alone; its
+// recognized text is stored as its text.
+std::optional<QString> replayedText(const MigratableClip& clip) {
+    return clip.kind == ClipKind::imageOnly ? std::nullopt : clip.text;
+}
+
+}  // namespace
+
 ImportClipResult replayMigratableClip(const MigratableClip& clip, qint64 fallbackTime,
                                       const MigratableClipReplayWriter& writer) {
     QList<MigratableEvent> events = clip.events;
@@ -17,10 +27,7 @@ ImportClipResult replayMigratableClip(const MigratableClip& clip, qint64 fallbac
         made.time = fallbackTime;
         events.append(made);
     }
-    // An image-only content keeps the identity of its image alone; its
-    // recognized text is stored as its text.
-    const bool imageOnly = clip.kind == ClipKind::imageOnly;
-    const std::optional<QString> text = imageOnly ? std::nullopt : clip.text;
+    const std::optional<QString> text = replayedText(clip);
     const std::optional<QString>& extractedText = clip.text;
 
     ImportClipResult result;
@@ -32,7 +39,8 @@ ImportClipResult replayMigratableClip(const MigratableClip& clip, qint64 fallbac
         sensitiveMarkApplied = true;
     };
 
-    for (const MigratableEvent& event : events) {
+    for (qsizetype index = 0; index < events.size(); ++index) {
+        const MigratableEvent& event = events[index];
         const std::optional<QString> externalId = ContentIdentity::normalizedExternalId(event.id);
         const std::optional<QString> appBundle = event.appBundle ? event.appBundle : clip.appBundle;
         const std::optional<QString> appName = event.appName ? event.appName : clip.appName;
@@ -47,7 +55,8 @@ ImportClipResult replayMigratableClip(const MigratableClip& clip, qint64 fallbac
                                       .extractedText = extractedText,
                                       .imageData = clip.imageData,
                                       .createdAt = time,
-                                      .isFile = clip.isFile});
+                                      .isFile = clip.isFile},
+                                     index);
         };
 
         if (event.type == ClipEventType::copy) {
@@ -72,7 +81,8 @@ ImportClipResult replayMigratableClip(const MigratableClip& clip, qint64 fallbac
                                                                      .eventExternalId = externalId,
                                                                      .appIconData = event.appIconData,
                                                                      .windowTitle = event.windowTitle,
-                                                                     .at = event.time});
+                                                                     .at = event.time},
+                                                                    index);
         ++(paste.inserted ? result.importedEvents : result.skippedExistingEvents);
     }
 
@@ -98,13 +108,39 @@ QList<ImportClipResult> ClipStore::importBatch(const QList<MigratableClip>& clip
     });
 }
 
-QList<ImportClipResult> ClipStore::importStream(const std::function<std::optional<MigratableClip>()>& next,
+ImportRecord ClipStore::prepareImportRecord(MigratableClip clip) const {
+    ImportRecord record{.clip = std::move(clip)};
+    try {
+        const MigratableClip& source = record.clip;
+        auto preparation = std::make_shared<ClipImportPreparation>();
+        CopyContentValues& content = preparation->content;
+        content = copyContentValues(replayedText(source), source.text, source.imageData, source.isFile, true);
+        qsizetype bytes = 256 + (content.searchText.size() + content.normalizedText.size()) * qsizetype(sizeof(QChar)) +
+                          content.storedText.value_or(QByteArray()).size();
+        if (content.preparedImage)
+            bytes += content.preparedImage->imageData.size() +
+                     content.preparedImage->thumbnailData.value_or(QByteArray()).size();
+        // A record without events is replayed as one copy without a title.
+        if (source.events.isEmpty()) preparation->sealedTitles.emplace_back();
+        for (const MigratableEvent& event : source.events) {
+            std::optional<QString>& title = preparation->sealedTitles.emplace_back(sealTextColumn(event.windowTitle));
+            bytes += 64 + title.value_or(QString()).size() * qsizetype(sizeof(QChar));
+        }
+        record.preparation = std::move(preparation);
+        record.preparationBytes = bytes;
+    } catch (...) {
+        // Worked out as the record is written, where the error is reported.
+    }
+    return record;
+}
+
+QList<ImportClipResult> ClipStore::importStream(const std::function<std::optional<ImportRecord>()>& next,
                                                 qint64 fallbackTime) {
     return onQueue([&] {
         QList<ImportClipResult> results;
         runImportTransaction([&] {
-            while (const std::optional<MigratableClip> clip = next())
-                results.append(importClipImpl(*clip, fallbackTime));
+            while (const std::optional<ImportRecord> record = next())
+                results.append(importClipImpl(record->clip, fallbackTime, record->preparation.get()));
         });
         return results;
     });
@@ -132,15 +168,23 @@ void ClipStore::runImportTransaction(const std::function<void()>& body) {
     stopDeferring();
 }
 
-ImportClipResult ClipStore::importClipImpl(const MigratableClip& clip, qint64 fallbackTime) {
+ImportClipResult ClipStore::importClipImpl(const MigratableClip& clip, qint64 fallbackTime,
+                                           const ClipImportPreparation* preparation) {
+    const CopyContentValues* content = preparation ? &preparation->content : nullptr;
+    const auto sealedTitle = [preparation](qsizetype eventIndex) -> const std::optional<QString>* {
+        if (!preparation || eventIndex >= qsizetype(preparation->sealedTitles.size())) return nullptr;
+        return &preparation->sealedTitles[size_t(eventIndex)];
+    };
     MigratableClipReplayWriter writer;
     writer.eventExists = [this](const QString& externalId) { return lookupEvent(externalId).has_value(); };
-    writer.recordCopy = [this](const RecordCopyRequest& request) {
-        const RecordCopyImplResult copy = recordCopyImpl(request, TransactionScope::caller);
+    writer.recordCopy = [&](const RecordCopyRequest& request, qsizetype eventIndex) {
+        const RecordCopyImplResult copy =
+            recordCopyImpl(request, TransactionScope::caller, content, sealedTitle(eventIndex));
         return ClipImportCopyWriteResult{copy.contentId, copy.eventId, copy.eventInserted};
     };
-    writer.recordPaste = [this](const RecordEventRequest& request) {
-        return recordEventForExistingContentImpl(ClipEventType::paste, request, TransactionScope::caller);
+    writer.recordPaste = [&](const RecordEventRequest& request, qsizetype eventIndex) {
+        return recordEventForExistingContentImpl(ClipEventType::paste, request, TransactionScope::caller,
+                                                 sealedTitle(eventIndex));
     };
     writer.storeRichTypes = [this](qint64 contentId, const QList<RichTypeInput>& types) {
         storeRichTypesImpl(contentId, types, TransactionScope::caller);

@@ -71,21 +71,18 @@ ClipImportCopyWriteResult ClipStore::recordCopyForImport(const RecordCopyRequest
 
 // --- The copy ---
 
-ClipStore::RecordCopyImplResult ClipStore::recordCopyImpl(const RecordCopyRequest& input,
-                                                          TransactionScope transaction) {
+ClipStore::RecordCopyImplResult ClipStore::recordCopyImpl(const RecordCopyRequest& input, TransactionScope transaction,
+                                                          const CopyContentValues* content,
+                                                          const std::optional<QString>* sealedTitle) {
     const bool inTransaction = transaction == TransactionScope::caller;
     const std::optional<QList<RichTypeInput>>& richTypes = input.richTypes;
-    const QString searchText = input.text ? *input.text : input.extractedText.value_or(QString());
-    const QString normalizedText = normalizeForSearch(searchText);
-    const bool hasText = !searchText.isEmpty();
-    const bool hasImage = input.imageData.has_value();
-    const bool imageOnly = hasImage && !input.text;
-    const std::optional<QString> storedPreview = encodePreviewTextForStorage(
-        ContentIdentity::makePreviewText(input.text.value_or(QString()), hasImage, input.isFile));
-    const QString hashText = imageOnly ? QString() : searchText;
-    const QByteArray contentHash = ContentIdentity::hashForContent(hashText, input.imageData, input.isFile);
-    const std::vector<QByteArray> legacyHashes =
-        ContentIdentity::legacyHashesForContent(hashText, input.imageData, input.isFile);
+    const CopyContentValues made =
+        content ? CopyContentValues{}
+                : copyContentValues(input.text, input.extractedText, input.imageData, input.isFile, false);
+    const CopyContentValues& values = content ? *content : made;
+    const QString& searchText = values.searchText;
+    const bool hasText = values.hasText;
+    const bool hasImage = values.hasImage;
     const QString externalId = makeExternalId(input.eventExternalId);
     // An id generated just now (a random UUID) names no stored event.
     const bool externalIdGiven = ContentIdentity::normalizedExternalId(input.eventExternalId).has_value();
@@ -93,18 +90,29 @@ ClipStore::RecordCopyImplResult ClipStore::recordCopyImpl(const RecordCopyReques
     // Look-ups run once: before our own BEGIN, or inside the caller's transaction.
     const auto lookUp = [&](std::optional<EventReference>& event, std::optional<ExactContentMatch>& match) {
         if (externalIdGiven) event = lookupEvent(externalId);
-        if (!event) match = lookupExactContent(contentHash, legacyHashes, hashText, hasImage, input.isFile, imageOnly);
+        if (!event)
+            match = lookupExactContent(values.contentHash, values.legacyHashes, values.hashText, hasImage, input.isFile,
+                                       values.imageOnly);
     };
 
     std::optional<EventReference> existingEvent;
     std::optional<ExactContentMatch> match;
-    std::optional<PreparedImageBlob> preparedImage;
+    std::optional<PreparedImageBlob> preparedImage = values.preparedImage;
     if (!inTransaction) {
         lookUp(existingEvent, match);
         // The image work is done before the write lock is taken.
-        if (!existingEvent && !match && hasImage)
+        if (!existingEvent && !match && hasImage && !preparedImage)
             preparedImage = prepareImageBlob(*input.imageData, *encryptionManager_);
     }
+
+    const auto storeText = [&](qint64 contentId) {
+        if (values.storedText) {
+            storeSealedContentText(contentId, *values.storedText);
+        } else {
+            storeContentText(contentId, searchText);
+        }
+        indexContentText(contentId, values.normalizedText);
+    };
 
     RecordCopyImplResult result;
     const auto write = [&] {
@@ -119,35 +127,31 @@ ClipStore::RecordCopyImplResult ClipStore::recordCopyImpl(const RecordCopyReques
             result.contentId = meta.contentId;
             if (match->needsHashUpgrade) {
                 prepareAndStep(upgradeContentHashSQL, [&](SQLiteStatement& statement) {
-                    statement.bindBlob(1, contentHash);
+                    statement.bindBlob(1, values.contentHash);
                     statement.bindInt64(2, meta.contentId);
                 });
             }
-            const ContentAggregates values{std::max(meta.lastCopiedAt.value_or(0), input.createdAt),
-                                           meta.lastPastedAt,
-                                           std::max(meta.lastActivity, input.createdAt),
-                                           meta.copyCount + 1,
-                                           meta.pasteCount,
-                                           storedPreview,
-                                           meta.hasText || hasText,
-                                           meta.hasImage || hasImage,
-                                           meta.hasFiles || input.isFile};
-            updateContentAggregates(meta.contentId, values);
+            const ContentAggregates aggregates{std::max(meta.lastCopiedAt.value_or(0), input.createdAt),
+                                               meta.lastPastedAt,
+                                               std::max(meta.lastActivity, input.createdAt),
+                                               meta.copyCount + 1,
+                                               meta.pasteCount,
+                                               values.storedPreview,
+                                               meta.hasText || hasText,
+                                               meta.hasImage || hasImage,
+                                               meta.hasFiles || input.isFile};
+            updateContentAggregates(meta.contentId, aggregates);
             if (hasText && !meta.hasText) {
-                storeContentText(meta.contentId, searchText);
-                indexContentText(meta.contentId, normalizedText);
+                storeText(meta.contentId);
                 const qint64 contentId = meta.contentId;
                 afterCommit([this, contentId] { invalidateNormalizedTextCache(contentId); });
             }
-            result.hasExtractedText = values.hasText;
+            result.hasExtractedText = aggregates.hasText;
         } else {
-            const ContentAggregates values{input.createdAt, std::nullopt, input.createdAt, 1,           0,
-                                           storedPreview,   hasText,      hasImage,        input.isFile};
-            result.contentId = insertContent(input.kind, contentHash, input.createdAt, values);
-            if (hasText) {
-                storeContentText(result.contentId, searchText);
-                indexContentText(result.contentId, normalizedText);
-            }
+            const ContentAggregates aggregates{input.createdAt,      std::nullopt, input.createdAt, 1,           0,
+                                               values.storedPreview, hasText,      hasImage,        input.isFile};
+            result.contentId = insertContent(input.kind, values.contentHash, input.createdAt, aggregates);
+            if (hasText) storeText(result.contentId);
             if (hasImage) {
                 if (!preparedImage) preparedImage = prepareImageBlob(*input.imageData, *encryptionManager_);
                 storePreparedImage(result.contentId, *preparedImage);
@@ -159,12 +163,35 @@ ClipStore::RecordCopyImplResult ClipStore::recordCopyImpl(const RecordCopyReques
         if (input.markSensitive) setContentSensitiveImpl(result.contentId, true);
         if (input.appBundle) refreshAppIcon(*input.appBundle, input.appIconData, input.createdAt);
         result.eventId = insertEvent(result.contentId, ClipEventType::copy, input.createdAt, input.appBundle,
-                                     input.appName, input.windowTitle, externalId);
+                                     input.appName, input.windowTitle, externalId, sealedTitle);
         result.eventInserted = true;
     };
 
     runRecordingWrite(transaction, write);
     return result;
+}
+
+CopyContentValues ClipStore::copyContentValues(const std::optional<QString>& text,
+                                               const std::optional<QString>& extractedText,
+                                               const std::optional<QByteArray>& imageData, bool isFile,
+                                               bool ahead) const {
+    CopyContentValues values;
+    values.searchText = text ? *text : extractedText.value_or(QString());
+    values.normalizedText = normalizeForSearch(values.searchText);
+    values.hasText = !values.searchText.isEmpty();
+    values.hasImage = imageData.has_value();
+    values.imageOnly = values.hasImage && !text;
+    const std::optional<QString> preview =
+        ContentIdentity::makePreviewText(text.value_or(QString()), values.hasImage, isFile);
+    values.storedPreview = ahead ? sealTextColumn(preview) : encodePreviewTextForStorage(preview);
+    values.hashText = values.imageOnly ? QString() : values.searchText;
+    values.contentHash = ContentIdentity::hashForContent(values.hashText, imageData, isFile);
+    values.legacyHashes = ContentIdentity::legacyHashesForContent(values.hashText, imageData, isFile);
+    if (ahead) {
+        if (values.hasText) values.storedText = encryptionManager_->encryptData(values.searchText.toUtf8());
+        if (imageData) values.preparedImage = prepareImageBlob(*imageData, *encryptionManager_);
+    }
+    return values;
 }
 
 void ClipStore::runRecordingWrite(TransactionScope transaction, const std::function<void()>& body) {
@@ -283,7 +310,10 @@ void ClipStore::bindContentAggregates(SQLiteStatement& statement, int first, con
 }
 
 void ClipStore::storeContentText(qint64 contentId, const QString& text) {
-    const QByteArray stored = encryptionManager_->encryptData(text.toUtf8());
+    storeSealedContentText(contentId, encryptionManager_->encryptData(text.toUtf8()));
+}
+
+void ClipStore::storeSealedContentText(qint64 contentId, const QByteArray& stored) {
     prepareAndStep(storeContentTextSQL, [&](SQLiteStatement& statement) {
         statement.bindInt64(1, contentId);
         statement.bindBlob(2, stored);
@@ -292,9 +322,10 @@ void ClipStore::storeContentText(qint64 contentId, const QString& text) {
 
 qint64 ClipStore::insertEvent(qint64 contentId, ClipEventType type, qint64 time,
                               const std::optional<QString>& appBundle, const std::optional<QString>& appName,
-                              const std::optional<QString>& windowTitle, const QString& externalId) {
+                              const std::optional<QString>& windowTitle, const QString& externalId,
+                              const std::optional<QString>* sealedTitle) {
     const std::optional<AppSuggestionIdentity> identity = appSuggestionIdentity(appBundle, appName);
-    const std::optional<QString> storedTitle = encodePreviewTextForStorage(windowTitle);
+    const std::optional<QString> storedTitle = sealedTitle ? *sealedTitle : encodePreviewTextForStorage(windowTitle);
     prepareAndStep(insertEventSQL, [&](SQLiteStatement& statement) {
         statement.bindInt64(1, contentId);
         statement.bindInt(2, rawValue(type));

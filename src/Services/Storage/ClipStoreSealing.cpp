@@ -68,13 +68,17 @@ std::optional<QString> ClipStore::strictUtf8(const QByteArray& bytes) {
 }
 
 std::optional<QString> ClipStore::encodePreviewTextForStorage(const std::optional<QString>& text) const {
-    if (!text || text->isEmpty()) return std::nullopt;
-    if (!encryptionManager_->isEncryptedMode()) return text;
     try {
-        return sealedText(encryptionManager_->encryptData(text->toUtf8()));
+        return sealTextColumn(text);
     } catch (const std::exception&) {
         return std::nullopt;  // a value that cannot be sealed is never stored in clear
     }
+}
+
+std::optional<QString> ClipStore::sealTextColumn(const std::optional<QString>& text) const {
+    if (!text || text->isEmpty()) return std::nullopt;
+    if (!encryptionManager_->isEncryptedMode()) return text;
+    return sealedText(encryptionManager_->encryptData(text->toUtf8()));
 }
 
 std::optional<QString> ClipStore::decodePreviewTextFromStorage(const std::optional<QString>& stored) const {

@@ -25,10 +25,12 @@ size_t qHash(const SearchEventCursor& cursor, size_t seed) noexcept {
     return qHashMulti(seed, cursor.eventTime, cursor.eventId);
 }
 
-QList<ImportClipResult> ClipStoring::importStream(const std::function<std::optional<MigratableClip>()>& next,
+ImportRecord ClipStoring::prepareImportRecord(MigratableClip clip) const { return {.clip = std::move(clip)}; }
+
+QList<ImportClipResult> ClipStoring::importStream(const std::function<std::optional<ImportRecord>()>& next,
                                                   qint64 fallbackTime) {
     QList<MigratableClip> clips;
-    while (std::optional<MigratableClip> clip = next()) clips.append(std::move(*clip));
+    while (std::optional<ImportRecord> record = next()) clips.append(std::move(record->clip));
     if (clips.isEmpty()) return {};
     return importBatch(clips, fallbackTime);
 }

@@ -218,10 +218,12 @@ struct PruneResult {
 
 // The five operations through which replayMigratableClip writes. Each may
 // throw; replay passes the error on unchanged.
+// The copy and paste writers are told which of the record's events they
+// write (0 for the copy made up for a record without events).
 struct MigratableClipReplayWriter {
     std::function<bool(const QString& externalId)> eventExists;
-    std::function<ClipImportCopyWriteResult(const RecordCopyRequest& request)> recordCopy;
-    std::function<ClipImportEventWriteResult(const RecordEventRequest& request)> recordPaste;
+    std::function<ClipImportCopyWriteResult(const RecordCopyRequest& request, qsizetype eventIndex)> recordCopy;
+    std::function<ClipImportEventWriteResult(const RecordEventRequest& request, qsizetype eventIndex)> recordPaste;
     std::function<void(qint64 contentId, const QList<RichTypeInput>& types)> storeRichTypes;
     std::function<void(qint64 contentId, bool isSensitive)> setContentSensitive;
 };
@@ -233,6 +235,18 @@ struct MigratableClipReplayWriter {
 // thread. Throws whatever the writer throws.
 ImportClipResult replayMigratableClip(const MigratableClip& clip, qint64 fallbackTime,
                                       const MigratableClipReplayWriter& writer);
+
+// What a store works out for an export record without its file; its form is
+// the store's own.
+struct ClipImportPreparation;
+
+// An export record on its way into a store, with the store's preparation of
+// it when one was made.
+struct ImportRecord {
+    MigratableClip clip;
+    std::shared_ptr<const ClipImportPreparation> preparation{};
+    qsizetype preparationBytes = 0;  // about what the preparation holds
+};
 
 // The history store. Every operation is synchronous: it runs to completion on
 // the store's serial queue before it returns, blocking the calling thread, and
@@ -263,11 +277,18 @@ public:
     // Replays the records in one transaction; one result per record, in order.
     // Any failure leaves nothing of the batch.
     virtual QList<ImportClipResult> importBatch(const QList<MigratableClip>& clips, qint64 fallbackTime) = 0;
+    // The part of a record's import that needs no file (hashes, sealed
+    // values, the image's blob), worked out on any thread, even while an
+    // import runs, so that importStream only looks up and writes. Never
+    // throws: a record whose preparation fails (a locked vault) comes back
+    // without one, and its import fails as it would have. This form prepares
+    // nothing.
+    virtual ImportRecord prepareImportRecord(MigratableClip clip) const;
     // As importBatch for records pulled one at a time: next runs on the
     // store's queue until it gives none, and only then is the one transaction
     // committed. An error of next or of a record rolls everything back and is
     // rethrown unchanged. This form collects the records, then importBatch.
-    virtual QList<ImportClipResult> importStream(const std::function<std::optional<MigratableClip>()>& next,
+    virtual QList<ImportClipResult> importStream(const std::function<std::optional<ImportRecord>()>& next,
                                                  qint64 fallbackTime);
     // Never throws (a failed look-up reads as false).
     virtual bool eventExists(const QString& externalId) = 0;

@@ -9,8 +9,10 @@
 
 #include <sqlite3.h>
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -38,7 +40,12 @@ public:
 private:
     static constexpr std::size_t maxTexts = 256;
     static constexpr std::size_t maxTextBytes = 8192;
-    std::unordered_map<std::string, std::vector<sqlite3_stmt*>> idle_;
+    // Looked up by a view of the text: no copy of it on every statement.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, std::vector<sqlite3_stmt*>, TextHash, std::equal_to<>> idle_;
 };
 
 // Owns one prepared statement and finalizes it. Values are bound by position

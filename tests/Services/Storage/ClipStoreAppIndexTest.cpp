@@ -271,7 +271,7 @@ TEST_F(ClipStoreAppIndexTest, FailedImportLeavesTheIndexAsItWas) {
 
     int served = 0;
     EXPECT_ANY_THROW(store->importStream(
-        [&]() -> std::optional<MigratableClip> {
+        [&]() -> std::optional<ImportRecord> {
             if (++served > 2) throw std::runtime_error("bad line");
             MigratableEvent copy;
             copy.time = 20 + served;
@@ -281,7 +281,7 @@ TEST_F(ClipStoreAppIndexTest, FailedImportLeavesTheIndexAsItWas) {
             clip.kind = ClipKind::textOnly;
             clip.text = QStringLiteral("text %1").arg(served);
             clip.events = {copy};
-            return clip;
+            return store->prepareImportRecord(clip);
         },
         0));
     EXPECT_EQ(index(access), before);

@@ -39,19 +39,23 @@ struct LoggingWriter {
             calls.append(QStringLiteral("exists ") + id);
             return storedEventIds.contains(id);
         };
-        result.recordCopy = [this](const RecordCopyRequest& copy) {
+        result.recordCopy = [this](const RecordCopyRequest& copy, qsizetype index) {
             const std::optional<QString>& id = copy.eventExternalId;
-            calls.append(QStringLiteral("copy %1 %2 %3/%4 @%5")
+            calls.append(QStringLiteral("copy %1 %2 %3/%4 @%5 #%6")
                              .arg(LoggingWriter::text(id), LoggingWriter::text(copy.appBundle),
                                   LoggingWriter::text(copy.text), LoggingWriter::text(copy.extractedText))
-                             .arg(copy.createdAt));
+                             .arg(copy.createdAt)
+                             .arg(index));
             return ClipImportCopyWriteResult{7, 1, !(id && storedEventIds.contains(*id))};
         };
-        result.recordPaste = [this](const RecordEventRequest& paste) {
+        result.recordPaste = [this](const RecordEventRequest& paste, qsizetype index) {
             if (failOnPaste) throw std::runtime_error("paste failed");
             const std::optional<QString>& id = paste.eventExternalId;
-            calls.append(
-                QStringLiteral("paste %1 into %2 @%3").arg(LoggingWriter::text(id)).arg(paste.contentId).arg(paste.at));
+            calls.append(QStringLiteral("paste %1 into %2 @%3 #%4")
+                             .arg(LoggingWriter::text(id))
+                             .arg(paste.contentId)
+                             .arg(paste.at)
+                             .arg(index));
             return ClipImportEventWriteResult{2, !(id && storedEventIds.contains(*id))};
         };
         result.storeRichTypes = [this](qint64 contentId, const QList<RichTypeInput>& types) {
@@ -84,13 +88,13 @@ TEST(ClipReplay, FollowsTheRecordsRules) {
     log.storedEventIds = {QStringLiteral("stored")};
     const ImportClipResult result = replayMigratableClip(clip, 999, log.writer());
     EXPECT_EQ(log.calls, (QStringList{
-                             "exists stored",  // a stored paste before any copy: skipped
-                             "exists p2",      // not stored: a copy is made up for it
-                             "copy - rec.bundle -/ocr @20",
+                             "exists stored",                   // a stored paste before any copy: skipped
+                             "exists p2",                       // not stored: a copy is made up for it
+                             "copy - rec.bundle -/ocr @20 #1",  // for the paste's event
                              "sensitive 7 1",
-                             "paste p2 into 7 @20",
-                             "copy - rec.bundle -/ocr @30",  // blank id counts as absent
-                             "copy - own.bundle -/ocr @40",  // marked sensitive only once
+                             "paste p2 into 7 @20 #1",
+                             "copy - rec.bundle -/ocr @30 #2",  // blank id counts as absent
+                             "copy - own.bundle -/ocr @40 #3",  // marked sensitive only once
                              "rich 7 x1",
                          }));
     EXPECT_EQ(result, (ImportClipResult{3, 1}));
@@ -101,7 +105,7 @@ TEST(ClipReplay, FollowsTheRecordsRules) {
     clip.isSensitive = false;
     clip.kind = ClipKind::textOnly;
     EXPECT_EQ(replayMigratableClip(clip, 999, bare.writer()), (ImportClipResult{1, 0}));
-    EXPECT_EQ(bare.calls, (QStringList{"copy - rec.bundle ocr/ocr @999", "rich 7 x1"}));
+    EXPECT_EQ(bare.calls, (QStringList{"copy - rec.bundle ocr/ocr @999 #0", "rich 7 x1"}));
     LoggingWriter failing;
     failing.failOnPaste = true;
     clip.events = {event(ClipEventType::copy, 1), event(ClipEventType::paste, 2)};
@@ -224,4 +228,104 @@ TEST_F(ClipStoreImportTest, ALargeBatchIndexesEveryTextAsSingleImportsDo) {
     for (const MigratableClip& clip : clips) store->importBatch({clip}, 0);
     EXPECT_EQ(fullText(), together);
     EXPECT_GT(together.size(), 1100);
+}
+
+namespace {
+
+// Records that reach every prepared value: titles on copies and pastes, a
+// paste before its copy, one content twice, an image with recognized text, a
+// file list and a record without events.
+QList<MigratableClip> preparedImportClips() {
+    QList<MigratableClip> clips;
+    MigratableClip titled = textClip(QStringLiteral("titled"), {event(ClipEventType::paste, 10, QStringLiteral("t1")),
+                                                                event(ClipEventType::copy, 20, QStringLiteral("t2")),
+                                                                event(ClipEventType::paste, 30, QStringLiteral("t3"))});
+    titled.events[0].windowTitle = QStringLiteral("Pasted into");
+    titled.events[1].windowTitle = QStringLiteral("Copied from");
+    titled.events[1].appBundle = QStringLiteral("org.example.Editor");
+    clips.append(titled);
+    clips.append(textClip(QStringLiteral("titled"), {event(ClipEventType::copy, 40, QStringLiteral("t4"))}));
+    MigratableClip image;
+    image.kind = ClipKind::imageOnly;
+    image.text = QStringLiteral("recognized");
+    image.imageData = pngImage(40, 30);
+    image.events = {event(ClipEventType::copy, 50, QStringLiteral("i1"))};
+    clips.append(image);
+    MigratableClip files = textClip(QStringLiteral("file:///tmp/a.txt"), {event(ClipEventType::copy, 60)});
+    files.isFile = true;
+    files.events[0].windowTitle = QStringLiteral("Files");
+    clips.append(files);
+    clips.append(textClip(QStringLiteral("no events"), {}));
+    return clips;
+}
+
+}  // namespace
+
+// Hashes, sealed values and image blobs worked out ahead of an import must
+// store what the import would have worked out itself.
+TEST_F(ClipStoreImportTest, APreparedImportStoresWhatAnUnpreparedOneDoes) {
+    const auto stored = [this] {
+        QStringList lines = rows(QStringLiteral(
+            "SELECT content_id, kind, hex(hash), created_at, last_copied_at, last_pasted_at, last_activity_at, "
+            "copy_count, paste_count, has_text, has_image, has_rich, has_files FROM contents ORDER BY content_id;"));
+        lines +=
+            rows(QStringLiteral("SELECT content_id, event_type, event_time, app_bundle, app_key FROM events "
+                                "ORDER BY event_id;"));
+        store->streamMigrationClips([&](const MigratableClip& clip) {
+            MigratableClip shown = clip;
+            for (MigratableEvent& each : shown.events) each.id.reset();  // made-up ids are random
+            lines.append(QString::fromUtf8(shown.toJson()));
+        });
+        for (const ClipListItem& item :
+             store->fetchRecentEvents(20, 0, ClipSortMode::lastActivity, ClipFilterMode::all))
+            lines.append(QStringLiteral("%1 %2 %3 %4")
+                             .arg(item.id)
+                             .arg(item.displayTitle, item.textContent.value_or(QStringLiteral("-")),
+                                  item.imageThumbnailURL ? QStringLiteral("thumb") : QString()));
+        return lines;
+    };
+    const QList<MigratableClip> clips = preparedImportClips();
+
+    openStore(SecurityMode::encrypted);
+    EXPECT_EQ(store->importBatch(clips, 7).size(), clips.size());
+    const QStringList unprepared = stored();
+    store.reset();
+    QDir(dir.path()).removeRecursively();
+    QDir().mkpath(dir.path());
+
+    openStore(SecurityMode::encrypted);
+    qsizetype next = 0;
+    const QList<ImportClipResult> results = store->importStream(
+        [&]() -> std::optional<ImportRecord> {
+            if (next == clips.size()) return std::nullopt;
+            ImportRecord record = store->prepareImportRecord(clips[next++]);
+            EXPECT_NE(record.preparation, nullptr);
+            EXPECT_GT(record.preparationBytes, 0);
+            return record;
+        },
+        7);
+    EXPECT_EQ(results.size(), clips.size());
+    EXPECT_EQ(stored(), unprepared);
+    // The copy made up for the first paste carries the paste's title.
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM events WHERE window_title LIKE 'enc:v1:%';")),
+              QStringList{"4"});
+}
+
+// A record that cannot be prepared (the vault is locked) comes without a
+// preparation, and its import fails where it always did.
+TEST_F(ClipStoreImportTest, ARecordThatCannotBePreparedFailsAsItIsWritten) {
+    vault = lockedEncryptedVault();
+    store = std::make_unique<ClipStore>(dbPath(), blobsPath(), vault, icons);
+    ImportRecord record = store->prepareImportRecord(preparedImportClips().first());
+    EXPECT_EQ(record.preparation, nullptr);
+    EXPECT_EQ(record.clip.text, QStringLiteral("titled"));
+    bool given = false;
+    EXPECT_THROW(store->importStream(
+                     [&]() -> std::optional<ImportRecord> {
+                         if (std::exchange(given, true)) return std::nullopt;
+                         return record;
+                     },
+                     7),
+                 EncryptionError);
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM contents;")), QStringList{"0"});
 }
