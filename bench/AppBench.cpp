@@ -13,7 +13,6 @@
 #include "KavraAppRun.h"
 #include "X11Probe.h"
 #include "XServerHarness.h"
-#include "Platform/LargeAllocations.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -257,7 +256,6 @@ int run(const Options& options, const QString& scratch) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    kavra::configureLargeAllocations();
     QString error;
     const auto harness = kavra::test::XServerHarness::start(&error);
     if (!harness) {

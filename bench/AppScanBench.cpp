@@ -4,7 +4,6 @@
 // the cache, one figure per line.
 #include "BenchHistoryFolder.h"
 #include "Services/System/InstalledAppSuggestionProvider.h"
-#include "Platform/LargeAllocations.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -48,7 +47,6 @@ double median(std::vector<double> samples) { return percentile(std::move(samples
 }  // namespace
 
 int main(int argc, char** argv) {
-    kavra::configureLargeAllocations();
     QCoreApplication app(argc, argv);
     try {
         QTemporaryDir dir;

@@ -28,7 +28,6 @@
 #include "Services/System/LoginItemManager.h"
 #include "ViewModels/AppModel.h"
 #include "ViewModels/MigrationPasswordPromptCoordinating.h"
-#include "Platform/LargeAllocations.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -411,7 +410,6 @@ void measureCaptures(const Options& options, const BatchRows& batchRows) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    kavra::configureLargeAllocations();
     QString error;
     const auto harness = kavra::test::XServerHarness::start(&error);
     if (!harness) {

@@ -7,7 +7,6 @@
 #include "BenchHistoryFolder.h"
 
 #include "ViewModels/ResultsController.h"
-#include "Platform/LargeAllocations.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -113,7 +112,6 @@ int run(const HistoryOptions& options, int repetitions, int pages) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    kavra::configureLargeAllocations();
     QCoreApplication app(argc, argv);
     HistoryOptions options;
     int repetitions = 5;

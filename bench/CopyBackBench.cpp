@@ -20,7 +20,6 @@
 #include "ViewModels/AppModel.h"
 #include "ViewModels/AppModelDependencies.h"
 #include "ViewModels/MigrationPasswordPromptCoordinating.h"
-#include "Platform/LargeAllocations.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -196,7 +195,6 @@ int run(Options options, const QString& scratch) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    kavra::configureLargeAllocations();
     QString error;
     const auto harness = kavra::test::XServerHarness::start(&error);
     if (!harness) {

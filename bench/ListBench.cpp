@@ -9,7 +9,6 @@
 #include "Views/Components/ClipRowIcons.h"
 #include "Views/Components/HistoryListView.h"
 #include "Views/Components/RowThumbnailLoader.h"
-#include "Platform/LargeAllocations.h"
 
 #include <QApplication>
 #include <QDir>
@@ -92,7 +91,6 @@ FrameStats scrollThrough(HistoryListView& view) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    kavra::configureLargeAllocations();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const bool check = app.arguments().contains(QStringLiteral("--check"));

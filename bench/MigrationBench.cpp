@@ -21,7 +21,6 @@
 #include "ViewModels/MigrationPasswordPromptCoordinating.h"
 #include "fakes/FakePasteboard.h"
 #include "fakes/InMemoryLoginItemManager.h"
-#include "Platform/LargeAllocations.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -352,7 +351,6 @@ void runTransfer(AppModel& model, const QDir& root) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    kavra::configureLargeAllocations();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     try {

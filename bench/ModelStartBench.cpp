@@ -12,7 +12,6 @@
 #include "Services/Security/EncryptionManager.h"
 #include "Services/Storage/ClipStore.h"
 #include "ViewModels/AppModel.h"
-#include "Platform/LargeAllocations.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -259,7 +258,6 @@ int run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    kavra::configureLargeAllocations();
     QCoreApplication app(argc, argv);
     const Options options = parseOptions(app.arguments());
     try {

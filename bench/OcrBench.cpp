@@ -10,7 +10,6 @@
 #include "Platform/Linux/TesseractTextRecognizer.h"
 
 #include "TextPageImage.h"
-#include "Platform/LargeAllocations.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -42,7 +41,6 @@ double statusMiB(const char* key) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    kavra::configureLargeAllocations();
     QGuiApplication app(argc, argv);
     int runs = 5;
     int idleSeconds = 70;

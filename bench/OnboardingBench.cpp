@@ -12,7 +12,6 @@
 #include "Views/MainWindow.h"
 #include "Views/Onboarding/OnboardingPage.h"
 #include "Views/Onboarding/OnboardingView.h"
-#include "Platform/LargeAllocations.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -232,7 +231,6 @@ int run(const QStringList& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    kavra::configureLargeAllocations();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     try {

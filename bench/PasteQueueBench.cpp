@@ -17,7 +17,6 @@
 #include "ViewModels/MigrationPasswordPromptCoordinating.h"
 #include "Views/Components/PasteQueueView.h"
 #include "Views/Theming.h"
-#include "Platform/LargeAllocations.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -169,7 +168,6 @@ int run(int entries, int changes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    kavra::configureLargeAllocations();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     int entries = 1000;

@@ -23,7 +23,6 @@
 #include "ChildProcess.h"
 #include "PreviewBenchPhases.h"
 #include "XServerHarness.h"
-#include "Platform/LargeAllocations.h"
 
 #include <QApplication>
 #include <QFile>
@@ -156,7 +155,6 @@ int runDesktopChild(const QStringList& args, const PreviewBenchOptions& options)
 }  // namespace
 
 int main(int argc, char** argv) {
-    kavra::configureLargeAllocations();
     QStringList args;
     for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
     const PreviewBenchOptions options = parseOptions(args);

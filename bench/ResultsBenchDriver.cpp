@@ -6,7 +6,6 @@
 #include "StallMeter.h"
 
 #include "ViewModels/ResultsController.h"
-#include "Platform/LargeAllocations.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -219,7 +218,6 @@ int run(const HistoryOptions& options, int repetitions) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    kavra::configureLargeAllocations();
     QCoreApplication app(argc, argv);
     HistoryOptions options;
     int repetitions = 20;

@@ -17,7 +17,6 @@
 #include "Services/Search/SearchQuery.h"
 #include "Services/Security/EncryptionManager.h"
 #include "Services/Storage/ClipStore.h"
-#include "Platform/LargeAllocations.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -33,7 +32,6 @@ using namespace kavra;
 using namespace kavra::bench;
 
 int main(int argc, char** argv) {
-    kavra::configureLargeAllocations();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     QString dir, queryId, dumpPath;

@@ -23,7 +23,6 @@
 #include "Views/MainWindow.h"
 #include "fakes/FakeFilePicking.h"
 #include "support/ExportFiles.h"
-#include "Platform/LargeAllocations.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -221,7 +220,6 @@ int run(const QStringList& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    kavra::configureLargeAllocations();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     try {

@@ -20,7 +20,6 @@
 #include "ViewModels/AppModelDependencies.h"
 #include "ViewModels/MigrationPasswordPromptCoordinating.h"
 #include "Views/SidebarSetup.h"
-#include "Platform/LargeAllocations.h"
 
 #include <QApplication>
 #include <QThreadPool>
@@ -252,7 +251,6 @@ int run(Options options, const QString& scratch) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    kavra::configureLargeAllocations();
     QString error;
     std::unique_ptr<test::XServerHarness> desktop = test::XServerHarness::start(&error);
     if (!desktop) {

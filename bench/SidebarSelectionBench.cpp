@@ -10,7 +10,6 @@
 #include "ViewModels/SidebarViewModel.h"
 #include "Views/Components/ClipRowIcons.h"
 #include "Views/Components/HistoryListView.h"
-#include "Platform/LargeAllocations.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -64,7 +63,6 @@ Figures measure(int runs, const std::function<void()>& prepare, const std::funct
 }  // namespace
 
 int main(int argc, char** argv) {
-    kavra::configureLargeAllocations();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const bool check = app.arguments().contains(QStringLiteral("--check"));

@@ -10,7 +10,6 @@
 #include "Platform/UserDefaults.h"
 #include "Services/Security/EncryptionManager.h"
 #include "Services/Storage/ClipStore.h"
-#include "Platform/LargeAllocations.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -290,7 +289,6 @@ int run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    kavra::configureLargeAllocations();
     QCoreApplication app(argc, argv);
     const Options options = parseOptions(app.arguments());
     try {

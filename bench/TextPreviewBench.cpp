@@ -13,7 +13,6 @@
 
 #include "BenchHistoryFolder.h"
 #include "TextPreviewFigures.h"
-#include "Platform/LargeAllocations.h"
 
 #include <QString>
 
@@ -202,7 +201,6 @@ void xmlBombs() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    kavra::configureLargeAllocations();
     int runs = 20;
     // --only <phase>: bombs, detect, large, adversarial, format, highlight or
     // highlight_adversarial (for profiling one phase).

@@ -17,7 +17,6 @@
 
 #include "StallMeter.h"
 #include "TextPreviewFigures.h"
-#include "Platform/LargeAllocations.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -213,7 +212,6 @@ void act8m(StallMeter& meter) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    kavra::configureLargeAllocations();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);

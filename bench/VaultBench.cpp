@@ -5,7 +5,6 @@
 #include "Platform/UserDefaults.h"
 #include "Services/Security/EncryptionManager.h"
 #include "fakes/InMemorySecretStore.h"
-#include "Platform/LargeAllocations.h"
 
 #include <QTemporaryDir>
 
@@ -58,7 +57,6 @@ BENCHMARK(BM_DeriveCreationKey)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 }  // namespace
 
 int main(int argc, char** argv) {
-    kavra::configureLargeAllocations();
     // The vault reads the stored mode when it is made: keep the user's preferences out of it.
     QTemporaryDir scratch;
     kavra::UserDefaults::setStandardFile(scratch.filePath(QStringLiteral("preferences.json")));

@@ -12,7 +12,6 @@
 #include "ViewModels/AppModel.h"
 #include "ViewModels/UITestConfig.h"
 #include "Application/AppSettingsCoordinator.h"
-#include "Platform/LargeAllocations.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -81,7 +80,6 @@ int runApplication(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    kavra::configureLargeAllocations();
     const int code = runApplication(argc, argv);
     // A text recognition still loading its engine was left running; the
     // libraries' static destructors must not run under it.
