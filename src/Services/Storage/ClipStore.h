@@ -44,17 +44,6 @@ struct SqlIdentifier {
     const char* name;
 };
 
-// The history store: one SQLite connection to the history database
-// (write-ahead log, synchronous NORMAL, foreign keys on), a folder of blob
-// files beside it, and the vault that seals stored data in encrypted mode.
-//
-// Thread-safety: every operation that touches the database runs synchronously
-// on the store's serial queue "kavra.clipstore.db" and may be called from any
-// thread; the caller blocks until it ends. Calling one from the store queue
-// itself throws SerialQueueReentryError. The normalized-text cache is
-// thread-safe on its own and never enters the queue.
-//
-// Not copyable. The last owner must not release the store on its queue.
 // What a copy's content gives without the store. Made as a copy is written,
 // or ahead of an import's writes with the text sealed and the image prepared.
 struct CopyContentValues {
@@ -77,6 +66,17 @@ struct ClipImportPreparation {
     std::vector<std::optional<QString>> sealedTitles;  // by the replay's event index
 };
 
+// The history store: one SQLite connection to the history database
+// (write-ahead log, synchronous NORMAL, foreign keys on), a folder of blob
+// files beside it, and the vault that seals stored data in encrypted mode.
+//
+// Thread-safety: every operation that touches the database runs synchronously
+// on the store's serial queue "kavra.clipstore.db" and may be called from any
+// thread; the caller blocks until it ends. Calling one from the store queue
+// itself throws SerialQueueReentryError. The normalized-text cache is
+// thread-safe on its own and never enters the queue.
+//
+// Not copyable. The last owner must not release the store on its queue.
 class ClipStore final : public ClipStoring {
 public:
     using RichTypeEntry = kavra::RichTypeEntry;
