@@ -212,7 +212,9 @@ struct X11Keyboard::Impl {
     void ungrabHotKey(const Registration& registration) {
         for (const xcb_keycode_t code : registration.codes)
             for (const std::uint16_t locks : lockMasks) xcb_ungrab_key(c, code, root, registration.mods | locks);
-        xcb_flush(c);
+        // A round trip: once this returns the server has released the keys,
+        // and a grab of them by any client, made next, finds them free.
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     }
 
     // A new keyboard mapping: the keys that give each hot key may have moved.
