@@ -10,6 +10,10 @@
 //   act_8m                   scroll to the end, wrap toggle, a find keystroke with
 //                            ~450,000 matches, Next, Previous: the longest GUI stretch
 //   find_8m                  keystroke to match label, p95
+//   fresh_pages_16m          the machine, not the view: the first write to each
+//                            page of 16 MiB of new memory (the least of three).
+//                            An 8 MiB text is 16 MiB in a document; where a turn
+//                            has to copy it into new memory, this is its floor
 #include "Views/Components/HighlightedTextView.h"
 #include "Views/Components/PreviewTextView.h"
 #include "Views/Components/TextPreview/TextPreviewLanguageDetector.h"
@@ -24,6 +28,8 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QToolButton>
+
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <chrono>
@@ -132,6 +138,22 @@ void keystroke() {
     report("keystroke_256k", p95(times), "ms");
 }
 
+void freshPages() {
+    constexpr std::size_t size = 16 << 20;
+    double least = -1;
+    for (int run = 0; run < 3; ++run) {
+        void* memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED) return;
+        auto* bytes = static_cast<volatile char*>(memory);
+        const double ms = millisecondsOf([&] {
+            for (std::size_t i = 0; i < size; i += 4096) bytes[i] = 1;
+        });
+        munmap(memory, size);
+        least = least < 0 ? ms : std::min(least, ms);
+    }
+    report("fresh_pages_16m", least, "ms");
+}
+
 void open8m(StallMeter& meter) {
     const std::pair<const char*, QString> texts[] = {{"lines", proseLines(k8M)}, {"minified_json", minifiedJson(k8M)}};
     for (const auto& [name, text] : texts) {
@@ -220,7 +242,10 @@ int main(int argc, char** argv) {
     const QString only = argc > 2 && qstrcmp(argv[1], "--only") == 0 ? QString::fromLocal8Bit(argv[2]) : QString();
     if (only.isEmpty() || only == u"colours") applyColours();
     if (only.isEmpty() || only == u"keystroke") keystroke();
-    if (only.isEmpty() || only == u"open") open8m(meter);
+    if (only.isEmpty() || only == u"open") {
+        freshPages();
+        open8m(meter);
+    }
     if (only.isEmpty() || only == u"act") act8m(meter);
     return 0;
 }
