@@ -3,7 +3,9 @@
 // ("name value unit"). Run a Release build without sanitizers.
 //   apply_colours_256k       GUI time to lay the colours of a coloured 256 KiB text
 //   keystroke_256k           a find keystroke on a coloured 256 KiB text, GUI time
-//   open_8m.<text>           an 8 MiB clip opened: time until its text is painted
+//   open_8m.<text>           an 8 MiB clip opened: time until its text is painted;
+//                            lines, minified_json, then lines_again (the lines
+//                            after the JSON: a later large text, not the first)
 //                            (the first slice; the rest follows a slice a turn)
 //   open_8m_whole.<text>     the same: time until the whole text is in the view
 //   open_8m_stall.<text>     the same, until the whole text is in: the longest GUI stretch
@@ -155,7 +157,10 @@ void freshPages() {
 }
 
 void open8m(StallMeter& meter) {
-    const std::pair<const char*, QString> texts[] = {{"lines", proseLines(k8M)}, {"minified_json", minifiedJson(k8M)}};
+    // The lines once more at the end: the first large text of a process is
+    // laid in memory of its own, a later one may grow in the shared heap.
+    const std::pair<const char*, QString> texts[] = {
+        {"lines", proseLines(k8M)}, {"minified_json", minifiedJson(k8M)}, {"lines_again", proseLines(k8M)}};
     for (const auto& [name, text] : texts) {
         pumpFor(50);
         meter.start();
