@@ -1,5 +1,7 @@
 #include "Views/Components/HighlightedTextView.h"
 
+#include "Platform/LargeBufferGrowth.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QFontDatabase>
@@ -41,6 +43,12 @@ HighlightedTextView::HighlightedTextView(QWidget* parent) : QPlainTextEdit(paren
     setWordWrap(WordWrap::off);
     setTheme(Theme::light());
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { updateMarks(); });
+    // A zero timer, not a posted call: Qt lets posted events go ahead of
+    // timers, and slices posted one from the next ran several at a stretch,
+    // every other timer waiting behind them.
+    sliceTimer_.setSingleShot(true);
+    sliceTimer_.setInterval(0);
+    connect(&sliceTimer_, &QTimer::timeout, this, [this] { buildNextSlice(); });
 }
 
 void HighlightedTextView::setContent(const QString& text, std::vector<TextColourRun> runs) {
@@ -58,7 +66,7 @@ void HighlightedTextView::setContent(const QString& text, std::vector<TextColour
     anchors_.assign(1, Anchor{0, 0});
     converted_ = 0;
     lineLength_ = 0;
-    ++generation_;
+    sliceTimer_.stop();
     document()->clear();
     document()->setDocumentMargin(12);
     built_ = 0;
@@ -204,7 +212,6 @@ bool HighlightedTextView::holds(qsizetype textEnd) const {
 }
 
 void HighlightedTextView::buildNextSlice() {
-    slicePosted_ = false;
     if (isContentShown()) return;
     if (converted_ < text_.size()) convertNextSlice();
     qsizetype end = display_.size();
@@ -226,7 +233,10 @@ void HighlightedTextView::buildNextSlice() {
         const QSignalBlocker quiet(layout);
         QTextCursor cursor(document());
         cursor.movePosition(QTextCursor::End);
+        std::optional<LargeBufferGrowth> ownMemory;
+        if (text_.size() >= kMappedGrowthUnits) ownMemory.emplace();
         cursor.insertText(QStringView(display_).sliced(built_, end - built_).toString());
+        ownMemory.reset();
         built_ = end;
         colourBlocks(firstBlock, document()->blockCount() - 1);
         keepShapesOfFirstScreen(firstBlock);
@@ -237,10 +247,7 @@ void HighlightedTextView::buildNextSlice() {
     // set once here, it stays where the reader puts it while the rest comes.
     if (first) setTextCursor(QTextCursor(document()));
     if (!isContentShown()) {
-        slicePosted_ = true;
-        QTimer::singleShot(0, this, [this, generation = generation_] {
-            if (generation == generation_) buildNextSlice();
-        });
+        sliceTimer_.start();
         return;
     }
     updateMarks();

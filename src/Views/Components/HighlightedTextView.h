@@ -6,6 +6,7 @@
 
 #include <QPlainTextEdit>
 #include <QPoint>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -36,6 +37,9 @@ class HighlightedTextView final : public QPlainTextEdit {
 public:
     static constexpr qsizetype kLongLineUnits = 4096;
     static constexpr qsizetype kSliceUnits = 64 * 1024;
+    // From this length on the document's buffer passes 4 MiB as it fills, and
+    // grows in memory of its own (Platform/LargeBufferGrowth).
+    static constexpr qsizetype kMappedGrowthUnits = 1024 * 1024;
 
     explicit HighlightedTextView(QWidget* parent = nullptr);
 
@@ -106,8 +110,7 @@ private:
     qsizetype converted_ = 0;   // text offset up to which display_ is made
     qsizetype lineLength_ = 0;  // of the last display line made
     qsizetype built_ = 0;       // display offset up to which the document holds it
-    int generation_ = 0;
-    bool slicePosted_ = false;
+    QTimer sliceTimer_;
     Theme theme_ = Theme::light();
     std::shared_ptr<const std::vector<TextRange>> matches_;
     std::optional<TextRange> currentMatch_;
