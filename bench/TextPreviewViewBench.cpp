@@ -3,10 +3,10 @@
 // ("name value unit"). Run a Release build without sanitizers.
 //   apply_colours_256k       GUI time to lay the colours of a coloured 256 KiB text
 //   keystroke_256k           a find keystroke on a coloured 256 KiB text, GUI time
-//   open_8m.<text>           an 8 MiB clip opened: time until its text is painted;
+//   open_8m.<text>           an 8 MiB clip opened: time until its text is painted
+//                            (the first slice; the rest follows a slice a turn);
 //                            lines, minified_json, then lines_again (the lines
 //                            after the JSON: a later large text, not the first)
-//                            (the first slice; the rest follows a slice a turn)
 //   open_8m_whole.<text>     the same: time until the whole text is in the view
 //   open_8m_stall.<text>     the same, until the whole text is in: the longest GUI stretch
 //   act_8m                   scroll to the end, wrap toggle, a find keystroke with
