@@ -8,6 +8,13 @@ endif()
 
 add_compile_options(-Wall -Wextra)
 
+# lld links the large test executables three times faster than bfd; that is
+# the critical path of a rebuild after a header change.
+find_program(KAVRA_LLD ld.lld)
+if(KAVRA_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 if(KAVRA_SANITIZE)
   string(REPLACE "," ";" _kavra_sanitizers "${KAVRA_SANITIZE}")
   foreach(_s IN LISTS _kavra_sanitizers)
