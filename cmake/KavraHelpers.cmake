@@ -110,6 +110,31 @@ function(kavra_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
 
+# kavra_define_paths(<target> NAME="value"...)
+# Each definition goes only to the target's sources that name it. The values
+# are paths of this checkout or build: on every source they would make each
+# compile of a fresh clone miss the compiler cache.
+function(kavra_define_paths target)
+  get_target_property(_sources ${target} SOURCES)
+  get_target_property(_dir ${target} SOURCE_DIR)
+  foreach(_source IN LISTS _sources)
+    if(NOT IS_ABSOLUTE "${_source}")
+      set(_source "${_dir}/${_source}")
+    endif()
+    if(NOT _source MATCHES "\\.(cpp|h)$" OR NOT EXISTS "${_source}")
+      continue()
+    endif()
+    file(READ "${_source}" _text)
+    foreach(_definition IN LISTS ARGN)
+      string(REGEX REPLACE "=.*$" "" _name "${_definition}")
+      string(FIND "${_text}" "${_name}" _at)
+      if(_at GREATER -1)
+        set_property(SOURCE "${_source}" TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_DEFINITIONS "${_definition}")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
 # kavra_add_test_suite(<name> [FOLDERS ...] [FILES ...] LIBS ... [LABELS ...] [ENVIRONMENT ...])
 # One GoogleTest executable built from folders and files of tests/ (claimed
 # like library sources); every test suite becomes a CTest test named after it
@@ -123,7 +148,7 @@ function(kavra_add_test_suite name)
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} kavra_test_support kavra_test_fakes GTest::gtest GTest::gmock)
-  target_compile_definitions(${name} PRIVATE
+  kavra_define_paths(${name}
     KAVRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     KAVRA_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
   target_compile_options(${name} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/QtPrinters.h)

@@ -28,9 +28,11 @@ kavra_collect_sources(KAVRA_DESKTOP_SUPPORT BASE ${CMAKE_CURRENT_SOURCE_DIR} FOL
 add_library(kavra_desktop_test_support STATIC ${KAVRA_DESKTOP_SUPPORT})
 target_include_directories(kavra_desktop_test_support PUBLIC ${KAVRA_DESKTOP_DIR}/support)
 target_link_libraries(kavra_desktop_test_support PUBLIC Qt6::Gui Qt6::DBus PkgConfig::XCB GTest::gtest SQLite::SQLite3)
-target_compile_definitions(kavra_desktop_test_support PUBLIC
+set(KAVRA_DESKTOP_PATHS
   KAVRA_DESKTOP_HELPERS_DIR="${CMAKE_CURRENT_BINARY_DIR}"
-  KAVRA_APP_PATH="$<TARGET_FILE:kavra>")
+  KAVRA_APP_PATH="$<TARGET_FILE:kavra>"
+  KAVRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+kavra_define_paths(kavra_desktop_test_support ${KAVRA_DESKTOP_PATHS})
 
 # Tests that host the application's own model and windows in their process:
 # the sidebar's (the model and the sidebar's windows), the drag test (the
@@ -68,18 +70,15 @@ foreach(source IN LISTS KAVRA_DESKTOP_TESTS)
       set(_environment "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_BINARY_DIR}/lsan-preview-window.supp")
     endif()
   endif()
-  # The sidebar's and the preview window's tests write their screenshots into
-  # the source tree.
-  if(_name STREQUAL "SidebarTest" OR _name STREQUAL "SidebarPasteTest" OR _name STREQUAL "PreviewWindowTest")
-    target_compile_definitions(${_target} PRIVATE KAVRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  endif()
+  # The application's path; the sidebar's and the preview window's tests
+  # write their screenshots into the source tree.
+  kavra_define_paths(${_target} ${KAVRA_DESKTOP_PATHS})
   if(_name IN_LIST KAVRA_DESKTOP_APP_TESTS)
     target_link_libraries(${_target} PRIVATE kavra_app)
   endif()
   # The end-to-end suites share one start of the application across a
   # suite's cases: one process per suite.
   if(_name MATCHES "^EndToEnd")
-    target_compile_definitions(${_target} PRIVATE KAVRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     set(_include "${CMAKE_CURRENT_BINARY_DIR}/${_target}_suites_include.cmake")
     file(GENERATE OUTPUT "${_include}" CONTENT
 "include(\"${PROJECT_SOURCE_DIR}/cmake/KavraSuiteTests.cmake\")

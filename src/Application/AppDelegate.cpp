@@ -89,17 +89,35 @@ bool AppDelegate::isInFront() const {
 }
 
 void AppDelegate::ensureAppIsFrontmost(int maxAttempts) {
+    // Watched from the first attempt on: a window of ours that got the
+    // focus since ends the attempts even when the user has since gone to
+    // another client's window.
+    if (!focusWatched_ && qGuiApp) {
+        focusWatched_ = true;
+        connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
+            if (window) frontReached_ = true;
+        });
+    }
+    frontReached_ = QGuiApplication::focusWindow() != nullptr;
+    attemptToBringToFront(maxAttempts);
+}
+
+void AppDelegate::attemptToBringToFront(int maxAttempts) {
     if (maxAttempts < 1) return;
     QPointer<AppDelegate> self(this);
     timerSource_->singleShot(frontAttemptInterval, this, [self, maxAttempts] {
         if (!self) return;
+        // Once in front, or once the windows to bring there are gone, a later
+        // attempt would take the focus back from the window the user went to,
+        // or hide the taskbar entry of a window opened from the tray since.
+        if (self->frontReached_ || !AppWindows::hasVisibleWindow()) return;
         const bool accessory = self->appModel_ && self->appModel_->hideDockIcon();
         ActivationPolicy::shared().set(accessory ? ActivationPolicy::Policy::accessory
                                                  : ActivationPolicy::Policy::regular);
         for (QWidget* window : AppWindows::normalWindows())
             if (window->isVisible()) AppWindows::bringToFront(window);
         if (self->isInFront()) return;
-        self->ensureAppIsFrontmost(maxAttempts - 1);
+        self->attemptToBringToFront(maxAttempts - 1);
     });
 }
 

@@ -58,7 +58,9 @@ public:
     // A window became active or visible: a normal, visible one refreshes a
     // stale main list.
     void handleMainWindowVisibility(QWindow* window);
-    // Up to `maxAttempts` attempts, 0.1 s apart, to have a window active.
+    // Up to `maxAttempts` attempts, 0.1 s apart, to have a window active;
+    // they end once a window of ours has had the focus, or when no normal
+    // window is visible any more.
     void ensureAppIsFrontmost(int maxAttempts);
 
     // Automated runs: keep a main window on screen, building the fallback
@@ -79,6 +81,7 @@ private:
     void installMainWindowVisibilityObserversIfNeeded();
     void ensureUITestFallbackWindowIfNeeded();
     bool isInFront() const;
+    void attemptToBringToFront(int maxAttempts);
 
     QPointer<AppModel> appModel_;
     std::shared_ptr<TimerSource> timerSource_;
@@ -86,6 +89,9 @@ private:
     bool isUITest_ = false;
     TimerHandle idleCheckTimer_;
     bool observersInstalled_ = false;
+    bool focusWatched_ = false;
+    // A window of ours has had the focus since the front-bringing began.
+    bool frontReached_ = false;
     QPointer<QWidget> uiTestFallbackWindow_;
 };
 

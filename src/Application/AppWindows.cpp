@@ -76,6 +76,12 @@ bool AppWindows::hasUserWindow() {
     return false;
 }
 
+bool AppWindows::hasVisibleWindow() {
+    for (QWidget* window : normalWindows())
+        if (window->isVisible()) return true;
+    return false;
+}
+
 ActivationPolicy& ActivationPolicy::shared() {
     static ActivationPolicy* policy = new ActivationPolicy;
     return *policy;

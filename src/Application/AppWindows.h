@@ -23,6 +23,8 @@ QList<QWidget*> normalWindows();
 void bringToFront(QWidget* window);
 // A normal-level window is visible or minimized.
 bool hasUserWindow();
+// A normal-level window is visible.
+bool hasVisibleWindow();
 }  // namespace AppWindows
 
 // Whether our normal windows have taskbar entries: regular (they do) or

@@ -2,11 +2,13 @@
 // the refresh of a stale main list when a normal window becomes active or visible.
 #include "Application/AppDelegate.h"
 
+#include "Application/AppWindows.h"
 #include "ViewModels/AppModelFixture.h"
 #include "support/TestApplication.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
@@ -100,6 +102,41 @@ TEST_F(AppDelegateTest, ReopenAlwaysAnswersTrueAndRefreshesAStaleList) {
     EXPECT_FALSE(model.mainResultsStale());
     EXPECT_TRUE(delegate->applicationShouldHandleReopen(true));
     EXPECT_EQ(made, 1);
+}
+
+// The launch's front-bringing re-applies the taskbar policy at each attempt:
+// it goes on while a visible window never had the focus, and ends once one
+// had it or none is visible, so a window opened from the tray afterwards
+// keeps what the tray gave it.
+TEST_F(AppDelegateTest, FrontBringingEndsOnceAWindowHadTheFocusOrNoneIsVisible) {
+    auto delegate = makeDelegate();
+    ActivationPolicy& policy = ActivationPolicy::shared();
+    const auto attemptsRun = [&] {
+        policy.set(ActivationPolicy::Policy::accessory);
+        clock->advance(AppDelegate::frontAttemptInterval);
+        QCoreApplication::processEvents();
+        // Without a model an attempt sets the regular policy.
+        return policy.current() == ActivationPolicy::Policy::regular;
+    };
+
+    QWidget window;
+    window.resize(300, 200);
+    delegate->ensureAppIsFrontmost(20);
+    EXPECT_FALSE(attemptsRun()) << "no window is visible";
+
+    window.show();
+    QCoreApplication::processEvents();
+    delegate->ensureAppIsFrontmost(20);
+    ASSERT_NE(QGuiApplication::focusWindow(), nullptr);
+    window.hide();
+    QCoreApplication::processEvents();
+    QWidget later;
+    later.setAttribute(Qt::WA_ShowWithoutActivating);
+    later.resize(300, 200);
+    later.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(attemptsRun()) << "a window had the focus";
+    policy.set(ActivationPolicy::Policy::regular);
 }
 
 // An automated run keeps a main window on screen: with none it builds the

@@ -190,8 +190,19 @@ TEST_F(DataTransferTest, RefusalsNeverStartATransfer) {
     EXPECT_FALSE(QFileInfo::exists(target));
 }
 
-TEST_F(DataTransferTest, ImportOfAnEmptyExportSucceeds) {
+// Even with nothing imported, both lists search again: a clip written behind
+// their backs since their last search shows up in each.
+TEST_F(DataTransferTest, ImportOfAnEmptyExportSucceedsAndSearchesBothLists) {
     AppModel& model = makeTransferModel();
+    ResultsController* lists[] = {&model.mainResults(), &model.sidebarResults()};
+    for (ResultsController* list : lists) {
+        list->performSearch(QStringLiteral("behind"));
+        ASSERT_TRUE(pumpUntil([&] { return list->searchState() == SearchLoadState::complete; }, 30000));
+        ASSERT_TRUE(list->results().isEmpty());
+    }
+    onStore([](ClipStoring& store) {
+        return store.recordCopy(RecordCopyRequest{.text = QStringLiteral("written behind the lists"), .createdAt = 5});
+    });
     const QString path = files.filePath(QStringLiteral("empty.kavra"));
     ASSERT_TRUE(writeFile(path, exportFileBytes({})));
     EXPECT_EQ(importFile(path, std::nullopt), "Imported 0 clips. Skipped 0 already existing.");
@@ -199,6 +210,11 @@ TEST_F(DataTransferTest, ImportOfAnEmptyExportSucceeds) {
     EXPECT_EQ(model.dataTransferTitle(), "Importing History");
     EXPECT_EQ(model.dataTransferDetail(), "Imported 0 clips. Skipped 0 already existing.");
     EXPECT_EQ(model.dataTransferProgress(), 1.0);
+    for (ResultsController* list : lists) {
+        EXPECT_TRUE(pumpUntil([&] { return list->results().size() == 1; }, 30000))
+            << (list == lists[0] ? "main" : "sidebar") << " list shows " << list->results().size();
+        EXPECT_EQ(list->searchQuery(), "behind");
+    }
 }
 
 // Each list holds a typed search that matched nothing before the import: only

@@ -231,20 +231,27 @@ TEST_F(ContentViewScreens, TheKeyMonitorIsInstalledOnceWhileShownAndKeysStopReac
 
 TEST_F(ContentViewScreens, AStaleMainListIsRefreshedOnceWhenTheWindowAppears) {
     makeOpenPlainModel();
+    // The list's first load, begun when the store opened, has ended.
+    ASSERT_TRUE(pumpUntil([&] { return !model->mainResults().isLoadingRecents(); }));
     mainWindowVisible = false;
     model->refreshRecentResultsForActiveSurfaces();
     ASSERT_TRUE(model->mainResultsStale());
     makeWindow();
-    QSignalSpy loading(&model->mainResults(), &ResultsController::isLoadingRecentsChanged);
+    // Refreshes begun: the list's loading turning on.
+    int refreshes = 0;
+    QObject::connect(&model->mainResults(), &ResultsController::isLoadingRecentsChanged, [&] {
+        if (model->mainResults().isLoadingRecents()) ++refreshes;
+    });
     window->show();
-    settle();
+    // The window's appearance reaches the model through its events: the
+    // refresh may begin a few turns later.
+    ASSERT_TRUE(pumpUntil([&] { return refreshes > 0 && !model->mainResults().isLoadingRecents(); }));
     EXPECT_FALSE(model->mainResultsStale());
-    const qsizetype afterFirst = loading.count();
-    EXPECT_GE(afterFirst, 1);
     window->hide();
     window->show();
     settle();
-    EXPECT_EQ(loading.count(), afterFirst);
+    ASSERT_TRUE(pumpUntil([&] { return !model->mainResults().isLoadingRecents(); }));
+    EXPECT_EQ(refreshes, 1);
 }
 
 TEST_F(ContentViewScreens, ALanguageChangeRebuildsTheViewWithTheNewTextsAndFreshViewState) {

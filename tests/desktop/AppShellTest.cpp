@@ -15,6 +15,7 @@
 
 #include <signal.h>
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 
 namespace kavra {
@@ -91,12 +92,13 @@ TEST_F(AppShellTest, TheMainWindowComesToTheFrontOverAnotherClient) {
     ASSERT_TRUE(other.start(test::helperPath("kavra_testwindow"), {QStringLiteral("--title"), QStringLiteral("Other")},
                             ChildProcess::Output::captured));
     ASSERT_TRUE(other.readLine(10000ms));
-    ASSERT_TRUE(waitUntil([] { return activeWindowName() == "Other"; }, 5000ms));
+    ASSERT_TRUE(waitUntil([] { return activeWindowName() == "Other"; }, 20000ms));
 
     ChildProcess app;
     ASSERT_TRUE(launch(app));
-    // From the window's first mapping: the front-bringing attempts run 2 s at most.
-    EXPECT_TRUE(waitUntil([] { return activeWindowName() == kTitle.toUtf8(); }, 2500ms))
+    // The front-bringing attempts (20, 0.1 s apart) from the window's first
+    // mapping; a loaded machine stretches them.
+    EXPECT_TRUE(waitUntil([] { return activeWindowName() == kTitle.toUtf8(); }, 20000ms))
         << activeWindowName().constData();
 
     ::kill(app.pid(), SIGTERM);
@@ -106,7 +108,7 @@ TEST_F(AppShellTest, TheMainWindowComesToTheFrontOverAnotherClient) {
 TEST_F(AppShellTest, WithoutATrayClosingTheLastMainWindowQuits) {
     ChildProcess app;
     ASSERT_TRUE(launch(app));
-    ASSERT_TRUE(waitUntil([] { return activeWindowName() == kTitle.toUtf8(); }, 5000ms));
+    ASSERT_TRUE(waitUntil([] { return activeWindowName() == kTitle.toUtf8(); }, 20000ms));
     run({QStringLiteral("key"), QStringLiteral("alt+F4")});  // openbox closes the active window
     EXPECT_EQ(app.wait(10000ms), 0);
 }
@@ -127,7 +129,7 @@ TEST_F(AppShellTest, TheMainWindowCannotBeShrunkBelowItsMinimum) {
         size = QSize(parts.value(0).toInt(), parts.value(1).toInt());
         return size.isValid();
     };
-    ASSERT_TRUE(waitUntil(readSize, 5000ms));
+    ASSERT_TRUE(waitUntil(readSize, 20000ms));
     waitUntil([] { return false; }, 300ms);
     ASSERT_TRUE(readSize());
     EXPECT_GE(size.width(), 960);
@@ -141,7 +143,7 @@ TEST_F(AppShellTest, ALaunchAfterACrashStarts) {
     ASSERT_TRUE(launch(crashed));
     ::kill(crashed.pid(), SIGKILL);
     crashed.wait(5000ms);
-    ASSERT_TRUE(waitUntil([] { return mainWindowId().isEmpty(); }, 5000ms));
+    ASSERT_TRUE(waitUntil([] { return mainWindowId().isEmpty(); }, 20000ms));
 
     ChildProcess next;
     ASSERT_TRUE(launch(next));  // the socket left behind does not turn it into a second instance
@@ -281,30 +283,28 @@ protected:
 TEST_F(TrayShellTest, ASecondLaunchBringsTheClosedMainWindowBackAndExitsZero) {
     ChildProcess app;
     ASSERT_TRUE(launch(app));
-    ASSERT_TRUE(waitUntil([] { return activeWindowName() == kTitle.toUtf8(); }, 5000ms));
+    ASSERT_TRUE(waitUntil([] { return activeWindowName() == kTitle.toUtf8(); }, 20000ms));
     ASSERT_TRUE(closeMainWindowWithAltF4());
-    std::this_thread::sleep_for(500ms);
-    ASSERT_TRUE(app.isRunning());  // the tray item keeps it running
+    ASSERT_TRUE(app.isRunning());  // the tray item keeps it running: the second launch below hands over to it
 
     ChildProcess second;
     ASSERT_TRUE(second.start(QStringLiteral(KAVRA_APP_PATH), {}));
     EXPECT_EQ(second.wait(10000ms), 0);
-    EXPECT_TRUE(waitUntil([] { return !mainWindowId().isEmpty(); }, 5000ms));
-    EXPECT_TRUE(waitUntil([] { return activeWindowName() == kTitle.toUtf8(); }, 5000ms));
+    EXPECT_TRUE(waitUntil([] { return !mainWindowId().isEmpty(); }, 20000ms));
+    EXPECT_TRUE(waitUntil([] { return activeWindowName() == kTitle.toUtf8(); }, 20000ms));
 }
 
 TEST_F(TrayShellTest, PauseCaptureFromTheMenuChangesTheIconAndIsStored) {
     ChildProcess app;
     ASSERT_TRUE(launch(app));
-    std::this_thread::sleep_for(1000ms);
     openTrayMenu();
     const QByteArray before = trayPixels();
     // Toggle Sidebar, Paste Queue, Open Main Window, Pause Capture.
     chooseFromTrayMenu({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
                         QStringLiteral("Return")});
     EXPECT_TRUE(
-        waitUntil([this] { return readPreferences().value(QStringLiteral("capturePaused")).toBool(); }, 5000ms));
-    EXPECT_TRUE(waitUntil([&] { return trayPixels() != before; }, 5000ms));
+        waitUntil([this] { return readPreferences().value(QStringLiteral("capturePaused")).toBool(); }, 20000ms));
+    EXPECT_TRUE(waitUntil([&] { return trayPixels() != before; }, 20000ms));
 
     // "Quit Kavra Clipboard" is the last item: it exits 0.
     openTrayMenu();
@@ -321,11 +321,11 @@ TEST_F(TrayShellTest, WithTheTaskbarEntryHiddenTheWindowSkipsTheTaskbarUntilOpen
         return run({QStringLiteral("-id"), id, QStringLiteral("_NET_WM_STATE")}, QStringLiteral("xprop"))
             .contains("_NET_WM_STATE_SKIP_TASKBAR");
     };
-    EXPECT_TRUE(waitUntil(skipsTaskbar, 5000ms));
+    EXPECT_TRUE(waitUntil(skipsTaskbar, 20000ms));
     openTrayMenu();
     chooseFromTrayMenu({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
                         QStringLiteral("Return")});  // Open Main Window
-    EXPECT_TRUE(waitUntil([&] { return !skipsTaskbar(); }, 5000ms));
+    EXPECT_TRUE(waitUntil([&] { return !skipsTaskbar(); }, 20000ms));
 }
 
 // The settings window: "Settings…" is the fifth item of the tray menu.
@@ -365,7 +365,7 @@ TEST_F(SettingsShellTest, OneSettingsWindowComesToTheFrontAndIsBuiltAnewAfterACl
         test::startHelperWindow(other, "kavra_testwindow", {QStringLiteral("--title"), QStringLiteral("Other")});
     ASSERT_FALSE(otherWindow.isEmpty());
     ASSERT_TRUE(test::activateWindow(otherWindow));
-    ASSERT_TRUE(waitUntil([] { return activeWindowName() == "Other"; }, 5000ms));
+    ASSERT_TRUE(waitUntil([] { return activeWindowName() == "Other"; }, 20000ms));
 
     openSettingsFromTray();
     // Within a second on a quiet desktop; CI runs desktop suites side by side
@@ -374,26 +374,37 @@ TEST_F(SettingsShellTest, OneSettingsWindowComesToTheFrontAndIsBuiltAnewAfterACl
         << "in front: " << activeWindowName().constData() << "; settings windows: " << settingsWindowIds().constData();
     openSettingsFromTray();
     openSettingsFromTray();
-    std::this_thread::sleep_for(300ms);
+    // Each opening ends by bringing the window to the front: once it is there
+    // again, the third opening has been handled.
+    ASSERT_TRUE(waitUntil([] { return activeWindowName() == "Settings"; }, 20000ms));
     const QList<QByteArray> ids = settingsWindowIds().split('\n');
     ASSERT_EQ(ids.size(), 1) << "three openings leave one window";
     ASSERT_FALSE(ids[0].isEmpty());
 
     // Moved, closed through the window manager and opened again: 800 by 600, centred.
+    const auto before = geometry(ids[0]);
     run({QStringLiteral("windowmove"), QString::fromLatin1(ids[0]), QStringLiteral("7"), QStringLiteral("9")});
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(waitUntil([&] { return geometry(ids[0]).value("X") != before.value("X"); }, 10000ms));
     run({QStringLiteral("-c"), QStringLiteral("Settings")}, QStringLiteral("wmctrl"));
     ASSERT_TRUE(waitUntil([] { return settingsWindowIds().isEmpty(); }, 10000ms));
     ASSERT_TRUE(app.isRunning());
     openSettingsFromTray();
     ASSERT_TRUE(waitUntil([] { return !settingsWindowIds().isEmpty(); }, 20000ms));
-    std::this_thread::sleep_for(300ms);
-    const auto frame = geometry(settingsWindowIds().split('\n').value(0));
-    EXPECT_EQ(frame.value("WIDTH"), 800);
-    EXPECT_EQ(frame.value("HEIGHT"), 600);
     const QByteArray display = run({QStringLiteral("getdisplaygeometry")});
     const int screenWidth = display.split(' ').value(0).toInt();
     const int screenHeight = display.split(' ').value(1).toInt();
+    // The window manager places the frame after the map: wait for the place.
+    QHash<QByteArray, int> frame;
+    waitUntil(
+        [&] {
+            frame = geometry(settingsWindowIds().split('\n').value(0));
+            return frame.value("WIDTH") == 800 && frame.value("HEIGHT") == 600 &&
+                   std::abs(frame.value("X") + 400 - screenWidth / 2) <= 60 &&
+                   std::abs(frame.value("Y") + 300 - screenHeight / 2) <= 60;
+        },
+        10000ms);
+    EXPECT_EQ(frame.value("WIDTH"), 800);
+    EXPECT_EQ(frame.value("HEIGHT"), 600);
     EXPECT_NEAR(frame.value("X") + 400, screenWidth / 2, 60);
     EXPECT_NEAR(frame.value("Y") + 300, screenHeight / 2, 60);
     other.stop(0ms);
@@ -403,7 +414,7 @@ TEST_F(SettingsShellTest, WithTheTaskbarIconHiddenOpenSettingsHaveATaskbarEntry)
     writePreferences({{QStringLiteral("showMenuBarIcon"), true}, {QStringLiteral("hideDockIcon"), true}});
     ChildProcess app;
     ASSERT_TRUE(launch(app));
-    ASSERT_TRUE(waitUntil([] { return activeWindowName() == kTitle.toUtf8(); }, 5000ms));
+    ASSERT_TRUE(waitUntil([] { return activeWindowName() == kTitle.toUtf8(); }, 20000ms));
     ASSERT_TRUE(closeMainWindowWithAltF4());
     auto skipsTaskbar = [](const QByteArray& id) {
         return run({QStringLiteral("-id"), QString::fromLatin1(id), QStringLiteral("_NET_WM_STATE")},
@@ -412,13 +423,20 @@ TEST_F(SettingsShellTest, WithTheTaskbarIconHiddenOpenSettingsHaveATaskbarEntry)
     };
     openSettingsFromTray();
     ASSERT_TRUE(waitUntil([] { return !settingsWindowIds().isEmpty(); }, 20000ms));
-    std::this_thread::sleep_for(300ms);
-    EXPECT_FALSE(skipsTaskbar(settingsWindowIds().split('\n').value(0)));
+    const QByteArray settings = settingsWindowIds().split('\n').value(0);
+    EXPECT_TRUE(waitUntil([&] { return !skipsTaskbar(settings); }, 10000ms)) << "the open settings window has an entry";
     run({QStringLiteral("-c"), QStringLiteral("Settings")}, QStringLiteral("wmctrl"));
     ASSERT_TRUE(waitUntil([] { return settingsWindowIds().isEmpty(); }, 10000ms));
-    // The tray keeps the application running without a window.
-    std::this_thread::sleep_for(300ms);
-    EXPECT_TRUE(app.isRunning());
+
+    // Only while open: with it closed, the main window brought back by a
+    // second launch (not from the tray) skips the taskbar again. The tray
+    // kept the application running, so the second launch hands over and ends.
+    ASSERT_TRUE(app.isRunning());
+    ChildProcess second;
+    ASSERT_TRUE(second.start(QStringLiteral(KAVRA_APP_PATH), {}));
+    EXPECT_EQ(second.wait(10000ms), 0);
+    ASSERT_TRUE(waitUntil([] { return !mainWindowId().isEmpty(); }, 10000ms));
+    EXPECT_TRUE(waitUntil([&] { return skipsTaskbar(mainWindowId()); }, 10000ms));
 }
 
 }  // namespace

@@ -91,12 +91,26 @@ protected:
         }
         return false;
     }
+    // Return in the shown sidebar; true once the sidebar is gone. Until the
+    // rows shown are those of the latest load or search the sidebar ignores
+    // Return, and the test cannot tell that from outside: while the sidebar
+    // stays, Return is pressed again. A second Return during a paste is
+    // ignored (one paste at a time), so nothing is pasted twice.
+    static bool pressReturnUntilTheSidebarHides() {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (xdotool({QStringLiteral("key"), QStringLiteral("Return")}) != 0) return false;
+            // The clip is prepared before the write: seconds for an image in
+            // a sanitized build on a loaded machine.
+            if (waitUntil([] { return !sidebarShown(); }, 20000ms)) return true;
+        }
+        return false;
+    }
     // Return in the sidebar; true once the field holds `expected` and the
     // target is in front with the sidebar gone.
     bool pasteAndExpect(const QByteArray& expected) {
-        if (xdotool({QStringLiteral("key"), QStringLiteral("Return")}) != 0) return false;
-        return waitUntil([&] { return test::fileContents(fieldFile_) == expected; }, 10000ms) &&
-               waitUntil([] { return !sidebarShown(); }) && test::activeWindow() == targetWindow_;
+        return pressReturnUntilTheSidebarHides() &&
+               waitUntil([&] { return test::fileContents(fieldFile_) == expected; }) &&
+               test::activeWindow() == targetWindow_;
     }
     static qsizetype copyEventsOf(qint64 contentId) {
         qsizetype count = 0;
@@ -192,11 +206,8 @@ TEST_F(EndToEndHotKeyTest, ACopiedBackImageReadsBackAsPngWithItsPixelsAndAsTiff)
     // reloaded after the capture its rows are stale and Return is ignored, so
     // the image's thumbnail is awaited first.
     ASSERT_TRUE(showSidebar());
-    ASSERT_TRUE(waitUntil([] { return panelShows(QColor(200, 40, 90)); }, 10000ms));
-    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Return")}), 0);
-    // The image's TIFF and PNG are prepared before the write, which takes
-    // seconds in a sanitized build on a loaded machine.
-    ASSERT_TRUE(waitUntil([] { return !sidebarShown(); }, 20000ms));
+    ASSERT_TRUE(waitUntil([] { return panelShows(QColor(200, 40, 90)); }));
+    ASSERT_TRUE(pressReturnUntilTheSidebarHides());
     ASSERT_TRUE(waitUntil([&] { return decoded(test::xclipPaste(QStringLiteral("image/png")), "PNG") == image; }));
     EXPECT_EQ(decoded(test::xclipPaste(QStringLiteral("image/tiff")), "TIFF"), image);
 }
@@ -235,8 +246,7 @@ TEST_F(EndToEndHotKeyTest, ACopiedBackFileClipGivesItsUrisUnderBothFileTargetsAl
 
         ASSERT_TRUE(showSidebar());
         ASSERT_TRUE(search(QStringLiteral("gamma")));
-        ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Return")}), 0);
-        ASSERT_TRUE(waitUntil([] { return !sidebarShown(); }));
+        ASSERT_TRUE(pressReturnUntilTheSidebarHides());
         std::optional<QByteArray> uris;
         ASSERT_TRUE(waitUntil([&] {
             uris = test::xclipPaste(QStringLiteral("text/uri-list"));

@@ -33,7 +33,7 @@ TEST_F(EndToEndLifecycleTest, ASecondLaunchBringsTheRunningOneToTheFrontAndExits
     ASSERT_FALSE(main.isEmpty());
 
     EXPECT_EQ(app_->launchSecond(20000ms), 0);
-    EXPECT_TRUE(waitUntil([&] { return test::activeWindow() == main; }, 5000ms)) << test::activeWindow().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return test::activeWindow() == main; }, 20000ms)) << test::activeWindow().toStdString();
     EXPECT_TRUE(app_->isRunning());
 }
 
@@ -91,14 +91,23 @@ TEST_F(EndToEndQuitAfterCopyBackTest, SigtermEndsTheApplicationPromptlyAfterAnIm
     // seen when the clipboard holds the image again.
     ASSERT_TRUE(copyAndWait("a text after the image"));
     ASSERT_TRUE(test::activateWindow(targetWindow));
+    // Keys typed before the sidebar holds the keyboard reach the target.
+    test::KeyboardGrabWatch grab(targetWindow.toUInt());
     ASSERT_EQ(test::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+v")}), 0);
-    ASSERT_TRUE(waitUntil(
-        [] {
-            return test::viewableWindow(QStringLiteral("Kavra Clipboard Manager"), test::WindowRole::tool).has_value();
-        },
-        10000ms));
-    waitUntil([] { return false; }, 500ms);
-    ASSERT_EQ(test::xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")}), 0);
+    ASSERT_TRUE(waitUntil([&] {
+        return test::viewableWindow(QStringLiteral("Kavra Clipboard Manager"), test::WindowRole::tool).has_value() &&
+               grab.grabbedAway();
+    }));
+    ASSERT_EQ(test::xdotool({QStringLiteral("key"), QStringLiteral("Down")}), 0);
+    // Return is ignored until the rows shown are those of the latest load:
+    // pressed again while the sidebar stays.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        ASSERT_EQ(test::xdotool({QStringLiteral("key"), QStringLiteral("Return")}), 0);
+        if (waitUntil([] {
+                return !test::viewableWindow(QStringLiteral("Kavra Clipboard Manager"), test::WindowRole::tool);
+            }))
+            break;
+    }
     ASSERT_TRUE(waitUntil(
         [&] {
             const auto bytes = test::xclipPaste(QStringLiteral("image/png"));

@@ -4,6 +4,7 @@
 #include "Platform/Linux/X11IdleTime.h"
 
 #include <gtest/gtest.h>
+#include <QElapsedTimer>
 
 #include <thread>
 
@@ -14,10 +15,13 @@ using namespace std::chrono_literals;
 
 TEST(IdleTimeTest, ReadsTheServersTimeSinceTheLastInput) {
     X11IdleTime idle;
+    QElapsedTimer sinceInput;
+    sinceInput.start();
     ASSERT_EQ(test::runProgram("xdotool", {"mousemove", "40", "50"}), 0);
     const auto afterInput = idle.millisSinceLastInput();
     ASSERT_TRUE(afterInput);
-    EXPECT_LT(*afterInput, 1000);
+    // No older than the move (the two clocks round differently).
+    EXPECT_LE(*afterInput, sinceInput.elapsed() + 5);
 
     std::this_thread::sleep_for(2s);
     const auto afterRest = idle.millisSinceLastInput();

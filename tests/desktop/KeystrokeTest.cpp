@@ -21,7 +21,7 @@ TEST(KeystrokeTest, PostPasteWithShiftHeldPutsTheClipboardTextIntoTheFocusedFiel
     ASSERT_TRUE(ready && ready->startsWith("ready "));
     const QString window = QString::fromLatin1(ready->mid(6));
     ASSERT_TRUE(test::xclipCopy("pasted by XTest"));
-    ASSERT_EQ(test::runProgram("xdotool", {"windowactivate", "--sync", window}), 0);
+    ASSERT_TRUE(test::activateWindow(window));
     ASSERT_EQ(test::runProgram("xdotool", {"keydown", "shift"}), 0);
 
     XTestKeystrokeSynthesizer synthesizer;

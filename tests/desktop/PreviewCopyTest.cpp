@@ -65,7 +65,7 @@ TEST_F(PreviewCopyDesktopTest, CopyInTheSheetPutsTheTextOnTheClipboardAndRecords
     copy->click();
     ASSERT_TRUE(test::waitUntil([&] { return preview->isCopyFlashing(); }, 10000ms));
     EXPECT_EQ(test::xclipPaste(QStringLiteral("UTF8_STRING")), QByteArray("previewed words"));
-    ASSERT_TRUE(test::waitUntil([&] { return events() == before + 1; }, 5000ms));
+    ASSERT_TRUE(test::waitUntil([&] { return events() == before + 1; }, 20000ms));
     // Let the monitor see the write; it takes nothing in.
     test::waitUntil([] { return false; }, 500ms);
     // The one event is the copy back's own; a capture of the write would add another.

@@ -28,6 +28,7 @@
 #include <QToolButton>
 
 #include <sys/stat.h>
+#include <time.h>
 
 namespace kavra {
 namespace {
@@ -278,15 +279,25 @@ TEST_F(PreviewWindowDesktopTest, AVideoLoadsPausedWithItsDurationAndPlaysOnlyWhe
 TEST_F(PreviewWindowDesktopTest, AFifoNamedLikeAVideoLeavesTheGuiThreadFree) {
     const QString fifo = test::desktop().scratchPath() + QStringLiteral("/clip.mp4");
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Between two ticks of a 1 ms timer: the wall time, which a loaded
+    // machine stretches by descheduling the thread, and the GUI thread's own
+    // processor time, which only work on it makes long.
     QElapsedTimer clock;
     qint64 last = -1;
-    qint64 longest = 0;
+    qint64 longestCpuMs = 0;
+    std::chrono::nanoseconds lastCpu{};
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const qint64 now = clock.elapsed();
-        if (last >= 0) longest = std::max(longest, now - last);
+        timespec cpu{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+        const std::chrono::nanoseconds cpuNow = std::chrono::seconds(cpu.tv_sec) + std::chrono::nanoseconds(cpu.tv_nsec);
+        if (last >= 0)
+            longestCpuMs = std::max<qint64>(
+                longestCpuMs, std::chrono::duration_cast<std::chrono::milliseconds>(cpuNow - lastCpu).count());
         last = now;
+        lastCpu = cpuNow;
     });
     coordinator->present(fileClip(900002, fifo), *model, PreviewPresentationOrigin::sidebar);
     ASSERT_NE(waitForMappedPreview(), 0u);
@@ -294,12 +305,12 @@ TEST_F(PreviewWindowDesktopTest, AFifoNamedLikeAVideoLeavesTheGuiThreadFree) {
     // From the shown window on: the file check and whatever the player does.
     clock.start();
     tick.start(1);
-    test::waitUntil([] { return false; }, 1500ms);
+    // Opening the FIFO on the GUI thread would block until a writer comes,
+    // that is for ever: the ticks go on past a second and a half.
+    ASSERT_TRUE(test::waitUntil([&] { return last > 1500; }, 20000ms)) << "the GUI thread stopped ticking";
     tick.stop();
-    // Opening a FIFO blocks until a writer comes, that is for ever: a bound
-    // far above any scheduling delay tells that apart without timing the work.
-    EXPECT_LE(longest, 500) << "longest gap of the 1 ms timer";
-    EXPECT_GT(last, 1000);
+    // And no tick waited behind more than 50 ms of work on the GUI thread.
+    EXPECT_LE(longestCpuMs, 50) << "longest processor time of the GUI thread between two ticks";
     EXPECT_TRUE(fileView()->player()->source().isEmpty());
 }
 

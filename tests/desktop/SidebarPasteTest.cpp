@@ -161,7 +161,7 @@ TEST_F(SidebarPasteDesktopTest, AnotherWindowComingUpHidesAnAutoHidingSidebarAnd
     const auto ready = other.readLine(10000ms);
     ASSERT_TRUE(ready && ready->startsWith("ready "));
     const QString otherWindow = QString::fromLatin1(ready->mid(6).trimmed());
-    ASSERT_EQ(xdotoolServingEvents({QStringLiteral("windowactivate"), QStringLiteral("--sync"), target.window}), 0);
+    ASSERT_TRUE(test::activateWindow(target.window, test::XdotoolWait::servingEvents));
 
     ASSERT_TRUE(showByHotKey());
     const QPoint inside = SidebarManager::shared().panel()->frame().center();

@@ -115,7 +115,7 @@ TEST_F(WorkspaceTest, ActivationIsReportedOnceAndActivateFrontsAnotherWindow) {
     QObject::connect(workspace_.get(), &Workspace::applicationActivated,
                      [&](const RunningApplication& app, PlatformClock::time_point) { activations.append(app.window); });
     // Start from the second window in front, whichever openbox chose.
-    ASSERT_EQ(test::runProgram("xdotool", {"windowactivate", QString::number(second.id)}), 0);
+    ASSERT_TRUE(test::activateWindow(QString::number(second.id)));
     ASSERT_TRUE(test::waitUntil([&] {
         const auto front = workspace_->frontmostApplication();
         return front && front->window == second.id;
@@ -135,12 +135,7 @@ TEST_F(WorkspaceTest, ActivationIsReportedOnceAndActivateFrontsAnotherWindow) {
 
     const auto target = workspace_->applicationForWindow(second.id);
     ASSERT_TRUE(target && workspace_->activate(*target));
-    bool active = false;
-    for (int attempt = 0; attempt < 20 && !active; ++attempt) {
-        test::waitUntil([] { return false; }, 25ms);
-        active = workspace_->isActive(*target);
-    }
-    EXPECT_TRUE(active);
+    EXPECT_TRUE(test::waitUntil([&] { return workspace_->isActive(*target); }));
     EXPECT_FALSE(workspace_->isActive(*front));
     QList<std::uint32_t> running;
     for (const RunningApplication& app : workspace_->runningApplications()) running.append(app.window);
@@ -151,7 +146,7 @@ TEST_F(WorkspaceTest, AClosedWindowIsTerminatedAndAFrameIsTheGeometryPlusExtents
     TestWindow window = openWindow({"--class", "framed,Framed"});
     const auto app = workspace_->applicationForWindow(window.id);
     ASSERT_TRUE(app);
-    ASSERT_EQ(test::runProgram("xdotool", {"windowactivate", "--sync", QString::number(window.id)}), 0);
+    ASSERT_TRUE(test::activateWindow(QString::number(window.id)));
 
     QByteArray geometry;
     ASSERT_EQ(

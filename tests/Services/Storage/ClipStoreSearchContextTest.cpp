@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -366,21 +369,31 @@ TEST_F(ClipStoreSearchCancelTest, CancellingReturnsPromptlyAndLeavesTheConnectio
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto execution = std::make_shared<SearchExecutionContext>();
-        std::chrono::steady_clock::time_point cancelledAt;
+        // The searching thread's processor time, which a loaded machine does
+        // not stretch as it stretches the wall time.
+        clockid_t searchClock{};
+        ASSERT_EQ(pthread_getcpuclockid(pthread_self(), &searchClock), 0);
+        const auto cpuTime = [&] {
+            timespec now{};
+            clock_gettime(searchClock, &now);
+            return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+        };
+        // Cancelled once the search has run for 10 ms of its thread's time,
+        // far less than reading all the texts takes.
+        const std::chrono::nanoseconds startedAt = cpuTime();
+        std::chrono::nanoseconds cancelledAt{};
         std::thread canceller([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            cancelledAt = std::chrono::steady_clock::now();
+            while (cpuTime() - startedAt < std::chrono::milliseconds(10))
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            cancelledAt = cpuTime();
             execution->cancel();
         });
-        const auto started = std::chrono::steady_clock::now();
         const bool empty = c.search(execution);
-        const auto returned = std::chrono::steady_clock::now();
+        const std::chrono::nanoseconds returned = cpuTime();
         canceller.join();
         EXPECT_TRUE(empty);
-        EXPECT_GT(cancelledAt, started);
-        // A search that ignored the cancel would read all 100,000 texts; the
-        // bound leaves room for a loaded machine.
-        EXPECT_LT(returned - cancelledAt, std::chrono::milliseconds(500));
+        // A search that ignored the cancel would read all 100,000 texts.
+        EXPECT_LT(returned - cancelledAt, std::chrono::milliseconds(50));
     }
     // The handler is gone: the same connection runs a full search.
     EXPECT_EQ(prepare(rich(QStringLiteral("common text 99999"))).verifiedContentIds, (std::vector<qint64>{99999}));

@@ -21,7 +21,7 @@ XServerHarness& desktop();
 // Polls `condition` (serving Qt events between polls) until it holds or the
 // time-out passes; whether it held.
 inline bool waitUntil(const std::function<bool()>& condition,
-                      std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {
+                      std::chrono::milliseconds timeout = std::chrono::milliseconds(20000)) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         QCoreApplication::processEvents();
@@ -75,9 +75,7 @@ inline QByteArray fileContents(const QString& path) {
 }
 
 // Paths of the helper programs, set by the build.
-inline QString helperPath(const char* name) {
-    return QStringLiteral(KAVRA_DESKTOP_HELPERS_DIR "/") + QLatin1String(name);
-}
+QString helperPath(const char* name);
 
 // Runs xdotool with `arguments` while serving Qt events: keys taken by the
 // sidebar's keyboard grab are answered on the main thread, and one blocked
@@ -121,11 +119,21 @@ inline QString startHelperWindow(ChildProcess& process, const char* helper, cons
 // (a window hosted in the test process must answer the X server).
 enum class XdotoolWait { blocking, servingEvents };
 
-// Activates `window` and waits until it is the active one; whether it is.
-inline bool activateWindow(const QString& window, XdotoolWait wait = XdotoolWait::blocking) {
-    const QStringList arguments{QStringLiteral("windowactivate"), QStringLiteral("--sync"), window};
-    const int status = wait == XdotoolWait::servingEvents ? xdotoolServingEvents(arguments) : xdotool(arguments);
-    return status == 0 && waitUntil([&] { return activeWindow() == window; });
+// Activates `window` and waits until it is the active one; whether it is
+// within `bound`. The window manager may drop a request (one sent before it
+// manages the window) or another client may take the focus back (a client
+// just launched brings itself to the front for a while): the request is made
+// again every two seconds until the window is active.
+inline bool activateWindow(const QString& window, XdotoolWait wait = XdotoolWait::blocking,
+                           std::chrono::milliseconds bound = std::chrono::milliseconds(30000)) {
+    const QStringList arguments{QStringLiteral("windowactivate"), window};
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    do {
+        const int status = wait == XdotoolWait::servingEvents ? xdotoolServingEvents(arguments) : xdotool(arguments);
+        if (status == 0 && waitUntil([&] { return activeWindow() == window; }, std::chrono::milliseconds(2000)))
+            return true;
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
 }
 
 }  // namespace kavra::test

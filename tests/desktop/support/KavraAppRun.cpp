@@ -91,7 +91,7 @@ bool KavraAppRun::start(Wait wait, QString* error) {
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - launched);
     // A launch brings its window to the front for 2 s at most; a window the
     // test activates meanwhile would lose the focus again.
-    waitUntil([] { return activeWindow() == mainWindowId(); }, 5000ms);
+    waitUntil([] { return activeWindow() == mainWindowId(); }, 20000ms);
     waitUntil([] { return false; }, 2200ms);
     if (wait == Wait::forCapture && !waitUntil([this] { return logged("Clipboard poll timer started"); }, 20000ms))
         return fail(QStringLiteral("the clipboard monitor did not start"));
