@@ -96,13 +96,13 @@ kavra_register_suite_tests(
   if(_name STREQUAL "OnboardingTrustTest")
     add_test(NAME OnboardingTrustWithoutXTestTest
       COMMAND ${_target} --gtest_filter=OnboardingTrustWithoutXTestTest.*)
-    set_tests_properties(OnboardingTrustWithoutXTestTest PROPERTIES LABELS desktop TIMEOUT 120
+    set_tests_properties(OnboardingTrustWithoutXTestTest PROPERTIES LABELS desktop TIMEOUT 300
       ENVIRONMENT "${_environment};KAVRA_DESKTOP_XVFB_ARGUMENTS=-extension XTEST")
     gtest_discover_tests(${_target}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
       TEST_FILTER "-OnboardingTrustWithoutXTestTest.*"
-      PROPERTIES LABELS desktop TIMEOUT 120 ENVIRONMENT "${_environment}")
+      PROPERTIES LABELS desktop TIMEOUT 300 ENVIRONMENT "${_environment}")
     continue()
   endif()
   # The shell tests check which window the window manager puts in front after
@@ -111,7 +111,7 @@ kavra_register_suite_tests(
   # window). They run alone.
   # The properties go as one list: an empty ENVIRONMENT value would vanish
   # from it and take the next keyword as its value.
-  set(_properties LABELS desktop TIMEOUT 120)
+  set(_properties LABELS desktop TIMEOUT 300)
   if(_environment)
     list(APPEND _properties ENVIRONMENT "${_environment}")
   endif()

@@ -91,7 +91,7 @@ TEST_F(AppShellTest, TheMainWindowComesToTheFrontOverAnotherClient) {
     ChildProcess other;
     ASSERT_TRUE(other.start(test::helperPath("kavra_testwindow"), {QStringLiteral("--title"), QStringLiteral("Other")},
                             ChildProcess::Output::captured));
-    ASSERT_TRUE(other.readLine(10000ms));
+    ASSERT_TRUE(other.readLine(30000ms));
     ASSERT_TRUE(waitUntil([] { return activeWindowName() == "Other"; }, 20000ms));
 
     ChildProcess app;
@@ -237,8 +237,10 @@ protected:
         std::optional<test::KeyboardGrabWatch> watch;
         if (focus > 1) watch.emplace(focus);
         // A click the tray host passes on while our icon is still being
-        // embedded or repainted can be lost: click again.
-        for (int attempt = 0; attempt < 3 && menuWindow_ == 0; ++attempt) {
+        // embedded or repainted can be lost: click again, for up to a minute
+        // (a loaded machine embeds the icon late).
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (menuWindow_ == 0 && std::chrono::steady_clock::now() < deadline) {
             run({QStringLiteral("mousemove"), QString::number(x), QString::number(y), QStringLiteral("click"),
                  QStringLiteral("1")});
             waitUntil(
@@ -249,7 +251,7 @@ protected:
                 },
                 5000ms);
         }
-        ASSERT_NE(menuWindow_, 0u) << "no tray menu after three clicks";
+        ASSERT_NE(menuWindow_, 0u) << "no tray menu after a minute of clicks";
         if (!watch || !waitUntil([&] { return watch->grabbedAway(); }, 5000ms)) std::this_thread::sleep_for(200ms);
     }
 

@@ -32,7 +32,7 @@ TEST(AppSuggestionTest, ARunningWindowAndItsEntryGiveTheSameNameAndId) {
         test::helperPath("kavra_testwindow"),
         {QStringLiteral("--class"), QStringLiteral("suggested,SuggestedTool"), QStringLiteral("--own-pid")},
         ChildProcess::Output::captured));
-    const auto ready = window.readLine(10000ms);
+    const auto ready = window.readLine(30000ms);
     ASSERT_TRUE(ready && ready->startsWith("ready "));
     const std::uint32_t id = ready->mid(6).toUInt();
 

@@ -43,7 +43,10 @@ protected:
         ASSERT_TRUE(test::waitUntil([&] { return model->monitor() != nullptr; }));
         view = std::make_unique<PrivacySettingsView>(*model, Theme::light());
         view->show();
-        ASSERT_TRUE(test::activateWindow(notesWindow));
+        // The window manager gives a new window the focus once it maps it:
+        // Notes is activated after that, or the view takes the focus back.
+        ASSERT_TRUE(test::waitUntil([&] { return view->isActiveWindow(); }));
+        ASSERT_TRUE(test::activateWindow(notesWindow, test::XdotoolWait::servingEvents));
     }
 
     void TearDown() override {

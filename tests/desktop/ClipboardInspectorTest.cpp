@@ -3,6 +3,7 @@
 // answered while the read runs, a stopped owner that holds back neither the
 // GUI thread nor captures, an over-size target and an owner killed mid-INCR.
 #include "DesktopTestSupport.h"
+#include "RunQueueWait.h"
 
 #include "Platform/Linux/X11Pasteboard.h"
 #include "Platform/PasteboardTypeMap.h"
@@ -138,15 +139,24 @@ TEST_F(ClipboardInspectorTest, AStoppedOwnerHoldsBackNeitherTheGuiThreadNorCaptu
     pasteboard_->startSnapshots([] {});
     const std::int64_t before = pasteboard_->changeCount();
 
-    // The GUI thread's worst delay for a queued call, while the read runs.
+    // The GUI thread's worst delay for a queued call, while the read runs,
+    // less what the thread spent waiting for a processor on a loaded machine.
     qint64 worstDelay = 0;
     QElapsedTimer posted;
+    std::chrono::nanoseconds waitedBefore{};
     QTimer probe;
     probe.setInterval(10);
     QObject::connect(&probe, &QTimer::timeout, [&] {
         posted.start();
+        waitedBefore = test::runQueueWait();
         QMetaObject::invokeMethod(
-            &context_, [&] { worstDelay = std::max(worstDelay, posted.elapsed()); }, Qt::QueuedConnection);
+            &context_,
+            [&] {
+                const qint64 waited =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(test::runQueueWait() - waitedBefore).count();
+                worstDelay = std::max(worstDelay, posted.elapsed() - waited);
+            },
+            Qt::QueuedConnection);
     });
     probe.start();
     QElapsedTimer clock;

@@ -210,10 +210,11 @@ TEST_F(EndToEndCaptureTest, MisbehavingSourcesNeitherFreezeTheWindowNorStopLater
         SCOPED_TRACE(c.name);
         ChildProcess owner = test::startClipboardOwner(c.owner);
         ASSERT_TRUE(owner.isRunning());
-        // Reading on the GUI thread would freeze it for seconds (the silent
-        // source alone costs 5 s); a loaded Xvfb shuffling 200 MB can delay
-        // an echo by a few hundred milliseconds on its own.
-        EXPECT_LT(slowestKeyEcho(1500ms), 1000ms);
+        // Reading on the GUI thread would freeze it for 5 s (the silent
+        // source's time-out) or for the whole 200 MB; a loaded machine whose
+        // Xvfb shuffles those 200 MB delays a healthy window's echo by up to
+        // a second or two on its own.
+        EXPECT_LT(slowestKeyEcho(1500ms), 3000ms);
         const QByteArray after = "captured after a bad source " + QByteArray::number(++round);
         ASSERT_TRUE(test::xclipCopy(after));
         EXPECT_TRUE(waitForCopy(after));

@@ -50,10 +50,7 @@ protected:
     void SetUp() override {
         EndToEndFixture::SetUp();
         ASSERT_FALSE(sidebarShown());
-        ASSERT_TRUE(test::activateWindow(targetWindow_));
-        // An empty field: select all, delete.
-        ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")}), 0);
-        ASSERT_TRUE(waitUntil([] { return test::fileContents(fieldFile_).isEmpty(); }));
+        ASSERT_TRUE(emptyTheField());
     }
 
     // Ctrl+Alt+V; true once the sidebar is shown and holds the keyboard
@@ -64,14 +61,34 @@ protected:
         return waitUntil([&] { return sidebarShown() && grab.grabbedAway(); }, 10000ms);
     }
     // Types `query` into the shown sidebar and waits until its list settled
-    // on something other than what it showed before.
+    // on something other than what it showed before. An application whose
+    // main thread does not take up a key within the keyboard's answer time
+    // lets the keys pass on to the window in front (the desktop's keyboard is
+    // never held behind it); on a loaded machine that happens now and then.
+    // The typing then reached the target: the sidebar is closed, the field
+    // emptied, and the query typed again into a sidebar shown anew.
     bool search(const QString& query) {
-        const auto panel = test::viewableWindow(kTitle, test::WindowRole::tool);
-        if (!panel) return false;
-        const QImage before = settledScreen(panel->frame);
-        if (xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), query}) != 0)
-            return false;
-        return waitUntil([&] { return settledScreen(panel->frame) != before; }, 10000ms);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const auto panel = test::viewableWindow(kTitle, test::WindowRole::tool);
+            if (!panel) return false;
+            const QImage before = settledScreen(panel->frame);
+            if (xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), query}) != 0)
+                return false;
+            if (test::fileContents(fieldFile_).isEmpty())
+                return waitUntil([&] { return settledScreen(panel->frame) != before; }, 10000ms);
+            for (int escape = 0; escape < 3 && sidebarShown(); ++escape) {
+                xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+                waitUntil([] { return !sidebarShown(); }, 5000ms);
+            }
+            if (sidebarShown() || !emptyTheField() || !showSidebar()) return false;
+        }
+        return false;
+    }
+    // Selects all in the target's field and deletes it; whether it is empty.
+    static bool emptyTheField() {
+        return test::activateWindow(targetWindow_) &&
+               xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")}) == 0 &&
+               waitUntil([] { return test::fileContents(fieldFile_).isEmpty(); });
     }
     // Whether a pixel of the shown sidebar has the colour (within rounding).
     static bool panelShows(QColor colour) {

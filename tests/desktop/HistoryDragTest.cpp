@@ -52,7 +52,7 @@ protected:
                      QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
         ASSERT_TRUE(QDir().mkpath(dropFolder));
         ASSERT_TRUE(target.start(test::helperPath("kavra_droptarget"), {dropFolder}, ChildProcess::Output::captured));
-        const auto ready = target.readLine(10000ms);
+        const auto ready = target.readLine(30000ms);
         ASSERT_TRUE(ready && ready->startsWith("ready ")) << (ready ? ready->toStdString() : "no answer");
         const QList<QByteArray> fields = ready->trimmed().split(' ');
         ASSERT_EQ(fields.size(), 4);

@@ -17,7 +17,7 @@ TEST(KeystrokeTest, PostPasteWithShiftHeldPutsTheClipboardTextIntoTheFocusedFiel
     const QString output = test::desktop().scratchPath() + QStringLiteral("/field.txt");
     ChildProcess field;
     ASSERT_TRUE(field.start(test::helperPath("kavra_textfieldwindow"), {output}, ChildProcess::Output::captured));
-    const auto ready = field.readLine(10000ms);
+    const auto ready = field.readLine(30000ms);
     ASSERT_TRUE(ready && ready->startsWith("ready "));
     const QString window = QString::fromLatin1(ready->mid(6));
     ASSERT_TRUE(test::xclipCopy("pasted by XTest"));

@@ -7,6 +7,7 @@
 // docs/screenshots/.
 #include "DesktopTestSupport.h"
 #include "HostedModel.h"
+#include "RunQueueWait.h"
 
 #include "Application/PreviewCoordinator.h"
 #include "Platform/Linux/X11Workspace.h"
@@ -28,7 +29,6 @@
 #include <QToolButton>
 
 #include <sys/stat.h>
-#include <time.h>
 
 namespace kavra {
 namespace {
@@ -279,25 +279,23 @@ TEST_F(PreviewWindowDesktopTest, AVideoLoadsPausedWithItsDurationAndPlaysOnlyWhe
 TEST_F(PreviewWindowDesktopTest, AFifoNamedLikeAVideoLeavesTheGuiThreadFree) {
     const QString fifo = test::desktop().scratchPath() + QStringLiteral("/clip.mp4");
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    // Between two ticks of a 1 ms timer: the wall time, which a loaded
-    // machine stretches by descheduling the thread, and the GUI thread's own
-    // processor time, which only work on it makes long.
+    // The longest gap between two ticks of a 1 ms timer, less what the GUI
+    // thread spent waiting for a processor on a loaded machine: its own work
+    // or blocking.
     QElapsedTimer clock;
     qint64 last = -1;
-    qint64 longestCpuMs = 0;
-    std::chrono::nanoseconds lastCpu{};
+    qint64 longest = 0;
+    std::chrono::nanoseconds lastWaited{};
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const qint64 now = clock.elapsed();
-        timespec cpu{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
-        const std::chrono::nanoseconds cpuNow = std::chrono::seconds(cpu.tv_sec) + std::chrono::nanoseconds(cpu.tv_nsec);
+        const std::chrono::nanoseconds waited = test::runQueueWait();
         if (last >= 0)
-            longestCpuMs = std::max<qint64>(
-                longestCpuMs, std::chrono::duration_cast<std::chrono::milliseconds>(cpuNow - lastCpu).count());
+            longest = std::max<qint64>(
+                longest, now - last - std::chrono::duration_cast<std::chrono::milliseconds>(waited - lastWaited).count());
         last = now;
-        lastCpu = cpuNow;
+        lastWaited = waited;
     });
     coordinator->present(fileClip(900002, fifo), *model, PreviewPresentationOrigin::sidebar);
     ASSERT_NE(waitForMappedPreview(), 0u);
@@ -309,8 +307,7 @@ TEST_F(PreviewWindowDesktopTest, AFifoNamedLikeAVideoLeavesTheGuiThreadFree) {
     // that is for ever: the ticks go on past a second and a half.
     ASSERT_TRUE(test::waitUntil([&] { return last > 1500; }, 20000ms)) << "the GUI thread stopped ticking";
     tick.stop();
-    // And no tick waited behind more than 50 ms of work on the GUI thread.
-    EXPECT_LE(longestCpuMs, 50) << "longest processor time of the GUI thread between two ticks";
+    EXPECT_LE(longest, 50) << "longest gap of the 1 ms timer, less the waits for a processor";
     EXPECT_TRUE(fileView()->player()->source().isEmpty());
 }
 

@@ -101,10 +101,16 @@ protected:
         if (xdotoolServingEvents({QStringLiteral("key"), QStringLiteral("ctrl+alt+v")}) != 0) return false;
         // Keys typed before the keyboard is taken would go to the target.
         return test::waitUntil([] { return SidebarManager::shared().isVisible(); }) &&
-               test::waitUntil([&] { return shown() >= ids.size(); }) && test::waitUntil([] {
+               test::waitUntil([&] { return shown() == storedRows(); }) && test::waitUntil([] {
                    const SidebarManager& sidebar = SidebarManager::shared();
                    return sidebar.keyboardActive() && sidebar.keyCaptureState() != SidebarKeyCaptureState::none;
                });
+    }
+    // Rows of the whole history, as the store holds it now.
+    qsizetype storedRows() const {
+        return test::offMainThread([&] {
+            return model->store()->fetchRecentEvents(1000, 0, ClipSortMode::lastActivity, ClipFilterMode::all).size();
+        });
     }
     qsizetype shown() const {
         const ResultsController& results = model->sidebarResults();
@@ -158,12 +164,14 @@ TEST_F(SidebarPasteDesktopTest, AnotherWindowComingUpHidesAnAutoHidingSidebarAnd
     ASSERT_TRUE(other.start(test::helperPath("kavra_textfieldwindow"),
                             {test::desktop().scratchPath() + QStringLiteral("/other.txt")},
                             ChildProcess::Output::captured));
-    const auto ready = other.readLine(10000ms);
+    const auto ready = other.readLine(30000ms);
     ASSERT_TRUE(ready && ready->startsWith("ready "));
     const QString otherWindow = QString::fromLatin1(ready->mid(6).trimmed());
     ASSERT_TRUE(test::activateWindow(target.window, test::XdotoolWait::servingEvents));
 
     ASSERT_TRUE(showByHotKey());
+    // The panel slides and fades in: its frame is final once it is opaque.
+    ASSERT_TRUE(test::waitUntil([] { return SidebarManager::shared().panel()->alpha() == 1.0; }));
     const QPoint inside = SidebarManager::shared().panel()->frame().center();
     ASSERT_EQ(xdotoolServingEvents({QStringLiteral("mousemove"), QString::number(inside.x()),
                                     QString::number(inside.y()), QStringLiteral("click"), QStringLiteral("1")}),

@@ -26,7 +26,7 @@ struct TestWindow {
 TestWindow openWindow(const QStringList& arguments) {
     TestWindow window;
     EXPECT_TRUE(window.process.start(test::helperPath("kavra_testwindow"), arguments, ChildProcess::Output::captured));
-    const auto ready = window.process.readLine(10000ms);
+    const auto ready = window.process.readLine(30000ms);
     EXPECT_TRUE(ready && ready->startsWith("ready "));
     if (ready) window.id = ready->mid(6).toUInt();
     return window;

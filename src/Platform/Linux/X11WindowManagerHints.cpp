@@ -50,12 +50,16 @@ void WindowManagerHints::setSkipTaskbar(std::uint32_t window, bool skip) {
     const XcbReply<xcb_get_window_attributes_reply_t> attributes(
         xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
     if (!attributes) return;
+    // A managed window takes the change from a message to the root. One
+    // whose map the window manager has not handled yet reads the property
+    // when it does, and a window the manager took up while we looked may
+    // have read it already: it gets both.
+    sendToRoot(c, window, state, skip ? 1 : 0, skipTaskbar, 0);
     if (attributes->map_state != XCB_MAP_STATE_UNMAPPED) {
-        sendToRoot(c, window, state, skip ? 1 : 0, skipTaskbar, 0);
         xcb_flush(c);
         return;
     }
-    // Unmapped: edit the property, keeping the other states Qt set.
+    // Unmapped: edit the property too, keeping the other states Qt set.
     const XcbReply<xcb_get_property_reply_t> reply(
         xcb_get_property_reply(c, xcb_get_property(c, 0, window, state, XCB_ATOM_ATOM, 0, 1024), nullptr));
     std::vector<xcb_atom_t> atoms;

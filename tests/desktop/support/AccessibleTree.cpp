@@ -116,7 +116,7 @@ std::unique_ptr<AccessibilityBus> AccessibilityBus::start(QString* error) {
         *error = QStringLiteral("dbus-daemon did not start");
         return nullptr;
     }
-    const auto address = bus->sessionBus_.readLine(10000ms);
+    const auto address = bus->sessionBus_.readLine(30000ms);
     if (!address || address->isEmpty()) {
         *error = QStringLiteral("dbus-daemon printed no address");
         return nullptr;

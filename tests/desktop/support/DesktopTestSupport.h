@@ -110,7 +110,7 @@ inline ChildProcess startClipboardOwner(const QStringList& arguments) {
 // the window's id, empty when it did not come up.
 inline QString startHelperWindow(ChildProcess& process, const char* helper, const QStringList& arguments) {
     if (!process.start(helperPath(helper), arguments, ChildProcess::Output::captured)) return {};
-    const auto ready = process.readLine(std::chrono::milliseconds(10000));
+    const auto ready = process.readLine(std::chrono::milliseconds(30000));
     if (!ready || !ready->startsWith("ready ")) return {};
     return QString::fromLatin1(ready->mid(6).trimmed());
 }

@@ -64,7 +64,7 @@ protected:
     // it was when the turns are even.
     static std::chrono::milliseconds slowestKeyEcho(std::chrono::milliseconds duration) {
         const auto window = viewableWindow(QStringLiteral("Kavra Clipboard Manager"), WindowRole::normal);
-        if (!window || !activateWindow(QString::number(window->id))) return std::chrono::milliseconds(2000);
+        if (!window || !activateWindow(QString::number(window->id))) return std::chrono::milliseconds(5000);
         const auto grab = [&] {
             return QGuiApplication::primaryScreen()
                 ->grabWindow(0, window->frame.x(), window->frame.y(), window->frame.width(), window->frame.height())
@@ -77,10 +77,10 @@ protected:
             xdotool({QStringLiteral("key"), turn % 2 == 0 ? QStringLiteral("x") : QStringLiteral("BackSpace")});
             // From the key sent (xdotool's own start-up is not the window's time).
             const auto sent = std::chrono::steady_clock::now();
-            const bool shown = waitUntil([&] { return grab() != before; }, std::chrono::milliseconds(2000));
+            const bool shown = waitUntil([&] { return grab() != before; }, std::chrono::milliseconds(5000));
             slowest = std::max(slowest, shown ? std::chrono::duration_cast<std::chrono::milliseconds>(
                                                     std::chrono::steady_clock::now() - sent)
-                                              : std::chrono::milliseconds(2000));
+                                              : std::chrono::milliseconds(5000));
         }
         return slowest;
     }
