@@ -426,7 +426,7 @@ void AppModel::beginMigrationImport(qint64 total) {
     setMigrationTotal(total);
     setMigrationProgress(0);
     if (migrationTitle_.isEmpty()) setMigrationTitle(migrationTitleFor(securityMode_));
-    setMigrationDetail(total > 0 ? localized(QStringLiteral("Importing %1 clips...")).arg(total)
+    setMigrationDetail(total > 0 ? localizedCount(QStringLiteral("Importing %n clips..."), total)
                                  : localized(QStringLiteral("No clips to migrate.")));
 }
 
