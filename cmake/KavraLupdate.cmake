@@ -8,7 +8,8 @@
 # "Kavra", which lupdate cannot see: it reads only string literals and takes
 # the context from the calling class. So lupdate reads a scratch copy of the
 # sources where each localized() call on a literal (plain or QStringLiteral)
-# reads QT_TRANSLATE_NOOP("Kavra", ...) instead; line numbers stay the same.
+# reads QT_TRANSLATE_NOOP("Kavra", ...) instead (QT_TRANSLATE_N_NOOP for a
+# localizedCount() call: a plural message); line numbers stay the same.
 # A text looked up later from a variable is marked where it is written with
 # QT_TRANSLATE_NOOP("Kavra", "...") in the real source.
 
@@ -27,6 +28,9 @@ foreach(_rel IN LISTS _sources)
   string(REGEX REPLACE "localized\\(${_space}QStringLiteral\\(${_space}${_literal}${_space}\\)"
          [=[(QT_TRANSLATE_NOOP("Kavra", \1)]=] _text "${_text}")
   string(REGEX REPLACE "localized\\(${_space}${_literal}" [=[(QT_TRANSLATE_NOOP("Kavra", \1)]=] _text "${_text}")
+  # A text about a count is a plural message.
+  string(REGEX REPLACE "localizedCount\\(${_space}QStringLiteral\\(${_space}${_literal}${_space}\\)"
+         [=[(QT_TRANSLATE_N_NOOP("Kavra", \1)]=] _text "${_text}")
   file(WRITE ${SCRATCH_DIR}/src/${_rel} "${_text}")
 endforeach()
 

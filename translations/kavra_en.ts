@@ -231,9 +231,12 @@
         <source>Welcome Back</source>
         <translation>Welcome Back</translation>
     </message>
-    <message>
-        <source>Encrypting %@ clips...</source>
-        <translation>Encrypting %@ clips...</translation>
+    <message numerus="yes">
+        <source>Encrypting %n clips...</source>
+        <translation>
+            <numerusform>Encrypting %n clip...</numerusform>
+            <numerusform>Encrypting %n clips...</numerusform>
+        </translation>
     </message>
     <message>
         <source>Create a password to encrypt your clipboard history.</source>
@@ -1212,21 +1215,37 @@ Data stored as plain text.</translation>
         <source>OK</source>
         <translation>OK</translation>
     </message>
-    <message>
-        <source>Imported %@ clips. Skipped %@ already existing.</source>
-        <translation>Imported %@ clips. Skipped %@ already existing.</translation>
+    <message numerus="yes">
+        <source>Imported %n clips. Skipped %@ already existing.</source>
+        <translation>
+            <numerusform>Imported %n clip. Skipped %@ already existing.</numerusform>
+            <numerusform>Imported %n clips. Skipped %@ already existing.</numerusform>
+        </translation>
     </message>
-    <message>
-        <source>Exported %@ clips; %@ could not be read and were left out.</source>
-        <translation>Exported %@ clips; %@ could not be read and were left out.</translation>
+    <message numerus="yes">
+        <source>Exported %n clips.</source>
+        <translation>
+            <numerusform>Exported %n clip.</numerusform>
+            <numerusform>Exported %n clips.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Exported %n clips; %@ could not be read and were left out.</source>
+        <translation>
+            <numerusform>Exported %n clip; %@ could not be read and were left out.</numerusform>
+            <numerusform>Exported %n clips; %@ could not be read and were left out.</numerusform>
+        </translation>
     </message>
     <message>
         <source>Clipboard data is temporarily hidden while migration completes in the popup window.</source>
         <translation>Clipboard data is temporarily hidden while migration completes in the popup window.</translation>
     </message>
-    <message>
-        <source>Importing %1 clips...</source>
-        <translation>Importing %1 clips...</translation>
+    <message numerus="yes">
+        <source>Importing %n clips...</source>
+        <translation>
+            <numerusform>Importing %n clip...</numerusform>
+            <numerusform>Importing %n clips...</numerusform>
+        </translation>
     </message>
     <message>
         <source>Imported %1/%2 clips</source>
@@ -1300,9 +1319,12 @@ Data stored as plain text.</translation>
         <source>Create a password to encrypt %@.</source>
         <translation>Create a password to encrypt %@.</translation>
     </message>
-    <message>
-        <source>%@ clips</source>
-        <translation>%@ clips</translation>
+    <message numerus="yes">
+        <source>%n clips</source>
+        <translation>
+            <numerusform>%n clip</numerusform>
+            <numerusform>%n clips</numerusform>
+        </translation>
     </message>
     <message>
         <source>your clipboard history</source>
@@ -1328,9 +1350,12 @@ Data stored as plain text.</translation>
         <source>Working...</source>
         <translation>Working...</translation>
     </message>
-    <message>
-        <source>%@%% of %@ clips</source>
-        <translation>%@%% of %@ clips</translation>
+    <message numerus="yes">
+        <source>%@%% of %n clips</source>
+        <translation>
+            <numerusform>%@%% of %n clip</numerusform>
+            <numerusform>%@%% of %n clips</numerusform>
+        </translation>
     </message>
     <message>
         <source>Done</source>

@@ -231,9 +231,11 @@
         <source>Welcome Back</source>
         <translation>おかえりなさい</translation>
     </message>
-    <message>
-        <source>Encrypting %@ clips...</source>
-        <translation>%@ 件のクリップを暗号化しています...</translation>
+    <message numerus="yes">
+        <source>Encrypting %n clips...</source>
+        <translation>
+            <numerusform>%n 件のクリップを暗号化しています...</numerusform>
+        </translation>
     </message>
     <message>
         <source>Create a password to encrypt your clipboard history.</source>
@@ -1212,21 +1214,33 @@ Data stored as plain text.</source>
         <source>OK</source>
         <translation>OK</translation>
     </message>
-    <message>
-        <source>Imported %@ clips. Skipped %@ already existing.</source>
-        <translation>%@ 件のクリップを読み込みました。既存の %@ 件をスキップしました。</translation>
+    <message numerus="yes">
+        <source>Imported %n clips. Skipped %@ already existing.</source>
+        <translation>
+            <numerusform>%n 件のクリップを読み込みました。既存の %@ 件をスキップしました。</numerusform>
+        </translation>
     </message>
-    <message>
-        <source>Exported %@ clips; %@ could not be read and were left out.</source>
-        <translation>%@ 件のクリップを書き出しました。%@ 件は読み取れなかったため除外しました。</translation>
+    <message numerus="yes">
+        <source>Exported %n clips.</source>
+        <translation>
+            <numerusform>%n 件のクリップを書き出しました。</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Exported %n clips; %@ could not be read and were left out.</source>
+        <translation>
+            <numerusform>%n 件のクリップを書き出しました。%@ 件は読み取れなかったため除外しました。</numerusform>
+        </translation>
     </message>
     <message>
         <source>Clipboard data is temporarily hidden while migration completes in the popup window.</source>
         <translation>ポップアップウインドウで移行が完了するまで、クリップボードのデータは一時的に非表示になります。</translation>
     </message>
-    <message>
-        <source>Importing %1 clips...</source>
-        <translation>%1 件のクリップを読み込んでいます...</translation>
+    <message numerus="yes">
+        <source>Importing %n clips...</source>
+        <translation>
+            <numerusform>%n 件のクリップを読み込んでいます...</numerusform>
+        </translation>
     </message>
     <message>
         <source>Imported %1/%2 clips</source>
@@ -1300,9 +1314,11 @@ Data stored as plain text.</source>
         <source>Create a password to encrypt %@.</source>
         <translation>%@を暗号化するパスワードを作成してください。</translation>
     </message>
-    <message>
-        <source>%@ clips</source>
-        <translation>%@ 件のクリップ</translation>
+    <message numerus="yes">
+        <source>%n clips</source>
+        <translation>
+            <numerusform>%n 件のクリップ</numerusform>
+        </translation>
     </message>
     <message>
         <source>your clipboard history</source>
@@ -1328,9 +1344,11 @@ Data stored as plain text.</source>
         <source>Working...</source>
         <translation>処理中...</translation>
     </message>
-    <message>
-        <source>%@%% of %@ clips</source>
-        <translation>%2$@ 件中 %1$@%%</translation>
+    <message numerus="yes">
+        <source>%@%% of %n clips</source>
+        <translation>
+            <numerusform>%n 件中 %1$@%%</numerusform>
+        </translation>
     </message>
     <message>
         <source>Done</source>

@@ -231,9 +231,11 @@
         <source>Welcome Back</source>
         <translation>欢迎回来</translation>
     </message>
-    <message>
-        <source>Encrypting %@ clips...</source>
-        <translation>正在加密 %@ 条剪贴内容...</translation>
+    <message numerus="yes">
+        <source>Encrypting %n clips...</source>
+        <translation>
+            <numerusform>正在加密 %n 条剪贴内容...</numerusform>
+        </translation>
     </message>
     <message>
         <source>Create a password to encrypt your clipboard history.</source>
@@ -1212,21 +1214,33 @@ Data stored as plain text.</source>
         <source>OK</source>
         <translation>好</translation>
     </message>
-    <message>
-        <source>Imported %@ clips. Skipped %@ already existing.</source>
-        <translation>已导入 %@ 个剪贴内容。跳过 %@ 个已存在的内容。</translation>
+    <message numerus="yes">
+        <source>Imported %n clips. Skipped %@ already existing.</source>
+        <translation>
+            <numerusform>已导入 %n 个剪贴内容。跳过 %@ 个已存在的内容。</numerusform>
+        </translation>
     </message>
-    <message>
-        <source>Exported %@ clips; %@ could not be read and were left out.</source>
-        <translation>已导出 %@ 个剪贴内容；%@ 个无法读取，已被略过。</translation>
+    <message numerus="yes">
+        <source>Exported %n clips.</source>
+        <translation>
+            <numerusform>已导出 %n 个剪贴内容。</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Exported %n clips; %@ could not be read and were left out.</source>
+        <translation>
+            <numerusform>已导出 %n 个剪贴内容；%@ 个无法读取，已被略过。</numerusform>
+        </translation>
     </message>
     <message>
         <source>Clipboard data is temporarily hidden while migration completes in the popup window.</source>
         <translation>在弹出窗口中完成迁移之前，剪贴板数据会暂时隐藏。</translation>
     </message>
-    <message>
-        <source>Importing %1 clips...</source>
-        <translation>正在导入 %1 个剪贴...</translation>
+    <message numerus="yes">
+        <source>Importing %n clips...</source>
+        <translation>
+            <numerusform>正在导入 %n 个剪贴...</numerusform>
+        </translation>
     </message>
     <message>
         <source>Imported %1/%2 clips</source>
@@ -1300,9 +1314,11 @@ Data stored as plain text.</source>
         <source>Create a password to encrypt %@.</source>
         <translation>创建一个密码以加密%@。</translation>
     </message>
-    <message>
-        <source>%@ clips</source>
-        <translation>%@ 条剪贴内容</translation>
+    <message numerus="yes">
+        <source>%n clips</source>
+        <translation>
+            <numerusform>%n 条剪贴内容</numerusform>
+        </translation>
     </message>
     <message>
         <source>your clipboard history</source>
@@ -1328,9 +1344,11 @@ Data stored as plain text.</source>
         <source>Working...</source>
         <translation>正在处理...</translation>
     </message>
-    <message>
-        <source>%@%% of %@ clips</source>
-        <translation>%2$@ 条中的 %1$@%%</translation>
+    <message numerus="yes">
+        <source>%@%% of %n clips</source>
+        <translation>
+            <numerusform>%n 条中的 %1$@%%</numerusform>
+        </translation>
     </message>
     <message>
         <source>Done</source>

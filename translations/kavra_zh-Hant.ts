@@ -231,9 +231,11 @@
         <source>Welcome Back</source>
         <translation>歡迎回來</translation>
     </message>
-    <message>
-        <source>Encrypting %@ clips...</source>
-        <translation>正在加密 %@ 則剪貼內容...</translation>
+    <message numerus="yes">
+        <source>Encrypting %n clips...</source>
+        <translation>
+            <numerusform>正在加密 %n 則剪貼內容...</numerusform>
+        </translation>
     </message>
     <message>
         <source>Create a password to encrypt your clipboard history.</source>
@@ -1212,21 +1214,33 @@ Data stored as plain text.</source>
         <source>OK</source>
         <translation>好</translation>
     </message>
-    <message>
-        <source>Imported %@ clips. Skipped %@ already existing.</source>
-        <translation>已匯入 %@ 個剪貼內容。略過 %@ 個已存在的內容。</translation>
+    <message numerus="yes">
+        <source>Imported %n clips. Skipped %@ already existing.</source>
+        <translation>
+            <numerusform>已匯入 %n 個剪貼內容。略過 %@ 個已存在的內容。</numerusform>
+        </translation>
     </message>
-    <message>
-        <source>Exported %@ clips; %@ could not be read and were left out.</source>
-        <translation>已匯出 %@ 個剪貼內容；%@ 個無法讀取，已被略過。</translation>
+    <message numerus="yes">
+        <source>Exported %n clips.</source>
+        <translation>
+            <numerusform>已匯出 %n 個剪貼內容。</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Exported %n clips; %@ could not be read and were left out.</source>
+        <translation>
+            <numerusform>已匯出 %n 個剪貼內容；%@ 個無法讀取，已被略過。</numerusform>
+        </translation>
     </message>
     <message>
         <source>Clipboard data is temporarily hidden while migration completes in the popup window.</source>
         <translation>在彈出視窗中完成遷移之前，剪貼簿資料會暫時隱藏。</translation>
     </message>
-    <message>
-        <source>Importing %1 clips...</source>
-        <translation>正在匯入 %1 個剪貼...</translation>
+    <message numerus="yes">
+        <source>Importing %n clips...</source>
+        <translation>
+            <numerusform>正在匯入 %n 個剪貼...</numerusform>
+        </translation>
     </message>
     <message>
         <source>Imported %1/%2 clips</source>
@@ -1300,9 +1314,11 @@ Data stored as plain text.</source>
         <source>Create a password to encrypt %@.</source>
         <translation>建立一個密碼以加密%@。</translation>
     </message>
-    <message>
-        <source>%@ clips</source>
-        <translation>%@ 則剪貼內容</translation>
+    <message numerus="yes">
+        <source>%n clips</source>
+        <translation>
+            <numerusform>%n 則剪貼內容</numerusform>
+        </translation>
     </message>
     <message>
         <source>your clipboard history</source>
@@ -1328,9 +1344,11 @@ Data stored as plain text.</source>
         <source>Working...</source>
         <translation>正在處理...</translation>
     </message>
-    <message>
-        <source>%@%% of %@ clips</source>
-        <translation>%2$@ 則中的 %1$@%%</translation>
+    <message numerus="yes">
+        <source>%@%% of %n clips</source>
+        <translation>
+            <numerusform>%n 則中的 %1$@%%</numerusform>
+        </translation>
     </message>
     <message>
         <source>Done</source>

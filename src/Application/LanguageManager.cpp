@@ -10,7 +10,10 @@
 #include <QThread>
 #include <QTranslator>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
+#include <optional>
 
 namespace kavra {
 namespace {
@@ -147,8 +150,11 @@ QString localizedInSystemLanguage(const QString& english) {
     return translated.isEmpty() ? english : translated;
 }
 
-QString localized(const QString& english, const QStringList& arguments) {
-    const QString format = LanguageManager::localizedStringSync(english);
+namespace {
+
+// Fills the placeholders of a looked-up format in one pass; "%n" is `count`
+// when there is one.
+QString filledIn(const QString& format, const QStringList& arguments, std::optional<qint64> count) {
     QString out;
     out.reserve(format.size());
     qsizetype nextArgument = 0;
@@ -160,6 +166,11 @@ QString localized(const QString& english, const QStringList& arguments) {
         const QChar next = format[i + 1];
         if (next == QLatin1Char('%')) {
             out += QLatin1Char('%');
+            ++i;
+            continue;
+        }
+        if (next == QLatin1Char('n') && count) {
+            out += QString::number(*count);
             ++i;
             continue;
         }
@@ -189,6 +200,34 @@ QString localized(const QString& english, const QStringList& arguments) {
         out += format[i];
     }
     return out;
+}
+
+}  // namespace
+
+QString localized(const QString& english, const QStringList& arguments) {
+    return filledIn(LanguageManager::localizedStringSync(english), arguments, std::nullopt);
+}
+
+QString localizedCount(const QString& english, qint64 count, const QStringList& arguments) {
+    CatalogRef catalog;
+    {
+        QMutexLocker locker(&LanguageSyncState::lock());
+        catalog = LanguageSyncState::catalog();
+    }
+    // The catalog picks the form by an int; a count past it takes the "many" form.
+    const int chooser = static_cast<int>(std::clamp<qint64>(count, 0, std::numeric_limits<int>::max()));
+    const QByteArray key = english.toUtf8();
+    QString format;
+    if (catalog) format = catalog->translator.translate(kCatalogContext, key.constData(), nullptr, chooser);
+    // Without a catalog of its own (the built-in English) the English one
+    // still knows the singular.
+    if (format.isEmpty()) {
+        static const CatalogRef englishCatalog = loadCatalog(QStringLiteral("en"));
+        if (englishCatalog)
+            format = englishCatalog->translator.translate(kCatalogContext, key.constData(), nullptr, chooser);
+    }
+    if (format.isEmpty()) format = english;
+    return filledIn(format, arguments, count);
 }
 
 }  // namespace kavra

@@ -83,6 +83,13 @@ QString localized(const QString& english);
 // text. Any thread.
 QString localized(const QString& english, const QStringList& arguments);
 
+// The translation of a text about `count` things, in the grammatical number
+// the display language gives that count ("Imported %n clips." reads "Imported
+// 1 clip." in English): "%n" is the count, the rest is filled in as by
+// localized(english, arguments). The catalogs hold such a text as a plural
+// message; pass it as a literal for kavra_lupdate. Any thread.
+QString localizedCount(const QString& english, qint64 count, const QStringList& arguments = {});
+
 // The translation of `english` in the catalog the system's own languages
 // choose, whatever display language is set: for the few texts that follow
 // the system. Any thread.

@@ -5,6 +5,7 @@
 #include "Application/AppWindows.h"
 #include "Application/KavraClipboardManagerApp.h"
 #include "Application/SingleInstance.h"
+#include "Platform/LoggingRules.h"
 #include "Platform/SerialQueue.h"
 #include "Platform/TerminationSignals.h"
 #include "Platform/UserDefaults.h"
@@ -19,6 +20,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 using namespace kavra;
 
@@ -28,6 +30,9 @@ int runApplication(int argc, char** argv) {
     // The vault's test context comes only from a checked scratch folder below,
     // never from the environment a user happens to have.
     qunsetenv("KAVRA_TEST_CONTEXT");
+    bool automatedRun = false;
+    for (int i = 1; i < argc; ++i) automatedRun = automatedRun || std::strcmp(argv[i], "--uitest-mode") == 0;
+    installDefaultLoggingRules(automatedRun);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kavra"));
     QApplication::setApplicationVersion(QStringLiteral(KAVRA_VERSION));

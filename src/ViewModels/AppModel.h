@@ -901,10 +901,15 @@ public:
     // cursor, else only expands the panels; nothing while the sidebar's
     // results cannot be acted on. Main thread.
     void addSidebarSelectionToPasteQueue();
+    // Whether adding to the queue opens its panels. A row's own queue button
+    // keeps them as they are: an expanding panel would push the list down
+    // under the pointer, and the next click would land on another row.
+    enum class QueuePanels { expand, keep };
     // Queues the rows in the given order (one queue change each, never
-    // de-duplicated) and expands the panels. Does nothing when locked, during
-    // a migration import or while a queue operation runs. Main thread.
-    void addToPasteQueue(const QList<ClipListItem>& items);
+    // de-duplicated) and expands the panels unless told to keep them. Does
+    // nothing when locked, during a migration import or while a queue
+    // operation runs. Main thread.
+    void addToPasteQueue(const QList<ClipListItem>& items, QueuePanels panels = QueuePanels::expand);
     // One change of the queue in place, announced once (collecting, moves,
     // removal, reversal). Main thread.
     void modifyPasteQueue(const std::function<void(PasteQueue&)>& change);

@@ -259,11 +259,11 @@ void AppModel::finishHistoryExport(const QString& target, const HistoryExportRes
     if (result.requiredPayloadFailures > 0) {
         // The file is kept, but it is not the whole history.
         updateDataTransferFailure(
-            localized(QStringLiteral("Exported %@ clips; %@ could not be read and were left out."),
-                      {QString::number(result.count), QString::number(result.requiredPayloadFailures)}));
+            localizedCount(QStringLiteral("Exported %n clips; %@ could not be read and were left out."), result.count,
+                           {QString::number(result.requiredPayloadFailures)}));
         return;
     }
-    setDataTransferDetail(QStringLiteral("Exported %1 clips.").arg(result.count));
+    setDataTransferDetail(localizedCount(QStringLiteral("Exported %n clips."), result.count));
     setDataTransferProgress(1.0);
     updateDataTransferSuccess(QStringLiteral("Exported history to %1.").arg(QFileInfo(target).fileName()));
 }
@@ -289,8 +289,8 @@ void AppModel::importClipboardHistory(const QString& file, const std::optional<Q
         try {
             const StreamedImportSummary result = performStreamedImport(std::move(*request));
             // Looked up here, in the display language of the moment.
-            summary = localized(QStringLiteral("Imported %@ clips. Skipped %@ already existing."),
-                                {QString::number(result.importedCount), QString::number(result.skippedCount)});
+            summary = localizedCount(QStringLiteral("Imported %n clips. Skipped %@ already existing."),
+                                     result.importedCount, {QString::number(result.skippedCount)});
         } catch (const std::exception& error) {
             failure = describeTransferError(error);
         }

@@ -214,13 +214,13 @@ void AppModel::addSidebarSelectionToPasteQueue() {
     addToPasteQueue(taken);
 }
 
-void AppModel::addToPasteQueue(const QList<ClipListItem>& items) {
+void AppModel::addToPasteQueue(const QList<ClipListItem>& items, QueuePanels panels) {
     if (!pasteQueueGatesHold()) return;
     for (const ClipListItem& item : items) {
         const bool isSensitive = isSensitiveItem(item);
         modifyPasteQueue([&](PasteQueue& queue) { queue.append(item, isSensitive, std::nullopt); });
     }
-    setPasteQueueExpanded(true);
+    if (panels == QueuePanels::expand) setPasteQueueExpanded(true);
 }
 
 }  // namespace kavra

@@ -23,6 +23,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QThreadPool>
 
@@ -39,11 +40,12 @@ SecurityMode otherMode(SecurityMode mode) {
     return mode == SecurityMode::plain ? SecurityMode::encrypted : SecurityMode::plain;
 }
 
-// Lines of the switch go to standard output; never clip text or key bytes.
-void printLine(const QString& line) {
-    std::fputs(qUtf8Printable(line + QLatin1Char('\n')), stdout);
-    std::fflush(stdout);
-}
+Q_LOGGING_CATEGORY(lcMigration, "app.kavra.ClipboardManager.Migration")
+
+// Lines of the switch: its steps are info (shown with KAVRA_DEBUG), what
+// went wrong a warning. Never clip text or key bytes.
+void printLine(const QString& line) { qCInfo(lcMigration).noquote() << line; }
+void printFailure(const QString& line) { qCWarning(lcMigration).noquote() << line; }
 
 // The published fields of a switch back at rest; the log is left alone.
 void clearMigrationFields(AppModel& model) {
@@ -172,7 +174,7 @@ void AppModel::prepareMigrationSwitch(SecurityMode target, std::function<void(qi
                 if (moved.trashPath) {
                     QThreadPool::globalInstance()->start([trash = *moved.trashPath] {
                         if (const auto failure = eraseTree(trash))
-                            printLine(QStringLiteral("[Migration] Could not erase ") + failure->description());
+                            printFailure(QStringLiteral("[Migration] Could not erase ") + failure->description());
                     });
                 }
                 if (const auto failure = createMarkedDestination(*targetFolder))
@@ -363,7 +365,7 @@ void AppModel::importPendingMigrationIfNeeded() {
             total = source->countMigrationClips();
         } catch (...) {
             const QString description = describeError(std::current_exception());
-            printLine(QStringLiteral("Migration streamed export failed: ") + description);
+            printFailure(QStringLiteral("Migration streamed export failed: ") + description);
             fail(QStringLiteral("Migration export failed: ") + description);
             return;
         }
@@ -395,7 +397,7 @@ void AppModel::importPendingMigrationIfNeeded() {
             return;
         } catch (...) {
             const QString description = describeError(std::current_exception());
-            printLine(QStringLiteral("Migration streamed insert failed: ") + description);
+            printFailure(QStringLiteral("Migration streamed insert failed: ") + description);
             fail(QStringLiteral("Migration insert failed: ") + description);
             return;
         }
@@ -424,7 +426,7 @@ void AppModel::beginMigrationImport(qint64 total) {
     setMigrationTotal(total);
     setMigrationProgress(0);
     if (migrationTitle_.isEmpty()) setMigrationTitle(migrationTitleFor(securityMode_));
-    setMigrationDetail(total > 0 ? localized(QStringLiteral("Importing %1 clips...")).arg(total)
+    setMigrationDetail(total > 0 ? localizedCount(QStringLiteral("Importing %n clips..."), total)
                                  : localized(QStringLiteral("No clips to migrate.")));
 }
 
@@ -555,7 +557,7 @@ void AppModel::discardModeFolder(SecurityMode mode, std::function<void(std::opti
                                                               QStringLiteral("the history is still in use"));
         QThreadPool::globalInstance()->start([model, trash = moved.trashPath, failure = moved.failure, done]() mutable {
             if (trash && !failure) failure = eraseTree(*trash);
-            if (failure) printLine(QStringLiteral("[Migration] Could not remove ") + failure->description());
+            if (failure) printFailure(QStringLiteral("[Migration] Could not remove ") + failure->description());
             if (!done) return;
             postToMainThread([model, failure, done] {
                 if (model) done(failure);
@@ -623,7 +625,7 @@ void AppModel::recoverInterruptedModeSwitchAtStartup() {
         modes.isFirstLaunch() ? std::nullopt : std::optional<SecurityMode>(modes.current());
     const StartupRecoveryReport report = recoverInterruptedModeSwitch(*plain, *encrypted, stored);
     for (const QString& line : report.lines) printLine(QStringLiteral("[Migration] ") + line);
-    if (report.failure) printLine(QStringLiteral("[Migration] Could not remove ") + report.failure->description());
+    if (report.failure) printFailure(QStringLiteral("[Migration] Could not remove ") + report.failure->description());
 }
 
 // --- Reset ---

@@ -226,6 +226,14 @@ KeyDisposition HistoryNavigation::handleKey(const NavigationKeyPress& press) {
                 focusSearchField();
             }
             return consume;
+        case NavigationKey::tab:
+            // Tab completes the application name being typed, as Return
+            // does; it would otherwise take the focus and leave the name half
+            // typed, with the next keys going to the list.
+            if (searchFieldFocused_ && source_.acceptSelectedAppSuggestion &&
+                source_.acceptSelectedAppSuggestion())
+                return consume;
+            return pass;
         case NavigationKey::other: return pass;
     }
     return pass;

@@ -19,7 +19,7 @@ class AppModel;
 class ResultsController;
 
 // The keys the main window's navigation handles.
-enum class NavigationKey { returnKey, enter, space, escape, down, up, other };
+enum class NavigationKey { returnKey, enter, space, escape, down, up, tab, other };
 
 // Where a key press arrives.
 enum class KeyWindow {

@@ -171,6 +171,7 @@ private:
     void updateEmptyState();
     void updateToast();
     void updateInspectorSheet();
+    void placeSheetOnScreen(QWidget& sheet) const;
     void updateSearchRow();
     void restyleChrome();
     QString trimmedMainSearchQuery() const;

@@ -21,9 +21,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 
 #include <utility>
@@ -201,8 +203,28 @@ void ContentView::setPreviewItem(std::optional<ClipListItem> item) {
         this);
     previewSheet_->setWindowFlags(Qt::Sheet | Qt::Dialog);
     previewSheet_->setWindowModality(Qt::WindowModal);
+    // The same title as the preview window the sidebar opens.
+    previewSheet_->setWindowTitle(localized(QStringLiteral("Preview")));
     applyTheme(previewSheet_, activeTheme());
+    placeSheetOnScreen(*previewSheet_);
     previewSheet_->show();
+}
+
+void ContentView::placeSheetOnScreen(QWidget& sheet) const {
+    // Centred over the main window, yet whole on its screen: a sheet most of
+    // the screen high over a window placed low would hang below the edge.
+    const QWidget* over = window();
+    QScreen* screen = over->screen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    // The window manager's frame is not known before the sheet is shown:
+    // room for a title bar and thin borders.
+    const QSize outer = sheet.size() + QSize(8, 40);
+    QRect frame(QPoint(0, 0), outer);
+    frame.moveCenter(over->frameGeometry().center());
+    const int left = std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() + 1 - outer.width()));
+    const int top = std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height()));
+    sheet.move(left, top);
 }
 
 void ContentView::updateInspectorSheet() {
@@ -303,10 +325,13 @@ QString ContentView::trimmedMainSearchQuery() const { return mainResults_.search
 
 bool ContentView::shouldShowMainEmptyState() const {
     if (!mainResults_.searchResults().isEmpty()) return false;
-    if (buildSearchQueryPlan(mainResults_.searchQuery(), mainResults_.searchMode()).shouldShowShortQueryHint)
-        return false;
+    const SearchQueryPlan plan = buildSearchQueryPlan(mainResults_.searchQuery(), mainResults_.searchMode());
+    if (plan.shouldShowShortQueryHint) return false;
     if (mainResults_.isShowingContext()) return false;
-    if (!trimmedMainSearchQuery().isEmpty()) return mainResults_.searchState() == SearchLoadState::complete;
+    // A query that could not run yet (an "@" with no name, its suggestions
+    // open) found nothing because nothing was searched.
+    if (!trimmedMainSearchQuery().isEmpty())
+        return plan.meetsExecutionRequirement && mainResults_.searchState() == SearchLoadState::complete;
     return !mainResults_.isLoadingRecents() && !mainResults_.isLoadingFirstBatch();
 }
 

@@ -49,8 +49,12 @@ void ContentView::buildHistory() {
         if (!searchField_ || navigation.searchFieldFocused() == isSearchFieldFocused()) return;
         if (navigation.searchFieldFocused()) {
             searchField_->focusField();
-        } else if (QWidget* focus = QApplication::focusWidget()) {
-            focus->clearFocus();
+        } else if (history_ && isActiveWindow()) {
+            // The list area holds the focus, not nobody: a window coming back
+            // to the front (the preview sheet closed) gives it back to its
+            // focus widget, and without one to its first field, the search.
+            // (A field that lost it to another window gets it back the same way.)
+            history_->setFocus(Qt::OtherFocusReason);
         }
     });
     // Tied to the navigation and the field's edit: while the view is torn down,

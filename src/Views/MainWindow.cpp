@@ -5,9 +5,15 @@
 #include "Models/OnboardingState.h"
 #include "Platform/Linux/X11AccessibilityPermission.h"
 #include "Platform/SystemAppearance.h"
+#include "Platform/UserDefaults.h"
 #include "ViewModels/AppModel.h"
 
 #include <QAction>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+#include <optional>
 
 namespace kavra {
 
@@ -42,6 +48,64 @@ MainWindow::MainWindow(AppModel& model, MainWindowOptions options, QWidget* pare
     });
     addAction(settings);
     connect(&LanguageManager::shared(), &LanguageManager::refreshTokenChanged, this, &MainWindow::rebuildContent);
+    // Moves and resizes come in bursts; the frame is written once they end.
+    frameSave_ = new QTimer(this);
+    frameSave_->setSingleShot(true);
+    frameSave_->setInterval(500);
+    connect(frameSave_, &QTimer::timeout, this, &MainWindow::saveFrame);
+    restoreFrame();
+}
+
+// --- Frame ---
+
+void MainWindow::restoreFrame() {
+    const std::optional<QString> saved = UserDefaults::standard().stringValue(frameDefaultsKey);
+    if (!saved) return;
+    const QStringList parts = saved->split(QLatin1Char(' '));
+    if (parts.size() != 4) return;
+    int values[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        values[i] = parts[i].toInt(&ok);
+        if (!ok) return;
+    }
+    const QRect frame(values[0], values[1], std::max(values[2], minimumWidth()), std::max(values[3], minimumHeight()));
+    // Only where a screen still shows the window's top: a frame saved on a
+    // screen since unplugged would open the window out of reach.
+    const QRect top(frame.topLeft(), QSize(frame.width(), 40));
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        if (screen->availableGeometry().intersected(top).width() >= 100) {
+            setGeometry(frame);
+            return;
+        }
+    }
+}
+
+void MainWindow::saveFrame() {
+    if (isMinimized() || isMaximized() || isFullScreen()) return;
+    const QRect frame = geometry();
+    UserDefaults::standard().setString(
+        frameDefaultsKey,
+        QStringLiteral("%1 %2 %3 %4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height()));
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    if (isVisible()) frameSave_->start();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (isVisible()) frameSave_->start();
+}
+
+void MainWindow::hideEvent(QHideEvent* event) {
+    // Closing (or quitting) before the burst's timer fired still keeps it.
+    if (frameSave_->isActive()) {
+        frameSave_->stop();
+        saveFrame();
+    }
+    QMainWindow::hideEvent(event);
 }
 
 AppModel* MainWindow::model() const { return model_.data(); }

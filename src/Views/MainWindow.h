@@ -4,6 +4,8 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QString>
+#include <QTimer>
 
 #include <memory>
 
@@ -39,13 +41,25 @@ public:
     // the content's rebuilds), else null.
     OnboardingViewModel* onboardingViewModel() const;
 
+    // Where the window stood ("x y width height"), kept in the preferences as
+    // it moves and is resized, and taken again by the next window.
+    static inline const QString frameDefaultsKey = QStringLiteral("NSWindow Frame KavraMainWindow");
+
+protected:
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void rebuildContent();
+    void restoreFrame();
+    void saveFrame();
 
     QPointer<AppModel> model_;
     MainWindowOptions options_;
     QPointer<ContentView> contentView_;
     QPointer<OnboardingViewModel> onboardingViewModel_;
+    QTimer* frameSave_ = nullptr;
 };
 
 }  // namespace kavra

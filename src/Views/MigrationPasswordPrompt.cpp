@@ -145,7 +145,7 @@ MigrationPasswordPrompt::Face MigrationPasswordPrompt::face() const {
 
 QString MigrationPasswordPrompt::migrationSummary() const {
     const qint64 total = model_ ? model_->migrationTotal() : 0;
-    if (total != 0) return localized(QStringLiteral("%@ clips"), {QString::number(total)});
+    if (total != 0) return localizedCount(QStringLiteral("%n clips"), total);
     return localized(QStringLiteral("your clipboard history"));
 }
 

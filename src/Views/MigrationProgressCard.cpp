@@ -102,8 +102,8 @@ int MigrationProgressCard::percentage(double progress) {
 
 QString MigrationProgressCard::percentageText() const {
     if (inputs_.total < 1) return {};
-    return localized(QStringLiteral("%@%% of %@ clips"),
-                     {QString::number(percentage(inputs_.progress)), QString::number(inputs_.total)});
+    return localizedCount(QStringLiteral("%@%% of %n clips"), inputs_.total,
+                          {QString::number(percentage(inputs_.progress))});
 }
 
 void MigrationProgressCard::refresh() {

@@ -279,13 +279,19 @@ bool SidebarResultsList::isShortQuery() const {
 }
 
 SidebarResultsList::Content SidebarResultsList::chooseContent() const {
-    if (isShortQuery()) return Content::shortQueryHint;
+    const SearchQueryPlan plan =
+        buildSearchQueryPlan(read(source_.searchQuery), read(source_.searchMode, SearchExperienceMode::rich));
+    if (plan.shouldShowShortQueryHint) return Content::shortQueryHint;
     const QList<ClipListItem>& rows = source_.rows ? source_.rows() : noRows();
     const SearchLoadState state = read(source_.searchState, SearchLoadState::idle);
     if (rows.isEmpty() && state == SearchLoadState::loadingFirstBatch) return Content::initialLoading;
     if (!rows.isEmpty()) return Content::list;
     const bool blankQuery = read(source_.searchQuery).trimmed().isEmpty();
-    if (!blankQuery) return state == SearchLoadState::complete ? Content::emptyResults : Content::list;
+    // A query that could not run yet (an "@" with no name, its suggestions
+    // open) found nothing because nothing was searched.
+    if (!blankQuery)
+        return state == SearchLoadState::complete && plan.meetsExecutionRequirement ? Content::emptyResults
+                                                                                    : Content::list;
     if (read(source_.isShowingContext, false) || read(source_.isLoadingRecents, false)) return Content::list;
     return read(source_.filterMode, ClipFilterMode::all) == ClipFilterMode::all ? Content::emptyHistory
                                                                                 : Content::emptyFilter;

@@ -135,6 +135,37 @@ TEST(LanguageManager, PlaceholdersAreFilledInOnePass) {
     }
 }
 
+// A text about a count takes the form the language gives that number: one
+// and many in English, one form in Chinese and Japanese.
+TEST(LanguageManager, CountedTextsTakeTheLanguagesPluralForm) {
+    struct Case {
+        AppLanguage language;
+        qint64 count;
+        const char* imported;
+        const char* progress;
+    };
+    const Case cases[] = {
+        {AppLanguage::english, 1, "Imported 1 clip. Skipped 0 already existing.", "40% of 1 clip"},
+        // A system language we do not ship: the built-in English, singular included.
+        {AppLanguage::system, 1, "Imported 1 clip. Skipped 0 already existing.", "40% of 1 clip"},
+        {AppLanguage::english, 0, "Imported 0 clips. Skipped 0 already existing.", "40% of 0 clips"},
+        {AppLanguage::english, 3'000'000'000, "Imported 3000000000 clips. Skipped 0 already existing.",
+         "40% of 3000000000 clips"},
+        {AppLanguage::simplifiedChinese, 1, "已导入 1 个剪贴内容。跳过 0 个已存在的内容。", "1 条中的 40%"},
+        {AppLanguage::traditionalChinese, 2, "已匯入 2 個剪貼內容。略過 0 個已存在的內容。", "2 則中的 40%"},
+        {AppLanguage::japanese, 1, "1 件のクリップを読み込みました。既存の 0 件をスキップしました。", "1 件中 40%"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.language) << " " << c.count);
+        test::DisplayLanguageScope scope(c.language, {"de-DE"});
+        EXPECT_EQ(localizedCount(QStringLiteral("Imported %n clips. Skipped %@ already existing."), c.count, {"0"}),
+                  QString::fromUtf8(c.imported));
+        EXPECT_EQ(localizedCount(QStringLiteral("%@%% of %n clips"), c.count, {"40"}), QString::fromUtf8(c.progress));
+    }
+    // A text no catalog has stays as written, its count filled in.
+    EXPECT_EQ(localizedCount(QStringLiteral("%n of %@"), 2, {"x"}), QStringLiteral("2 of x"));
+}
+
 TEST(LanguageManager, LookUpsFromOtherThreadsSeeOneLanguageOrTheOther) {
     test::DisplayLanguageScope scope(AppLanguage::english);
     const QString english = "Ignore";

@@ -907,6 +907,6 @@ TEST_F(DataTransferTest, AnImageBombIsStoredWithoutDecodingItWhole) {
     clip.imageData = bomb;
     const QString path = files.filePath(QStringLiteral("bomb.kavra"));
     ASSERT_TRUE(writeFile(path, exportFileBytes({clip})));
-    EXPECT_EQ(importFile(path), "Imported 1 clips. Skipped 0 already existing.");
+    EXPECT_EQ(importFile(path), "Imported 1 clip. Skipped 0 already existing.");
     EXPECT_EQ(storedTexts().size(), 1);
 }

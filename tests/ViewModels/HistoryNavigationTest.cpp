@@ -272,6 +272,10 @@ TEST_F(HistoryNavigationTest, KeysByFocusAndSituation) {
         {"list escape, nothing open: passes", K::escape, Place::list, Situation::emptyQuery, passed, 2, false, false},
         {"list down", K::down, Place::list, Situation::typedQuery, consumed, 3, false, false},
         {"list up", K::up, Place::list, Situation::typedQuery, consumed, 1, false, false},
+        {"field tab, suggestion accepted", K::tab, Place::field, Situation::suggestions, consumed, 2, false, true},
+        {"field tab, no suggestion: moves the focus", K::tab, Place::field, Situation::typedQuery, passed, 2, false,
+         true},
+        {"list tab passes", K::tab, Place::list, Situation::typedQuery, passed, 2, false, false},
         {"other keys pass", K::other, Place::list, Situation::typedQuery, passed, 2, false, false},
     };
     for (const KeyCase& c : cases) {
@@ -293,6 +297,8 @@ TEST_F(HistoryNavigationTest, KeysByFocusAndSituation) {
         if (c.situation == Situation::context) {
             EXPECT_EQ(list.exitContextCalls, 1);
         }
+        const bool accepts = c.situation == Situation::suggestions && (c.key == K::returnKey || c.key == K::tab);
+        EXPECT_EQ(list.acceptedSuggestions, accepts ? 1 : 0);
     }
 }
 

@@ -1,18 +1,25 @@
 #include "Views/MainWindowFixture.h"
 
 #include "Application/LanguageManager.h"
+#include "Platform/UserDefaults.h"
 #include "Application/AppSettingsCoordinator.h"
+#include "Services/Storage/ClipStore.h"
+#include "ViewModels/ClipRowFactory.h"
+#include "Views/Components/PreviewDetailView.h"
 #include "Views/Components/SearchFieldWithModeView.h"
 #include "Views/Components/UnlockView.h"
 #include "Views/ScreenTransition.h"
 #include "Views/Theming.h"
 #include "support/PumpEvents.h"
 
+#include <QDir>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QToolButton>
+#include <QScreen>
 #include <QWindow>
 
 namespace kavra::test {
@@ -27,7 +34,29 @@ struct ScreenCase {
     const char* pageName;
 };
 
-class ContentViewScreens : public MainWindowTest {};
+class ContentViewScreens : public MainWindowTest {
+protected:
+    // The window shown and active over a plain history of `count` clips.
+    bool showWindowWithClips(int count) {
+        {
+            const AllowStoreCallOnThisThread seeding;
+            SecurityModeManager::set(SecurityMode::plain);
+            ClipStore store(databasePath(SecurityMode::plain),
+                            QDir(modeFolder(SecurityMode::plain)).filePath(AppModel::blobsFolderName),
+                            std::make_shared<PlainEncryptionManager>());
+            for (int i = 0; i < count; ++i)
+                store.recordCopy(RecordCopyRequest{.text = QStringLiteral("clip %1").arg(i), .createdAt = 1'000 + i});
+        }
+        makeWindow();
+        mainWindowVisible = true;
+        window->show();
+        window->activateWindow();
+        return pumpUntil([&] {
+            clock->advance(50ms);
+            return model->mainResults().searchResults().size() == count && window->isActiveWindow();
+        });
+    }
+};
 
 TEST_F(ContentViewScreens, TheFlagsChooseOneOfSixScreensAndEachKeepsTheMinimumSize) {
     const ScreenCase cases[] = {
@@ -301,6 +330,115 @@ TEST_F(ContentViewScreens, ARebuildWhileTheSearchFieldHoldsTheFocusLeavesTheHalf
     EXPECT_NE(content().findChild<SearchFieldWithModeView*>(), nullptr);
 }
 
+// Space opens the preview sheet, Escape closes it, Down goes on: the main
+// window coming back to the front must give the keyboard back to the list at
+// the row it was on, not to the search field.
+TEST_F(ContentViewScreens, ClosingThePreviewKeepsTheKeyboardOnTheRowItWasOn) {
+    ASSERT_TRUE(showWindowWithClips(4));
+    const auto press = [](QWidget* target, Qt::Key key) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(target->windowHandle(), &event);
+    };
+    auto* field = content().findChild<SearchFieldWithModeView*>();
+    ASSERT_NE(field, nullptr);
+    field->focusField();
+    settle();
+    ASSERT_TRUE(field->isFieldFocused());
+    press(window.get(), Qt::Key_Down);  // to the list, row 0
+    press(window.get(), Qt::Key_Down);
+    ASSERT_EQ(content().selectedIndex(), 1);
+
+    for (const int expectedRow : {2, 3}) {
+        SCOPED_TRACE(expectedRow);
+        press(window.get(), Qt::Key_Space);
+        PreviewDetailView* sheet = content().previewSheet();
+        ASSERT_NE(sheet, nullptr);
+        sheet->activateWindow();
+        ASSERT_TRUE(pumpUntil([&] { return sheet->isActiveWindow(); }));
+        press(sheet, Qt::Key_Escape);
+        ASSERT_EQ(content().previewSheet(), nullptr);
+        // As the window manager does when the sheet goes.
+        window->activateWindow();
+        ASSERT_TRUE(pumpUntil([&] { return window->isActiveWindow(); }));
+        settle();
+        EXPECT_FALSE(field->isFieldFocused());
+        press(window.get(), Qt::Key_Down);
+        EXPECT_EQ(content().selectedIndex(), expectedRow);
+    }
+}
+
+// A row's queue button adds its clip with the list staying where it is, so
+// the next click lands on the row the pointer is over.
+TEST_F(ContentViewScreens, QueuingFromARowDoesNotMoveTheListUnderThePointer) {
+    ASSERT_TRUE(showWindowWithClips(3));
+    auto* list = find(QStringLiteral("MainListHost"));
+    ASSERT_NE(list, nullptr);
+    const QPoint before = list->mapTo(window.get(), QPoint(0, 0));
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        const ClipListItem item = model->mainResults().searchResults().at(row);
+        ClipRowFactory::standardActions(item, model->mainResults(), *model, {}).onAddToQueue();
+        settle();
+        EXPECT_EQ(model->pasteQueue().entries.size(), row + 1);
+        EXPECT_FALSE(model->isPasteQueueExpanded());
+        EXPECT_EQ(list->mapTo(window.get(), QPoint(0, 0)), before);
+    }
+}
+
+// The preview sheet carries the preview's title and stays whole on the
+// screen, wherever the main window stands.
+TEST_F(ContentViewScreens, ThePreviewSheetIsTitledAndStaysOnTheScreen) {
+    makeWindow();
+    window->show();
+    settle();
+    const QRect area = window->screen()->availableGeometry();
+    ClipListItem image;
+    image.id = 9;
+    image.hasImage = true;
+    image.displayTitle = QStringLiteral("(image)");
+    for (const QPoint corner : {area.topLeft(), QPoint(area.right() - 100, area.bottom() - 100)}) {
+        SCOPED_TRACE(testing::Message() << corner.x() << "," << corner.y());
+        window->move(corner);
+        settle();
+        content().setPreviewItem(image);
+        settle();
+        PreviewDetailView* sheet = content().previewSheet();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Preview"));
+        const QRect frame = sheet->frameGeometry();
+        EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                          << frame.height() << " in " << area.width() << "x" << area.height();
+        content().setPreviewItem(std::nullopt);
+        settle();
+    }
+}
+
+TEST_F(ContentViewScreens, TheNextMainWindowStandsWhereTheLastOneWas) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect placed(area.x() + 30, area.y() + 20, 980, 730);
+    makeWindow();
+    window->show();
+    settle();
+    window->setGeometry(placed);
+    settle();
+    window->hide();  // before the save timer: the hide writes it
+    EXPECT_EQ(UserDefaults::standard().stringValue(MainWindow::frameDefaultsKey),
+              QStringLiteral("%1 %2 980 730").arg(placed.x()).arg(placed.y()));
+    window.reset();
+    makeWindow();
+    EXPECT_EQ(window->geometry(), placed);
+
+    // A frame that no screen shows any more, or a damaged one, is not taken.
+    for (const char* saved : {"5000 5000 1000 800", "30 20 wide", ""}) {
+        SCOPED_TRACE(saved);
+        UserDefaults::standard().setString(MainWindow::frameDefaultsKey, QString::fromLatin1(saved));
+        window.reset();
+        makeWindow();
+        EXPECT_NE(window->geometry().topLeft(), QPoint(5000, 5000));
+        EXPECT_NE(window->geometry().topLeft(), placed.topLeft());
+    }
+}
+
 // --- Toolbar ---
 
 TEST_F(ContentViewScreens, TheToolbarFlipsDeleteActionsAndOpensSettingsWithoutActivating) {
@@ -448,6 +586,15 @@ TEST_F(ContentViewScreens, TheEmptyStateFollowsTheQueryTheFilterAndTheLoadingSta
     EXPECT_TRUE(content().shouldShowMainEmptyState());
     EXPECT_EQ(title->text(), QStringLiteral("No results for \"word\""));
     EXPECT_TRUE(symbol->isHidden());
+
+    // A bare "@" is an application name still to be typed: nothing was
+    // searched, so nothing is said to be missing.
+    results.setSearchMode(SearchExperienceMode::rich);
+    results.performSearch(QStringLiteral("@"));
+    settle();
+    ASSERT_EQ(results.searchState(), SearchLoadState::complete);
+    EXPECT_FALSE(content().shouldShowMainEmptyState());
+    EXPECT_TRUE(state->isHidden());
 }
 
 // --- Toast ---

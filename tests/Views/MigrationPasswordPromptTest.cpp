@@ -304,7 +304,7 @@ TEST_F(MigrationPromptTest, TheFormNamesTheClipsToEncrypt) {
     const Case cases[] = {
         {4000, "Create a password to encrypt 4000 clips.", "Cancel Migration"},
         {0, "Create a password to encrypt your clipboard history.", "Go Back"},
-        {1, "Create a password to encrypt 1 clips.", "Cancel Migration"},
+        {1, "Create a password to encrypt 1 clip.", "Cancel Migration"},
     };
     MigrationPasswordPrompt shown(*model, {.appearance = appearance});
     model->setNeedsSetup(true);
@@ -328,6 +328,7 @@ TEST(MigrationProgressCardTest, PercentageLineAndFallbacks) {
     const Case cases[] = {{0.4567, 4000, "45% of 4000 clips"},
                           {0.999, 4000, "99% of 4000 clips"},
                           {1.0, 4000, "100% of 4000 clips"},
+                          {1.0, 1, "100% of 1 clip"},
                           {0.5, 0, ""}};
     for (const Case& c : cases) {
         MigrationProgressCard card({.progress = c.progress, .total = c.total}, {});

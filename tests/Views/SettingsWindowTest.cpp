@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QTest>
 #include <QWheelEvent>
@@ -86,6 +87,25 @@ TEST_F(SettingsTest, CoordinatorBuildsOneWindowAndDropsItOnClose) {
     EXPECT_EQ(settings.selectedTab(), SettingsTab::keyboard);
     EXPECT_TRUE(settings.page()->tabButton(SettingsTab::keyboard)->isSelected());
     EXPECT_EQ(settings.window()->size(), QSize(800, 600));
+}
+
+TEST_F(SettingsTest, EscapeClosesTheWindowAndAModifiedEscapeDoesNot) {
+    struct Case {
+        Qt::KeyboardModifiers modifiers;
+        bool closes;
+    };
+    AppSettingsCoordinator& settings = makeCoordinator();
+    for (const Case& c : {Case{Qt::ShiftModifier, false}, Case{Qt::ControlModifier, false}, Case{Qt::NoModifier, true}}) {
+        SCOPED_TRACE(static_cast<int>(c.modifiers));
+        settings.showSettings(SettingsTab::privacy, false);
+        settle();
+        QWidget* window = settings.window();
+        ASSERT_NE(window, nullptr);
+        // From inside the page, as a key the focused control leaves alone.
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, c.modifiers);
+        QCoreApplication::sendEvent(settings.page(), &press);
+        EXPECT_EQ(settings.window() == nullptr, c.closes);
+    }
 }
 
 TEST_F(SettingsTest, TaskbarEntryWhileOpenWhenTheTaskbarIconIsHidden) {

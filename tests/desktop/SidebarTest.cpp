@@ -155,6 +155,29 @@ TEST_F(SidebarDesktopTest, ConsumedKeysGoNowhereAndDeclinedOnesReachTheTargetInO
     EXPECT_TRUE(test::waitUntil([] { return !anyKeyDown(); }));
 }
 
+// A key that hides the sidebar is let go after the capture ended: its next
+// press, at the next showing, is a press and not a repeat of a held key.
+TEST_F(SidebarDesktopTest, AKeyLetGoAfterTheSidebarHidItIsAFreshPressAtTheNextShowing) {
+    setUpSidebar(*model, workspace);
+    QList<bool> returnRepeats;
+    SidebarManager::shared().setKeyRouter([&](const SidebarKeyEvent& event) {
+        if (event.keyCode != keys::keyReturn) return KeyDisposition::declined;
+        returnRepeats << event.isRepeat;
+        if (!event.isRepeat) SidebarManager::shared().hideSidebar(SidebarManager::HideAnimation::immediately);
+        return KeyDisposition::consumed;
+    });
+    for (int showing = 0; showing < 2; ++showing) {
+        SCOPED_TRACE(showing);
+        ASSERT_TRUE(pressHotKey());
+        ASSERT_TRUE(waitForPanel(true));
+        ASSERT_EQ(xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl+Return")}), 0);
+        ASSERT_TRUE(waitForPanel(false));
+        ASSERT_EQ(xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl+Return")}), 0);
+        ASSERT_TRUE(test::waitUntil([] { return !anyKeyDown(); }));
+    }
+    EXPECT_EQ(returnRepeats, (QList<bool>{false, false}));
+}
+
 TEST_F(SidebarDesktopTest, AShortcutHeldByAnotherClientIsRefusedAndTheOldOneKeepsWorking) {
     const std::shared_ptr<X11Keyboard> other = X11Keyboard::connect();
     ASSERT_NE(other, nullptr);

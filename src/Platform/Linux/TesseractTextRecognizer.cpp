@@ -121,6 +121,9 @@ bool TesseractTextRecognizer::ensureEngine() {
         return false;
     }
     auto engine = std::make_unique<tesseract::TessBaseAPI>();
+    // The engine's own chatter ("Estimating resolution as ...") would go to
+    // the terminal on every image; what fails is told by the result.
+    engine->SetVariable("debug_file", "/dev/null");
     const QByteArray path = dataPath_.toUtf8();
     const QByteArray codes = languages_.join(QLatin1Char('+')).toUtf8();
     if (engine->Init(path.constData(), codes.constData(), tesseract::OEM_LSTM_ONLY) != 0) {

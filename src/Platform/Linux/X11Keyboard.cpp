@@ -578,8 +578,11 @@ void X11Keyboard::setKeyHandler(KeyHandler handler) { impl_->keyHandler = std::m
 KeyCaptureStart X11Keyboard::start() {
     std::lock_guard lock(impl_->mutex);
     if (impl_->started && impl_->grabbed) return KeyCaptureStart::grabbed;
-    // Keys pressed before this capture bring no release we should drop.
+    // Keys pressed before this capture bring no release we should drop; and
+    // a key whose release came while we held no grab is up, not repeating
+    // (a Ctrl+Return that hid the sidebar is let go after the ungrab).
     impl_->consumedDown.clear();
+    impl_->downKeys.clear();
     const auto deadline = std::chrono::steady_clock::now() + grabRetryWindow;
     for (;;) {
         switch (impl_->grabKeyboard()) {
@@ -604,6 +607,7 @@ void X11Keyboard::stop() {
     impl_->regrabPending = false;
     impl_->ungrabKeyboard();
     impl_->consumedDown.clear();
+    impl_->downKeys.clear();
     impl_->releaseReplayedKeys();
 }
 

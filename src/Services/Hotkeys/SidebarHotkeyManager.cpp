@@ -81,7 +81,7 @@ void SidebarHotkeyManager::registerCurrentShortcut() {
         return;
     }
     setRegistrationError(errorFor(registration));
-    qInfo().noquote() << "RegisterEventHotKey failed:" << registration.status;
+    qWarning().noquote() << "RegisterEventHotKey failed:" << registration.status;
 }
 
 bool SidebarHotkeyManager::updateShortcut(const SidebarShortcut& shortcut) {
@@ -108,7 +108,7 @@ bool SidebarHotkeyManager::updateShortcut(const SidebarShortcut& shortcut) {
         HotKey{.keyCode = shortcut.keyCode, .modifiersRawValue = shortcut.modifiersRawValue}, identifier);
     if (registration.outcome != HotKeyRegistration::Outcome::registered || !registration.reference) {
         setRegistrationError(errorFor(registration));
-        qInfo().noquote() << "RegisterEventHotKey failed:" << registration.status;
+        qWarning().noquote() << "RegisterEventHotKey failed:" << registration.status;
         return false;
     }
     const std::optional<std::uint64_t> old = hotKeyRef_;

@@ -213,6 +213,14 @@ bool SidebarManager::handleKey(const SidebarKeyEvent& event, AppModel& appModel)
         return true;
     }
 
+    // Tab completes the application name being typed, as Return does.
+    if (code == keys::keyTab && !shift && modifiers == 0 && focused &&
+        (hooks_.acceptSelectedAppSuggestion ? hooks_.acceptSelectedAppSuggestion()
+                                            : results.acceptSelectedAppSuggestion())) {
+        sidebarSearchSelectAllArmed_ = false;
+        return true;
+    }
+
     // 10. The search field edits.
     if (focused && isSearchEditingKey(event)) {
         if (selectionKey) cancelSearchFocusHandoffProtection();

@@ -146,16 +146,4 @@ QStringList orderedUnique(const QStringList& values) {
     return result;
 }
 
-QStringList richSyntaxHighlightTerms(const QString& query) { return richSyntaxHighlightTerms(scanRichQuery(query)); }
-
-QStringList richSyntaxHighlightTerms(const std::vector<RichScanItem>& items) {
-    QStringList terms;
-    for (const RichScanItem& item : items) {
-        // An operator token covers exactly its word, so its normalized text is the word's.
-        if (item.kind == RichScanItem::Kind::word && (item.normalized == u"and" || item.normalized == u"or"))
-            terms.append(item.normalized);
-    }
-    return terms;
-}
-
 }  // namespace kavra::search_detail

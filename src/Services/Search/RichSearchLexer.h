@@ -53,13 +53,10 @@ std::vector<RichSearchLexeme> parseRichSearchLexemes(const QString& query);
 QList<SearchQueryClause> parseRichSearchClauses(const QString& query);
 // The values in order, without empty texts and repeats (exact comparison).
 QStringList orderedUnique(const QStringList& values);
-// The operator words of the query, lower-cased, in order.
-QStringList richSyntaxHighlightTerms(const QString& query);
 
 // The same steps over a query scanned once (a plan needs all of them).
 std::vector<RichSearchLexeme> richSearchLexemes(const std::vector<RichScanItem>& items);
 QList<SearchQueryClause> richSearchClauses(const std::vector<RichSearchLexeme>& lexemes);
-QStringList richSyntaxHighlightTerms(const std::vector<RichScanItem>& items);
 QList<RichSearchSyntaxToken> richSearchSyntaxTokens(const std::vector<RichScanItem>& items);
 std::optional<RichSearchActiveAppToken> activeRichAppToken(const std::vector<RichScanItem>& items, qsizetype querySize);
 

@@ -103,7 +103,9 @@ SearchQueryPlan buildRichPlan(SearchQueryPlan plan, const QString& trimmed) {
     // While an application name is being completed the field offers suggestions instead.
     plan.shouldShowShortQueryHint =
         !plan.meetsExecutionRequirement && !search_detail::activeRichAppToken(items, trimmed.size()).has_value();
-    plan.highlightKeywords = orderedUnique(textTerms) + orderedUnique(richSyntaxHighlightTerms(items));
+    // Only what is searched for is marked: an operator word is syntax, and
+    // marking it would light up every "or" inside "for".
+    plan.highlightKeywords = orderedUnique(textTerms);
     return plan;
 }
 

@@ -5,12 +5,15 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QStandardPaths>
 
 #include <cstdio>
 
 namespace kavra {
 namespace {
+
+Q_LOGGING_CATEGORY(lcVault, "app.kavra.ClipboardManager.Vault")
 
 const QString kBundleIdentifier = QStringLiteral("app.kavra.ClipboardManager");
 
@@ -134,8 +137,9 @@ void EncryptionManager::initializeVault(const QString& password) {
         storeKeyInKeychainBiometric(key);
         biometricWritten = true;
     } catch (const std::exception& error) {
-        std::printf("Biometric secret store failed: %s\n", describe(error).toUtf8().constData());
-        std::fflush(stdout);
+        // Expected where there is no biometric unlock (always, on Linux): the
+        // password item is the way in, so this is no warning.
+        qCDebug(lcVault, "Biometric secret store failed: %s", qUtf8Printable(describe(error)));
     }
 
     try {

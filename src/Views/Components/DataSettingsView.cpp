@@ -12,11 +12,15 @@
 #include "Views/Components/TextStyle.h"
 #include "Views/Theming.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kavra {
@@ -137,8 +141,24 @@ void DataSettingsView::refresh() {
     importHistoryButton_->setEnabled(canTransferData);
 
     const bool showStatus = transferring || model_->dataTransferMessage().has_value();
+    const bool appears = showStatus && status_->isHidden();
     statusDivider_->setVisible(showStatus);
     status_->setVisible(showStatus);
+    // The section's last line may lie below the page's fold: a transfer's
+    // progress and outcome are scrolled into view when they come.
+    if (appears) {
+        QTimer::singleShot(0, status_, [status = QPointer<QWidget>(status_)] {
+            if (!status || status->isHidden()) return;
+            for (QWidget* up = status->parentWidget(); up; up = up->parentWidget()) {
+                if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
+                    // Laid out first: the block has only just been shown.
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                    scroll->ensureWidgetVisible(status, 0, 16);
+                    return;
+                }
+            }
+        });
+    }
     statusTitle_->setVisible(transferring);
     statusProgress_->setVisible(transferring);
     statusTitle_->setText(model_->dataTransferTitle());

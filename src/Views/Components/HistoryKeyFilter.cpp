@@ -36,6 +36,7 @@ NavigationKey HistoryKeyFilter::navigationKey(int qtKey, Qt::KeyboardModifiers m
         case Qt::Key_Escape: return NavigationKey::escape;
         case Qt::Key_Down: return NavigationKey::down;
         case Qt::Key_Up: return NavigationKey::up;
+        case Qt::Key_Tab: return modifiers.testFlag(Qt::ShiftModifier) ? NavigationKey::other : NavigationKey::tab;
         default: return NavigationKey::other;
     }
 }

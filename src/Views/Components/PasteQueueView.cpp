@@ -152,6 +152,11 @@ void PasteQueueView::buildHeader() {
         isSidebar() ? localized(QStringLiteral("Paste next queued clip (Ctrl+↩)"))
                     : localized(QStringLiteral("Copy next clip, then press Ctrl+V in your destination app.")));
     connect(nextButton_, &QPushButton::clicked, this, [this] { useNext(isSidebar()); });
+    // The header keeps its height when the first clip comes in: the list
+    // under the panel must not move under the pointer.
+    QSizePolicy keepsItsPlace = nextButton_->sizePolicy();
+    keepsItsPlace.setRetainSizeWhenHidden(true);
+    nextButton_->setSizePolicy(keepsItsPlace);
     row->addWidget(nextButton_);
     static_cast<QVBoxLayout*>(layout())->addLayout(row);
 }

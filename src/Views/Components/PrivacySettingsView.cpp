@@ -200,6 +200,11 @@ PrivacySettingsView::PrivacySettingsView(AppModel& model, const Theme& theme, QW
                         &AppModel::sensitiveRevealUnlockedChanged, &AppModel::historyRetentionPolicyChanged})
         connect(&model, signal, this, &PrivacySettingsView::refresh);
     connect(&model, &AppModel::isUnlockedChanged, this, &PrivacySettingsView::handleUnlockChange);
+    // A switch of storage mode unlocks the new history before its clips have
+    // moved in: the applications are read again once they have.
+    connect(&model, &AppModel::isMigratingChanged, this, [this] {
+        if (model_ && !model_->isMigrating() && model_->isUnlocked()) refreshAppPolicySuggestions();
+    });
     connect(&model, &AppModel::appCapturePoliciesChanged, this, &PrivacySettingsView::updateRules);
     if (model.isUITestMode())
         retentionPromptObserver_ = NotificationCenter::shared().addObserver(

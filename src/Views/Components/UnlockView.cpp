@@ -188,7 +188,7 @@ QString UnlockView::titleText() const {
 
 QString UnlockView::subtitleText() const {
     if (inputs_.isMigrating)
-        return localized(QStringLiteral("Encrypting %@ clips..."), {QString::number(inputs_.migrationCount)});
+        return localizedCount(QStringLiteral("Encrypting %n clips..."), inputs_.migrationCount);
     if (inputs_.needsSetup) return localized(QStringLiteral("Create a password to encrypt your clipboard history."));
     return localized(QStringLiteral("Enter your password to access your clipboard history."));
 }

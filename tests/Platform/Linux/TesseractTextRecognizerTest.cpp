@@ -13,6 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
 #include <thread>
 
 namespace kavra {
@@ -144,9 +149,29 @@ TEST(TesseractLanguagesTest, ReadsChineseJapaneseAndEnglishWithEveryInstalledLan
     EXPECT_TRUE(englishText->endsWith(QStringLiteral("Hello world")));
 }
 
-TEST_F(TesseractTest, ReadsTwoLinesJoinedByOneLineFeed) {
+// What the process writes to its standard error while `work` runs.
+QByteArray standardErrorOf(const std::function<void()>& work) {
+    test::TempDir folder;
+    const QByteArray path = folder.filePath(QStringLiteral("stderr")).toLocal8Bit();
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    const int file = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(file, STDERR_FILENO);
+    ::close(file);
+    work();
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    QFile written(QString::fromLocal8Bit(path));
+    return written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray("(unreadable)");
+}
+
+TEST_F(TesseractTest, ReadsTwoLinesJoinedByOneLineFeedAndPrintsNothing) {
+    // An image without a resolution: the engine estimates one, and would say so.
     const QByteArray png = encoded(textImage({QStringLiteral("line one"), QStringLiteral("line two")}), "png");
-    EXPECT_EQ(recognizer().recognizeText(png, current()), QStringLiteral("line one\nline two"));
+    std::optional<QString> text;
+    EXPECT_EQ(standardErrorOf([&] { text = recognizer().recognizeText(png, current()); }), QByteArray());
+    EXPECT_EQ(text, QStringLiteral("line one\nline two"));
 }
 
 TEST_F(TesseractTest, ReadsARotatedPhotoUpright) {

@@ -61,6 +61,21 @@ TEST_F(SidebarKeyRoutingTest, ReturnWithNothingChosenPastesTheFirstRowOfAFreshLi
     EXPECT_FALSE(writes[0].plainText);
 }
 
+// Tab completes the application name being typed; without one it is not
+// the sidebar's, and Shift-Tab never completes.
+TEST_F(SidebarKeyRoutingTest, TabCompletesTheApplicationBeingTyped) {
+    showWith({QStringLiteral("one")});
+    model->setSidebarSearchBarFocused(true);
+    suggestionsShown = true;
+    EXPECT_TRUE(press(keyPress(keys::keyTab)));
+    EXPECT_EQ(acceptedSuggestions, 1);
+    EXPECT_FALSE(press(keyPress(keys::keyTab, keys::shiftFlag)));
+    EXPECT_EQ(acceptedSuggestions, 1);
+    suggestionsShown = false;
+    EXPECT_FALSE(press(keyPress(keys::keyTab)));
+    EXPECT_TRUE(writes.empty());
+}
+
 TEST_F(SidebarKeyRoutingTest, ShiftReturnPastesPlainTextAndAHeldCtrlReturnPastesTheQueueOnce) {
     showWith({QStringLiteral("one")});
     EXPECT_TRUE(press(keyPress(keys::keyReturn, keys::shiftFlag)));

@@ -68,7 +68,21 @@ TEST(SnippetMatching, IgnoresCaseAndDiacriticsWithRangesInTheText) {
         {u"abc", {"\u200B"}, {}},
     };
     for (const Case& c : cases) EXPECT_EQ(Builder::ranges(q(c.text), c.keywords), c.ranges) << q(c.text).toStdString();
-    EXPECT_EQ(Builder::ranges(q(u"foo word bar"), q(u"foo or bar"), kRich), (Ranges{{0, 3}, {5, 2}, {9, 3}}));
+    // Operator words are syntax: the "or" inside "word" or "for" is never marked.
+    struct RichCase {
+        const char16_t* text;
+        const char16_t* query;
+        Ranges ranges;
+    };
+    const RichCase richCases[] = {
+        {u"foo word bar", u"foo or bar", {{0, 3}, {9, 3}}},
+        {u"brown fox for budget", u"brown OR budget", {{0, 5}, {14, 6}}},
+        {u"band and more", u"band AND more", {{0, 4}, {9, 4}}},
+        {u"or and", u"or", {}},
+        {u"for or", u"\"or\"", {{1, 2}, {4, 2}}},
+    };
+    for (const RichCase& c : richCases)
+        EXPECT_EQ(Builder::ranges(q(c.text), q(c.query), kRich), c.ranges) << q(c.query).toStdString();
     EXPECT_EQ(Builder::ranges(q(u"a ab"), q(u"a"), kPlain), Ranges{});
 }
 
@@ -158,8 +172,8 @@ TEST_F(SnippetTest, CollapsedTextWithHighlights) {
 
     const auto rich = snippetOf(textItem(2, q(u"foo word\nbar")), q(u"foo or bar"), kRich);
     ASSERT_TRUE(rich);
-    EXPECT_EQ(rich->highlightedRanges, (Ranges{{0, 3}, {5, 2}, {9, 3}}));
-    EXPECT_EQ(rich->totalMatchCount, 3);
+    EXPECT_EQ(rich->highlightedRanges, (Ranges{{0, 3}, {9, 3}}));
+    EXPECT_EQ(rich->totalMatchCount, 2);
 
     const auto twice = snippetOf(textItem(3, q(u"foo bar foo")), q(u"foo foo"));
     ASSERT_TRUE(twice);

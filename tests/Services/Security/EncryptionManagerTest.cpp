@@ -65,8 +65,8 @@ TEST_F(VaultTest, CreationStoresTheWrappedKeyButNeverTheRawKey) {
     vault->setMode(SecurityMode::encrypted);
     ::testing::internal::CaptureStdout();
     vault->initializeVault(kPassword);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-              "Biometric secret store failed: Biometric unlock is not available on this device.\n");
+    // No biometric item on this platform, and nothing said about it.
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 
     const auto key = vault->masterKey();
     ASSERT_TRUE(key.has_value());

@@ -331,6 +331,33 @@ TEST_F(DataSettingsTest, TheStatusBlockShowsTheTransferThenItsMessageInGreyOrRed
     EXPECT_TRUE(line->styleSheet().contains(cssColor(theme.textSecondary)));
 }
 
+// A transfer started with the section's top in view: its progress, then its
+// outcome, are scrolled into view, however far below the fold they stand.
+TEST_F(DataSettingsTest, TheStatusBlockIsScrolledIntoViewWhenItAppears) {
+    open();
+    SettingsRootView& page = *coordinator->page();
+    auto* status = find<QWidget>(QStringLiteral("DataTransferStatus"));
+    const auto inView = [&] {
+        QWidget* viewport = page.scrollArea()->viewport();
+        const QRect shown(status->mapTo(viewport, QPoint(0, 0)), status->size());
+        return viewport->rect().contains(shown);
+    };
+    for (const bool failing : {false, true}) {
+        SCOPED_TRACE(failing);
+        scrollBar(page)->setValue(0);
+        settle();
+        model->beginDataTransfer(QStringLiteral("Exporting History"), QStringLiteral("Preparing streamed export..."));
+        settle();
+        EXPECT_TRUE(inView());
+        if (failing)
+            model->updateDataTransferFailure(QStringLiteral("Export failed: disk full"));
+        else
+            model->updateDataTransferSuccess(QStringLiteral("Exported history to a.kavraexport."));
+        model->clearDataTransferMessage();
+        settle();
+    }
+}
+
 TEST_F(DataSettingsTest, ResetErasesOnlyWhenConfirmedAndNeverDuringATransfer) {
     open();
     button(QStringLiteral("ResetAllButton"))->click();

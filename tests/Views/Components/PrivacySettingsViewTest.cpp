@@ -377,5 +377,26 @@ TEST_F(PrivacySettingsTest, SuggestionsAreFilteredAndOnlyTheNewestLoadApplies) {
     EXPECT_FALSE(menuButton->isVisibleTo(coordinator->window()));
 }
 
+// Switching storage modes unlocks the new history before the clips move in;
+// once they have, the menu offers their applications.
+TEST_F(PrivacySettingsTest, SuggestionsAreReadAgainWhenAMigrationEnds) {
+    makeOpenPlainModel();
+    PrivacySettingsView& view = open();
+    settle();
+    QTest::qWait(100);
+    EXPECT_TRUE(view.appPolicySuggestions().isEmpty());
+    model->setMigrating(true);
+    {
+        const AllowStoreCallOnThisThread seeding;
+        model->store()->recordCopy(RecordCopyRequest{.appBundle = QStringLiteral("org.moved"),
+                                                     .appName = QStringLiteral("Moved"),
+                                                     .text = QStringLiteral("moved in"),
+                                                     .createdAt = 1'767'225'600'000});
+    }
+    model->setMigrating(false);
+    QTRY_COMPARE(view.appPolicySuggestions().size(), 1);
+    EXPECT_TRUE(control<QToolButton>(QStringLiteral("AppPolicyRecentAppsMenu"))->isVisibleTo(coordinator->window()));
+}
+
 }  // namespace
 }  // namespace kavra::test

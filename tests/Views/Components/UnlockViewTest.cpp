@@ -171,7 +171,7 @@ TEST_F(UnlockViewTest, HeadingAndSymbolFollowMigrationAndSetup) {
         {false, true, 0, "Setup Secure Vault", "Create a password to encrypt your clipboard history.",
          "lock.open.trianglebadge.exclamationmark"},
         {true, false, 0, "Migrating...", "Encrypting 0 clips...", "lock.fill"},
-        {true, false, 1, "Migrating...", "Encrypting 1 clips...", "lock.fill"},
+        {true, false, 1, "Migrating...", "Encrypting 1 clip...", "lock.fill"},
         {true, true, 12345, "Migrating...", "Encrypting 12345 clips...", "lock.open.trianglebadge.exclamationmark"},
     };
     show({});
