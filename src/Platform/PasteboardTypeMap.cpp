@@ -161,9 +161,15 @@ PasteboardTypeMap::Contents PasteboardTypeMap::contentsFromTargets(const QString
         const TargetData data = read.value(offered.target);
         PasteboardRepresentation r{
             .typeId = offered.typeId, .data = data.data, .status = data.status, .size = data.size};
-        if (offered.typeId == X11Target::passwordManagerHint && data.status == RepresentationStatus::complete &&
-            isSecretHint(data.data)) {
+        if (offered.typeId == X11Target::passwordManagerHint &&
+            (data.status != RepresentationStatus::complete || isSecretHint(data.data))) {
+            // A hint that could not be read (its owner gave up the clipboard
+            // or stopped answering) may be a secret's: taken as concealed,
+            // never stored in the clear.
             r.typeId = PasteboardTypeId::concealed;
+            r.status = RepresentationStatus::complete;
+            r.data = "secret";
+            r.size = r.data.size();
         } else if (offered.typeId == PasteboardTypeId::fileURL) {
             // One URL per item, as each item holds one file.
             if (contents.fileURLs.isEmpty()) continue;

@@ -107,6 +107,20 @@ TEST(PasteboardTypeMapTest, AHintOtherThanSecretAndUnreadTypesStayAsOffered) {
     EXPECT_TRUE(PasteboardTypeMap::contentsFromTargets({"TARGETS", "TIMESTAMP", "STRING"}, {}).items.isEmpty());
 }
 
+// A password manager's hint whose value never came is taken as a secret's:
+// the copy must not be stored in the clear because its owner went away.
+TEST(PasteboardTypeMapTest, AnUnreadPasswordHintMarksTheCopyConcealed) {
+    for (const RepresentationStatus status : {RepresentationStatus::unavailable, RepresentationStatus::overSize}) {
+        QHash<QString, PasteboardTypeMap::TargetData> read{{"UTF8_STRING", complete("hunter2")}};
+        read.insert("x-kde-passwordManagerHint", {.status = status, .data = {}, .size = 0});
+        const auto contents =
+            PasteboardTypeMap::contentsFromTargets({"UTF8_STRING", "x-kde-passwordManagerHint"}, read);
+        ASSERT_EQ(contents.items.size(), 1);
+        EXPECT_EQ(contents.items.first().data(PasteboardTypeId::concealed), QByteArray("secret"))
+            << static_cast<int>(status);
+    }
+}
+
 TEST(PasteboardTypeMapTest, ItemsAreWrittenUnderTheirTargetsWithFilesJoined) {
     PasteboardItem first;
     first.add("public.utf8-plain-text", "text")

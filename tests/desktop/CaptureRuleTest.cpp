@@ -75,6 +75,17 @@ protected:
 TEST_F(CaptureRuleDesktopTest, IgnoreKeepsCopiesOutAndSensitiveRecordsThemMasked) {
     EXPECT_TRUE(entryPath.startsWith(test::desktop().scratchPath()));
     EXPECT_TRUE(QFileInfo::exists(entryPath));
+    // The model names a copy's source from the activations it has seen, and
+    // a loaded one may see Notes come to the front after xclip's copy: probes
+    // are copied until one is Notes'.
+    int probes = 0;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            const QByteArray probe = "front probe " + QByteArray::number(++probes);
+            return test::xclipCopy(probe) && test::waitUntil([&] { return recorded(probe).has_value(); }) &&
+                   recorded(probe)->appBundle == kNotesId;
+        },
+        60s));
     // The source is attributed first, with no rule.
     ASSERT_TRUE(test::xclipCopy("before any rule"));
     ASSERT_TRUE(test::waitUntil([&] { return recorded("before any rule").has_value(); }, 10000ms));

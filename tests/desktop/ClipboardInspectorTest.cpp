@@ -10,6 +10,8 @@
 #include "ViewModels/ClipboardContentSnapshot.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -216,16 +218,18 @@ TEST_F(ClipboardInspectorTest, AnOverSizeTargetIsMarkedAndAKilledOwnerEndsTheRea
     pasteboard_->startSnapshots([] {});
     const std::int64_t before = pasteboard_->changeCount();
     ASSERT_TRUE(test::xclipCopy("after the dead owner"));
+    // Snapshots of the dead owner's last change may come first.
     QList<PasteboardSnapshot> taken;
-    test::waitUntil(
-        [&] {
-            taken.append(pasteboard_->takeSnapshots(before));
-            return !taken.isEmpty();
-        },
-        8000ms);
-    ASSERT_FALSE(taken.isEmpty());
-    ASSERT_TRUE(taken.last().items && !taken.last().items->isEmpty());
-    EXPECT_EQ(taken.last().items->first().string(), QStringLiteral("after the dead owner"));
+    const auto copySeen = [&] {
+        return std::any_of(taken.begin(), taken.end(), [](const PasteboardSnapshot& snapshot) {
+            return snapshot.items && !snapshot.items->isEmpty() &&
+                   snapshot.items->first().string() == QStringLiteral("after the dead owner");
+        });
+    };
+    EXPECT_TRUE(test::waitUntil([&] {
+        taken.append(pasteboard_->takeSnapshots(before));
+        return copySeen();
+    }));
 }
 
 TEST_F(ClipboardInspectorTest, A200MegabyteOwnerIsReadUpToTheCapWithMemoryBounded) {
