@@ -19,7 +19,6 @@
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <string>
 #include <thread>
 
 Q_LOGGING_CATEGORY(lcX11Inspector, "app.kavra.ClipboardManager.Pasteboard.Inspector")
@@ -115,13 +114,11 @@ private:
         c_ = display->connection;
         clipboard_ = internAtom(c_, "CLIPBOARD");
         targets_ = internAtom(c_, "TARGETS");
-        for (int i = 0; i < propertyCount; ++i)
-            properties_[i] = internAtom(c_, ("KAVRA_INSPECTOR_" + std::to_string(i)).c_str());
         window_ = xcb_generate_id(c_);
         const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, display->root, -10, -10, 1, 1, 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
-        transfer_.emplace(c_, window_);
+        transfer_.emplace(c_, window_, "KAVRA_INSPECTOR_", propertyCount);
         const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(c_, &xcb_xfixes_id);
         XcbReply<xcb_xfixes_query_version_reply_t> version(
             xfixes && xfixes->present ? xcb_xfixes_query_version_reply(c_, xcb_xfixes_query_version(c_, 5, 0), nullptr)
@@ -240,8 +237,7 @@ private:
     Received convertAndReceive(xcb_atom_t target, qint64 limit) {
         interruption_ = interruption();
         if (interruption_ != Interruption::none) return Received::cutShort();
-        const xcb_atom_t property = properties_[nextProperty_++ % propertyCount];
-        transfer_->request(clipboard_, target, property, XCB_CURRENT_TIME);
+        const xcb_atom_t property = transfer_->request(clipboard_, target, XCB_CURRENT_TIME).property;
         xcb_flush(c_);
         const XcbReply<xcb_generic_event_t> event = waitFor(
             [&](const xcb_generic_event_t* e) {
@@ -301,8 +297,6 @@ private:
     xcb_atom_t clipboard_ = XCB_ATOM_NONE, targets_ = XCB_ATOM_NONE;
     std::optional<X11SelectionTransfer> transfer_;  // into window_
     static constexpr int propertyCount = 8;
-    xcb_atom_t properties_[propertyCount] = {};
-    unsigned nextProperty_ = 0;
     std::uint8_t xfixesEvent_ = 0;
     bool ownerChanged_ = false;
     Interruption interruption_ = Interruption::none;

@@ -17,7 +17,6 @@
 #include <atomic>
 #include <cstring>
 #include <deque>
-#include <string>
 #include <thread>
 #include <vector>
 
@@ -42,15 +41,13 @@ public:
         targets_ = internAtom(c_, "TARGETS");
         for (const char* name : {"text/uri-list", "image/png", "UTF8_STRING"})
             speculativeTargets_.push_back(internAtom(c_, name));
-        for (int i = 0; i < transferProperties; ++i)
-            properties_[i] = internAtom(c_, ("KAVRA_CLIPBOARD_TRANSFER_" + std::to_string(i)).c_str());
         // One requestor window for the reader's life: an owner that answers
         // after we gave up must find it, as some owners exit on BadWindow.
         window_ = xcb_generate_id(c_);
         const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, root_, -10, -10, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                           XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
-        transfer_.emplace(c_, window_);
+        transfer_.emplace(c_, window_, "KAVRA_CLIPBOARD_TRANSFER_", transferProperties);
         xcb_flush(c_);
         thread_ = std::thread([this] { run(); });
     }
@@ -340,13 +337,10 @@ private:
             change.lostOwner = true;
             return std::nullopt;
         }
-        // A fresh property name each time, so a late answer to an abandoned
-        // conversion cannot land in this one.
-        const xcb_atom_t property = properties_[nextProperty_++ % transferProperties];
         Q_ASSERT(window == transfer_->requestor());
-        const std::uint32_t sequence = transfer_->request(clipboard_, target, property, change.time);
-        outstanding_.insert(property, target);
-        return Conversion{.target = target, .property = property, .sequence = sequence};
+        const X11SelectionTransfer::Request request = transfer_->request(clipboard_, target, change.time);
+        outstanding_.insert(request.property, target);
+        return Conversion{.target = target, .property = request.property, .sequence = request.sequence};
     }
 
     // Keeps the answer to a conversion still to be received (an owner answers
@@ -434,7 +428,6 @@ private:
                 result.status = RepresentationStatus::overSize;
                 break;
             case X11Transfer::Outcome::stopped:
-                transfer_->cancel(conversion.property);
                 if (superseded()) {
                     qCInfo(lcX11Clipboard) << "Clipboard transfer of" << atomName(target) << "dropped after" << t.size
                                            << "bytes: its owner was replaced changeCount=" << change.changeCount;
@@ -457,8 +450,6 @@ private:
     // and those of the change being read.
     static constexpr int transferProperties = 64;
     static constexpr std::size_t maxEarlyChanges = 8;
-    xcb_atom_t properties_[transferProperties] = {};
-    unsigned nextProperty_ = 0;
     std::uint8_t xfixesEvent_;
     Handlers handlers_;
     int wakeFd_ = -1;

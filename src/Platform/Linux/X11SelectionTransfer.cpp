@@ -4,6 +4,7 @@
 #include "Platform/PayloadBuffer.h"
 
 #include <algorithm>
+#include <string>
 
 namespace kavra {
 namespace {
@@ -15,13 +16,39 @@ constexpr qint64 maxChunkWords = 64 * 1024 * 1024 / 4 + 2;
 
 }  // namespace
 
-X11SelectionTransfer::X11SelectionTransfer(xcb_connection_t* c, xcb_window_t requestor)
-    : c_(c), requestor_(requestor), incr_(internAtom(c, "INCR")) {}
+X11SelectionTransfer::X11SelectionTransfer(xcb_connection_t* c, xcb_window_t requestor, const char* propertyPrefix,
+                                           int propertyCount)
+    : c_(c), requestor_(requestor), incr_(internAtom(c, "INCR")) {
+    for (int i = 0; i < propertyCount; ++i)
+        properties_.push_back(internAtom(c_, (std::string(propertyPrefix) + std::to_string(i)).c_str()));
+    heldUntil_.resize(properties_.size());
+}
 
-std::uint32_t X11SelectionTransfer::request(xcb_atom_t selection, xcb_atom_t target, xcb_atom_t property,
-                                            xcb_timestamp_t time) {
+X11SelectionTransfer::Request X11SelectionTransfer::request(xcb_atom_t selection, xcb_atom_t target,
+                                                            xcb_timestamp_t time) {
+    const auto now = PlatformClock::now();
+    std::size_t chosen = nextProperty_ % properties_.size();
+    for (std::size_t i = 0; i < properties_.size(); ++i) {
+        const std::size_t index = (nextProperty_ + i) % properties_.size();
+        if (heldUntil_[index] <= now) {
+            chosen = index;
+            break;
+        }
+        // All held: the one released soonest.
+        if (heldUntil_[index] < heldUntil_[chosen]) chosen = index;
+    }
+    nextProperty_ = chosen + 1;
+    const xcb_atom_t property = properties_[chosen];
     xcb_delete_property(c_, requestor_, property);
-    return xcb_convert_selection(c_, requestor_, selection, target, property, time).sequence;
+    return {.property = property,
+            .sequence = xcb_convert_selection(c_, requestor_, selection, target, property, time).sequence};
+}
+
+void X11SelectionTransfer::hold(xcb_atom_t property) {
+    const auto it = std::ranges::find(properties_, property);
+    if (it != properties_.end())
+        heldUntil_[static_cast<std::size_t>(it - properties_.begin())] =
+            PlatformClock::now() + x11transfer::leftIncrHold;
 }
 
 bool X11SelectionTransfer::answers(const xcb_selection_notify_event_t& notify, xcb_atom_t target,
@@ -90,6 +117,7 @@ X11Transfer X11SelectionTransfer::incremental(const Wait& wait, xcb_atom_t prope
             },
             std::min(deadline, PlatformClock::now() + x11transfer::replyTimeout));
         if (!event) {
+            hold(property);
             result.size = result.data.size();
             result.data.clear();
             result.outcome = X11Transfer::Outcome::stopped;
@@ -114,8 +142,14 @@ X11Transfer X11SelectionTransfer::incremental(const Wait& wait, xcb_atom_t prope
         prefaultPayloadRoom(result.data, length);
         result.data.append(static_cast<const char*>(xcb_get_property_value(chunk.get())),
                            std::min<qint64>(length, limit + 1 - result.data.size()));
-        if (result.data.size() > limit || chunk->bytes_after > 0)
-            return endOverSize(property, limit, overSize, std::move(result));
+        if (result.data.size() > limit || chunk->bytes_after > 0) {
+            // Not deleted: that would ask for the next chunk.
+            hold(property);
+            if (overSize == OverSizeBytes::dropped) result.data = QByteArray();
+            result.size = limit + 1;
+            result.outcome = X11Transfer::Outcome::overSize;
+            return result;
+        }
     }
     result.size = result.data.size();
     result.outcome = X11Transfer::Outcome::complete;
@@ -123,7 +157,6 @@ X11Transfer X11SelectionTransfer::incremental(const Wait& wait, xcb_atom_t prope
 }
 
 X11Transfer X11SelectionTransfer::endOverSize(xcb_atom_t property, qint64 limit, OverSizeBytes keep, X11Transfer result) {
-    // The owner is not asked for more; one that waits for us gives up on its own.
     xcb_delete_property(c_, requestor_, property);
     xcb_flush(c_);
     if (keep == OverSizeBytes::dropped) result.data = QByteArray();
@@ -133,6 +166,12 @@ X11Transfer X11SelectionTransfer::endOverSize(xcb_atom_t property, qint64 limit,
 }
 
 void X11SelectionTransfer::cancel(xcb_atom_t property) {
+    XcbReply<xcb_get_property_reply_t> head(xcb_get_property_reply(
+        c_, xcb_get_property(c_, 0, requestor_, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr));
+    if (head && head->type == incr_) {
+        hold(property);
+        return;
+    }
     xcb_delete_property(c_, requestor_, property);
     xcb_flush(c_);
 }
