@@ -1,9 +1,9 @@
 // The real application capturing other clients' copies on a real X server:
 // texts with the application in front, images, files, rich text, the
 // concealed marker under either preference, sources that misbehave and a
-// copy made during another application's transfer. One
-// start of the application per suite; the history is read from its file,
-// read-only, while it runs.
+// copy made during another application's transfer. One start of the
+// application per suite; the history is read from its file, read-only, while
+// it runs.
 #include "EndToEndFixture.h"
 
 #include <gtest/gtest.h>
