@@ -423,9 +423,9 @@ void measureCopiesDuringTransfers(const BatchRows& batchRows) {
     int recorded = 0;
     std::vector<double> latencies;
     for (int round = 0; round < rounds; ++round) {
-        kavra::test::ChildProcess owner = kavra::test::startClipboardOwner(
-            {QStringLiteral("--serve-after-loss"), QStringLiteral("--chunk-delay-ms"), QStringLiteral("10"),
-             QStringLiteral("image/png=fill:20971520")});
+        kavra::test::ChildProcess owner =
+            kavra::test::startClipboardOwner({QStringLiteral("--serve-after-loss"), QStringLiteral("--chunk-delay-ms"),
+                                              QStringLiteral("10"), QStringLiteral("image/png=fill:20971520")});
         check(owner.isRunning(), "the INCR owner holds the clipboard");
         pumpFor(std::chrono::milliseconds(200));
         const QString text = QStringLiteral("kavra-during-transfer-%1").arg(round);

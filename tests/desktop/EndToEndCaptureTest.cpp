@@ -236,9 +236,9 @@ TEST_F(EndToEndCaptureTest, ATextCopiedWhileAnotherAppSendsAnImageInChunksIsReco
     ASSERT_TRUE(noise.save(path, "PNG"));
     const qsizetype imagesBefore = std::ranges::count_if(history_->events().value_or(QList<StoredEvent>()),
                                                          [](const StoredEvent& e) { return e.kind == 1; });
-    ChildProcess owner = test::startClipboardOwner({QStringLiteral("--serve-after-loss"),
-                                                    QStringLiteral("--report-chunks"), QStringLiteral("--chunk-delay-ms"),
-                                                    QStringLiteral("100"), QStringLiteral("image/png=file:") + path});
+    ChildProcess owner = test::startClipboardOwner(
+        {QStringLiteral("--serve-after-loss"), QStringLiteral("--report-chunks"), QStringLiteral("--chunk-delay-ms"),
+         QStringLiteral("100"), QStringLiteral("image/png=file:") + path});
     ASSERT_TRUE(owner.isRunning());
     std::optional<QByteArray> line;
     while ((line = owner.readLine(10000ms)) && *line != "chunk") {

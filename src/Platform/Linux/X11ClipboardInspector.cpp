@@ -248,11 +248,9 @@ private:
         if (!event) return interrupted(target);
         if (reinterpret_cast<const xcb_selection_notify_event_t*>(event.get())->property == XCB_ATOM_NONE)
             return Received::none();
-        X11Transfer t = transfer_->receive(
-            [this](const X11SelectionTransfer::EventMatch& match, PlatformClock::time_point until) {
-                return waitFor(match, until);
-            },
-            property, limit, X11SelectionTransfer::OverSizeBytes::kept, deadline_);
+        X11Transfer t = transfer_->receive([this](const X11SelectionTransfer::EventMatch& match,
+                                                  PlatformClock::time_point until) { return waitFor(match, until); },
+                                           property, limit, X11SelectionTransfer::OverSizeBytes::kept, deadline_);
         switch (t.outcome) {
             case X11Transfer::Outcome::refused:
             case X11Transfer::Outcome::failed: return Received::none();

@@ -255,8 +255,7 @@ private:
         readUsableTargets(names, read, window, change, deadline);
         // Answers not needed are left unread: those already given are
         // deleted, later ones are not waited for.
-        for (const Conversion& conversion : std::exchange(change.early, {}))
-            cancel(conversion);
+        for (const Conversion& conversion : std::exchange(change.early, {})) cancel(conversion);
         // An owner change made before one of our conversions reached the
         // server comes before that conversion's answer, so none slips past.
         if (change.lostOwner) return std::nullopt;
@@ -410,11 +409,10 @@ private:
         if (answer->property == XCB_ATOM_NONE) return result;
         Q_ASSERT(window == transfer_->requestor());
         const auto superseded = [&] { return change.replacement.has_value(); };
-        const X11Transfer t = transfer_->receive(
-            [&](const X11SelectionTransfer::EventMatch& match, PlatformClock::time_point until) {
-                return waitForEvent(match, superseded, until);
-            },
-            conversion.property, limit, X11SelectionTransfer::OverSizeBytes::dropped, deadline);
+        const X11Transfer t =
+            transfer_->receive([&](const X11SelectionTransfer::EventMatch& match,
+                                   PlatformClock::time_point until) { return waitForEvent(match, superseded, until); },
+                               conversion.property, limit, X11SelectionTransfer::OverSizeBytes::dropped, deadline);
         result.format = t.format;
         switch (t.outcome) {
             case X11Transfer::Outcome::complete:
@@ -433,8 +431,8 @@ private:
                                            << "bytes: its owner was replaced changeCount=" << change.changeCount;
                     change.lostOwner = true;
                 } else {
-                    qCInfo(lcX11Clipboard) << "Clipboard owner stopped sending" << atomName(target) << "after"
-                                           << t.size << "bytes changeCount=" << change.changeCount;
+                    qCInfo(lcX11Clipboard) << "Clipboard owner stopped sending" << atomName(target) << "after" << t.size
+                                           << "bytes changeCount=" << change.changeCount;
                 }
                 break;
             case X11Transfer::Outcome::refused:

@@ -143,7 +143,8 @@ X11Transfer X11SelectionTransfer::incremental(const Wait& wait, xcb_atom_t prope
         result.data.append(static_cast<const char*>(xcb_get_property_value(chunk.get())),
                            std::min<qint64>(length, limit + 1 - result.data.size()));
         if (result.data.size() > limit || chunk->bytes_after > 0) {
-            // Not deleted: that would ask for the next chunk.
+            // No more is asked for; the owner may still send the chunk
+            // asked for by the read above.
             hold(property);
             if (overSize == OverSizeBytes::dropped) result.data = QByteArray();
             result.size = limit + 1;
@@ -156,7 +157,8 @@ X11Transfer X11SelectionTransfer::incremental(const Wait& wait, xcb_atom_t prope
     return result;
 }
 
-X11Transfer X11SelectionTransfer::endOverSize(xcb_atom_t property, qint64 limit, OverSizeBytes keep, X11Transfer result) {
+X11Transfer X11SelectionTransfer::endOverSize(xcb_atom_t property, qint64 limit, OverSizeBytes keep,
+                                              X11Transfer result) {
     xcb_delete_property(c_, requestor_, property);
     xcb_flush(c_);
     if (keep == OverSizeBytes::dropped) result.data = QByteArray();

@@ -82,7 +82,8 @@ std::optional<ClipListItem> ClipStore::buildClipListItem(const SQLiteStatement& 
     row.hasFiles = statement.columnInt64(hasFilesColumn) != 0;
     // A light row's preview holds the first paths of a long list only: the
     // row's count is that of the clip.
-    if (row.hasFiles && !row.fullText && row.previewText && row.previewText->size() >= ContentIdentity::filePreviewLength)
+    if (row.hasFiles && !row.fullText && row.previewText &&
+        row.previewText->size() >= ContentIdentity::filePreviewLength)
         row.fileCount = fileCountOf(row.contentId);
     row.lastCopiedAt = optionalInt64(statement, lastCopiedAtColumn);
     row.lastPastedAt = optionalInt64(statement, lastPastedAtColumn);

@@ -1,5 +1,5 @@
-#include "Services/Storage/HistoryFixture.h"
 #include "Services/Storage/ContentIdentity.h"
+#include "Services/Storage/HistoryFixture.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -155,7 +155,8 @@ TEST_F(ClipStoreListItemsTest, AFileListLongerThanItsPreviewCountsAllItsPaths) {
     QStringList paths;
     for (int i = 0; i < 10000; ++i) paths.append(QStringLiteral("/home/user/pictures/photo-%1.jpg").arg(i));
     const QString text = paths.join(u'\n');
-    const ContentSpec content{.preview = ContentIdentity::makePreviewText(text, false, true), .text = text, .hasFiles = true};
+    const ContentSpec content{
+        .preview = ContentIdentity::makePreviewText(text, false, true), .text = text, .hasFiles = true};
     for (const bool hydrated : {false, true}) {
         SCOPED_TRACE(hydrated ? "hydrated" : "light");
         const std::optional<ClipListItem> item = rowOf(content, hydrated);
