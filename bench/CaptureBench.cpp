@@ -3,10 +3,13 @@
 // plain store in a scratch folder. N distinct texts are copied with xclip, a
 // new process per copy, at gaps of 10, 20, 50 and 100 ms; prints what share
 // was recorded (the lowest of the runs), latencies, duplicates, order errors
-// and the main thread's time for an 8 MiB text under masking. With --app the
-// copies go to the real application instead, its history read from the file.
+// and the main thread's time for an 8 MiB text under masking. Then 50 rounds
+// of a text copied 0.2 s after a 20 MB image was offered by INCR: how many of
+// the texts were recorded. With --app the copies go to the real application
+// instead, its history read from the file.
 #include "BenchHistoryFolder.h"
 #include "ChildProcess.h"
+#include "DesktopTestSupport.h"
 #include "KavraAppRun.h"
 #include "StoredHistory.h"
 #include "TextPageImage.h"
@@ -45,6 +48,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -277,6 +281,7 @@ double percentile(std::vector<double> values, double p) {
 }
 
 void measureCaptures(const Options& options, const BatchRows& batchRows);
+void measureCopiesDuringTransfers(const BatchRows& batchRows);
 
 int run(const Options& options) {
     QTemporaryDir scratch(QDir::temp().filePath(QStringLiteral("kavra-capture-XXXXXX")));
@@ -348,6 +353,7 @@ int run(const Options& options) {
     } else {
         measureCaptures(options, modelRows(*model));
     }
+    measureCopiesDuringTransfers(modelRows(*model));
 
     // The main thread's share of one capture of an 8 MiB text under masking.
     model->setSensitiveHandling(SensitiveContentHandling::mask);
@@ -378,6 +384,7 @@ int runApp(const Options& options) {
     check(app.start(kavra::test::KavraAppRun::Wait::forCapture, &error), qPrintable(error));
     const kavra::test::StoredHistory history(app.databasePath());
     measureCaptures(options, fileRows(history));
+    measureCopiesDuringTransfers(fileRows(history));
     check(app.quit() == 0, "the application quits");
     return 0;
 }
@@ -405,6 +412,42 @@ void measureCaptures(const Options& options, const BatchRows& batchRows) {
     figure(QStringLiteral("capture_latency_p95"), percentile(latencies, 0.95), "ms");
     figure(QStringLiteral("capture_duplicates"), duplicates, "");
     figure(QStringLiteral("capture_order_errors"), orderErrors, "");
+}
+
+// Rounds of a toolkit-like owner offering a 20 MB PNG by INCR (it answers
+// the early conversions and goes on serving after it lost the clipboard),
+// with a text copied by xclip 0.2 s after it took the clipboard. Its 80
+// chunks go out 10 ms apart, so that the transfer still runs at the copy.
+void measureCopiesDuringTransfers(const BatchRows& batchRows) {
+    constexpr int rounds = 50;
+    int recorded = 0;
+    std::vector<double> latencies;
+    for (int round = 0; round < rounds; ++round) {
+        kavra::test::ChildProcess owner =
+            kavra::test::startClipboardOwner({QStringLiteral("--serve-after-loss"), QStringLiteral("--chunk-delay-ms"),
+                                              QStringLiteral("10"), QStringLiteral("image/png=fill:20971520")});
+        check(owner.isRunning(), "the INCR owner holds the clipboard");
+        pumpFor(std::chrono::milliseconds(200));
+        const QString text = QStringLiteral("kavra-during-transfer-%1").arg(round);
+        const qint64 copiedAt = QDateTime::currentMSecsSinceEpoch();
+        check(kavra::test::xclipCopy(text.toUtf8()), "xclip copies");
+        // Recorded within 10 s, or lost.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        std::optional<BatchRow> row;
+        while (!row && std::chrono::steady_clock::now() < until) {
+            pumpFor(std::chrono::milliseconds(20));
+            for (const BatchRow& candidate : batchRows(text, 10))
+                if (candidate.text == text) row = candidate;
+        }
+        if (row) {
+            ++recorded;
+            latencies.push_back(double(row->eventTime - copiedAt));
+        }
+        owner.stop(std::chrono::milliseconds(0));
+    }
+    figure(QStringLiteral("copy_during_transfer_recorded_of_50"), recorded, "");
+    figure(QStringLiteral("copy_during_transfer_latency_p50"), percentile(latencies, 0.5), "ms");
+    figure(QStringLiteral("copy_during_transfer_latency_max"), percentile(latencies, 1), "ms");
 }
 
 }  // namespace

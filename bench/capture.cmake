@@ -1,8 +1,9 @@
 # The capture pipeline end to end under a private X server (Xvfb + openbox,
-# the desktop tests' harness): copy ratio, latency and order at four gaps.
+# the desktop tests' harness): copy ratio, latency and order at four gaps, and
+# copies made during another owner's INCR transfer.
 if(TARGET kavra_desktop_test_support)
   add_executable(kavra_capture_bench ${CMAKE_CURRENT_LIST_DIR}/CaptureBench.cpp)
   target_link_libraries(kavra_capture_bench PRIVATE kavra_bench_history kavra_app kavra_desktop_test_support)
   # --app copies into the real application.
-  add_dependencies(kavra_capture_bench kavra)
+  add_dependencies(kavra_capture_bench kavra kavra_clipboard_owner)
 endif()

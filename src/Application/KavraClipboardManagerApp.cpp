@@ -26,6 +26,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -153,6 +154,7 @@ void KavraClipboardManagerApp::firstAppearance() {
     delegate_.setAppModel(&appModel);
     AppSettingsCoordinator::shared().setAppModel(&appModel);
     appModel.refreshLoginItemStatus();
+    appModel.resumeClipboardMonitoringIfNeeded();
     bindUpdaterAvailabilityIfNeeded();
     applyActivationPolicy();
     if (!isUITest) {
@@ -179,6 +181,11 @@ void KavraClipboardManagerApp::firstAppearance() {
         policyObserved_ = true;
         connect(&appModel, &AppModel::hideDockIconChanged, this, &KavraClipboardManagerApp::applyActivationPolicy);
         connect(&appModel, &AppModel::showMenuBarIconChanged, this, &KavraClipboardManagerApp::applyActivationPolicy);
+        // A monitor missing while the app was in the background (a failed
+        // start, a store opened late) is started when the user comes back.
+        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive && model_) model_->resumeClipboardMonitoringIfNeeded();
+        });
     }
 }
 

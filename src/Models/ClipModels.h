@@ -90,6 +90,9 @@ struct ClipListItem {
     bool isDirectory = false;             // looked up for fully hydrated rows only
     std::optional<QUrl> fileURL;          // the single file reference
     std::optional<QList<QUrl>> fileURLs;  // two or more file references, in order
+    // How many paths a clip of two or more files holds: all of them, also
+    // when a light row's fileURLs are those of its preview only. 0 otherwise.
+    qsizetype fileCount = 0;
     bool hasImage = false;
     std::optional<QUrl> imageURL;
     std::optional<QUrl> imageThumbnailURL;

@@ -1,8 +1,9 @@
 // The real application capturing other clients' copies on a real X server:
 // texts with the application in front, images, files, rich text, the
-// concealed marker under either preference, and sources that misbehave. One
-// start of the application per suite; the history is read from its file,
-// read-only, while it runs.
+// concealed marker under either preference, sources that misbehave and a
+// copy made during another application's transfer. One start of the
+// application per suite; the history is read from its file, read-only, while
+// it runs.
 #include "EndToEndFixture.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QRandomGenerator>
 #include <QUrl>
 
 #include <algorithm>
@@ -222,6 +224,37 @@ TEST_F(EndToEndCaptureTest, MisbehavingSourcesNeitherFreezeTheWindowNorStopLater
     EXPECT_FALSE(history_->lastCopyOf("never"));
     for (const StoredEvent& event : history_->events().value_or(QList<StoredEvent>()))
         EXPECT_LT(event.text.size(), 4194304);
+}
+
+TEST_F(EndToEndCaptureTest, ATextCopiedWhileAnotherAppSendsAnImageInChunksIsRecorded) {
+    // A 2 MB PNG of noise, sent in 256 KiB chunks 100 ms apart by an owner
+    // that goes on serving after it lost the clipboard, as toolkits do.
+    QImage noise(800, 800, QImage::Format_RGB32);
+    QRandomGenerator random(59);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x) noise.setPixel(x, y, random.generate() | 0xff000000);
+    const QString path = test::desktop().scratchPath() + QStringLiteral("/noise.png");
+    ASSERT_TRUE(noise.save(path, "PNG"));
+    const qsizetype imagesBefore = std::ranges::count_if(history_->events().value_or(QList<StoredEvent>()),
+                                                         [](const StoredEvent& e) { return e.kind == 1; });
+    ChildProcess owner = test::startClipboardOwner(
+        {QStringLiteral("--serve-after-loss"), QStringLiteral("--report-chunks"), QStringLiteral("--chunk-delay-ms"),
+         QStringLiteral("100"), QStringLiteral("image/png=file:") + path});
+    ASSERT_TRUE(owner.isRunning());
+    std::optional<QByteArray> line;
+    while ((line = owner.readLine(10000ms)) && *line != "chunk") {
+    }
+    ASSERT_EQ(line, QByteArray("chunk"));
+    ASSERT_TRUE(test::xclipCopy("copied during an image transfer"));
+    const std::optional<StoredEvent> text = waitForCopy("copied during an image transfer");
+    ASSERT_TRUE(text);
+    // The image is recorded only when its transfer ended before the text
+    // replaced it, and then before the text.
+    for (const StoredEvent& event : history_->events().value_or(QList<StoredEvent>()))
+        if (event.kind == 1 && event.eventId > text->eventId) ADD_FAILURE() << "an image recorded after the text";
+    const qsizetype imagesAfter = std::ranges::count_if(history_->events().value_or(QList<StoredEvent>()),
+                                                        [](const StoredEvent& e) { return e.kind == 1; });
+    EXPECT_LE(imagesAfter - imagesBefore, 1);
 }
 
 // The concealed marker under "ignore": nothing of the copy reaches the history.

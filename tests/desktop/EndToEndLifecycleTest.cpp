@@ -117,7 +117,10 @@ TEST_F(EndToEndQuitAfterCopyBackTest, SigtermEndsTheApplicationPromptlyAfterAnIm
 
     const auto asked = std::chrono::steady_clock::now();
     EXPECT_EQ(app_->quit(15000ms), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, 10000ms) << app_->log().right(4000).toStdString();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+    std::printf("quit after the copy back: %lld ms\n", static_cast<long long>(took.count()));
+    RecordProperty("quitMs", static_cast<int>(took.count()));
+    EXPECT_LT(took, 10000ms) << app_->log().right(4000).toStdString();
 }
 
 }  // namespace

@@ -202,6 +202,85 @@ TEST_F(PasteboardTest, AnOwnerReplacedAfterOurRequestsReachedItIsStillReadAndThe
     EXPECT_EQ(second->items->first().string(), QStringLiteral("second"));
 }
 
+// What became of a large INCR offer when another copy came in its transfer.
+enum class LargeOffer { complete, overSize, dropped, completeOrDropped, overSizeOrDropped };
+
+struct TransferCase {
+    const char* name;
+    QStringList owner;
+    QString typeId;  // of the large target read
+    bool copyDuring;
+    LargeOffer expected;
+};
+
+TEST_F(PasteboardTest, ACopyMadeDuringAnotherOwnersIncrTransferIsReadAndTheLargeOneKeptOrDropped) {
+    constexpr qint64 mb20 = 20 * 1024 * 1024;
+    const QString png = QStringLiteral("image/png=fill:") + QString::number(mb20);
+    const QString text30 = QStringLiteral("=fill:") + QString::number(30 * 1024 * 1024);
+    // Toolkit owners go on serving after they lost the clipboard and answer
+    // the conversions asked for when their change was seen.
+    const QStringList toolkit{"--serve-after-loss", "--report-chunks"};
+    const QList<TransferCase> cases{
+        {"20 MB PNG alone", toolkit + QStringList{png}, PasteboardTypeId::png, false, LargeOffer::complete},
+        {"20 MB PNG, copy during", toolkit + QStringList{png}, PasteboardTypeId::png, true,
+         LargeOffer::completeOrDropped},
+        {"PNG sent a chunk every 0.8 s, copy during", toolkit + QStringList{"--chunk-delay-ms", "800", png},
+         PasteboardTypeId::png, true, LargeOffer::dropped},
+        // One of the two text conversions asked for early is not needed.
+        {"30 MB text under two names, copy during",
+         toolkit + QStringList{"text/plain;charset=utf-8" + text30, "UTF8_STRING" + text30},
+         PasteboardTypeId::utf8PlainText, true, LargeOffer::overSizeOrDropped},
+    };
+    for (const TransferCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::int64_t before = pasteboard_.changeCount();
+        ChildProcess owner = startOwner(c.owner);
+        if (c.copyDuring) {
+            // The transfer has begun once the first chunk went out.
+            std::optional<QByteArray> line;
+            while ((line = owner.readLine(10000ms)) && *line != "chunk") {
+            }
+            ASSERT_EQ(line, QByteArray("chunk"));
+            ASSERT_TRUE(test::xclipCopy(QByteArray("probe ") + c.name));
+            const auto probe = snapshotOf(before + 2);
+            ASSERT_TRUE(probe && probe->items && probe->items->size() == 1);
+            EXPECT_EQ(probe->items->first().string(), QStringLiteral("probe ") + QLatin1String(c.name));
+        }
+        const auto large = snapshotOf(before + 1);
+        ASSERT_TRUE(large);
+        const PasteboardRepresentation* read =
+            large->items && large->items->size() == 1 ? large->items->first().representation(c.typeId) : nullptr;
+        switch (c.expected) {
+            case LargeOffer::complete:
+                ASSERT_TRUE(read);
+                EXPECT_EQ(read->status, RepresentationStatus::complete);
+                EXPECT_EQ(read->data.size(), mb20);
+                break;
+            case LargeOffer::overSize:
+                ASSERT_TRUE(read);
+                EXPECT_EQ(read->status, RepresentationStatus::overSize);
+                break;
+            case LargeOffer::dropped: EXPECT_FALSE(large->items); break;
+            case LargeOffer::completeOrDropped:
+                if (large->items) {
+                    ASSERT_TRUE(read);
+                    EXPECT_EQ(read->status, RepresentationStatus::complete);
+                    EXPECT_EQ(read->data.size(), mb20);
+                }
+                break;
+            case LargeOffer::overSizeOrDropped:
+                if (large->items) {
+                    ASSERT_TRUE(read);
+                    EXPECT_EQ(read->status, RepresentationStatus::overSize);
+                }
+                break;
+        }
+        // The owner is replaced before it is killed, so its end is no change.
+        ASSERT_TRUE(test::xclipCopy("between"));
+        ASSERT_TRUE(snapshotOf(before + (c.copyDuring ? 3 : 2)));
+    }
+}
+
 TEST_F(PasteboardTest, ASilentOwnerTimesOutWithoutFreezingTheGuiThreadAndTheNextCopyIsRead) {
     const std::int64_t before = pasteboard_.changeCount();
     ChildProcess owner = startOwner({"--silent", "UTF8_STRING=text:never"});

@@ -2,7 +2,7 @@
 #include "Platform/Linux/X11ClipboardInspector.h"
 
 #include "Platform/Linux/X11Display.h"
-#include "Platform/PayloadBuffer.h"
+#include "Platform/Linux/X11SelectionTransfer.h"
 #include "Platform/PlatformClock.h"
 
 #include <QLoggingCategory>
@@ -18,7 +18,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <string>
+#include <optional>
 #include <thread>
 
 Q_LOGGING_CATEGORY(lcX11Inspector, "app.kavra.ClipboardManager.Pasteboard.Inspector")
@@ -27,15 +27,9 @@ namespace kavra {
 
 namespace {
 
-using namespace std::chrono_literals;
-
-constexpr auto targetTimeout = 1s;
-constexpr auto inspectionTimeout = 5s;
 // Waits are cut into slices this long so that a newer inspection or the
 // end of the worker is noticed soon.
 constexpr int waitSliceMs = 50;
-constexpr std::uint32_t chunkWords = 64 * 1024 / 4;
-constexpr std::size_t maxTargets = 1024;
 
 bool isMetaTarget(const QString& name) {
     static const QSet<QString> names{QStringLiteral("TARGETS"),  QStringLiteral("TIMESTAMP"),
@@ -105,6 +99,7 @@ private:
             if (interruption == Interruption::stopping) return;
             if (interruption == Interruption::connectionLost) {
                 qCWarning(lcX11Inspector) << "Clipboard inspection lost its connection to the X server";
+                transfer_.reset();
                 xcb_disconnect(std::exchange(c_, nullptr));
                 atomNames_.clear();
             }
@@ -119,13 +114,11 @@ private:
         c_ = display->connection;
         clipboard_ = internAtom(c_, "CLIPBOARD");
         targets_ = internAtom(c_, "TARGETS");
-        incr_ = internAtom(c_, "INCR");
-        for (int i = 0; i < propertyCount; ++i)
-            properties_[i] = internAtom(c_, ("KAVRA_INSPECTOR_" + std::to_string(i)).c_str());
         window_ = xcb_generate_id(c_);
         const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, display->root, -10, -10, 1, 1, 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+        transfer_.emplace(c_, window_, "KAVRA_INSPECTOR_", propertyCount);
         const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(c_, &xcb_xfixes_id);
         XcbReply<xcb_xfixes_query_version_reply_t> version(
             xfixes && xfixes->present ? xcb_xfixes_query_version_reply(c_, xcb_xfixes_query_version(c_, 5, 0), nullptr)
@@ -158,10 +151,10 @@ private:
             qCInfo(lcX11Inspector) << "Clipboard inspection: no owner changeCount=" << job.changeCount;
             return Interruption::none;
         }
-        deadline_ = PlatformClock::now() + inspectionTimeout;
+        deadline_ = PlatformClock::now() + x11transfer::ownerTimeout;
         generation_ = job.generation;
 
-        Received list = convertAndReceive(targets_, maxTargets * 4);
+        Received list = convertAndReceive(targets_, x11transfer::maxTargets * 4);
         if (list.outcome == Received::Outcome::interrupted) return interruption_;
         QStringList names;
         QList<xcb_atom_t> atoms;  // of `names`, in their order
@@ -244,84 +237,33 @@ private:
     Received convertAndReceive(xcb_atom_t target, qint64 limit) {
         interruption_ = interruption();
         if (interruption_ != Interruption::none) return Received::cutShort();
-        property_ = properties_[nextProperty_++ % propertyCount];
-        xcb_delete_property(c_, window_, property_);
-        xcb_convert_selection(c_, window_, clipboard_, target, property_, XCB_CURRENT_TIME);
+        const xcb_atom_t property = transfer_->request(clipboard_, target, XCB_CURRENT_TIME).property;
         xcb_flush(c_);
-        const auto until = std::min(deadline_, PlatformClock::now() + targetTimeout);
         const XcbReply<xcb_generic_event_t> event = waitFor(
             [&](const xcb_generic_event_t* e) {
-                if ((e->response_type & 0x7f) != XCB_SELECTION_NOTIFY) return false;
-                const auto* n = reinterpret_cast<const xcb_selection_notify_event_t*>(e);
-                // A late answer to an abandoned conversion names another property.
-                return n->requestor == window_ && n->target == target &&
-                       (n->property == property_ || n->property == XCB_ATOM_NONE);
+                return (e->response_type & 0x7f) == XCB_SELECTION_NOTIFY &&
+                       transfer_->answers(*reinterpret_cast<const xcb_selection_notify_event_t*>(e), target, property);
             },
-            until);
+            std::min(deadline_, PlatformClock::now() + x11transfer::replyTimeout));
         if (!event) return interrupted(target);
-        const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event.get());
-        if (notify->property == XCB_ATOM_NONE) return Received::none();
-        XcbReply<xcb_get_property_reply_t> head(xcb_get_property_reply(
-            c_, xcb_get_property(c_, 0, window_, property_, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr));
-        if (!head || head->type == XCB_ATOM_NONE) return Received::none();
-        Received received;
-        received.outcome = Received::Outcome::data;
-        received.type = head->type;
-        received.format = head->format;
-        if (head->type == incr_) return incremental(target, limit, std::move(received));
-        const qint64 total = head->bytes_after;
-        received.bytes = reservePayloadBuffer(std::min(total, limit + 1));
-        prefaultPayloadRoom(received.bytes, std::min(total, limit + 1));
-        std::uint32_t offset = 0;
-        while (received.bytes.size() <= limit) {
-            XcbReply<xcb_get_property_reply_t> part(xcb_get_property_reply(
-                c_, xcb_get_property(c_, 0, window_, property_, XCB_GET_PROPERTY_TYPE_ANY, offset, chunkWords),
-                nullptr));
-            if (!part) return Received::none();
-            const int length = xcb_get_property_value_length(part.get());
-            received.bytes.append(static_cast<const char*>(xcb_get_property_value(part.get())),
-                                  std::min<qint64>(length, limit + 1 - received.bytes.size()));
-            offset += static_cast<std::uint32_t>(length) / 4;
-            if (part->bytes_after == 0 || length == 0) break;
+        if (reinterpret_cast<const xcb_selection_notify_event_t*>(event.get())->property == XCB_ATOM_NONE)
+            return Received::none();
+        X11Transfer t = transfer_->receive([this](const X11SelectionTransfer::EventMatch& match,
+                                                  PlatformClock::time_point until) { return waitFor(match, until); },
+                                           property, limit, X11SelectionTransfer::OverSizeBytes::kept, deadline_);
+        switch (t.outcome) {
+            case X11Transfer::Outcome::refused:
+            case X11Transfer::Outcome::failed: return Received::none();
+            case X11Transfer::Outcome::stopped: return interrupted(target);
+            case X11Transfer::Outcome::complete:
+            case X11Transfer::Outcome::overSize: break;
         }
-        xcb_delete_property(c_, window_, property_);
-        xcb_flush(c_);
-        if (received.bytes.size() > limit) markOverSize(target, received);
-        return received;
-    }
-
-    Received incremental(xcb_atom_t target, qint64 limit, Received received) {
-        // The INCR property holds only a lower bound of the size: room for the
-        // most that is kept spares the copies of a growing buffer.
-        xcb_delete_property(c_, window_, property_);
-        received.bytes = reservePayloadBuffer(limit + 1);
-        xcb_flush(c_);
-        for (;;) {
-            const XcbReply<xcb_generic_event_t> event = waitFor(
-                [&](const xcb_generic_event_t* e) {
-                    if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
-                    const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e);
-                    return p->window == window_ && p->atom == property_ && p->state == XCB_PROPERTY_NEW_VALUE;
-                },
-                std::min(deadline_, PlatformClock::now() + targetTimeout));
-            if (!event) return interrupted(target);
-            // Asking for more than the cap allows keeps an unread rest impossible.
-            const auto words = static_cast<std::uint32_t>((limit - received.bytes.size()) / 4 + 2);
-            XcbReply<xcb_get_property_reply_t> chunk(xcb_get_property_reply(
-                c_, xcb_get_property(c_, 1, window_, property_, XCB_GET_PROPERTY_TYPE_ANY, 0, words), nullptr));
-            xcb_flush(c_);
-            if (!chunk) return Received::none();
-            const int length = xcb_get_property_value_length(chunk.get());
-            if (length == 0) break;
-            received.format = chunk->format;
-            prefaultPayloadRoom(received.bytes, length);
-            received.bytes.append(static_cast<const char*>(xcb_get_property_value(chunk.get())),
-                                  std::min<qint64>(length, limit + 1 - received.bytes.size()));
-            if (received.bytes.size() > limit || chunk->bytes_after > 0) {
-                markOverSize(target, received);
-                return received;
-            }
-        }
+        Received received{.outcome = Received::Outcome::data,
+                          .bytes = std::move(t.data),
+                          .status = RepresentationStatus::complete,
+                          .type = t.type,
+                          .format = t.format};
+        if (t.outcome == X11Transfer::Outcome::overSize) markOverSize(target, received);
         return received;
     }
 
@@ -350,11 +292,9 @@ private:
     // Worker thread only.
     xcb_connection_t* c_ = nullptr;
     xcb_window_t window_ = XCB_WINDOW_NONE;
-    xcb_atom_t clipboard_ = XCB_ATOM_NONE, targets_ = XCB_ATOM_NONE, incr_ = XCB_ATOM_NONE;
+    xcb_atom_t clipboard_ = XCB_ATOM_NONE, targets_ = XCB_ATOM_NONE;
+    std::optional<X11SelectionTransfer> transfer_;  // into window_
     static constexpr int propertyCount = 8;
-    xcb_atom_t properties_[propertyCount] = {};
-    unsigned nextProperty_ = 0;
-    xcb_atom_t property_ = XCB_ATOM_NONE;
     std::uint8_t xfixesEvent_ = 0;
     bool ownerChanged_ = false;
     Interruption interruption_ = Interruption::none;

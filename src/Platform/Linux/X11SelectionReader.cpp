@@ -5,6 +5,7 @@
 #include <QLoggingCategory>
 
 #include "Platform/Linux/X11Display.h"
+#include "Platform/Linux/X11SelectionTransfer.h"
 
 #include <xcb/xfixes.h>
 
@@ -16,7 +17,6 @@
 #include <atomic>
 #include <cstring>
 #include <deque>
-#include <string>
 #include <thread>
 #include <vector>
 
@@ -25,20 +25,10 @@ Q_LOGGING_CATEGORY(lcX11Clipboard, "app.kavra.ClipboardManager.Pasteboard")
 namespace kavra {
 namespace {
 
-using namespace std::chrono_literals;
-
-constexpr auto replyTimeout = 1s;
-constexpr auto snapshotTimeout = 5s;
-// Owners offering more targets than this are cut short; real ones offer tens.
-constexpr std::size_t maxTargets = 1024;
-constexpr std::uint32_t maxChunkWords = 4 * 1024 * 1024 / 4;
-constexpr qint64 maxIncrChunkWords = 64 * 1024 * 1024 / 4 + 2;
-
 struct Transfer {
     RepresentationStatus status = RepresentationStatus::unavailable;
     QByteArray data;
     qint64 size = 0;
-    xcb_atom_t type = XCB_ATOM_NONE;
     std::uint8_t format = 0;
 };
 
@@ -51,15 +41,13 @@ public:
         targets_ = internAtom(c_, "TARGETS");
         for (const char* name : {"text/uri-list", "image/png", "UTF8_STRING"})
             speculativeTargets_.push_back(internAtom(c_, name));
-        incr_ = internAtom(c_, "INCR");
-        for (int i = 0; i < transferProperties; ++i)
-            properties_[i] = internAtom(c_, ("KAVRA_CLIPBOARD_TRANSFER_" + std::to_string(i)).c_str());
         // One requestor window for the reader's life: an owner that answers
         // after we gave up must find it, as some owners exit on BadWindow.
         window_ = xcb_generate_id(c_);
         const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, root_, -10, -10, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                           XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+        transfer_.emplace(c_, window_, "KAVRA_CLIPBOARD_TRANSFER_", transferProperties);
         xcb_flush(c_);
         thread_ = std::thread([this] { run(); });
     }
@@ -174,32 +162,28 @@ private:
     // Drops what is still outstanding of a change: its answers, when they
     // come, are not for anyone.
     void forget(Pending& change) {
-        if (change.listing) outstanding_.remove(change.listing->property);
-        for (const Conversion& conversion : std::as_const(change.early)) outstanding_.remove(conversion.property);
-        change.early.clear();
+        if (change.listing) cancel(*std::exchange(change.listing, std::nullopt));
+        for (const Conversion& conversion : std::exchange(change.early, {})) cancel(conversion);
         std::erase_if(stashedNotifies_, [&](const xcb_selection_notify_event_t& n) {
             return n.property == XCB_ATOM_NONE ? std::ranges::find(outstanding_, n.target) == outstanding_.end()
                                                : !outstanding_.contains(n.property);
         });
     }
 
-    // Serves owner changes until an event that `match` accepts arrives (which
-    // is returned), the deadline passes or `abandon` holds after an owner
-    // change (null). Other events are dropped.
-    xcb_generic_event_t* waitForEvent(const std::function<bool(const xcb_generic_event_t*)>& match,
-                                      const std::function<bool()>& abandon, PlatformClock::time_point deadline) {
+    // Serves every event in order until one that `match` accepts arrives
+    // (which is returned), the deadline passes or `abandon` holds (null): owner
+    // changes are queued at once and answers to other conversions kept, so
+    // that a transfer in progress holds back no later change.
+    XcbReply<xcb_generic_event_t> waitForEvent(const X11SelectionTransfer::EventMatch& match,
+                                               const std::function<bool()>& abandon,
+                                               PlatformClock::time_point deadline) {
         for (;;) {
+            if (abandon()) return nullptr;
             while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
-                if (isOwnerChange(event)) {
-                    handleOwnerChange(event);
-                    if (abandon()) {
-                        std::free(event);
-                        return nullptr;
-                    }
-                } else if (match(event)) {
-                    return event;
-                }
+                if (!isOwnerChange(event) && match(event)) return XcbReply<xcb_generic_event_t>(event);
+                serve(event);
                 std::free(event);
+                if (abandon()) return nullptr;
             }
             if (stopping_ || xcb_connection_has_error(c_)) return nullptr;
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - PlatformClock::now());
@@ -208,13 +192,17 @@ private:
         }
     }
 
+    void serve(const xcb_generic_event_t* event) {
+        if (isOwnerChange(event))
+            handleOwnerChange(event);
+        else
+            stashIfAnswer(event);
+    }
+
     // Serves whatever events have already arrived.
     void drainEvents() {
         while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
-            if (isOwnerChange(event))
-                handleOwnerChange(event);
-            else
-                stashIfAnswer(event);
+            serve(event);
             std::free(event);
         }
     }
@@ -226,7 +214,7 @@ private:
             xcb_flush(c_);
         }
         std::optional<PasteboardTypeMap::Contents> contents =
-            change.listing ? readWith(window_, change, PlatformClock::now() + snapshotTimeout) : std::nullopt;
+            change.listing ? readWith(window_, change, PlatformClock::now() + x11transfer::ownerTimeout) : std::nullopt;
         if (change.lostOwner) {
             qCInfo(lcX11Clipboard) << "Clipboard owner was replaced before it was read changeCount="
                                    << change.changeCount;
@@ -251,7 +239,7 @@ private:
                                                         PlatformClock::time_point deadline) {
         const Conversion listing = *change.listing;
         change.listing.reset();
-        const Transfer list = receive(window, change, listing, maxTargets * 4, deadline);
+        const Transfer list = receive(window, change, listing, x11transfer::maxTargets * 4, deadline);
         if (change.lostOwner) return std::nullopt;
         if (list.status != RepresentationStatus::complete || list.format != 32) {
             qCInfo(lcX11Clipboard) << "Clipboard owner gave no targets changeCount=" << change.changeCount;
@@ -265,10 +253,9 @@ private:
         }
         QHash<QString, PasteboardTypeMap::TargetData> read;
         readUsableTargets(names, read, window, change, deadline);
-        // Answers not needed are still taken, so that no owner waits on us
-        // in the middle of a transfer.
-        for (const Conversion& conversion : std::exchange(change.early, {}))
-            if (!change.lostOwner) receive(window, change, conversion, discarded, deadline);
+        // Answers not needed are left unread: those already given are
+        // deleted, later ones are not waited for.
+        for (const Conversion& conversion : std::exchange(change.early, {})) cancel(conversion);
         // An owner change made before one of our conversions reached the
         // server comes before that conversion's answer, so none slips past.
         if (change.lostOwner) return std::nullopt;
@@ -349,19 +336,10 @@ private:
             change.lostOwner = true;
             return std::nullopt;
         }
-        // A fresh property name each time, so a late answer to an abandoned
-        // conversion cannot land in this one.
-        const xcb_atom_t property = properties_[nextProperty_++ % transferProperties];
-        xcb_delete_property(c_, window, property);
-        const std::uint32_t sequence =
-            xcb_convert_selection(c_, window, clipboard_, target, property, change.time).sequence;
-        outstanding_.insert(property, target);
-        return Conversion{.target = target, .property = property, .sequence = sequence};
-    }
-
-    static bool answers(const xcb_selection_notify_event_t& n, xcb_window_t window, const Conversion& conversion) {
-        return n.requestor == window && n.target == conversion.target &&
-               (n.property == conversion.property || n.property == XCB_ATOM_NONE);
+        Q_ASSERT(window == transfer_->requestor());
+        const X11SelectionTransfer::Request request = transfer_->request(clipboard_, target, change.time);
+        outstanding_.insert(request.property, target);
+        return Conversion{.target = target, .property = request.property, .sequence = request.sequence};
     }
 
     // Keeps the answer to a conversion still to be received (an owner answers
@@ -376,33 +354,43 @@ private:
         if (awaited) stashedNotifies_.push_back(*n);
     }
 
-    static constexpr qint64 discarded = -1;
+    // The answer to `conversion` when it has come.
+    std::optional<xcb_selection_notify_event_t> takeStashed(const Conversion& conversion) {
+        const auto it = std::ranges::find_if(stashedNotifies_, [&](const xcb_selection_notify_event_t& n) {
+            return transfer_->answers(n, conversion.target, conversion.property);
+        });
+        if (it == stashedNotifies_.end()) return std::nullopt;
+        const xcb_selection_notify_event_t answer = *it;
+        stashedNotifies_.erase(it);
+        return answer;
+    }
 
-    // The answer to `conversion`, bounded by `limit` bytes; none with
-    // `discarded`, which only lets the owner finish.
+    // Leaves a conversion nobody needs: an answer already given is deleted
+    // unread, one still to come is not waited for.
+    void cancel(const Conversion& conversion) {
+        if (const std::optional<xcb_selection_notify_event_t> answer = takeStashed(conversion);
+            answer && answer->property != XCB_ATOM_NONE)
+            transfer_->cancel(conversion.property);
+        outstanding_.remove(conversion.property);
+    }
+
+    // The answer to `conversion`, bounded by `limit` bytes. An INCR transfer
+    // stops as soon as the change's owner has been replaced: the newer
+    // change is read at once, not after a large transfer nobody will keep.
     Transfer receive(xcb_window_t window, Pending& change, const Conversion& conversion, qint64 limit,
                      PlatformClock::time_point deadline) {
         Transfer result;
         const xcb_atom_t target = conversion.target;
-        property_ = conversion.property;
-        std::optional<xcb_selection_notify_event_t> answer;
-        if (const auto it = std::ranges::find_if(
-                stashedNotifies_,
-                [&](const xcb_selection_notify_event_t& n) { return answers(n, window, conversion); });
-            it != stashedNotifies_.end()) {
-            answer = *it;
-            stashedNotifies_.erase(it);
-        } else {
-            XcbReply<xcb_generic_event_t> event(waitForEvent(
+        std::optional<xcb_selection_notify_event_t> answer = takeStashed(conversion);
+        if (!answer) {
+            const XcbReply<xcb_generic_event_t> event = waitForEvent(
                 [&](const xcb_generic_event_t* e) {
-                    if ((e->response_type & 0x7f) != XCB_SELECTION_NOTIFY) return false;
-                    if (answers(*reinterpret_cast<const xcb_selection_notify_event_t*>(e), window, conversion))
-                        return true;
-                    stashIfAnswer(e);
-                    return false;
+                    return (e->response_type & 0x7f) == XCB_SELECTION_NOTIFY &&
+                           transfer_->answers(*reinterpret_cast<const xcb_selection_notify_event_t*>(e), target,
+                                              conversion.property);
                 },
                 [&] { return !reachedOwner(change, conversion.sequence); },
-                std::min(deadline, PlatformClock::now() + replyTimeout)));
+                std::min(deadline, PlatformClock::now() + x11transfer::replyTimeout));
             if (event) answer = *reinterpret_cast<const xcb_selection_notify_event_t*>(event.get());
         }
         outstanding_.remove(conversion.property);
@@ -410,7 +398,7 @@ private:
         // awaited, or with it.
         if (!reachedOwner(change, conversion.sequence)) {
             change.lostOwner = true;
-            if (answer && answer->property != XCB_ATOM_NONE) xcb_delete_property(c_, window, property_);
+            if (answer && answer->property != XCB_ATOM_NONE) transfer_->cancel(conversion.property);
             return result;
         }
         if (!answer) {
@@ -419,84 +407,37 @@ private:
             return result;
         }
         if (answer->property == XCB_ATOM_NONE) return result;
-        XcbReply<xcb_get_property_reply_t> head(xcb_get_property_reply(
-            c_, xcb_get_property(c_, 0, window, property_, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr));
-        if (!head) return result;
-        result.type = head->type;
-        result.format = head->format;
-        if (limit == discarded) {
-            // An incremental answer is taken to its end so that the owner is
-            // not left waiting for us.
-            if (head->type == incr_) incremental(window, change, target, 64 * 1024 * 1024, deadline, result);
-            xcb_delete_property(c_, window, property_);
-            return Transfer{};
-        }
-        if (head->type == incr_) return incremental(window, change, target, limit, deadline, result);
-        if (head->bytes_after > limit) return overSize(window, target, limit, result);
-        std::uint32_t offset = 0;
-        for (;;) {
-            XcbReply<xcb_get_property_reply_t> part(xcb_get_property_reply(
-                c_, xcb_get_property(c_, 1, window, property_, XCB_GET_PROPERTY_TYPE_ANY, offset, maxChunkWords),
-                nullptr));
-            if (!part) return result;
-            const int length = xcb_get_property_value_length(part.get());
-            result.data.append(static_cast<const char*>(xcb_get_property_value(part.get())), length);
-            offset += static_cast<std::uint32_t>(length) / 4;
-            if (part->bytes_after == 0) break;
-        }
-        result.size = result.data.size();
-        result.status = RepresentationStatus::complete;
-        return result;
-    }
-
-    Transfer incremental(xcb_window_t window, Pending& change, xcb_atom_t target, qint64 limit,
-                         PlatformClock::time_point deadline, Transfer result) {
-        // Deleting the INCR property asks the owner for the first chunk.
-        xcb_delete_property(c_, window, property_);
-        xcb_flush(c_);
-        for (;;) {
-            // An owner that lost the clipboard may still finish a transfer it
-            // began; one whose window went away cannot.
-            const auto ownerGone = [&] { return change.replacement && change.replacement->ownerGone; };
-            XcbReply<xcb_generic_event_t> event(waitForEvent(
-                [&](const xcb_generic_event_t* e) {
-                    if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
-                    const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e);
-                    return p->window == window && p->atom == property_ && p->state == XCB_PROPERTY_NEW_VALUE;
-                },
-                ownerGone, std::min(deadline, PlatformClock::now() + replyTimeout)));
-            if (!event) {
-                if (ownerGone())
+        Q_ASSERT(window == transfer_->requestor());
+        const auto superseded = [&] { return change.replacement.has_value(); };
+        const X11Transfer t =
+            transfer_->receive([&](const X11SelectionTransfer::EventMatch& match,
+                                   PlatformClock::time_point until) { return waitForEvent(match, superseded, until); },
+                               conversion.property, limit, X11SelectionTransfer::OverSizeBytes::dropped, deadline);
+        result.format = t.format;
+        switch (t.outcome) {
+            case X11Transfer::Outcome::complete:
+                result.data = t.data;
+                result.size = t.size;
+                result.status = RepresentationStatus::complete;
+                break;
+            case X11Transfer::Outcome::overSize:
+                qCInfo(lcX11Clipboard) << "Clipboard target" << atomName(target) << "exceeds" << limit << "bytes";
+                result.size = t.size;
+                result.status = RepresentationStatus::overSize;
+                break;
+            case X11Transfer::Outcome::stopped:
+                if (superseded()) {
+                    qCInfo(lcX11Clipboard) << "Clipboard transfer of" << atomName(target) << "dropped after" << t.size
+                                           << "bytes: its owner was replaced changeCount=" << change.changeCount;
                     change.lostOwner = true;
-                else
-                    qCInfo(lcX11Clipboard) << "Clipboard owner stopped sending" << atomName(target) << "after"
-                                           << result.data.size() << "bytes changeCount=" << change.changeCount;
-                return Transfer{};
-            }
-            // Asking for more than the cap allows means a chunk left unread is over-size.
-            const auto words = static_cast<std::uint32_t>(std::min<qint64>((limit + 4) / 4 + 1, maxIncrChunkWords));
-            XcbReply<xcb_get_property_reply_t> chunk(xcb_get_property_reply(
-                c_, xcb_get_property(c_, 1, window, property_, XCB_GET_PROPERTY_TYPE_ANY, 0, words), nullptr));
-            if (!chunk) return Transfer{};
-            const int length = xcb_get_property_value_length(chunk.get());
-            if (length == 0 && chunk->bytes_after == 0) break;
-            result.format = chunk->format;
-            result.data.append(static_cast<const char*>(xcb_get_property_value(chunk.get())),
-                               std::min<qint64>(length, limit + 1 - result.data.size()));
-            if (result.data.size() > limit || chunk->bytes_after > 0) return overSize(window, target, limit, result);
+                } else {
+                    qCInfo(lcX11Clipboard) << "Clipboard owner stopped sending" << atomName(target) << "after" << t.size
+                                           << "bytes changeCount=" << change.changeCount;
+                }
+                break;
+            case X11Transfer::Outcome::refused:
+            case X11Transfer::Outcome::failed: break;
         }
-        result.size = result.data.size();
-        result.status = RepresentationStatus::complete;
-        return result;
-    }
-
-    Transfer overSize(xcb_window_t window, xcb_atom_t target, qint64 limit, Transfer result) {
-        xcb_delete_property(c_, window, property_);
-        xcb_flush(c_);
-        qCInfo(lcX11Clipboard) << "Clipboard target" << atomName(target) << "exceeds" << limit << "bytes";
-        result.data = QByteArray();
-        result.size = limit + 1;
-        result.status = RepresentationStatus::overSize;
         return result;
     }
 
@@ -507,12 +448,11 @@ private:
     // and those of the change being read.
     static constexpr int transferProperties = 64;
     static constexpr std::size_t maxEarlyChanges = 8;
-    xcb_atom_t properties_[transferProperties] = {};
-    unsigned nextProperty_ = 0;
     std::uint8_t xfixesEvent_;
     Handlers handlers_;
     int wakeFd_ = -1;
-    xcb_atom_t clipboard_ = XCB_ATOM_NONE, targets_ = XCB_ATOM_NONE, incr_ = XCB_ATOM_NONE, property_ = XCB_ATOM_NONE;
+    xcb_atom_t clipboard_ = XCB_ATOM_NONE, targets_ = XCB_ATOM_NONE;
+    std::optional<X11SelectionTransfer> transfer_;  // into window_
     std::atomic<bool> stopping_{false};
     // Reader thread only.
     std::deque<Pending> pending_;  // the front one is being read

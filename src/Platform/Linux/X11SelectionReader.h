@@ -35,13 +35,16 @@ struct X11ChangeTicket {
 
 // Watches the CLIPBOARD selection on its own xcb connection and thread, and
 // reads each owner change in order: TARGETS, then the targets capture can
-// use, with the caps of PasteboardTypeMap::transferLimit, 1 s per reply or
-// INCR chunk and 5 s per change. A conversion the server passed to the
-// change's owner is still read after that owner was replaced (the owner
-// change's sequence number tells); a change with a conversion that would
-// reach a later owner, or whose owner's window went away before answering,
-// yields no contents; a change to no owner yields empty contents. Logs carry
-// target names and sizes, never data.
+// use, with the caps of PasteboardTypeMap::transferLimit and the bounds of
+// X11SelectionTransfer. Owner changes and answers that come while a transfer
+// runs are kept in order. A conversion the server passed to the change's
+// owner is still read after that owner was replaced (the owner change's
+// sequence number tells), but an INCR transfer stops once its owner has been
+// replaced, so that the newer copy is read at once: such a change, one with
+// a conversion that would reach a later owner, or one whose owner's window
+// went away before answering, yields no contents; a change to no owner
+// yields empty contents. Early conversions not needed are left unread. Logs
+// carry target names and sizes, never data.
 class X11SelectionReader {
 public:
     struct Handlers {

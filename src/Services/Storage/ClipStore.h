@@ -654,6 +654,8 @@ private:
         std::optional<QString> fullText;
         bool hasImage = false;
         bool hasFiles = false;
+        // Paths of a file clip whose preview holds only the first of them.
+        std::optional<qsizetype> fileCount;
         std::optional<QUrl> imageURL;
         std::optional<QUrl> imageThumbnailURL;
         std::optional<QString> appBundle;
@@ -687,6 +689,9 @@ private:
     // Titles, texts and file references of a decoded row; the folder check
     // only for fully hydrated rows.
     ClipListItem makeClipListItem(const ClipListRow& row);
+    // The paths in a file clip's full text, counted once per content; none
+    // when the text cannot be read.
+    std::optional<qsizetype> fileCountOf(qint64 contentId);
     // Whether the file is a folder, asked once per standardized path and
     // remembered (the map is emptied when it reaches 2048 entries). False for
     // none and when the file system cannot say.
@@ -852,6 +857,8 @@ private:
     std::shared_ptr<const AppIconProviding> appIconProvider_;
     // Whether a standardized file path is a folder, asked once per path.
     QHash<QString, bool> fileDirectoryFlagCache_;
+    // Path counts of file clips longer than their preview, by content.
+    QHash<qint64, qsizetype> fileCountCache_;
 };
 
 }  // namespace kavra

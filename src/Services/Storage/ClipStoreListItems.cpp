@@ -3,6 +3,7 @@
 
 #include "Services/Storage/BlobFiles.h"
 #include "Services/Storage/ClipStoreListRow.h"
+#include "Services/Storage/ContentIdentity.h"
 #include "Services/Storage/SQLiteStatement.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@ namespace kavra {
 namespace {
 
 constexpr qsizetype fileDirectoryFlagCacheLimit = 2048;
+constexpr qsizetype fileCountCacheLimit = 2048;
 
 std::optional<qint64> optionalInt64(const SQLiteStatement& statement, int column) {
     if (statement.isNull(column)) return std::nullopt;
@@ -78,6 +80,11 @@ std::optional<ClipListItem> ClipStore::buildClipListItem(const SQLiteStatement& 
     if (isFullyHydrated) row.fullText = decodeTextColumn(statement, fullTextColumn);
     row.hasImage = statement.columnInt64(hasImageColumn) != 0;
     row.hasFiles = statement.columnInt64(hasFilesColumn) != 0;
+    // A light row's preview holds the first paths of a long list only: the
+    // row's count is that of the clip.
+    if (row.hasFiles && !row.fullText && row.previewText &&
+        row.previewText->size() >= ContentIdentity::filePreviewLength)
+        row.fileCount = fileCountOf(row.contentId);
     row.lastCopiedAt = optionalInt64(statement, lastCopiedAtColumn);
     row.lastPastedAt = optionalInt64(statement, lastPastedAtColumn);
     row.lastActivityAt = statement.columnInt64(lastActivityAtColumn);
@@ -132,6 +139,8 @@ ClipListItem ClipStore::makeClipListItem(const ClipListRow& row) {
         }
     }
 
+    const qsizetype fileCount = fileURLs ? std::max(row.fileCount.value_or(0), fileURLs->size()) : 0;
+
     const std::optional<QString> ocrText = row.hasImage && !full.isEmpty() ? std::optional(full) : std::nullopt;
 
     QString title;
@@ -140,7 +149,7 @@ ClipListItem ClipStore::makeClipListItem(const ClipListRow& row) {
         title = lastPathComponent(*fileURL);
         subtitle = filePath(*fileURL);
     } else if (row.hasFiles && fileURLs) {
-        title = QString::number(fileURLs->size()) + QStringLiteral(" files");
+        title = QString::number(fileCount) + QStringLiteral(" files");
         QStringList names;
         for (const QUrl& url : *fileURLs) names.append(lastPathComponent(url));
         subtitle = names.join(QStringLiteral(", "));
@@ -172,6 +181,7 @@ ClipListItem ClipStore::makeClipListItem(const ClipListRow& row) {
         isDirectory,
         fileURL,
         fileURLs,
+        fileCount,
         row.hasImage,
         row.imageURL,
         row.imageThumbnailURL,
@@ -185,6 +195,21 @@ std::optional<QUrl> ClipStore::fileURLFromPaths(const QString& text) {
     const QStringList pieces = trimmedNonEmptyLines(text);
     if (pieces.size() != 1) return std::nullopt;
     return fileURLFromPath(pieces.first());
+}
+
+std::optional<qsizetype> ClipStore::fileCountOf(qint64 contentId) {
+    if (const auto cached = fileCountCache_.constFind(contentId); cached != fileCountCache_.cend()) return *cached;
+    std::optional<QString> text;
+    try {
+        text = getContentTextImpl(contentId);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (!text) return std::nullopt;
+    const qsizetype count = trimmedNonEmptyLines(*text).size();
+    if (fileCountCache_.size() >= fileCountCacheLimit) fileCountCache_.clear();
+    fileCountCache_.insert(contentId, count);
+    return count;
 }
 
 bool ClipStore::isDirectoryFromCache(const std::optional<QUrl>& url) {

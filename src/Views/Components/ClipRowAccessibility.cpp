@@ -29,7 +29,7 @@ std::optional<ClipRowAccessibleText> clipRowAccessibleText(const ClipRowConfigur
     }
     const QString summary = ClipRowSearch::accessibilitySearchSummary(configuration, shown);
     if (shown.isFile) {
-        text.label = shown.displayTitle;
+        text.label = !shown.fileURL && shown.fileCount >= 2 ? fileRowTitle(shown) : shown.displayTitle;
     } else if (!summary.isEmpty()) {
         text.label = summary;
     } else {

@@ -44,6 +44,12 @@ QString boundedPrefix(const QString& text, qsizetype limit) {
     return text.left(cut);
 }
 
+QString fileRowTitle(const ClipListItem& item) {
+    if (!item.fileURL && item.fileCount >= 2)
+        return localized(QStringLiteral("%@ files"), {QString::number(item.fileCount)});
+    return item.displayTitle.isEmpty() ? localized(QStringLiteral("Untitled File")) : item.displayTitle;
+}
+
 QString formattedTimestamp(qint64 eventTimeMillis) {
     const QDateTime time = QDateTime::fromMSecsSinceEpoch(eventTimeMillis).toLocalTime();
     const QLocale locale = QLocale::system();
@@ -237,11 +243,10 @@ ClipRowLayout ClipRowLayout::make(const ClipRowConfiguration& configuration, con
     if (shown.isFile && locked) {
         title = ClipRowElement{.kind = ClipRowElementKind::title, .text = localized(QStringLiteral("Sensitive Clip"))};
     } else if (shown.isFile) {
-        const QString name =
-            shown.displayTitle.isEmpty() ? localized(QStringLiteral("Untitled File")) : shown.displayTitle;
+        const QString name = fileRowTitle(shown);
         title = ClipRowElement{.kind = ClipRowElementKind::title,
                                .text = name,
-                               .highlights = keywords.isEmpty() || shown.displayTitle.isEmpty()
+                               .highlights = keywords.isEmpty() || name != shown.displayTitle
                                                  ? QList<SearchTextRange>()
                                                  : ClipSearchSnippetBuilder::ranges(shown.displayTitle, keywords),
                                .elide = Qt::ElideMiddle};

@@ -108,4 +108,8 @@ QString boundedPrefix(const QString& text, qsizetype limit);
 // The event time in the system locale's short date and time.
 QString formattedTimestamp(qint64 eventTimeMillis);
 
+// The title a file row shows: the count of a clip of several files in the
+// display language, else the store's title ("Untitled File" for none).
+QString fileRowTitle(const ClipListItem& item);
+
 }  // namespace kavra

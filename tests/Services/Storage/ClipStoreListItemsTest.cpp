@@ -1,3 +1,4 @@
+#include "Services/Storage/ContentIdentity.h"
 #include "Services/Storage/HistoryFixture.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +149,28 @@ TEST_F(ClipStoreListItemsTest, RowsShowTitlesTextsAndFileReferences) {
         EXPECT_EQ(item->hasImage, test.content.hasImage);
         EXPECT_EQ(item->isFullyHydrated, test.hydrated);
     }
+}
+
+TEST_F(ClipStoreListItemsTest, AFileListLongerThanItsPreviewCountsAllItsPaths) {
+    QStringList paths;
+    for (int i = 0; i < 10000; ++i) paths.append(QStringLiteral("/home/user/pictures/photo-%1.jpg").arg(i));
+    const QString text = paths.join(u'\n');
+    const ContentSpec content{
+        .preview = ContentIdentity::makePreviewText(text, false, true), .text = text, .hasFiles = true};
+    for (const bool hydrated : {false, true}) {
+        SCOPED_TRACE(hydrated ? "hydrated" : "light");
+        const std::optional<ClipListItem> item = rowOf(content, hydrated);
+        ASSERT_TRUE(item && item->fileURLs);
+        EXPECT_EQ(item->fileCount, 10000);
+        EXPECT_EQ(item->displayTitle, QStringLiteral("10000 files"));
+        // A light row lists the preview's paths only.
+        EXPECT_EQ(item->fileURLs->size() == 10000, hydrated);
+    }
+    // A list short enough for its preview is counted from it.
+    const std::optional<ClipListItem> few =
+        rowOf({.preview = QStringLiteral("/a\n/b"), .text = QStringLiteral("/a\n/b"), .hasFiles = true}, false);
+    ASSERT_TRUE(few);
+    EXPECT_EQ(few->fileCount, 2);
 }
 
 TEST_F(ClipStoreListItemsTest, RowsOfUnknownEventTypesAreLeftOut) {

@@ -1,5 +1,7 @@
 #include "Views/Components/ClipRowLayout.h"
 
+#include "Application/LanguageManager.h"
+
 #include <gtest/gtest.h>
 #include <QApplication>
 
@@ -109,6 +111,23 @@ TEST(ClipRowLayout, ElementsByKind) {
         {.item = fileItem(), .searchQuery = QStringLiteral("invoice"), .searchMode = SearchExperienceMode::plain});
     EXPECT_FALSE(file.find(QStringLiteral("ClipRowTitle"))->highlights.isEmpty());
     EXPECT_FALSE(file.find(QStringLiteral("ClipRowSubtitle"))->highlights.isEmpty());
+}
+
+TEST(ClipRowLayout, AFileListRowShowsTheClipsCountInTheDisplayLanguage) {
+    // A light row of 10,000 files lists the preview's paths only.
+    ClipListItem files = fileItem();
+    files.fileURL.reset();
+    files.fileURLs = QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/a")), QUrl::fromLocalFile(QStringLiteral("/b"))};
+    files.fileCount = 10000;
+    files.displayTitle = QStringLiteral("10000 files");
+    EXPECT_EQ(layoutOf({.item = files}).find(QStringLiteral("ClipRowTitle"))->text, QStringLiteral("10000 files"));
+    LanguageManager::shared().setLanguage(AppLanguage::japanese);
+    const QString japanese = layoutOf({.item = files}).find(QStringLiteral("ClipRowTitle"))->text;
+    LanguageManager::shared().setLanguage(AppLanguage::english);
+    EXPECT_EQ(japanese, QStringLiteral("10000 個のファイル"));
+    // A single file keeps its name.
+    EXPECT_EQ(layoutOf({.item = fileItem()}).find(QStringLiteral("ClipRowTitle"))->text,
+              QStringLiteral("report-invoice.pdf"));
 }
 
 TEST(ClipRowLayout, ButtonsByStateAndConfiguration) {

@@ -3,9 +3,12 @@
 // dies in the middle of a transfer, or one slow to answer.
 //   kavra_clipboard_owner [--silent] [--chunk N] [--chunk-delay-ms N]
 //                         [--die-after-chunks N] [--reply-delay-ms N]
+//                         [--serve-after-loss] [--report-chunks]
 //                         TARGET=text:VALUE | TARGET=fill:BYTES | TARGET=file:PATH ...
-// Prints "owned" once it holds the clipboard and "request" as each request
-// arrives; exits when it loses it (after answering the requests before that).
+// Prints "owned" once it holds the clipboard, "request" as each request
+// arrives and, with --report-chunks, "chunk" as each INCR chunk is sent;
+// exits when it loses it (after answering the requests before that), or,
+// with --serve-after-loss, goes on serving as toolkits do, until killed.
 #include <xcb/xcb.h>
 
 #include <unistd.h>
@@ -52,6 +55,8 @@ int main(int argc, char** argv) {
     int chunkDelayMs = 0;
     int dieAfterChunks = -1;
     int replyDelayMs = 0;
+    bool serveAfterLoss = false;
+    bool reportChunks = false;
     std::vector<std::pair<std::string, std::string>> specs;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -65,6 +70,10 @@ int main(int argc, char** argv) {
             dieAfterChunks = std::stoi(argv[++i]);
         else if (arg == "--reply-delay-ms" && i + 1 < argc)
             replyDelayMs = std::stoi(argv[++i]);
+        else if (arg == "--serve-after-loss")
+            serveAfterLoss = true;
+        else if (arg == "--report-chunks")
+            reportChunks = true;
         else {
             // TARGET=text:VALUE, TARGET=fill:BYTES or TARGET=file:PATH (the
             // file's bytes as they are); a target may hold "=" itself.
@@ -108,7 +117,7 @@ int main(int argc, char** argv) {
     int chunksSent = 0;
     while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
         const uint8_t type = event->response_type & 0x7f;
-        if (type == XCB_SELECTION_CLEAR) return 0;
+        if (type == XCB_SELECTION_CLEAR && !serveAfterLoss) return 0;
         if (type == XCB_SELECTION_REQUEST && !silent) {
             const auto* req = reinterpret_cast<xcb_selection_request_event_t*>(event);
             std::printf("request\n");
@@ -158,6 +167,10 @@ int main(int argc, char** argv) {
                                     t.data->data() + t.offset);
                 xcb_flush(c);
                 t.offset += n;
+                if (reportChunks) {
+                    std::printf("chunk\n");
+                    std::fflush(stdout);
+                }
                 if (n == 0) transfers.erase(it);
                 if (++chunksSent == dieAfterChunks) _exit(0);
             }
