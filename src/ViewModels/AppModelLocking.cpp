@@ -48,7 +48,7 @@ void AppModel::runVaultKeyStep(std::function<void(EncryptionManaging&)> step,
     std::shared_ptr<EncryptionManaging> vault = dependencies_.encryptionManager;
     // The derivation takes about half a second: never on the main thread.
     storeWorkRunners_->runStoreWork<std::exception_ptr>(
-        this,
+        this, "vault step",
         [vault = std::move(vault), step = std::move(step)]() -> std::exception_ptr {
             try {
                 step(*vault);
@@ -151,7 +151,7 @@ void AppModel::onUnlocked() {
     const std::uint64_t generation = clipboardStoreGeneration_;
     std::shared_ptr<ClipStoring> store = store_;
     storeWorkRunners_->runStoreWork<std::exception_ptr>(
-        this,
+        this, "unlock completion",
         [store = std::move(store)]() -> std::exception_ptr {
             try {
                 store->handleVaultUnlock();

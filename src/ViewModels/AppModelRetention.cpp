@@ -91,7 +91,7 @@ void AppModel::runRetentionCleanupCycle() {
     // the runners' pointer to it.
     std::shared_ptr<ClipStoring> store = store_;
     storeWorkRunners_->runStoreWork<std::vector<qint64>>(
-        this, [store = std::move(store), cutoff] { return store->pruneEvents(cutoff).removedContentIds; },
+        this, "retention cleanup", [store = std::move(store), cutoff] { return store->pruneEvents(cutoff).removedContentIds; },
         [this](std::vector<qint64> removed) { finishRetentionCleanupCycle(removed); });
 }
 

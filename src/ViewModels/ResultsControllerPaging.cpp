@@ -104,7 +104,7 @@ void ResultsController::scheduleSearchCacheExpansionIfNeeded(bool forceVisibleAp
     searchCacheExpansionTask_ = task;
     QPointer<ResultsController> self(this);
     runners_->runCancellableSearchStoreWork<SearchExpansionResponse>(
-        this, task,
+        this, "search expansion", task,
         [store = std::move(store), plan, sortMode, filterMode, verificationLimit, cursor,
          fetchLimit](const std::shared_ptr<SearchExecutionContext>& execution) mutable {
             SearchExpansionResponse response;
@@ -200,7 +200,7 @@ void ResultsController::scheduleVisibleSearchRowHydrationIfNeeded() {
     };
     QPointer<ResultsController> self(this);
     runners_->runStoreWork<Loaded>(
-        this,
+        this, "row hydration",
         [store = std::move(store), ids]() mutable {
             Loaded loaded;
             try {

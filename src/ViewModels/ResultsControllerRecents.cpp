@@ -52,7 +52,7 @@ void ResultsController::refreshRecentResults() {
     setIsLoadingRecents(true);
     QPointer<ResultsController> self(this);
     runners_->runStoreWork<RecentPage>(
-        this,
+        this, "recent history",
         [store = std::move(store), limit, sortMode, filterMode]() mutable {
             RecentPage page = fetchRecentPage([&] { return store->fetchRecentEvents(limit, 0, sortMode, filterMode); });
             store.reset();
@@ -99,7 +99,7 @@ void ResultsController::loadMoreRecent() {
     const qint64 generation = recentsRefreshGeneration_;
     QPointer<ResultsController> self(this);
     runners_->runStoreWork<RecentPage>(
-        this,
+        this, "recent history page",
         [store = std::move(store), cursor, limit, sortMode, filterMode]() mutable {
             RecentPage page =
                 fetchRecentPage([&] { return store->fetchRecentEvents(cursor, limit, sortMode, filterMode); });

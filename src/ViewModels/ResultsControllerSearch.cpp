@@ -247,7 +247,7 @@ void ResultsController::runFirstBatch(const std::shared_ptr<SearchTaskCapture>& 
     const int limit = static_cast<int>(capture->firstBatchLimit);
     QPointer<ResultsController> self(this);
     runners_->runCancellableSearchStoreWork<SearchInitialBatchResponse>(
-        this, capture->task,
+        this, "search", capture->task,
         [store = std::move(store), plan, sortMode, filterMode, verificationLimit,
          limit](const std::shared_ptr<SearchExecutionContext>& execution) mutable {
             SearchInitialBatchResponse response;
@@ -361,7 +361,7 @@ void ResultsController::runTopUp(const std::shared_ptr<SearchTaskCapture>& captu
     const ClipFilterMode filterMode = capture->filterMode;
     QPointer<ResultsController> self(this);
     runners_->runCancellableSearchStoreWork<SearchEventsPage>(
-        this, capture->task,
+        this, "search top-up", capture->task,
         [store = std::move(store), plan, prepared, cursor, remaining, sortMode,
          filterMode](const std::shared_ptr<SearchExecutionContext>& execution) mutable {
             SearchEventsPage page;
