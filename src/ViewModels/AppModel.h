@@ -1242,7 +1242,8 @@ private:
     void scheduleRetentionCleanup(std::int64_t atMillis);
     void stopRetentionCleanupSchedule();
     void runRetentionCleanupCycle();
-    void finishRetentionCleanupCycle(const std::vector<qint64>& removedContentIds);
+    void finishRetentionCleanupCycle(const std::weak_ptr<ClipStoring>& pruned,
+                                     const std::vector<qint64>& removedContentIds);
     // Milliseconds the user has been idle by the desktop, else by our own windows.
     std::int64_t systemIdleMillis();
     std::shared_ptr<StoreWorkRunners> storeWorkRunners_;
