@@ -117,7 +117,8 @@ void ResultsController::scheduleSearchCacheExpansionIfNeeded(bool forceVisibleAp
         },
         [self, generation, query, task](std::optional<SearchExpansionResponse> response) {
             if (self) self->applySearchExpansion(generation, query, task, std::move(response));
-        });
+        },
+        failureOfJob(FailedLoad::page));
 }
 
 void ResultsController::applySearchExpansion(qint64 generation, const QString& query, const StoreTaskHandle& task,
@@ -137,9 +138,8 @@ void ResultsController::applySearchExpansion(qint64 generation, const QString& q
     if (response->page.outcome == SearchOutcome::failed) {
         // The cached rows stay; no further page is asked for this search.
         endExpansion();
-        pagination_.searchHasMore = false;
-        reportStoreReadFailure("search page",
-                               response->page.error.value_or(ClipStoreError(ClipStoreErrorCode::step, {})));
+        failLoad("search page", response->page.error.value_or(ClipStoreError(ClipStoreErrorCode::step, {})),
+                 FailedLoad::page);
         return;
     }
     const std::optional<SearchEventCursor> previousCursor = searchPagingCursor_;
