@@ -1184,6 +1184,9 @@ private:
 
     // Messages.
     std::optional<QString> errorMessage_;
+    // The banner text of the last failed unlock attempt, cleared by the next
+    // unlock that succeeds.
+    std::optional<QString> unlockFailureMessage_;
     std::optional<QString> transientErrorMessage_;
     TimerHandle transientErrorDismissTask_;
 
@@ -1237,6 +1240,8 @@ private:
     // when the store generation moved meanwhile.
     void onUnlocked();
     void completeUnlock();
+    void reportUnlockFailure(const QString& message);
+    void clearUnlockFailure();
     // Retention: the model's creation starts the schedule; the timer runs the cycle.
     void configureRetentionCleanupScheduleOnLaunch();
     void scheduleRetentionCleanup(std::int64_t atMillis);

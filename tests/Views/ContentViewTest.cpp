@@ -382,6 +382,91 @@ TEST_F(ErrorBanner, AMessageSetBeforeTheContentAppearsOrAnEmptyOneStays) {
 
 // --- Empty state ---
 
+// Counts the paints of a widget, grabs for a transition included.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* watched) { watched->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+TEST_F(ContentViewScreens, AWrongThenRightPasswordLeavesNoErrorAndTheHistoryNeverShowsEmpty) {
+    const QString password = QStringLiteral("correct horse");
+    createVault();
+    SecurityModeManager::set(SecurityMode::encrypted);
+    // A history with one clip, then a launch that finds the vault locked.
+    makeModel();
+    model->unlockWithPassword(password);
+    ASSERT_TRUE(pumpUntil([&] { return model->isUnlocked(); })) << model->errorMessageText().toStdString();
+    offGuiThread([&] {
+        model->store()->recordCopy(
+            RecordCopyRequest{.text = QStringLiteral("kept"), .createdAt = clock->currentTimeMillis()});
+    });
+    vault->lockVault();
+    makeModel();
+    ASSERT_FALSE(model->isUnlocked());
+    makeWindow();
+    window->show();
+    settle();
+    ASSERT_EQ(content().currentScreen(), ContentScreen::unlock);
+
+    model->unlockWithPassword(QStringLiteral("wrong"));
+    ASSERT_TRUE(pumpUntil([&] { return model->errorMessage().has_value(); }));
+    EXPECT_TRUE(model->errorMessageText().startsWith(QStringLiteral("Unlock failed: ")));
+
+    PaintCounter emptyTitle(find(QStringLiteral("MainEmptyStateTitle")));
+    PaintCounter history(find(QStringLiteral("MainContent")));
+    model->unlockWithPassword(password);
+    ASSERT_TRUE(pumpUntil([&] { return model->mainResults().results().size() == 1 && !model->isUnlockInProgress(); }));
+    ASSERT_TRUE(pumpUntil([&] {
+        settle();
+        return history.paints > 0;
+    }));
+    EXPECT_EQ(emptyTitle.paints, 0);
+    EXPECT_FALSE(model->errorMessage());
+    EXPECT_TRUE(find(QStringLiteral("MainErrorBannerInset"))->isHidden());
+}
+
+TEST_F(ContentViewScreens, AFailedLoadShowsWhereTheRowsWouldBeAndTheToastSaysWhy) {
+    SecurityModeManager::set(SecurityMode::plain);
+    std::shared_ptr<GatedStore> gated;
+    makeModel(optionsWithGatedPlainStore(gated));
+    makeWindow();
+    window->show();
+    ResultsController& results = model->mainResults();
+    auto* title = find<QLabel>(QStringLiteral("MainEmptyStateTitle"));
+    auto* description = find<QLabel>(QStringLiteral("MainEmptyStateDescription"));
+    const auto waitFor = [&](const std::function<bool()>& condition) {
+        return pumpUntil([&] {
+            settle();
+            return condition();
+        });
+    };
+    ASSERT_TRUE(waitFor([&] { return !results.isLoadingRecents(); }));
+
+    gated->failNext("fetchRecentEvents", ClipStoreError(ClipStoreErrorCode::step, QStringLiteral("disk I/O error")));
+    results.performSearch();
+    ASSERT_TRUE(waitFor([&] { return results.searchState() == SearchLoadState::failed; }));
+    settle();
+    EXPECT_TRUE(content().shouldShowMainEmptyState());
+    EXPECT_EQ(title->text(), QStringLiteral("Could not load clips"));
+    EXPECT_EQ(description->text(), QStringLiteral("disk I/O error"));
+    EXPECT_EQ(model->transientErrorMessage(), QStringLiteral("Could not load clips: disk I/O error"));
+    EXPECT_NE(find(QStringLiteral("MainTransientErrorToast")), nullptr);
+
+    // The next load that succeeds is the empty history again.
+    results.performSearch();
+    ASSERT_TRUE(waitFor([&] { return !results.isLoadingRecents(); }));
+    settle();
+    EXPECT_EQ(results.searchState(), SearchLoadState::idle);
+    EXPECT_EQ(title->text(), QStringLiteral("No Clips"));
+}
+
 TEST_F(ContentViewScreens, TheEmptyStateFollowsTheQueryTheFilterAndTheLoadingState) {
     makeWindow();
     window->show();
