@@ -3,6 +3,7 @@
 #include "Application/LanguageManager.h"
 #include "Application/AppSettingsCoordinator.h"
 #include "Views/Components/SearchFieldWithModeView.h"
+#include "Views/Components/StyleSheet.h"
 #include "Views/Components/UnlockView.h"
 #include "Views/ScreenTransition.h"
 #include "Views/Theming.h"
@@ -11,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QWindow>
@@ -430,6 +432,61 @@ TEST_F(ContentViewScreens, AWrongThenRightPasswordLeavesNoErrorAndTheHistoryNeve
     EXPECT_EQ(emptyTitle.paints, 0);
     EXPECT_FALSE(model->errorMessage());
     EXPECT_TRUE(find(QStringLiteral("MainErrorBannerInset"))->isHidden());
+}
+
+TEST_F(ContentViewScreens, AnAutomatedPreviewRequestOpensThatClipOnceAndIsConsumed) {
+    makeWindow();
+    window->show();
+    ResultsController& results = model->mainResults();
+    offGuiThread([&] {
+        for (const char* text : {"first clip", "second clip"})
+            model->store()->recordCopy(
+                RecordCopyRequest{.text = QString::fromUtf8(text), .createdAt = clock->currentTimeMillis()});
+    });
+    results.performSearch();
+    ASSERT_TRUE(pumpUntil([&] { return results.results().size() == 2; }));
+    const ClipListItem wanted = results.results().last();
+
+    model->setMainPreviewRequestEventId(wanted.id);
+    ASSERT_TRUE(content().previewItem().has_value());
+    EXPECT_EQ(content().previewItem()->id, wanted.id);
+    ASSERT_TRUE(pumpUntil([&] { return !model->mainPreviewRequestEventId().has_value(); }));
+    // An id that names no row opens nothing and is consumed too.
+    content().setPreviewItem(std::nullopt);
+    model->setMainPreviewRequestEventId(wanted.id + 1000);
+    EXPECT_FALSE(content().previewItem().has_value());
+    ASSERT_TRUE(pumpUntil([&] { return !model->mainPreviewRequestEventId().has_value(); }));
+}
+
+TEST_F(ContentViewScreens, TheContextBannerAndTheShortQueryNoticeCarryTheirSymbolsAndColours) {
+    makeWindow();
+    window->show();
+    settle();
+    const Theme theme = model->activeTheme(ColorScheme::light);
+    auto* banner = find(QStringLiteral("ContextBanner"));
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(banner->styleSheet().contains(cssColor(theme.surface)));
+    EXPECT_FALSE(find<QLabel>(QStringLiteral("ContextBannerSymbol"))->pixmap().isNull());
+    auto* back = find<QPushButton>(QStringLiteral("ExitContextButton"));
+    EXPECT_TRUE(back->styleSheet().contains(cssColor(theme.accent)));
+    EXPECT_TRUE(back->styleSheet().contains(cssColor(theme.accentText)));
+    EXPECT_TRUE(find<QLabel>(QStringLiteral("ContextBannerText"))
+                    ->styleSheet()
+                    .contains(cssColor(theme.textSecondary)));
+
+    model->mainResults().setSearchMode(SearchExperienceMode::plain);
+    model->setSearchExperienceMode(SearchExperienceMode::plain);
+    model->mainResults().performSearch(QStringLiteral("ab"));
+    settle();
+    auto* symbol = find<QLabel>(QStringLiteral("ShortQueryNoticeSymbol"));
+    auto* notice = find<QLabel>(QStringLiteral("ShortQueryNotice"));
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_TRUE(symbol->isVisible());
+    EXPECT_FALSE(symbol->pixmap().isNull());
+    EXPECT_EQ(notice->text(), QStringLiteral("Type at least 3 characters to search."));
+    EXPECT_TRUE(notice->styleSheet().contains(cssColor(theme.textSecondary)));
+    auto* footer = find(QStringLiteral("HistorySearchLoadingFooter"));
+    EXPECT_TRUE(footer->styleSheet().contains(cssColor(theme.border)));
 }
 
 TEST_F(ContentViewScreens, AFailedLoadShowsWhereTheRowsWouldBeAndTheToastSaysWhy) {
