@@ -233,6 +233,8 @@ TEST_F(ContentViewScreens, TheKeyMonitorIsInstalledOnceWhileShownAndKeysStopReac
 
 TEST_F(ContentViewScreens, AStaleMainListIsRefreshedOnceWhenTheWindowAppears) {
     makeOpenPlainModel();
+    // The start's own load ends first: a refresh that finds one in flight signals nothing.
+    ASSERT_TRUE(pumpUntil([&] { return !model->mainResults().isLoadingRecents(); }));
     mainWindowVisible = false;
     model->refreshRecentResultsForActiveSurfaces();
     ASSERT_TRUE(model->mainResultsStale());
