@@ -108,8 +108,7 @@ void AppModel::finishRetentionCleanupCycle(const std::weak_ptr<ClipStoring>& pru
     // clips, whose rows and marks must stay.
     // Compared by owner, never locked: a last reference must not end a store
     // on this thread.
-    const bool sameStore =
-        store_ && !pruned.expired() && !pruned.owner_before(store_) && !store_.owner_before(pruned);
+    const bool sameStore = store_ && !pruned.expired() && !pruned.owner_before(store_) && !store_.owner_before(pruned);
     QSet<std::int64_t> removed;
     if (sameStore) removed = QSet<std::int64_t>(removedContentIds.begin(), removedContentIds.end());
     for (const std::int64_t contentId : removed) {

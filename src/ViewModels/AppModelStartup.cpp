@@ -114,7 +114,8 @@ AppModel::AppModel(AppModelOptions options, QObject* parent)
     lastActivityTime_ = timerSource_->monotonicMillis();
     storeWorkRunners_ = std::make_shared<StoreWorkRunners>(2);
     // A job that threw has no outcome of its own to show: the toast tells.
-    storeWorkRunners_->setFailureHandler([this](const StoreWorkFailure& failure) { showTransientError(failure.message()); });
+    storeWorkRunners_->setFailureHandler(
+        [this](const StoreWorkFailure& failure) { showTransientError(failure.message()); });
     pasteboard_ = std::move(options.pasteboard);
     idleTime_ = std::move(options.idleTime);
     ownInputIdleTime_ = std::make_unique<OwnInputIdleTime>(timerSource_);

@@ -161,8 +161,7 @@ void ResultsController::failLoad(const char* what, const ClipStoreError& error, 
     pagination_.searchHasMore = false;
     setIsLoadingRecents(false);
     setIsShowingStale(false);
-    loadFailure_ =
-        error.description().isEmpty() ? QStringLiteral("error %1").arg(error.code()) : error.description();
+    loadFailure_ = error.description().isEmpty() ? QStringLiteral("error %1").arg(error.code()) : error.description();
     if (searchState_ == SearchLoadState::failed)
         emit searchStateChanged();  // the message changed
     else
@@ -182,8 +181,8 @@ void ResultsController::clearLoadFailure() {
 
 StoreWorkFailureHandler ResultsController::failureOfJob(FailedLoad kind) {
     QPointer<ResultsController> self(this);
-    return [self, kind, search = searchRequestGeneration_, recents = recentsRefreshGeneration_](
-               const StoreWorkFailure& failure) {
+    return [self, kind, search = searchRequestGeneration_,
+            recents = recentsRefreshGeneration_](const StoreWorkFailure& failure) {
         if (!self || self->searchRequestGeneration_ != search || self->recentsRefreshGeneration_ != recents) return;
         self->failLoad(qUtf8Printable(failure.jobName), ClipStoreError(ClipStoreErrorCode::step, failure.message()),
                        kind);

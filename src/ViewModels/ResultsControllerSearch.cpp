@@ -388,8 +388,7 @@ void ResultsController::applyTopUp(const std::shared_ptr<SearchTaskCapture>& cap
     if (capture->task.isCancelled()) return;
     if (page->outcome == SearchOutcome::failed) {
         if (searchRequestGeneration_ != capture->generation) return;
-        failLoad("search top-up", page->error.value_or(ClipStoreError(ClipStoreErrorCode::step, {})),
-                 FailedLoad::page);
+        failLoad("search top-up", page->error.value_or(ClipStoreError(ClipStoreErrorCode::step, {})), FailedLoad::page);
         return;
     }
     const double totalMs = static_cast<double>(capture->clock.nsecsElapsed()) / 1'000'000.0;

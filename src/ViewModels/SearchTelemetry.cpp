@@ -19,9 +19,9 @@ QString rawValue(SearchLoadState state) {
 }
 
 std::optional<SearchLoadState> searchLoadStateFromRaw(const QString& raw) {
-    for (SearchLoadState state : {SearchLoadState::idle, SearchLoadState::loadingFirstBatch,
-                                  SearchLoadState::showingPartialResults, SearchLoadState::complete,
-                                  SearchLoadState::failed})
+    for (SearchLoadState state :
+         {SearchLoadState::idle, SearchLoadState::loadingFirstBatch, SearchLoadState::showingPartialResults,
+          SearchLoadState::complete, SearchLoadState::failed})
         if (rawValue(state) == raw) return state;
     return std::nullopt;
 }

@@ -12,9 +12,7 @@ namespace {
 Q_LOGGING_CATEGORY(lcStoreWork, "kavra.storework")
 }
 
-QString StoreWorkFailure::message() const {
-    return jobName + QStringLiteral(" failed: ") + description;
-}
+QString StoreWorkFailure::message() const { return jobName + QStringLiteral(" failed: ") + description; }
 
 StoreWorkFailure StoreWorkFailure::from(const char* jobName, std::exception_ptr error) {
     StoreWorkFailure failure;

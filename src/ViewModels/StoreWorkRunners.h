@@ -234,8 +234,8 @@ public:
                 StoreWorkFailure failure = StoreWorkFailure::from(name, error);
                 if (state->abandon()) {
                     const bool callerHandles = failed != nullptr;
-                    StoreWorkFailureHandler finish = [task, step, failed = std::move(failed)](
-                                                         const StoreWorkFailure& reported) {
+                    StoreWorkFailureHandler finish = [task, step,
+                                                      failed = std::move(failed)](const StoreWorkFailure& reported) {
                         task.clearCancellationHandler(step);
                         if (failed) failed(reported);
                     };

@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <stdexcept>
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 namespace kavra::test {
@@ -161,7 +161,8 @@ TEST(StoreWorkRunnersTest, PlainWorkIgnoresCancellationAndEachCallResumesItsOwnT
     std::vector<int> searchValues;
     for (int i = 0; i < 8; ++i)
         runners.runCancellableSearchStoreWork<int>(
-            &context, "test", StoreTaskHandle::make(), [i](const std::shared_ptr<SearchExecutionContext>&) { return i; },
+            &context, "test", StoreTaskHandle::make(),
+            [i](const std::shared_ptr<SearchExecutionContext>&) { return i; },
             [&](std::optional<int> value) { searchValues.push_back(value.value_or(-1)); });
     ASSERT_TRUE(pumpUntil([&] { return values.size() == 8 && searchValues.size() == 8; }));
     std::sort(values.begin(), values.end());
@@ -191,8 +192,8 @@ TEST(StoreWorkRunnersTest, AThrowingJobFailsByNameAndTheRunnersGoOn) {
     std::optional<StoreWorkFailure> plainFailure;
     int plainResumptions = 0;
     runners.runStoreWork<int>(
-        &context, "plain job", []() -> int { throw std::runtime_error("disk gone"); },
-        [&](int) { ++plainResumptions; }, [&](const StoreWorkFailure& failure) { plainFailure = failure; });
+        &context, "plain job", []() -> int { throw std::runtime_error("disk gone"); }, [&](int) { ++plainResumptions; },
+        [&](const StoreWorkFailure& failure) { plainFailure = failure; });
     runners.runStoreWork<int>(
         &context, "unhandled job", []() -> int { throw 7; }, [&](int) { ++plainResumptions; });
     std::optional<StoreWorkFailure> searchFailure;
@@ -205,7 +206,8 @@ TEST(StoreWorkRunnersTest, AThrowingJobFailsByNameAndTheRunnersGoOn) {
         [&](const StoreWorkFailure& failure) { searchFailure = failure; });
     // The pool thread that ran them still takes work.
     std::optional<int> after;
-    runners.runStoreWork<int>(&context, "after", [] { return 5; }, [&](int value) { after = value; });
+    runners.runStoreWork<int>(
+        &context, "after", [] { return 5; }, [&](int value) { after = value; });
     ASSERT_TRUE(pumpUntil([&] { return plainFailure && searchFailure && reported.size() == 1 && after; }));
     EXPECT_EQ(plainFailure->message(), QStringLiteral("plain job failed: disk gone"));
     EXPECT_EQ(searchFailure->jobName, QStringLiteral("search job"));

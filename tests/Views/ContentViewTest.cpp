@@ -1,7 +1,7 @@
 #include "Views/MainWindowFixture.h"
 
-#include "Application/LanguageManager.h"
 #include "Application/AppSettingsCoordinator.h"
+#include "Application/LanguageManager.h"
 #include "Views/Components/SearchFieldWithModeView.h"
 #include "Views/Components/StyleSheet.h"
 #include "Views/Components/UnlockView.h"
@@ -472,9 +472,8 @@ TEST_F(ContentViewScreens, TheContextBannerAndTheShortQueryNoticeCarryTheirSymbo
     auto* back = find<QPushButton>(QStringLiteral("ExitContextButton"));
     EXPECT_TRUE(back->styleSheet().contains(cssColor(theme.accent)));
     EXPECT_TRUE(back->styleSheet().contains(cssColor(theme.accentText)));
-    EXPECT_TRUE(find<QLabel>(QStringLiteral("ContextBannerText"))
-                    ->styleSheet()
-                    .contains(cssColor(theme.textSecondary)));
+    EXPECT_TRUE(
+        find<QLabel>(QStringLiteral("ContextBannerText"))->styleSheet().contains(cssColor(theme.textSecondary)));
 
     model->mainResults().setSearchMode(SearchExperienceMode::plain);
     model->setSearchExperienceMode(SearchExperienceMode::plain);

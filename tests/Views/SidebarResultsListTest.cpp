@@ -186,8 +186,8 @@ TEST_F(SidebarResultsListTest, ChoosesExactlyOneContent) {
         {"recents loading", "", M::rich, S::idle, F::images, false, true, 0, Content::list, "", "", ""},
         {"rows", "", M::rich, S::idle, F::all, false, false, 3, Content::list, "", "", ""},
         // A failed read is never "no clips" nor "no results"; rows it did not replace stay.
-        {"failed recents", "", M::rich, S::failed, F::all, false, false, 0, Content::loadFailed,
-         "Could not load clips", "exclamationmark.triangle", "disk I/O error"},
+        {"failed recents", "", M::rich, S::failed, F::all, false, false, 0, Content::loadFailed, "Could not load clips",
+         "exclamationmark.triangle", "disk I/O error"},
         {"failed search", "abcd", M::plain, S::failed, F::images, false, false, 0, Content::loadFailed,
          "Could not load clips", "exclamationmark.triangle", "disk I/O error"},
         {"failed page", "abcd", M::plain, S::failed, F::all, false, false, 3, Content::list, "", "", ""},
