@@ -600,6 +600,14 @@ Data stored as plain text.</translation>
         <translation>Delete failed: %@</translation>
     </message>
     <message>
+        <source>Could not load clips: %@</source>
+        <translation>Could not load clips: %@</translation>
+    </message>
+    <message>
+        <source>Could not load clips</source>
+        <translation>Could not load clips</translation>
+    </message>
+    <message>
         <source>This queued clip is no longer in history. Remove it to continue.</source>
         <translation>This queued clip is no longer in history. Remove it to continue.</translation>
     </message>

@@ -599,6 +599,14 @@ Data stored as plain text.</source>
         <translation>削除できませんでした: %@</translation>
     </message>
     <message>
+        <source>Could not load clips: %@</source>
+        <translation>クリップを読み込めませんでした: %@</translation>
+    </message>
+    <message>
+        <source>Could not load clips</source>
+        <translation>クリップを読み込めませんでした</translation>
+    </message>
+    <message>
         <source>This queued clip is no longer in history. Remove it to continue.</source>
         <translation>このキューのクリップは履歴にありません。削除してから続けてください。</translation>
     </message>

@@ -599,6 +599,14 @@ Data stored as plain text.</source>
         <translation>删除失败：%@</translation>
     </message>
     <message>
+        <source>Could not load clips: %@</source>
+        <translation>无法载入剪贴：%@</translation>
+    </message>
+    <message>
+        <source>Could not load clips</source>
+        <translation>无法载入剪贴</translation>
+    </message>
+    <message>
         <source>This queued clip is no longer in history. Remove it to continue.</source>
         <translation>此队列中的剪贴已不在历史记录中。请将其移除后继续。</translation>
     </message>

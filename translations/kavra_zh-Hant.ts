@@ -599,6 +599,14 @@ Data stored as plain text.</source>
         <translation>刪除失敗：%@</translation>
     </message>
     <message>
+        <source>Could not load clips: %@</source>
+        <translation>無法載入剪貼：%@</translation>
+    </message>
+    <message>
+        <source>Could not load clips</source>
+        <translation>無法載入剪貼</translation>
+    </message>
+    <message>
         <source>This queued clip is no longer in history. Remove it to continue.</source>
         <translation>此佇列中的剪貼已不在歷史紀錄中。請將其移除後繼續。</translation>
     </message>

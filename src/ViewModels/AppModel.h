@@ -1189,6 +1189,9 @@ private:
 
     // Messages.
     std::optional<QString> errorMessage_;
+    // The banner text of the last failed unlock attempt, cleared by the next
+    // unlock that succeeds.
+    std::optional<QString> unlockFailureMessage_;
     std::optional<QString> transientErrorMessage_;
     TimerHandle transientErrorDismissTask_;
 
@@ -1242,12 +1245,15 @@ private:
     // when the store generation moved meanwhile.
     void onUnlocked();
     void completeUnlock();
+    void reportUnlockFailure(const QString& message);
+    void clearUnlockFailure();
     // Retention: the model's creation starts the schedule; the timer runs the cycle.
     void configureRetentionCleanupScheduleOnLaunch();
     void scheduleRetentionCleanup(std::int64_t atMillis);
     void stopRetentionCleanupSchedule();
     void runRetentionCleanupCycle();
-    void finishRetentionCleanupCycle(const std::vector<qint64>& removedContentIds);
+    void finishRetentionCleanupCycle(const std::weak_ptr<ClipStoring>& pruned,
+                                     const std::vector<qint64>& removedContentIds);
     // Milliseconds the user has been idle by the desktop, else by our own windows.
     std::int64_t systemIdleMillis();
     std::shared_ptr<StoreWorkRunners> storeWorkRunners_;

@@ -136,7 +136,7 @@ void AppModel::ingestClipboardPayload(const ClipboardPayload& payload, const QLi
         applyStoredText(*pending, processTextForStorage(*payload.text, pending->textHandling));
     } else {
         storeWorkRunners_->runStoreWork<std::optional<QString>>(
-            this,
+            this, "capture text processing",
             [text = *payload.text, handling = pending->textHandling] { return processTextForStorage(text, handling); },
             [this, pending](std::optional<QString> stored) {
                 applyStoredText(*pending, std::move(stored));
@@ -253,7 +253,7 @@ void AppModel::runCaptureWrite(CaptureWrite write) {
         if (std::exchange(lane->draining, true)) return;  // the running drain takes it
     }
     storeWorkRunners_->runStoreWork<bool>(
-        this,
+        this, "capture",
         [lane] {
             for (;;) {
                 std::function<void()> next;

@@ -140,7 +140,7 @@ void AppModel::writeContentSensitiveFlag(std::int64_t contentId, bool isSensitiv
     // The in-memory mark already answers isSensitiveItem meanwhile.
     std::shared_ptr<ClipStoring> store = store_;
     storeWorkRunners_->runStoreWork<std::optional<QString>>(
-        this,
+        this, "sensitive mark",
         [store = std::move(store), contentId, isSensitive]() mutable -> std::optional<QString> {
             try {
                 store->setContentSensitive(contentId, isSensitive);

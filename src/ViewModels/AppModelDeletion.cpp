@@ -18,7 +18,7 @@ void AppModel::deleteClip(const ClipListItem& item) {
     mainResults_->removeItems(contentId);
     sidebarResults_->removeItems(contentId);
     storeWorkRunners_->runStoreWork<std::optional<QString>>(
-        this,
+        this, "deletion",
         [store = std::move(store), contentId]() mutable -> std::optional<QString> {
             try {
                 store->deleteContent(contentId);

@@ -32,7 +32,7 @@ void AppModel::runStoreLookup(StoreAnswerTest test, std::function<T(ClipStoring&
     // The resumption keeps only the address: the last reference of a store
     // must never be dropped on the main thread.
     storeWorkRunners_->runStoreWork<T>(
-        this,
+        this, "event details",
         [store = std::move(store), work = std::move(work)]() mutable -> T {
             try {
                 return work(*store);

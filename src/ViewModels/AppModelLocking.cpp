@@ -48,7 +48,7 @@ void AppModel::runVaultKeyStep(std::function<void(EncryptionManaging&)> step,
     std::shared_ptr<EncryptionManaging> vault = dependencies_.encryptionManager;
     // The derivation takes about half a second: never on the main thread.
     storeWorkRunners_->runStoreWork<std::exception_ptr>(
-        this,
+        this, "vault step",
         [vault = std::move(vault), step = std::move(step)]() -> std::exception_ptr {
             try {
                 step(*vault);
@@ -72,7 +72,7 @@ void AppModel::initializeVault(const QString& password) {
     runVaultKeyStep([password](EncryptionManaging& vault) { vault.initializeVault(password); },
                     [this](std::exception_ptr error) {
                         if (error) {
-                            setErrorMessage(QStringLiteral("Failed to initialize vault: ") + describeError(error));
+                            reportUnlockFailure(QStringLiteral("Failed to initialize vault: ") + describeError(error));
                             return;
                         }
                         setNeedsSetup(false);
@@ -85,7 +85,7 @@ void AppModel::unlockWithPassword(const QString& password) {
     runVaultKeyStep([password](EncryptionManaging& vault) { vault.unlockWithPassword(password); },
                     [this](std::exception_ptr error) {
                         if (error) {
-                            setErrorMessage(QStringLiteral("Unlock failed: ") + describeError(error));
+                            reportUnlockFailure(QStringLiteral("Unlock failed: ") + describeError(error));
                             return;
                         }
                         setNeedsSetup(false);
@@ -99,7 +99,7 @@ void AppModel::reauthenticateWithPassword(const QString& password) {
     runVaultKeyStep([password](EncryptionManaging& vault) { vault.unlockWithPassword(password); },
                     [this](std::exception_ptr error) {
                         if (error) {
-                            setErrorMessage(QStringLiteral("Unlock failed: ") + describeError(error));
+                            reportUnlockFailure(QStringLiteral("Unlock failed: ") + describeError(error));
                             return;
                         }
                         setNeedsReauthentication(false);
@@ -116,7 +116,7 @@ void AppModel::reauthenticateWithBiometrics() {
         postToMainThread([model, error] {
             if (!model) return;
             if (error) {
-                model->setErrorMessage(describeError(error));
+                model->reportUnlockFailure(describeError(error));
                 return;
             }
             model->setNeedsReauthentication(false);
@@ -151,7 +151,7 @@ void AppModel::onUnlocked() {
     const std::uint64_t generation = clipboardStoreGeneration_;
     std::shared_ptr<ClipStoring> store = store_;
     storeWorkRunners_->runStoreWork<std::exception_ptr>(
-        this,
+        this, "unlock completion",
         [store = std::move(store)]() -> std::exception_ptr {
             try {
                 store->handleVaultUnlock();
@@ -169,7 +169,7 @@ void AppModel::onUnlocked() {
                 return;
             }
             if (error) {
-                setErrorMessage(QStringLiteral("Failed to finalize encrypted storage: ") + describeError(error));
+                reportUnlockFailure(QStringLiteral("Failed to finalize encrypted storage: ") + describeError(error));
                 if (encrypted) dependencies_.encryptionManager->lockVault();
                 return;
             }
@@ -177,7 +177,24 @@ void AppModel::onUnlocked() {
         });
 }
 
+void AppModel::reportUnlockFailure(const QString& message) {
+    unlockFailureMessage_ = message;
+    setErrorMessage(message);
+}
+
+void AppModel::clearUnlockFailure() {
+    // Only the failure of an attempt before: any other message stays.
+    if (unlockFailureMessage_ && errorMessage_ == unlockFailureMessage_) setErrorMessage(std::nullopt);
+    unlockFailureMessage_.reset();
+}
+
 void AppModel::completeUnlock() {
+    clearUnlockFailure();
+    // The lists start loading before the windows leave their unlock screens,
+    // so the first frame of the history shows it loading, never empty.
+    mainResults_->setUnlocked(true);
+    sidebarResults_->setUnlocked(true);
+    mainResults_->performSearch();
     setUnlocked(true);
     setNeedsSetup(false);
     if (pendingMigrationSourceStore_) {
@@ -190,9 +207,6 @@ void AppModel::completeUnlock() {
     } else {
         startClipboardMonitoring();
     }
-    mainResults_->setUnlocked(true);
-    sidebarResults_->setUnlocked(true);
-    mainResults_->performSearch();
 }
 
 // --- Idle lock ---

@@ -175,7 +175,7 @@ void AppModel::addRecentCopiesToPasteQueue(int count) {
     setQueueOperation(token);
     std::shared_ptr<ClipStoring> store = store_;
     storeWorkRunners_->runStoreWork<QList<ClipListItem>>(
-        this,
+        this, "paste queue",
         [store, count]() -> QList<ClipListItem> {
             try {
                 return store->fetchRecentEvents(count, 0, ClipSortMode::lastCopy, ClipFilterMode::all);

@@ -90,20 +90,35 @@ void AppModel::runRetentionCleanupCycle() {
     // The task holds the store, not the model; the model comes back through
     // the runners' pointer to it.
     std::shared_ptr<ClipStoring> store = store_;
+    const std::weak_ptr<ClipStoring> pruned = store_;
     storeWorkRunners_->runStoreWork<std::vector<qint64>>(
-        this, [store = std::move(store), cutoff] { return store->pruneEvents(cutoff).removedContentIds; },
-        [this](std::vector<qint64> removed) { finishRetentionCleanupCycle(removed); });
+        this, "retention cleanup",
+        [store = std::move(store), cutoff] { return store->pruneEvents(cutoff).removedContentIds; },
+        [this, pruned](std::vector<qint64> removed) { finishRetentionCleanupCycle(pruned, removed); },
+        [this, pruned](const StoreWorkFailure& failure) {
+            showTransientError(failure.message());
+            finishRetentionCleanupCycle(pruned, {});
+        });
 }
 
-void AppModel::finishRetentionCleanupCycle(const std::vector<qint64>& removedContentIds) {
+void AppModel::finishRetentionCleanupCycle(const std::weak_ptr<ClipStoring>& pruned,
+                                           const std::vector<qint64>& removedContentIds) {
     isRetentionCleanupRunning_ = false;
-    const QSet<std::int64_t> removed(removedContentIds.begin(), removedContentIds.end());
+    // Content ids are the store's own: after a switch the same ids name other
+    // clips, whose rows and marks must stay.
+    // Compared by owner, never locked: a last reference must not end a store
+    // on this thread.
+    const bool sameStore = store_ && !pruned.expired() && !pruned.owner_before(store_) && !store_.owner_before(pruned);
+    QSet<std::int64_t> removed;
+    if (sameStore) removed = QSet<std::int64_t>(removedContentIds.begin(), removedContentIds.end());
     for (const std::int64_t contentId : removed) {
         mainResults_->removeItems(contentId);
         sidebarResults_->removeItems(contentId);
     }
-    removeSensitiveContentMarks(removed);
-    refreshRecentResultsForActiveSurfaces();
+    if (sameStore) {
+        removeSensitiveContentMarks(removed);
+        refreshRecentResultsForActiveSurfaces();
+    }
     if (historyRetentionPolicy_ == HistoryRetentionPolicy::unlimited)
         stopRetentionCleanupSchedule();
     else

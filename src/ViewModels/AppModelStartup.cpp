@@ -3,6 +3,8 @@
 // and opening the store of the chosen mode.
 #include "ViewModels/AppModel.h"
 
+#include "Application/LanguageManager.h"
+
 #include "Services/Storage/StoreThreadGuard.h"
 
 #include "Platform/DeviceOwnerAuthenticator.h"
@@ -111,6 +113,9 @@ AppModel::AppModel(AppModelOptions options, QObject* parent)
       isMainWindowVisible_(std::move(options.isMainWindowVisible)) {
     lastActivityTime_ = timerSource_->monotonicMillis();
     storeWorkRunners_ = std::make_shared<StoreWorkRunners>(2);
+    // A job that threw has no outcome of its own to show: the toast tells.
+    storeWorkRunners_->setFailureHandler(
+        [this](const StoreWorkFailure& failure) { showTransientError(failure.message()); });
     pasteboard_ = std::move(options.pasteboard);
     idleTime_ = std::move(options.idleTime);
     ownInputIdleTime_ = std::make_unique<OwnInputIdleTime>(timerSource_);
@@ -134,6 +139,12 @@ AppModel::AppModel(AppModelOptions options, QObject* parent)
         ResultsControllerOptions{.timerSource = timerSource_, .appSuggestionProvider = options.appSuggestionProvider});
     mainResults_->setSearchMode(searchExperienceMode_);
     sidebarResults_->setSearchMode(searchExperienceMode_);
+    // Each list shows its own failure where its rows would be; the toast says why.
+    for (ResultsController* list : {mainResults_.get(), sidebarResults_.get()}) {
+        list->onStoreReadFailed = [this](const ClipStoreError& error) {
+            showTransientError(localized("Could not load clips: %@", {error.description()}));
+        };
+    }
 
     const QStringList arguments = options.arguments ? *options.arguments : QCoreApplication::arguments();
     uiTestStartupLog(QStringLiteral("AppModel init start"), arguments);

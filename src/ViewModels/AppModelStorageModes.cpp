@@ -149,7 +149,7 @@ void AppModel::prepareMigrationSwitch(SecurityMode target, std::function<void(qi
     // A prune or a search may hold the store queue for seconds: count off the
     // GUI thread, then make the destination empty and marked.
     storeWorkRunners_->runStoreWork<Prepared>(
-        this,
+        this, "migration preparation",
         [source, targetFolder, tracker = storeCloseTracker_, folders = storageFolderQueue_]() -> Prepared {
             Prepared prepared;
             try {
@@ -291,7 +291,7 @@ void AppModel::openMigrationDestination(SecurityMode mode, std::function<void()>
         std::optional<QString> failure;
     };
     storeWorkRunners_->runStoreWork<Opened>(
-        this,
+        this, "storage open",
         [mode, generation, handOff, current = migrationGeneration_, tracker = storeCloseTracker_,
          folders = storageFolderQueue_, factory = dependencies_.clipStoreFactory]() -> Opened {
             Opened result;

@@ -69,6 +69,7 @@ void ResultsController::resetTransientResults(QueryReset reset) {
     bumpSearchSessionToken();
     bumpResultsResetToken();
     pagination_.resetRecents(0);
+    loadFailure_.reset();
     setSearchState(SearchLoadState::idle);
     setIsLoadingRecents(false);
     setIsShowingStale(false);
@@ -141,6 +142,51 @@ ResultsController::SearchConfiguration ResultsController::currentConfiguration()
 void ResultsController::reportStoreReadFailure(const char* what, const ClipStoreError& error) {
     qCWarning(lcResults, "%s failed: %s (code %d)", what, error.what(), error.code());
     if (onStoreReadFailed) onStoreReadFailed(error);
+}
+
+void ResultsController::failLoad(const char* what, const ClipStoreError& error, FailedLoad kind) {
+    if (kind == FailedLoad::firstLoad) {
+        cancelSearchCacheExpansion();
+        cancelSearchRowHydration();
+        searchPagingCursor_.reset();
+        searchPreparedContext_.reset();
+        pagination_.resetSearch(QString(), QString(), {}, false);
+        pagination_.resetRecents(0);
+        setResults({});
+        bumpResultsResetToken();
+    }
+    searchTask_ = {};
+    isLoadingMore_ = false;
+    pendingVisibleAppendAfterSearchExpansion_ = false;
+    pagination_.searchHasMore = false;
+    setIsLoadingRecents(false);
+    setIsShowingStale(false);
+    loadFailure_ = error.description().isEmpty() ? QStringLiteral("error %1").arg(error.code()) : error.description();
+    if (searchState_ == SearchLoadState::failed)
+        emit searchStateChanged();  // the message changed
+    else
+        setSearchState(SearchLoadState::failed);
+    if (kind == FailedLoad::firstLoad) notifyResultsChanged();
+    reportStoreReadFailure(what, error);
+}
+
+void ResultsController::clearLoadFailure() {
+    if (!loadFailure_ && searchState_ != SearchLoadState::failed) return;
+    loadFailure_.reset();
+    if (searchState_ == SearchLoadState::failed)
+        setSearchState(SearchLoadState::idle);
+    else
+        emit searchStateChanged();
+}
+
+StoreWorkFailureHandler ResultsController::failureOfJob(FailedLoad kind) {
+    QPointer<ResultsController> self(this);
+    return [self, kind, search = searchRequestGeneration_,
+            recents = recentsRefreshGeneration_](const StoreWorkFailure& failure) {
+        if (!self || self->searchRequestGeneration_ != search || self->recentsRefreshGeneration_ != recents) return;
+        self->failLoad(qUtf8Printable(failure.jobName), ClipStoreError(ClipStoreErrorCode::step, failure.message()),
+                       kind);
+    };
 }
 
 void ResultsController::notifyResultsChanged() {

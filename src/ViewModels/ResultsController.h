@@ -73,6 +73,7 @@ class ResultsController : public QObject {
     Q_PROPERTY(QList<kavra::ClipListItem> results READ results NOTIFY resultsChanged)
     Q_PROPERTY(kavra::SearchLoadState searchState READ searchState NOTIFY searchStateChanged)
     Q_PROPERTY(bool isLoadingRecents READ isLoadingRecents NOTIFY isLoadingRecentsChanged)
+    Q_PROPERTY(std::optional<QString> loadFailure READ loadFailure NOTIFY searchStateChanged)
     Q_PROPERTY(
         bool isShowingStaleSearchResults READ isShowingStaleSearchResults NOTIFY isShowingStaleSearchResultsChanged)
     Q_PROPERTY(qint64 searchSessionToken READ searchSessionToken NOTIFY searchSessionTokenChanged)
@@ -162,6 +163,8 @@ public:
     void setDedupeAdjacentEnabled(bool enabled);
     const QList<ClipListItem>& results() const { return results_; }
     SearchLoadState searchState() const { return searchState_; }
+    // While searchState is failed: what the store said. A new load clears it.
+    const std::optional<QString>& loadFailure() const { return loadFailure_; }
     bool isLoadingRecents() const { return isLoadingRecents_; }
     bool isShowingStaleSearchResults() const { return isShowingStaleSearchResults_; }
     qint64 searchSessionToken() const { return searchSessionToken_; }
@@ -218,8 +221,9 @@ public:
     // Called after the rows change (searches, recent loads, expansions,
     // hydrations, a release).
     std::function<void()> onResultsChanged;
-    // Called, after logging, when a store read of this list failed; the rows
-    // on screen stay. The owner reports it to the user.
+    // Called, after logging, when a store read of this list failed (the list
+    // is then in the failed state, unless only a row hydration failed). The
+    // owner reports it to the user.
     std::function<void(const ClipStoreError&)> onStoreReadFailed;
 
     // --- Application suggestions (ResultsControllerSuggestions.cpp) ---
@@ -310,6 +314,16 @@ private:
     void commitResultsIdentity(const SearchConfiguration& configuration, std::optional<qint64> contextSession);
     SearchConfiguration currentConfiguration() const;
     void reportStoreReadFailure(const char* what, const ClipStoreError& error);
+    // A load failed. A first load (a search's first batch, the recent
+    // history) takes its rows off the list, since they answer another
+    // query; a page leaves the rows it extends. Either way the list is failed.
+    enum class FailedLoad { firstLoad, page };
+    void failLoad(const char* what, const ClipStoreError& error, FailedLoad kind);
+    // Leaves the failed state when a new load starts.
+    void clearLoadFailure();
+    // For a job that threw: fails the load it was for, while no newer search
+    // or recent load has started since.
+    StoreWorkFailureHandler failureOfJob(FailedLoad kind);
     void notifyResultsChanged();
     std::shared_ptr<ClipStoring> lockedStore() const { return store_.lock(); }
 
@@ -409,6 +423,7 @@ private:
     bool dedupeAdjacentEnabled_ = true;
     QList<ClipListItem> results_;
     SearchLoadState searchState_ = SearchLoadState::idle;
+    std::optional<QString> loadFailure_;
     bool isLoadingRecents_ = false;
     bool isShowingStaleSearchResults_ = false;
     qint64 searchSessionToken_ = 0;

@@ -39,7 +39,7 @@ void ResultsController::showHistoryAroundEvent(const ContextHistoryRequest& requ
     const qint64 eventId = request.eventId;
     QPointer<ResultsController> self(this);
     runners_->runStoreWork<std::optional<ClipListItem>>(
-        this,
+        this, "context lookup",
         [store = std::move(store), eventId]() mutable -> std::optional<ClipListItem> {
             std::optional<ClipListItem> found;
             try {
@@ -97,7 +97,7 @@ void ResultsController::showHistoryAround(ClipListItem item, int limitBefore, in
     const SearchConfiguration configuration = *contextConfiguration_;
     QPointer<ResultsController> self(this);
     runners_->runStoreWork<ContextEvents>(
-        this,
+        this, "history around a clip",
         [store = std::move(store), item, limitBefore, limitAfter, sortMode, filterMode]() mutable {
             ContextEvents sides =
                 fetchContextSides(*store, SearchEventCursor(item), limitBefore, limitAfter, sortMode, filterMode);
@@ -201,7 +201,7 @@ void ResultsController::loadMoreContext(const ClipListItem& centerItem, ContextS
     const qint64 session = contextSessionToken_;
     QPointer<ResultsController> self(this);
     runners_->runStoreWork<ContextEvents>(
-        this,
+        this, "history around a clip page",
         [store = std::move(store), edge = *edge, newer, asked, sortMode, filterMode]() mutable {
             ContextEvents sides =
                 fetchContextSides(*store, edge, newer ? asked : 0, newer ? 0 : asked, sortMode, filterMode);

@@ -104,7 +104,7 @@ void ResultsController::scheduleSearchCacheExpansionIfNeeded(bool forceVisibleAp
     searchCacheExpansionTask_ = task;
     QPointer<ResultsController> self(this);
     runners_->runCancellableSearchStoreWork<SearchExpansionResponse>(
-        this, task,
+        this, "search expansion", task,
         [store = std::move(store), plan, sortMode, filterMode, verificationLimit, cursor,
          fetchLimit](const std::shared_ptr<SearchExecutionContext>& execution) mutable {
             SearchExpansionResponse response;
@@ -117,7 +117,8 @@ void ResultsController::scheduleSearchCacheExpansionIfNeeded(bool forceVisibleAp
         },
         [self, generation, query, task](std::optional<SearchExpansionResponse> response) {
             if (self) self->applySearchExpansion(generation, query, task, std::move(response));
-        });
+        },
+        failureOfJob(FailedLoad::page));
 }
 
 void ResultsController::applySearchExpansion(qint64 generation, const QString& query, const StoreTaskHandle& task,
@@ -137,9 +138,8 @@ void ResultsController::applySearchExpansion(qint64 generation, const QString& q
     if (response->page.outcome == SearchOutcome::failed) {
         // The cached rows stay; no further page is asked for this search.
         endExpansion();
-        pagination_.searchHasMore = false;
-        reportStoreReadFailure("search page",
-                               response->page.error.value_or(ClipStoreError(ClipStoreErrorCode::step, {})));
+        failLoad("search page", response->page.error.value_or(ClipStoreError(ClipStoreErrorCode::step, {})),
+                 FailedLoad::page);
         return;
     }
     const std::optional<SearchEventCursor> previousCursor = searchPagingCursor_;
@@ -200,7 +200,7 @@ void ResultsController::scheduleVisibleSearchRowHydrationIfNeeded() {
     };
     QPointer<ResultsController> self(this);
     runners_->runStoreWork<Loaded>(
-        this,
+        this, "row hydration",
         [store = std::move(store), ids]() mutable {
             Loaded loaded;
             try {

@@ -33,6 +33,7 @@ void ResultsController::refreshRecentResultsIfIdle() {
 }
 
 void ResultsController::refreshRecentResults() {
+    clearLoadFailure();
     std::shared_ptr<ClipStoring> store = isUnlocked_ ? lockedStore() : nullptr;
     if (!store) {
         setIsLoadingRecents(false);
@@ -52,7 +53,7 @@ void ResultsController::refreshRecentResults() {
     setIsLoadingRecents(true);
     QPointer<ResultsController> self(this);
     runners_->runStoreWork<RecentPage>(
-        this,
+        this, "recent history",
         [store = std::move(store), limit, sortMode, filterMode]() mutable {
             RecentPage page = fetchRecentPage([&] { return store->fetchRecentEvents(limit, 0, sortMode, filterMode); });
             store.reset();
@@ -64,11 +65,7 @@ void ResultsController::refreshRecentResults() {
                 self->filterMode_ != filterMode || self->isShowingContext_)
                 return;
             if (page.error) {
-                // The rows on screen stay; only the flags of the refresh end.
-                self->setIsLoadingRecents(false);
-                self->setIsShowingStale(false);
-                self->isLoadingMore_ = false;
-                self->reportStoreReadFailure("recent history", *page.error);
+                self->failLoad("recent history", *page.error, FailedLoad::firstLoad);
                 return;
             }
             const qsizetype count = page.rows.size();
@@ -83,11 +80,14 @@ void ResultsController::refreshRecentResults() {
             self->isLoadingMore_ = false;
             self->searchRowHydrationTask_ = {};
             self->notifyResultsChanged();
-        });
+        },
+        failureOfJob(FailedLoad::firstLoad));
 }
 
 void ResultsController::loadMoreRecent() {
-    if (!isUnlocked_ || isSearching() || isLoadingMore_ || isLoadingRecents_ || !canActOnDisplayedResults()) return;
+    if (!isUnlocked_ || isSearching() || isLoadingMore_ || isLoadingRecents_ || !canActOnDisplayedResults() ||
+        searchState_ == SearchLoadState::failed)
+        return;
     std::shared_ptr<ClipStoring> store = lockedStore();
     if (!store) return;
     isLoadingMore_ = true;
@@ -99,7 +99,7 @@ void ResultsController::loadMoreRecent() {
     const qint64 generation = recentsRefreshGeneration_;
     QPointer<ResultsController> self(this);
     runners_->runStoreWork<RecentPage>(
-        this,
+        this, "recent history page",
         [store = std::move(store), cursor, limit, sortMode, filterMode]() mutable {
             RecentPage page =
                 fetchRecentPage([&] { return store->fetchRecentEvents(cursor, limit, sortMode, filterMode); });
@@ -116,13 +116,14 @@ void ResultsController::loadMoreRecent() {
             }
             self->isLoadingMore_ = false;
             if (page.error) {
-                self->reportStoreReadFailure("recent history page", *page.error);
+                self->failLoad("recent history page", *page.error, FailedLoad::page);
                 return;
             }
             const qsizetype count = page.rows.size();
             if (count > 0) self->appendResults(page.rows);
             self->pagination_.advanceRecents(count);
-        });
+        },
+        failureOfJob(FailedLoad::page));
 }
 
 }  // namespace kavra

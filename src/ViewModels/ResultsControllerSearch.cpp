@@ -142,6 +142,7 @@ std::optional<int> ResultsController::topUpDelayMs() const {
 
 void ResultsController::performSearch() {
     if (!isUnlocked_) return;
+    clearLoadFailure();
     if (isShowingContext_) {
         if (contextQuerySnapshot_ && *contextQuerySnapshot_ == searchQuery_) {
             if (contextConfiguration_ && *contextConfiguration_ == currentConfiguration()) {
@@ -247,7 +248,7 @@ void ResultsController::runFirstBatch(const std::shared_ptr<SearchTaskCapture>& 
     const int limit = static_cast<int>(capture->firstBatchLimit);
     QPointer<ResultsController> self(this);
     runners_->runCancellableSearchStoreWork<SearchInitialBatchResponse>(
-        this, capture->task,
+        this, "search", capture->task,
         [store = std::move(store), plan, sortMode, filterMode, verificationLimit,
          limit](const std::shared_ptr<SearchExecutionContext>& execution) mutable {
             SearchInitialBatchResponse response;
@@ -266,7 +267,8 @@ void ResultsController::runFirstBatch(const std::shared_ptr<SearchTaskCapture>& 
         },
         [self, capture](std::optional<SearchInitialBatchResponse> response) {
             if (self) self->applyFirstBatch(capture, std::move(response));
-        });
+        },
+        failureOfJob(FailedLoad::firstLoad));
 }
 
 void ResultsController::abandonCurrentSearch(qint64 generation, bool clearPaging) {
@@ -288,10 +290,9 @@ void ResultsController::applyFirstBatch(const std::shared_ptr<SearchTaskCapture>
     }
     if (capture->task.isCancelled()) return;
     if (response->error) {
-        // The rows on screen stay; the failure is reported, never shown as "no matches".
+        // Shown as a failure, never as "no matches" nor as the rows of the query before.
         if (searchRequestGeneration_ != capture->generation) return;
-        abandonCurrentSearch(capture->generation, true);
-        reportStoreReadFailure("search", *response->error);
+        failLoad("search", *response->error, FailedLoad::firstLoad);
         return;
     }
     const double firstBatchMs = static_cast<double>(capture->clock.nsecsElapsed()) / 1'000'000.0;
@@ -361,7 +362,7 @@ void ResultsController::runTopUp(const std::shared_ptr<SearchTaskCapture>& captu
     const ClipFilterMode filterMode = capture->filterMode;
     QPointer<ResultsController> self(this);
     runners_->runCancellableSearchStoreWork<SearchEventsPage>(
-        this, capture->task,
+        this, "search top-up", capture->task,
         [store = std::move(store), plan, prepared, cursor, remaining, sortMode,
          filterMode](const std::shared_ptr<SearchExecutionContext>& execution) mutable {
             SearchEventsPage page;
@@ -374,7 +375,8 @@ void ResultsController::runTopUp(const std::shared_ptr<SearchTaskCapture>& captu
         },
         [self, capture](std::optional<SearchEventsPage> page) {
             if (self) self->applyTopUp(capture, std::move(page));
-        });
+        },
+        failureOfJob(FailedLoad::page));
 }
 
 void ResultsController::applyTopUp(const std::shared_ptr<SearchTaskCapture>& capture,
@@ -386,8 +388,7 @@ void ResultsController::applyTopUp(const std::shared_ptr<SearchTaskCapture>& cap
     if (capture->task.isCancelled()) return;
     if (page->outcome == SearchOutcome::failed) {
         if (searchRequestGeneration_ != capture->generation) return;
-        abandonCurrentSearch(capture->generation, false);
-        reportStoreReadFailure("search top-up", page->error.value_or(ClipStoreError(ClipStoreErrorCode::step, {})));
+        failLoad("search top-up", page->error.value_or(ClipStoreError(ClipStoreErrorCode::step, {})), FailedLoad::page);
         return;
     }
     const double totalMs = static_cast<double>(capture->clock.nsecsElapsed()) / 1'000'000.0;

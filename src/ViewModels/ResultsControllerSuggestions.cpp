@@ -95,7 +95,7 @@ void ResultsController::refreshAppSuggestions() {
     // Both look-ups run at once; the later of the two merges on the main thread.
     if (store) {
         runners_->runStoreWork<QList<SearchAppSuggestion>>(
-            this,
+            this, "application suggestions",
             [store = std::move(store), filter]() -> QList<SearchAppSuggestion> {
                 try {
                     return store->fetchSearchAppSuggestions(filter, recordedSuggestionLimit);

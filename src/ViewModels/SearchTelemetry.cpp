@@ -13,13 +13,15 @@ QString rawValue(SearchLoadState state) {
         case SearchLoadState::loadingFirstBatch: return QStringLiteral("loadingFirstBatch");
         case SearchLoadState::showingPartialResults: return QStringLiteral("showingPartialResults");
         case SearchLoadState::complete: return QStringLiteral("complete");
+        case SearchLoadState::failed: return QStringLiteral("failed");
     }
     return {};
 }
 
 std::optional<SearchLoadState> searchLoadStateFromRaw(const QString& raw) {
-    for (SearchLoadState state : {SearchLoadState::idle, SearchLoadState::loadingFirstBatch,
-                                  SearchLoadState::showingPartialResults, SearchLoadState::complete})
+    for (SearchLoadState state :
+         {SearchLoadState::idle, SearchLoadState::loadingFirstBatch, SearchLoadState::showingPartialResults,
+          SearchLoadState::complete, SearchLoadState::failed})
         if (rawValue(state) == raw) return state;
     return std::nullopt;
 }

@@ -16,8 +16,9 @@ enum class SearchLoadState {
     loadingFirstBatch,      // a search runs and its first batch has not arrived
     showingPartialResults,  // its first rows are shown and more are being fetched
     complete,               // its rows are shown and nothing more is fetched
+    failed,                 // the store could not read the list or its next page
 };
-// "idle", "loadingFirstBatch", "showingPartialResults", "complete".
+// "idle", "loadingFirstBatch", "showingPartialResults", "complete", "failed".
 QString rawValue(SearchLoadState state);
 // Exact and case-sensitive; none for any other text.
 std::optional<SearchLoadState> searchLoadStateFromRaw(const QString& raw);

@@ -1,8 +1,45 @@
 #include "ViewModels/StoreWorkRunners.h"
 
+#include <QLoggingCategory>
+
 #include <algorithm>
+#include <exception>
+#include <stdexcept>
 
 namespace kavra {
+
+namespace {
+Q_LOGGING_CATEGORY(lcStoreWork, "kavra.storework")
+}
+
+QString StoreWorkFailure::message() const { return jobName + QStringLiteral(" failed: ") + description; }
+
+StoreWorkFailure StoreWorkFailure::from(const char* jobName, std::exception_ptr error) {
+    StoreWorkFailure failure;
+    failure.jobName = QString::fromUtf8(jobName ? jobName : "store job");
+    try {
+        std::rethrow_exception(std::move(error));
+    } catch (const std::exception& thrown) {
+        failure.description = QString::fromUtf8(thrown.what());
+    } catch (...) {
+        failure.description = QStringLiteral("unknown error");
+    }
+    return failure;
+}
+
+void StoreWorkRunners::logFailure(const StoreWorkFailure& failure) {
+    qCWarning(lcStoreWork, "%s", qUtf8Printable(failure.message()));
+}
+
+void StoreWorkRunners::postFailure(const QPointer<QObject>& target, StoreWorkFailure failure,
+                                   StoreWorkFailureHandler failed, bool alsoDefault) {
+    logFailure(failure);
+    const bool useDefault = alsoDefault || !failed;
+    post(target, [this, useDefault, failure = std::move(failure), failed = std::move(failed)] {
+        if (failed) failed(failure);
+        if (useDefault && failureHandler_) failureHandler_(failure);
+    });
+}
 
 StoreTaskHandle StoreTaskHandle::make() {
     StoreTaskHandle handle;

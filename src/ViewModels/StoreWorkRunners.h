@@ -13,10 +13,12 @@
 #include <QPointer>
 #include <QRunnable>
 #include <QSemaphore>
+#include <QString>
 #include <QThreadPool>
 
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -25,6 +27,17 @@
 #include <vector>
 
 namespace kavra {
+
+// A job that threw instead of returning: its name and what it threw. The
+// runners catch it, so a faulty job never ends the process.
+struct StoreWorkFailure {
+    QString jobName;
+    QString description;
+    // "<job> failed: <description>"
+    QString message() const;
+    static StoreWorkFailure from(const char* jobName, std::exception_ptr error);
+};
+using StoreWorkFailureHandler = std::function<void(const StoreWorkFailure&)>;
 
 // A handle on one asynchronous task of a result list (a search with its
 // top-up, an expansion, a hydration). Cancelling is idempotent, safe from any
@@ -98,6 +111,17 @@ public:
         if (taken) taken(std::move(value));
     }
 
+    // The work failed: drops the continuation unrun. True when it was still
+    // waiting, so that the failure is the task's one outcome; false when a
+    // cancel had resumed it already.
+    bool abandon() {
+        Continuation dropped;
+        std::lock_guard guard(lock_);
+        dropped = std::exchange(continuation_, nullptr);
+        cancelled_ = true;
+        return dropped != nullptr;
+    }
+
     bool isCancelled() const {
         std::lock_guard guard(lock_);
         return cancelled_;
@@ -137,17 +161,30 @@ public:
 
     // Runs `work` once on a pool thread, then posts `resume` with its value to
     // the GUI thread (dropped when `context` is gone by then). Call on the GUI
-    // thread. Ignores
-    // cancellation. The work is destroyed on the pool thread before the post,
-    // so a store it holds is never released on the context's thread.
+    // thread. Ignores cancellation. The work is destroyed on the pool thread
+    // before the post, so a store it holds is never released on the context's
+    // thread. When the work throws, `failed` (or, without one, the runners'
+    // failure handler) is posted instead of `resume`, with the job's `name`.
     template <typename T>
-    void runStoreWork(QObject* context, std::function<T()> work, std::function<void(T)> resume) {
+    void runStoreWork(QObject* context, const char* name, std::function<T()> work, std::function<void(T)> resume,
+                      StoreWorkFailureHandler failed = nullptr) {
         QPointer<QObject> target(context);
-        submit([this, target, work = std::move(work), resume = std::move(resume)]() mutable {
-            T value = work();
+        submit([this, target, name, work = std::move(work), resume = std::move(resume),
+                failed = std::move(failed)]() mutable {
+            std::optional<T> value;
+            std::exception_ptr error;
+            try {
+                value.emplace(work());
+            } catch (...) {
+                error = std::current_exception();
+            }
             work = nullptr;
+            if (error) {
+                postFailure(target, StoreWorkFailure::from(name, error), std::move(failed));
+                return;
+            }
             post(target,
-                 [resume = std::move(resume), value = std::move(value)]() mutable { resume(std::move(value)); });
+                 [resume = std::move(resume), value = std::move(*value)]() mutable { resume(std::move(value)); });
         });
     }
 
@@ -157,11 +194,14 @@ public:
     // exactly once on the GUI thread (unless `context` is gone), always posted (never inside
     // cancel()), with the work's value only when neither the task nor the
     // context was cancelled before the value was handed over; the work does
-    // not run when the cancel came first.
+    // not run when the cancel came first. When the work throws, `failed` (or
+    // the runners' failure handler) is posted in place of `resume`, unless a
+    // cancel had resumed the task already.
     template <typename T>
-    void runCancellableSearchStoreWork(QObject* context, const StoreTaskHandle& task,
+    void runCancellableSearchStoreWork(QObject* context, const char* name, const StoreTaskHandle& task,
                                        std::function<T(const std::shared_ptr<SearchExecutionContext>&)> work,
-                                       std::function<void(std::optional<T>)> resume) {
+                                       std::function<void(std::optional<T>)> resume,
+                                       StoreWorkFailureHandler failed = nullptr) {
         auto state = std::make_shared<CancellableSearchWorkState<T>>();
         auto execution = std::make_shared<SearchExecutionContext>();
         QPointer<QObject> target(context);
@@ -175,14 +215,36 @@ public:
                 resume(std::move(value));
             });
         });
-        submit([state, execution, work = std::move(work)]() mutable {
+        submit([this, target, name, task, step, state, execution, work = std::move(work),
+                failed = std::move(failed)]() mutable {
             if (state->isCancelled()) {
                 work = nullptr;
                 state->resume(std::nullopt);
                 return;
             }
-            std::optional<T> value(work(execution));
+            std::optional<T> value;
+            std::exception_ptr error;
+            try {
+                value.emplace(work(execution));
+            } catch (...) {
+                error = std::current_exception();
+            }
             work = nullptr;
+            if (error) {
+                StoreWorkFailure failure = StoreWorkFailure::from(name, error);
+                if (state->abandon()) {
+                    const bool callerHandles = failed != nullptr;
+                    StoreWorkFailureHandler finish = [task, step,
+                                                      failed = std::move(failed)](const StoreWorkFailure& reported) {
+                        task.clearCancellationHandler(step);
+                        if (failed) failed(reported);
+                    };
+                    postFailure(target, std::move(failure), std::move(finish), !callerHandles);
+                } else {
+                    logFailure(failure);
+                }
+                return;
+            }
             if (execution->isCancelled() || state->isCancelled()) value.reset();
             state->resume(std::move(value));
         });
@@ -191,8 +253,17 @@ public:
     // Waits until no work is queued or running. For tests and shutdown.
     void waitForDone();
 
+    // Told on the GUI thread of each failed job whose caller gave no handler
+    // of its own. Call on the GUI thread.
+    void setFailureHandler(StoreWorkFailureHandler handler) { failureHandler_ = std::move(handler); }
+
 private:
     void submit(std::function<void()> job);
+    static void logFailure(const StoreWorkFailure& failure);
+    // Logs the failure and posts it to `failed`, and also to the runners' own
+    // handler when `alsoDefault` (or when `failed` is empty).
+    void postFailure(const QPointer<QObject>& target, StoreWorkFailure failure, StoreWorkFailureHandler failed,
+                     bool alsoDefault = false);
 
     // Queues fn for the GUI thread, where `target` is checked: only that
     // thread may look at whether the context still exists. The closure goes
@@ -218,6 +289,7 @@ private:
     std::deque<std::function<void()>> jobs_;
     int runningJobs_ = 0;
     std::unique_ptr<StoreWorkMailbox> mailbox_;
+    StoreWorkFailureHandler failureHandler_;  // GUI thread only
     QThreadPool pool_;
 };
 

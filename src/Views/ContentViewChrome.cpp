@@ -328,6 +328,8 @@ bool ContentView::shouldShowMainEmptyState() const {
     const SearchQueryPlan plan = buildSearchQueryPlan(mainResults_.searchQuery(), mainResults_.searchMode());
     if (plan.shouldShowShortQueryHint) return false;
     if (mainResults_.isShowingContext()) return false;
+    // A failed read takes the empty state's place (updateEmptyState says which).
+    if (mainResults_.searchState() == SearchLoadState::failed) return true;
     // A query that could not run yet (an "@" with no name, its suggestions
     // open) found nothing because nothing was searched.
     if (!trimmedMainSearchQuery().isEmpty())
@@ -346,6 +348,19 @@ void ContentView::updateEmptyState() {
     auto* description = emptyState_->findChild<QLabel*>(QStringLiteral("MainEmptyStateDescription"));
     const QString color = QStringLiteral("color: %1;").arg(cssColor(theme.textSecondary));
     for (QLabel* label : {title, description}) label->setStyleSheet(color);
+    if (mainResults_.searchState() == SearchLoadState::failed) {
+        const QString failureSymbol = QStringLiteral("exclamationmark.triangle");
+        symbol->setProperty("symbolName", failureSymbol);
+        symbol->setPixmap(symbolPixmap(failureSymbol, theme.textSecondary, 48, devicePixelRatioF()));
+        symbol->show();
+        title->setFont(textFont(TextStyle::title2));
+        title->setText(localized(QStringLiteral("Could not load clips")));
+        description->setFont(textFont(TextStyle::body));
+        description->setText(mainResults_.loadFailure().value_or(QString()));
+        description->setWordWrap(true);
+        description->show();
+        return;
+    }
     const QString query = trimmedMainSearchQuery();
     if (!query.isEmpty()) {
         symbol->hide();

@@ -53,6 +53,7 @@ SidebarResultsSource SidebarResultsSource::over(ResultsController& results) {
         .searchMode = [&results] { return results.searchMode(); },
         .filterMode = [&results] { return results.filterMode(); },
         .searchState = [&results] { return results.searchState(); },
+        .loadFailure = [&results] { return results.loadFailure(); },
         .isLoadingRecents = [&results] { return results.isLoadingRecents(); },
         .shouldShowSearchLoadingFooter = [&results] { return results.shouldShowSearchLoadingFooter(); },
         .isShowingContext = [&results] { return results.isShowingContext(); },
@@ -158,10 +159,11 @@ SidebarResultsList::SidebarResultsList(AppModel& model, ResultsController& resul
     emptyResults_ = sidebarEmptyState(QStringLiteral("SidebarEmptyResults"));
     emptyFilter_ = sidebarEmptyState(QStringLiteral("SidebarEmptyFilter"));
     emptyHistory_ = sidebarEmptyState(QStringLiteral("SidebarEmptyHistory"));
+    loadFailed_ = sidebarEmptyState(QStringLiteral("SidebarLoadFailed"));
 
     stack_ = new QStackedLayout(this);
     for (QWidget* page : {static_cast<QWidget*>(list_), shortQuery_, loading_, emptyResults_.widget,
-                          emptyFilter_.widget, emptyHistory_.widget})
+                          emptyFilter_.widget, emptyHistory_.widget, loadFailed_.widget})
         stack_->addWidget(page);
 
     footer_ = searchLoadingFooter(QStringLiteral("SidebarSearchLoadingFooter"));
@@ -286,6 +288,8 @@ SidebarResultsList::Content SidebarResultsList::chooseContent() const {
     const SearchLoadState state = read(source_.searchState, SearchLoadState::idle);
     if (rows.isEmpty() && state == SearchLoadState::loadingFirstBatch) return Content::initialLoading;
     if (!rows.isEmpty()) return Content::list;
+    // A failed read is never shown as an empty history or "no results".
+    if (state == SearchLoadState::failed) return Content::loadFailed;
     const bool blankQuery = read(source_.searchQuery).trimmed().isEmpty();
     // A query that could not run yet (an "@" with no name, its suggestions
     // open) found nothing because nothing was searched.
@@ -311,6 +315,11 @@ void SidebarResultsList::refresh() {
         case Content::initialLoading:
             loadingText_->setText(localized(QStringLiteral("Searching...")));
             stack_->setCurrentWidget(loading_);
+            break;
+        case Content::loadFailed:
+            showEmptyState(loadFailed_, QStringLiteral("exclamationmark.triangle"),
+                           localized(QStringLiteral("Could not load clips")),
+                           read(source_.loadFailure).value_or(QString()));
             break;
         case Content::emptyResults:
             showEmptyState(emptyResults_, QStringLiteral("magnifyingglass"),
@@ -457,11 +466,12 @@ void SidebarResultsList::applyTheme() {
     list_->setTheme(theme);
     QPalette secondary = palette();
     secondary.setColor(QPalette::WindowText, theme.textSecondary);
-    for (QWidget* page : {shortQuery_, loading_, emptyResults_.widget, emptyFilter_.widget, emptyHistory_.widget})
+    for (QWidget* page :
+         {shortQuery_, loading_, emptyResults_.widget, emptyFilter_.widget, emptyHistory_.widget, loadFailed_.widget})
         page->setPalette(secondary);
     shortQueryIcon_->setPixmap(
         symbolPixmap(QStringLiteral("text.magnifyingglass"), theme.textSecondary, 28, devicePixelRatioF()));
-    for (EmptyState* state : {&emptyResults_, &emptyFilter_, &emptyHistory_}) {
+    for (EmptyState* state : {&emptyResults_, &emptyFilter_, &emptyHistory_, &loadFailed_}) {
         if (!state->iconName.isEmpty())
             state->icon->setPixmap(symbolPixmap(state->iconName, theme.textSecondary, 24, devicePixelRatioF()));
     }

@@ -31,6 +31,7 @@ struct SidebarResultsSource {
     std::function<SearchExperienceMode()> searchMode{};
     std::function<ClipFilterMode()> filterMode{};
     std::function<SearchLoadState()> searchState{};
+    std::function<std::optional<QString>()> loadFailure{};
     std::function<bool()> isLoadingRecents{};
     std::function<bool()> shouldShowSearchLoadingFooter{};
     std::function<bool()> isShowingContext{};
@@ -77,7 +78,7 @@ SidebarRowHighlight sidebarRowHighlight(const SidebarRowHighlightInput& input);
 class SidebarResultsList : public QWidget {
     Q_OBJECT
 public:
-    enum class Content { shortQueryHint, initialLoading, emptyResults, emptyFilter, emptyHistory, list };
+    enum class Content { shortQueryHint, initialLoading, loadFailed, emptyResults, emptyFilter, emptyHistory, list };
 
     struct Options {
         // None: the sidebar's own controller, followed through its signals.
@@ -157,6 +158,7 @@ private:
     EmptyState emptyResults_;
     EmptyState emptyFilter_;
     EmptyState emptyHistory_;
+    EmptyState loadFailed_;
     HistoryListView* list_ = nullptr;
     QWidget* footer_ = nullptr;
     QLabel* footerText_ = nullptr;

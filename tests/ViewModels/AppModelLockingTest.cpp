@@ -239,6 +239,21 @@ TEST_F(AppModelLockingTest, FailedUnlocksChangeNothing) {
     EXPECT_FALSE(model.isUnlocked());
     EXPECT_FALSE(vault->masterKey());
     EXPECT_EQ(model.monitor(), nullptr);
+
+    // The right password: no failure of an attempt before is left.
+    unlock(model);
+    EXPECT_FALSE(model.errorMessage());
+}
+
+TEST_F(AppModelLockingTest, ASuccessfulUnlockClearsOnlyTheFailureOfAnAttempt) {
+    AppModel& model = makeLockedEncryptedModel();
+    model.unlockWithPassword(QStringLiteral("wrong"));
+    ASSERT_TRUE(pumpUntil([&] { return unlockSettled(model); }));
+    ASSERT_TRUE(model.errorMessageText().startsWith(QStringLiteral("Unlock failed: ")));
+    // Another failure came after it: that one stays.
+    model.setErrorMessage(QStringLiteral("Could not update launch at login: denied"));
+    unlock(model);
+    EXPECT_EQ(model.errorMessage(), QStringLiteral("Could not update launch at login: denied"));
 }
 
 TEST_F(AppModelLockingTest, AStoreReplacedDuringTheAtRestPassDropsTheUnlock) {

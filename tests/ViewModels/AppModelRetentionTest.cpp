@@ -1,6 +1,8 @@
 #include "ViewModels/AppModelFixture.h"
 #include "ViewModels/ResultsTestSupport.h"
 
+#include <QTemporaryDir>
+
 #include <chrono>
 
 using namespace kavra;
@@ -150,4 +152,45 @@ TEST_F(AppModelRetentionTest, PruneDropsOldContentsFromListsAndMarksAndKeepsReco
         return rows.size() == 1 && rows.first().contentId == kept && rows.first().eventTime == now - 1000;
     }));
     EXPECT_EQ(model.explicitlySensitiveContentIds(), QSet<std::int64_t>{kept});
+}
+
+TEST_F(AppModelRetentionTest, APruneFinishingAfterAStoreSwitchLeavesTheNewStoresRowsAndMarks) {
+    const std::int64_t now = clock->currentTimeMillis();
+    AppModel& model = makeRetentionModel(HistoryRetentionPolicy::days3, static_cast<double>(now) / 1000.0 + 60);
+    const std::int64_t old = recordAt(QStringLiteral("five days old"), now - 5 * dayMillis);
+    gated->hold("pruneEvents");
+    clock->advance(1min);
+    ASSERT_TRUE(pumpUntil([&] { return gated->isHeld(); }));
+
+    // The switch: a store of its own whose first clip has the pruned clip's id.
+    const std::shared_ptr<GatedStore> pruning = gated;
+    QTemporaryDir otherFolder;
+    std::shared_ptr<ClipStoring> other;
+    std::int64_t same = 0;
+    offGuiThread([&] {
+        other = std::make_shared<ClipStore>(otherFolder.filePath(QStringLiteral("clips.sqlite")),
+                                            otherFolder.filePath(QStringLiteral("blobs")),
+                                            std::make_shared<PlainEncryptionManager>());
+        same = other->recordCopy(RecordCopyRequest{.text = QStringLiteral("new"), .createdAt = now}).contentId;
+    });
+    ASSERT_EQ(same, old);
+    model.setStore(other);
+    model.markContentSensitive(same);
+    for (ResultsController* list : {&model.mainResults(), &model.sidebarResults()}) {
+        list->setStore(other, model.clipboardStoreGeneration());
+        list->performSearch();
+    }
+    const auto showsNewClip = [&](ResultsController& list) {
+        return list.results().size() == 1 && list.results().first().contentId == same;
+    };
+    ASSERT_TRUE(pumpUntil([&] { return showsNewClip(model.mainResults()) && showsNewClip(model.sidebarResults()); }));
+
+    pruning->release();
+    settle(model);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(showsNewClip(model.mainResults()));
+    EXPECT_TRUE(showsNewClip(model.sidebarResults()));
+    EXPECT_EQ(model.explicitlySensitiveContentIds(), QSet<std::int64_t>{same});
+    EXPECT_EQ(storedNextCleanupMillis(), clock->currentTimeMillis() + hourMillis);
+    offGuiThread([&] { other.reset(); });
 }

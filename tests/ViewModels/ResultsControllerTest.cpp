@@ -336,34 +336,62 @@ TEST_F(ResultsControllerTest, WhileLockedNothingChanges) {
     EXPECT_EQ(scratch.gated->calls("fetchRecentEvents"), 0);
 }
 
-TEST_F(ResultsControllerTest, AFailedReadKeepsTheRowsAndLeavesNoFlagSet) {
+TEST_F(ResultsControllerTest, AFailedLoadIsAStateOfItsOwnUntilALaterLoadSucceeds) {
     scratch.addNumbered(QStringLiteral("delta"), 40);
     bindAndUnlock();
     controller->performSearch();
     settle();
     ASSERT_EQ(controller->results().size(), 30);
-    const QList<qint64> shown = idsOf(controller->results());
+    const ClipStoreError broken(ClipStoreErrorCode::step, QStringLiteral("disk I/O error"));
+    const auto expectFailed = [&](qsizetype rows) {
+        EXPECT_EQ(controller->searchState(), SearchLoadState::failed);
+        EXPECT_EQ(controller->loadFailure(), QStringLiteral("disk I/O error"));
+        EXPECT_EQ(controller->results().size(), rows);
+        EXPECT_FALSE(controller->isSearching());
+        EXPECT_FALSE(controller->isLoadingRecents());
+        EXPECT_FALSE(controller->isShowingStaleSearchResults());
+        EXPECT_FALSE(controller->shouldShowSearchLoadingFooter());
+    };
 
-    // The search reads the texts; a second connection takes them away.
-    Database(scratch.databasePath()).exec(QStringLiteral("DROP TABLE content_texts;"));
+    // A search that fails shows no rows of the query before, nor "no matches".
+    scratch.gated->failNext("prepareSearchContext", broken);
     controller->performSearch(QStringLiteral("delta"));
     settle();
     ASSERT_EQ(failures.size(), 1u);
-    EXPECT_EQ(idsOf(controller->results()), shown);
-    EXPECT_EQ(controller->searchState(), SearchLoadState::idle);
-    EXPECT_FALSE(controller->isShowingStaleSearchResults());
-    EXPECT_FALSE(controller->isLoadingRecents());
-    EXPECT_FALSE(controller->isSearching());
+    expectFailed(0);
+    EXPECT_FALSE(controller->canActOnDisplayedResults());
 
-    // The recent history reads the events.
-    Database(scratch.databasePath()).exec(QStringLiteral("DROP TABLE events;"));
+    controller->performSearch(QStringLiteral("delta"));
+    settle();
+    EXPECT_EQ(controller->searchState(), SearchLoadState::complete);
+    EXPECT_FALSE(controller->loadFailure());
+    EXPECT_EQ(controller->results().size(), 30);
+
+    // The recent history: its first page, then a later page that keeps the rows it extends.
+    scratch.gated->failNext("fetchRecentEvents", broken);
     controller->performSearch(QString());
     settle();
     ASSERT_EQ(failures.size(), 2u);
-    EXPECT_EQ(idsOf(controller->results()), shown);
-    EXPECT_FALSE(controller->isLoadingRecents());
-    EXPECT_FALSE(controller->isShowingStaleSearchResults());
+    expectFailed(0);
+    controller->refreshRecentResults();
+    settle();
     EXPECT_EQ(controller->searchState(), SearchLoadState::idle);
+    EXPECT_FALSE(controller->loadFailure());
+    ASSERT_EQ(controller->results().size(), 30);
+    scratch.gated->failNext("fetchRecentEventsAfter", broken);
+    controller->loadMoreIfNeeded(controller->searchResults().last());
+    settle();
+    ASSERT_EQ(failures.size(), 3u);
+    expectFailed(30);
+    // No page is asked again until a new load.
+    controller->loadMoreIfNeeded(controller->searchResults().last());
+    settle();
+    EXPECT_EQ(failures.size(), 3u);
+    EXPECT_EQ(controller->results().size(), 30);
+    controller->performSearch();
+    settle();
+    EXPECT_EQ(controller->searchState(), SearchLoadState::idle);
+    EXPECT_EQ(controller->results().size(), 30);
 }
 
 // Writing the history dominates this case under the sanitizers, so CI scrolls

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 namespace kavra::test {
@@ -37,7 +38,7 @@ TEST(StoreWorkRunnersTest, CancelAndCompletionRacesResumeExactlyOnce) {
     for (int i = 0; i < runs; ++i) {
         const StoreTaskHandle task = StoreTaskHandle::make();
         runners.runCancellableSearchStoreWork<int>(
-            &context, task,
+            &context, "test", task,
             [&, i](const std::shared_ptr<SearchExecutionContext>&) {
                 record[i].workEnded = ++sequence;
                 return i;
@@ -82,7 +83,7 @@ TEST(StoreWorkRunnersTest, WorkCancelledBeforeItStartsNeverRuns) {
     // Occupy the only thread so the search waits in the queue.
     std::atomic<bool> unblock{false};
     runners.runStoreWork<int>(
-        &context,
+        &context, "test",
         [&] {
             while (!unblock) QThread::yieldCurrentThread();
             return 0;
@@ -93,7 +94,7 @@ TEST(StoreWorkRunnersTest, WorkCancelledBeforeItStartsNeverRuns) {
     std::optional<int> delivered;
     const StoreTaskHandle queued = StoreTaskHandle::make();
     runners.runCancellableSearchStoreWork<int>(
-        &context, queued, [&](const std::shared_ptr<SearchExecutionContext>&) { return ++ran; },
+        &context, "test", queued, [&](const std::shared_ptr<SearchExecutionContext>&) { return ++ran; },
         [&](std::optional<int> value) {
             ++resumptions;
             delivered = value;
@@ -104,7 +105,7 @@ TEST(StoreWorkRunnersTest, WorkCancelledBeforeItStartsNeverRuns) {
     early.cancel();
     int earlyResumptions = 0;
     runners.runCancellableSearchStoreWork<int>(
-        &context, early, [&](const std::shared_ptr<SearchExecutionContext>&) { return ++ran; },
+        &context, "test", early, [&](const std::shared_ptr<SearchExecutionContext>&) { return ++ran; },
         [&](std::optional<int> value) {
             ++earlyResumptions;
             EXPECT_FALSE(value);
@@ -128,7 +129,7 @@ TEST(StoreWorkRunnersTest, CancellingWhileTheStoreWorksResumesAtOnceAndTheStoreS
     std::optional<int> delivered;
     const StoreTaskHandle task = StoreTaskHandle::make();
     runners.runCancellableSearchStoreWork<int>(
-        &context, task,
+        &context, "test", task,
         [&](const std::shared_ptr<SearchExecutionContext>& execution) {
             started = true;
             while (!execution->isCancelled()) QThread::yieldCurrentThread();
@@ -156,11 +157,12 @@ TEST(StoreWorkRunnersTest, PlainWorkIgnoresCancellationAndEachCallResumesItsOwnT
     std::vector<int> values;
     for (int i = 0; i < 8; ++i)
         runners.runStoreWork<int>(
-            &context, [i] { return i * 10; }, [&](int value) { values.push_back(value); });
+            &context, "test", [i] { return i * 10; }, [&](int value) { values.push_back(value); });
     std::vector<int> searchValues;
     for (int i = 0; i < 8; ++i)
         runners.runCancellableSearchStoreWork<int>(
-            &context, StoreTaskHandle::make(), [i](const std::shared_ptr<SearchExecutionContext>&) { return i; },
+            &context, "test", StoreTaskHandle::make(),
+            [i](const std::shared_ptr<SearchExecutionContext>&) { return i; },
             [&](std::optional<int> value) { searchValues.push_back(value.value_or(-1)); });
     ASSERT_TRUE(pumpUntil([&] { return values.size() == 8 && searchValues.size() == 8; }));
     std::sort(values.begin(), values.end());
@@ -175,11 +177,49 @@ TEST(StoreWorkRunnersTest, AResultForAContextThatIsGoneIsDropped) {
     {
         QObject context;
         runners.runStoreWork<int>(
-            &context, [] { return 1; }, [&](int) { ++resumptions; });
+            &context, "test", [] { return 1; }, [&](int) { ++resumptions; });
         runners.waitForDone();
     }
     QCoreApplication::processEvents();
     EXPECT_EQ(resumptions, 0);
+}
+
+TEST(StoreWorkRunnersTest, AThrowingJobFailsByNameAndTheRunnersGoOn) {
+    StoreWorkRunners runners(1);
+    QObject context;
+    std::vector<QString> reported;  // the runners' own handler, for callers without one
+    runners.setFailureHandler([&](const StoreWorkFailure& failure) { reported.push_back(failure.message()); });
+    std::optional<StoreWorkFailure> plainFailure;
+    int plainResumptions = 0;
+    runners.runStoreWork<int>(
+        &context, "plain job", []() -> int { throw std::runtime_error("disk gone"); }, [&](int) { ++plainResumptions; },
+        [&](const StoreWorkFailure& failure) { plainFailure = failure; });
+    runners.runStoreWork<int>(
+        &context, "unhandled job", []() -> int { throw 7; }, [&](int) { ++plainResumptions; });
+    std::optional<StoreWorkFailure> searchFailure;
+    int searchResumptions = 0;
+    const StoreTaskHandle task = StoreTaskHandle::make();
+    runners.runCancellableSearchStoreWork<int>(
+        &context, "search job", task,
+        [](const std::shared_ptr<SearchExecutionContext>&) -> int { throw std::logic_error("bad plan"); },
+        [&](std::optional<int>) { ++searchResumptions; },
+        [&](const StoreWorkFailure& failure) { searchFailure = failure; });
+    // The pool thread that ran them still takes work.
+    std::optional<int> after;
+    runners.runStoreWork<int>(
+        &context, "after", [] { return 5; }, [&](int value) { after = value; });
+    ASSERT_TRUE(pumpUntil([&] { return plainFailure && searchFailure && reported.size() == 1 && after; }));
+    EXPECT_EQ(plainFailure->message(), QStringLiteral("plain job failed: disk gone"));
+    EXPECT_EQ(searchFailure->jobName, QStringLiteral("search job"));
+    EXPECT_EQ(searchFailure->description, QStringLiteral("bad plan"));
+    EXPECT_EQ(reported, (std::vector<QString>{QStringLiteral("unhandled job failed: unknown error")}));
+    EXPECT_EQ(*after, 5);
+    // A failure is the task's one outcome: a later cancel resumes nothing.
+    task.cancel();
+    runners.waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(plainResumptions, 0);
+    EXPECT_EQ(searchResumptions, 0);
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 #include "Views/MainWindowFixture.h"
 
+#include "Application/AppSettingsCoordinator.h"
 #include "Application/LanguageManager.h"
 #include "Platform/UserDefaults.h"
-#include "Application/AppSettingsCoordinator.h"
 #include "Services/Storage/ClipStore.h"
 #include "ViewModels/ClipRowFactory.h"
 #include "Views/Components/PreviewDetailView.h"
 #include "Views/Components/SearchFieldWithModeView.h"
+#include "Views/Components/StyleSheet.h"
 #include "Views/Components/UnlockView.h"
 #include "Views/ScreenTransition.h"
 #include "Views/Theming.h"
@@ -17,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QScreen>
@@ -260,7 +262,7 @@ TEST_F(ContentViewScreens, TheKeyMonitorIsInstalledOnceWhileShownAndKeysStopReac
 
 TEST_F(ContentViewScreens, AStaleMainListIsRefreshedOnceWhenTheWindowAppears) {
     makeOpenPlainModel();
-    // The list's first load, begun when the store opened, has ended.
+    // The start's own load ends first: a refresh that finds one in flight signals nothing.
     ASSERT_TRUE(pumpUntil([&] { return !model->mainResults().isLoadingRecents(); }));
     mainWindowVisible = false;
     model->refreshRecentResultsForActiveSurfaces();
@@ -526,6 +528,145 @@ TEST_F(ErrorBanner, AMessageSetBeforeTheContentAppearsOrAnEmptyOneStays) {
 }
 
 // --- Empty state ---
+
+// Counts the paints of a widget, grabs for a transition included.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* watched) { watched->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+TEST_F(ContentViewScreens, AWrongThenRightPasswordLeavesNoErrorAndTheHistoryNeverShowsEmpty) {
+    const QString password = QStringLiteral("correct horse");
+    createVault();
+    SecurityModeManager::set(SecurityMode::encrypted);
+    // A history with one clip, then a launch that finds the vault locked.
+    makeModel();
+    model->unlockWithPassword(password);
+    ASSERT_TRUE(pumpUntil([&] { return model->isUnlocked(); })) << model->errorMessageText().toStdString();
+    offGuiThread([&] {
+        model->store()->recordCopy(
+            RecordCopyRequest{.text = QStringLiteral("kept"), .createdAt = clock->currentTimeMillis()});
+    });
+    vault->lockVault();
+    makeModel();
+    ASSERT_FALSE(model->isUnlocked());
+    makeWindow();
+    window->show();
+    settle();
+    ASSERT_EQ(content().currentScreen(), ContentScreen::unlock);
+
+    model->unlockWithPassword(QStringLiteral("wrong"));
+    ASSERT_TRUE(pumpUntil([&] { return model->errorMessage().has_value(); }));
+    EXPECT_TRUE(model->errorMessageText().startsWith(QStringLiteral("Unlock failed: ")));
+
+    PaintCounter emptyTitle(find(QStringLiteral("MainEmptyStateTitle")));
+    PaintCounter history(find(QStringLiteral("MainContent")));
+    model->unlockWithPassword(password);
+    ASSERT_TRUE(pumpUntil([&] { return model->mainResults().results().size() == 1 && !model->isUnlockInProgress(); }));
+    ASSERT_TRUE(pumpUntil([&] {
+        settle();
+        return history.paints > 0;
+    }));
+    EXPECT_EQ(emptyTitle.paints, 0);
+    EXPECT_FALSE(model->errorMessage());
+    EXPECT_TRUE(find(QStringLiteral("MainErrorBannerInset"))->isHidden());
+}
+
+TEST_F(ContentViewScreens, AnAutomatedPreviewRequestOpensThatClipOnceAndIsConsumed) {
+    makeWindow();
+    window->show();
+    ResultsController& results = model->mainResults();
+    offGuiThread([&] {
+        for (const char* text : {"first clip", "second clip"})
+            model->store()->recordCopy(
+                RecordCopyRequest{.text = QString::fromUtf8(text), .createdAt = clock->currentTimeMillis()});
+    });
+    results.performSearch();
+    ASSERT_TRUE(pumpUntil([&] { return results.results().size() == 2; }));
+    const ClipListItem wanted = results.results().last();
+
+    model->setMainPreviewRequestEventId(wanted.id);
+    ASSERT_TRUE(content().previewItem().has_value());
+    EXPECT_EQ(content().previewItem()->id, wanted.id);
+    ASSERT_TRUE(pumpUntil([&] { return !model->mainPreviewRequestEventId().has_value(); }));
+    // An id that names no row opens nothing and is consumed too.
+    content().setPreviewItem(std::nullopt);
+    model->setMainPreviewRequestEventId(wanted.id + 1000);
+    EXPECT_FALSE(content().previewItem().has_value());
+    ASSERT_TRUE(pumpUntil([&] { return !model->mainPreviewRequestEventId().has_value(); }));
+}
+
+TEST_F(ContentViewScreens, TheContextBannerAndTheShortQueryNoticeCarryTheirSymbolsAndColours) {
+    makeWindow();
+    window->show();
+    settle();
+    const Theme theme = model->activeTheme(ColorScheme::light);
+    auto* banner = find(QStringLiteral("ContextBanner"));
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(banner->styleSheet().contains(cssColor(theme.surface)));
+    EXPECT_FALSE(find<QLabel>(QStringLiteral("ContextBannerSymbol"))->pixmap().isNull());
+    auto* back = find<QPushButton>(QStringLiteral("ExitContextButton"));
+    EXPECT_TRUE(back->styleSheet().contains(cssColor(theme.accent)));
+    EXPECT_TRUE(back->styleSheet().contains(cssColor(theme.accentText)));
+    EXPECT_TRUE(
+        find<QLabel>(QStringLiteral("ContextBannerText"))->styleSheet().contains(cssColor(theme.textSecondary)));
+
+    model->mainResults().setSearchMode(SearchExperienceMode::plain);
+    model->setSearchExperienceMode(SearchExperienceMode::plain);
+    model->mainResults().performSearch(QStringLiteral("ab"));
+    settle();
+    auto* symbol = find<QLabel>(QStringLiteral("ShortQueryNoticeSymbol"));
+    auto* notice = find<QLabel>(QStringLiteral("ShortQueryNotice"));
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_TRUE(symbol->isVisible());
+    EXPECT_FALSE(symbol->pixmap().isNull());
+    EXPECT_EQ(notice->text(), QStringLiteral("Type at least 3 characters to search."));
+    EXPECT_TRUE(notice->styleSheet().contains(cssColor(theme.textSecondary)));
+    auto* footer = find(QStringLiteral("HistorySearchLoadingFooter"));
+    EXPECT_TRUE(footer->styleSheet().contains(cssColor(theme.border)));
+}
+
+TEST_F(ContentViewScreens, AFailedLoadShowsWhereTheRowsWouldBeAndTheToastSaysWhy) {
+    SecurityModeManager::set(SecurityMode::plain);
+    std::shared_ptr<GatedStore> gated;
+    makeModel(optionsWithGatedPlainStore(gated));
+    makeWindow();
+    window->show();
+    ResultsController& results = model->mainResults();
+    auto* title = find<QLabel>(QStringLiteral("MainEmptyStateTitle"));
+    auto* description = find<QLabel>(QStringLiteral("MainEmptyStateDescription"));
+    const auto waitFor = [&](const std::function<bool()>& condition) {
+        return pumpUntil([&] {
+            settle();
+            return condition();
+        });
+    };
+    ASSERT_TRUE(waitFor([&] { return !results.isLoadingRecents(); }));
+
+    gated->failNext("fetchRecentEvents", ClipStoreError(ClipStoreErrorCode::step, QStringLiteral("disk I/O error")));
+    results.performSearch();
+    ASSERT_TRUE(waitFor([&] { return results.searchState() == SearchLoadState::failed; }));
+    settle();
+    EXPECT_TRUE(content().shouldShowMainEmptyState());
+    EXPECT_EQ(title->text(), QStringLiteral("Could not load clips"));
+    EXPECT_EQ(description->text(), QStringLiteral("disk I/O error"));
+    EXPECT_EQ(model->transientErrorMessage(), QStringLiteral("Could not load clips: disk I/O error"));
+    EXPECT_NE(find(QStringLiteral("MainTransientErrorToast")), nullptr);
+
+    // The next load that succeeds is the empty history again.
+    results.performSearch();
+    ASSERT_TRUE(waitFor([&] { return !results.isLoadingRecents(); }));
+    settle();
+    EXPECT_EQ(results.searchState(), SearchLoadState::idle);
+    EXPECT_EQ(title->text(), QStringLiteral("No Clips"));
+}
 
 TEST_F(ContentViewScreens, TheEmptyStateFollowsTheQueryTheFilterAndTheLoadingState) {
     makeWindow();

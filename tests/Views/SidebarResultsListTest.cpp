@@ -45,6 +45,7 @@ struct ScriptedResults {
     SearchExperienceMode mode = SearchExperienceMode::rich;
     ClipFilterMode filter = ClipFilterMode::all;
     SearchLoadState state = SearchLoadState::idle;
+    std::optional<QString> failure;
     bool loadingRecents = false;
     bool footer = false;
     bool context = false;
@@ -59,6 +60,7 @@ struct ScriptedResults {
                 .searchMode = [this] { return mode; },
                 .filterMode = [this] { return filter; },
                 .searchState = [this] { return state; },
+                .loadFailure = [this] { return failure; },
                 .isLoadingRecents = [this] { return loadingRecents; },
                 .shouldShowSearchLoadingFooter = [this] { return footer; },
                 .isShowingContext = [this] { return context; },
@@ -186,6 +188,12 @@ TEST_F(SidebarResultsListTest, ChoosesExactlyOneContent) {
         {"context", "", M::rich, S::idle, F::text, true, false, 0, Content::list, "", "", ""},
         {"recents loading", "", M::rich, S::idle, F::images, false, true, 0, Content::list, "", "", ""},
         {"rows", "", M::rich, S::idle, F::all, false, false, 3, Content::list, "", "", ""},
+        // A failed read is never "no clips" nor "no results"; rows it did not replace stay.
+        {"failed recents", "", M::rich, S::failed, F::all, false, false, 0, Content::loadFailed, "Could not load clips",
+         "exclamationmark.triangle", "disk I/O error"},
+        {"failed search", "abcd", M::plain, S::failed, F::images, false, false, 0, Content::loadFailed,
+         "Could not load clips", "exclamationmark.triangle", "disk I/O error"},
+        {"failed page", "abcd", M::plain, S::failed, F::all, false, false, 3, Content::list, "", "", ""},
     };
     make();
     for (const Case& c : cases) {
@@ -194,6 +202,7 @@ TEST_F(SidebarResultsListTest, ChoosesExactlyOneContent) {
         scripted.mode = c.mode;
         model->setSearchExperienceMode(c.mode);
         scripted.state = c.state;
+        scripted.failure = c.state == S::failed ? std::optional(QStringLiteral("disk I/O error")) : std::nullopt;
         scripted.filter = c.filter;
         scripted.context = c.context;
         scripted.loadingRecents = c.loadingRecents;
@@ -202,7 +211,7 @@ TEST_F(SidebarResultsListTest, ChoosesExactlyOneContent) {
         EXPECT_EQ(list->content(), c.content);
         int visiblePages = 0;
         for (const char* id : {"SidebarHistoryList", "SidebarEmptyResults", "SidebarEmptyFilter", "SidebarEmptyHistory",
-                               "SidebarShortQueryHint", "SidebarSearchInitialLoadingIndicator"}) {
+                               "SidebarLoadFailed", "SidebarShortQueryHint", "SidebarSearchInitialLoadingIndicator"}) {
             auto* widget = list->findChild<QWidget*>(QString::fromLatin1(id));
             ASSERT_NE(widget, nullptr) << id;
             if (widget->isVisible()) ++visiblePages;
@@ -213,6 +222,7 @@ TEST_F(SidebarResultsListTest, ChoosesExactlyOneContent) {
         }
         const char* identifier = c.content == Content::emptyResults  ? "SidebarEmptyResults"
                                  : c.content == Content::emptyFilter ? "SidebarEmptyFilter"
+                                 : c.content == Content::loadFailed  ? "SidebarLoadFailed"
                                                                      : "SidebarEmptyHistory";
         if (c.symbol.isEmpty()) continue;
         const QString prefix = QString::fromLatin1(identifier);

@@ -5,11 +5,19 @@
 #include "ViewModels/AppModel.h"
 #include "ViewModels/ClipRowFactory.h"
 #include "ViewModels/ResultsController.h"
+#include "Views/Components/BusyIndicator.h"
 #include "Views/Components/HistoryListView.h"
+#include "Views/Components/KavraCursor.h"
 #include "Views/Components/RowThumbnailLoader.h"
+#include "Views/Components/StyleSheet.h"
+#include "Views/Components/SymbolIcons.h"
+#include "Views/Components/TextStyle.h"
+#include "Views/Theming.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedLayout>
@@ -65,27 +73,42 @@ HistoryContentArea::HistoryContentArea(AppModel& model, ResultsController& resul
         this);
     list_->listModel().bind(results);
 
-    // Context banner.
+    // Context banner: on the surface colour, a divider under it.
     banner_ = new QWidget(this);
     banner_->setObjectName(QStringLiteral("ContextBanner"));
+    banner_->setAttribute(Qt::WA_StyledBackground);
     auto* bannerLayout = new QHBoxLayout(banner_);
     bannerLayout->setContentsMargins(16, 8, 16, 8);
     bannerLayout->setSpacing(12);
-    bannerLayout->addWidget(new QLabel(localized(QStringLiteral("Showing history around a clip")), banner_));
+    bannerSymbol_ = new QLabel(banner_);
+    bannerSymbol_->setObjectName(QStringLiteral("ContextBannerSymbol"));
+    bannerLayout->addWidget(bannerSymbol_, 0, Qt::AlignVCenter);
+    bannerText_ = new QLabel(localized(QStringLiteral("Showing history around a clip")), banner_);
+    bannerText_->setObjectName(QStringLiteral("ContextBannerText"));
+    bannerText_->setFont(systemFont(11));
+    bannerLayout->addWidget(bannerText_, 0, Qt::AlignVCenter);
     bannerLayout->addStretch();
-    auto* back = new QPushButton(localized(QStringLiteral("Back to results")), banner_);
-    back->setObjectName(QStringLiteral("ExitContextButton"));
-    back->setCursor(Qt::PointingHandCursor);
-    connect(back, &QPushButton::clicked, this, [this] { results_.exitContextHistory(); });
-    bannerLayout->addWidget(back);
+    backButton_ = new QPushButton(localized(QStringLiteral("Back to results")), banner_);
+    backButton_->setObjectName(QStringLiteral("ExitContextButton"));
+    backButton_->setFont(systemFont(12, QFont::DemiBold));
+    backButton_->setFocusPolicy(Qt::NoFocus);
+    kavraCursor(backButton_);
+    connect(backButton_, &QPushButton::clicked, this, [this] { results_.exitContextHistory(); });
+    bannerLayout->addWidget(backButton_, 0, Qt::AlignVCenter);
 
-    // Short-query notice.
+    // Short-query notice: the symbol over the hint, centred.
     shortQuery_ = new QWidget(this);
     auto* shortLayout = new QVBoxLayout(shortQuery_);
+    shortLayout->setSpacing(12);
     shortLayout->addStretch();
+    shortQuerySymbol_ = new QLabel(shortQuery_);
+    shortQuerySymbol_->setObjectName(QStringLiteral("ShortQueryNoticeSymbol"));
+    shortQuerySymbol_->setAlignment(Qt::AlignCenter);
+    shortLayout->addWidget(shortQuerySymbol_);
     shortQueryText_ = new QLabel(shortQuery_);
     shortQueryText_->setObjectName(QStringLiteral("ShortQueryNotice"));
     shortQueryText_->setAlignment(Qt::AlignCenter);
+    shortQueryText_->setFont(textFont(TextStyle::callout));
     shortLayout->addWidget(shortQueryText_);
     shortLayout->addStretch();
 
@@ -117,13 +140,15 @@ HistoryContentArea::HistoryContentArea(AppModel& model, ResultsController& resul
     footer_ = new QWidget(list_);
     footer_->setObjectName(QStringLiteral("HistorySearchLoadingFooter"));
     footer_->setAttribute(Qt::WA_StyledBackground);
-    footer_->setStyleSheet(QStringLiteral("#HistorySearchLoadingFooter { border-radius: 10px; }"));
     auto* footerLayout = new QHBoxLayout(footer_);
     footerLayout->setContentsMargins(12, 10, 12, 10);
     footerLayout->setSpacing(10);
-    footerLayout->addWidget(spinner(footer_));
-    footerLayout->addWidget(new QLabel(localized(QStringLiteral("Searching more...")), footer_));
+    footerLayout->addWidget(new BusyIndicator(14, footer_));
+    footerText_ = new QLabel(localized(QStringLiteral("Searching more...")), footer_);
+    footerText_->setFont(systemFont(10));
+    footerLayout->addWidget(footerText_);
     footerLayout->addStretch();
+    restyle();
 
     for (auto signal :
          {&ResultsController::searchQueryChanged, &ResultsController::searchModeChanged,
@@ -140,6 +165,18 @@ HistoryContentArea::HistoryContentArea(AppModel& model, ResultsController& resul
         refresh();
     });
     connect(&model, &AppModel::searchExperienceModeChanged, this, &HistoryContentArea::refresh);
+    // An automated run asks for a clip's preview through the model.
+    connect(&model, &AppModel::mainPreviewRequestEventIdChanged, this, [this] {
+        const std::optional<std::int64_t> requested = model_.mainPreviewRequestEventId();
+        if (!requested) return;
+        navigation_->openPreviewForUITest(*requested, results_.results());
+        QMetaObject::invokeMethod(
+            this,
+            [this, id = *requested] {
+                if (model_.mainPreviewRequestEventId() == id) model_.setMainPreviewRequestEventId(std::nullopt);
+            },
+            Qt::QueuedConnection);
+    });
     // Each row shows its place in the paste queue.
     connect(&model, &AppModel::pasteQueueChanged, list_, &HistoryListView::refreshRows);
     for (auto signal : {&HistoryNavigation::selectedIndexChanged, &HistoryNavigation::searchFieldFocusedChanged})
@@ -162,7 +199,34 @@ void HistoryContentArea::setDeleteUnlocked(bool unlocked) {
     list_->relayoutRows();
 }
 
-void HistoryContentArea::setTheme(const Theme& theme) { list_->setTheme(theme); }
+void HistoryContentArea::setTheme(const Theme& theme) {
+    list_->setTheme(theme);
+    restyle();
+}
+
+bool HistoryContentArea::event(QEvent* event) {
+    if (event->type() == ThemeChangeEvent::eventType()) restyle();
+    return QWidget::event(event);
+}
+
+void HistoryContentArea::restyle() {
+    const Theme& theme = themeOf(this);
+    const qreal ratio = devicePixelRatioF();
+    banner_->setStyleSheet(QStringLiteral("#ContextBanner { background: %1; border-bottom: 1px solid %2; }")
+                               .arg(cssColor(theme.surface), cssColor(theme.border)));
+    bannerSymbol_->setPixmap(symbolPixmap(QStringLiteral("clock.arrow.circlepath"), theme.textSecondary, 14, ratio));
+    bannerText_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.textSecondary)));
+    backButton_->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: "
+                                              "6px; padding: 4px 10px; }")
+                                   .arg(cssColor(theme.accentText), cssColor(theme.accent)));
+    shortQuerySymbol_->setPixmap(symbolPixmap(QStringLiteral("text.magnifyingglass"), theme.textSecondary, 32, ratio));
+    shortQueryText_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.textSecondary)));
+    QColor surface = theme.surface;
+    surface.setAlphaF(0.95f);
+    footer_->setStyleSheet(QStringLiteral("#HistorySearchLoadingFooter { background: %1; border: 1px solid %2; "
+                                          "border-radius: 10px; } QLabel { color: %3; }")
+                               .arg(cssColor(surface), cssColor(theme.border), cssColor(theme.textSecondary)));
+}
 
 bool HistoryContentArea::isShortQuery() const {
     return buildSearchQueryPlan(results_.searchQuery(), results_.searchMode()).shouldShowShortQueryHint;

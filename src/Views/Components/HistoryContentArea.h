@@ -46,9 +46,11 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void refresh();
+    void restyle();
     void placeFooter();
 
     AppModel& model_;
@@ -57,6 +59,11 @@ private:
     HistoryNavigation* navigation_ = nullptr;
     HistoryListView* list_ = nullptr;
     QWidget* banner_ = nullptr;
+    QLabel* bannerSymbol_ = nullptr;
+    QLabel* bannerText_ = nullptr;
+    QPushButton* backButton_ = nullptr;
+    QLabel* shortQuerySymbol_ = nullptr;
+    QLabel* footerText_ = nullptr;
     QStackedLayout* stack_ = nullptr;
     QWidget* shortQuery_ = nullptr;
     QLabel* shortQueryText_ = nullptr;
