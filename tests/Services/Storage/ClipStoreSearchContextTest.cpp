@@ -3,10 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <pthread.h>
-#include <time.h>
-
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -366,34 +364,33 @@ TEST_F(ClipStoreSearchCancelTest, CancellingReturnsPromptlyAndLeavesTheConnectio
              return page.outcome == SearchOutcome::cancelled && page.items.isEmpty();
          }},
     };
+    using Clock = std::chrono::steady_clock;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // The whole search first, uncancelled: a loaded machine stretches it
+        // as much as it stretches the cancelled one, so it is the measure.
+        const Clock::time_point wholeStart = Clock::now();
+        EXPECT_FALSE(c.search(std::make_shared<SearchExecutionContext>()));
+        const Clock::duration whole = Clock::now() - wholeStart;
+
         auto execution = std::make_shared<SearchExecutionContext>();
-        // The searching thread's processor time, which a loaded machine does
-        // not stretch as it stretches the wall time.
-        clockid_t searchClock{};
-        ASSERT_EQ(pthread_getcpuclockid(pthread_self(), &searchClock), 0);
-        const auto cpuTime = [&] {
-            timespec now{};
-            clock_gettime(searchClock, &now);
-            return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
-        };
-        // Cancelled once the search has run for 10 ms of its thread's time,
-        // far less than reading all the texts takes.
-        const std::chrono::nanoseconds startedAt = cpuTime();
-        std::chrono::nanoseconds cancelledAt{};
+        std::atomic<bool> returned = false;
+        Clock::time_point cancelledAt;
         std::thread canceller([&] {
-            while (cpuTime() - startedAt < std::chrono::milliseconds(10))
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-            cancelledAt = cpuTime();
+            // A tenth of the way in, or never once the search is back.
+            const Clock::time_point at = Clock::now() + whole / 10;
+            while (!returned && Clock::now() < at) std::this_thread::sleep_for(std::chrono::microseconds(200));
+            cancelledAt = Clock::now();
             execution->cancel();
         });
         const bool empty = c.search(execution);
-        const std::chrono::nanoseconds returned = cpuTime();
+        const Clock::time_point returnedAt = Clock::now();
+        returned = true;
         canceller.join();
         EXPECT_TRUE(empty);
         // A search that ignored the cancel would read all 100,000 texts.
-        EXPECT_LT(returned - cancelledAt, std::chrono::milliseconds(50));
+        EXPECT_LT(returnedAt - cancelledAt, whole / 4)
+            << std::chrono::duration_cast<std::chrono::milliseconds>(whole).count() << " ms for the whole search";
     }
     // The handler is gone: the same connection runs a full search.
     EXPECT_EQ(prepare(rich(QStringLiteral("common text 99999"))).verifiedContentIds, (std::vector<qint64>{99999}));
