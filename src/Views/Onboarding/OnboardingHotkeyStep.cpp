@@ -4,6 +4,7 @@
 #include "Platform/KeyCodes.h"
 #include "Services/Hotkeys/SidebarHotkeyManager.h"
 #include "Views/Components/ShortcutRecorder.h"
+#include "Views/Components/StyleSheet.h"
 #include "Views/Components/SymbolIcons.h"
 #include "Views/Components/TextStyle.h"
 #include "Views/Onboarding/ShortcutKeysView.h"
@@ -305,7 +306,7 @@ void OnboardingHotkeyStep::refresh() {
     if (statusMessage_) {
         const bool warning = statusLook_ == StatusLook::warning;
         statusText_->setText(*statusMessage_);
-        setLabelColor(statusText_, warning ? kSystemOrange : theme().textSecondary);
+        setLabelColor(statusText_, warning ? readableInk(kSystemOrange, theme().background) : theme().textSecondary);
         const int symbolSize = QFontMetrics(statusText_->font()).height();
         statusSymbol_->setPixmap(symbolPixmap(
             warning ? QStringLiteral("exclamationmark.triangle.fill") : QStringLiteral("checkmark.circle.fill"),
