@@ -69,7 +69,8 @@ OnboardingHotkeyStep::OnboardingHotkeyStep(const OnboardingPageEnvironment& envi
     auto* header = new QVBoxLayout(header_);
     header->setContentsMargins(0, 0, 0, 0);
     header->setSpacing(12);
-    badge_ = new SymbolBadge(QStringLiteral("command.square.fill"), 50, theme().accent,
+    // A keyboard, not the command key's sign: shortcuts here are Ctrl, Alt, Shift and Super.
+    badge_ = new SymbolBadge(QStringLiteral("keyboard"), 50, theme().accent,
                              withOpacity(theme().accent, 0.6), withOpacity(theme().accent, 0.15), header_);
     header->addWidget(badge_, 0, Qt::AlignHCenter);
     header->addWidget(makeOnboardingLabel(localized(QStringLiteral("Global Shortcut")),
