@@ -331,11 +331,12 @@ void OnboardingView::paintEvent(QPaintEvent*) {
 bool OnboardingView::event(QEvent* event) {
     if (event->type() == ThemeChangeEvent::eventType()) {
         const Theme& theme = themeOf(this);
+        // The bar was styled when it was made, before any theme reached it.
+        bar_->updateSymbols();
         if (!(theme == theme_)) {
             theme_ = theme;
             update();
             indicator_->setTheme(theme_);
-            bar_->updateSymbols();
             // Pages draw with the theme they were made with.
             showStep(false);
         }
