@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -22,33 +21,6 @@ namespace {
 
 constexpr int kBarWidth = 280;
 constexpr int kLogHeight = 120;
-
-// The log's lines, as tall as their wrapped text at the width they are given:
-// a scroll area sizes its content by its hint, which for wrapped lines is too
-// short, and the last lines would be squeezed and drawn over each other.
-class LogColumn final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QWidget::resizeEvent(event);
-        fitHeight();
-    }
-    bool event(QEvent* event) override {
-        const bool handled = QWidget::event(event);
-        if (event->type() == QEvent::LayoutRequest) fitHeight();
-        return handled;
-    }
-
-private:
-    void fitHeight() {
-        if (!layout() || !layout()->hasHeightForWidth()) return;
-        const int height = layout()->totalHeightForWidth(width());
-        if (height != minimumHeight()) setMinimumHeight(height);
-        if (this->height() < height) resize(width(), height);
-    }
-};
 
 }  // namespace
 
@@ -96,7 +68,7 @@ MigrationProgressCard::MigrationProgressCard(MigrationProgressInputs inputs, std
     logArea_->setWidgetResizable(true);
     logArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     logArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    logContent_ = new LogColumn(logArea_);
+    logContent_ = new QWidget(logArea_);
     logContent_->setObjectName(QStringLiteral("MigrationProgressLogContent"));
     logRows_ = new QVBoxLayout(logContent_);
     logRows_->setContentsMargins(8, 8, 8, 8);
