@@ -38,9 +38,11 @@ kavra_define_paths(kavra_desktop_test_support ${KAVRA_DESKTOP_PATHS})
 # the sidebar's (the model and the sidebar's windows), the drag test (the
 # history list), the walkthrough's hot-key and accessibility pages, the
 # Keyboard section's recording, the paste queue's panel, the preview's copy,
-# the migration window, the capture rules and the floating preview window.
+# the migration window, the capture rules, the floating preview window and
+# the windows of their own over the main window (their paint on the screen).
 set(KAVRA_DESKTOP_HOSTING_TESTS HistoryDragTest SidebarTest SidebarPasteTest OnboardingHotkeyTest OnboardingTrustTest
-    ShortcutRecordingTest PasteQueueTest PreviewCopyTest MigrationWindowTest CaptureRuleTest PreviewWindowTest)
+    ShortcutRecordingTest PasteQueueTest PreviewCopyTest MigrationWindowTest CaptureRuleTest PreviewWindowTest
+    WindowPaintTest)
 # The preview window's video player also loads Qt Multimedia's GStreamer
 # backend: its suppressions join the D-Bus one.
 file(READ ${KAVRA_DESKTOP_DIR}/lsan-qtdbus.supp _qtdbus_suppressions)

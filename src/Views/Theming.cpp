@@ -1,8 +1,10 @@
 #include "Views/Theming.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QToolTip>
 #include <QWidget>
 
 namespace kavra {
@@ -31,9 +33,49 @@ const ThemeRecord* nearestRecord(const QWidget* widget) {
     return nullptr;
 }
 
+// The theme a widget's window draws in: its nearest themed ancestor's, else
+// that of a root inside its window (a main window themes its content).
+const ThemeRecord* windowRecord(const QWidget* widget) {
+    if (const ThemeRecord* record = nearestRecord(widget)) return record;
+    const QWidget* window = widget->window();
+    for (const QObject* child : window->findChildren<QObject*>(QStringLiteral("kavraThemeRecord"))) {
+        const auto* record = dynamic_cast<const ThemeRecord*>(child);
+        const auto* owner = record ? qobject_cast<const QWidget*>(record->parent()) : nullptr;
+        if (owner && owner->window() == window) return record;
+    }
+    return nullptr;
+}
+
+// A window of its own under a themed root (a dialog, menu or drop-down)
+// takes no palette from its parent: it is given its root's theme when it is
+// first polished, before it shows.
+class ChildWindowTheming final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Polish || !watched->isWidgetType()) return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        // One given a palette of its own (by a style sheet too) keeps it.
+        if (!widget->isWindow() || !widget->parentWidget() || recordAt(widget) ||
+            widget->testAttribute(Qt::WA_SetPalette))
+            return false;
+        if (const ThemeRecord* record = windowRecord(widget->parentWidget()))
+            widget->setPalette(themePalette(record->theme));
+        return false;
+    }
+};
+
 void useFusionStyle() {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-    if (!app || QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0) return;
+    if (!app) return;
+    static QPointer<ChildWindowTheming> childWindows;
+    if (!childWindows) {
+        childWindows = new ChildWindowTheming(app);
+        app->installEventFilter(childWindows);
+    }
+    if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0) return;
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 }
 
@@ -53,11 +95,26 @@ void applyTheme(QWidget* root, const Theme& theme, std::optional<ColorScheme> pr
     } else {
         new ThemeRecord(theme, preferredColorScheme, root);
     }
-    root->setPalette(themePalette(theme));
+    const QPalette palette = themePalette(theme);
+    root->setPalette(palette);
     root->setAutoFillBackground(true);
+    // A widget under a style sheet takes no palette from its parent but the
+    // application's, pinned when it was first polished (often before its
+    // window was themed); and tool tips have their own. All follow the theme
+    // the app shows, and the subtree's sheets are polished again with it.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        if (QApplication::palette() != palette) QApplication::setPalette(palette);
+        if (QToolTip::palette() != palette) QToolTip::setPalette(palette);
+        for (QWidget* child : root->findChildren<QWidget*>()) {
+            if (!child->testAttribute(Qt::WA_StyleSheet) || !child->testAttribute(Qt::WA_WState_Polished)) continue;
+            child->style()->unpolish(child);
+            child->style()->polish(child);
+        }
+    }
     ThemeChangeEvent event;
     QCoreApplication::sendEvent(root, &event);
     for (QWidget* child : root->findChildren<QWidget*>()) {
+        if (child->isWindow() && !recordAt(child)) child->setPalette(palette);
         ThemeChangeEvent childEvent;
         QCoreApplication::sendEvent(child, &childEvent);
     }
@@ -73,6 +130,11 @@ bool isThemeInstalled(const QWidget* root, const Theme& theme, std::optional<Col
 
 const Theme& themeOf(const QWidget* widget) {
     const ThemeRecord* record = nearestRecord(widget);
+    return record ? record->theme : Theme::light();
+}
+
+const Theme& themeOfWindow(const QWidget* widget) {
+    const ThemeRecord* record = widget ? windowRecord(widget) : nullptr;
     return record ? record->theme : Theme::light();
 }
 

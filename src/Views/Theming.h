@@ -29,6 +29,11 @@ bool isThemeInstalled(const QWidget* root, const Theme& theme, std::optional<Col
 // else Theme::light().
 const Theme& themeOf(const QWidget* widget);
 
+// The theme of a widget's window: its nearest themed ancestor's, else that of
+// a themed root inside its window (a main window themes its content), else
+// Theme::light().
+const Theme& themeOfWindow(const QWidget* widget);
+
 // The scheme the nearest themed ancestor forces on its window, or none when
 // the window follows the system (or nothing was themed).
 std::optional<ColorScheme> forcedColorScheme(const QWidget* widget);

@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
+#include "Views/ScreenCheck.h"
 
 namespace kavra::test {
 namespace {
@@ -224,6 +225,7 @@ TEST_F(MainWindowScreenshot, EveryScreenInBothSchemes) {
             content().screenTransition().finish();
             const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
             const bool saved = window->grab().save(file);
+            expectDrawnRight(window.get(), name);
             if (gated) gated->release();
             ASSERT_TRUE(saved);
 

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
+#include "Views/ScreenCheck.h"
 
 namespace kavra::test {
 namespace {
@@ -72,6 +73,7 @@ TEST(MigrationHoldViewScreenshot, BothSchemes) {
         const QString file =
             QDir(folder).filePath(QStringLiteral("main-migration-hold-%1.png").arg(QLatin1String(name)));
         ASSERT_TRUE(view.grab().save(file));
+        expectDrawnRight(&view, file);
         EXPECT_EQ(QImage(file).pixelColor(4, 4).rgb(), theme->background.rgb());
     }
 }

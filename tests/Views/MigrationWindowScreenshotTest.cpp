@@ -3,6 +3,7 @@
 #include "Views/MigrationPromptFixture.h"
 
 #include <QDir>
+#include "Views/ScreenCheck.h"
 
 using namespace kavra;
 using namespace kavra::test;
@@ -15,6 +16,7 @@ protected:
         QCoreApplication::processEvents();
         const QPixmap picture = widget.grab();
         ASSERT_FALSE(picture.isNull()) << name.toStdString();
+        expectDrawnRight(&widget, name);
         const QString folder = qEnvironmentVariable("KAVRA_SCREENSHOT_DIR");
         if (folder.isEmpty()) return;
         QDir().mkpath(folder);

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include "Views/ScreenCheck.h"
 
 namespace kavra::test {
 namespace {
@@ -48,6 +49,7 @@ TEST_F(SettingsScreenshot, GeneralInBothSchemes) {
             if (scene.copySound) scrollBar(page)->setValue(140);
             settle();
             ASSERT_TRUE(coordinator->window()->grab().save(file));
+            expectDrawnRight(coordinator->window(), name);
             const QImage image(file);
             EXPECT_EQ(image.size(), QSize(800, 600));
             const Theme& theme = mode == ThemeMode::dark ? Theme::dark() : Theme::light();

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include "Views/ScreenCheck.h"
 
 namespace kavra::test {
 namespace {
@@ -60,6 +61,7 @@ protected:
         settle();
         const QString file = QDir(folder).filePath(QStringLiteral("%1-%2.png").arg(scene, rawValue(mode)));
         ASSERT_TRUE(widget->grab().save(file)) << file.toStdString();
+        expectDrawnRight(widget, file);
         EXPECT_FALSE(QImage(file).isNull());
     }
 

@@ -17,6 +17,7 @@
 #include <QScrollBar>
 
 #include <set>
+#include "Views/ScreenCheck.h"
 
 namespace kavra::test {
 namespace {
@@ -491,6 +492,7 @@ protected:
         settle();
         const QPixmap picture = list->grab();
         ASSERT_FALSE(picture.isNull());
+        expectDrawnRight(list.get(), name);
         const QString folder = qEnvironmentVariable("KAVRA_SCREENSHOT_DIR");
         if (folder.isEmpty()) return;
         QDir().mkpath(folder);

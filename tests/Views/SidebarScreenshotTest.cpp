@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include "Views/ScreenCheck.h"
 
 namespace kavra::test {
 namespace {
@@ -84,6 +85,7 @@ TEST_F(SidebarScreenshot, EveryScreenInBothSchemes) {
             settle();
             const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
             ASSERT_TRUE(root->grab().save(file));
+            expectDrawnRight(root.get(), name);
 
             const QImage image(file);
             EXPECT_EQ(image.size(), QSize(SidebarRootView::defaultPreferredWidth, 760));

@@ -46,8 +46,19 @@ ClipRowLayout ClipRowDelegate::layoutFor(int row, int width) const {
     return ClipRowLayout::make(configuration, source_.rowState(configuration.item.id), width, fonts_);
 }
 
+namespace {
+
+// One width for a row's height and its painting: a height measured at another
+// width than the one painted leaves the text running into the next row.
+int measuredWidth(const ClipRowSource& source, const QStyleOptionViewItem& option) {
+    if (const int width = source.rowWidth(); width > 0) return width;
+    return option.rect.width() > 0 ? option.rect.width() : 480;
+}
+
+}  // namespace
+
 QSize ClipRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    const int width = option.rect.width() > 0 ? option.rect.width() : 480;
+    const int width = measuredWidth(source_, option);
     const ClipRowConfiguration configuration = source_.rowConfiguration(index.row());
     const ClipRowState& state = source_.rowState(configuration.item.id);
     const ClipListItem& shown = displayedItem(configuration, state);
@@ -170,8 +181,7 @@ const ClipRowDelegate::PreparedText& ClipRowDelegate::preparedText(const ClipRow
     if (element.maxLines == 1 && metrics.horizontalAdvance(element.text) > element.rect.width()) {
         prepared->elidedLine = metrics.elidedText(element.text, element.elide, element.rect.width());
     } else {
-        QString text = element.text;
-        text.replace(u'\n', QChar::LineSeparator);
+        const QString text = clipRowLineText(element.text);
         QTextLayout& layout = prepared->layout;
         // Keeps the shaped glyphs for the draws to come.
         layout.setCacheEnabled(true);
@@ -189,28 +199,14 @@ const ClipRowDelegate::PreparedText& ClipRowDelegate::preparedText(const ClipRow
             formats.append({static_cast<int>(segment.start), static_cast<int>(segment.length), format});
         }
         layout.setFormats(formats);
-        layout.beginLayout();
-        qreal y = 0;
-        int lines = 0;
-        int lastStart = 0;
-        while (true) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid()) break;
-            if (lines == element.maxLines) {
-                prepared->truncated = true;
-                break;
-            }
-            line.setLineWidth(element.rect.width());
-            line.setPosition(QPointF(0, y));
-            y += line.height();
-            lastStart = line.textStart();
-            ++lines;
-        }
-        layout.endLayout();
-        if (prepared->truncated) {
-            prepared->lastTop = static_cast<int>(layout.lineAt(lines - 1).y());
-            prepared->elidedRest = metrics.elidedText(text.mid(lastStart).replace(QChar::LineSeparator, u' '),
-                                                      Qt::ElideRight, element.rect.width());
+        // The same breaking as the row's height was measured with.
+        prepared->truncated = layOutClipRowLines(layout, element.rect.width(), element.maxLines);
+        if (prepared->truncated && layout.lineCount() > 0) {
+            const QTextLine last = layout.lineAt(layout.lineCount() - 1);
+            prepared->lastTop = static_cast<int>(last.y());
+            prepared->elidedRest = metrics.elidedText(
+                text.mid(last.textStart()).replace(QChar::LineSeparator, u' ').remove(QChar(0x200B)), Qt::ElideRight,
+                element.rect.width());
         }
     }
     return **texts_.insert(key, std::move(prepared));
@@ -306,7 +302,7 @@ qint64 pictureKey(const std::optional<QPixmap>& picture) {
 void ClipRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const ClipRowConfiguration configuration = source_.rowConfiguration(index.row());
     const ClipRowState& state = source_.rowState(configuration.item.id);
-    const ClipRowLayout layout = ClipRowLayout::make(configuration, state, option.rect.width(), fonts_);
+    const ClipRowLayout layout = ClipRowLayout::make(configuration, state, measuredWidth(source_, option), fonts_);
 
     RowPictures pictures;
     for (const ClipRowElement& element : layout.elements) {

@@ -43,6 +43,8 @@ public:
     virtual std::optional<QPixmap> rowFileIcon(int row) = 0;
     virtual std::optional<QPixmap> rowAppIcon(int row) = 0;
     virtual const ClipRowPalette& rowPalette() const = 0;
+    // The width every row is measured and painted at; 0: the width the view offers.
+    virtual int rowWidth() const { return 0; }
 };
 
 // Paints every row of a history list from its ClipRowLayout: frame, blink

@@ -50,6 +50,37 @@ QString fileRowTitle(const ClipListItem& item) {
     return item.displayTitle.isEmpty() ? localized(QStringLiteral("Untitled File")) : item.displayTitle;
 }
 
+QString clipRowLineText(const QString& text) {
+    QString lines = text;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QChar c = lines.at(i);
+        if (c == u'\n' || c == QChar::ParagraphSeparator || c == u'\v' || c == u'\f') {
+            lines[i] = QChar::LineSeparator;
+        } else if (c == u'\r') {
+            // "\r\n" is one line end.
+            const bool pair = i + 1 < lines.size() && lines.at(i + 1) == u'\n';
+            lines[i] = pair ? QChar(0x200B) : QChar::LineSeparator;
+        }
+    }
+    return lines;
+}
+
+bool layOutClipRowLines(QTextLayout& layout, int width, int maxLines) {
+    layout.beginLayout();
+    qreal y = 0;
+    int end = 0;
+    for (int lines = 0; lines < std::max(maxLines, 1); ++lines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        end = line.textStart() + line.textLength();
+    }
+    layout.endLayout();
+    return end < layout.text().size();
+}
+
 QString formattedTimestamp(qint64 eventTimeMillis) {
     const QDateTime time = QDateTime::fromMSecsSinceEpoch(eventTimeMillis).toLocalTime();
     const QLocale locale = QLocale::system();
@@ -100,20 +131,12 @@ size_t qHash(const LineCountKey& key, size_t seed = 0) noexcept {
 
 // Lines the text needs at this width, at most maxLines (a text is at least one line).
 int wrappedLineCountUncached(const QString& text, const QFont& font, int width, int maxLines) {
-    QTextLayout layout(text, font);
+    QTextLayout layout(clipRowLineText(text), font);
     QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(maxLines == 1 ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
-    layout.beginLayout();
-    int lines = 0;
-    while (lines < maxLines) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid()) break;
-        line.setLineWidth(width);
-        ++lines;
-    }
-    layout.endLayout();
-    return std::max(lines, 1);
+    layOutClipRowLines(layout, width, maxLines);
+    return std::max(layout.lineCount(), 1);
 }
 
 // As above, remembered: every paint of a row lays it out again, and

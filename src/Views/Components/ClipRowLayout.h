@@ -7,6 +7,7 @@
 #include <QList>
 #include <QRect>
 #include <QString>
+#include <QTextLayout>
 
 #include <optional>
 
@@ -104,6 +105,15 @@ QList<HighlightSegment> highlightedSegments(qsizetype textLength, const QList<Se
 
 // The first `limit` UTF-16 units of a text, never ending inside a surrogate pair.
 QString boundedPrefix(const QString& text, qsizetype limit);
+
+// A row's text as it is laid out, measured and drawn: line ends become line
+// separators, one UTF-16 unit for one, so highlight ranges still hold.
+QString clipRowLineText(const QString& text);
+
+// Lays `layout` (text, font and options set) out in at most maxLines lines of
+// `width`, each under the one before. Returns whether text is left over. The
+// one line breaking that both a row's height and its painting use.
+bool layOutClipRowLines(QTextLayout& layout, int width, int maxLines);
 
 // The event time in the system locale's short date and time.
 QString formattedTimestamp(qint64 eventTimeMillis);

@@ -372,6 +372,14 @@ void ClipboardContentView::done(int result) {
     if (auto close = std::exchange(onClose_, nullptr)) close();
 }
 
+// The dialog's own fill: its palette may still be the one a sheet pinned
+// before the theme came, seen wherever no list covers it (the empty state).
+void ClipboardContentView::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    painter.fillRect(rect(), themeOf(this).background);
+    QDialog::paintEvent(event);
+}
+
 bool ClipboardContentView::event(QEvent* event) {
     if (event->type() == ThemeChangeEvent::eventType() || event->type() == QEvent::LanguageChange) restyle();
     return QDialog::event(event);

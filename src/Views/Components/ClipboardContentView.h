@@ -42,6 +42,7 @@ public:
 protected:
     void done(int result) override;
     bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     QWidget* buildHeader();

@@ -14,12 +14,15 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSpacerItem>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -200,6 +203,15 @@ QMessageBox* DataSettingsView::makeDialog(const QString& title, const QString& m
     box->setInformativeText(message);
     box->setTextFormat(Qt::PlainText);
     box->setPalette(themePalette(theme_));
+    // Wide enough for the window manager to show the whole title beside its
+    // buttons: a message box is only as wide as its text.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+        QFont bold = box->font();
+        bold.setBold(true);
+        const int width = QFontMetrics(bold).horizontalAdvance(title) + 160;
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    }
     dialog_ = box;
     connect(box, &QDialog::finished, this, [this, box] {
         if (dialog_ == box) dialog_ = nullptr;

@@ -174,6 +174,13 @@ void HistoryListView::scrollContentsBy(int dx, int dy) {
 
 void HistoryListView::resizeEvent(QResizeEvent* event) {
     QListView::resizeEvent(event);
+    // Heights depend on the width: rows are laid out again before the next
+    // paint, not after the view's usual delay, in which they would overlap.
+    if (viewport()->width() != laidOutWidth_) {
+        laidOutWidth_ = viewport()->width();
+        scheduleDelayedItemsLayout();
+        executeDelayedItemsLayout();
+    }
     scheduleVisibleRowsUpdate();
 }
 

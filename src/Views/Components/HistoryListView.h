@@ -80,6 +80,7 @@ public:
     std::optional<QPixmap> rowFileIcon(int row) override;
     std::optional<QPixmap> rowAppIcon(int row) override;
     const ClipRowPalette& rowPalette() const override { return palette_; }
+    int rowWidth() const override { return viewport()->width(); }
 
     // The drag payload of a row (caller owns it): the model's provider, else
     // the text or the file URLs; a locked sensitive row carries empty text.
@@ -116,6 +117,7 @@ private:
     QPoint pressPosition_;
     bool dragStarted_ = false;
     bool visibleUpdatePending_ = false;
+    int laidOutWidth_ = -1;
     QHash<qint64, QString> requestedThumbnails_;
 };
 

@@ -116,9 +116,11 @@ PreviewImageView::PreviewImageView(Inputs inputs, std::shared_ptr<EncryptionMana
     area_->addWidget(loadingView_);
     column->addWidget(areaHost, 1);
 
+    // A hairline in the theme's border colour (a plain frame line takes the text colour).
     auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
+    divider->setFrameShape(QFrame::NoFrame);
+    divider->setFixedHeight(1);
+    divider->setAutoFillBackground(true);
     divider_ = divider;
     column->addWidget(divider_);
     textSection_ = new QWidget(this);
@@ -284,6 +286,9 @@ void PreviewImageView::restyle() {
     section.setColor(QPalette::Window, theme.panel);
     section.setColor(QPalette::WindowText, theme.textPrimary);
     textSection_->setPalette(section);
+    QPalette line = divider_->palette();
+    line.setColor(QPalette::Window, theme.border);
+    divider_->setPalette(line);
     setTextColor(textTitle_, theme.textPrimary);
     setTextColor(textNote_, theme.textSecondary);
     setStyleSheetIfChanged(textBox_, QStringLiteral("#PreviewImageOCRBox { background: %1; border: 1px solid %2; border-radius: "

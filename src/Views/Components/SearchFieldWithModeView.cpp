@@ -10,6 +10,7 @@
 #include "Views/Theming.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -165,6 +166,7 @@ void SearchFieldWithModeView::refresh() {
     const QString query = configuration_.query.get ? configuration_.query.get() : QString();
     if (edit_->text() != query) edit_->setText(query);
     edit_->setPlaceholderText(placeholder());
+    fitFieldFont();
     clearButton_->setVisible(!query.isEmpty());
     rebuildToggle();
     updateOverlay();
@@ -259,13 +261,17 @@ void SearchFieldWithModeView::restyle() {
     magnifier_->setPixmap(
         symbolPixmap(QStringLiteral("magnifyingglass"), theme.textTertiary, kSymbolSize, devicePixelRatioF()));
     clearButton_->setIcon(symbolIcon(QStringLiteral("xmark.circle.fill"), theme.textTertiary, kSymbolSize));
+    // The box is the field's background. The sheet names the text colours: a sheet's polish puts back the
+    // palette the field had before, so a palette set ahead of it would be lost; the placeholder, which a
+    // sheet cannot name, is set after it.
+    edit_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; "
+                                        "selection-background-color: %2; selection-color: %3; }")
+                             .arg(cssColor(theme.textPrimary), cssColor(theme.accent), cssColor(theme.accentText)));
     QPalette palette = edit_->palette();
     palette.setColor(QPalette::Text, theme.textPrimary);
     palette.setColor(QPalette::PlaceholderText, theme.textTertiary);
     palette.setColor(QPalette::Highlight, theme.accent);
     edit_->setPalette(palette);
-    // The box is the field's background.
-    edit_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
     toggle_->setStyleSheet(
         QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }")
             .arg(configuration_.modeToggleIdentifier, cssColor(theme.surface), cssColor(theme.border)));
@@ -350,7 +356,25 @@ bool SearchFieldWithModeView::event(QEvent* event) {
     return QFrame::event(event);
 }
 
+// The placeholder whole: a field too narrow for it at the usual size (the
+// sidebar's) takes the largest smaller size it fits at, typed text too.
+void SearchFieldWithModeView::fitFieldFont() {
+    const QMargins margins = edit_->textMargins();
+    // A line edit keeps 2 px on either side of its text.
+    const int room = edit_->contentsRect().width() - margins.left() - margins.right() - 4;
+    if (room <= 0) return;
+    const QString text = edit_->placeholderText();
+    for (int size = 16; size >= 12; --size) {
+        const QFont font = systemFont(size);
+        if (size == 12 || QFontMetrics(font).horizontalAdvance(text) <= room) {
+            if (edit_->font() != font) edit_->setFont(font);
+            return;
+        }
+    }
+}
+
 bool SearchFieldWithModeView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edit_ && event->type() == QEvent::Resize) fitFieldFont();
     if (watched == edit_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
         QMetaObject::invokeMethod(
             this, [this] { updateOverlay(); }, Qt::QueuedConnection);

@@ -73,6 +73,7 @@ protected:
 private:
     QString placeholder() const;
     void restyle();
+    void fitFieldFont();
     void rebuildToggle();
     void rebuildSuggestionList();
     void updateOverlay();

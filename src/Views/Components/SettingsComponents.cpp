@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSignalBlocker>
@@ -120,11 +121,17 @@ void SettingsSidebarButton::paintEvent(QPaintEvent*) {
     const QRect textBox(symbolBox.right() + 1 + 10, 0, width() - symbolBox.right() - 1 - 10 - 12, height());
     painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter,
                      painter.fontMetrics().elidedText(text(), Qt::ElideRight, textBox.width()));
-    if (hasFocus()) {
+    if (hasFocus() && keyboardFocus_) {
         painter.setPen(QPen(theme_.accent, 1.5));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
     }
+}
+
+void SettingsSidebarButton::focusInEvent(QFocusEvent* event) {
+    keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
+                     event->reason() == Qt::ShortcutFocusReason;
+    QAbstractButton::focusInEvent(event);
 }
 
 SettingsGroup::SettingsGroup(const QString& title, const Theme& theme, QWidget* parent) : QWidget(parent) {

@@ -52,10 +52,13 @@ public:
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     SettingsTab tab_;
     bool selected_;
+    // Focus given by the keyboard shows a ring; the window's first focus does not.
+    bool keyboardFocus_ = false;
     Theme theme_;
 };
 

@@ -13,7 +13,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QToolButton>
@@ -201,27 +200,34 @@ QWidget* SidebarSettingsView::makeValueColumn(const QString& prefix, const QStri
     passWheelToPageUnlessFocused(slider);
     stack->addWidget(slider, 0, Qt::AlignRight);
 
-    auto* strip = new QScrollArea(holder);
+    // The presets in as many right-aligned rows as the control's width needs:
+    // every chip whole, none behind a scroll that only Tab could reach.
+    auto* strip = new QWidget(holder);
     strip->setObjectName(prefix + QStringLiteral("Strip"));
-    strip->setFrameShape(QFrame::NoFrame);
-    strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     strip->setFixedWidth(controlWidth);
-    strip->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    strip->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    auto* chipsHolder = new QWidget;
-    auto* chipRow = new QHBoxLayout(chipsHolder);
-    chipRow->setContentsMargins(0, 1, 0, 1);
-    chipRow->setSpacing(6);
+    auto* rows = new QVBoxLayout(strip);
+    rows->setContentsMargins(0, 1, 0, 1);
+    rows->setSpacing(6);
+    constexpr int chipSpacing = 6;
+    QHBoxLayout* row = nullptr;
+    int rowWidth = 0;
     for (const double value : presets) {
         const QString number = QString::number(static_cast<qint64>(std::trunc(value)));
-        auto* chip = new SettingsChip(number, SettingsChipStyle{}, chipsHolder);
+        auto* chip = new SettingsChip(number, SettingsChipStyle{}, strip);
         chip->setObjectName(prefix + QLatin1Char('_') + number);
         chips.push_back(chip);
-        chipRow->addWidget(chip);
+        const int chipWidth = chip->sizeHint().width();
+        if (!row || rowWidth + chipSpacing + chipWidth > controlWidth) {
+            row = new QHBoxLayout;
+            row->setSpacing(chipSpacing);
+            row->addStretch(1);
+            rows->addLayout(row);
+            rowWidth = chipWidth;
+        } else {
+            rowWidth += chipSpacing + chipWidth;
+        }
+        row->addWidget(chip);
     }
-    strip->setWidget(chipsHolder);
-    strip->setFixedHeight(chipsHolder->sizeHint().height());
     stack->addWidget(strip, 0, Qt::AlignRight);
     return holder;
 }

@@ -4,6 +4,7 @@
 #include "Platform/KeyCodes.h"
 #include "Services/Hotkeys/SidebarHotkeyManager.h"
 #include "Views/Components/ShortcutRecorder.h"
+#include "Views/Components/StyleSheet.h"
 #include "Views/Components/SymbolIcons.h"
 #include "Views/Components/TextStyle.h"
 #include "Views/Onboarding/ShortcutKeysView.h"
@@ -68,7 +69,8 @@ OnboardingHotkeyStep::OnboardingHotkeyStep(const OnboardingPageEnvironment& envi
     auto* header = new QVBoxLayout(header_);
     header->setContentsMargins(0, 0, 0, 0);
     header->setSpacing(12);
-    badge_ = new SymbolBadge(QStringLiteral("command.square.fill"), 50, theme().accent,
+    // A keyboard, not the command key's sign: shortcuts here are Ctrl, Alt, Shift and Super.
+    badge_ = new SymbolBadge(QStringLiteral("keyboard"), 50, theme().accent,
                              withOpacity(theme().accent, 0.6), withOpacity(theme().accent, 0.15), header_);
     header->addWidget(badge_, 0, Qt::AlignHCenter);
     header->addWidget(makeOnboardingLabel(localized(QStringLiteral("Global Shortcut")),
@@ -305,7 +307,7 @@ void OnboardingHotkeyStep::refresh() {
     if (statusMessage_) {
         const bool warning = statusLook_ == StatusLook::warning;
         statusText_->setText(*statusMessage_);
-        setLabelColor(statusText_, warning ? kSystemOrange : theme().textSecondary);
+        setLabelColor(statusText_, warning ? readableInk(kSystemOrange, theme().background) : theme().textSecondary);
         const int symbolSize = QFontMetrics(statusText_->font()).height();
         statusSymbol_->setPixmap(symbolPixmap(
             warning ? QStringLiteral("exclamationmark.triangle.fill") : QStringLiteral("checkmark.circle.fill"),

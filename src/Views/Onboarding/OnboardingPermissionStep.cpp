@@ -2,6 +2,7 @@
 
 #include "Application/LanguageManager.h"
 #include "Models/OnboardingState.h"
+#include "Views/Components/StyleSheet.h"
 #include "Views/Components/SymbolIcons.h"
 #include "Views/Components/TextStyle.h"
 
@@ -248,7 +249,8 @@ void OnboardingPermissionStep::updateActions() {
         mark->setPixmap(symbolPixmap(QStringLiteral("checkmark.circle.fill"), green, 16, devicePixelRatioF()));
         row->addWidget(mark);
         QFont font = textFont(TextStyle::body, QFont::Medium);
-        auto* text = makeOnboardingLabel(localized(QStringLiteral("Permission granted!")), font, green, 0, badge);
+        const QColor ink = readableInk(green, blended(green, 0.1, theme().background));
+        auto* text = makeOnboardingLabel(localized(QStringLiteral("Permission granted!")), font, ink, 0, badge);
         row->addWidget(text);
         badge->setAttribute(Qt::WA_StyledBackground);
         badge->setStyleSheet(

@@ -47,7 +47,8 @@ OnboardingSidebarBehaviorStep::OnboardingSidebarBehaviorStep(const OnboardingPag
                                           0, header_));
     header->addWidget(
         makeOnboardingLabel(localized(QStringLiteral("Choose how the sidebar behaves and where it appears")),
-                            textFont(TextStyle::body), theme().textSecondary, 520, header_));
+                            textFont(TextStyle::body), theme().textSecondary, 520, header_),
+        0, Qt::AlignHCenter);
     page->addWidget(header_);
 
     scrollArea_ = new QScrollArea(this);

@@ -2,6 +2,7 @@
 
 #include "Application/LanguageManager.h"
 #include "ViewModels/AppModel.h"
+#include "Views/Components/StyleSheet.h"
 #include "Views/Components/SymbolIcons.h"
 #include "Views/Onboarding/OnboardingHotkeyStep.h"
 #include "Views/Onboarding/OnboardingMultiSelectStep.h"
@@ -157,15 +158,16 @@ OnboardingNavigationBar::OnboardingNavigationBar(OnboardingViewModel& viewModel,
 }
 
 void OnboardingNavigationBar::updateSymbols() {
-    const QPalette colours = palette();
-    back_->setIcon(symbolIcon(QStringLiteral("chevron.left"), colours.color(QPalette::ButtonText), 14));
-    next_->setIcon(symbolIcon(QStringLiteral("chevron.right"), colours.color(QPalette::HighlightedText), 14));
-    complete_->setIcon(symbolIcon(QStringLiteral("arrow.right"), colours.color(QPalette::HighlightedText), 14));
-    // The prominent buttons: filled with the tint.
-    const QString prominent = QStringLiteral(
-        "QPushButton { background: palette(highlight); color: palette(highlighted-text); border: none;"
-        " border-radius: 6px; padding: 6px 14px; }"
-        "QPushButton:pressed { background: palette(dark); }");
+    const Theme& theme = themeOf(this);
+    back_->setIcon(symbolIcon(QStringLiteral("chevron.left"), theme.textPrimary, 14));
+    next_->setIcon(symbolIcon(QStringLiteral("chevron.right"), theme.accentText, 14));
+    complete_->setIcon(symbolIcon(QStringLiteral("arrow.right"), theme.accentText, 14));
+    // The prominent buttons: filled with the accent, named here because a sheet's palette() is read once,
+    // when the button is first polished, often before its window is themed.
+    const QString prominent =
+        QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 6px; padding: 6px 14px; }"
+                       "QPushButton:pressed { background: %3; }")
+            .arg(cssColor(theme.accent), cssColor(theme.accentText), cssColor(theme.accent.darker(120)));
     next_->setStyleSheet(prominent);
     complete_->setStyleSheet(prominent);
 }
@@ -329,11 +331,12 @@ void OnboardingView::paintEvent(QPaintEvent*) {
 bool OnboardingView::event(QEvent* event) {
     if (event->type() == ThemeChangeEvent::eventType()) {
         const Theme& theme = themeOf(this);
+        // The bar was styled when it was made, before any theme reached it.
+        bar_->updateSymbols();
         if (!(theme == theme_)) {
             theme_ = theme;
             update();
             indicator_->setTheme(theme_);
-            bar_->updateSymbols();
             // Pages draw with the theme they were made with.
             showStep(false);
         }

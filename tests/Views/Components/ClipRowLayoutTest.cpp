@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QFontMetrics>
+#include <QTextLayout>
 
 namespace kavra {
 namespace {
@@ -225,6 +227,39 @@ TEST(ClipRowLayout, TextIsPlainAndBounded) {
     EXPECT_LE(text->text.size(), ClipRowLayout::textPrefixLength);
     EXPECT_FALSE(text->text.back().isHighSurrogate());
     EXPECT_EQ(big.height, layoutOf({.item = textItem(QString(4000, u'w'))}).height);
+}
+
+// The row's height holds the lines its text is drawn in: line ends break a
+// line, and a long line fills the lines allowed and no more (a line laid out
+// past them was drawn over the first).
+TEST(ClipRowLayout, TextIsMeasuredInTheLinesItIsDrawnIn) {
+    const ClipRowFonts fonts = ClipRowFonts::fromBase(QApplication::font());
+    const int line = QFontMetrics(fonts.body).height();
+    const struct {
+        const char* name;
+        QString text;
+        int lines;
+        bool truncated;
+    } cases[] = {
+        {"line ends", QStringLiteral("first line\nsecond line\tafter tab\nthird line"), 3, false},
+        {"a CR LF is one line end", QStringLiteral("first\r\nsecond"), 2, false},
+        {"more line ends than lines", QStringLiteral("1\n2\n3\n4\n5"), 3, true},
+        {"one long line", QString(4000, u'w'), 3, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ClipRowLayout row = layoutOf({.item = textItem(c.text)});
+        const ClipRowElement* text = row.find(QStringLiteral("ClipRowText"));
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->rect.height(), c.lines * line);
+        // Painting breaks the same text the same way, into no more lines.
+        QTextLayout drawn(clipRowLineText(text->text), fonts.body);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        drawn.setTextOption(option);
+        EXPECT_EQ(layOutClipRowLines(drawn, text->rect.width(), text->maxLines), c.truncated);
+        EXPECT_EQ(drawn.lineCount(), c.lines);
+    }
 }
 
 TEST(ClipRowLayout, TimestampUsesTheSystemLocaleAndDropsTheFraction) {

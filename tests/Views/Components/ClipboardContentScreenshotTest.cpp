@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include "Views/ScreenCheck.h"
 
 namespace kavra::test {
 namespace {
@@ -45,6 +46,7 @@ protected:
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
         const QPixmap picture = view.grab();
         ASSERT_FALSE(picture.isNull()) << name.toStdString();
+        expectDrawnRight(&view, name);
         const QString folder = qEnvironmentVariable("KAVRA_SCREENSHOT_DIR");
         if (folder.isEmpty()) return;
         QDir().mkpath(folder);

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QVBoxLayout>
+#include "Views/ScreenCheck.h"
 
 using namespace kavra;
 using namespace kavra::test;
@@ -50,6 +51,7 @@ protected:
         QCoreApplication::processEvents();
         const QPixmap picture = window.grab();
         ASSERT_FALSE(picture.isNull()) << name.toStdString();
+        expectDrawnRight(&window, name);
         const QString folder = qEnvironmentVariable("KAVRA_SCREENSHOT_DIR");
         if (folder.isEmpty()) return;
         QDir().mkpath(folder);

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <functional>
+#include "Views/ScreenCheck.h"
 
 namespace kavra::test {
 namespace {
@@ -61,6 +62,7 @@ protected:
         settle();
         const QPixmap picture = view.grab();
         ASSERT_FALSE(picture.isNull()) << name.toStdString();
+        expectDrawnRight(&view, name);
         const QString folder = qEnvironmentVariable("KAVRA_SCREENSHOT_DIR");
         if (folder.isEmpty()) return;
         QDir().mkpath(folder);

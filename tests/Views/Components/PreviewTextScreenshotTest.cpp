@@ -19,8 +19,10 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+#include "Views/ScreenCheck.h"
 
 using namespace kavra;
+using kavra::test::expectDrawnRight;
 
 namespace {
 
@@ -65,6 +67,7 @@ void shoot(const std::function<void(PreviewTextView&)>& arrange, const ClipListI
         QCoreApplication::processEvents();
         QPixmap picture = view.grab();
         ASSERT_FALSE(picture.isNull());
+        expectDrawnRight(&view, name);
         // An open menu or alert is a window of its own: drawn where it opened.
         QList<QWidget*> popups;
         for (QWidget* popup : QApplication::topLevelWidgets())
@@ -83,6 +86,7 @@ void shoot(const std::function<void(PreviewTextView&)>& arrange, const ClipListI
             for (QWidget* popup : popups) painter.drawPixmap(popup->pos() - origin - area.topLeft(), popup->grab());
             painter.end();
             picture = composed;
+            for (QWidget* popup : popups) expectDrawnRight(popup, name);
             for (QWidget* popup : popups) popup->close();
         }
         const QString folder = qEnvironmentVariable("KAVRA_SCREENSHOT_DIR");

@@ -18,6 +18,7 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+#include "Views/ScreenCheck.h"
 
 namespace kavra::test {
 namespace {
@@ -47,6 +48,8 @@ protected:
         settle();
         const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
         ASSERT_FALSE(screen.isNull());
+        for (QWidget* shown : QApplication::topLevelWidgets())
+            if (shown->isVisible()) expectDrawnRight(shown, name);
         // The settings window's area, with what lies over it.
         const QPixmap window = screen.copy(coordinator->window()->geometry());
         ASSERT_TRUE(window.save(QDir(folder).filePath(name + QStringLiteral(".png"))));
@@ -148,6 +151,7 @@ TEST_F(PrivacySettingsScreenshot, SectionsAndConfirmations) {
         model->setIdleTimeoutEnabled(true);
         model->setSensitiveRevealRequiresAuth(true);
         showPrivacy();
+        expectDrawnRight(coordinator->window(), QStringLiteral("settings-privacy-encrypted-") + scheme);
         ASSERT_TRUE(coordinator->window()->grab().save(
             QDir(folder).filePath(QStringLiteral("settings-privacy-encrypted-") + scheme + QStringLiteral(".png"))));
     }

@@ -12,8 +12,10 @@
 #include <QTest>
 
 #include <memory>
+#include "Views/ScreenCheck.h"
 
 using namespace kavra;
+using kavra::test::expectDrawnRight;
 
 namespace {
 
@@ -30,6 +32,7 @@ void saveOrCheck(QWidget& widget, const QString& name) {
     QCoreApplication::processEvents();
     const QPixmap picture = widget.grab();
     ASSERT_FALSE(picture.isNull()) << name.toStdString();
+    expectDrawnRight(&widget, name);
     const QString folder = qEnvironmentVariable("KAVRA_SCREENSHOT_DIR");
     if (folder.isEmpty()) return;
     QDir().mkpath(folder);

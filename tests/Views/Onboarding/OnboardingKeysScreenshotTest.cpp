@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QPushButton>
 #include <QTest>
+#include "Views/ScreenCheck.h"
 
 using namespace kavra;
 using namespace kavra::test;
@@ -28,6 +29,7 @@ protected:
         advance(1500ms);
         const QPixmap picture = window->grab();
         ASSERT_FALSE(picture.isNull()) << name.toStdString();
+        expectDrawnRight(window.get(), name);
         EXPECT_EQ(picture.deviceIndependentSize().toSize(), window->size());
         const QString folder = qEnvironmentVariable("KAVRA_SCREENSHOT_DIR");
         if (folder.isEmpty()) return;

@@ -15,8 +15,10 @@
 #include <functional>
 
 #include <gtest/gtest.h>
+#include "Views/ScreenCheck.h"
 
 namespace kavra {
+using test::expectDrawnRight;
 namespace {
 
 class OnboardingScreenshot : public test::OnboardingTest {};
@@ -62,6 +64,7 @@ TEST_F(OnboardingScreenshot, PagesInBothSchemes) {
             }
             const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
             ASSERT_TRUE(window->grab().save(file));
+            expectDrawnRight(window.get(), name);
             const QImage image(file);
             EXPECT_EQ(image.size(), QSize(960, 720));
             const Theme& theme = mode == ThemeMode::dark ? Theme::dark() : Theme::light();

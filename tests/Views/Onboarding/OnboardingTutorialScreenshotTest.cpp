@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include "Views/ScreenCheck.h"
 
 using namespace kavra;
 using namespace kavra::test;
@@ -60,6 +61,7 @@ TEST_F(OnboardingTutorialScreenshot, TutorialPagesInBothSchemes) {
             }
             const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
             ASSERT_TRUE(window->grab().save(file));
+            expectDrawnRight(window.get(), name);
             const QImage image(file);
             EXPECT_EQ(image.size(), QSize(960, 720));
             const Theme& theme = mode == ThemeMode::dark ? Theme::dark() : Theme::light();

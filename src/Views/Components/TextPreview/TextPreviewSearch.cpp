@@ -41,7 +41,7 @@ std::vector<TextBackgroundRun> TextPreviewSearch::applyHighlights(const std::vec
     std::vector<TextBackgroundRun> runs;
     runs.reserve(ranges.size() + 1);
     for (const TextRange& range : ranges)
-        runs.push_back({.range = range, .role = TextPreviewColourRole::accentSubtle, .alpha = kMatchAlpha});
+        runs.push_back({.range = range, .role = TextPreviewColourRole::accent, .alpha = kMatchAlpha});
     if (selectedRange)
         runs.push_back({.range = *selectedRange, .role = TextPreviewColourRole::accent, .alpha = kSelectedMatchAlpha});
     return runs;

@@ -43,12 +43,14 @@ namespace TextPreviewSearch {
 TextPreviewSearchResult highlights(QStringView text, QStringView query, qsizetype selectedIndex);
 
 // The backgrounds of a search result, in the order they are laid: every match
-// in accentSubtle at 0.55, then the selected one in accent at 0.25.
+// in the accent at 0.22, then the selected one in the accent at 0.55 over it.
+// Both themes' subtle accent lies too close to their page for a match to be
+// seen in it; the accent shows at both strengths, the current one darker.
 std::vector<TextBackgroundRun> applyHighlights(const std::vector<TextRange>& ranges,
                                                std::optional<TextRange> selectedRange);
 
-inline constexpr double kMatchAlpha = 0.55;
-inline constexpr double kSelectedMatchAlpha = 0.25;
+inline constexpr double kMatchAlpha = 0.22;
+inline constexpr double kSelectedMatchAlpha = 0.55;
 
 }  // namespace TextPreviewSearch
 

@@ -65,9 +65,9 @@ TEST(TextPreviewSearch, ManyMatchesComeInTextOrder) {
 TEST(TextPreviewSearch, BackgroundsAreEveryMatchThenTheSelectedOne) {
     const std::vector<TextRange> ranges{{0, 2}, {5, 2}};
     const std::vector<TextBackgroundRun> expected{
-        {.range = {0, 2}, .role = TextPreviewColourRole::accentSubtle, .alpha = 0.55},
-        {.range = {5, 2}, .role = TextPreviewColourRole::accentSubtle, .alpha = 0.55},
-        {.range = {5, 2}, .role = TextPreviewColourRole::accent, .alpha = 0.25},
+        {.range = {0, 2}, .role = TextPreviewColourRole::accent, .alpha = 0.22},
+        {.range = {5, 2}, .role = TextPreviewColourRole::accent, .alpha = 0.22},
+        {.range = {5, 2}, .role = TextPreviewColourRole::accent, .alpha = 0.55},
     };
     EXPECT_EQ(S::applyHighlights(ranges, TextRange{5, 2}), expected);
     EXPECT_TRUE(S::applyHighlights({}, std::nullopt).empty());
