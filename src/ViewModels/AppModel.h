@@ -41,6 +41,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 class QMimeData;
@@ -433,14 +434,18 @@ public:
     bool shouldTreatClipboardAsSensitive(const std::optional<QString>& bundleId) const;
     bool shouldIgnoreMarkedSensitiveClipboard() const;
 
-    // Capture gate: false for the change of the model's own suppressed write
-    // (clearing the suppression) and while capture is paused.
+    // Capture gate: false for the change of one of the model's own
+    // suppressed writes (clearing it and every older one) and while capture
+    // is paused.
     bool shouldCaptureClipboard(std::optional<std::int64_t> pasteboardChangeCount);
     // The gate skips the change of the model's last clipboard write (or, with
-    // none recorded, the clipboard's current change count).
+    // none recorded, the clipboard's current change count), also when a later
+    // write of ours comes before the monitor saw this one.
     void suppressNextClipboardCaptureEvent();
-    const std::optional<std::int64_t>& suppressedPasteboardChangeCount() const {
-        return suppressedPasteboardChangeCount_;
+    // The newest suppressed change count; none when no write waits.
+    std::optional<std::int64_t> suppressedPasteboardChangeCount() const {
+        if (suppressedPasteboardChangeCounts_.empty()) return std::nullopt;
+        return *suppressedPasteboardChangeCounts_.rbegin();
     }
     const std::optional<std::int64_t>& lastPasteboardWriteChangeCount() const {
         return lastPasteboardWriteChangeCount_;
@@ -1152,7 +1157,8 @@ private:
     std::uint64_t clipboardWriteRequestGeneration_ = 0;
     std::function<void()> pendingClipboardWriteCancellation_;
     bool suppressNextClipboardSound_ = false;
-    std::optional<std::int64_t> suppressedPasteboardChangeCount_;
+    // Our writes whose changes the monitor has not seen yet, oldest first.
+    std::set<std::int64_t> suppressedPasteboardChangeCounts_;
     std::optional<std::int64_t> lastPasteboardWriteChangeCount_;
 
     // Paste queue.

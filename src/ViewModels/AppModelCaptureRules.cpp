@@ -85,22 +85,19 @@ bool AppModel::shouldIgnoreMarkedSensitiveClipboard() const {
 // --- Capture gate ---
 
 bool AppModel::shouldCaptureClipboard(std::optional<std::int64_t> pasteboardChangeCount) {
-    if (suppressedPasteboardChangeCount_ && pasteboardChangeCount) {
-        if (*suppressedPasteboardChangeCount_ == *pasteboardChangeCount) {
-            suppressedPasteboardChangeCount_.reset();
-            return false;  // our own write
-        }
-        // A newer change: our write was seen already or replaced.
-        if (*suppressedPasteboardChangeCount_ < *pasteboardChangeCount) suppressedPasteboardChangeCount_.reset();
+    if (!suppressedPasteboardChangeCounts_.empty() && pasteboardChangeCount) {
+        auto& pending = suppressedPasteboardChangeCounts_;
+        const bool own = pending.contains(*pasteboardChangeCount);
+        // Writes of ours older than this change were seen already or replaced.
+        pending.erase(pending.begin(), pending.upper_bound(own ? *pasteboardChangeCount : *pasteboardChangeCount - 1));
+        if (own) return false;
     }
     return !isCapturePaused_;
 }
 
 void AppModel::suppressNextClipboardCaptureEvent() {
-    if (lastPasteboardWriteChangeCount_)
-        suppressedPasteboardChangeCount_ = lastPasteboardWriteChangeCount_;
-    else
-        suppressedPasteboardChangeCount_ = pasteboard_ ? pasteboard_->changeCount() : 0;
+    suppressedPasteboardChangeCounts_.insert(
+        lastPasteboardWriteChangeCount_ ? *lastPasteboardWriteChangeCount_ : (pasteboard_ ? pasteboard_->changeCount() : 0));
 }
 
 // --- Explicit marks ---

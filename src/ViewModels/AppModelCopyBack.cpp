@@ -272,7 +272,7 @@ void AppModel::writePreparedCopy(const PreparedCopy& prepared) {
     if (written.ownership != PasteboardOwnership::held) {
         // Another client took the clipboard at once: our write is not what it
         // holds, so nothing is recorded or pasted over its content.
-        if (prepared.capture == WriteCapture::suppressed) suppressedPasteboardChangeCount_ = written.changeCount;
+        if (prepared.capture == WriteCapture::suppressed) suppressedPasteboardChangeCounts_.insert(written.changeCount);
         return cancelAsChanged();
     }
     if (prepared.kind == PreparedCopy::Kind::whole) {

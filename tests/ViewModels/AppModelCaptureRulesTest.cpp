@@ -147,6 +147,19 @@ TEST_F(AppModelTest, CaptureGateSkipsOnlyTheModelsOwnWrite) {
     model.suppressNextClipboardCaptureEvent();
     EXPECT_TRUE(model.shouldCaptureClipboard(std::nullopt));
     EXPECT_EQ(model.suppressedPasteboardChangeCount(), 41);
+    EXPECT_FALSE(model.shouldCaptureClipboard(41));
+
+    // Two writes of ours before the monitor saw the first (the paste queue's
+    // Next, pressed quickly): neither is taken for a copy; then the next
+    // change is.
+    for (const std::int64_t written : {50, 51}) {
+        model.setLastPasteboardWriteChangeCount(written);
+        model.suppressNextClipboardCaptureEvent();
+    }
+    EXPECT_FALSE(model.shouldCaptureClipboard(50));
+    EXPECT_FALSE(model.shouldCaptureClipboard(51));
+    EXPECT_TRUE(model.shouldCaptureClipboard(52));
+    EXPECT_FALSE(model.suppressedPasteboardChangeCount());
 }
 
 TEST_F(AppModelTest, SensitivityFollowsFlagMarkRuleThenTheDetector) {
