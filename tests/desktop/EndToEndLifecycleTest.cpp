@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 #include <QImage>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QSet>
 
 namespace kavra {
@@ -90,30 +92,47 @@ TEST_F(EndToEndQuitAfterCopyBackTest, SigtermEndsTheApplicationPromptlyAfterAnIm
     // A text copied later makes the image the second row; the copy back is
     // seen when the clipboard holds the image again.
     ASSERT_TRUE(copyAndWait("a text after the image"));
-    ASSERT_TRUE(test::activateWindow(targetWindow));
-    // Keys typed before the sidebar holds the keyboard reach the target.
-    test::KeyboardGrabWatch grab(targetWindow.toUInt());
-    ASSERT_EQ(test::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+v")}), 0);
-    ASSERT_TRUE(waitUntil([&] {
-        return test::viewableWindow(QStringLiteral("Kavra Clipboard Manager"), test::WindowRole::tool).has_value() &&
-               grab.grabbedAway();
-    }));
-    ASSERT_EQ(test::xdotool({QStringLiteral("key"), QStringLiteral("Down")}), 0);
-    // Return is ignored until the rows shown are those of the latest load:
-    // pressed again while the sidebar stays.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        ASSERT_EQ(test::xdotool({QStringLiteral("key"), QStringLiteral("Return")}), 0);
-        if (waitUntil([] {
-                return !test::viewableWindow(QStringLiteral("Kavra Clipboard Manager"), test::WindowRole::tool);
-            }))
-            break;
+    const QString title = QStringLiteral("Kavra Clipboard Manager");
+    const auto sidebarShown = [&] { return test::viewableWindow(title, test::WindowRole::tool).has_value(); };
+    // Whether the shown sidebar paints the image's thumbnail: its list holds
+    // both clips.
+    const auto thumbnailShown = [&] {
+        const auto panel = test::viewableWindow(title, test::WindowRole::tool);
+        if (!panel) return false;
+        const QImage shot = QGuiApplication::primaryScreen()
+                                ->grabWindow(0, panel->frame.x(), panel->frame.y(), panel->frame.width(),
+                                             panel->frame.height())
+                                .toImage()
+                                .convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (shot.pixelColor(x, y) == QColor(30, 120, 200)) return true;
+        return false;
+    };
+    const auto clipboardHoldsTheImage = [&] {
+        const auto bytes = test::xclipPaste(QStringLiteral("image/png"));
+        return bytes && QImage::fromData(*bytes, "PNG").convertToFormat(QImage::Format_RGB32) == image;
+    };
+    // Down and Return on the image's row. A list that reloads between the
+    // keys (the rows stale, or the selection back on the first row) ignores
+    // Return or copies the text back: the round is made again.
+    bool copiedBack = false;
+    for (int round = 0; round < 3 && !copiedBack; ++round) {
+        ASSERT_TRUE(test::activateWindow(targetWindow));
+        // Keys typed before the sidebar holds the keyboard reach the target.
+        test::KeyboardGrabWatch grab(targetWindow.toUInt());
+        ASSERT_EQ(test::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+v")}), 0);
+        ASSERT_TRUE(waitUntil([&] { return sidebarShown() && grab.grabbedAway(); }));
+        ASSERT_TRUE(waitUntil(thumbnailShown));
+        ASSERT_EQ(test::xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")}), 0);
+        if (!waitUntil([&] { return !sidebarShown(); })) {
+            test::xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+            ASSERT_TRUE(waitUntil([&] { return !sidebarShown(); }));
+            continue;
+        }
+        copiedBack = waitUntil(clipboardHoldsTheImage, 10000ms);
     }
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const auto bytes = test::xclipPaste(QStringLiteral("image/png"));
-            return bytes && QImage::fromData(*bytes, "PNG").convertToFormat(QImage::Format_RGB32) == image;
-        },
-        10000ms));
+    ASSERT_TRUE(copiedBack);
 
     const auto asked = std::chrono::steady_clock::now();
     EXPECT_EQ(app_->quit(15000ms), 0);
