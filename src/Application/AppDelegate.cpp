@@ -98,7 +98,7 @@ void AppDelegate::ensureAppIsFrontmost(int maxAttempts) {
             if (window) frontReached_ = true;
         });
     }
-    frontReached_ = QGuiApplication::focusWindow() != nullptr;
+    frontReached_ = false;
     attemptToBringToFront(maxAttempts);
 }
 

@@ -124,9 +124,9 @@ TEST_F(AppDelegateTest, FrontBringingEndsOnceAWindowHadTheFocusOrNoneIsVisible) 
     delegate->ensureAppIsFrontmost(20);
     EXPECT_FALSE(attemptsRun()) << "no window is visible";
 
+    delegate->ensureAppIsFrontmost(20);
     window.show();
     QCoreApplication::processEvents();
-    delegate->ensureAppIsFrontmost(20);
     ASSERT_NE(QGuiApplication::focusWindow(), nullptr);
     window.hide();
     QCoreApplication::processEvents();

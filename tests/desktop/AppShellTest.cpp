@@ -88,11 +88,20 @@ protected:
 };
 
 TEST_F(AppShellTest, TheMainWindowComesToTheFrontOverAnotherClient) {
+    // The first client of a fresh desktop: a map request that reaches
+    // openbox while it still sets itself up can go unanswered, so a window
+    // that is not mapped within 10 s is made again.
     ChildProcess other;
-    ASSERT_TRUE(other.start(test::helperPath("kavra_testwindow"), {QStringLiteral("--title"), QStringLiteral("Other")},
-                            ChildProcess::Output::captured));
-    ASSERT_TRUE(other.readLine(30000ms));
-    ASSERT_TRUE(waitUntil([] { return activeWindowName() == "Other"; }, 20000ms));
+    QString otherWindow;
+    for (int attempt = 0; attempt < 3 && otherWindow.isEmpty(); ++attempt) {
+        other.stop(0ms);
+        if (other.start(test::helperPath("kavra_testwindow"), {QStringLiteral("--title"), QStringLiteral("Other")},
+                        ChildProcess::Output::captured))
+            if (const auto ready = other.readLine(10000ms); ready && ready->startsWith("ready "))
+                otherWindow = QString::fromLatin1(ready->mid(6).trimmed());
+    }
+    ASSERT_FALSE(otherWindow.isEmpty());
+    ASSERT_TRUE(test::activateWindow(otherWindow));
 
     ChildProcess app;
     ASSERT_TRUE(launch(app));
