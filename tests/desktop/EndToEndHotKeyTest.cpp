@@ -90,24 +90,6 @@ protected:
                xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")}) == 0 &&
                waitUntil([] { return test::fileContents(fieldFile_).isEmpty(); });
     }
-    // Whether a pixel of the shown sidebar has the colour (within rounding).
-    static bool panelShows(QColor colour) {
-        const auto panel = test::viewableWindow(kTitle, test::WindowRole::tool);
-        if (!panel) return false;
-        const QImage shot = QGuiApplication::primaryScreen()
-                                ->grabWindow(0, panel->frame.x(), panel->frame.y(), panel->frame.width(),
-                                             panel->frame.height())
-                                .toImage()
-                                .convertToFormat(QImage::Format_RGB32);
-        for (int y = 0; y < shot.height(); ++y) {
-            const auto* line = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
-            for (int x = 0; x < shot.width(); ++x)
-                if (std::abs(qRed(line[x]) - colour.red()) <= 2 && std::abs(qGreen(line[x]) - colour.green()) <= 2 &&
-                    std::abs(qBlue(line[x]) - colour.blue()) <= 2)
-                    return true;
-        }
-        return false;
-    }
     // Return in the shown sidebar; true once the sidebar is gone. Until the
     // rows shown are those of the latest load or search the sidebar ignores
     // Return, and the test cannot tell that from outside: while the sidebar
@@ -223,7 +205,7 @@ TEST_F(EndToEndHotKeyTest, ACopiedBackImageReadsBackAsPngWithItsPixelsAndAsTiff)
     // reloaded after the capture its rows are stale and Return is ignored, so
     // the image's thumbnail is awaited first.
     ASSERT_TRUE(showSidebar());
-    ASSERT_TRUE(waitUntil([] { return panelShows(QColor(200, 40, 90)); }));
+    ASSERT_TRUE(waitUntil([] { return sidebarShows(QColor(200, 40, 90)); }));
     ASSERT_TRUE(pressReturnUntilTheSidebarHides());
     ASSERT_TRUE(waitUntil([&] { return decoded(test::xclipPaste(QStringLiteral("image/png")), "PNG") == image; }));
     EXPECT_EQ(decoded(test::xclipPaste(QStringLiteral("image/tiff")), "TIFF"), image);

@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 #include <QImage>
-#include <QScreen>
-#include <QGuiApplication>
 #include <QSet>
 
 namespace kavra {
@@ -94,21 +92,6 @@ TEST_F(EndToEndQuitAfterCopyBackTest, SigtermEndsTheApplicationPromptlyAfterAnIm
     ASSERT_TRUE(copyAndWait("a text after the image"));
     const QString title = QStringLiteral("Kavra Clipboard Manager");
     const auto sidebarShown = [&] { return test::viewableWindow(title, test::WindowRole::tool).has_value(); };
-    // Whether the shown sidebar paints the image's thumbnail: its list holds
-    // both clips.
-    const auto thumbnailShown = [&] {
-        const auto panel = test::viewableWindow(title, test::WindowRole::tool);
-        if (!panel) return false;
-        const QImage shot = QGuiApplication::primaryScreen()
-                                ->grabWindow(0, panel->frame.x(), panel->frame.y(), panel->frame.width(),
-                                             panel->frame.height())
-                                .toImage()
-                                .convertToFormat(QImage::Format_RGB32);
-        for (int y = 0; y < shot.height(); ++y)
-            for (int x = 0; x < shot.width(); ++x)
-                if (shot.pixelColor(x, y) == QColor(30, 120, 200)) return true;
-        return false;
-    };
     const auto clipboardHoldsTheImage = [&] {
         const auto bytes = test::xclipPaste(QStringLiteral("image/png"));
         return bytes && QImage::fromData(*bytes, "PNG").convertToFormat(QImage::Format_RGB32) == image;
@@ -123,7 +106,8 @@ TEST_F(EndToEndQuitAfterCopyBackTest, SigtermEndsTheApplicationPromptlyAfterAnIm
         test::KeyboardGrabWatch grab(targetWindow.toUInt());
         ASSERT_EQ(test::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+v")}), 0);
         ASSERT_TRUE(waitUntil([&] { return sidebarShown() && grab.grabbedAway(); }));
-        ASSERT_TRUE(waitUntil(thumbnailShown));
+        // The image's thumbnail painted: the list holds both clips.
+        ASSERT_TRUE(waitUntil([] { return sidebarShows(QColor(30, 120, 200)); }));
         ASSERT_EQ(test::xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")}), 0);
         if (!waitUntil([&] { return !sidebarShown(); })) {
             test::xdotool({QStringLiteral("key"), QStringLiteral("Escape")});

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace kavra::test {
@@ -83,6 +84,25 @@ protected:
                                               : std::chrono::milliseconds(5000));
         }
         return slowest;
+    }
+
+    // Whether a pixel of the shown sidebar has the colour (within rounding).
+    static bool sidebarShows(QColor colour) {
+        const auto panel = test::viewableWindow(QStringLiteral("Kavra Clipboard Manager"), test::WindowRole::tool);
+        if (!panel) return false;
+        const QImage shot = QGuiApplication::primaryScreen()
+                                ->grabWindow(0, panel->frame.x(), panel->frame.y(), panel->frame.width(),
+                                             panel->frame.height())
+                                .toImage()
+                                .convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < shot.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
+            for (int x = 0; x < shot.width(); ++x)
+                if (std::abs(qRed(line[x]) - colour.red()) <= 2 && std::abs(qGreen(line[x]) - colour.green()) <= 2 &&
+                    std::abs(qBlue(line[x]) - colour.blue()) <= 2)
+                    return true;
+        }
+        return false;
     }
 
     // What the screen shows in `area` once it stopped changing (two grabs
