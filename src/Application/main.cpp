@@ -88,8 +88,11 @@ int main(int argc, char** argv) {
     const int code = runApplication(argc, argv);
     // A text recognition still loading its engine was left running; the
     // libraries' static destructors must not run under it.
+    // Only our own streams are flushed: flushing every stream waits on the
+    // lock of a file that item may be reading, for as long as the read takes.
     if (SerialQueue::leftRunningItems()) {
-        std::fflush(nullptr);
+        std::fflush(stdout);
+        std::fflush(stderr);
         std::_Exit(code);
     }
     return code;

@@ -118,11 +118,11 @@ TEST_F(EndToEndQuitAfterCopyBackTest, SigtermEndsTheApplicationPromptlyAfterAnIm
     }
     ASSERT_TRUE(copiedBack);
 
-    const auto asked = std::chrono::steady_clock::now();
-    EXPECT_EQ(app_->quit(15000ms), 0);
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+    std::chrono::milliseconds took{};
+    EXPECT_EQ(app_->quit(30000ms, &took), 0);
     std::printf("quit after the copy back: %lld ms\n", static_cast<long long>(took.count()));
     RecordProperty("quitMs", static_cast<int>(took.count()));
+    EXPECT_GE(took, 0ms);
     EXPECT_LT(took, 10000ms) << app_->log().right(4000).toStdString();
 }
 

@@ -18,6 +18,16 @@ namespace {
 
 const QString kTitle = QStringLiteral("Kavra Clipboard Manager");
 
+// The process's main thread has exited (a zombie leader): the exit is under
+// way and no code of the application runs any more.
+bool mainThreadExited(pid_t pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close < 0 || line.mid(close + 2, 1) == "Z";
+}
+
 }  // namespace
 
 KavraAppRun::KavraAppRun(Options options)
@@ -98,15 +108,28 @@ bool KavraAppRun::start(Wait wait, QString* error) {
     return true;
 }
 
-std::optional<int> KavraAppRun::quit(std::chrono::milliseconds timeout) {
+std::optional<int> KavraAppRun::quit(std::chrono::milliseconds timeout, std::chrono::milliseconds* ended) {
     // Already gone: its status, if this is the first to read it.
     if (const auto code = process_.wait(0ms)) return code;
     if (process_.pid() <= 0) return std::nullopt;
-    ::kill(process_.pid(), SIGTERM);
+    const pid_t pid = process_.pid();
+    const auto asked = std::chrono::steady_clock::now();
+    ::kill(pid, SIGTERM);
     std::optional<int> code;
+    const auto noteEnd = [&] {
+        if (ended && ended->count() < 0)
+            *ended = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+    };
+    if (ended) *ended = -1ms;
     // Serves our own events meanwhile: the app may ask this process for the clipboard.
     // wait() reaps and keeps the status; pid() is -1 once it did.
-    waitUntil([&] { return (code = process_.wait(0ms)).has_value() || process_.pid() <= 0; }, timeout);
+    waitUntil(
+        [&] {
+            if (ended && ended->count() < 0 && mainThreadExited(pid)) noteEnd();
+            return (code = process_.wait(0ms)).has_value() || process_.pid() <= 0;
+        },
+        timeout);
+    if (code) noteEnd();
     if (process_.pid() > 0) process_.stop(0ms);
     return code;
 }

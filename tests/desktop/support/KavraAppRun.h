@@ -54,7 +54,12 @@ public:
 
     // SIGTERM and its exit code; none when it did not end within `timeout`
     // (it is killed then).
-    std::optional<int> quit(std::chrono::milliseconds timeout = std::chrono::milliseconds(15000));
+    // `ended`, when given, gets the time from the signal until the
+    // application's own work was over: its main thread had exited. What
+    // follows is the kernel freeing the process's memory, which under the
+    // sanitizers' shadow memory takes seconds on a loaded machine.
+    std::optional<int> quit(std::chrono::milliseconds timeout = std::chrono::milliseconds(15000),
+                            std::chrono::milliseconds* ended = nullptr);
     // SIGKILL, as a crash ends it; returns once it is gone.
     void kill();
     bool isRunning() { return process_.isRunning(); }
