@@ -321,10 +321,14 @@ void PreviewTextView::runJob(std::function<Result()> work, std::function<void(Re
         auto deliver = [self, apply = std::move(apply), result = work()]() mutable {
             if (self) apply(std::move(result));
         };
-        if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        // The application may be gone already: its destructor waits for the
+        // pool's jobs after it stops being the instance.
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app) return;
+        if (QThread::currentThread() == app->thread()) {
             deliver();
         } else {
-            QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(deliver), Qt::QueuedConnection);
+            QMetaObject::invokeMethod(app, std::move(deliver), Qt::QueuedConnection);
         }
     });
 }
