@@ -187,7 +187,6 @@ inline constexpr OpenFault openFaults[] = {
     {"Close", "the sidebar footer's flat Close in the secondary at reduced strength"},
     {"Unlock", "white on the dark theme's accent in a native button"},
     {"Export", "white on the dark theme's accent in a native button"},
-    {"\u2022 ", "the migration log's wrapped lines: squeezed in the log's scroll area once the migration ends"},
 };
 
 inline const OpenFault* openFault(const QWidget* widget, const QString& text) {
