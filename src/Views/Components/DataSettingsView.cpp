@@ -182,7 +182,8 @@ void DataSettingsView::restyle(const Theme& theme) {
     statusTitle_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.textPrimary)));
     const bool isError = model_ && model_->dataTransferMessageIsError();
     statusLine_->setStyleSheet(
-        QStringLiteral("color: %1;").arg(cssColor(isError ? failureRed(theme) : theme.textSecondary)));
+        QStringLiteral("color: %1;")
+            .arg(cssColor(isError ? readableInk(failureRed(theme), theme.surface) : theme.textSecondary)));
     statusProgress_->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 3px; }"
                                                   "QProgressBar::chunk { background: %2; border-radius: 3px; }")
                                        .arg(cssColor(theme.border), cssColor(theme.accent)));
