@@ -188,7 +188,8 @@ void DataSettingsView::restyle(const Theme& theme) {
                                                   "QProgressBar::chunk { background: %2; border-radius: 3px; }")
                                        .arg(cssColor(theme.border), cssColor(theme.accent)));
     resetButton_->setStyleSheet(QStringLiteral("QPushButton { color: %1; } QPushButton:disabled { color: %2; }")
-                                    .arg(cssColor(theme.destructive), cssColor(theme.textTertiary)));
+                                    .arg(cssColor(readableInk(theme.destructive, theme.surface)),
+                                         cssColor(theme.textTertiary)));
 }
 
 // --- Dialogs ---
