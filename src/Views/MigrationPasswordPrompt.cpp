@@ -251,7 +251,8 @@ void MigrationPasswordPrompt::restyleForm() {
     heading_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.textPrimary)));
     subtitle_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.textSecondary)));
     errorBox_->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 10px; padding: 10px; }")
-                                 .arg(cssColor(theme.destructive), cssColor(theme.destructiveSubtle)));
+                                 .arg(cssColor(readableInk(theme.destructive, theme.destructiveSubtle)),
+                                      cssColor(theme.destructiveSubtle)));
     const QString field = QStringLiteral(
                               "QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 6px; "
                               "padding: 5px 8px; }")

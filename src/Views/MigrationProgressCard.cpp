@@ -149,6 +149,9 @@ void MigrationProgressCard::syncLog() {
         row->setText(QStringLiteral("\u2022 ") + logs.at(i));
         // Before the closing stretch, so the lines stay at the top.
         logRows_->insertWidget(logRows_->count() - 1, row);
+        // Shown now: the layout would show it only later, and counts a
+        // hidden row as no height when the scroll area asks.
+        row->show();
         rows_.append(row);
         ++logRowsMade_;
     }

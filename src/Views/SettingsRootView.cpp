@@ -34,17 +34,15 @@ constexpr std::chrono::milliseconds programmaticScrollHold{350};
 
 }  // namespace
 
-std::optional<SettingsTab> trackedSettingsTab(const std::vector<std::pair<SettingsTab, double>>& tops) {
-    std::optional<SettingsTab> nearest;
-    double nearestDistance = 0;
-    for (const auto& [tab, top] : tops) {
-        const double distance = std::abs(top - settingsReadingLine);
-        if (!nearest || distance < nearestDistance) {
-            nearest = tab;
-            nearestDistance = distance;
-        }
-    }
-    return nearest;
+std::optional<SettingsTab> trackedSettingsTab(const std::vector<std::pair<SettingsTab, double>>& tops,
+                                              bool scrolledToEnd) {
+    if (tops.empty()) return std::nullopt;
+    // The last section can be too short to ever reach the line.
+    if (scrolledToEnd) return tops.back().first;
+    std::optional<SettingsTab> reading;
+    for (const auto& [tab, top] : tops)
+        if (top <= settingsReadingLine) reading = tab;
+    return reading ? reading : tops.front().first;
 }
 
 SettingsRootView::SettingsRootView(AppModel& model, SettingsViewModel& viewModel, SettingsPageOptions options,
@@ -182,7 +180,9 @@ void SettingsRootView::trackScrollPosition() {
     if (tops == lastTops_) return;
     lastTops_ = std::move(tops);
     if (programmaticScroll_) return;
-    if (const auto tab = trackedSettingsTab(lastTops_); tab && *tab != viewModel_->selectedTab())
+    const QScrollBar* bar = scrollArea_->verticalScrollBar();
+    const bool atEnd = bar->maximum() > bar->minimum() && bar->value() == bar->maximum();
+    if (const auto tab = trackedSettingsTab(lastTops_, atEnd); tab && *tab != viewModel_->selectedTab())
         viewModel_->setSelectedTab(*tab);
 }
 

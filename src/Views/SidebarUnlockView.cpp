@@ -159,7 +159,8 @@ void SidebarUnlockView::restyle() {
     title_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.textPrimary)));
     for (QLabel* text : {setupText_, reauthenticationText_})
         text->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.textSecondary)));
-    error_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(kSystemRed)));
+    // The red as text: a shade that reads on the sidebar's ground.
+    error_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(readableInk(kSystemRed, theme.background))));
     for (QPushButton* button : {openMainWindow_, biometricButton_, unlockButton_})
         button->setStyleSheet(prominentButtonStyle(theme));
     biometricButton_->setIcon(symbolIcon(QStringLiteral("touchid"), theme.accentText, 14));

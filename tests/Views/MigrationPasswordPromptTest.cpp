@@ -392,6 +392,32 @@ TEST(MigrationProgressCardTest, TheLogScrollsInItsAreaAndMakesRowsOnlyForNewLine
     EXPECT_EQ(rows.last()->text(), QStringLiteral("\u2022 line 200"));
 }
 
+TEST(MigrationProgressCardTest, LinesAddedWhileShownKeepTheirWrappedHeight) {
+    // Wrapped lines added to a shown log: rows the layout had not shown yet
+    // counted for no height when the scroll area sized its column.
+    MigrationProgressCard card({}, {});
+    card.resize(320, 320);
+    card.show();
+    const QString longLine = QStringLiteral("Imported 1800/4000 clips (the longest lines of the log wrap inside the "
+                                            "area rather than running past its edge)");
+    QStringList logs = {QStringLiteral("Prepared streamed export"), longLine};
+    card.setInputs({.total = 4000, .logs = logs});
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 4; ++i) logs << longLine;
+    card.setInputs({.progress = 1, .total = 4000, .finished = true, .logs = logs});
+    QCoreApplication::processEvents();
+
+    QWidget* column = card.logArea()->widget();
+    EXPECT_GE(column->height(), column->heightForWidth(column->width()));
+    EXPECT_GT(card.logArea()->verticalScrollBar()->maximum(), 0);
+    const QList<QLabel*> rows = column->findChildren<QLabel*>();
+    ASSERT_EQ(rows.size(), logs.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        EXPECT_GE(rows[i]->height(), rows[i]->heightForWidth(rows[i]->width())) << i;
+        if (i > 0) EXPECT_GE(rows[i]->y(), rows[i - 1]->geometry().bottom()) << i;
+    }
+}
+
 class MigrationPromptLifecycle : public MigrationPromptTest {};
 
 TEST_F(MigrationPromptLifecycle, OneWindowAtATimeAndANewOneAfterAWithdrawal) {

@@ -162,32 +162,16 @@ inline std::optional<double> designedContrast(const Theme& theme, QRgb behind, Q
     return std::nullopt;
 }
 
-// Faults found on these screens and not mended yet, by the widget's name (or
-// its text's start): a contrast below 3:1 still fails, so a colour that turns
-// unreadable is caught; between 3:1 and the rule, or cut off, they pass.
+// Texts held below the rule on purpose, by the widget's name (or its text's
+// start), each with the reason: a contrast below 3:1 still fails, so a colour
+// that turns unreadable is caught; between 3:1 and the rule they pass.
 struct OpenFault {
     const char* widget;
     const char* why;
 };
 inline constexpr OpenFault openFaults[] = {
-    {"SidebarEdgePaddingValue", "value caption in a grey between secondary and tertiary"},
-    {"SidebarWidthValue", "value caption in a grey between secondary and tertiary"},
-    {"OnboardingSidebarWidthValue", "value caption in a grey between secondary and tertiary"},
-    {"PreviewZoomLabel", "small caption in a lightened secondary"},
-    {"PreviewTextSearchIndexLabel", "small caption in a lightened secondary"},
-    {"RichTypeItemBadge", "small badge text in a lightened secondary"},
-    {"ClipboardContentItemCount", "header caption in a lightened secondary"},
-    {"ClipboardContentTypeCount", "header caption in a lightened secondary"},
-    {"ClipboardContentChangeCount", "header caption in the tertiary over the header"},
-    {"ActivitySourceLabel", "activity caption in a lightened secondary"},
-    {"AppPolicyRuleBundleId", "rule caption in a lightened secondary"},
-    {"DataTransferStatusLine", "failure text in the status red"},
-    {"MigrationPasswordError", "error text in the destructive red on its tint"},
-    {"Unlock failed", "unlock error text in the status red"},
-    {"Close", "the sidebar footer's flat Close in the secondary at reduced strength"},
-    {"Unlock", "white on the dark theme's accent in a native button"},
-    {"Export", "white on the dark theme's accent in a native button"},
-    {"\u2022 ", "the migration log's wrapped lines: squeezed in the log's scroll area once the migration ends"},
+    {"SidebarEdgePaddingValue",
+     "drawn in the secondary grey (5.5:1); the short caption \"0 px\" has no glyph stem at full colour to read"},
 };
 
 inline const OpenFault* openFault(const QWidget* widget, const QString& text) {
@@ -266,8 +250,13 @@ inline QStringList screenFaults(QWidget* root, const QImage& grabbed) {
         // The theme of the nearest themed ancestor, else of the window.
         const Theme& nearest = themeOf(widget);
         const Theme& theme = &nearest != &Theme::light() ? nearest : windowTheme;
+        // A view given its theme rather than finding it (the unlock screens)
+        // is read as the window's, which may be the other one.
+        const Theme& other = theme.colorScheme == ColorScheme::dark ? Theme::light() : Theme::dark();
         if (const auto designed = designedContrast(theme, painted.behind, painted.text))
             wanted = std::min(wanted, *designed * 0.9);
+        else if (const auto otherDesigned = designedContrast(other, painted.behind, painted.text))
+            wanted = std::min(wanted, *otherDesigned * 0.9);
         if (painted.contrast < wanted && painted.contrast >= 3.0 && openFault(widget, text)) continue;
         if (painted.contrast < wanted) {
             faults << QStringLiteral("contrast %1:1 (wanted %2:1, %3 on %4): ")

@@ -185,15 +185,30 @@ TEST_F(SettingsTest, LanguageChangeRebuildsThePageInTheNewLanguage) {
     settle();
 }
 
-TEST_F(SettingsTest, TrackingRulePicksTheTopNearestTheReadingLine) {
+TEST_F(SettingsTest, TrackingRulePicksTheSectionUnderTheReadingLine) {
     using T = SettingsTab;
-    EXPECT_EQ(trackedSettingsTab({}), std::nullopt);
-    EXPECT_EQ(trackedSettingsTab({{T::general, 32}, {T::privacy, 700}}), T::general);
-    // A long section scrolled above the line stays while its top is nearer.
-    EXPECT_EQ(trackedSettingsTab({{T::general, -40}, {T::privacy, 240}}), T::general);
-    EXPECT_EQ(trackedSettingsTab({{T::general, -100}, {T::privacy, 200}}), T::privacy);
-    // A tie keeps the first met.
-    EXPECT_EQ(trackedSettingsTab({{T::sidebar, 78}, {T::data, 98}}), T::sidebar);
+    using Tops = std::vector<std::pair<SettingsTab, double>>;
+    const Tops page = {{T::general, -900}, {T::privacy, -500}, {T::keyboard, 420}, {T::sidebar, 900}, {T::data, 1300}};
+    const struct {
+        Tops tops;
+        bool atEnd;
+        std::optional<SettingsTab> expected;
+    } cases[] = {
+        {{}, false, std::nullopt},
+        {{}, true, std::nullopt},
+        // At the top, the first section is below the line.
+        {{{T::general, 120}, {T::privacy, 700}}, false, T::general},
+        {{{T::general, 20}, {T::privacy, 700}}, false, T::general},
+        // A long section far above the line, the next one's top nearer the
+        // line but still below it: the long one is what is read.
+        {page, false, T::privacy},
+        {{{T::general, -100}, {T::privacy, 88}}, false, T::privacy},
+        {{{T::general, -100}, {T::privacy, 89}}, false, T::general},
+        // Scrolled to the end: the last section, however short.
+        {{{T::sidebar, -200}, {T::data, 380}}, true, T::data},
+        {page, true, T::data},
+    };
+    for (const auto& c : cases) EXPECT_EQ(trackedSettingsTab(c.tops, c.atEnd), c.expected);
 }
 
 TEST_F(SettingsTest, ScrollingMovesTheHighlight) {
@@ -206,13 +221,16 @@ TEST_F(SettingsTest, ScrollingMovesTheHighlight) {
     EXPECT_EQ(selectedButtons(page), 1);
     EXPECT_TRUE(page.tabButton(SettingsTab::privacy)->isSelected());
 
-    // At the bottom the section whose top is nearest the line wins, whatever its order.
+    // Privacy's end on screen, Keyboard's top in the lower half: still Privacy.
+    scrollBar(page)->setValue(scrollPuttingTop(page, SettingsTab::keyboard, 400));
+    EXPECT_EQ(coordinator->selectedTab(), SettingsTab::privacy);
+
+    // At the bottom the last section wins, though its top never reaches the line.
     scrollBar(page)->setValue(scrollBar(page)->maximum());
-    SettingsTab nearest = SettingsTab::general;
-    double distance = 1e9;
-    for (const auto& [tab, top] : page.sectionTops())
-        if (std::abs(top - 88) < distance) std::tie(nearest, distance) = std::tuple(tab, std::abs(top - 88));
-    EXPECT_EQ(coordinator->selectedTab(), nearest);
+    EXPECT_GT(page.sectionTops().back().second, settingsReadingLine);
+    EXPECT_EQ(coordinator->selectedTab(), SettingsTab::data);
+    scrollBar(page)->setValue(scrollBar(page)->maximum() - 1);
+    EXPECT_NE(coordinator->selectedTab(), SettingsTab::data);
 }
 
 TEST_F(SettingsTest, TabClickScrollsItsSectionToTheTopAndHoldsTheHighlight) {

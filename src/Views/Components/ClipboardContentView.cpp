@@ -401,7 +401,8 @@ void ClipboardContentView::restyle() {
                         localized(QStringLiteral("types")));
     typeCount_->setStyleSheet(secondary);
     changeCount_->setText(localized(QStringLiteral("Change Count: %@"), {QString::number(snapshot_.changeCount)}));
-    changeCount_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.textTertiary)));
+    changeCount_->setStyleSheet(
+        QStringLiteral("color: %1;").arg(cssColor(readableInk(theme.textTertiary, theme.background))));
     closeButton_->setIcon(QIcon(symbolPixmap(QStringLiteral("xmark.circle.fill"), theme.textSecondary, 20, ratio)));
     closeButton_->setAccessibleName(localized(QStringLiteral("Close")));
     divider_->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(theme.border)));

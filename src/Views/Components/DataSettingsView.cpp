@@ -182,12 +182,14 @@ void DataSettingsView::restyle(const Theme& theme) {
     statusTitle_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.textPrimary)));
     const bool isError = model_ && model_->dataTransferMessageIsError();
     statusLine_->setStyleSheet(
-        QStringLiteral("color: %1;").arg(cssColor(isError ? failureRed(theme) : theme.textSecondary)));
+        QStringLiteral("color: %1;")
+            .arg(cssColor(isError ? readableInk(failureRed(theme), theme.surface) : theme.textSecondary)));
     statusProgress_->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 3px; }"
                                                   "QProgressBar::chunk { background: %2; border-radius: 3px; }")
                                        .arg(cssColor(theme.border), cssColor(theme.accent)));
     resetButton_->setStyleSheet(QStringLiteral("QPushButton { color: %1; } QPushButton:disabled { color: %2; }")
-                                    .arg(cssColor(theme.destructive), cssColor(theme.textTertiary)));
+                                    .arg(cssColor(readableInk(theme.destructive, theme.surface)),
+                                         cssColor(theme.textTertiary)));
 }
 
 // --- Dialogs ---

@@ -194,7 +194,9 @@ bool KeyboardSettingsView::event(QEvent* event) {
 
 void KeyboardSettingsView::restyle(const Theme& theme) {
     const bool recording = recorder_.isRecording();
-    hint_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.accent)));
+    // The accent as text: a shade of it that reads on the section's card.
+    const QColor accentInk = readableInk(theme.accent, theme.surface);
+    hint_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(accentInk)));
     recordButton_->setStyleSheet(
         QStringLiteral("QPushButton#ShortcutRecordButton { background: %1; border: 1px solid %2; border-radius: 6px;"
                        " padding: 0; }")
@@ -203,7 +205,7 @@ void KeyboardSettingsView::restyle(const Theme& theme) {
     const int captionSize = QFontMetrics(textFont(TextStyle::caption)).height();
     pencil_->setPixmap(symbolPixmap(QStringLiteral("pencil"), theme.textSecondary, captionSize, devicePixelRatioF()));
     statusLabel_->setStyleSheet(
-        QStringLiteral("color: %1;").arg(cssColor(recording ? theme.accent : theme.textSecondary)));
+        QStringLiteral("color: %1;").arg(cssColor(recording ? accentInk : theme.textSecondary)));
     errorIcon_->setPixmap(symbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), warningOrange(theme),
                                        captionSize + 2, devicePixelRatioF()));
     errorLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.textSecondary)));

@@ -3,6 +3,7 @@
 #include "Application/LanguageManager.h"
 #include "ViewModels/PreviewDetailRules.h"
 #include "Views/Components/BusyIndicator.h"
+#include "Views/Components/StyleSheet.h"
 #include "Views/Components/SymbolIcons.h"
 #include "Views/Components/TextLabel.h"
 #include "Views/Components/TextStyle.h"
@@ -171,7 +172,7 @@ QWidget* PreviewActivityLogView::makeRow(const ClipActivityLogItem& item, QWidge
     auto* time = plainTextLabel(row, textFont(TextStyle::caption));
     time->setObjectName(QStringLiteral("ActivityTime"));
     time->setText(activityTimeText(item.time));
-    setTextColor(time, theme.textTertiary);
+    setTextColor(time, readableInk(theme.textTertiary, theme.surface));
     line->addWidget(time);
 
     auto* button = new QToolButton(row);

@@ -24,6 +24,8 @@
 #include <QThreadPool>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kavra {
 namespace {
 
@@ -74,6 +76,26 @@ std::optional<std::optional<QImage>> loadImage(const QString& path, const Encryp
     if (!bytes) return std::nullopt;
     return decodePreviewImage(std::move(*bytes), maxPixelSize);
 }
+
+// The recognized text's scroll box, as tall as its text at the width it is
+// given, up to the cap: a scroll area's own hints are its scroll bar's and
+// grow it, which took height the image's area should have.
+class TextBox final : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+
+    bool hasHeightForWidth() const override { return widget() != nullptr; }
+    int heightForWidth(int width) const override {
+        if (!widget()) return QScrollArea::heightForWidth(width);
+        const int frame = 2 * frameWidth();
+        return std::min(widget()->heightForWidth(width - frame) + frame, kTextAreaMaxHeight);
+    }
+    QSize sizeHint() const override {
+        const QSize hint = QScrollArea::sizeHint();
+        return {hint.width(), heightForWidth(width() > 0 ? width() : hint.width())};
+    }
+    QSize minimumSizeHint() const override { return {QScrollArea::minimumSizeHint().width(), 0}; }
+};
 
 }  // namespace
 
@@ -136,10 +158,13 @@ PreviewImageView::PreviewImageView(Inputs inputs, std::shared_ptr<EncryptionMana
     textNote_ = new QLabel(localized(QStringLiteral("Recognized from this image. Accuracy may vary.")), textSection_);
     textNote_->setFont(textFont(TextStyle::caption));
     section->addWidget(textNote_);
-    auto* scroll = new QScrollArea(textSection_);
+    auto* scroll = new TextBox(textSection_);
     scroll->setObjectName(QStringLiteral("PreviewImageOCRScroll"));
     scroll->setWidgetResizable(true);
     scroll->setMaximumHeight(kTextAreaMaxHeight);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    policy.setHeightForWidth(true);
+    scroll->setSizePolicy(policy);
     scroll->setFrameShape(QFrame::NoFrame);
     textBox_ = new QWidget(scroll);
     textBox_->setObjectName(QStringLiteral("PreviewImageOCRBox"));

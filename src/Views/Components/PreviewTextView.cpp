@@ -532,7 +532,7 @@ void PreviewTextView::applyTheme() {
                                  "#PreviewTextLanguageMenu::menu-indicator { image: none; }"
                                  "#PreviewTextContent { color: %4; background: transparent; }")
                       .arg(hex(theme.panel), hex(theme.surface), hex(theme.border), hex(theme.textPrimary),
-                           hex(theme.textSecondary), hex(theme.textTertiary)));
+                           hex(theme.textSecondary), hex(readableInk(theme.textTertiary, theme.panel))));
     findSymbol_->setPixmap(
         symbolPixmap(QStringLiteral("magnifyingglass"), theme.textSecondary, 14, devicePixelRatioF()));
     clearButton_->setIcon(symbolIcon(QStringLiteral("xmark.circle.fill"), theme.textSecondary, 14));

@@ -604,7 +604,7 @@ void PrivacySettingsView::restyle(const Theme& theme) {
             "QLabel#AppPolicyEmptyText { color: %4; }"
             "QPushButton[appPolicyRemove=\"true\"] { color: %5; border: none; background: transparent; }")
             .arg(cssColor(theme.panel), cssColor(theme.border), cssColor(theme.textPrimary),
-                 cssColor(theme.textSecondary), cssColor(theme.destructive));
+                 cssColor(theme.textSecondary), cssColor(readableInk(theme.destructive, theme.panel)));
     if (ruleList_->styleSheet() != rowSheet) ruleList_->setStyleSheet(rowSheet);
 }
 

@@ -76,10 +76,14 @@ void restyleTypeRow(const TypeRowParts& parts, const QString& symbolName, bool e
                     qreal devicePixelRatio) {
     parts.symbol->setPixmap(symbolPixmap(symbolName, theme.accent, 16, devicePixelRatio));
     parts.identifier->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.textPrimary)));
-    parts.description->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.textTertiary)));
+    // Texts take shades of the theme's tertiary and accent that read on the
+    // row and the badge; the chevron and the badge's fill keep the colours.
+    const QString caption = QStringLiteral("color: %1;").arg(cssColor(readableInk(theme.textTertiary, theme.surface)));
+    parts.description->setStyleSheet(caption);
     parts.category->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 4px; padding: 2px 6px;")
-                                      .arg(cssColor(theme.accent), cssColor(theme.accentSubtle)));
-    parts.size->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.textTertiary)));
+                                      .arg(cssColor(readableInk(theme.accent, theme.accentSubtle)),
+                                           cssColor(theme.accentSubtle)));
+    parts.size->setStyleSheet(caption);
     QPixmap chevron = symbolPixmap(QStringLiteral("chevron.right"), theme.textTertiary, 10, devicePixelRatio);
     if (expanded) chevron = chevron.transformed(QTransform().rotate(90));
     parts.chevron->setPixmap(chevron);

@@ -2,6 +2,7 @@
 
 #include "Application/LanguageManager.h"
 #include "Views/Components/PasswordFields.h"
+#include "Views/Components/StyleSheet.h"
 #include "Views/Components/SymbolIcons.h"
 
 #include <QEvent>
@@ -233,8 +234,10 @@ void UnlockView::applyTheme() {
             .arg(rgba(theme_.border)));
     forgotButton_->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; color: %1; }")
                                      .arg(rgba(theme_.textSecondary)));
+    // The tint keeps the destructive colour; the text takes a shade of it that reads on the tint.
+    const QColor errorInk = readableInk(theme_.destructive, blended(theme_.destructive, 0.1, theme_.panel));
     errorBox_->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; padding: 8px; }")
-                                 .arg(rgba(theme_.destructive), rgba(withAlpha(theme_.destructive, 0.1))));
+                                 .arg(rgba(errorInk), rgba(withAlpha(theme_.destructive, 0.1))));
     const QString fieldStyle = QStringLiteral(
                                    "QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 6px; "
                                    "padding: 5px 8px; }")

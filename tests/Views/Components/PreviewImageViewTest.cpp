@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <QFile>
 #include <QLabel>
+#include <QScrollArea>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QThreadPool>
@@ -199,6 +200,26 @@ TEST_F(PreviewImageViewTest, TheRecognizedTextSectionShowsOnlyRealText) {
     next.extractedText.reset();
     view->setInputs(next);
     EXPECT_FALSE(view->findChild<QWidget*>(QStringLiteral("PreviewImageOCRSection"))->isVisible());
+}
+
+TEST_F(PreviewImageViewTest, TheRecognizedTextTakesItsOwnHeightAndTheImageTheRest) {
+    const QString longText = QStringLiteral("line\n").repeated(40).trimmed();
+    for (const QString& text : {QStringLiteral("Meet at 10:30 Room 4B"), longText}) {
+        auto view = make(QUrl(), nullptr, text);
+        view->resize(860, 420);
+        view->show();
+        QCoreApplication::processEvents();
+        auto* label = view->findChild<QLabel*>(QStringLiteral("PreviewImageOCRText"));
+        auto* box = view->findChild<QScrollArea*>(QStringLiteral("PreviewImageOCRScroll"));
+        ASSERT_NE(box, nullptr);
+        const int wanted = std::min(label->heightForWidth(label->width()) + 20, 150);
+        EXPECT_NEAR(box->height(), wanted, 2) << text.size();
+        // The image's area has everything else.
+        auto* section = view->findChild<QWidget*>(QStringLiteral("PreviewImageOCRSection"));
+        auto* area = view->findChild<QWidget*>(QStringLiteral("PreviewImageLoading"))->parentWidget();
+        EXPECT_EQ(area->height() + 1 + section->height(), view->height()) << text.size();
+        EXPECT_LE(section->height(), label->fontMetrics().height() * 2 + 12 * 2 + 6 * 2 + wanted) << text.size();
+    }
 }
 
 }  // namespace
