@@ -9,10 +9,13 @@
 #include "ViewModels/SidebarViewModel.h"
 #include "Views/Components/SearchFieldWithModeView.h"
 #include "Views/Components/SidebarFilterBar.h"
+#include "Views/Components/Motion.h"
 #include "Views/Components/StyleSheet.h"
+#include "Views/Components/ToastTransition.h"
 #include "Views/SidebarContextBanner.h"
 #include "Views/SidebarMigrationHoldView.h"
 #include "Views/SidebarResultsList.h"
+#include "Views/ScreenTransition.h"
 #include "Views/SidebarUnlockView.h"
 #include "Views/Theming.h"
 
@@ -86,12 +89,14 @@ SidebarRootView::SidebarRootView(AppModel& model, ResultsController& sidebarResu
     unlockedContent_ = buildUnlockedContent();
     for (QWidget* page : {static_cast<QWidget*>(unlockView_), static_cast<QWidget*>(holdView_), unlockedContent_})
         screens_->addWidget(page);
+    transition_ = new ScreenTransition(screens_);
     grid->addWidget(screens_, 0, 0);
     toastHost_ = new QWidget(backdrop_);
     toastHost_->setObjectName(QStringLiteral("SidebarToastHost"));
     auto* toastRow = new QVBoxLayout(toastHost_);
     toastRow->setContentsMargins(12, 0, 12, 10);
     grid->addWidget(toastHost_, 0, 0, Qt::AlignBottom);
+    toastTransition_ = std::make_unique<ToastTransition>(*toastHost_, model_.timerSource(), motion::sidebarToast());
 
     applySelectionListeners();
     applyNavigationListeners();
@@ -123,6 +128,7 @@ SidebarRootView::SidebarRootView(AppModel& model, ResultsController& sidebarResu
     updateSearchBar();
     updateFooter();
     updateToast();
+    toastTransition_->finish();  // a message already there is simply shown
 }
 
 SidebarRootView::~SidebarRootView() {
@@ -131,6 +137,7 @@ SidebarRootView::~SidebarRootView() {
     // one: a focused field's destruction moves the application's focus.
     disconnect(qApp, nullptr, this, nullptr);
     searchLineEdit()->removeEventFilter(this);
+    toastTransition_.reset();
     delete backdrop_;
 }
 
@@ -143,11 +150,28 @@ SidebarRootView::Screen SidebarRootView::currentScreen() const {
 }
 
 void SidebarRootView::updateScreen() {
+    QWidget* page = unlockedContent_;
     switch (currentScreen()) {
-        case Screen::unlock: screens_->setCurrentWidget(unlockView_); break;
-        case Screen::migrationHold: screens_->setCurrentWidget(holdView_); break;
-        case Screen::content: screens_->setCurrentWidget(unlockedContent_); break;
+        case Screen::unlock: page = unlockView_; break;
+        case Screen::migrationHold: page = holdView_; break;
+        case Screen::content: break;
     }
+    QWidget* leaving = screens_->currentWidget();
+    if (page == leaving) return;
+    // The new screen takes input at once; only its picture is still on the way.
+    transition_->finish();
+    const bool animate = leaving && isVisible();
+    const QPixmap from = animate ? leaving->grab() : QPixmap();
+    screens_->setCurrentWidget(page);
+    if (!animate) return;
+    page->setGeometry(screens_->rect());
+    if (page->layout()) page->layout()->activate();
+    transition_->play(from, screenTransitionStyle(leaving), page->grab(), screenTransitionStyle(page));
+}
+
+ScreenTransitionStyle SidebarRootView::screenTransitionStyle(const QWidget* page) const {
+    // The unlock form comes up from the bottom edge; the others fade.
+    return page == unlockView_ ? ScreenTransitionStyle::moveBottom : ScreenTransitionStyle::fade;
 }
 
 Theme SidebarRootView::theme() const { return model_.activeTheme(appearance_->colorScheme()); }

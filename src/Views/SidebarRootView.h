@@ -24,6 +24,8 @@ namespace kavra {
 class AppModel;
 class AppModelSidebarSelectionHost;
 class ResultsController;
+class ScreenTransition;
+enum class ScreenTransitionStyle;
 class SearchFieldWithModeView;
 class SidebarContextBanner;
 class SidebarDragHandle;
@@ -33,6 +35,7 @@ class SidebarResultsList;
 class SidebarUnlockView;
 class SidebarViewModel;
 class SystemAppearance;
+class ToastTransition;
 class TransientErrorToast;
 
 // The root of the sidebar panel's content. It owns the sidebar's selection
@@ -119,11 +122,15 @@ public:
     SidebarMigrationHoldView* migrationHoldView() const { return holdView_; }
     SidebarDragHandle* dragHandle() const { return dragHandle_; }
     QToolButton* pinButton() const { return pinButton_; }
+    // The toast while shown or on its way out.
     TransientErrorToast* toast() const { return toast_; }
+    ToastTransition& toastTransition() const { return *toastTransition_; }
     // The paste queue's place in the unlocked layout, under the search bar.
     QWidget* pasteQueueSlot() const { return pasteQueueSlot_; }
     // The results list, between the banner and the footer.
     SidebarResultsList* resultsList() const { return resultsList_; }
+    // The picture of a change of screen while it plays.
+    ScreenTransition* screenTransition() const { return transition_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -136,6 +143,7 @@ private:
     void addChangeHandlers();
     void handleDisplayedResultsChange();
     void updateScreen();
+    ScreenTransitionStyle screenTransitionStyle(const QWidget* page) const;
     void updateTheme();
     void updateBackdrop();
     QWidget* buildUnlockedContent();
@@ -184,6 +192,7 @@ private:
 
     Backdrop* backdrop_ = nullptr;
     QStackedWidget* screens_ = nullptr;
+    ScreenTransition* transition_ = nullptr;
     SidebarUnlockView* unlockView_ = nullptr;
     SidebarMigrationHoldView* holdView_ = nullptr;
     QWidget* unlockedContent_ = nullptr;
@@ -203,6 +212,7 @@ private:
     QPushButton* closeButton_ = nullptr;
     QWidget* toastHost_ = nullptr;
     TransientErrorToast* toast_ = nullptr;
+    std::unique_ptr<ToastTransition> toastTransition_;
 };
 
 }  // namespace kavra

@@ -4,17 +4,24 @@
 
 #include "Services/Hotkeys/SidebarCommands.h"
 #include "ViewModels/SidebarViewModel.h"
+#include "Views/ScreenTransition.h"
 #include "Views/SidebarPanelWindow.h"
 #include "Views/SidebarResultsList.h"
 
 #include "Views/Components/SearchFieldWithModeView.h"
 #include "Views/Components/SidebarFilterBar.h"
 #include "Views/Components/StyleSheet.h"
+#include "Views/Components/ToastTransition.h"
 #include "Views/Components/TransientErrorToast.h"
+#include "Views/Components/WindowFade.h"
+#include "fakes/FakeWindowCompositing.h"
+#include "Services/Hotkeys/SidebarManager.h"
 #include "Views/SidebarContextBanner.h"
 #include "Views/SidebarMigrationHoldView.h"
 #include "Views/SidebarUnlockView.h"
 
+#include <QGraphicsOpacityEffect>
+#include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -140,8 +147,122 @@ TEST_F(SidebarRootViewTest, ToastShowsTheMessageAsPlainTextAndItsCloseClearsIt) 
     ASSERT_NE(dismiss, nullptr);
     QTest::mouseClick(dismiss, Qt::LeftButton);
     EXPECT_FALSE(model->transientErrorMessage().has_value());
+    clock->advance(200ms);  // out to the bottom edge
     settle();
     EXPECT_EQ(root->toast(), nullptr);
+}
+
+TEST_F(SidebarRootViewTest, TheToastFadesInFromTheBottomEdgeAndOutAgainEachFromWhereTheOtherStands) {
+    makeRoot();
+    ToastTransition& motion = root->toastTransition();
+    model->setTransientErrorMessage(QStringLiteral("Paste failed"));
+    settle();
+    TransientErrorToast* toast = root->toast();
+    ASSERT_NE(toast, nullptr);
+    QWidget* host = toast->parentWidget();
+    // Start: below the bottom edge, transparent.
+    EXPECT_EQ(motion.shown(), 0.0);
+    EXPECT_GE(toast->y(), host->height());
+    ASSERT_NE(qobject_cast<QGraphicsOpacityEffect*>(toast->graphicsEffect()), nullptr);
+    clock->advance(96ms);
+    const double arriving = motion.shown();
+    EXPECT_GT(arriving, 0.0);
+    EXPECT_LT(arriving, 1.0);
+    EXPECT_LT(toast->y(), host->height());
+
+    // Its close during the arrival clears the message at once; the departure starts where the arrival stood.
+    QTest::mouseClick(toast->findChild<QToolButton*>(), Qt::LeftButton);
+    EXPECT_FALSE(model->transientErrorMessage().has_value());
+    EXPECT_EQ(motion.shown(), arriving);
+    EXPECT_EQ(root->toast(), toast);  // still there on its way out
+    clock->advance(48ms);
+    const double leaving = motion.shown();
+    EXPECT_LT(leaving, arriving);
+
+    // A new message during the departure turns it back, with the new text.
+    model->setTransientErrorMessage(QStringLiteral("Still failing"));
+    EXPECT_EQ(root->toast(), toast);
+    EXPECT_EQ(toast->message(), QStringLiteral("Still failing"));
+    EXPECT_EQ(motion.shown(), leaving);
+    clock->advance(200ms);
+    settle();
+    // End: in place, opaque, no effect and no frame tick left.
+    EXPECT_EQ(motion.shown(), 1.0);
+    EXPECT_EQ(toast->graphicsEffect(), nullptr);
+    EXPECT_LT(toast->geometry().bottom(), host->height());
+    EXPECT_FALSE(motion.isAnimating());
+
+    // Going out to the end removes it.
+    model->setTransientErrorMessage(std::nullopt);
+    clock->advance(200ms);
+    settle();
+    EXPECT_EQ(root->toast(), nullptr);
+    EXPECT_FALSE(motion.isAnimating());
+
+    // A view destroyed mid-arrival leaves no timer of it.
+    model->setTransientErrorMessage(QStringLiteral("Again"));
+    clock->advance(32ms);
+    ASSERT_TRUE(motion.isAnimating());
+    const int pending = clock->pendingCount();
+    root.reset();
+    EXPECT_LT(clock->pendingCount(), pending);
+    clock->advance(500ms);
+}
+
+TEST_F(SidebarRootViewTest, AChangeOfScreenTakesInputAtOnceWhileItsPictureMovesOrFades) {
+    makeRoot();
+    ScreenTransition* transition = root->screenTransition();
+    ASSERT_EQ(root->currentScreen(), SidebarRootView::Screen::content);
+    struct Step {
+        const char* name;
+        bool unlocked;
+        ScreenTransitionStyle removal, insertion;
+    };
+    using S = ScreenTransitionStyle;
+    const Step steps[] = {
+        {"locked: the list fades, the unlock form comes up from the bottom edge", false, S::fade, S::moveBottom},
+        {"unlocked: the form goes down, the list fades in", true, S::moveBottom, S::fade},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        model->setUnlocked(step.unlocked);
+        // The real screen is the final one at once, under the picture.
+        QWidget* shown = step.unlocked ? static_cast<QWidget*>(root->searchField()) : root->unlockView();
+        EXPECT_TRUE(shown->isVisibleTo(root.get()));
+        ASSERT_TRUE(transition->isRunning());
+        EXPECT_EQ(transition->removal(), step.removal);
+        EXPECT_EQ(transition->insertion(), step.insertion);
+        EXPECT_TRUE(transition->testAttribute(Qt::WA_TransparentForMouseEvents));
+        transition->finish();  // skipped: only the screen is left
+        EXPECT_FALSE(transition->isRunning());
+        EXPECT_TRUE(transition->isHidden());
+    }
+
+    // Mid-change, a view destroyed takes its change with it.
+    model->setUnlocked(false);
+    ASSERT_TRUE(transition->isRunning());
+    QPointer<ScreenTransition> gone(transition);
+    root.reset();
+    EXPECT_TRUE(gone.isNull());
+}
+
+TEST_F(SidebarRootViewTest, ThePanelsFadeIsPaintedInTheThemesBackgroundWithoutACompositor) {
+    makeOpenPlainModel();
+    auto desktop = std::make_shared<FakeWindowCompositing>();
+    desktop->current = WindowCompositing::State::notComposited;
+    SidebarPanelWindow panel(*model, desktop);
+    panel.resize(400, 600);
+    panel.setAlpha(0.0);
+    panel.fadeTo(1.0, SidebarManager::fadeInDuration, {});
+    clock->advance(96ms);
+    EXPECT_GT(panel.alpha(), 0.0);
+    EXPECT_LT(panel.alpha(), 1.0);
+    EXPECT_EQ(panel.windowOpacity(), 1.0);  // never a see-through window the server would draw black
+    ASSERT_EQ(panel.fade().rendering(), WindowFade::Rendering::painted);
+    EXPECT_EQ(panel.fade().overlay()->geometry(), panel.rect());
+    clock->advance(200ms);
+    EXPECT_EQ(panel.alpha(), 1.0);
+    EXPECT_TRUE(panel.fade().overlay()->isHidden());
 }
 
 TEST_F(SidebarRootViewTest, UnlockingRunsOneSearchAndARootMadeUnlockedRunsNone) {

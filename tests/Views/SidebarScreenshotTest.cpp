@@ -6,6 +6,8 @@
 #include "Application/DisplayLanguageScope.h"
 #include "Services/Hotkeys/SidebarCommands.h"
 #include "Views/Components/SearchFieldWithModeView.h"
+#include "Views/Components/ToastTransition.h"
+#include "Views/ScreenTransition.h"
 #include "Views/SidebarUnlockView.h"
 
 #include <QDir>
@@ -82,6 +84,9 @@ TEST_F(SidebarScreenshot, EveryScreenInBothSchemes) {
             makeOpenPlainModel().setThemeMode(mode);
             makeRoot();
             scene.prepare();
+            // The pictures are of the end states.
+            root->screenTransition()->finish();
+            root->toastTransition().finish();
             settle();
             const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
             ASSERT_TRUE(root->grab().save(file));
