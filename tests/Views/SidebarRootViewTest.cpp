@@ -8,21 +8,21 @@
 #include "Views/SidebarPanelWindow.h"
 #include "Views/SidebarResultsList.h"
 
+#include "Services/Hotkeys/SidebarManager.h"
 #include "Views/Components/SearchFieldWithModeView.h"
 #include "Views/Components/SidebarFilterBar.h"
 #include "Views/Components/StyleSheet.h"
 #include "Views/Components/ToastTransition.h"
 #include "Views/Components/TransientErrorToast.h"
 #include "Views/Components/WindowFade.h"
-#include "fakes/FakeWindowCompositing.h"
-#include "Services/Hotkeys/SidebarManager.h"
 #include "Views/SidebarContextBanner.h"
 #include "Views/SidebarMigrationHoldView.h"
 #include "Views/SidebarUnlockView.h"
+#include "fakes/FakeWindowCompositing.h"
 
 #include <QGraphicsOpacityEffect>
-#include <QLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>

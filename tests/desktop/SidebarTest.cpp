@@ -290,8 +290,7 @@ TEST(SidebarCompositingTest, ACompositorIsTheOwnerOfItsScreensSelection) {
 
     // Gone with its client.
     xcb_disconnect(c);
-    EXPECT_TRUE(test::waitUntil(
-        [&] { return desktop.state() == WindowCompositing::State::notComposited; }, 10s));
+    EXPECT_TRUE(test::waitUntil([&] { return desktop.state() == WindowCompositing::State::notComposited; }, 10s));
 }
 
 }  // namespace

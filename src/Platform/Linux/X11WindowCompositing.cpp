@@ -8,9 +8,7 @@
 
 namespace kavra {
 
-std::shared_ptr<WindowCompositing> WindowCompositing::makeDefault() {
-    return std::make_shared<X11WindowCompositing>();
-}
+std::shared_ptr<WindowCompositing> WindowCompositing::makeDefault() { return std::make_shared<X11WindowCompositing>(); }
 
 WindowCompositing::State X11WindowCompositing::state() {
     auto* c = static_cast<xcb_connection_t*>(X11QtClient::connection());

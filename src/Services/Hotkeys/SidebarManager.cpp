@@ -194,16 +194,15 @@ void SidebarManager::hideSidebar(HideAnimation animation, PendingPaste pendingPa
         if (completion) completion();
         return;
     }
-    // From where a fade-in stands; the panel's input is the hidden state's already.
-    panel_->fadeTo(0.0, fadeOutDuration,
-            [this, token, reactivate, previous, completion = std::move(completion)] {
-                if (!panel_ || animationToken_ != token) return;
-                panel_->orderOut();
-                removeKeyMonitor();
-                if (appModel_) appModel_->releaseHiddenSidebarResults();
-                if (reactivate && previous && environment_.workspace) environment_.workspace->activate(*previous);
-                if (completion) completion();
-            });
+    // From where a fade-in stands; the keyboard and the monitors are gone already.
+    panel_->fadeTo(0.0, fadeOutDuration, [this, token, reactivate, previous, completion = std::move(completion)] {
+        if (!panel_ || animationToken_ != token) return;
+        panel_->orderOut();
+        removeKeyMonitor();
+        if (appModel_) appModel_->releaseHiddenSidebarResults();
+        if (reactivate && previous && environment_.workspace) environment_.workspace->activate(*previous);
+        if (completion) completion();
+    });
 }
 
 void SidebarManager::toggleSidebar() {

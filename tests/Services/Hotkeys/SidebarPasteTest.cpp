@@ -46,7 +46,7 @@ protected:
 TEST_F(SidebarPasteTest, ASuccessfulPasteHidesActivatesWaitsAndPostsCtrlVOnce) {
     workspace->setFrontmost(ourWindow);  // the panel took the focus: the previous application is the target
     workspace->activation = FakeWorkspace::Activation::ignored;
-    paste();  // while the show's fade is still to start
+    paste();                      // while the show's fade is still to start
     EXPECT_FALSE(panel->mapped);  // at once, no fade
     EXPECT_FALSE(capture->isCapturing());
     advance(0ms);
