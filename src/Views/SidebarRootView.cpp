@@ -7,11 +7,9 @@
 #include "ViewModels/AppModelSidebarSelectionHost.h"
 #include "ViewModels/ResultsController.h"
 #include "ViewModels/SidebarViewModel.h"
-#include "Views/Components/Motion.h"
 #include "Views/Components/SearchFieldWithModeView.h"
 #include "Views/Components/SidebarFilterBar.h"
 #include "Views/Components/StyleSheet.h"
-#include "Views/Components/ToastTransition.h"
 #include "Views/ScreenTransition.h"
 #include "Views/SidebarContextBanner.h"
 #include "Views/SidebarMigrationHoldView.h"
@@ -96,7 +94,6 @@ SidebarRootView::SidebarRootView(AppModel& model, ResultsController& sidebarResu
     auto* toastRow = new QVBoxLayout(toastHost_);
     toastRow->setContentsMargins(12, 0, 12, 10);
     grid->addWidget(toastHost_, 0, 0, Qt::AlignBottom);
-    toastTransition_ = std::make_unique<ToastTransition>(*toastHost_, model_.timerSource(), motion::sidebarToast());
 
     applySelectionListeners();
     applyNavigationListeners();
@@ -128,7 +125,6 @@ SidebarRootView::SidebarRootView(AppModel& model, ResultsController& sidebarResu
     updateSearchBar();
     updateFooter();
     updateToast();
-    toastTransition_->finish();  // a message already there is simply shown
 }
 
 SidebarRootView::~SidebarRootView() {
@@ -137,7 +133,6 @@ SidebarRootView::~SidebarRootView() {
     // one: a focused field's destruction moves the application's focus.
     disconnect(qApp, nullptr, this, nullptr);
     searchLineEdit()->removeEventFilter(this);
-    toastTransition_.reset();
     delete backdrop_;
 }
 

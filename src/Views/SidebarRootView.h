@@ -35,7 +35,6 @@ class SidebarResultsList;
 class SidebarUnlockView;
 class SidebarViewModel;
 class SystemAppearance;
-class ToastTransition;
 class TransientErrorToast;
 
 // The root of the sidebar panel's content. It owns the sidebar's selection
@@ -122,9 +121,7 @@ public:
     SidebarMigrationHoldView* migrationHoldView() const { return holdView_; }
     SidebarDragHandle* dragHandle() const { return dragHandle_; }
     QToolButton* pinButton() const { return pinButton_; }
-    // The toast while shown or on its way out.
     TransientErrorToast* toast() const { return toast_; }
-    ToastTransition& toastTransition() const { return *toastTransition_; }
     // The paste queue's place in the unlocked layout, under the search bar.
     QWidget* pasteQueueSlot() const { return pasteQueueSlot_; }
     // The results list, between the banner and the footer.
@@ -212,7 +209,6 @@ private:
     QPushButton* closeButton_ = nullptr;
     QWidget* toastHost_ = nullptr;
     TransientErrorToast* toast_ = nullptr;
-    std::unique_ptr<ToastTransition> toastTransition_;
 };
 
 }  // namespace kavra

@@ -12,7 +12,6 @@
 #include "Views/Components/StyleSheet.h"
 #include "Views/Components/SymbolIcons.h"
 #include "Views/Components/TextStyle.h"
-#include "Views/Components/ToastTransition.h"
 #include "Views/Components/TransientErrorToast.h"
 #include "Views/SidebarContextBanner.h"
 #include "Views/SidebarDragHandle.h"
@@ -186,20 +185,9 @@ void SidebarRootView::updateFooter() {
 // --- Toast ---
 
 void SidebarRootView::updateToast() {
-    const std::optional<QString> message = model_.transientErrorMessage();
-    const auto place = [this](const std::optional<QString>& shown) {
-        updateTransientErrorToast(toast_, toastHost_, shown, QStringLiteral("SidebarTransientErrorToast"),
-                                  [this] { model_.setTransientErrorMessage(std::nullopt); });
-    };
-    if (message) {
-        // In from the bottom edge, or back from where a departure stands.
-        const bool arriving = !toast_ || toastTransition_->isDeparting();
-        place(message);
-        if (arriving) toastTransition_->arrive(toast_);
-        return;
-    }
-    if (!toast_ || toastTransition_->isDeparting()) return;
-    toastTransition_->depart([place] { place(std::nullopt); });
+    updateTransientErrorToast(toast_, toastHost_, model_.transientErrorMessage(),
+                              QStringLiteral("SidebarTransientErrorToast"),
+                              [this] { model_.setTransientErrorMessage(std::nullopt); });
 }
 
 void SidebarRootView::restyleChrome() {

@@ -12,7 +12,6 @@
 #include "Views/Components/SearchFieldWithModeView.h"
 #include "Views/Components/SidebarFilterBar.h"
 #include "Views/Components/StyleSheet.h"
-#include "Views/Components/ToastTransition.h"
 #include "Views/Components/TransientErrorToast.h"
 #include "Views/Components/WindowFade.h"
 #include "Views/SidebarContextBanner.h"
@@ -20,9 +19,7 @@
 #include "Views/SidebarUnlockView.h"
 #include "fakes/FakeWindowCompositing.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QLabel>
-#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -147,66 +144,8 @@ TEST_F(SidebarRootViewTest, ToastShowsTheMessageAsPlainTextAndItsCloseClearsIt) 
     ASSERT_NE(dismiss, nullptr);
     QTest::mouseClick(dismiss, Qt::LeftButton);
     EXPECT_FALSE(model->transientErrorMessage().has_value());
-    clock->advance(200ms);  // out to the bottom edge
     settle();
     EXPECT_EQ(root->toast(), nullptr);
-}
-
-TEST_F(SidebarRootViewTest, TheToastFadesInFromTheBottomEdgeAndOutAgainEachFromWhereTheOtherStands) {
-    makeRoot();
-    ToastTransition& motion = root->toastTransition();
-    model->setTransientErrorMessage(QStringLiteral("Paste failed"));
-    settle();
-    TransientErrorToast* toast = root->toast();
-    ASSERT_NE(toast, nullptr);
-    QWidget* host = toast->parentWidget();
-    // Start: below the bottom edge, transparent.
-    EXPECT_EQ(motion.shown(), 0.0);
-    EXPECT_GE(toast->y(), host->height());
-    ASSERT_NE(qobject_cast<QGraphicsOpacityEffect*>(toast->graphicsEffect()), nullptr);
-    clock->advance(96ms);
-    const double arriving = motion.shown();
-    EXPECT_GT(arriving, 0.0);
-    EXPECT_LT(arriving, 1.0);
-    EXPECT_LT(toast->y(), host->height());
-
-    // Its close during the arrival clears the message at once; the departure starts where the arrival stood.
-    QTest::mouseClick(toast->findChild<QToolButton*>(), Qt::LeftButton);
-    EXPECT_FALSE(model->transientErrorMessage().has_value());
-    EXPECT_EQ(motion.shown(), arriving);
-    EXPECT_EQ(root->toast(), toast);  // still there on its way out
-    clock->advance(48ms);
-    const double leaving = motion.shown();
-    EXPECT_LT(leaving, arriving);
-
-    // A new message during the departure turns it back, with the new text.
-    model->setTransientErrorMessage(QStringLiteral("Still failing"));
-    EXPECT_EQ(root->toast(), toast);
-    EXPECT_EQ(toast->message(), QStringLiteral("Still failing"));
-    EXPECT_EQ(motion.shown(), leaving);
-    clock->advance(200ms);
-    settle();
-    // End: in place, opaque, no effect and no frame tick left.
-    EXPECT_EQ(motion.shown(), 1.0);
-    EXPECT_EQ(toast->graphicsEffect(), nullptr);
-    EXPECT_LT(toast->geometry().bottom(), host->height());
-    EXPECT_FALSE(motion.isAnimating());
-
-    // Going out to the end removes it.
-    model->setTransientErrorMessage(std::nullopt);
-    clock->advance(200ms);
-    settle();
-    EXPECT_EQ(root->toast(), nullptr);
-    EXPECT_FALSE(motion.isAnimating());
-
-    // A view destroyed mid-arrival leaves no timer of it.
-    model->setTransientErrorMessage(QStringLiteral("Again"));
-    clock->advance(32ms);
-    ASSERT_TRUE(motion.isAnimating());
-    const int pending = clock->pendingCount();
-    root.reset();
-    EXPECT_LT(clock->pendingCount(), pending);
-    clock->advance(500ms);
 }
 
 TEST_F(SidebarRootViewTest, AChangeOfScreenTakesInputAtOnceWhileItsPictureMovesOrFades) {

@@ -10,13 +10,11 @@ namespace kavra::motion {
 // The default change: ease-in-out over 0.35 s.
 inline AnimationCurve standard() { return AnimationCurve::defaultAnimation(); }
 
-// --- Sidebar: the panel's fades, its screens, its toast and its list ---
+// --- Sidebar: the panel's fades and its list ---
 
 // A window's show and hide fade over `seconds` (the sidebar's 0.18 s in and
 // 0.14 s out are the sidebar manager's own constants).
 inline AnimationCurve windowFade(double seconds) { return AnimationCurve::easeInOut(seconds); }
-// The sidebar's error toast coming in from the bottom edge and going out to it.
-inline AnimationCurve sidebarToast() { return AnimationCurve::easeInOut(0.18); }
 // The sidebar's list scrolling its chosen row to the middle.
 inline AnimationCurve sidebarScrollToSelection() { return standard(); }
 
