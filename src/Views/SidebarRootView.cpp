@@ -165,8 +165,8 @@ void SidebarRootView::updateScreen() {
 }
 
 ScreenTransitionStyle SidebarRootView::screenTransitionStyle(const QWidget* page) const {
-    // The unlock form comes up from the bottom edge; the others fade.
-    return page == unlockView_ ? ScreenTransitionStyle::moveBottom : ScreenTransitionStyle::fade;
+    // The unlock form comes up from the bottom edge while it fades in; the others fade.
+    return page == unlockView_ ? ScreenTransitionStyle::fadeMoveBottom : ScreenTransitionStyle::fade;
 }
 
 Theme SidebarRootView::theme() const { return model_.activeTheme(appearance_->colorScheme()); }

@@ -159,8 +159,8 @@ TEST_F(SidebarRootViewTest, AChangeOfScreenTakesInputAtOnceWhileItsPictureMovesO
     };
     using S = ScreenTransitionStyle;
     const Step steps[] = {
-        {"locked: the list fades, the unlock form comes up from the bottom edge", false, S::fade, S::moveBottom},
-        {"unlocked: the form goes down, the list fades in", true, S::moveBottom, S::fade},
+        {"locked: the list fades, the unlock form comes up from the bottom edge", false, S::fade, S::fadeMoveBottom},
+        {"unlocked: the form goes down, the list fades in", true, S::fadeMoveBottom, S::fade},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
