@@ -79,6 +79,10 @@ void ScreenTransition::drawPicture(QPainter& painter, const QPixmap& picture, Sc
             break;
         }
         case ScreenTransitionStyle::moveBottom: offset.setY(away * height()); break;
+        case ScreenTransitionStyle::fadeMoveBottom:
+            offset.setY(away * height());
+            opacity = shown;
+            break;
     }
     painter.setOpacity(opacity);
     painter.drawPixmap(offset, picture);

@@ -11,10 +11,11 @@ namespace kavra {
 
 // How a screen comes in or goes out.
 enum class ScreenTransitionStyle {
-    none,          // at once
-    fade,          // opacity
-    moveTrailing,  // in from, or out to, the trailing edge
-    moveBottom,    // in from, or out to, the bottom edge
+    none,            // at once
+    fade,            // opacity
+    moveTrailing,    // in from, or out to, the trailing edge
+    moveBottom,      // in from, or out to, the bottom edge
+    fadeMoveBottom,  // in from, or out to, the bottom edge while fading
 };
 
 // The picture of one change of screen, drawn over its host while it plays:

@@ -6,6 +6,8 @@
 #include "Views/SidebarSearchFieldEditor.h"
 #include "ViewModels/AppModel.h"
 #include "Views/SidebarRootView.h"
+#include "Views/Components/Motion.h"
+#include "Views/Components/WindowFade.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -18,7 +20,7 @@
 
 namespace kavra {
 
-SidebarPanelWindow::SidebarPanelWindow(AppModel& model)
+SidebarPanelWindow::SidebarPanelWindow(AppModel& model, std::shared_ptr<WindowCompositing> compositing)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
       model_(&model) {
     setObjectName(QStringLiteral("SidebarPanel"));
@@ -27,9 +29,13 @@ SidebarPanelWindow::SidebarPanelWindow(AppModel& model)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     rebuildRoot();
+    fade_ = std::make_unique<WindowFade>(
+        *this, model.timerSource(), compositing ? std::move(compositing) : WindowCompositing::makeDefault(),
+        [this] { return root_ ? root_->theme().background : palette().color(QPalette::Window); });
 }
 
 SidebarPanelWindow::~SidebarPanelWindow() {
+    fade_.reset();
     monitor_ = {};
     pressMonitor_ = {};
     updateEventFilter();
@@ -47,6 +53,14 @@ void SidebarPanelWindow::orderFrontWithoutActivating() {
     }
     show();
     raise();
+}
+
+double SidebarPanelWindow::alpha() const { return fade_->opacity(); }
+
+void SidebarPanelWindow::setAlpha(double alpha) { fade_->setOpacity(alpha); }
+
+void SidebarPanelWindow::fadeTo(double alpha, std::chrono::milliseconds duration, std::function<void()> finished) {
+    fade_->fadeTo(alpha, motion::windowFade(static_cast<double>(duration.count()) / 1000.0), std::move(finished));
 }
 
 void SidebarPanelWindow::setAcceptsFocus(bool accepts) {

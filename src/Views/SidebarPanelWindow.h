@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/WindowCompositing.h"
 #include "Services/Hotkeys/SidebarPanel.h"
 
 #include <QPointer>
@@ -15,6 +16,7 @@ namespace kavra {
 
 class AppModel;
 class SidebarRootView;
+class WindowFade;
 
 // The sidebar's window: a frameless top-level tool window, always on top,
 // that is shown without activation and never takes the keyboard focus
@@ -23,7 +25,8 @@ class SidebarRootView;
 class SidebarPanelWindow final : public QWidget, public SidebarPanel {
     Q_OBJECT
 public:
-    explicit SidebarPanelWindow(AppModel& model);
+    // `compositing` tells how the panel's fades can show; none: the desktop's.
+    explicit SidebarPanelWindow(AppModel& model, std::shared_ptr<WindowCompositing> compositing = {});
     ~SidebarPanelWindow() override;
 
     // The factory the sidebar manager makes its panel with.
@@ -32,8 +35,9 @@ public:
     bool isVisible() const override { return QWidget::isVisible(); }
     QRect frame() const override { return geometry(); }
     void setFrame(const QRect& frame) override { setGeometry(frame); }
-    double alpha() const override { return windowOpacity(); }
-    void setAlpha(double alpha) override { setWindowOpacity(alpha); }
+    double alpha() const override;
+    void setAlpha(double alpha) override;
+    void fadeTo(double alpha, std::chrono::milliseconds duration, std::function<void()> finished) override;
     void orderFrontWithoutActivating() override;
     void orderOut() override { hide(); }
     void makeKeyAndActivate() override;
@@ -47,6 +51,8 @@ public:
 
     // The content now; replaced by refreshContent().
     SidebarRootView* rootView() const { return root_; }
+    // How the panel's opacity is shown.
+    WindowFade& fade() const { return *fade_; }
 
     // A key event as the sidebar's key router reads it.
     static SidebarKeyEvent keyEvent(const class QKeyEvent& event);
@@ -67,6 +73,7 @@ private:
     std::unique_ptr<SidebarSearchEditor> searchEditor_;
     QPointer<QLineEdit> editorField_;
     bool stickyMarked_ = false;
+    std::unique_ptr<WindowFade> fade_;
 };
 
 // The one-button alert of a missing keyboard permission; returns at once.

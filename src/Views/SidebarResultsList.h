@@ -4,6 +4,7 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/TimerSource.h"
 #include "ViewModels/SearchTelemetry.h"
+#include "Views/Components/Animation.h"
 
 #include <QWidget>
 
@@ -99,6 +100,7 @@ public:
     // "sidebar-context-<session>" in the history around a clip, else "sidebar-results".
     QString listIdentity() const;
     bool pendingScrollToTop() const { return pendingScrollToTop_; }
+    bool isScrollAnimating() const { return scrollAnimator_.isAnimating(); }
     bool contextEdgeLoadArmed() const { return contextEdgeLoadArmed_; }
 
     // The parent's focus state of the search field.
@@ -137,7 +139,9 @@ private:
     void selectedIdsChanged();
     void resetToNavigationMode();
     void rowAppeared(const ClipListItem& item);
-    void scrollToEvent(qint64 eventId, bool centred);
+    // Animated: eased from where the list stands; a scroll still playing
+    // stops where it is first.
+    void scrollToEvent(qint64 eventId, bool centred, bool animated = false);
     void applyTheme();
     void placeFooter();
 
@@ -146,6 +150,7 @@ private:
     SidebarViewModel& viewModel_;
     SidebarResultsSource source_;
     std::shared_ptr<TimerSource> timers_;
+    Animator scrollAnimator_;
     std::function<void(const ClipListItem&)> deleteClip_;
     std::unique_ptr<RowThumbnailLoader> thumbnails_;
 

@@ -10,6 +10,7 @@
 #include "Views/Components/SearchFieldWithModeView.h"
 #include "Views/Components/SidebarFilterBar.h"
 #include "Views/Components/StyleSheet.h"
+#include "Views/ScreenTransition.h"
 #include "Views/SidebarContextBanner.h"
 #include "Views/SidebarMigrationHoldView.h"
 #include "Views/SidebarResultsList.h"
@@ -86,6 +87,7 @@ SidebarRootView::SidebarRootView(AppModel& model, ResultsController& sidebarResu
     unlockedContent_ = buildUnlockedContent();
     for (QWidget* page : {static_cast<QWidget*>(unlockView_), static_cast<QWidget*>(holdView_), unlockedContent_})
         screens_->addWidget(page);
+    transition_ = new ScreenTransition(screens_);
     grid->addWidget(screens_, 0, 0);
     toastHost_ = new QWidget(backdrop_);
     toastHost_->setObjectName(QStringLiteral("SidebarToastHost"));
@@ -143,11 +145,28 @@ SidebarRootView::Screen SidebarRootView::currentScreen() const {
 }
 
 void SidebarRootView::updateScreen() {
+    QWidget* page = unlockedContent_;
     switch (currentScreen()) {
-        case Screen::unlock: screens_->setCurrentWidget(unlockView_); break;
-        case Screen::migrationHold: screens_->setCurrentWidget(holdView_); break;
-        case Screen::content: screens_->setCurrentWidget(unlockedContent_); break;
+        case Screen::unlock: page = unlockView_; break;
+        case Screen::migrationHold: page = holdView_; break;
+        case Screen::content: break;
     }
+    QWidget* leaving = screens_->currentWidget();
+    if (page == leaving) return;
+    // The new screen takes input at once; only its picture is still on the way.
+    transition_->finish();
+    const bool animate = leaving && isVisible();
+    const QPixmap from = animate ? leaving->grab() : QPixmap();
+    screens_->setCurrentWidget(page);
+    if (!animate) return;
+    page->setGeometry(screens_->rect());
+    if (page->layout()) page->layout()->activate();
+    transition_->play(from, screenTransitionStyle(leaving), page->grab(), screenTransitionStyle(page));
+}
+
+ScreenTransitionStyle SidebarRootView::screenTransitionStyle(const QWidget* page) const {
+    // The unlock form comes up from the bottom edge while it fades in; the others fade.
+    return page == unlockView_ ? ScreenTransitionStyle::fadeMoveBottom : ScreenTransitionStyle::fade;
 }
 
 Theme SidebarRootView::theme() const { return model_.activeTheme(appearance_->colorScheme()); }

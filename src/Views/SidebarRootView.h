@@ -24,6 +24,8 @@ namespace kavra {
 class AppModel;
 class AppModelSidebarSelectionHost;
 class ResultsController;
+class ScreenTransition;
+enum class ScreenTransitionStyle;
 class SearchFieldWithModeView;
 class SidebarContextBanner;
 class SidebarDragHandle;
@@ -124,6 +126,8 @@ public:
     QWidget* pasteQueueSlot() const { return pasteQueueSlot_; }
     // The results list, between the banner and the footer.
     SidebarResultsList* resultsList() const { return resultsList_; }
+    // The picture of a change of screen while it plays.
+    ScreenTransition* screenTransition() const { return transition_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -136,6 +140,7 @@ private:
     void addChangeHandlers();
     void handleDisplayedResultsChange();
     void updateScreen();
+    ScreenTransitionStyle screenTransitionStyle(const QWidget* page) const;
     void updateTheme();
     void updateBackdrop();
     QWidget* buildUnlockedContent();
@@ -184,6 +189,7 @@ private:
 
     Backdrop* backdrop_ = nullptr;
     QStackedWidget* screens_ = nullptr;
+    ScreenTransition* transition_ = nullptr;
     SidebarUnlockView* unlockView_ = nullptr;
     SidebarMigrationHoldView* holdView_ = nullptr;
     QWidget* unlockedContent_ = nullptr;

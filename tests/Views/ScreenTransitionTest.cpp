@@ -63,6 +63,11 @@ TEST(ScreenTransition, HalfwayEachStyleDrawsWhereItShould) {
          Qt::LeftToRight,
          {{{50, 50}, halfRed}, {{150, 50}, blue}}},
         {"fading in over nothing", S::none, S::fade, Qt::LeftToRight, {{{100, 50}, halfBlue}}},
+        {"list → unlock form: fading out, in from the bottom while fading in",
+         S::fade,
+         S::fadeMoveBottom,
+         Qt::LeftToRight,
+         {{{100, 25}, halfRed}, {{100, 75}, QColor(128, 64, 191)}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

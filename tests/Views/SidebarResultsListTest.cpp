@@ -296,6 +296,10 @@ TEST_F(SidebarResultsListTest, AKeyboardMoveCentresTheCursorRowOtherChangesOnlyS
     EXPECT_EQ(scrollValue(), 0);
     viewModel->moveSelection(1, SelectionModifier::none);
     settle();
+    EXPECT_EQ(model->sidebarSelectedIndex(), 250);  // at once; the scroll eases there
+    timers->advance(400ms);
+    settle();
+    EXPECT_FALSE(list->isScrollAnimating());
     const int viewportMiddle = list->list().viewport()->height() / 2;
     ASSERT_TRUE(rowCentreY(250));
     EXPECT_NEAR(*rowCentreY(250), viewportMiddle, list->list().rowLayout(250).frame.height());
@@ -321,6 +325,54 @@ TEST_F(SidebarResultsListTest, AKeyboardMoveCentresTheCursorRowOtherChangesOnlyS
         EXPECT_EQ(model->sidebarSelectedIndex(), c.index);
         EXPECT_FALSE(viewModel->scrollToSelection());
     }
+}
+
+TEST_F(SidebarResultsListTest, TheScrollToTheCursorEasesIsInterruptedFromWhereItStandsAndYieldsToTheUser) {
+    scripted.rows = textRows(500);
+    make();
+    const auto moveTo = [&](int row) {
+        viewModel->setScrollToSelection(true);
+        viewModel->setSelectedIndex(row);
+    };
+    // Start, midway and end of one scroll.
+    moveTo(200);
+    EXPECT_EQ(scrollValue(), 0);
+    EXPECT_TRUE(list->isScrollAnimating());
+    timers->advance(176ms);
+    const int midway = scrollValue();
+    EXPECT_GT(midway, 0);
+    timers->advance(200ms);
+    EXPECT_FALSE(list->isScrollAnimating());
+    const int atRow200 = scrollValue();
+    EXPECT_GT(atRow200, midway);
+    ASSERT_TRUE(rowCentreY(200));
+
+    // A new move mid-scroll starts from where the list stands, and ends where a move alone would.
+    moveTo(300);
+    timers->advance(96ms);
+    const int stood = scrollValue();
+    ASSERT_GT(stood, atRow200);
+    moveTo(100);
+    EXPECT_EQ(scrollValue(), stood);
+    timers->advance(400ms);
+    EXPECT_TRUE(rowCentreY(100));
+    EXPECT_EQ(model->sidebarSelectedIndex(), 100);
+
+    // The user's own scroll wins at once.
+    moveTo(400);
+    timers->advance(48ms);
+    list->list().verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_FALSE(list->isScrollAnimating());
+    const int userScrolled = scrollValue();
+    timers->advance(400ms);
+    EXPECT_EQ(scrollValue(), userScrolled);
+
+    // Destroyed mid-scroll: no timer left.
+    moveTo(0);
+    timers->advance(32ms);
+    ASSERT_TRUE(list->isScrollAnimating());
+    list.reset();
+    EXPECT_EQ(timers->pendingCount(), 0);
 }
 
 TEST_F(SidebarResultsListTest, TheTopScrollOfANavigationResetWaitsForRows) {

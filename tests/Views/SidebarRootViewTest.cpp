@@ -4,16 +4,20 @@
 
 #include "Services/Hotkeys/SidebarCommands.h"
 #include "ViewModels/SidebarViewModel.h"
+#include "Views/ScreenTransition.h"
 #include "Views/SidebarPanelWindow.h"
 #include "Views/SidebarResultsList.h"
 
+#include "Services/Hotkeys/SidebarManager.h"
 #include "Views/Components/SearchFieldWithModeView.h"
 #include "Views/Components/SidebarFilterBar.h"
 #include "Views/Components/StyleSheet.h"
 #include "Views/Components/TransientErrorToast.h"
+#include "Views/Components/WindowFade.h"
 #include "Views/SidebarContextBanner.h"
 #include "Views/SidebarMigrationHoldView.h"
 #include "Views/SidebarUnlockView.h"
+#include "fakes/FakeWindowCompositing.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -142,6 +146,62 @@ TEST_F(SidebarRootViewTest, ToastShowsTheMessageAsPlainTextAndItsCloseClearsIt) 
     EXPECT_FALSE(model->transientErrorMessage().has_value());
     settle();
     EXPECT_EQ(root->toast(), nullptr);
+}
+
+TEST_F(SidebarRootViewTest, AChangeOfScreenTakesInputAtOnceWhileItsPictureMovesOrFades) {
+    makeRoot();
+    ScreenTransition* transition = root->screenTransition();
+    ASSERT_EQ(root->currentScreen(), SidebarRootView::Screen::content);
+    struct Step {
+        const char* name;
+        bool unlocked;
+        ScreenTransitionStyle removal, insertion;
+    };
+    using S = ScreenTransitionStyle;
+    const Step steps[] = {
+        {"locked: the list fades, the unlock form comes up from the bottom edge", false, S::fade, S::fadeMoveBottom},
+        {"unlocked: the form goes down, the list fades in", true, S::fadeMoveBottom, S::fade},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        model->setUnlocked(step.unlocked);
+        // The real screen is the final one at once, under the picture.
+        QWidget* shown = step.unlocked ? static_cast<QWidget*>(root->searchField()) : root->unlockView();
+        EXPECT_TRUE(shown->isVisibleTo(root.get()));
+        ASSERT_TRUE(transition->isRunning());
+        EXPECT_EQ(transition->removal(), step.removal);
+        EXPECT_EQ(transition->insertion(), step.insertion);
+        EXPECT_TRUE(transition->testAttribute(Qt::WA_TransparentForMouseEvents));
+        transition->finish();  // skipped: only the screen is left
+        EXPECT_FALSE(transition->isRunning());
+        EXPECT_TRUE(transition->isHidden());
+    }
+
+    // Mid-change, a view destroyed takes its change with it.
+    model->setUnlocked(false);
+    ASSERT_TRUE(transition->isRunning());
+    QPointer<ScreenTransition> gone(transition);
+    root.reset();
+    EXPECT_TRUE(gone.isNull());
+}
+
+TEST_F(SidebarRootViewTest, ThePanelsFadeIsPaintedInTheThemesBackgroundWithoutACompositor) {
+    makeOpenPlainModel();
+    auto desktop = std::make_shared<FakeWindowCompositing>();
+    desktop->current = WindowCompositing::State::notComposited;
+    SidebarPanelWindow panel(*model, desktop);
+    panel.resize(400, 600);
+    panel.setAlpha(0.0);
+    panel.fadeTo(1.0, SidebarManager::fadeInDuration, {});
+    clock->advance(96ms);
+    EXPECT_GT(panel.alpha(), 0.0);
+    EXPECT_LT(panel.alpha(), 1.0);
+    EXPECT_EQ(panel.windowOpacity(), 1.0);  // never a see-through window the server would draw black
+    ASSERT_EQ(panel.fade().rendering(), WindowFade::Rendering::painted);
+    EXPECT_EQ(panel.fade().overlay()->geometry(), panel.rect());
+    clock->advance(200ms);
+    EXPECT_EQ(panel.alpha(), 1.0);
+    EXPECT_TRUE(panel.fade().overlay()->isHidden());
 }
 
 TEST_F(SidebarRootViewTest, UnlockingRunsOneSearchAndARootMadeUnlockedRunsNone) {

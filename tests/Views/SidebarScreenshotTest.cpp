@@ -6,6 +6,7 @@
 #include "Application/DisplayLanguageScope.h"
 #include "Services/Hotkeys/SidebarCommands.h"
 #include "Views/Components/SearchFieldWithModeView.h"
+#include "Views/ScreenTransition.h"
 #include "Views/SidebarUnlockView.h"
 
 #include <QDir>
@@ -82,6 +83,9 @@ TEST_F(SidebarScreenshot, EveryScreenInBothSchemes) {
             makeOpenPlainModel().setThemeMode(mode);
             makeRoot();
             scene.prepare();
+            // The pictures are of the end states: past a change of screen and the toast's entrance.
+            root->screenTransition()->finish();
+            clock->advance(200ms);
             settle();
             const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
             ASSERT_TRUE(root->grab().save(file));

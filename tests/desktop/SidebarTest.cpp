@@ -5,6 +5,7 @@
 
 #include "Platform/KeyCodes.h"
 #include "Platform/Linux/X11Keyboard.h"
+#include "Platform/Linux/X11WindowCompositing.h"
 #include "Services/Hotkeys/SidebarHotkeyManager.h"
 #include "Services/Hotkeys/SidebarManager.h"
 #include "Views/SidebarSetup.h"
@@ -21,6 +22,7 @@
 #include <xcb/xcb.h>
 
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace kavra {
@@ -255,6 +257,40 @@ TEST_F(SidebarDesktopTest, KeysTypedWhileTheMainThreadStallsReachTheTarget) {
     // A key that passed on is not handled as well once the main thread wakes.
     test::waitUntil([] { return false; }, 300ms);
     EXPECT_EQ(routed, QList<std::uint32_t>{});
+}
+
+}  // namespace
+}  // namespace kavra
+
+namespace kavra {
+namespace {
+
+// The panel's fades ask whether a compositor draws the windows: the owner of
+// the screen's _NET_WM_CM_S<n> selection is the compositor.
+TEST(SidebarCompositingTest, ACompositorIsTheOwnerOfItsScreensSelection) {
+    X11WindowCompositing desktop;
+    EXPECT_EQ(desktop.state(), WindowCompositing::State::notComposited);  // openbox alone
+
+    // A client taking the selection stands in for a compositor.
+    int screen = 0;
+    xcb_connection_t* c = xcb_connect(nullptr, &screen);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const xcb_window_t owner = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, owner, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    const std::string name = "_NET_WM_CM_S" + std::to_string(screen);
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(name.size()), name.c_str()), nullptr);
+    ASSERT_NE(atom, nullptr);
+    xcb_set_selection_owner(c, owner, atom->atom, XCB_CURRENT_TIME);
+    std::free(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr));
+    std::free(atom);
+    EXPECT_EQ(desktop.state(), WindowCompositing::State::composited);
+
+    // Gone with its client.
+    xcb_disconnect(c);
+    EXPECT_TRUE(test::waitUntil([&] { return desktop.state() == WindowCompositing::State::notComposited; }, 10s));
 }
 
 }  // namespace

@@ -1,15 +1,18 @@
 #pragma once
 
+#include "Platform/RepeatingTimer.h"
 #include "Services/Hotkeys/SidebarPanel.h"
 
 #include <QStringList>
 
+#include <utility>
 #include <vector>
 
 namespace kavra::test {
 
 // A panel that records what it was told; focus requests take effect unless
-// `focusRefused`. Main thread.
+// `focusRefused`. Fades step linearly at the frame interval on `clock` (set
+// by the test; without one a fade ends at once). Main thread.
 class FakeSidebarPanel final : public SidebarPanel {
 public:
     bool isVisible() const override { return mapped; }
@@ -19,7 +22,31 @@ public:
         ++frameSets;
     }
     double alpha() const override { return opacity; }
-    void setAlpha(double alpha) override { opacity = alpha; }
+    void setAlpha(double alpha) override {
+        fadeTick.cancel();
+        fadeFinished = {};
+        opacity = alpha;
+    }
+    void fadeTo(double alpha, std::chrono::milliseconds duration, std::function<void()> finished) override {
+        fadeTick.cancel();
+        ++fades;
+        fadeTarget = alpha;
+        fadeDuration = duration;
+        fadeFinished = std::move(finished);
+        const double from = opacity;
+        if (!clock) return finishFade();
+        const std::int64_t start = clock->monotonicMillis();
+        fadeTick = frameTick(*clock, &context, [this, from, alpha, start, duration] {
+            const auto elapsed = clock->monotonicMillis() - start;
+            if (elapsed >= duration.count()) return finishFade();
+            opacity = from + (alpha - from) * double(elapsed) / double(duration.count());
+        });
+    }
+    void finishFade() {
+        fadeTick.cancel();
+        opacity = fadeTarget;
+        if (auto done = std::exchange(fadeFinished, {})) done();
+    }
     void orderFrontWithoutActivating() override {
         mapped = true;
         log << QStringLiteral("orderFront");
@@ -61,6 +88,13 @@ public:
     bool key = false;
     bool focusRefused = false;
     double opacity = 0;
+    TimerSource* clock = nullptr;
+    QObject context;
+    RepeatingTimer fadeTick;
+    int fades = 0;
+    double fadeTarget = 0;
+    std::chrono::milliseconds fadeDuration{0};
+    std::function<void()> fadeFinished;
     QRect currentFrame;
     int frameSets = 0;
     int activations = 0;

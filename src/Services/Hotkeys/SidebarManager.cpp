@@ -128,14 +128,18 @@ void SidebarManager::showSidebar() {
     const QUuid token = beginAnimation();
     if (panel_->isVisible()) {
         panel_->setFrame(frame);
-        if (panel_->alpha() < 1.0) runFade(token, panel_->alpha(), 1.0, fadeInDuration, 0ms, {});
+        // Back from where a fade-out stands; one that has not moved yet stops.
+        if (panel_->alpha() < 1.0)
+            panel_->fadeTo(1.0, fadeInDuration, {});
+        else
+            panel_->setAlpha(1.0);
     } else {
         panel_->setFrame(frame);
         panel_->setAlpha(0);
         panel_->orderFrontWithoutActivating();
         timers().singleShot(0ms, this, [this, token] {
             if (!panel_ || animationToken_ != token || !panel_->isVisible()) return;
-            runFade(token, 0.0, 1.0, fadeInDuration, 0ms, {});
+            panel_->fadeTo(1.0, fadeInDuration, {});
         });
     }
 
@@ -190,14 +194,15 @@ void SidebarManager::hideSidebar(HideAnimation animation, PendingPaste pendingPa
         if (completion) completion();
         return;
     }
-    runFade(token, panel_->alpha(), 0.0, fadeOutDuration, 0ms,
-            [this, reactivate, previous, completion = std::move(completion)] {
-                panel_->orderOut();
-                removeKeyMonitor();
-                if (appModel_) appModel_->releaseHiddenSidebarResults();
-                if (reactivate && previous && environment_.workspace) environment_.workspace->activate(*previous);
-                if (completion) completion();
-            });
+    // From where a fade-in stands; the keyboard and the monitors are gone already.
+    panel_->fadeTo(0.0, fadeOutDuration, [this, token, reactivate, previous, completion = std::move(completion)] {
+        if (!panel_ || animationToken_ != token) return;
+        panel_->orderOut();
+        removeKeyMonitor();
+        if (appModel_) appModel_->releaseHiddenSidebarResults();
+        if (reactivate && previous && environment_.workspace) environment_.workspace->activate(*previous);
+        if (completion) completion();
+    });
 }
 
 void SidebarManager::toggleSidebar() {
@@ -222,22 +227,6 @@ void SidebarManager::toggleSidebarFromHotkey() {
 
 void SidebarManager::handleLanguageChange() {
     if (panel_) panel_->refreshContent();
-}
-
-// Steps `windowOpacity` from `from` to `to` on the timer seam; `completion`
-// runs at the end, unless another show or hide began meanwhile.
-void SidebarManager::runFade(QUuid token, double from, double to, std::chrono::milliseconds duration,
-                             std::chrono::milliseconds elapsed, std::function<void()> completion) {
-    if (!panel_ || animationToken_ != token) return;
-    const double progress = duration.count() > 0 ? std::min(1.0, double(elapsed.count()) / duration.count()) : 1.0;
-    panel_->setAlpha(from + (to - from) * progress);
-    if (progress >= 1.0) {
-        if (completion) completion();
-        return;
-    }
-    timers().singleShot(fadeStep, this, [this, token, from, to, duration, elapsed, completion = std::move(completion)] {
-        runFade(token, from, to, duration, elapsed + fadeStep, completion);
-    });
 }
 
 // --- Placement ---

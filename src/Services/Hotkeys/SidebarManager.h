@@ -100,7 +100,6 @@ class SidebarManager final : public QObject, public SidebarPasting {
 public:
     static constexpr std::chrono::milliseconds fadeInDuration{180};
     static constexpr std::chrono::milliseconds fadeOutDuration{140};
-    static constexpr std::chrono::milliseconds fadeStep{16};
     static constexpr std::chrono::milliseconds layoutDelay{20};
     static constexpr std::chrono::milliseconds ensureKeyInterval{50};
     static constexpr int ensureKeyAttempts = 40;
@@ -226,8 +225,6 @@ signals:
 private:
     TimerSource& timers() const;
     QUuid beginAnimation();
-    void runFade(QUuid token, double from, double to, std::chrono::milliseconds duration,
-                 std::chrono::milliseconds elapsed, std::function<void()> completion);
     void setKeyboardActive(bool active);
     // Sets keyboardActive and installs or removes the key capture to match.
     void takeKeyboard(bool take);

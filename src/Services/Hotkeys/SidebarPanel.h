@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 
 namespace kavra {
@@ -38,7 +39,12 @@ public:
     virtual void setFrame(const QRect& frame) = 0;
     // The window's opacity, 0 to 1.
     virtual double alpha() const = 0;
+    // Shows `alpha` at once, stopping a fade where it is.
     virtual void setAlpha(double alpha) = 0;
+    // Fades, eased, from the opacity now to `alpha` over `duration`; a fade
+    // still running is replaced from where it stands and its `finished`
+    // never runs. `finished` runs once `alpha` is shown.
+    virtual void fadeTo(double alpha, std::chrono::milliseconds duration, std::function<void()> finished) = 0;
 
     // Maps the panel above the other windows without taking the focus.
     virtual void orderFrontWithoutActivating() = 0;

@@ -90,6 +90,7 @@ protected:
             .panelFactory =
                 [this](AppModel&) {
                     auto made = std::make_unique<FakeSidebarPanel>();
+                    made->clock = clock.get();
                     panel = made.get();
                     return std::unique_ptr<SidebarPanel>(std::move(made));
                 },

@@ -58,6 +58,7 @@ protected:
             .panelFactory =
                 [this](AppModel&) {
                     auto made = std::make_unique<FakeSidebarPanel>();
+                    made->clock = clock.get();
                     panel = made.get();
                     return std::unique_ptr<SidebarPanel>(std::move(made));
                 },
@@ -156,6 +157,42 @@ TEST_F(SidebarManagerTest, AShowDuringTheFadeOutBringsThePanelBackAndTheStaleEnd
     manager->hideSidebar(SidebarManager::HideAnimation::animated, SidebarManager::PendingPaste::cancel,
                          [&] { ++completions; });
     EXPECT_EQ(completions, 1);
+}
+
+TEST_F(SidebarManagerTest, AKeyDuringTheFadeInActsAtOnceAndEachFadeStartsWhereTheLastStands) {
+    manager->toggleSidebarFromHotkey();
+    advance(50ms);
+    const double fadingIn = panel->opacity;
+    ASSERT_GT(fadingIn, 0.0);
+    ASSERT_LT(fadingIn, 1.0);
+
+    // Escape mid-fade: the keyboard goes at once, the fade-out starts where the fade-in stood.
+    EXPECT_EQ(capture->type(key(keys::keyEscape)), KeyDisposition::consumed);
+    EXPECT_FALSE(manager->keyboardActive());
+    EXPECT_FALSE(capture->isCapturing());
+    EXPECT_EQ(panel->opacity, fadingIn);
+    EXPECT_EQ(panel->fadeTarget, 0.0);
+    EXPECT_EQ(panel->fadeDuration, SidebarManager::fadeOutDuration);
+    advance(32ms);
+    const double fadingOut = panel->opacity;
+    EXPECT_LT(fadingOut, fadingIn);
+
+    // A show (the paste queue's item) brings it back from there, and the
+    // stale fade-out's end orders nothing out.
+    manager->showSidebar();
+    EXPECT_TRUE(manager->keyboardActive());
+    EXPECT_EQ(panel->opacity, fadingOut);
+    EXPECT_EQ(panel->fadeTarget, 1.0);
+    EXPECT_EQ(panel->fadeDuration, SidebarManager::fadeInDuration);
+    advance(500ms);
+    EXPECT_EQ(panel->opacity, 1.0);
+    EXPECT_EQ(panel->log, QStringList{QStringLiteral("orderFront")});
+
+    // A show of a shown panel at rest starts no fade.
+    const int fades = panel->fades;
+    manager->showSidebar();
+    EXPECT_EQ(panel->fades, fades);
+    EXPECT_EQ(panel->opacity, 1.0);
 }
 
 TEST_F(SidebarManagerTest, TheSecurePathTakesTheFocusAndOnlyTheAnimatedHideGivesItBack) {

@@ -46,10 +46,12 @@ protected:
 TEST_F(SidebarPasteTest, ASuccessfulPasteHidesActivatesWaitsAndPostsCtrlVOnce) {
     workspace->setFrontmost(ourWindow);  // the panel took the focus: the previous application is the target
     workspace->activation = FakeWorkspace::Activation::ignored;
-    paste();
+    paste();                      // while the show's fade is still to start
     EXPECT_FALSE(panel->mapped);  // at once, no fade
     EXPECT_FALSE(capture->isCapturing());
     advance(0ms);
+    EXPECT_EQ(panel->opacity, 0.0);
+    EXPECT_FALSE(panel->fadeTick.isPending());  // the stale fade-in never starts
     ASSERT_EQ(workspace->activationRequests.size(), 1);
     EXPECT_EQ(workspace->activationRequests.first(), target);
     advance(100ms);
