@@ -414,7 +414,9 @@ TEST(MigrationProgressCardTest, LinesAddedWhileShownKeepTheirWrappedHeight) {
     ASSERT_EQ(rows.size(), logs.size());
     for (qsizetype i = 0; i < rows.size(); ++i) {
         EXPECT_GE(rows[i]->height(), rows[i]->heightForWidth(rows[i]->width())) << i;
-        if (i > 0) EXPECT_GE(rows[i]->y(), rows[i - 1]->geometry().bottom()) << i;
+        if (i > 0) {
+            EXPECT_GE(rows[i]->y(), rows[i - 1]->geometry().bottom()) << i;
+        }
     }
 }
 
