@@ -373,24 +373,36 @@ TEST_F(ClipStoreSearchCancelTest, CancellingReturnsPromptlyAndLeavesTheConnectio
         EXPECT_FALSE(c.search(std::make_shared<SearchExecutionContext>()));
         const Clock::duration whole = Clock::now() - wholeStart;
 
-        auto execution = std::make_shared<SearchExecutionContext>();
-        std::atomic<bool> returned = false;
-        Clock::time_point cancelledAt;
-        std::thread canceller([&] {
-            // A tenth of the way in, or never once the search is back.
-            const Clock::time_point at = Clock::now() + whole / 10;
-            while (!returned && Clock::now() < at) std::this_thread::sleep_for(std::chrono::microseconds(200));
-            cancelledAt = Clock::now();
-            execution->cancel();
-        });
-        const bool empty = c.search(execution);
-        const Clock::time_point returnedAt = Clock::now();
-        returned = true;
-        canceller.join();
-        EXPECT_TRUE(empty);
-        // A search that ignored the cancel would read all 100,000 texts.
-        EXPECT_LT(returnedAt - cancelledAt, whole / 4)
-            << std::chrono::duration_cast<std::chrono::milliseconds>(whole).count() << " ms for the whole search";
+        // A run much quicker than the measure (its cache warm, the machine
+        // quieter) can be back before the cancel: it is run again with the
+        // cancel sooner. A run that finishes after a cancel fails.
+        bool cancelledMidway = false;
+        for (int attempt = 0, share = 10; attempt < 6 && !cancelledMidway; ++attempt, share *= 2) {
+            auto execution = std::make_shared<SearchExecutionContext>();
+            std::atomic<bool> returned = false;
+            Clock::time_point cancelledAt;
+            std::atomic<bool> cancelled = false;
+            const Clock::time_point start = Clock::now();
+            std::thread canceller([&] {
+                const Clock::time_point at = start + whole / share;
+                while (!returned && Clock::now() < at) std::this_thread::sleep_for(std::chrono::microseconds(200));
+                if (returned) return;
+                cancelledAt = Clock::now();
+                cancelled = true;
+                execution->cancel();
+            });
+            const bool empty = c.search(execution);
+            const Clock::time_point returnedAt = Clock::now();
+            returned = true;
+            canceller.join();
+            if (!cancelled) continue;
+            cancelledMidway = true;
+            EXPECT_TRUE(empty) << "attempt " << attempt;
+            // A search that ignored the cancel would read all 100,000 texts.
+            EXPECT_LT(returnedAt - cancelledAt, whole / 4)
+                << std::chrono::duration_cast<std::chrono::milliseconds>(whole).count() << " ms for the whole search";
+        }
+        EXPECT_TRUE(cancelledMidway);
     }
     // The handler is gone: the same connection runs a full search.
     EXPECT_EQ(prepare(rich(QStringLiteral("common text 99999"))).verifiedContentIds, (std::vector<qint64>{99999}));
