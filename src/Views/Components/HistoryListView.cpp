@@ -2,7 +2,9 @@
 
 #include "ViewModels/ClipRowHydration.h"
 #include "Views/Components/ClipRowAccessibility.h"
+#include "Views/Components/Animation.h"
 #include "Views/Components/ClipRowIcons.h"
+#include "Views/Components/Motion.h"
 #include "Views/Components/RowThumbnailLoader.h"
 #include "Views/Components/ScrollBarPaintCache.h"
 
@@ -67,6 +69,8 @@ HistoryListView::HistoryListView(Options options, QWidget* parent)
     scrollBarStyle->setParent(this);
     verticalScrollBar()->setStyle(scrollBarStyle);
 
+    rowAnimator_ = std::make_unique<Animator>(*options_.timers, this);
+    connect(states_, &ClipRowStateTable::rowChanged, this, &HistoryListView::animateRowMotion);
     connect(states_, &ClipRowStateTable::rowChanged, this, &HistoryListView::updateRow);
     connect(model_, &QAbstractItemModel::rowsInserted, this, &HistoryListView::scheduleVisibleRowsUpdate);
     connect(model_, &QAbstractItemModel::dataChanged, this, &HistoryListView::scheduleVisibleRowsUpdate);
@@ -91,6 +95,8 @@ HistoryListView::~HistoryListView() {
 void HistoryListView::setListIdentity(const QString& identity) {
     if (identity == identity_) return;
     identity_ = identity;
+    rowAnimator_->stopAll();
+    rowMotions_.clear();
     states_->reset();
     if (options_.thumbnails) {
         for (auto it = requestedThumbnails_.cbegin(); it != requestedThumbnails_.cend(); ++it)
@@ -196,6 +202,59 @@ void HistoryListView::updateRow(qint64 eventId) {
         scheduleDelayedItemsLayout();
     viewport()->update(rect);
 }
+
+// --- Hover and blink motion ---
+
+void HistoryListView::animateRowMotion(qint64 eventId) {
+    const ClipRowState& state = states_->state(eventId);
+    const ClipRowMotion target{.hover = state.isHovering ? 1.0 : 0.0, .blink = state.isBlinking ? 1.0 : 0.0};
+    // Rows back at rest and not moving need no entry.
+    std::erase_if(rowMotions_, [this](const auto& entry) {
+        const RowMotion& m = entry.second;
+        return m.now == ClipRowMotion{} && m.target == ClipRowMotion{} && !rowAnimator_->isPlaying(&m.now.hover) &&
+               !rowAnimator_->isPlaying(&m.now.blink);
+    });
+    auto found = rowMotions_.find(eventId);
+    if (found == rowMotions_.end()) {
+        if (target == ClipRowMotion{}) return;
+        found = rowMotions_.emplace(eventId, RowMotion{}).first;
+    }
+    RowMotion& m = found->second;
+    const ClipRowMotion previous = m.target;
+    m.target = target;
+    // Off screen, or in an automated run, a row takes its new look at once.
+    const int row = model_->rowOf(eventId);
+    const bool shown = row >= 0 && visualRect(model_->index(row)).intersects(viewport()->rect());
+    const bool skip = !shown || rowConfiguration(row).isUITestMode;
+    const auto move = [&](double& value, double to, const AnimationCurve& curve) {
+        if (skip) {
+            rowAnimator_->stop(&value);
+            value = to;
+            return;
+        }
+        rowAnimator_->play(&value, curve, value, to, [this, eventId, &value](double v) {
+            value = v;
+            repaintRow(eventId);
+        });
+    };
+    if (target.hover != previous.hover) move(m.now.hover, target.hover, motion::rowHover());
+    if (target.blink != previous.blink) move(m.now.blink, target.blink, motion::rowBlink());
+}
+
+void HistoryListView::repaintRow(qint64 eventId) {
+    const int row = model_->rowOf(eventId);
+    if (row >= 0) viewport()->update(visualRect(model_->index(row)));
+}
+
+ClipRowMotion HistoryListView::rowMotion(qint64 eventId) const {
+    const ClipRowMotion resting = ClipRowSource::rowMotion(eventId);
+    const auto found = rowMotions_.find(eventId);
+    // A state changed without a report (a reset) shows as it is now.
+    if (found == rowMotions_.end() || found->second.target != resting) return resting;
+    return found->second.now;
+}
+
+bool HistoryListView::isAnimatingRows() const { return rowAnimator_->isAnimating(); }
 
 // --- Row sources ---
 

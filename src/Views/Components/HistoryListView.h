@@ -14,9 +14,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 namespace kavra {
 
+class Animator;
 class ClipRowIcons;
 class InstalledAppLookup;
 class RowThumbnailLoader;
@@ -26,7 +28,9 @@ class RowThumbnailLoader;
 // own (the list's owner highlights through the configuration). It tracks
 // which rows are on screen: entering rows page and hydrate, leaving rows
 // cancel their work and end their blink. Clicks, hover, drags and tooltips
-// go through the rows' layouts. Main thread.
+// go through the rows' layouts. A row's hover (scale and shadow) and blink
+// overlay move to each new state from where they stand, repainting only
+// that row. Main thread.
 class HistoryListView : public QListView, public ClipRowSource {
     Q_OBJECT
 public:
@@ -81,6 +85,9 @@ public:
     std::optional<QPixmap> rowAppIcon(int row) override;
     const ClipRowPalette& rowPalette() const override { return palette_; }
     int rowWidth() const override { return viewport()->width(); }
+    ClipRowMotion rowMotion(qint64 eventId) const override;
+    // True while any row's hover or blink is on its way.
+    bool isAnimatingRows() const;
 
     // The drag payload of a row (caller owns it): the model's provider, else
     // the text or the file URLs; a locked sensitive row carries empty text.
@@ -101,6 +108,8 @@ private:
     void updateVisibleRows();
     void updateRow(qint64 eventId);
     void setHoveredRow(std::optional<qint64> eventId);
+    void animateRowMotion(qint64 eventId);
+    void repaintRow(qint64 eventId);
     void performRowAction(const ClipRowConfiguration& configuration, const ClipRowActions& actions,
                           const std::function<void()>& action);
     void startRowDrag(int row);
@@ -119,6 +128,13 @@ private:
     bool visibleUpdatePending_ = false;
     int laidOutWidth_ = -1;
     QHash<qint64, QString> requestedThumbnails_;
+    // Rows whose hover or blink has moved from rest, with the states they move to.
+    struct RowMotion {
+        ClipRowMotion now;
+        ClipRowMotion target;
+    };
+    std::unordered_map<qint64, RowMotion> rowMotions_;  // nodes stay put: their fields key the animations
+    std::unique_ptr<Animator> rowAnimator_;             // declared last: stops before the rows it moves go
 };
 
 }  // namespace kavra

@@ -10,4 +10,22 @@ namespace kavra::motion {
 // The default change: ease-in-out over 0.35 s.
 inline AnimationCurve standard() { return AnimationCurve::defaultAnimation(); }
 
+// --- History rows, main window screens and the walkthrough ---
+
+// A hovered history row grows about its centre to this scale, and its shadow
+// deepens, with this spring.
+inline constexpr double rowHoverScale = 1.01;
+inline AnimationCurve rowHover() { return AnimationCurve::spring(0.3, 0.7); }
+// Each rise and fall of a row's blink overlay.
+inline AnimationCurve rowBlink() { return AnimationCurve::easeInOut(0.25); }
+// The error toast moving in from the bottom while it fades.
+inline AnimationCurve toast() { return AnimationCurve::easeInOut(0.18); }
+// Key caps and the recording prompt swapping places.
+inline AnimationCurve keyCapsSwap() { return AnimationCurve::spring(0.3, 0.7); }
+// How far a walkthrough status line rises as it comes in.
+inline constexpr double statusRise = 12.0;
+// A walkthrough page's header and content coming in.
+inline AnimationCurve pageHeaderEntrance() { return AnimationCurve::spring(0.6, 0.7, 0.1); }
+inline AnimationCurve pageContentEntrance() { return AnimationCurve::spring(0.5, 0.8, 0.3); }
+
 }  // namespace kavra::motion

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMimeData>
+#include <QPaintEvent>
 
 #include <memory>
 
@@ -163,6 +164,122 @@ TEST(HistoryListView, KeptRowsAreDrawnAgainWhenTheirLookChanges) {
     harness.view->listModel().setRows(rows);
     harness.settle();
     EXPECT_EQ(drawn(harness), plain);
+}
+
+// Paint regions the list's viewport receives.
+struct PaintRecorder : QObject {
+    QRegion painted;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
+// Hover grows a row with a spring and blink fades its overlay in and out:
+// each moves from where it stands to its new state, repaints only its row
+// and comes to rest at the state's look.
+TEST(HistoryListViewMotion, HoverAndBlinkMoveToTheirStateAndRest) {
+    using namespace std::chrono_literals;
+    ListHarness harness;
+    harness.view->listModel().setRows(clips(5));
+    harness.settle();
+    HistoryListView& view = *harness.view;
+    const QImage plain = view.viewport()->grab().toImage();
+
+    // Hover: 0 → 1 with overshoot allowed, then back; interrupted halfway it turns from where it is.
+    view.rowStates().setHovering(2, true);
+    EXPECT_EQ(view.rowMotion(2).hover, 0.0);
+    EXPECT_TRUE(view.isAnimatingRows());
+    harness.timers->advance(50ms);
+    const double halfway = view.rowMotion(2).hover;
+    EXPECT_GT(halfway, 0.0);
+    EXPECT_LT(halfway, 1.0);
+    // A click during the motion acts at once.
+    view.clickRow(1, harness.bodyPoint(1), Qt::NoModifier);
+    ASSERT_EQ(harness.selects.size(), 1);
+    view.rowStates().setHovering(2, false);
+    EXPECT_EQ(view.rowMotion(2).hover, halfway);
+    harness.timers->advance(16ms);
+    EXPECT_LT(view.rowMotion(2).hover, halfway);
+    harness.timers->advance(2s);
+    EXPECT_EQ(view.rowMotion(2), ClipRowMotion{});
+    EXPECT_FALSE(view.isAnimatingRows());
+    harness.settle();
+    EXPECT_EQ(view.viewport()->grab().toImage(), plain);
+
+    // At rest hovered, the row is drawn scaled: other pixels than the plain row.
+    view.rowStates().setHovering(2, true);
+    harness.timers->advance(2s);
+    EXPECT_EQ(view.rowMotion(2).hover, 1.0);
+    EXPECT_FALSE(view.isAnimatingRows());
+    harness.settle();
+    EXPECT_NE(view.viewport()->grab().toImage(), plain);
+    view.rowStates().setHovering(2, false);
+    harness.timers->advance(2s);
+
+    // Blink: the overlay eases in and out twice over 0.75 s, then rests at none.
+    struct Sample {
+        std::chrono::milliseconds at;
+        double low, high;
+    };
+    const Sample samples[] = {{125ms, 0.2, 0.8}, {250ms, 0.9, 1.0}, {375ms, 0.2, 0.8},
+                              {500ms, 0.0, 0.1}, {625ms, 0.2, 0.8}, {1100ms, 0.0, 0.0}};
+    view.rowStates().triggerBlinkAnimation(3);
+    EXPECT_EQ(view.rowMotion(3).blink, 0.0);
+    std::chrono::milliseconds elapsed{0};
+    for (const Sample& sample : samples) {
+        harness.timers->advance(sample.at - elapsed);
+        elapsed = sample.at;
+        EXPECT_GE(view.rowMotion(3).blink, sample.low) << sample.at.count();
+        EXPECT_LE(view.rowMotion(3).blink, sample.high) << sample.at.count();
+    }
+    EXPECT_FALSE(view.isAnimatingRows());
+
+    // Each frame of a moving row repaints that row alone.
+    harness.settle();
+    PaintRecorder recorder;
+    view.viewport()->installEventFilter(&recorder);
+    view.rowStates().setHovering(4, true);
+    for (int i = 0; i < 5; ++i) {
+        harness.timers->advance(16ms);
+        harness.settle();
+    }
+    view.viewport()->removeEventFilter(&recorder);
+    EXPECT_FALSE(recorder.painted.isEmpty());
+    EXPECT_EQ(recorder.painted.boundingRect(), view.visualRect(view.listModel().index(3)));
+}
+
+// A row off screen or in an automated run takes its new look at once; a new
+// list identity or the list's end leave nothing running.
+TEST(HistoryListViewMotion, SkippedAndStoppedMotionLeavesNothingRunning) {
+    using namespace std::chrono_literals;
+    {
+        ListHarness harness;
+        harness.view->listModel().setRows(clips(200));
+        harness.settle();
+        const qint64 below = harness.view->trackedRows().last();  // kept, below the visible rows
+        harness.view->rowStates().triggerBlinkAnimation(below);
+        EXPECT_EQ(harness.view->rowMotion(below).blink, 1.0);
+        EXPECT_FALSE(harness.view->isAnimatingRows());
+
+        harness.view->rowStates().setHovering(1, true);
+        harness.timers->advance(50ms);
+        harness.view->setListIdentity(QStringLiteral("other"));
+        EXPECT_FALSE(harness.view->isAnimatingRows());
+        EXPECT_EQ(harness.view->rowMotion(1), ClipRowMotion{});
+    }
+    {
+        ListHarness harness;
+        harness.view->listModel().setRows(clips(5));
+        harness.settle();
+        harness.view->rowStates().triggerBlinkAnimation(1);
+        harness.view->rowStates().setHovering(2, true);
+        harness.timers->advance(50ms);
+        ASSERT_TRUE(harness.view->isAnimatingRows());
+        harness.view.reset();
+        EXPECT_EQ(harness.timers->pendingCount(), 0);
+        harness.timers->advance(2s);
+    }
 }
 
 TEST(HistoryListView, ClicksSelectOnceAndButtonsAct) {
