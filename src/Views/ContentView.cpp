@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kavra {
@@ -212,17 +213,25 @@ void ContentView::updateScreen(ScreenChange change) {
                           transitionStyle(next) != ScreenTransitionStyle::none);
     if (!animate) {
         // A change that does not animate ends one still playing.
-        if (page != leaving) transition_->finish();
+        if (page != leaving) {
+            transition_->finish();
+            if (change == ScreenChange::immediate && leaving && isVisible() && !leftThisTurn_) {
+                leftThisTurn_ = LeftScreen{leaving->grab(), previous};
+                QTimer::singleShot(0, this, [this] { leftThisTurn_.reset(); });
+            }
+        }
         screens_->setCurrentWidget(page);
         if (next != ContentScreen::onboarding) dropOnboardingView();
         return;
     }
     transition_->finish();
-    const QPixmap from = leaving->grab();
+    const std::optional<LeftScreen> left = std::exchange(leftThisTurn_, std::nullopt);
+    const QPixmap from = left ? left->picture : leaving->grab();
+    const ScreenTransitionStyle removal = transitionStyle(left ? left->screen : previous);
     screens_->setCurrentWidget(page);
     page->setGeometry(screens_->rect());
     if (page->layout()) page->layout()->activate();
-    transition_->play(from, transitionStyle(previous), page->grab(), transitionStyle(next));
+    transition_->play(from, removal, page->grab(), transitionStyle(next));
     if (next != ContentScreen::onboarding) dropOnboardingView();
 }
 

@@ -4,6 +4,7 @@
 #include "Platform/TimerSource.h"
 #include "ViewModels/Theme.h"
 
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -89,7 +90,10 @@ public:
     // (fades for onboarding, mode picker and migration hold; the history
     // from the trailing edge; the unlock screen from the bottom; the notice
     // at once). The new screen is current at once; the transition only
-    // draws over it.
+    // draws over it. The model sets its flags one after another: an animated
+    // change right after a change at once, in the same turn of the event
+    // loop, starts from the screen the first one left (the walkthrough's end
+    // fades into the picker, not from a screen never drawn between them).
     ScreenTransition& screenTransition() const { return *transition_; }
 
     // --- View state ---
@@ -198,6 +202,12 @@ private:
 
     // Screens.
     ContentScreen screen_ = ContentScreen::mainContent;
+    // The screen a change at once left in this turn of the event loop.
+    struct LeftScreen {
+        QPixmap picture;
+        ContentScreen screen;
+    };
+    std::optional<LeftScreen> leftThisTurn_;
     QStackedWidget* screens_ = nullptr;
     OnboardingView* onboardingPage_ = nullptr;
     QWidget* modePickerPage_ = nullptr;

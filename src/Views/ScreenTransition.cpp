@@ -1,5 +1,7 @@
 #include "Views/ScreenTransition.h"
 
+#include "Views/Components/Motion.h"
+
 #include <QEvent>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -17,7 +19,10 @@ ScreenTransition::ScreenTransition(QWidget* host) : QWidget(host) {
     animation_->setStartValue(0.0);
     animation_->setEndValue(1.0);
     animation_->setDuration(static_cast<int>(duration.count()));
-    animation_->setEasingCurve(QEasingCurve::InOutQuad);
+    // The app's standard ease-in-out.
+    QEasingCurve easing;
+    easing.setCustomType([](qreal fraction) { return static_cast<qreal>(easeInOut(fraction)); });
+    animation_->setEasingCurve(easing);
     connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         progress_ = value.toDouble();
         update();

@@ -211,6 +211,39 @@ TEST_F(ContentViewScreens, OnlyThePickerAndLockFlagsAnimateEachScreenByItsOwnTra
     EXPECT_FALSE(transition.isRunning());
 }
 
+// The walkthrough's end clears its flag and then raises the picker's: the
+// picker's fade starts from the walkthrough, whose own fade takes it away,
+// not from the screen the first flag alone would show. A later change in
+// another turn starts from what is on screen.
+TEST_F(ContentViewScreens, TheWalkthroughsEndFadesIntoThePickerFromTheWalkthrough) {
+    makeWindow();
+    window->show();
+    model->setUnlocked(true);
+    model->setShowOnboarding(true);
+    settle();
+    ASSERT_EQ(content().currentScreen(), ContentScreen::onboarding);
+    ScreenTransition& transition = content().screenTransition();
+    transition.finish();
+
+    model->setShowOnboarding(false);
+    model->setShowModePicker(true);
+    EXPECT_EQ(content().currentScreen(), ContentScreen::modePicker);
+    ASSERT_TRUE(transition.isRunning());
+    EXPECT_EQ(transition.removal(), ScreenTransitionStyle::fade);
+    EXPECT_EQ(transition.insertion(), ScreenTransitionStyle::fade);
+    transition.finish();
+
+    model->setMigrating(true);  // at once: the picker still covers it
+    model->setShowModePicker(false);
+    settle();
+    model->setMigrating(false);  // at once, in its own turn
+    settle();
+    model->setUnlocked(false);
+    ASSERT_TRUE(transition.isRunning());
+    EXPECT_EQ(transition.removal(), ScreenTransitionStyle::moveTrailing);
+    transition.finish();
+}
+
 TEST_F(ContentViewScreens, ATransitionRunsOutOnItsOwnAndAQuickSecondChangeEndsTheFirst) {
     makeWindow();
     window->show();
