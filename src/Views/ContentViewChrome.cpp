@@ -387,7 +387,7 @@ void ContentView::updateEmptyState() {
 void ContentView::updateToast() {
     updateTransientErrorToast(toast_, toastHost_, model_.transientErrorMessage(),
                               QStringLiteral("MainTransientErrorToast"),
-                              [this] { model_.setTransientErrorMessage(std::nullopt); });
+                              [this] { model_.setTransientErrorMessage(std::nullopt); }, &model_.timerSource());
 }
 
 }  // namespace kavra

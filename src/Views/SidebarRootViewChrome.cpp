@@ -187,7 +187,7 @@ void SidebarRootView::updateFooter() {
 void SidebarRootView::updateToast() {
     updateTransientErrorToast(toast_, toastHost_, model_.transientErrorMessage(),
                               QStringLiteral("SidebarTransientErrorToast"),
-                              [this] { model_.setTransientErrorMessage(std::nullopt); });
+                              [this] { model_.setTransientErrorMessage(std::nullopt); }, &model_.timerSource());
 }
 
 void SidebarRootView::restyleChrome() {

@@ -8,7 +8,9 @@
 #include "Views/Components/PreviewDetailView.h"
 #include "Views/Components/SearchFieldWithModeView.h"
 #include "Views/Components/StyleSheet.h"
+#include "Views/Components/TransientErrorToast.h"
 #include "Views/Components/UnlockView.h"
+#include "Views/Onboarding/OnboardingPage.h"
 #include "Views/ScreenTransition.h"
 #include "Views/Theming.h"
 #include "support/PumpEvents.h"
@@ -772,6 +774,60 @@ TEST_F(ContentViewScreens, TheEmptyStateFollowsTheQueryTheFilterAndTheLoadingSta
 }
 
 // --- Toast ---
+
+// The toast moves in from the bottom edge as it fades in and leaves the same
+// way; the toast itself follows the message at once, a message arriving while
+// it leaves turns it round from where it is, and at rest the host carries no
+// effect.
+TEST_F(ContentViewScreens, TheToastMovesInAndOutAndTurnsRoundForANewMessage) {
+    makeWindow();
+    window->show();
+    settle();
+    QWidget* host = find(QStringLiteral("MainToastHost"));
+    ASSERT_NE(host, nullptr);
+    const auto offset = [&] {
+        auto* effect = qobject_cast<MotionEffect*>(host->graphicsEffect());
+        return effect ? effect->offset().y() : 0.0;
+    };
+
+    model->showTransientError(QStringLiteral("first"));
+    auto* toast = qobject_cast<TransientErrorToast*>(find(QStringLiteral("MainTransientErrorToast")));
+    ASSERT_NE(toast, nullptr);
+    EXPECT_TRUE(isTransientErrorToastMoving(host));
+    clock->advance(90ms);
+    EXPECT_GT(offset(), 0.0);
+    EXPECT_LT(offset(), host->height());
+    clock->advance(200ms);
+    EXPECT_FALSE(isTransientErrorToastMoving(host));
+    EXPECT_EQ(host->graphicsEffect(), nullptr);
+
+    toast->findChild<QToolButton*>(QStringLiteral("TransientErrorToastClose"))->click();
+    EXPECT_EQ(find(QStringLiteral("MainTransientErrorToast")), nullptr);  // gone for the window at once
+    EXPECT_TRUE(isTransientErrorToastMoving(host));
+    clock->advance(90ms);
+    const double leavingOffset = offset();
+    EXPECT_GT(leavingOffset, 0.0);
+    model->showTransientError(QStringLiteral("second"));
+    EXPECT_EQ(find(QStringLiteral("MainTransientErrorToast")), toast);
+    EXPECT_EQ(toast->message(), QStringLiteral("second"));
+    EXPECT_EQ(offset(), leavingOffset);
+    clock->advance(300ms);
+    EXPECT_EQ(host->graphicsEffect(), nullptr);
+    EXPECT_TRUE(host->isVisible());
+
+    model->setTransientErrorMessage(std::nullopt);
+    clock->advance(300ms);
+    settle();
+    EXPECT_FALSE(host->isVisible());
+    EXPECT_EQ(host->findChild<TransientErrorToast*>(), nullptr);
+    EXPECT_FALSE(isTransientErrorToastMoving(host));
+
+    model->showTransientError(QStringLiteral("third"));
+    clock->advance(50ms);
+    ASSERT_TRUE(isTransientErrorToastMoving(host));
+    window.reset();  // mid-move: nothing of it runs on
+    clock->advance(1s);
+}
 
 TEST_F(ContentViewScreens, TheToastShowsTheMessageAsPlainTextAndItsCloseDismissesOnce) {
     makeWindow();
