@@ -3,6 +3,7 @@
 #include "Application/LanguageManager.h"
 #include "Platform/SystemAppearance.h"
 #include "ViewModels/AppModel.h"
+#include "Views/Components/Animation.h"
 #include "Views/Components/ClipboardContentView.h"
 #include "Views/Components/ModePickerView.h"
 #include "Views/Components/PasteQueueView.h"
@@ -94,6 +95,7 @@ ContentView::ContentView(AppModel& model, ResultsController& mainResults, std::s
       actions_(withModelOperations(std::move(actions), model)) {
     setObjectName(QStringLiteral("ContentView"));
     setMinimumSize(960, 720);
+    bannerMotion_ = std::make_unique<Animator>(model_.timerSource(), this);
     setLocale(kavra::locale(model_.appLanguage()));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -21,6 +21,7 @@ class QVBoxLayout;
 
 namespace kavra {
 
+class Animator;
 class AppModel;
 class ModePickerView;
 class OnboardingView;
@@ -198,6 +199,10 @@ private:
     TimerHandle errorDismissTask_;
     // The banner message last seen, so that setting the same text again is no change.
     std::optional<QString> seenErrorMessage_;
+    // Set while the eight seconds' clearing removes the banner: that removal
+    // moves it out to the top edge as it fades; others are at once.
+    bool bannerClearedByTime_ = false;
+    std::unique_ptr<Animator> bannerMotion_;
     std::function<bool(QKeyEvent*)> keyEventHandler_;
 
     // Screens.

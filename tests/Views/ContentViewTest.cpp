@@ -525,6 +525,7 @@ TEST_F(ErrorBanner, ANewMessageRestartsTheEightSecondsAndTheSameTextDoesNot) {
     model->setErrorMessage(QStringLiteral("second"));  // no change: the clock keeps running
     clock->advance(3s);
     EXPECT_EQ(model->errorMessage(), std::nullopt);
+    clock->advance(400ms);  // its way out
     EXPECT_FALSE(shown());
 
     model->setErrorMessage(QStringLiteral("again"));
@@ -535,6 +536,44 @@ TEST_F(ErrorBanner, ANewMessageRestartsTheEightSecondsAndTheSameTextDoesNot) {
     EXPECT_EQ(model->errorMessage(), QStringLiteral("again"));
     clock->advance(2s);
     EXPECT_EQ(model->errorMessage(), std::nullopt);
+}
+
+// The eight seconds' clearing moves the banner out to the top edge as it
+// fades, keeping its text meanwhile; the close button and a new message act
+// at once, the latter over a banner on its way out.
+TEST_F(ErrorBanner, TheTimedClearingMovesTheBannerOutAndANewMessageStopsIt) {
+    makeWindow();
+    window->show();
+    const auto offset = [&] {
+        auto* effect = qobject_cast<MotionEffect*>(banner()->graphicsEffect());
+        return effect ? effect->offset().y() : 0.0;
+    };
+    auto* text = find<QLabel>(QStringLiteral("MainErrorBannerText"));
+    model->setErrorMessage(QStringLiteral("first"));
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(banner()->graphicsEffect(), nullptr);  // comes at once
+    clock->advance(8s + 170ms);
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+    EXPECT_TRUE(shown());
+    EXPECT_LT(offset(), 0.0);
+    EXPECT_EQ(text->text(), QStringLiteral("first"));
+
+    model->setErrorMessage(QStringLiteral("second"));
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(banner()->graphicsEffect(), nullptr);
+    EXPECT_EQ(text->text(), QStringLiteral("second"));
+    clock->advance(1s);
+    EXPECT_TRUE(shown());
+
+    find<QToolButton>(QStringLiteral("MainErrorBannerClose"))->click();
+    EXPECT_FALSE(shown());
+    EXPECT_EQ(banner()->graphicsEffect(), nullptr);
+
+    model->setErrorMessage(QStringLiteral("third"));
+    clock->advance(8s + 100ms);
+    ASSERT_NE(banner()->graphicsEffect(), nullptr);
+    window.reset();  // mid-way: nothing of it runs on
+    clock->advance(1s);
 }
 
 TEST_F(ErrorBanner, AMessageSetBeforeTheContentAppearsOrAnEmptyOneStays) {
