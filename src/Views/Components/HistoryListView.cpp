@@ -17,6 +17,9 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QToolTip>
+#include <QWheelEvent>
+
+#include <cmath>
 
 namespace kavra {
 
@@ -95,7 +98,7 @@ HistoryListView::~HistoryListView() {
 void HistoryListView::setListIdentity(const QString& identity) {
     if (identity == identity_) return;
     identity_ = identity;
-    rowAnimator_->stopAll();
+    rowAnimator_->stopAll();  // the scroll too: the new list starts at its top
     rowMotions_.clear();
     states_->reset();
     if (options_.thumbnails) {
@@ -125,10 +128,28 @@ void HistoryListView::relayoutRows() {
     refreshRows();
 }
 
-void HistoryListView::scrollToRow(int row, bool centred) {
+void HistoryListView::scrollToRow(int row, bool centred, bool animated) {
     if (row < 0 || row >= model_->rowCount()) return;
+    QScrollBar* bar = verticalScrollBar();
+    const int start = bar->value();
+    rowAnimator_->stop(&scrollPosition_);
     scrollTo(model_->index(row), centred ? QAbstractItemView::PositionAtCenter : QAbstractItemView::PositionAtTop);
     scheduleVisibleRowsUpdate();
+    const int target = bar->value();
+    if (!animated || !isVisible() || target == start) return;
+    // Measured where the list lands; it starts again from where it stood.
+    bar->setValue(start);
+    rowAnimator_->play(&scrollPosition_, motion::standard(), start, target, [this](double value) {
+        scrollPosition_ = value;
+        verticalScrollBar()->setValue(static_cast<int>(std::lround(value)));
+    });
+}
+
+bool HistoryListView::isScrollAnimating() const { return rowAnimator_->isPlaying(&scrollPosition_); }
+
+void HistoryListView::wheelEvent(QWheelEvent* event) {
+    rowAnimator_->stop(&scrollPosition_);
+    QListView::wheelEvent(event);
 }
 
 // --- Visible range ---

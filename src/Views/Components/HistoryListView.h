@@ -68,7 +68,11 @@ public:
     void relayoutRows();
     // Room kept free under the last row (for a footer over the list).
     void setBottomInset(int inset) { setViewportMargins(0, 0, 0, inset); }
-    void scrollToRow(int row, bool centred);
+    // Brings a row into view, centred or at the top; animated, it glides there
+    // with the standard curve from wherever the list stands (a scroll of the
+    // user's own stops it).
+    void scrollToRow(int row, bool centred, bool animated = false);
+    bool isScrollAnimating() const;
 
     // The ids of rows on screen plus the margin, in order.
     QList<qint64> trackedRows() const;
@@ -98,6 +102,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void leaveEvent(QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -134,6 +139,7 @@ private:
         ClipRowMotion target;
     };
     std::unordered_map<qint64, RowMotion> rowMotions_;  // nodes stay put: their fields key the animations
+    double scrollPosition_ = 0;                         // the animated scroll's key and value
     std::unique_ptr<Animator> rowAnimator_;             // declared last: stops before the rows it moves go
 };
 

@@ -14,6 +14,8 @@
 #include <QMainWindow>
 #include <QMimeData>
 #include <QPaintEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -280,6 +282,48 @@ TEST(HistoryListViewMotion, SkippedAndStoppedMotionLeavesNothingRunning) {
         EXPECT_EQ(harness.timers->pendingCount(), 0);
         harness.timers->advance(2s);
     }
+}
+
+// The keyboard's scroll to the selected row glides there with the standard
+// curve: it ends where a scroll at once would, a new one starts from where the
+// list stands, and a wheel turn of the user's own stops it.
+TEST(HistoryListViewMotion, AnAnimatedScrollEndsWhereAnImmediateOneWouldAndYieldsToTheWheel) {
+    using namespace std::chrono_literals;
+    ListHarness harness;
+    harness.view->listModel().setRows(clips(200));
+    harness.settle();
+    QScrollBar* bar = harness.view->verticalScrollBar();
+    harness.view->scrollToRow(60, true);
+    const int atSixty = bar->value();
+    harness.view->scrollToRow(0, false);
+    ASSERT_EQ(bar->value(), 0);
+
+    harness.view->scrollToRow(60, true, true);
+    EXPECT_EQ(bar->value(), 0);
+    harness.timers->advance(170ms);
+    const int halfway = bar->value();
+    EXPECT_GT(halfway, 0);
+    EXPECT_LT(halfway, atSixty);
+    harness.view->scrollToRow(30, true, true);  // turns from where it stands
+    EXPECT_EQ(bar->value(), halfway);
+    harness.timers->advance(1s);
+    EXPECT_FALSE(harness.view->isScrollAnimating());
+    const int landed = bar->value();
+    harness.view->scrollToRow(30, true);
+    const int atThirty = bar->value();
+    EXPECT_EQ(landed, atThirty);
+
+    harness.view->scrollToRow(0, false);
+    harness.view->scrollToRow(60, true, true);
+    harness.timers->advance(100ms);
+    QWheelEvent wheel(QPointF(10, 10), harness.view->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(harness.view->viewport(), &wheel);
+    EXPECT_FALSE(harness.view->isScrollAnimating());
+    const int afterWheel = bar->value();
+    harness.timers->advance(1s);
+    EXPECT_EQ(bar->value(), afterWheel);
+    EXPECT_NE(atThirty, atSixty);
 }
 
 TEST(HistoryListView, ClicksSelectOnceAndButtonsAct) {
