@@ -254,7 +254,7 @@ void HistoryContentArea::refresh() {
     } else {
         stack_->setCurrentWidget(list_);
     }
-    list_->setListIdentity(contentListIdentity());
+    list_->setListIdentity(contentListIdentity(), /*animated=*/true);
     footer_->setVisible(results_.shouldShowSearchLoadingFooter());
     placeFooter();
     const auto layoutKey =

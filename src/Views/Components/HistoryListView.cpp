@@ -14,11 +14,13 @@
 #include <QImage>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSet>
 #include <QToolTip>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kavra {
@@ -95,10 +97,49 @@ HistoryListView::~HistoryListView() {
     }
 }
 
-void HistoryListView::setListIdentity(const QString& identity) {
+// A picture drawn over its parent at an opacity, passing the mouse through.
+class FadingPicture final : public QWidget {
+public:
+    explicit FadingPicture(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+    QPixmap picture;
+    double opacity = 1.0;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setOpacity(std::clamp(opacity, 0.0, 1.0));
+        painter.drawPixmap(0, 0, picture);
+    }
+};
+
+void HistoryListView::setListIdentity(const QString& identity, bool animated) {
     if (identity == identity_) return;
+    if (animated && isVisible() && !identity_.isEmpty()) {
+        if (!oldList_) oldList_ = new FadingPicture(viewport());
+        // Taken with any fade still under way, so a second change goes on from it.
+        QPixmap picture = viewport()->grab();
+        oldList_->picture = std::move(picture);
+        oldList_->setGeometry(viewport()->rect());
+        oldList_->show();
+        oldList_->raise();
+        rowAnimator_->play(oldList_, motion::standard(), 1.0, 0.0, [this](double opacity) {
+            oldList_->opacity = opacity;
+            oldList_->update();
+            if (opacity > 0.0) return;
+            oldList_->hide();
+            oldList_->picture = {};
+        });
+    }
     identity_ = identity;
-    rowAnimator_->stopAll();  // the scroll too: the new list starts at its top
+    // Rows and the scroll start over; only the old list's fade goes on.
+    rowAnimator_->stop(&scrollPosition_);
+    for (auto& [id, motion] : rowMotions_) {
+        rowAnimator_->stop(&motion.now.hover);
+        rowAnimator_->stop(&motion.now.blink);
+    }
     rowMotions_.clear();
     states_->reset();
     if (options_.thumbnails) {
@@ -275,7 +316,13 @@ ClipRowMotion HistoryListView::rowMotion(qint64 eventId) const {
     return found->second.now;
 }
 
-bool HistoryListView::isAnimatingRows() const { return rowAnimator_->isAnimating(); }
+bool HistoryListView::isAnimatingRows() const {
+    return std::any_of(rowMotions_.begin(), rowMotions_.end(), [this](const auto& entry) {
+        return rowAnimator_->isPlaying(&entry.second.now.hover) || rowAnimator_->isPlaying(&entry.second.now.blink);
+    });
+}
+
+bool HistoryListView::isFadingOutOldList() const { return oldList_ && rowAnimator_->isPlaying(oldList_); }
 
 // --- Row sources ---
 

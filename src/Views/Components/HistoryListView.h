@@ -20,6 +20,7 @@ namespace kavra {
 
 class Animator;
 class ClipRowIcons;
+class FadingPicture;
 class InstalledAppLookup;
 class RowThumbnailLoader;
 
@@ -57,8 +58,10 @@ public:
     ClipRowStateTable& rowStates() { return *states_; }
     ClipRowDelegate& rowDelegate() { return *delegate_; }
 
-    // A new identity empties the side table and returns to the top.
-    void setListIdentity(const QString& identity);
+    // A new identity empties the side table and returns to the top; animated
+    // (and shown), the old list's picture fades out over the new one.
+    void setListIdentity(const QString& identity, bool animated = false);
+    bool isFadingOutOldList() const;
     const QString& listIdentity() const { return identity_; }
     void setTheme(const Theme& theme);
     // Repaints the rows (their configuration changed: selection, queue…) and
@@ -140,6 +143,7 @@ private:
     };
     std::unordered_map<qint64, RowMotion> rowMotions_;  // nodes stay put: their fields key the animations
     double scrollPosition_ = 0;                         // the animated scroll's key and value
+    FadingPicture* oldList_ = nullptr;                  // the last list's picture while it fades
     std::unique_ptr<Animator> rowAnimator_;             // declared last: stops before the rows it moves go
 };
 

@@ -326,6 +326,41 @@ TEST(HistoryListViewMotion, AnAnimatedScrollEndsWhereAnImmediateOneWouldAndYield
     EXPECT_NE(atThirty, atSixty);
 }
 
+// A new identity, animated, fades the old list's picture out over the new
+// list, which takes clicks at once; the fade leaves no picture behind, and
+// an immediate change or the list's end leaves none running.
+TEST(HistoryListViewMotion, ANewIdentityFadesTheOldListOutOverTheNewOne) {
+    using namespace std::chrono_literals;
+    ListHarness harness;
+    harness.view->setListIdentity(QStringLiteral("recents"));
+    harness.view->listModel().setRows(clips(5));
+    harness.settle();
+    const QImage before = harness.view->viewport()->grab().toImage();
+
+    harness.view->setListIdentity(QStringLiteral("context-1"), true);
+    harness.view->listModel().setRows({clip(100, QStringLiteral("around the clip"))});
+    harness.settle();
+    EXPECT_TRUE(harness.view->isFadingOutOldList());
+    EXPECT_EQ(harness.view->viewport()->grab().toImage(), before);  // the old list still covers it
+    harness.view->clickRow(0, harness.bodyPoint(0), Qt::NoModifier);
+    EXPECT_EQ(harness.selects.size(), 1);
+    harness.timers->advance(170ms);
+    EXPECT_TRUE(harness.view->isFadingOutOldList());
+    harness.timers->advance(300ms);
+    EXPECT_FALSE(harness.view->isFadingOutOldList());
+    harness.settle();
+    const QImage after = harness.view->viewport()->grab().toImage();
+    EXPECT_NE(after, before);
+
+    harness.view->setListIdentity(QStringLiteral("recents"));  // at once
+    EXPECT_FALSE(harness.view->isFadingOutOldList());
+    harness.view->setListIdentity(QStringLiteral("context-2"), true);
+    ASSERT_TRUE(harness.view->isFadingOutOldList());
+    harness.view.reset();
+    EXPECT_EQ(harness.timers->pendingCount(), 0);
+    harness.timers->advance(1s);
+}
+
 TEST(HistoryListView, ClicksSelectOnceAndButtonsAct) {
     struct Case {
         const char* name;
