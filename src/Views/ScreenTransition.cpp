@@ -19,10 +19,7 @@ ScreenTransition::ScreenTransition(QWidget* host) : QWidget(host) {
     animation_->setStartValue(0.0);
     animation_->setEndValue(1.0);
     animation_->setDuration(static_cast<int>(duration.count()));
-    // The app's standard ease-in-out.
-    QEasingCurve easing;
-    easing.setCustomType([](qreal fraction) { return static_cast<qreal>(easeInOut(fraction)); });
-    animation_->setEasingCurve(easing);
+    animation_->setEasingCurve(motion::easeInOutCurve());
     connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         progress_ = value.toDouble();
         update();
