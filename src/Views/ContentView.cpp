@@ -360,6 +360,7 @@ QWidget* ContentView::buildMainContent() {
                                       .set = [this](bool on) { mainResults_.setDedupeAdjacentEnabled(on); }},
             .deleteUnlocked = {.get = [this] { return deleteUnlocked_; },
                                .set = [this](bool on) { setDeleteUnlocked(on); }},
+            .clock = &model_.timerSource(),
         },
         searchRow);
     searchColumn->addWidget(filterBar_);

@@ -95,6 +95,7 @@ QWidget* SidebarRootView::buildSearchBarArea() {
                                       .set = [this](bool on) { sidebarResults_.setDedupeAdjacentEnabled(on); }},
             .deleteUnlocked = {.get = [this] { return viewModel_->deleteUnlocked(); },
                                .set = [this](bool on) { viewModel_->setDeleteUnlocked(on); }},
+            .clock = &model_.timerSource(),
         },
         searchBarArea_);
     auto* filterRow = new QHBoxLayout;
