@@ -33,6 +33,8 @@ inline AnimationCurve filterPill() { return AnimationCurve::spring(0.3, 0.7); }
 // The border of a hovered storage-mode card, and the settings page's scroll to a section.
 inline constexpr int cardHoverMilliseconds = 200;
 inline constexpr int settingsScrollMilliseconds = 200;
+// A walkthrough choice (a copy-sound option) taking or losing its mark.
+inline AnimationCurve choiceSpring() { return AnimationCurve::spring(0.3, 0.7); }
 // Key caps and the recording prompt swapping places.
 inline AnimationCurve keyCapsSwap() { return AnimationCurve::spring(0.3, 0.7); }
 // A walkthrough page's header and content coming in.
