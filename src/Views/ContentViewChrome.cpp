@@ -403,9 +403,9 @@ void ContentView::updateEmptyState() {
 // --- Toast ---
 
 void ContentView::updateToast() {
-    updateTransientErrorToast(toast_, toastHost_, model_.transientErrorMessage(),
-                              QStringLiteral("MainTransientErrorToast"),
-                              [this] { model_.setTransientErrorMessage(std::nullopt); }, &model_.timerSource());
+    updateTransientErrorToast(
+        toast_, toastHost_, model_.transientErrorMessage(), QStringLiteral("MainTransientErrorToast"),
+        [this] { model_.setTransientErrorMessage(std::nullopt); }, &model_.timerSource());
 }
 
 }  // namespace kavra

@@ -186,9 +186,9 @@ void SidebarRootView::updateFooter() {
 // --- Toast ---
 
 void SidebarRootView::updateToast() {
-    updateTransientErrorToast(toast_, toastHost_, model_.transientErrorMessage(),
-                              QStringLiteral("SidebarTransientErrorToast"),
-                              [this] { model_.setTransientErrorMessage(std::nullopt); }, &model_.timerSource());
+    updateTransientErrorToast(
+        toast_, toastHost_, model_.transientErrorMessage(), QStringLiteral("SidebarTransientErrorToast"),
+        [this] { model_.setTransientErrorMessage(std::nullopt); }, &model_.timerSource());
 }
 
 void SidebarRootView::restyleChrome() {

@@ -1,8 +1,8 @@
 #include "Views/Components/HistoryListView.h"
 
 #include "ViewModels/ClipRowHydration.h"
-#include "Views/Components/ClipRowAccessibility.h"
 #include "Views/Components/Animation.h"
+#include "Views/Components/ClipRowAccessibility.h"
 #include "Views/Components/ClipRowIcons.h"
 #include "Views/Components/Motion.h"
 #include "Views/Components/RowThumbnailLoader.h"
