@@ -861,6 +861,24 @@ TEST_F(ContentViewScreens, TheToastMovesInAndOutAndTurnsRoundForANewMessage) {
     EXPECT_EQ(host->findChild<TransientErrorToast*>(), nullptr);
     EXPECT_FALSE(isTransientErrorToastMoving(host));
 
+    // A message back while the window is away: the leaving toast stays, at rest.
+    model->showTransientError(QStringLiteral("fourth"));
+    clock->advance(300ms);
+    toast = qobject_cast<TransientErrorToast*>(find(QStringLiteral("MainTransientErrorToast")));
+    model->setTransientErrorMessage(std::nullopt);
+    clock->advance(50ms);
+    window->hide();
+    model->showTransientError(QStringLiteral("fifth"));
+    EXPECT_FALSE(isTransientErrorToastMoving(host));
+    clock->advance(1s);
+    settle();
+    EXPECT_EQ(find(QStringLiteral("MainTransientErrorToast")), toast);
+    EXPECT_EQ(toast->message(), QStringLiteral("fifth"));
+    window->show();
+    settle();
+
+    model->showTransientError(QStringLiteral("third"));
+    model->setTransientErrorMessage(std::nullopt);
     model->showTransientError(QStringLiteral("third"));
     clock->advance(50ms);
     ASSERT_TRUE(isTransientErrorToastMoving(host));

@@ -151,7 +151,10 @@ SidebarFilterBar::SidebarFilterBar(Bindings bindings, QWidget* parent)
     setFixedHeight(content->sizeHint().height());
 }
 
-SidebarFilterBar::~SidebarFilterBar() = default;
+SidebarFilterBar::~SidebarFilterBar() {
+    // The pills outlive the animator by a moment: they must not reach for it.
+    for (FilterButton* button : filterButtons_) button->setAnimator(nullptr);
+}
 
 bool SidebarFilterBar::isAnimating() const { return animator_ && animator_->isAnimating(); }
 

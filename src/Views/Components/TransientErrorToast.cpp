@@ -115,6 +115,13 @@ public:
         leaving_ = nullptr;
         move(1.0);
     }
+    // Off screen: the toast is simply in place, and one leaving is kept.
+    void rest() {
+        animator_.stopAll();
+        leaving_ = nullptr;
+        progress_ = 1.0;
+        applyMotion(host_, 1.0, {}, 1.0);
+    }
     void leave(TransientErrorToast* toast) {
         toast->setLeaving(true);
         leaving_ = toast;
@@ -178,7 +185,12 @@ void updateTransientErrorToast(TransientErrorToast*& toast, QWidget* host, const
     toast->setMessage(*message);
     host->show();
     host->raise();
-    if (arriving && motion && host->isVisible()) motion->enter(toast);
+    if (arriving && motion) {
+        if (host->isVisible())
+            motion->enter(toast);
+        else
+            motion->rest();
+    }
 }
 
 bool isTransientErrorToastMoving(const QWidget* host) {
