@@ -30,7 +30,7 @@ inline AnimationCurve rowBlink() { return AnimationCurve::easeInOut(0.25); }
 inline AnimationCurve toast() { return AnimationCurve::easeInOut(0.18); }
 // A filter pill taking or losing the selection.
 inline AnimationCurve filterPill() { return AnimationCurve::spring(0.3, 0.7); }
-// A pasteboard inspector row opening or closing its preview.
+// An inspector row or a stored type's row opening or closing its preview.
 inline AnimationCurve rowExpansion() { return AnimationCurve::easeInOut(0.2); }
 // The border of a hovered storage-mode card, and the settings page's scroll to a section.
 inline constexpr int cardHoverMilliseconds = 200;
