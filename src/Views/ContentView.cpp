@@ -3,6 +3,7 @@
 #include "Application/LanguageManager.h"
 #include "Platform/SystemAppearance.h"
 #include "ViewModels/AppModel.h"
+#include "Views/Components/Animation.h"
 #include "Views/Components/ClipboardContentView.h"
 #include "Views/Components/ModePickerView.h"
 #include "Views/Components/PasteQueueView.h"
@@ -28,6 +29,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kavra {
@@ -93,6 +95,7 @@ ContentView::ContentView(AppModel& model, ResultsController& mainResults, std::s
       actions_(withModelOperations(std::move(actions), model)) {
     setObjectName(QStringLiteral("ContentView"));
     setMinimumSize(960, 720);
+    bannerMotion_ = std::make_unique<Animator>(model_.timerSource(), this);
     setLocale(kavra::locale(model_.appLanguage()));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -212,17 +215,25 @@ void ContentView::updateScreen(ScreenChange change) {
                           transitionStyle(next) != ScreenTransitionStyle::none);
     if (!animate) {
         // A change that does not animate ends one still playing.
-        if (page != leaving) transition_->finish();
+        if (page != leaving) {
+            transition_->finish();
+            if (change == ScreenChange::immediate && leaving && isVisible() && !leftThisTurn_) {
+                leftThisTurn_ = LeftScreen{leaving->grab(), previous};
+                QTimer::singleShot(0, this, [this] { leftThisTurn_.reset(); });
+            }
+        }
         screens_->setCurrentWidget(page);
         if (next != ContentScreen::onboarding) dropOnboardingView();
         return;
     }
     transition_->finish();
-    const QPixmap from = leaving->grab();
+    const std::optional<LeftScreen> left = std::exchange(leftThisTurn_, std::nullopt);
+    const QPixmap from = left ? left->picture : leaving->grab();
+    const ScreenTransitionStyle removal = transitionStyle(left ? left->screen : previous);
     screens_->setCurrentWidget(page);
     page->setGeometry(screens_->rect());
     if (page->layout()) page->layout()->activate();
-    transition_->play(from, transitionStyle(previous), page->grab(), transitionStyle(next));
+    transition_->play(from, removal, page->grab(), transitionStyle(next));
     if (next != ContentScreen::onboarding) dropOnboardingView();
 }
 
@@ -349,6 +360,7 @@ QWidget* ContentView::buildMainContent() {
                                       .set = [this](bool on) { mainResults_.setDedupeAdjacentEnabled(on); }},
             .deleteUnlocked = {.get = [this] { return deleteUnlocked_; },
                                .set = [this](bool on) { setDeleteUnlocked(on); }},
+            .clock = &model_.timerSource(),
         },
         searchRow);
     searchColumn->addWidget(filterBar_);

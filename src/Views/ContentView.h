@@ -4,6 +4,7 @@
 #include "Platform/TimerSource.h"
 #include "ViewModels/Theme.h"
 
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -20,6 +21,7 @@ class QVBoxLayout;
 
 namespace kavra {
 
+class Animator;
 class AppModel;
 class ModePickerView;
 class OnboardingView;
@@ -89,7 +91,10 @@ public:
     // (fades for onboarding, mode picker and migration hold; the history
     // from the trailing edge; the unlock screen from the bottom; the notice
     // at once). The new screen is current at once; the transition only
-    // draws over it.
+    // draws over it. The model sets its flags one after another: an animated
+    // change right after a change at once, in the same turn of the event
+    // loop, starts from the screen the first one left (the walkthrough's end
+    // fades into the picker, not from a screen never drawn between them).
     ScreenTransition& screenTransition() const { return *transition_; }
 
     // --- View state ---
@@ -194,10 +199,20 @@ private:
     TimerHandle errorDismissTask_;
     // The banner message last seen, so that setting the same text again is no change.
     std::optional<QString> seenErrorMessage_;
+    // Set while the eight seconds' clearing removes the banner: that removal
+    // moves it out to the top edge as it fades; others are at once.
+    bool bannerClearedByTime_ = false;
+    std::unique_ptr<Animator> bannerMotion_;
     std::function<bool(QKeyEvent*)> keyEventHandler_;
 
     // Screens.
     ContentScreen screen_ = ContentScreen::mainContent;
+    // The screen a change at once left in this turn of the event loop.
+    struct LeftScreen {
+        QPixmap picture;
+        ContentScreen screen;
+    };
+    std::optional<LeftScreen> leftThisTurn_;
     QStackedWidget* screens_ = nullptr;
     OnboardingView* onboardingPage_ = nullptr;
     QWidget* modePickerPage_ = nullptr;

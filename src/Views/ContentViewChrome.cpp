@@ -6,9 +6,11 @@
 #include "Services/Search/SearchQuery.h"
 #include "ViewModels/AppModel.h"
 #include "Application/AppSettingsCoordinator.h"
+#include "Views/Components/Animation.h"
 #include "Views/Components/ClipboardContentView.h"
 #include "Views/Components/HistoryContentArea.h"
 #include "Views/Components/KavraCursor.h"
+#include "Views/Components/Motion.h"
 #include "Views/Components/PreviewDetailView.h"
 #include "Views/Components/SearchFieldWithModeView.h"
 #include "Views/Components/SidebarFilterBar.h"
@@ -16,6 +18,7 @@
 #include "Views/Components/SymbolIcons.h"
 #include "Views/Components/TextStyle.h"
 #include "Views/Components/TransientErrorToast.h"
+#include "Views/Onboarding/OnboardingPage.h"
 #include "Views/Theming.h"
 
 #include <QHBoxLayout>
@@ -285,6 +288,19 @@ QWidget* ContentView::buildErrorBanner() {
 
 void ContentView::updateErrorBanner() {
     const auto& message = model_.errorMessage();
+    QWidget* inset = errorBanner_->parentWidget();
+    if (!message && bannerClearedByTime_ && inset->isVisible()) {
+        // The text stays while the banner leaves; the message is gone at once.
+        bannerMotion_->play(inset, motion::standard(), 1.0, 0.0, [inset](double progress) {
+            applyMotion(inset, progress, QPointF(0.0, -inset->height() * (1.0 - progress)), 1.0);
+            if (progress > 0.0) return;
+            inset->hide();
+            applyMotion(inset, 1.0, {}, 1.0);
+        });
+        return;
+    }
+    bannerMotion_->stop(inset);
+    applyMotion(inset, 1.0, {}, 1.0);
     errorBannerText_->setText(message.value_or(QString()));
     errorBannerText_->setVisible(message && !message->isEmpty());
     errorBanner_->parentWidget()->setVisible(message.has_value());
@@ -299,7 +315,9 @@ void ContentView::onErrorMessageChanged() {
     const QString captured = *message;
     errorDismissTask_ = model_.timerSource().singleShot(kErrorBannerLifetime, this, [this, captured] {
         if (model_.errorMessage() != captured) return;
+        bannerClearedByTime_ = true;
         model_.setErrorMessage(std::nullopt);
+        bannerClearedByTime_ = false;
     });
 }
 
@@ -385,9 +403,9 @@ void ContentView::updateEmptyState() {
 // --- Toast ---
 
 void ContentView::updateToast() {
-    updateTransientErrorToast(toast_, toastHost_, model_.transientErrorMessage(),
-                              QStringLiteral("MainTransientErrorToast"),
-                              [this] { model_.setTransientErrorMessage(std::nullopt); });
+    updateTransientErrorToast(
+        toast_, toastHost_, model_.transientErrorMessage(), QStringLiteral("MainTransientErrorToast"),
+        [this] { model_.setTransientErrorMessage(std::nullopt); }, &model_.timerSource());
 }
 
 }  // namespace kavra

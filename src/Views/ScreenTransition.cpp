@@ -1,5 +1,7 @@
 #include "Views/ScreenTransition.h"
 
+#include "Views/Components/Motion.h"
+
 #include <QEvent>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -17,7 +19,7 @@ ScreenTransition::ScreenTransition(QWidget* host) : QWidget(host) {
     animation_->setStartValue(0.0);
     animation_->setEndValue(1.0);
     animation_->setDuration(static_cast<int>(duration.count()));
-    animation_->setEasingCurve(QEasingCurve::InOutQuad);
+    animation_->setEasingCurve(motion::easeInOutCurve());
     connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         progress_ = value.toDouble();
         update();

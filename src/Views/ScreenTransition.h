@@ -27,7 +27,7 @@ class ScreenTransition final : public QWidget {
     Q_OBJECT
 
 public:
-    // The length of every screen change, eased in and out.
+    // The length of every screen change, eased in and out: the app's standard change.
     static constexpr std::chrono::milliseconds duration{350};
 
     // Covers `host` (its parent) while playing; hidden otherwise.

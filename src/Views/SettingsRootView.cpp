@@ -8,6 +8,7 @@
 #include "ViewModels/SettingsViewModel.h"
 #include "Views/Components/DataSettingsView.h"
 #include "Views/Components/KeyboardSettingsView.h"
+#include "Views/Components/Motion.h"
 #include "Views/Components/PrivacySettingsView.h"
 #include "Views/Components/SettingsComponents.h"
 #include "Views/Components/SidebarSettingsView.h"
@@ -29,7 +30,6 @@ namespace kavra {
 
 namespace {
 
-constexpr std::chrono::milliseconds scrollAnimationDuration{200};
 constexpr std::chrono::milliseconds programmaticScrollHold{350};
 
 }  // namespace
@@ -104,8 +104,8 @@ SettingsRootView::SettingsRootView(AppModel& model, SettingsViewModel& viewModel
     row->addWidget(scrollArea_, 1);
 
     scrollAnimation_ = new QPropertyAnimation(scrollArea_->verticalScrollBar(), "value", this);
-    scrollAnimation_->setDuration(int(scrollAnimationDuration.count()));
-    scrollAnimation_->setEasingCurve(QEasingCurve::InOutQuad);
+    scrollAnimation_->setDuration(motion::settingsScrollMilliseconds);
+    scrollAnimation_->setEasingCurve(motion::easeInOutCurve());
 
     connect(scrollArea_->verticalScrollBar(), &QScrollBar::valueChanged, this, &SettingsRootView::trackScrollPosition);
     connect(&viewModel, &SettingsViewModel::selectedTabChanged, this, &SettingsRootView::showSelection);

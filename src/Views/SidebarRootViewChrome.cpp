@@ -95,6 +95,7 @@ QWidget* SidebarRootView::buildSearchBarArea() {
                                       .set = [this](bool on) { sidebarResults_.setDedupeAdjacentEnabled(on); }},
             .deleteUnlocked = {.get = [this] { return viewModel_->deleteUnlocked(); },
                                .set = [this](bool on) { viewModel_->setDeleteUnlocked(on); }},
+            .clock = &model_.timerSource(),
         },
         searchBarArea_);
     auto* filterRow = new QHBoxLayout;
@@ -185,9 +186,9 @@ void SidebarRootView::updateFooter() {
 // --- Toast ---
 
 void SidebarRootView::updateToast() {
-    updateTransientErrorToast(toast_, toastHost_, model_.transientErrorMessage(),
-                              QStringLiteral("SidebarTransientErrorToast"),
-                              [this] { model_.setTransientErrorMessage(std::nullopt); });
+    updateTransientErrorToast(
+        toast_, toastHost_, model_.transientErrorMessage(), QStringLiteral("SidebarTransientErrorToast"),
+        [this] { model_.setTransientErrorMessage(std::nullopt); }, &model_.timerSource());
 }
 
 void SidebarRootView::restyleChrome() {

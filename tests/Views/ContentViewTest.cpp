@@ -8,7 +8,9 @@
 #include "Views/Components/PreviewDetailView.h"
 #include "Views/Components/SearchFieldWithModeView.h"
 #include "Views/Components/StyleSheet.h"
+#include "Views/Components/TransientErrorToast.h"
 #include "Views/Components/UnlockView.h"
+#include "Views/Onboarding/OnboardingPage.h"
 #include "Views/ScreenTransition.h"
 #include "Views/Theming.h"
 #include "support/PumpEvents.h"
@@ -209,6 +211,39 @@ TEST_F(ContentViewScreens, OnlyThePickerAndLockFlagsAnimateEachScreenByItsOwnTra
     model->setUnlocked(false);
     EXPECT_EQ(content().currentScreen(), ContentScreen::passwordPromptNotice);
     EXPECT_FALSE(transition.isRunning());
+}
+
+// The walkthrough's end clears its flag and then raises the picker's: the
+// picker's fade starts from the walkthrough, whose own fade takes it away,
+// not from the screen the first flag alone would show. A later change in
+// another turn starts from what is on screen.
+TEST_F(ContentViewScreens, TheWalkthroughsEndFadesIntoThePickerFromTheWalkthrough) {
+    makeWindow();
+    window->show();
+    model->setUnlocked(true);
+    model->setShowOnboarding(true);
+    settle();
+    ASSERT_EQ(content().currentScreen(), ContentScreen::onboarding);
+    ScreenTransition& transition = content().screenTransition();
+    transition.finish();
+
+    model->setShowOnboarding(false);
+    model->setShowModePicker(true);
+    EXPECT_EQ(content().currentScreen(), ContentScreen::modePicker);
+    ASSERT_TRUE(transition.isRunning());
+    EXPECT_EQ(transition.removal(), ScreenTransitionStyle::fade);
+    EXPECT_EQ(transition.insertion(), ScreenTransitionStyle::fade);
+    transition.finish();
+
+    model->setMigrating(true);  // at once: the picker still covers it
+    model->setShowModePicker(false);
+    settle();
+    model->setMigrating(false);  // at once, in its own turn
+    settle();
+    model->setUnlocked(false);
+    ASSERT_TRUE(transition.isRunning());
+    EXPECT_EQ(transition.removal(), ScreenTransitionStyle::moveTrailing);
+    transition.finish();
 }
 
 TEST_F(ContentViewScreens, ATransitionRunsOutOnItsOwnAndAQuickSecondChangeEndsTheFirst) {
@@ -490,6 +525,7 @@ TEST_F(ErrorBanner, ANewMessageRestartsTheEightSecondsAndTheSameTextDoesNot) {
     model->setErrorMessage(QStringLiteral("second"));  // no change: the clock keeps running
     clock->advance(3s);
     EXPECT_EQ(model->errorMessage(), std::nullopt);
+    clock->advance(400ms);  // its way out
     EXPECT_FALSE(shown());
 
     model->setErrorMessage(QStringLiteral("again"));
@@ -500,6 +536,44 @@ TEST_F(ErrorBanner, ANewMessageRestartsTheEightSecondsAndTheSameTextDoesNot) {
     EXPECT_EQ(model->errorMessage(), QStringLiteral("again"));
     clock->advance(2s);
     EXPECT_EQ(model->errorMessage(), std::nullopt);
+}
+
+// The eight seconds' clearing moves the banner out to the top edge as it
+// fades, keeping its text meanwhile; the close button and a new message act
+// at once, the latter over a banner on its way out.
+TEST_F(ErrorBanner, TheTimedClearingMovesTheBannerOutAndANewMessageStopsIt) {
+    makeWindow();
+    window->show();
+    const auto offset = [&] {
+        auto* effect = qobject_cast<MotionEffect*>(banner()->graphicsEffect());
+        return effect ? effect->offset().y() : 0.0;
+    };
+    auto* text = find<QLabel>(QStringLiteral("MainErrorBannerText"));
+    model->setErrorMessage(QStringLiteral("first"));
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(banner()->graphicsEffect(), nullptr);  // comes at once
+    clock->advance(8s + 170ms);
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+    EXPECT_TRUE(shown());
+    EXPECT_LT(offset(), 0.0);
+    EXPECT_EQ(text->text(), QStringLiteral("first"));
+
+    model->setErrorMessage(QStringLiteral("second"));
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(banner()->graphicsEffect(), nullptr);
+    EXPECT_EQ(text->text(), QStringLiteral("second"));
+    clock->advance(1s);
+    EXPECT_TRUE(shown());
+
+    find<QToolButton>(QStringLiteral("MainErrorBannerClose"))->click();
+    EXPECT_FALSE(shown());
+    EXPECT_EQ(banner()->graphicsEffect(), nullptr);
+
+    model->setErrorMessage(QStringLiteral("third"));
+    clock->advance(8s + 100ms);
+    ASSERT_NE(banner()->graphicsEffect(), nullptr);
+    window.reset();  // mid-way: nothing of it runs on
+    clock->advance(1s);
 }
 
 TEST_F(ErrorBanner, AMessageSetBeforeTheContentAppearsOrAnEmptyOneStays) {
@@ -739,6 +813,78 @@ TEST_F(ContentViewScreens, TheEmptyStateFollowsTheQueryTheFilterAndTheLoadingSta
 }
 
 // --- Toast ---
+
+// The toast moves in from the bottom edge as it fades in and leaves the same
+// way; the toast itself follows the message at once, a message arriving while
+// it leaves turns it round from where it is, and at rest the host carries no
+// effect.
+TEST_F(ContentViewScreens, TheToastMovesInAndOutAndTurnsRoundForANewMessage) {
+    makeWindow();
+    window->show();
+    settle();
+    QWidget* host = find(QStringLiteral("MainToastHost"));
+    ASSERT_NE(host, nullptr);
+    const auto offset = [&] {
+        auto* effect = qobject_cast<MotionEffect*>(host->graphicsEffect());
+        return effect ? effect->offset().y() : 0.0;
+    };
+
+    model->showTransientError(QStringLiteral("first"));
+    auto* toast = qobject_cast<TransientErrorToast*>(find(QStringLiteral("MainTransientErrorToast")));
+    ASSERT_NE(toast, nullptr);
+    EXPECT_TRUE(isTransientErrorToastMoving(host));
+    clock->advance(90ms);
+    EXPECT_GT(offset(), 0.0);
+    EXPECT_LT(offset(), host->height());
+    clock->advance(200ms);
+    EXPECT_FALSE(isTransientErrorToastMoving(host));
+    EXPECT_EQ(host->graphicsEffect(), nullptr);
+
+    toast->findChild<QToolButton*>(QStringLiteral("TransientErrorToastClose"))->click();
+    EXPECT_EQ(find(QStringLiteral("MainTransientErrorToast")), nullptr);  // gone for the window at once
+    EXPECT_TRUE(isTransientErrorToastMoving(host));
+    clock->advance(90ms);
+    const double leavingOffset = offset();
+    EXPECT_GT(leavingOffset, 0.0);
+    model->showTransientError(QStringLiteral("second"));
+    EXPECT_EQ(find(QStringLiteral("MainTransientErrorToast")), toast);
+    EXPECT_EQ(toast->message(), QStringLiteral("second"));
+    EXPECT_EQ(offset(), leavingOffset);
+    clock->advance(300ms);
+    EXPECT_EQ(host->graphicsEffect(), nullptr);
+    EXPECT_TRUE(host->isVisible());
+
+    model->setTransientErrorMessage(std::nullopt);
+    clock->advance(300ms);
+    settle();
+    EXPECT_FALSE(host->isVisible());
+    EXPECT_EQ(host->findChild<TransientErrorToast*>(), nullptr);
+    EXPECT_FALSE(isTransientErrorToastMoving(host));
+
+    // A message back while the window is away: the leaving toast stays, at rest.
+    model->showTransientError(QStringLiteral("fourth"));
+    clock->advance(300ms);
+    toast = qobject_cast<TransientErrorToast*>(find(QStringLiteral("MainTransientErrorToast")));
+    model->setTransientErrorMessage(std::nullopt);
+    clock->advance(50ms);
+    window->hide();
+    model->showTransientError(QStringLiteral("fifth"));
+    EXPECT_FALSE(isTransientErrorToastMoving(host));
+    clock->advance(1s);
+    settle();
+    EXPECT_EQ(find(QStringLiteral("MainTransientErrorToast")), toast);
+    EXPECT_EQ(toast->message(), QStringLiteral("fifth"));
+    window->show();
+    settle();
+
+    model->showTransientError(QStringLiteral("third"));
+    model->setTransientErrorMessage(std::nullopt);
+    model->showTransientError(QStringLiteral("third"));
+    clock->advance(50ms);
+    ASSERT_TRUE(isTransientErrorToastMoving(host));
+    window.reset();  // mid-move: nothing of it runs on
+    clock->advance(1s);
+}
 
 TEST_F(ContentViewScreens, TheToastShowsTheMessageAsPlainTextAndItsCloseDismissesOnce) {
     makeWindow();

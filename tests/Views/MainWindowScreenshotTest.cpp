@@ -223,6 +223,7 @@ TEST_F(MainWindowScreenshot, EveryScreenInBothSchemes) {
             scene.prepare();
             settle();
             content().screenTransition().finish();
+            clock->advance(std::chrono::milliseconds(500));  // the toast's entrance and the like come to rest
             const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
             const bool saved = window->grab().save(file);
             expectDrawnRight(window.get(), name);

@@ -103,6 +103,11 @@ void Animator::stopAll() {
     updateTick();
 }
 
+void Animator::stop(const void* key) {
+    std::erase_if(running_, [key](const Running& r) { return r.key == key; });
+    updateTick();
+}
+
 bool Animator::isPlaying(const void* key) const {
     return std::any_of(running_.begin(), running_.end(), [key](const Running& r) { return r.key == key; });
 }

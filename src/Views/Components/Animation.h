@@ -83,6 +83,8 @@ public:
     void finishAll();
     // Stops every animation where it is.
     void stopAll();
+    // Stops the animation under `key` where it is, if one plays.
+    void stop(const void* key);
     bool isAnimating() const { return !running_.empty(); }
     bool isPlaying(const void* key) const;
 

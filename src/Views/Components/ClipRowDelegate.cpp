@@ -1,6 +1,7 @@
 #include "Views/Components/ClipRowDelegate.h"
 
 #include "ViewModels/ClipRowHydration.h"
+#include "Views/Components/Motion.h"
 
 #include <QApplication>
 #include <QDataStream>
@@ -9,7 +10,14 @@
 #include <QPainterPath>
 #include <QTextLayout>
 
+#include <algorithm>
+
 namespace kavra {
+
+ClipRowMotion ClipRowSource::rowMotion(qint64 eventId) const {
+    const ClipRowState& state = rowState(eventId);
+    return {.hover = state.isHovering ? 1.0 : 0.0, .blink = state.isBlinking ? 1.0 : 0.0};
+}
 
 ClipRowPalette ClipRowPalette::fromTheme(const Theme& theme) {
     return ClipRowPalette{.panel = theme.panel,
@@ -238,21 +246,15 @@ void ClipRowDelegate::drawText(QPainter* painter, const ClipRowElement& element,
         Qt::AlignLeft | Qt::TextSingleLine, prepared.elidedRest);
 }
 
-// Shadow, background, border and blink of a row, drawn once per look and
-// size: antialiased fills of a whole row are costly in the raster engine.
-const QPixmap& ClipRowDelegate::framePixmap(const FrameKey& key) const {
-    if (const auto found = frames_.constFind(key); found != frames_.constEnd()) return *found;
-    if (frames_.size() >= maxFramePixmaps) frames_.clear();
-    // Room below the row for the shadow's offset.
-    const QSize size(key.rowSize.width(), key.rowSize.height() + 4);
-    QPixmap pixmap(size * key.pixelRatio);
-    pixmap.setDevicePixelRatio(key.pixelRatio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
+namespace {
+
+// Shadow, background, border and blink of a row; `hover` and `blink` run
+// from 0 (none) to 1 (hovered, overlay shown).
+void paintFrame(QPainter& painter, const ClipRowDelegate::FrameKey& key, double hover, double blink) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF frame = key.frame;
     QColor shadow = QColor::fromRgba(key.shadow);
-    shadow.setAlphaF((key.flags & hovering) ? 0.15 : 0.05);
+    shadow.setAlphaF(std::clamp(0.05 + 0.10 * hover, 0.0, 1.0));
     painter.fillPath(roundedPath(frame.translated(0, 2), 12), shadow);
     // The subtle accent is translucent: it is laid over the panel.
     painter.fillPath(roundedPath(frame, 12), QColor::fromRgba(key.panel));
@@ -265,11 +267,27 @@ const QPixmap& ClipRowDelegate::framePixmap(const FrameKey& key) const {
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(roundedPath(frame.adjusted(width / 2, width / 2, -width / 2, -width / 2), 12));
     }
-    if (key.flags & blinking) {
-        QColor blink = QColor::fromRgba(key.accent);
-        blink.setAlphaF(0.3);
-        painter.fillPath(roundedPath(frame, 12), blink);
+    if (blink > 0) {
+        QColor overlay = QColor::fromRgba(key.accent);
+        overlay.setAlphaF(std::clamp(0.3 * blink, 0.0, 1.0));
+        painter.fillPath(roundedPath(frame, 12), overlay);
     }
+}
+
+}  // namespace
+
+// A row's frame at rest, drawn once per look and size: antialiased fills of
+// a whole row are costly in the raster engine.
+const QPixmap& ClipRowDelegate::framePixmap(const FrameKey& key) const {
+    if (const auto found = frames_.constFind(key); found != frames_.constEnd()) return *found;
+    if (frames_.size() >= maxFramePixmaps) frames_.clear();
+    // Room below the row for the shadow's offset.
+    const QSize size(key.rowSize.width(), key.rowSize.height() + 4);
+    QPixmap pixmap(size * key.pixelRatio);
+    pixmap.setDevicePixelRatio(key.pixelRatio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    paintFrame(painter, key, (key.flags & hovering) ? 1.0 : 0.0, (key.flags & blinking) ? 1.0 : 0.0);
     painter.end();
     return *frames_.insert(key, pixmap);
 }
@@ -292,6 +310,24 @@ void drawUnscaled(QPainter* painter, QPoint at, const QPixmap& pixmap) {
     painter->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
 }
 
+// Draws a row's picture, scaled about its frame's centre as far as its hover
+// has come; at rest and unhovered a plain copy.
+void drawRow(QPainter* painter, QPoint at, const QPixmap& pixmap, const QRect& frame, double hover) {
+    if (hover == 0) {
+        drawUnscaled(painter, at, pixmap);
+        return;
+    }
+    const double scale = 1.0 + (motion::rowHoverScale - 1.0) * hover;
+    const QPointF centre = QPointF(at) + QRectF(frame).center();
+    painter->save();
+    painter->translate(centre);
+    painter->scale(scale, scale);
+    painter->translate(-centre);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->drawPixmap(at, pixmap);
+    painter->restore();
+}
+
 // A picture's part of a row's key: which pixmap, or none.
 qint64 pictureKey(const std::optional<QPixmap>& picture) {
     return picture && !picture->isNull() ? picture->cacheKey() : 0;
@@ -311,6 +347,20 @@ void ClipRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         if (element.kind == ClipRowElementKind::appIcon) pictures.appIcon = source_.rowAppIcon(index.row());
     }
     const qreal pixelRatio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+
+    // A row on its way between looks is drawn afresh: its frames are not kept.
+    const ClipRowMotion motion = source_.rowMotion(configuration.item.id);
+    const ClipRowMotion resting{.hover = state.isHovering ? 1.0 : 0.0, .blink = state.isBlinking ? 1.0 : 0.0};
+    if (motion != resting) {
+        QPixmap pixmap(QSize(option.rect.width(), option.rect.height() + 4) * pixelRatio);
+        pixmap.setDevicePixelRatio(pixelRatio);
+        pixmap.fill(Qt::transparent);
+        QPainter rowPainter(&pixmap);
+        paintRow(&rowPainter, configuration, state, layout, pictures, option.rect.size(), pixelRatio, &motion);
+        rowPainter.end();
+        drawRow(painter, option.rect.topLeft(), pixmap, layout.frame, motion.hover);
+        return;
+    }
 
     // Everything paintRow reads, so that an equal key draws an equal row.
     const ClipRowPalette& palette = source_.rowPalette();
@@ -334,7 +384,7 @@ void ClipRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         }
     }
     if (const QPixmap* drawn = rows_.object(key)) {
-        drawUnscaled(painter, option.rect.topLeft(), *drawn);
+        drawRow(painter, option.rect.topLeft(), *drawn, layout.frame, motion.hover);
         return;
     }
     // Room below the row for the frame's shadow.
@@ -342,9 +392,9 @@ void ClipRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     pixmap.setDevicePixelRatio(pixelRatio);
     pixmap.fill(Qt::transparent);
     QPainter rowPainter(&pixmap);
-    paintRow(&rowPainter, configuration, state, layout, pictures, option.rect.size(), pixelRatio);
+    paintRow(&rowPainter, configuration, state, layout, pictures, option.rect.size(), pixelRatio, nullptr);
     rowPainter.end();
-    drawUnscaled(painter, option.rect.topLeft(), pixmap);
+    drawRow(painter, option.rect.topLeft(), pixmap, layout.frame, motion.hover);
     // A row larger than the whole budget is drawn each time instead (QCache refuses it).
     const qsizetype kib = std::max<qsizetype>(1, qsizetype(pixmap.width()) * pixmap.height() * 4 / 1024);
     rows_.insert(key, new QPixmap(std::move(pixmap)), kib);
@@ -352,7 +402,7 @@ void ClipRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 
 void ClipRowDelegate::paintRow(QPainter* painter, const ClipRowConfiguration& configuration, const ClipRowState& state,
                                const ClipRowLayout& layout, const RowPictures& pictures, QSize rowSize,
-                               qreal pixelRatio) const {
+                               qreal pixelRatio, const ClipRowMotion* moving) const {
     const ClipRowPalette& palette = source_.rowPalette();
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -367,7 +417,13 @@ void ClipRowDelegate::paintRow(QPainter* painter, const ClipRowConfiguration& co
                             .panel = palette.panel.rgba(),
                             .accentSubtle = palette.accentSubtle.rgba(),
                             .accent = palette.accent.rgba()};
-    painter->drawPixmap(QPoint(0, 0), framePixmap(frameKey));
+    if (moving) {
+        painter->save();
+        paintFrame(*painter, frameKey, moving->hover, moving->blink);
+        painter->restore();
+    } else {
+        painter->drawPixmap(QPoint(0, 0), framePixmap(frameKey));
+    }
 
     for (const ClipRowElement& element : layout.elements) {
         switch (element.kind) {

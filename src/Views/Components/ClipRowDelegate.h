@@ -32,6 +32,14 @@ struct ClipRowPalette {
     static ClipRowPalette fromTheme(const Theme& theme);
 };
 
+// How far a row's hover look (0 resting, 1 hovered; a spring may pass 1) and
+// its blink overlay (0 none, 1 shown) have come while they animate.
+struct ClipRowMotion {
+    double hover = 0;
+    double blink = 0;
+    friend bool operator==(const ClipRowMotion&, const ClipRowMotion&) = default;
+};
+
 // What the delegate reads of its list for one row. Main thread.
 class ClipRowSource {
 public:
@@ -45,10 +53,14 @@ public:
     virtual const ClipRowPalette& rowPalette() const = 0;
     // The width every row is measured and painted at; 0: the width the view offers.
     virtual int rowWidth() const { return 0; }
+    // Where the row's hover and blink stand; by default where its state puts them.
+    virtual ClipRowMotion rowMotion(qint64 eventId) const;
 };
 
 // Paints every row of a history list from its ClipRowLayout: frame, blink
-// and hover drawn directly (no effect per row). Heights are cached per row,
+// and hover drawn directly (no effect per row). A hovered row is drawn
+// scaled about its frame's centre; a row whose hover or blink is on its way
+// is drawn afresh each frame, at its rest it comes from the kept drawings. Heights are cached per row,
 // width and what changes them. A row scrolls past in many frames, so each
 // recent row is drawn once into a pixmap, kept (bounded) under a key of
 // everything its drawing reads, and copied again while it looks the same;
@@ -94,7 +106,8 @@ public:
 private:
     struct RowPictures;
     void paintRow(QPainter* painter, const ClipRowConfiguration& configuration, const ClipRowState& state,
-                  const ClipRowLayout& layout, const RowPictures& pictures, QSize rowSize, qreal pixelRatio) const;
+                  const ClipRowLayout& layout, const RowPictures& pictures, QSize rowSize, qreal pixelRatio,
+                  const ClipRowMotion* moving) const;
     void drawText(QPainter* painter, const ClipRowElement& element, const QFont& font, const QColor& base,
                   const QColor& match) const;
     const PreparedText& preparedText(const ClipRowElement& element, const QFont& font, const QColor& match) const;

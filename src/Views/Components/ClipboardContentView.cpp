@@ -2,11 +2,14 @@
 
 #include "Application/LanguageManager.h"
 #include "ViewModels/AppModel.h"
+#include "Views/Components/Animation.h"
+#include "Views/Components/Motion.h"
 #include "Views/Components/StyleSheet.h"
 #include "Views/Components/SymbolIcons.h"
 #include "Views/Components/TextLabel.h"
 #include "Views/Components/TextStyle.h"
 #include "Views/Components/TypeRowText.h"
+#include "Views/Onboarding/OnboardingPage.h"
 #include "Views/Theming.h"
 
 #include <QEvent>
@@ -21,6 +24,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace kavra {
@@ -50,12 +54,19 @@ QPlainTextEdit* scrollingText(QWidget* parent, const QString& objectName, const 
 
 // One entry: a header that toggles the row (symbol, identifier, description,
 // category, size, chevron) and, while expanded, its preview, or the masked
-// notice while the snapshot hides it. Main thread.
+// notice while the snapshot hides it. A click on the header opens or closes
+// the preview over 0.2 s (it grows and fades in, or shrinks and fades out,
+// from wherever it stands); the row's state changes at once. Main thread.
 class PasteboardTypeRow final : public QWidget {
 public:
     PasteboardTypeRow(const PasteboardTypeEntry& entry, int position, bool masked, std::function<void()> onUnlock,
-                      QWidget* parent)
-        : QWidget(parent), entry_(entry), position_(position), masked_(masked), onUnlock_(std::move(onUnlock)) {
+                      TimerSource& clock, QWidget* parent)
+        : QWidget(parent),
+          entry_(entry),
+          position_(position),
+          masked_(masked),
+          onUnlock_(std::move(onUnlock)),
+          motion_(clock, this) {
         setObjectName(QStringLiteral("PasteboardType_%1").arg(position_));
         column_ = new QVBoxLayout(this);
         column_->setContentsMargins(0, 0, 0, 0);
@@ -73,12 +84,18 @@ public:
 
     bool isExpanded() const { return expanded_; }
 
-    void setExpanded(bool expanded) {
+    void setExpanded(bool expanded, bool animated = false) {
         if (expanded == expanded_) return;
         expanded_ = expanded;
         divider_->setVisible(expanded_);
-        if (content_) content_->setVisible(expanded_);
         restyle();
+        if (!animated || !isVisible() || !content_) {
+            motion_.stopAll();
+            showContent(expanded_ ? 1.0 : 0.0);
+            return;
+        }
+        motion_.play(this, motion::rowExpansion(), shown_, expanded_ ? 1.0 : 0.0,
+                     [this](double shown) { showContent(shown); });
     }
 
     void setMasked(bool masked) {
@@ -122,7 +139,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == header_ && event->type() == QEvent::MouseButtonRelease &&
             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            setExpanded(!expanded_);
+            setExpanded(!expanded_, /*animated=*/true);
             return true;
         }
         return QWidget::eventFilter(watched, event);
@@ -155,8 +172,27 @@ private:
         column_->addWidget(header_);
     }
 
+    // The preview `shown` of the way in: 0 hidden, 1 whole; in between it is
+    // cut to that part of its height and faded as much.
+    void showContent(double shown) {
+        shown_ = shown;
+        if (!content_) return;
+        // An opening preview shows from its first frame, a closing one until its last.
+        if (shown >= 1.0 || (shown <= 0.0 && !expanded_)) {
+            content_->setMaximumHeight(QWIDGETSIZE_MAX);
+            applyMotion(content_, 1.0, {}, 1.0);
+            content_->setVisible(shown >= 1.0);
+            return;
+        }
+        content_->show();
+        content_->setMaximumHeight(static_cast<int>(std::max(0.0, shown) * content_->sizeHint().height()));
+        applyMotion(content_, std::max(0.0, shown), {}, 1.0);
+    }
+
     // The preview, built once per masking state: masked data never reaches a widget.
     void buildContent() {
+        motion_.stopAll();
+        shown_ = expanded_ ? 1.0 : 0.0;
         delete content_;
         content_ = new QWidget(this);
         content_->setObjectName(QStringLiteral("PasteboardTypeContent_%1").arg(position_));
@@ -249,6 +285,8 @@ private:
     QLabel* chevron_ = nullptr;
     QWidget* divider_ = nullptr;
     QWidget* content_ = nullptr;
+    double shown_ = 1.0;
+    Animator motion_;
 };
 
 ClipboardContentView::ClipboardContentView(ClipboardContentSnapshot snapshot, std::function<void()> onClose,
@@ -281,7 +319,7 @@ ClipboardContentView::ClipboardContentView(ClipboardContentSnapshot snapshot, st
         for (qsizetype i = 0; i < snapshot_.entries.size(); ++i) {
             const PasteboardTypeEntry& entry = snapshot_.entries[i];
             auto* row = new PasteboardTypeRow(
-                entry, int(i), snapshot_.isMasked(entry), [this] { requestReveal(); }, list_);
+                entry, int(i), snapshot_.isMasked(entry), [this] { requestReveal(); }, model_.timerSource(), list_);
             rows_.append(row);
             rows->addWidget(row);
         }

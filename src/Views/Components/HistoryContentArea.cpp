@@ -182,7 +182,7 @@ HistoryContentArea::HistoryContentArea(AppModel& model, ResultsController& resul
     for (auto signal : {&HistoryNavigation::selectedIndexChanged, &HistoryNavigation::searchFieldFocusedChanged})
         connect(navigation_, signal, list_, &HistoryListView::refreshRows);
     connect(navigation_, &HistoryNavigation::scrollToRowRequested, list_,
-            [this](int row, bool centred, bool) { list_->scrollToRow(row, centred); });
+            [this](int row, bool centred, bool animated) { list_->scrollToRow(row, centred, animated); });
     lastStoreGeneration_ = results.storeGeneration();
     refresh();
 }
@@ -254,7 +254,7 @@ void HistoryContentArea::refresh() {
     } else {
         stack_->setCurrentWidget(list_);
     }
-    list_->setListIdentity(contentListIdentity());
+    list_->setListIdentity(contentListIdentity(), /*animated=*/true);
     footer_->setVisible(results_.shouldShowSearchLoadingFooter());
     placeFooter();
     const auto layoutKey =

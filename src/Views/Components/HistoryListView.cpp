@@ -1,8 +1,10 @@
 #include "Views/Components/HistoryListView.h"
 
 #include "ViewModels/ClipRowHydration.h"
+#include "Views/Components/Animation.h"
 #include "Views/Components/ClipRowAccessibility.h"
 #include "Views/Components/ClipRowIcons.h"
+#include "Views/Components/Motion.h"
 #include "Views/Components/RowThumbnailLoader.h"
 #include "Views/Components/ScrollBarPaintCache.h"
 
@@ -12,9 +14,14 @@
 #include <QImage>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSet>
 #include <QToolTip>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
 
 namespace kavra {
 
@@ -67,6 +74,8 @@ HistoryListView::HistoryListView(Options options, QWidget* parent)
     scrollBarStyle->setParent(this);
     verticalScrollBar()->setStyle(scrollBarStyle);
 
+    rowAnimator_ = std::make_unique<Animator>(*options_.timers, this);
+    connect(states_, &ClipRowStateTable::rowChanged, this, &HistoryListView::animateRowMotion);
     connect(states_, &ClipRowStateTable::rowChanged, this, &HistoryListView::updateRow);
     connect(model_, &QAbstractItemModel::rowsInserted, this, &HistoryListView::scheduleVisibleRowsUpdate);
     connect(model_, &QAbstractItemModel::dataChanged, this, &HistoryListView::scheduleVisibleRowsUpdate);
@@ -88,9 +97,50 @@ HistoryListView::~HistoryListView() {
     }
 }
 
-void HistoryListView::setListIdentity(const QString& identity) {
+// A picture drawn over its parent at an opacity, passing the mouse through.
+class FadingPicture final : public QWidget {
+public:
+    explicit FadingPicture(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+    QPixmap picture;
+    double opacity = 1.0;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setOpacity(std::clamp(opacity, 0.0, 1.0));
+        painter.drawPixmap(0, 0, picture);
+    }
+};
+
+void HistoryListView::setListIdentity(const QString& identity, bool animated) {
     if (identity == identity_) return;
+    if (animated && isVisible() && !identity_.isEmpty()) {
+        if (!oldList_) oldList_ = new FadingPicture(viewport());
+        // Taken with any fade still under way, so a second change goes on from it.
+        QPixmap picture = viewport()->grab();
+        oldList_->picture = std::move(picture);
+        oldList_->setGeometry(viewport()->rect());
+        oldList_->show();
+        oldList_->raise();
+        rowAnimator_->play(oldList_, motion::standard(), 1.0, 0.0, [this](double opacity) {
+            oldList_->opacity = opacity;
+            oldList_->update();
+            if (opacity > 0.0) return;
+            oldList_->hide();
+            oldList_->picture = {};
+        });
+    }
     identity_ = identity;
+    // Rows and the scroll start over; only the old list's fade goes on.
+    rowAnimator_->stop(&scrollPosition_);
+    for (auto& [id, motion] : rowMotions_) {
+        rowAnimator_->stop(&motion.now.hover);
+        rowAnimator_->stop(&motion.now.blink);
+    }
+    rowMotions_.clear();
     states_->reset();
     if (options_.thumbnails) {
         for (auto it = requestedThumbnails_.cbegin(); it != requestedThumbnails_.cend(); ++it)
@@ -119,10 +169,28 @@ void HistoryListView::relayoutRows() {
     refreshRows();
 }
 
-void HistoryListView::scrollToRow(int row, bool centred) {
+void HistoryListView::scrollToRow(int row, bool centred, bool animated) {
     if (row < 0 || row >= model_->rowCount()) return;
+    QScrollBar* bar = verticalScrollBar();
+    const int start = bar->value();
+    rowAnimator_->stop(&scrollPosition_);
     scrollTo(model_->index(row), centred ? QAbstractItemView::PositionAtCenter : QAbstractItemView::PositionAtTop);
     scheduleVisibleRowsUpdate();
+    const int target = bar->value();
+    if (!animated || !isVisible() || target == start) return;
+    // Measured where the list lands; it starts again from where it stood.
+    bar->setValue(start);
+    rowAnimator_->play(&scrollPosition_, motion::standard(), start, target, [this](double value) {
+        scrollPosition_ = value;
+        verticalScrollBar()->setValue(static_cast<int>(std::lround(value)));
+    });
+}
+
+bool HistoryListView::isScrollAnimating() const { return rowAnimator_->isPlaying(&scrollPosition_); }
+
+void HistoryListView::wheelEvent(QWheelEvent* event) {
+    rowAnimator_->stop(&scrollPosition_);
+    QListView::wheelEvent(event);
 }
 
 // --- Visible range ---
@@ -196,6 +264,65 @@ void HistoryListView::updateRow(qint64 eventId) {
         scheduleDelayedItemsLayout();
     viewport()->update(rect);
 }
+
+// --- Hover and blink motion ---
+
+void HistoryListView::animateRowMotion(qint64 eventId) {
+    const ClipRowState& state = states_->state(eventId);
+    const ClipRowMotion target{.hover = state.isHovering ? 1.0 : 0.0, .blink = state.isBlinking ? 1.0 : 0.0};
+    // Rows back at rest and not moving need no entry.
+    std::erase_if(rowMotions_, [this](const auto& entry) {
+        const RowMotion& m = entry.second;
+        return m.now == ClipRowMotion{} && m.target == ClipRowMotion{} && !rowAnimator_->isPlaying(&m.now.hover) &&
+               !rowAnimator_->isPlaying(&m.now.blink);
+    });
+    auto found = rowMotions_.find(eventId);
+    if (found == rowMotions_.end()) {
+        if (target == ClipRowMotion{}) return;
+        found = rowMotions_.emplace(eventId, RowMotion{}).first;
+    }
+    RowMotion& m = found->second;
+    const ClipRowMotion previous = m.target;
+    m.target = target;
+    // Off screen, or in an automated run, a row takes its new look at once.
+    const int row = model_->rowOf(eventId);
+    const bool shown = row >= 0 && visualRect(model_->index(row)).intersects(viewport()->rect());
+    const bool skip = !shown || rowConfiguration(row).isUITestMode;
+    const auto move = [&](double& value, double to, const AnimationCurve& curve) {
+        if (skip) {
+            rowAnimator_->stop(&value);
+            value = to;
+            return;
+        }
+        rowAnimator_->play(&value, curve, value, to, [this, eventId, &value](double v) {
+            value = v;
+            repaintRow(eventId);
+        });
+    };
+    if (target.hover != previous.hover) move(m.now.hover, target.hover, motion::rowHover());
+    if (target.blink != previous.blink) move(m.now.blink, target.blink, motion::rowBlink());
+}
+
+void HistoryListView::repaintRow(qint64 eventId) {
+    const int row = model_->rowOf(eventId);
+    if (row >= 0) viewport()->update(visualRect(model_->index(row)));
+}
+
+ClipRowMotion HistoryListView::rowMotion(qint64 eventId) const {
+    const ClipRowMotion resting = ClipRowSource::rowMotion(eventId);
+    const auto found = rowMotions_.find(eventId);
+    // A state changed without a report (a reset) shows as it is now.
+    if (found == rowMotions_.end() || found->second.target != resting) return resting;
+    return found->second.now;
+}
+
+bool HistoryListView::isAnimatingRows() const {
+    return std::any_of(rowMotions_.begin(), rowMotions_.end(), [this](const auto& entry) {
+        return rowAnimator_->isPlaying(&entry.second.now.hover) || rowAnimator_->isPlaying(&entry.second.now.blink);
+    });
+}
+
+bool HistoryListView::isFadingOutOldList() const { return oldList_ && rowAnimator_->isPlaying(oldList_); }
 
 // --- Row sources ---
 

@@ -14,10 +14,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 namespace kavra {
 
+class Animator;
 class ClipRowIcons;
+class FadingPicture;
 class InstalledAppLookup;
 class RowThumbnailLoader;
 
@@ -26,7 +29,9 @@ class RowThumbnailLoader;
 // own (the list's owner highlights through the configuration). It tracks
 // which rows are on screen: entering rows page and hydrate, leaving rows
 // cancel their work and end their blink. Clicks, hover, drags and tooltips
-// go through the rows' layouts. Main thread.
+// go through the rows' layouts. A row's hover (scale and shadow) and blink
+// overlay move to each new state from where they stand, repainting only
+// that row. Main thread.
 class HistoryListView : public QListView, public ClipRowSource {
     Q_OBJECT
 public:
@@ -53,8 +58,10 @@ public:
     ClipRowStateTable& rowStates() { return *states_; }
     ClipRowDelegate& rowDelegate() { return *delegate_; }
 
-    // A new identity empties the side table and returns to the top.
-    void setListIdentity(const QString& identity);
+    // A new identity empties the side table and returns to the top; animated
+    // (and shown), the old list's picture fades out over the new one.
+    void setListIdentity(const QString& identity, bool animated = false);
+    bool isFadingOutOldList() const;
     const QString& listIdentity() const { return identity_; }
     void setTheme(const Theme& theme);
     // Repaints the rows (their configuration changed: selection, queue…) and
@@ -64,7 +71,11 @@ public:
     void relayoutRows();
     // Room kept free under the last row (for a footer over the list).
     void setBottomInset(int inset) { setViewportMargins(0, 0, 0, inset); }
-    void scrollToRow(int row, bool centred);
+    // Brings a row into view, centred or at the top; animated, it glides there
+    // with the standard curve from wherever the list stands (a scroll of the
+    // user's own stops it).
+    void scrollToRow(int row, bool centred, bool animated = false);
+    bool isScrollAnimating() const;
 
     // The ids of rows on screen plus the margin, in order.
     QList<qint64> trackedRows() const;
@@ -81,6 +92,9 @@ public:
     std::optional<QPixmap> rowAppIcon(int row) override;
     const ClipRowPalette& rowPalette() const override { return palette_; }
     int rowWidth() const override { return viewport()->width(); }
+    ClipRowMotion rowMotion(qint64 eventId) const override;
+    // True while any row's hover or blink is on its way.
+    bool isAnimatingRows() const;
 
     // The drag payload of a row (caller owns it): the model's provider, else
     // the text or the file URLs; a locked sensitive row carries empty text.
@@ -91,6 +105,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void leaveEvent(QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -101,6 +116,8 @@ private:
     void updateVisibleRows();
     void updateRow(qint64 eventId);
     void setHoveredRow(std::optional<qint64> eventId);
+    void animateRowMotion(qint64 eventId);
+    void repaintRow(qint64 eventId);
     void performRowAction(const ClipRowConfiguration& configuration, const ClipRowActions& actions,
                           const std::function<void()>& action);
     void startRowDrag(int row);
@@ -119,6 +136,15 @@ private:
     bool visibleUpdatePending_ = false;
     int laidOutWidth_ = -1;
     QHash<qint64, QString> requestedThumbnails_;
+    // Rows whose hover or blink has moved from rest, with the states they move to.
+    struct RowMotion {
+        ClipRowMotion now;
+        ClipRowMotion target;
+    };
+    std::unordered_map<qint64, RowMotion> rowMotions_;  // nodes stay put: their fields key the animations
+    double scrollPosition_ = 0;                         // the animated scroll's key and value
+    FadingPicture* oldList_ = nullptr;                  // the last list's picture while it fades
+    std::unique_ptr<Animator> rowAnimator_;             // declared last: stops before the rows it moves go
 };
 
 }  // namespace kavra

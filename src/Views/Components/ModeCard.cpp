@@ -54,7 +54,7 @@ ModeCard::ModeCard(ModeCardContent content, std::function<void()> action, Theme 
 
     borderAnimation_ = new QVariantAnimation(this);
     borderAnimation_->setDuration(hoverAnimationMilliseconds);
-    borderAnimation_->setEasingCurve(QEasingCurve::InOutQuad);
+    borderAnimation_->setEasingCurve(motion::easeInOutCurve());
     connect(borderAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         borderColor_ = value.value<QColor>();
         update();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ViewModels/Theme.h"
+#include "Views/Components/Motion.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -31,7 +32,7 @@ class ModeCard : public QAbstractButton {
     Q_OBJECT
 
 public:
-    static constexpr int hoverAnimationMilliseconds = 200;
+    static constexpr int hoverAnimationMilliseconds = motion::cardHoverMilliseconds;
 
     ModeCard(ModeCardContent content, std::function<void()> action, Theme theme, QWidget* parent = nullptr);
 

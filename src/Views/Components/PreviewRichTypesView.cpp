@@ -142,18 +142,22 @@ void PreviewRichTypesView::rebuildRows() {
     qDeleteAll(rows_);
     rows_.clear();
     for (int position = 0; position < entries_.size(); ++position) {
-        auto* row = new RichTypeEntryRow(entries_[position], position, rowsHost_);
-        connect(row, &RichTypeEntryRow::toggleRequested, this, [this, position] { toggleExpanded(position); });
+        auto* row = new RichTypeEntryRow(entries_[position], position, rowsHost_, &model_.timerSource());
+        // A click on the header moves the row open or shut; keys change it at once.
+        connect(row, &RichTypeEntryRow::toggleRequested, this, [this, position] {
+            if (!expandedIndices_.remove(position)) expandedIndices_.insert(position);
+            updateRows(position);
+        });
         rowsColumn_->insertWidget(position, row);
         rows_.append(row);
     }
     updateRows();
 }
 
-void PreviewRichTypesView::updateRows() {
+void PreviewRichTypesView::updateRows(int animatedPosition) {
     for (int position = 0; position < rows_.size(); ++position) {
         rows_[position]->setSelected(position == selectedIndex_);
-        rows_[position]->setExpanded(expandedIndices_.contains(position));
+        rows_[position]->setExpanded(expandedIndices_.contains(position), position == animatedPosition);
     }
     emit stateChanged();
 }

@@ -57,7 +57,8 @@ private:
     void load();
     void applyLoaded(QList<RichTypeEntry> entries);
     void rebuildRows();
-    void updateRows();
+    // `animatedPosition`: the row whose toggle came from its header, which moves.
+    void updateRows(int animatedPosition = -1);
     void retranslate();
 
     AppModel& model_;

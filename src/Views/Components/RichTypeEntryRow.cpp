@@ -2,10 +2,13 @@
 
 #include "Application/LanguageManager.h"
 #include "ViewModels/PasteboardTypeEntry.h"
+#include "Views/Components/Animation.h"
 #include "Views/Components/BusyIndicator.h"
+#include "Views/Components/Motion.h"
 #include "Views/Components/StyleSheet.h"
 #include "Views/Components/TextLabel.h"
 #include "Views/Components/TypeRowText.h"
+#include "Views/Onboarding/OnboardingPage.h"
 #include "Views/Theming.h"
 
 #include <QCoreApplication>
@@ -18,6 +21,8 @@
 #include <QThreadPool>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kavra {
 
 namespace {
@@ -26,8 +31,9 @@ constexpr int kPreviewMaxHeight = 200;
 
 }  // namespace
 
-RichTypeEntryRow::RichTypeEntryRow(RichTypeEntry entry, int position, QWidget* parent)
+RichTypeEntryRow::RichTypeEntryRow(RichTypeEntry entry, int position, QWidget* parent, TimerSource* clock)
     : QWidget(parent), entry_(std::move(entry)), position_(position) {
+    if (clock) motion_ = std::make_unique<Animator>(*clock, this);
     setObjectName(QStringLiteral("RichType_%1").arg(position_));
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
@@ -66,20 +72,48 @@ RichTypeEntryRow::RichTypeEntryRow(RichTypeEntry entry, int position, QWidget* p
 
 RichTypeEntryRow::~RichTypeEntryRow() = default;
 
-void RichTypeEntryRow::setExpanded(bool expanded) {
+void RichTypeEntryRow::setExpanded(bool expanded, bool animated) {
     if (expanded == expanded_) return;
     expanded_ = expanded;
     divider_->setVisible(expanded_);
+    const bool moves = animated && motion_ && isVisible();
     if (expanded_) {
         startPreview();
     } else {
         // Collapsing drops the preview; a build still running is dropped too.
+        // Its picture stays only while it fades.
         ++previewGeneration_;
         preview_.reset();
-        delete content_;
-        content_ = nullptr;
+        if (!moves) {
+            delete content_;
+            content_ = nullptr;
+        }
     }
     restyle();
+    if (!moves) {
+        if (motion_) motion_->stopAll();
+        showContent(expanded_ ? 1.0 : 0.0);
+        return;
+    }
+    motion_->play(this, motion::rowExpansion(), shown_, expanded_ ? 1.0 : 0.0,
+                  [this](double shown) { showContent(shown); });
+}
+
+void RichTypeEntryRow::showContent(double shown) {
+    shown_ = shown;
+    if (!content_) return;
+    if (shown >= 1.0) {
+        content_->setMaximumHeight(QWIDGETSIZE_MAX);
+        applyMotion(content_, 1.0, {}, 1.0);
+        return;
+    }
+    if (shown <= 0.0 && !expanded_) {
+        delete content_;
+        content_ = nullptr;
+        return;
+    }
+    content_->setMaximumHeight(static_cast<int>(std::max(0.0, shown) * content_->sizeHint().height()));
+    applyMotion(content_, std::max(0.0, shown), {}, 1.0);
 }
 
 void RichTypeEntryRow::setSelected(bool selected) {

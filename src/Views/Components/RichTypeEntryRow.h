@@ -14,21 +14,30 @@ class QVBoxLayout;
 
 namespace kavra {
 
+class Animator;
+class TimerSource;
+
 // One stored pasteboard representation in the Details tab: a clickable
 // header (symbol, identifier, description, item badge, category, size,
 // chevron) and, only while expanded, its preview. The preview is built once
 // per expansion on a pool thread and kept while the row stays expanded; a
 // spinner shows until it arrives. Clicking asks to toggle; the list owns
-// selection and expansion. Main thread.
+// selection and expansion. With a clock, an animated toggle grows and fades
+// the preview in, or shrinks and fades it out, over 0.2 s from where it
+// stands; the row's state (and a collapse's dropping of the preview) is at
+// once. Main thread.
 class RichTypeEntryRow : public QWidget {
     Q_OBJECT
 
 public:
     // `position` names the row: "RichType_", "RichTypeHeader_", "RichTypeContent_".
-    RichTypeEntryRow(RichTypeEntry entry, int position, QWidget* parent = nullptr);
+    // `clock` (none: every toggle at once) must outlive the row.
+    RichTypeEntryRow(RichTypeEntry entry, int position, QWidget* parent = nullptr, TimerSource* clock = nullptr);
     ~RichTypeEntryRow() override;
 
-    void setExpanded(bool expanded);
+    void setExpanded(bool expanded, bool animated = false);
+    // How far the preview area is in: 0 gone, 1 whole.
+    double shownFraction() const { return shown_; }
     void setSelected(bool selected);
     bool isExpanded() const { return expanded_; }
     bool isSelected() const { return selected_; }
@@ -70,6 +79,9 @@ private:
     QWidget* divider_;
     QWidget* content_ = nullptr;
     QVBoxLayout* column_;
+    double shown_ = 0.0;
+    std::unique_ptr<Animator> motion_;
+    void showContent(double shown);
 };
 
 }  // namespace kavra

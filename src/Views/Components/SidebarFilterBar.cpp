@@ -1,7 +1,9 @@
 #include "Views/Components/SidebarFilterBar.h"
 
 #include "Application/LanguageManager.h"
+#include "Views/Components/Animation.h"
 #include "Views/Components/KavraCursor.h"
+#include "Views/Components/Motion.h"
 #include "Views/Components/StyleSheet.h"
 #include "Views/Components/SymbolIcons.h"
 #include "Views/Components/TextStyle.h"
@@ -11,18 +13,32 @@
 #include <QScrollBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <array>
 
 namespace kavra {
 namespace {
 
-// The pill of a filter button and of the collapse toggle.
-QString pillStyle(const Theme& theme, bool selected) {
+// Exactly `from` at 0 and `to` at 1, so a pill at rest looks as one never moved.
+QColor mixed(const QColor& from, const QColor& to, double fraction) {
+    const double f = std::clamp(fraction, 0.0, 1.0);
+    if (f <= 0.0) return from;
+    if (f >= 1.0) return to;
+    return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * f),
+                            float(from.greenF() + (to.greenF() - from.greenF()) * f),
+                            float(from.blueF() + (to.blueF() - from.blueF()) * f),
+                            float(from.alphaF() + (to.alphaF() - from.alphaF()) * f));
+}
+
+// The pill of a filter button and of the collapse toggle, `selection` of the
+// way from its plain look (0) to its selected one (1).
+QString pillStyle(const Theme& theme, double selection) {
+    const QColor text = mixed(theme.textPrimary, theme.accentText, selection);
+    const QColor fill = mixed(theme.panel, theme.accent, selection);
     return QStringLiteral(
                "QPushButton { color: %1; background: %2; border: 1px solid %3; border-radius: 8px; "
                "padding: 6px 12px; }")
-        .arg(cssColor(selected ? theme.accentText : theme.textPrimary), cssColor(selected ? theme.accent : theme.panel),
-             cssColor(theme.border));
+        .arg(cssColor(text), cssColor(fill), cssColor(theme.border));
 }
 
 }  // namespace
@@ -44,10 +60,23 @@ void FilterButton::refresh() {
     const bool selected = isSelected();
     // Style sheets are costly to apply; the host refreshes on every change of its list.
     if (drawnSelected_ == selected && drawnTheme_ == themeOf(this)) return;
+    // Only a change of selection on screen moves; a new theme or a first look is at once.
+    const bool moves =
+        animator_ && drawnSelected_ && *drawnSelected_ != selected && drawnTheme_ == themeOf(this) && isVisible();
     drawnSelected_ = selected;
     drawnTheme_ = themeOf(this);
     setFont(systemFont(13, selected ? QFont::DemiBold : QFont::Medium));
-    setStyleSheet(pillStyle(themeOf(this), selected));
+    const double target = selected ? 1.0 : 0.0;
+    if (moves) {
+        animator_->play(this, motion::filterPill(), selection_, target, [this](double value) {
+            selection_ = value;
+            setStyleSheet(pillStyle(themeOf(this), value));
+        });
+    } else {
+        if (animator_) animator_->stop(this);
+        selection_ = target;
+        setStyleSheet(pillStyle(themeOf(this), target));
+    }
     setMinimumWidth(sizeHint().width());
 }
 
@@ -61,6 +90,7 @@ SidebarFilterBar::SidebarFilterBar(Bindings bindings, QWidget* parent)
     // The host's background shows through.
     viewport()->setAutoFillBackground(false);
 
+    if (bindings_.clock) animator_ = std::make_unique<Animator>(*bindings_.clock, this);
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("SidebarFilterBarRow"));
     content->setAutoFillBackground(false);
@@ -76,6 +106,7 @@ SidebarFilterBar::SidebarFilterBar(Bindings bindings, QWidget* parent)
     }};
     for (const auto& [title, mode] : filters) {
         auto* button = new FilterButton(localized(QString::fromUtf8(title)), mode, bindings_.filterMode, content);
+        button->setAnimator(animator_.get());
         // The bar redraws after every set, so a re-click shows the same pill.
         connect(button, &QPushButton::clicked, this, &SidebarFilterBar::refresh);
         filterButtons_ << button;
@@ -120,6 +151,13 @@ SidebarFilterBar::SidebarFilterBar(Bindings bindings, QWidget* parent)
     setFixedHeight(content->sizeHint().height());
 }
 
+SidebarFilterBar::~SidebarFilterBar() {
+    // The pills outlive the animator by a moment: they must not reach for it.
+    for (FilterButton* button : filterButtons_) button->setAnimator(nullptr);
+}
+
+bool SidebarFilterBar::isAnimating() const { return animator_ && animator_->isAnimating(); }
+
 void SidebarFilterBar::refresh() {
     const Theme& theme = themeOf(this);
     for (FilterButton* button : filterButtons_) button->refresh();
@@ -128,8 +166,20 @@ void SidebarFilterBar::refresh() {
     const bool unlocked = bindings_.deleteUnlocked.get && bindings_.deleteUnlocked.get();
     const DrawnToggles drawn{.collapsed = collapsed, .deleteUnlocked = unlocked, .theme = theme};
     if (drawnToggles_ != drawn) {
+        const bool moves = animator_ && drawnToggles_ && drawnToggles_->collapsed != collapsed &&
+                           drawnToggles_->theme == theme && isVisible();
         drawnToggles_ = drawn;
         restyleToggles(collapsed, unlocked);
+        const double target = collapsed ? 1.0 : 0.0;
+        if (moves) {
+            animator_->play(collapseToggle_, motion::standard(), collapseSelection_, target, [this](double value) {
+                collapseSelection_ = value;
+                collapseToggle_->setStyleSheet(pillStyle(themeOf(this), value));
+            });
+        } else {
+            if (animator_) animator_->stop(collapseToggle_);
+            collapseSelection_ = target;
+        }
     }
     if (widget()) widget()->setMinimumWidth(widget()->sizeHint().width());
 }
@@ -141,7 +191,7 @@ void SidebarFilterBar::restyleToggles(bool collapsed, bool unlocked) {
     collapseToggle_->setFont(systemFont(13, collapsed ? QFont::DemiBold : QFont::Medium));
     collapseToggle_->setIcon(collapsed ? symbolIcon(QStringLiteral("checkmark"), theme.accentText, 10) : QIcon());
     collapseToggle_->setIconSize(QSize(10, 10));
-    collapseToggle_->setStyleSheet(pillStyle(theme, collapsed));
+    collapseToggle_->setStyleSheet(pillStyle(theme, collapsed ? 1.0 : 0.0));
     collapseToggle_->setMinimumWidth(collapseToggle_->sizeHint().width());
 
     deleteToggle_->setChecked(unlocked);

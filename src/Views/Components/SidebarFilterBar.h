@@ -7,14 +7,19 @@
 #include <QPushButton>
 #include <QScrollArea>
 
+#include <memory>
 #include <optional>
 
 class QToolButton;
 
 namespace kavra {
 
+class Animator;
+class TimerSource;
+
 // One filter pill: selected while the bound mode equals its own; a click sets
-// the bound mode to its own, also when it already holds it. Main thread.
+// the bound mode to its own, also when it already holds it. With an animator,
+// a pill on screen changes its colours with a spring. Main thread.
 class FilterButton final : public QPushButton {
     Q_OBJECT
 
@@ -24,10 +29,15 @@ public:
     bool isSelected() const;
     // Redraws from the binding and the theme.
     void refresh();
+    void setAnimator(Animator* animator) { animator_ = animator; }
+    // How selected the pill looks: 0 not, 1 selected (a spring may pass 1).
+    double selection() const { return selection_; }
 
 private:
     ClipFilterMode mode_;
     Binding<ClipFilterMode> current_;
+    Animator* animator_ = nullptr;
+    double selection_ = 0.0;
     std::optional<bool> drawnSelected_;
     std::optional<Theme> drawnTheme_;
 };
@@ -45,11 +55,17 @@ public:
         Binding<ClipFilterMode> filterMode;
         Binding<bool> dedupeAdjacentEnabled;
         Binding<bool> deleteUnlocked;
+        // The clock the pills' colour changes play on (must outlive the bar); none: at once.
+        TimerSource* clock = nullptr;
     };
 
     explicit SidebarFilterBar(Bindings bindings, QWidget* parent = nullptr);
+    ~SidebarFilterBar() override;
 
     void refresh();
+    bool isAnimating() const;
+    // How far the "Collapse" pill looks on: 0 off, 1 on.
+    double collapseSelection() const { return collapseSelection_; }
 
 protected:
     bool event(QEvent* event) override;
@@ -71,6 +87,8 @@ private:
     QPushButton* collapseToggle_ = nullptr;
     QToolButton* deleteToggle_ = nullptr;
     QFrame* divider_ = nullptr;
+    double collapseSelection_ = 0.0;
+    std::unique_ptr<Animator> animator_;
 };
 
 }  // namespace kavra

@@ -1,16 +1,20 @@
 #include "Views/Components/TransientErrorToast.h"
 
 #include "Application/LanguageManager.h"
+#include "Views/Components/Animation.h"
 #include "Views/Components/KavraCursor.h"
+#include "Views/Components/Motion.h"
 #include "Views/Components/StyleSheet.h"
 #include "Views/Components/SymbolIcons.h"
 #include "Views/Components/TextStyle.h"
+#include "Views/Onboarding/OnboardingPage.h"
 #include "Views/Theming.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
+#include <QPointer>
 #include <QToolButton>
 
 namespace kavra {
@@ -23,7 +27,7 @@ constexpr int kMaxLines = 3;
 
 TransientErrorToast::TransientErrorToast(const QString& message, const QString& accessibilityIdentifier,
                                          std::function<void()> onDismiss, QWidget* parent)
-    : QFrame(parent), onDismiss_(std::move(onDismiss)) {
+    : QFrame(parent), onDismiss_(std::move(onDismiss)), identifier_(accessibilityIdentifier) {
     setObjectName(accessibilityIdentifier);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 12, 10);
@@ -65,6 +69,13 @@ void TransientErrorToast::setMessage(const QString& message) { label_->setText(m
 
 QString TransientErrorToast::message() const { return label_->text(); }
 
+void TransientErrorToast::setLeaving(bool leaving) {
+    if (leaving == leaving_) return;
+    leaving_ = leaving;
+    setObjectName(leaving ? identifier_ + QStringLiteral("Leaving") : identifier_);
+    restyle();
+}
+
 void TransientErrorToast::restyle() {
     const Theme& theme = themeOf(this);
     setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }")
@@ -81,24 +92,110 @@ bool TransientErrorToast::event(QEvent* event) {
     return QFrame::event(event);
 }
 
+namespace {
+
+// A host's toast moving in or out: the host (holding only the toast) is
+// drawn moved down by up to its height and faded, so the toast keeps its own
+// shadow. A child of the host: nothing of it outlives the host.
+class ToastMotion final : public QObject {
+public:
+    ToastMotion(TimerSource& clock, QWidget* host) : QObject(host), host_(host), animator_(clock, this) {}
+
+    static ToastMotion* of(const QWidget* host) {
+        for (QObject* child : host->children())
+            if (auto* motion = dynamic_cast<ToastMotion*>(child)) return motion;
+        return nullptr;
+    }
+    bool isMoving() const { return animator_.isAnimating(); }
+    // The toast leaving now, if one is.
+    TransientErrorToast* leaving() const { return leaving_; }
+
+    void enter(TransientErrorToast* toast) {
+        if (leaving_ != toast) progress_ = 0.0;
+        leaving_ = nullptr;
+        move(1.0);
+    }
+    // Off screen: the toast is simply in place, and one leaving is kept.
+    void rest() {
+        animator_.stopAll();
+        leaving_ = nullptr;
+        progress_ = 1.0;
+        applyMotion(host_, 1.0, {}, 1.0);
+    }
+    void leave(TransientErrorToast* toast) {
+        toast->setLeaving(true);
+        leaving_ = toast;
+        move(0.0);
+    }
+
+private:
+    void move(double to) {
+        animator_.play(this, motion::toast(), progress_, to, [this](double progress) {
+            progress_ = progress;
+            applyMotion(host_, progress, QPointF(0.0, host_->height() * (1.0 - progress)), 1.0);
+            if (progress <= 0.0 && leaving_) {
+                TransientErrorToast* gone = leaving_;
+                leaving_ = nullptr;
+                gone->setParent(nullptr);
+                gone->deleteLater();
+                host_->hide();
+                applyMotion(host_, 1.0, {}, 1.0);
+            }
+        });
+    }
+
+    QWidget* host_;
+    Animator animator_;
+    QPointer<TransientErrorToast> leaving_;
+    double progress_ = 1.0;
+};
+
+}  // namespace
+
 void updateTransientErrorToast(TransientErrorToast*& toast, QWidget* host, const std::optional<QString>& message,
-                               const QString& accessibilityIdentifier, const std::function<void()>& onDismiss) {
+                               const QString& accessibilityIdentifier, const std::function<void()>& onDismiss,
+                               TimerSource* clock) {
+    ToastMotion* motion = ToastMotion::of(host);
+    if (clock && !motion) motion = new ToastMotion(*clock, host);
     if (!message) {
         if (toast) {
-            toast->setParent(nullptr);
-            toast->deleteLater();
+            TransientErrorToast* leaving = std::exchange(toast, nullptr);
+            if (motion && host->isVisible()) {
+                motion->leave(leaving);
+                return;
+            }
+            leaving->setParent(nullptr);
+            leaving->deleteLater();
         }
-        toast = nullptr;
-        host->hide();
+        if (!motion || !motion->leaving()) host->hide();
         return;
+    }
+    bool arriving = false;
+    if (!toast && motion && motion->leaving()) {
+        // Back before it was gone: the same toast turns round.
+        toast = motion->leaving();
+        toast->setLeaving(false);
+        arriving = true;
     }
     if (!toast) {
         toast = new TransientErrorToast(*message, accessibilityIdentifier, onDismiss, host);
         host->layout()->addWidget(toast);
+        arriving = true;
     }
     toast->setMessage(*message);
     host->show();
     host->raise();
+    if (arriving && motion) {
+        if (host->isVisible())
+            motion->enter(toast);
+        else
+            motion->rest();
+    }
+}
+
+bool isTransientErrorToastMoving(const QWidget* host) {
+    const ToastMotion* motion = ToastMotion::of(host);
+    return motion && motion->isMoving();
 }
 
 }  // namespace kavra

@@ -10,6 +10,8 @@ class QToolButton;
 
 namespace kavra {
 
+class TimerSource;
+
 // The short-lived error notice of the main window and the sidebar: a warning
 // symbol, the message (as plain text, at most three lines) and a close
 // button. It has no timer: the host removes it when the model clears the
@@ -26,6 +28,11 @@ public:
     void setMessage(const QString& message);
     QString message() const;
 
+    // A toast on its way out is no longer its host's toast: it takes another
+    // name (its look stays) until it comes back or goes.
+    void setLeaving(bool leaving);
+    bool isLeaving() const { return leaving_; }
+
 protected:
     bool event(QEvent* event) override;
 
@@ -33,6 +40,8 @@ private:
     void restyle();
 
     std::function<void()> onDismiss_;
+    QString identifier_;
+    bool leaving_ = false;
     QLabel* symbol_ = nullptr;
     QLabel* label_ = nullptr;
     QToolButton* closeButton_ = nullptr;
@@ -41,8 +50,15 @@ private:
 // A host's one toast: shows `message` in `toast` (made in `host`'s layout on
 // first use) and `host` over its siblings, or with no message removes the
 // toast (later, since its own close button may be what cleared it) and
-// hides `host`. Main thread.
+// hides `host`. With a clock (which must outlive the host) and the host on
+// screen, a new toast moves in from the host's bottom edge while it fades in
+// and a removed one leaves the same way; `toast` follows the message at once
+// either way, and a message arriving while the last toast leaves brings that
+// one back from where it is. Main thread.
 void updateTransientErrorToast(TransientErrorToast*& toast, QWidget* host, const std::optional<QString>& message,
-                               const QString& accessibilityIdentifier, const std::function<void()>& onDismiss);
+                               const QString& accessibilityIdentifier, const std::function<void()>& onDismiss,
+                               TimerSource* clock = nullptr);
+// Whether `host`'s toast is moving in or out now.
+bool isTransientErrorToastMoving(const QWidget* host);
 
 }  // namespace kavra

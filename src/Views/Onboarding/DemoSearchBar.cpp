@@ -3,6 +3,7 @@
 #include "Application/LanguageManager.h"
 #include "Platform/Graphemes.h"
 #include "Platform/TimerSource.h"
+#include "Views/Components/Motion.h"
 #include "Views/Components/SymbolIcons.h"
 #include "Views/Components/TextStyle.h"
 #include "Views/Onboarding/TutorialDrawing.h"
@@ -37,7 +38,8 @@ int symbolSize(const QFontMetrics& metrics) { return metrics.height(); }
 
 QString DemoSearchBar::demoSearchText() { return QStringLiteral("project report"); }
 
-DemoSearchBar::DemoSearchBar(TimerSource& timers, QWidget* parent) : QWidget(parent), timers_(timers) {
+DemoSearchBar::DemoSearchBar(TimerSource& timers, QWidget* parent)
+    : QWidget(parent), timers_(timers), fade_(timers, this) {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setMaximumWidth(maximumFieldWidth);
@@ -66,6 +68,9 @@ void DemoSearchBar::stopAnimations() {
     // it as well leaves nothing of this run pending.
     delayedAction_.cancel();
     animationToken_ = QUuid::createUuid();
+    fade_.stopAll();
+    clearedText_.clear();
+    clearProgress_ = 1.0;
 }
 
 void DemoSearchBar::startTypingAnimation(const QUuid& token) {
@@ -90,7 +95,13 @@ void DemoSearchBar::startTypingAnimation(const QUuid& token) {
             typingTimer_.reset();
             delayedAction_ = timers_.singleShot(kHold, this, [this, token] {
                 if (animationToken_ != token) return;
+                clearedText_ = demoText_;
                 setDemoText(QString());
+                fade_.play(&clearedText_, motion::standard(), 0.0, 1.0, [this](double progress) {
+                    clearProgress_ = progress;
+                    if (progress >= 1.0) clearedText_.clear();
+                    update();
+                });
                 delayedAction_ = timers_.singleShot(kPause, this, [this, token] {
                     if (animationToken_ == token) startTypingAnimation(token);
                 });
@@ -111,6 +122,11 @@ void DemoSearchBar::startCursorBlink(const QUuid& token) {
         update();
     });
     cursorTimer_ = timer;
+}
+
+double DemoSearchBar::placeholderOpacity() const {
+    if (!demoText_.isEmpty()) return 0.0;
+    return clearedText_.isEmpty() ? 1.0 : clearProgress_;
 }
 
 void DemoSearchBar::setDemoText(const QString& text) {
@@ -164,9 +180,17 @@ void DemoSearchBar::paintEvent(QPaintEvent*) {
     const QRect textArea(textX, 0, std::max(0, width() - kPaddingX - textX), height());
     painter.setFont(font);
     if (demoText_.isEmpty()) {
+        const double shown = placeholderOpacity();
+        if (!clearedText_.isEmpty()) {
+            painter.setOpacity(1.0 - shown);
+            painter.setPen(theme.textPrimary);
+            painter.drawText(textArea, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, clearedText_);
+        }
+        painter.setOpacity(shown);
         painter.setPen(theme.textTertiary);
         painter.drawText(textArea, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                          localized(QStringLiteral("Search clips...")));
+        painter.setOpacity(1.0);
     } else {
         painter.setPen(theme.textPrimary);
         painter.drawText(textArea, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, demoText_);

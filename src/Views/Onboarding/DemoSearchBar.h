@@ -2,6 +2,7 @@
 
 #include "Platform/RepeatingTimer.h"
 #include "Platform/TimerSource.h"
+#include "Views/Components/Animation.h"
 
 #include <QString>
 #include <QUuid>
@@ -15,7 +16,8 @@ namespace kavra {
 // search field but takes no focus and no input. While shown it types the
 // sample query one user-perceived character every 0.1 s behind a cursor that
 // blinks every 0.5 s, holds the whole query for 2 s, clears it, waits 1 s and
-// types it again. Showing starts a run (whatever the field's opacity), hiding
+// types it again; the cleared query fades out as the placeholder fades in
+// (the text is empty at once). Showing starts a run (whatever the field's opacity), hiding
 // stops it; a token tells the current run's timer firings and delayed actions
 // from those of an earlier run. Painted; at most 350 px wide. Main thread.
 class DemoSearchBar : public QWidget {
@@ -37,6 +39,9 @@ public:
     bool isPlaceholderShown() const { return demoText_.isEmpty(); }
     bool hasTypingTimer() const { return typingTimer_ && typingTimer_->isPending(); }
     bool hasCursorTimer() const { return cursorTimer_ && cursorTimer_->isPending(); }
+    // How far the placeholder has come in over a cleared query: 0 hidden, 1 shown.
+    double placeholderOpacity() const;
+    bool isFading() const { return fade_.isAnimating(); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -61,6 +66,10 @@ private:
     // The hold before the clear and the pause before typing again.
     TimerHandle delayedAction_;
     QUuid animationToken_ = QUuid::createUuid();
+    // The query just cleared, while it fades out.
+    QString clearedText_;
+    double clearProgress_ = 1.0;
+    Animator fade_;
 };
 
 }  // namespace kavra

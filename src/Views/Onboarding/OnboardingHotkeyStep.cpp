@@ -3,6 +3,7 @@
 #include "Application/LanguageManager.h"
 #include "Platform/KeyCodes.h"
 #include "Services/Hotkeys/SidebarHotkeyManager.h"
+#include "Views/Components/Motion.h"
 #include "Views/Components/ShortcutRecorder.h"
 #include "Views/Components/StyleSheet.h"
 #include "Views/Components/SymbolIcons.h"
@@ -87,6 +88,7 @@ OnboardingHotkeyStep::OnboardingHotkeyStep(const OnboardingPageEnvironment& envi
     card->addWidget(makeOnboardingLabel(localized(QStringLiteral("Your current shortcut:")),
                                         textFont(TextStyle::headline), theme().textSecondary, 0, card_));
     keysView_ = new ShortcutKeysView(card_);
+    keysView_->setAnimationClock(&environment.timers);
     card->addWidget(keysView_, 0, Qt::AlignHCenter);
 
     statusLine_ = new QWidget(card_);
@@ -153,12 +155,13 @@ SidebarShortcut OnboardingHotkeyStep::currentShortcut() const {
 }
 
 void OnboardingHotkeyStep::pageAppeared() {
-    playEntrance(header_, AnimationCurve::spring(0.6, 0.7, 0.1));
-    playEntrance(card_, AnimationCurve::spring(0.5, 0.8, 0.3));
-    playEntrance(tip_, AnimationCurve::spring(0.5, 0.8, 0.3));
+    playEntrance(header_, motion::pageHeaderEntrance());
+    playEntrance(card_, motion::pageContentEntrance());
+    playEntrance(tip_, motion::pageContentEntrance());
     showKeyAnimation_ = true;
     pulseStartMillis_ = environment().timers.monotonicMillis();
     pulseTick_ = every(frameInterval, [this] { tickPulse(); });
+    refresh();
 }
 
 void OnboardingHotkeyStep::hideEvent(QHideEvent* event) {
@@ -175,7 +178,10 @@ void OnboardingHotkeyStep::pageDisappeared() {
 void OnboardingHotkeyStep::leave() {
     ++statusClearToken_;
     clearTimer_.cancel();
-    stopRecording(std::nullopt, StatusLook::success);
+    // No redraw here: the hide may come from the window's destruction, when
+    // no child widget may be made; the next appearance redraws.
+    if (recorder_) recorder_->stop();
+    isRecording_ = false;
 }
 
 double OnboardingHotkeyStep::pulseScaleAt(double seconds) {
@@ -303,7 +309,18 @@ void OnboardingHotkeyStep::refresh() {
             : QString());
     useDefaultButton_->setVisible(!isRecording_ && currentShortcut() != SidebarShortcut::defaultShortcut());
 
-    statusLine_->setVisible(statusMessage_.has_value());
+    if (statusMessage_.has_value() != statusShown_) {
+        statusShown_ = statusMessage_.has_value();
+        if (statusShown_) statusLine_->show();
+        animate(&statusProgress_, motion::standard(), statusProgress_, statusShown_ ? 1.0 : 0.0,
+                [this](double progress) {
+                    statusProgress_ = progress;
+                    const double rise = statusLine_->sizeHint().height();
+                    applyMotion(statusLine_, progress, QPointF(0.0, rise * (1.0 - progress)), 1.0);
+                    // Gone once faded out; a message come back meanwhile keeps it.
+                    if (progress <= 0.0 && !statusShown_) statusLine_->hide();
+                });
+    }
     if (statusMessage_) {
         const bool warning = statusLook_ == StatusLook::warning;
         statusText_->setText(*statusMessage_);

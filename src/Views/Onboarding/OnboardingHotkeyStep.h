@@ -55,6 +55,8 @@ public:
     QPushButton* recordButton() const { return recordButton_; }
     QPushButton* useDefaultButton() const { return useDefaultButton_; }
     QWidget* statusLine() const { return statusLine_; }
+    // How far the status line has come in: 0 gone, 1 in place.
+    double statusLineProgress() const { return statusProgress_; }
     QLabel* statusText() const { return statusText_; }
 
 protected:
@@ -83,6 +85,9 @@ private:
     std::optional<QString> statusMessage_;
     StatusLook statusLook_ = StatusLook::success;
     std::uint64_t statusClearToken_ = 0;
+    // The status line rises in from below as it fades in, and leaves the same way.
+    bool statusShown_ = false;
+    double statusProgress_ = 0.0;
     bool showKeyAnimation_ = false;
     std::int64_t pulseStartMillis_ = 0;
     TimerHandle clearTimer_;

@@ -2,6 +2,7 @@
 
 #include "Application/LanguageManager.h"
 #include "ViewModels/AppModel.h"
+#include "Views/Components/Motion.h"
 #include "Views/Components/SymbolIcons.h"
 #include "Views/Components/TextStyle.h"
 #include "Views/Onboarding/TutorialDrawing.h"
@@ -15,6 +16,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kavra {
@@ -23,6 +25,16 @@ namespace {
 QColor secondaryText(const QPalette& palette) { return palette.color(QPalette::PlaceholderText); }
 
 int symbolPixels(const QFont& font) { return static_cast<int>(std::lround(font.pointSizeF())); }
+
+QColor mixed(const QColor& from, const QColor& to, double fraction) {
+    const double f = std::clamp(fraction, 0.0, 1.0);
+    if (f <= 0.0) return from;
+    if (f >= 1.0) return to;
+    return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * f),
+                            float(from.greenF() + (to.greenF() - from.greenF()) * f),
+                            float(from.blueF() + (to.blueF() - from.blueF()) * f),
+                            float(from.alphaF() + (to.alphaF() - from.alphaF()) * f));
+}
 
 }  // namespace
 
@@ -40,6 +52,12 @@ SoundOptionButton::SoundOptionButton(QString name, QWidget* parent) : QAbstractB
 void SoundOptionButton::setSelected(bool selected) {
     if (selected_ == selected) return;
     selected_ = selected;
+    setLook(selected ? 1.0 : 0.0);
+}
+
+void SoundOptionButton::setLook(double look) {
+    if (look_ == look) return;
+    look_ = look;
     update();
 }
 
@@ -68,8 +86,9 @@ void SoundOptionButton::paintEvent(QPaintEvent*) {
     const QRectF card = QRectF(rect()).adjusted(3, 1, -3, -3);
     QPainterPath shape;
     shape.addRoundedRect(card, 12, 12);
-    const double shadowRadius = selected_ ? 4.0 : 2.0;
-    const double shadowOffset = selected_ ? 2.0 : 1.0;
+    const double look = std::clamp(look_, 0.0, 1.0);
+    const double shadowRadius = 2.0 + 2.0 * look_;
+    const double shadowOffset = 1.0 + look_;
     for (int i = 1; i <= 3; ++i) {
         QPainterPath blur;
         const double grow = shadowRadius * i / 3.0;
@@ -77,12 +96,12 @@ void SoundOptionButton::paintEvent(QPaintEvent*) {
                             12 + grow, 12 + grow);
         painter.fillPath(blur, QColor(0, 0, 0, static_cast<int>(255 * 0.1 / 3)));
     }
-    painter.fillPath(shape, selected_ ? colours.color(QPalette::Highlight) : colours.color(QPalette::Window));
-    if (!selected_) {
-        painter.setPen(QPen(QColor(142, 142, 147, static_cast<int>(255 * 0.3)), 1.0));
+    painter.fillPath(shape, mixed(colours.color(QPalette::Window), colours.color(QPalette::Highlight), look));
+    if (look < 1.0) {
+        painter.setPen(QPen(QColor(142, 142, 147, static_cast<int>(255 * 0.3 * (1.0 - look))), 1.0));
         painter.drawPath(shape);
     }
-    const QColor ink = selected_ ? QColor(Qt::white) : colours.color(QPalette::WindowText);
+    const QColor ink = mixed(colours.color(QPalette::WindowText), QColor(Qt::white), look);
     const QFont symbolFont = textFont(TextStyle::title2);
     const int symbolSize = symbolPixels(symbolFont);
     double x = card.left() + 16;
@@ -95,11 +114,13 @@ void SoundOptionButton::paintEvent(QPaintEvent*) {
     const double checkRoom = selected_ ? 20 + 12 : 0;
     painter.drawText(QRectF(x, card.top(), card.right() - 16 - checkRoom - x, card.height()),
                      Qt::AlignLeft | Qt::AlignVCenter, displayName());
-    if (selected_) {
+    if (look > 0.0) {
         const int check = 18;
+        painter.setOpacity(look);
         painter.drawPixmap(
             QPointF(card.right() - 16 - check, centreY - check / 2.0),
             symbolPixmap(QStringLiteral("checkmark.circle.fill"), Qt::white, check, devicePixelRatioF()));
+        painter.setOpacity(1.0);
     }
 }
 
@@ -197,19 +218,29 @@ void OnboardingSoundStep::selectSound(const QString& name) {
     if (name == offOption) {
         soundEnabled_ = false;
         model.setCopySoundEnabled(false);
-        updateMarks();
+        updateMarks(true);
         return;
     }
     soundEnabled_ = true;
     selectedSound_ = name;
     model.setCopySoundEnabled(true);
     model.setCopySoundName(name);
-    updateMarks();
+    updateMarks(true);
     model.previewCopySound();
 }
 
-void OnboardingSoundStep::updateMarks() {
-    for (SoundOptionButton* option : options_) option->setSelected(isSelected(option->name()));
+void OnboardingSoundStep::updateMarks(bool animated) {
+    for (SoundOptionButton* option : options_) {
+        const bool selected = isSelected(option->name());
+        if (!animated || selected == option->isSelected()) {
+            option->setSelected(selected);
+            continue;
+        }
+        const double from = option->look();
+        option->setSelected(selected);
+        animate(option, motion::choiceSpring(), from, selected ? 1.0 : 0.0,
+                [option](double look) { option->setLook(look); });
+    }
 }
 
 void OnboardingSoundStep::pageAppeared() {

@@ -21,7 +21,12 @@ public:
 
     const QString& name() const { return name_; }
     bool isSelected() const { return selected_; }
+    // Sets the choice and, at once, its look.
     void setSelected(bool selected);
+    // How chosen the option looks (colours, shadow, check mark): 0 not, 1
+    // chosen; a spring may pass 1 on its way.
+    double look() const { return look_; }
+    void setLook(double look);
     // "speaker.slash.fill" for "Off", else "speaker.wave.2.fill".
     QString iconName() const;
     QString displayName() const;
@@ -34,6 +39,7 @@ protected:
 private:
     QString name_;
     bool selected_ = false;
+    double look_ = 0.0;
 };
 
 // The sixth page: the copy sound (or "Off"), played at each choice, and
@@ -58,7 +64,8 @@ protected:
 
 private:
     void selectSound(const QString& name);
-    void updateMarks();
+    // Clicks change the marks with a spring; the page's start values at once.
+    void updateMarks(bool animated = false);
 
     QWidget* headerIcon_ = nullptr;
     QList<QWidget*> headerTexts_;

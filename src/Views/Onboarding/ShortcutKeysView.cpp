@@ -2,10 +2,13 @@
 
 #include "Application/LanguageManager.h"
 #include "Platform/Graphemes.h"
+#include "Views/Components/Animation.h"
+#include "Views/Components/Motion.h"
 #include "Views/Components/TextStyle.h"
 #include "Views/Theming.h"
 
 #include <QFontMetrics>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
@@ -88,6 +91,26 @@ bool ShortcutKeyView::event(QEvent* event) {
     return QWidget::event(event);
 }
 
+// The row as it looked before a swap, drawn centred over the new one while it fades.
+class ShortcutKeysView::LeavingPicture final : public QWidget {
+public:
+    explicit LeavingPicture(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+    QPixmap picture;
+    double opacity = 0.0;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (picture.isNull()) return;
+        QPainter painter(this);
+        painter.setOpacity(std::clamp(opacity, 0.0, 1.0));
+        const QSizeF size = picture.deviceIndependentSize();
+        painter.drawPixmap(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), picture);
+    }
+};
+
 ShortcutKeysView::ShortcutKeysView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ShortcutKeysView"));
     row_ = new QHBoxLayout(this);
@@ -99,9 +122,19 @@ ShortcutKeysView::ShortcutKeysView(QWidget* parent) : QWidget(parent) {
     prompt_->setFont(textFont(TextStyle::title2));
     prompt_->hide();
     row_->addWidget(prompt_);
+    leaving_ = new LeavingPicture(this);
     restyle();
     rebuild();
 }
+
+ShortcutKeysView::~ShortcutKeysView() = default;
+
+void ShortcutKeysView::setAnimationClock(TimerSource* timers) {
+    if (swap_) swap_->finishAll();
+    swap_ = timers ? std::make_unique<Animator>(*timers, this) : nullptr;
+}
+
+bool ShortcutKeysView::isSwapping() const { return swap_ && swap_->isAnimating(); }
 
 void ShortcutKeysView::setShortcut(const SidebarShortcut& shortcut) {
     if (shortcut == shortcut_) return;
@@ -111,8 +144,62 @@ void ShortcutKeysView::setShortcut(const SidebarShortcut& shortcut) {
 
 void ShortcutKeysView::setRecording(bool isRecording) {
     if (isRecording == isRecording_) return;
+    const bool animated = swap_ && isVisible();
+    QPixmap before;
+    if (animated) {
+        // What shows now, a swap still under way included: the new swap starts from it.
+        before = QPixmap(size() * devicePixelRatioF());
+        before.setDevicePixelRatio(devicePixelRatioF());
+        before.fill(Qt::transparent);
+        render(&before, QPoint(), QRegion(), QWidget::DrawChildren);
+    }
     isRecording_ = isRecording;
     rebuild();
+    if (!animated) {
+        if (swap_) swap_->finishAll();
+        return;
+    }
+    leaving_->picture = std::move(before);
+    leaving_->setGeometry(rect());
+    leaving_->show();
+    leaving_->raise();
+    swap_->play(this, motion::keyCapsSwap(), 0.0, 1.0, [this](double progress) { applySwap(progress); });
+}
+
+void ShortcutKeysView::applySwap(double progress) {
+    swapProgress_ = progress;
+    const bool atRest = progress >= 1.0;
+    QList<QWidget*> arriving;
+    if (isRecording_) arriving << prompt_;
+    for (ShortcutKeyView* cap : std::as_const(caps_)) arriving << cap;
+    for (QWidget* widget : std::as_const(arriving)) {
+        if (atRest) {
+            widget->setGraphicsEffect(nullptr);
+            continue;
+        }
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+        if (!effect) {
+            effect = new QGraphicsOpacityEffect(widget);
+            widget->setGraphicsEffect(effect);
+        }
+        effect->setOpacity(std::clamp(progress, 0.0, 1.0));
+    }
+    if (atRest) prompt_->setGraphicsEffect(nullptr);
+    leaving_->opacity = 1.0 - progress;
+    leaving_->setVisible(!atRest);
+    if (atRest) leaving_->picture = {};
+    leaving_->update();
+}
+
+void ShortcutKeysView::hideEvent(QHideEvent* event) {
+    // Off screen a swap has nothing to show: it ends at its new look.
+    if (swap_) swap_->finishAll();
+    QWidget::hideEvent(event);
+}
+
+void ShortcutKeysView::resizeEvent(QResizeEvent* event) {
+    leaving_->setGeometry(rect());
+    QWidget::resizeEvent(event);
 }
 
 QStringList ShortcutKeysView::shortcutParts(const SidebarShortcut& shortcut) {

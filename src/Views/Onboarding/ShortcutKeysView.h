@@ -7,11 +7,15 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 
 class QHBoxLayout;
 class QLabel;
 
 namespace kavra {
+
+class Animator;
+class TimerSource;
 
 // One key cap of the hot-key page: the text in a rounded cap on a gradient
 // from the theme's surface to its panel, outlined and with a shadow it paints
@@ -53,11 +57,20 @@ private:
 // The shortcut as a row of key caps, one per held modifier in the order of
 // the hot-key manager's display string (Ctrl, Alt, Shift, Super) and one for
 // the key; while recording, the "Press keys..." prompt in their place. The
-// caps are made anew only when what they show changes. Main thread.
+// caps are made anew only when what they show changes. With a clock, caps
+// and prompt swap with a spring: the new ones are in place at once and fade
+// in over a picture of the old ones fading out. Main thread.
 class ShortcutKeysView final : public QWidget {
     Q_OBJECT
 public:
     explicit ShortcutKeysView(QWidget* parent = nullptr);
+    ~ShortcutKeysView() override;
+
+    // The clock the swap plays on (must outlive the view); none: at once.
+    void setAnimationClock(TimerSource* timers);
+    // How far the latest swap has come: 0 just begun, 1 at rest.
+    double swapProgress() const { return swapProgress_; }
+    bool isSwapping() const;
 
     void setShortcut(const SidebarShortcut& shortcut);
     const SidebarShortcut& shortcut() const { return shortcut_; }
@@ -81,13 +94,20 @@ public:
 private:
     void rebuild();
     void restyle();
+    void applySwap(double progress);
     bool event(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
     SidebarShortcut shortcut_;
     bool isRecording_ = false;
     QHBoxLayout* row_ = nullptr;
     QLabel* prompt_ = nullptr;
     QList<ShortcutKeyView*> caps_;
+    class LeavingPicture;
+    LeavingPicture* leaving_ = nullptr;
+    double swapProgress_ = 1.0;
+    std::unique_ptr<Animator> swap_;
 };
 
 }  // namespace kavra

@@ -19,6 +19,8 @@
 namespace kavra::test {
 namespace {
 
+using namespace std::chrono_literals;
+
 using Target = FakePasteboard::OwnerTarget;
 
 // Every text the sheet puts where a user or assistive tool can read it.
@@ -113,10 +115,42 @@ TEST_F(ClipboardContentViewTest, RowsStartExpandedAndTheirHeaderTogglesThem) {
     QWidget* other = sheet->findChild<QWidget*>(QStringLiteral("PasteboardTypeContent_1"));
     EXPECT_TRUE(content->isVisible());
     click(sheet->findChild<QWidget*>(QStringLiteral("PasteboardTypeHeader_0")));
+    clock->advance(300ms);  // past its closing
     EXPECT_FALSE(content->isVisible());
     EXPECT_TRUE(other->isVisible());
     click(sheet->findChild<QWidget*>(QStringLiteral("PasteboardTypeHeader_0")));
     EXPECT_TRUE(content->isVisible());
+}
+
+// A click opens or closes the preview over 0.2 s from wherever it stands:
+// it is cut to part of its height and faded meanwhile, and whole (no limit,
+// no effect) or hidden at rest; the sheet's end leaves nothing running.
+TEST_F(ClipboardContentViewTest, APreviewGrowsAndShrinksFromWhereItStands) {
+    auto sheet = sheetFor(snapshotOf({{QStringLiteral("UTF8_STRING"), "one\ntwo\nthree"}}));
+    sheet->show();
+    QWidget* header = sheet->findChild<QWidget*>(QStringLiteral("PasteboardTypeHeader_0"));
+    QWidget* content = sheet->findChild<QWidget*>(QStringLiteral("PasteboardTypeContent_0"));
+    const int whole = content->sizeHint().height();
+    ASSERT_GT(whole, 0);
+
+    click(header);
+    EXPECT_TRUE(content->isVisible());
+    clock->advance(100ms);
+    const int closing = content->maximumHeight();
+    EXPECT_GT(closing, 0);
+    EXPECT_LT(closing, whole);
+    EXPECT_NE(content->graphicsEffect(), nullptr);
+    click(header);  // opens again from where it is
+    EXPECT_EQ(content->maximumHeight(), closing);
+    clock->advance(300ms);
+    EXPECT_TRUE(content->isVisible());
+    EXPECT_EQ(content->maximumHeight(), QWIDGETSIZE_MAX);
+    EXPECT_EQ(content->graphicsEffect(), nullptr);
+
+    click(header);
+    clock->advance(50ms);
+    sheet.reset();  // mid-way: nothing of it runs on
+    clock->advance(1s);
 }
 
 TEST_F(ClipboardContentViewTest, AnOwnerWithoutDataShowsTheEmptyStateAndClosingCallsOnCloseOnce) {

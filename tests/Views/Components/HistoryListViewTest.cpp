@@ -13,6 +13,9 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMimeData>
+#include <QPaintEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -163,6 +166,199 @@ TEST(HistoryListView, KeptRowsAreDrawnAgainWhenTheirLookChanges) {
     harness.view->listModel().setRows(rows);
     harness.settle();
     EXPECT_EQ(drawn(harness), plain);
+}
+
+// Paint regions the list's viewport receives.
+struct PaintRecorder : QObject {
+    QRegion painted;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
+// Hover grows a row with a spring and blink fades its overlay in and out:
+// each moves from where it stands to its new state, repaints only its row
+// and comes to rest at the state's look.
+TEST(HistoryListViewMotion, HoverAndBlinkMoveToTheirStateAndRest) {
+    using namespace std::chrono_literals;
+    ListHarness harness;
+    harness.view->listModel().setRows(clips(5));
+    harness.settle();
+    HistoryListView& view = *harness.view;
+    const QImage plain = view.viewport()->grab().toImage();
+
+    // Hover: 0 → 1 with overshoot allowed, then back; interrupted halfway it turns from where it is.
+    view.rowStates().setHovering(2, true);
+    EXPECT_EQ(view.rowMotion(2).hover, 0.0);
+    EXPECT_TRUE(view.isAnimatingRows());
+    harness.timers->advance(50ms);
+    const double halfway = view.rowMotion(2).hover;
+    EXPECT_GT(halfway, 0.0);
+    EXPECT_LT(halfway, 1.0);
+    // A click during the motion acts at once.
+    view.clickRow(1, harness.bodyPoint(1), Qt::NoModifier);
+    ASSERT_EQ(harness.selects.size(), 1);
+    view.rowStates().setHovering(2, false);
+    EXPECT_EQ(view.rowMotion(2).hover, halfway);
+    harness.timers->advance(16ms);
+    EXPECT_LT(view.rowMotion(2).hover, halfway);
+    harness.timers->advance(2s);
+    EXPECT_EQ(view.rowMotion(2), ClipRowMotion{});
+    EXPECT_FALSE(view.isAnimatingRows());
+    harness.settle();
+    EXPECT_EQ(view.viewport()->grab().toImage(), plain);
+
+    // At rest hovered, the row is drawn scaled: other pixels than the plain row.
+    view.rowStates().setHovering(2, true);
+    harness.timers->advance(2s);
+    EXPECT_EQ(view.rowMotion(2).hover, 1.0);
+    EXPECT_FALSE(view.isAnimatingRows());
+    harness.settle();
+    EXPECT_NE(view.viewport()->grab().toImage(), plain);
+    view.rowStates().setHovering(2, false);
+    harness.timers->advance(2s);
+
+    // Blink: the overlay eases in and out twice over 0.75 s, then rests at none.
+    struct Sample {
+        std::chrono::milliseconds at;
+        double low, high;
+    };
+    const Sample samples[] = {{125ms, 0.2, 0.8}, {250ms, 0.9, 1.0}, {375ms, 0.2, 0.8},
+                              {500ms, 0.0, 0.1}, {625ms, 0.2, 0.8}, {1100ms, 0.0, 0.0}};
+    view.rowStates().triggerBlinkAnimation(3);
+    EXPECT_EQ(view.rowMotion(3).blink, 0.0);
+    std::chrono::milliseconds elapsed{0};
+    for (const Sample& sample : samples) {
+        harness.timers->advance(sample.at - elapsed);
+        elapsed = sample.at;
+        EXPECT_GE(view.rowMotion(3).blink, sample.low) << sample.at.count();
+        EXPECT_LE(view.rowMotion(3).blink, sample.high) << sample.at.count();
+    }
+    EXPECT_FALSE(view.isAnimatingRows());
+
+    // Each frame of a moving row repaints that row alone.
+    harness.settle();
+    PaintRecorder recorder;
+    view.viewport()->installEventFilter(&recorder);
+    view.rowStates().setHovering(4, true);
+    for (int i = 0; i < 5; ++i) {
+        harness.timers->advance(16ms);
+        harness.settle();
+    }
+    view.viewport()->removeEventFilter(&recorder);
+    EXPECT_FALSE(recorder.painted.isEmpty());
+    EXPECT_EQ(recorder.painted.boundingRect(), view.visualRect(view.listModel().index(3)));
+}
+
+// A row off screen or in an automated run takes its new look at once; a new
+// list identity or the list's end leave nothing running.
+TEST(HistoryListViewMotion, SkippedAndStoppedMotionLeavesNothingRunning) {
+    using namespace std::chrono_literals;
+    {
+        ListHarness harness;
+        harness.view->listModel().setRows(clips(200));
+        harness.settle();
+        const qint64 below = harness.view->trackedRows().last();  // kept, below the visible rows
+        harness.view->rowStates().triggerBlinkAnimation(below);
+        EXPECT_EQ(harness.view->rowMotion(below).blink, 1.0);
+        EXPECT_FALSE(harness.view->isAnimatingRows());
+
+        harness.view->rowStates().setHovering(1, true);
+        harness.timers->advance(50ms);
+        harness.view->setListIdentity(QStringLiteral("other"));
+        EXPECT_FALSE(harness.view->isAnimatingRows());
+        EXPECT_EQ(harness.view->rowMotion(1), ClipRowMotion{});
+    }
+    {
+        ListHarness harness;
+        harness.view->listModel().setRows(clips(5));
+        harness.settle();
+        harness.view->rowStates().triggerBlinkAnimation(1);
+        harness.view->rowStates().setHovering(2, true);
+        harness.timers->advance(50ms);
+        ASSERT_TRUE(harness.view->isAnimatingRows());
+        harness.view.reset();
+        EXPECT_EQ(harness.timers->pendingCount(), 0);
+        harness.timers->advance(2s);
+    }
+}
+
+// The keyboard's scroll to the selected row glides there with the standard
+// curve: it ends where a scroll at once would, a new one starts from where the
+// list stands, and a wheel turn of the user's own stops it.
+TEST(HistoryListViewMotion, AnAnimatedScrollEndsWhereAnImmediateOneWouldAndYieldsToTheWheel) {
+    using namespace std::chrono_literals;
+    ListHarness harness;
+    harness.view->listModel().setRows(clips(200));
+    harness.settle();
+    QScrollBar* bar = harness.view->verticalScrollBar();
+    harness.view->scrollToRow(60, true);
+    const int atSixty = bar->value();
+    harness.view->scrollToRow(0, false);
+    ASSERT_EQ(bar->value(), 0);
+
+    harness.view->scrollToRow(60, true, true);
+    EXPECT_EQ(bar->value(), 0);
+    harness.timers->advance(170ms);
+    const int halfway = bar->value();
+    EXPECT_GT(halfway, 0);
+    EXPECT_LT(halfway, atSixty);
+    harness.view->scrollToRow(30, true, true);  // turns from where it stands
+    EXPECT_EQ(bar->value(), halfway);
+    harness.timers->advance(1s);
+    EXPECT_FALSE(harness.view->isScrollAnimating());
+    const int landed = bar->value();
+    harness.view->scrollToRow(30, true);
+    const int atThirty = bar->value();
+    EXPECT_EQ(landed, atThirty);
+
+    harness.view->scrollToRow(0, false);
+    harness.view->scrollToRow(60, true, true);
+    harness.timers->advance(100ms);
+    QWheelEvent wheel(QPointF(10, 10), harness.view->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(harness.view->viewport(), &wheel);
+    EXPECT_FALSE(harness.view->isScrollAnimating());
+    const int afterWheel = bar->value();
+    harness.timers->advance(1s);
+    EXPECT_EQ(bar->value(), afterWheel);
+    EXPECT_NE(atThirty, atSixty);
+}
+
+// A new identity, animated, fades the old list's picture out over the new
+// list, which takes clicks at once; the fade leaves no picture behind, and
+// an immediate change or the list's end leaves none running.
+TEST(HistoryListViewMotion, ANewIdentityFadesTheOldListOutOverTheNewOne) {
+    using namespace std::chrono_literals;
+    ListHarness harness;
+    harness.view->setListIdentity(QStringLiteral("recents"));
+    harness.view->listModel().setRows(clips(5));
+    harness.settle();
+    const QImage before = harness.view->viewport()->grab().toImage();
+
+    harness.view->setListIdentity(QStringLiteral("context-1"), true);
+    harness.view->listModel().setRows({clip(100, QStringLiteral("around the clip"))});
+    harness.settle();
+    EXPECT_TRUE(harness.view->isFadingOutOldList());
+    EXPECT_EQ(harness.view->viewport()->grab().toImage(), before);  // the old list still covers it
+    harness.view->clickRow(0, harness.bodyPoint(0), Qt::NoModifier);
+    EXPECT_EQ(harness.selects.size(), 1);
+    harness.timers->advance(170ms);
+    EXPECT_TRUE(harness.view->isFadingOutOldList());
+    harness.timers->advance(300ms);
+    EXPECT_FALSE(harness.view->isFadingOutOldList());
+    harness.settle();
+    const QImage after = harness.view->viewport()->grab().toImage();
+    EXPECT_NE(after, before);
+
+    harness.view->setListIdentity(QStringLiteral("recents"));  // at once
+    EXPECT_FALSE(harness.view->isFadingOutOldList());
+    harness.view->setListIdentity(QStringLiteral("context-2"), true);
+    ASSERT_TRUE(harness.view->isFadingOutOldList());
+    harness.view.reset();
+    EXPECT_EQ(harness.timers->pendingCount(), 0);
+    harness.timers->advance(1s);
 }
 
 TEST(HistoryListView, ClicksSelectOnceAndButtonsAct) {

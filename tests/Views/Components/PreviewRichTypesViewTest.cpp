@@ -7,6 +7,7 @@
 #include "Application/LanguageManager.h"
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QToolButton>
 
@@ -56,6 +57,51 @@ TEST_F(PreviewRichTypesViewTest, CommandsMoveAndExpandWithinTheLoadedList) {
     view.toggleExpanded(0);
     EXPECT_EQ(view.selectedIndex(), 1);
     EXPECT_TRUE(view.row(0)->isExpanded());
+}
+
+// A click on a header opens or closes its row over 0.2 s from where it
+// stands; the expansion (and a collapse's dropping of the preview) is at once,
+// keys move nothing, and the view's end leaves nothing running.
+TEST_F(PreviewRichTypesViewTest, AHeaderClickMovesItsRowAndKeysDoNot) {
+    using namespace std::chrono_literals;
+    makePreviewModel();
+    auto view = std::make_unique<PreviewRichTypesView>(*model, seedWithTypes(QStringLiteral("two"), 2).contentId);
+    view->resize(500, 400);
+    view->show();
+    ASSERT_TRUE(runUntil([&] { return !view->isLoading(); }));
+    RichTypeEntryRow* row = view->row(0);
+    const auto clickHeader = [&] {
+        QWidget* header = view->findChild<QWidget*>(QStringLiteral("RichTypeHeader_0"));
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), header->mapToGlobal(QPointF(5, 5)),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(header, &release);
+    };
+
+    clickHeader();
+    EXPECT_TRUE(row->isExpanded());
+    EXPECT_EQ(row->shownFraction(), 0.0);
+    clock->advance(100ms);
+    const double opening = row->shownFraction();
+    EXPECT_GT(opening, 0.0);
+    EXPECT_LT(opening, 1.0);
+    clickHeader();  // shuts again from where it is
+    EXPECT_FALSE(row->isExpanded());
+    EXPECT_FALSE(row->preview().has_value());
+    EXPECT_EQ(row->shownFraction(), opening);
+    EXPECT_NE(view->findChild<QWidget*>(QStringLiteral("RichTypeContent_0")), nullptr);  // fading
+    clock->advance(300ms);
+    EXPECT_EQ(row->shownFraction(), 0.0);
+    EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("RichTypeContent_0")), nullptr);
+
+    post(PreviewDetailsCommand::toggleExpanded);  // keys: at once
+    EXPECT_TRUE(row->isExpanded());
+    EXPECT_EQ(row->shownFraction(), 1.0);
+
+    post(PreviewDetailsCommand::toggleExpanded);
+    clickHeader();
+    clock->advance(50ms);
+    view.reset();  // mid-way: nothing of it runs on
+    clock->advance(1s);
 }
 
 TEST_F(PreviewRichTypesViewTest, AContentChangeClampsTheSelectionAndDropsExpansionsPastTheEnd) {

@@ -3,6 +3,7 @@
 #include "Views/Components/SidebarFilterBar.h"
 #include "Views/Components/TransientErrorToast.h"
 #include "Views/Theming.h"
+#include "fakes/ManualTimerSource.h"
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>
@@ -12,6 +13,8 @@
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QToolButton>
+
+#include <memory>
 
 namespace kavra::test {
 namespace {
@@ -203,10 +206,10 @@ struct BarHost {
     int filterSets = 0;
     bool collapsed = true;
     bool deleteUnlocked = false;
-    QWidget window;
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
     SidebarFilterBar* bar = nullptr;
 
-    BarHost() {
+    explicit BarHost(TimerSource* clock = nullptr) {
         bar = new SidebarFilterBar(
             {
                 .filterMode = {.get = [this] { return filter; },
@@ -219,11 +222,13 @@ struct BarHost {
                                           .set = [this](bool on) { collapsed = on; }},
                 .deleteUnlocked = {.get = [this] { return deleteUnlocked; },
                                    .set = [this](bool on) { deleteUnlocked = on; }},
+                .clock = clock,
             },
-            &window);
-        window.show();
+            window.get());
+        window->show();
     }
-    QAbstractButton* button(const char* name) { return window.findChild<QAbstractButton*>(QString::fromLatin1(name)); }
+    QAbstractButton* button(const char* name) { return window->findChild<QAbstractButton*>(QString::fromLatin1(name)); }
+    FilterButton* pill(const char* name) { return static_cast<FilterButton*>(button(name)); }
 };
 
 TEST(FilterBar, EveryClickSetsTheModeAndOneButtonIsSelected) {
@@ -234,7 +239,7 @@ TEST(FilterBar, EveryClickSetsTheModeAndOneButtonIsSelected) {
     host.button("SidebarFilter_images")->click();
     EXPECT_EQ(host.filter, ClipFilterMode::images);
     int selected = 0;
-    for (FilterButton* button : host.window.findChildren<FilterButton*>()) selected += button->isSelected() ? 1 : 0;
+    for (FilterButton* button : host.window->findChildren<FilterButton*>()) selected += button->isSelected() ? 1 : 0;
     EXPECT_EQ(selected, 1);
     EXPECT_TRUE(static_cast<FilterButton*>(host.button("SidebarFilter_images"))->isSelected());
 
@@ -250,7 +255,7 @@ TEST(FilterBar, EveryClickSetsTheModeAndOneButtonIsSelected) {
 TEST(FilterBar, ANarrowHostScrollsTheRowWithEveryControlWhole) {
     BarHost host;
     host.bar->resize(200, host.bar->height());
-    host.window.resize(200, 80);
+    host.window->resize(200, 80);
     settle();
     EXPECT_GT(host.bar->horizontalScrollBar()->maximum(), 0);
     for (const char* name : {"SidebarFilter_all", "SidebarFilter_text", "SidebarFilter_images", "SidebarCollapseToggle",
@@ -260,6 +265,50 @@ TEST(FilterBar, ANarrowHostScrollsTheRowWithEveryControlWhole) {
         ASSERT_NE(control, nullptr);
         EXPECT_GE(control->width(), control->sizeHint().width());
     }
+}
+
+// A pill on screen takes and loses the selection with a spring, from where
+// it stands; the binding changes at once, and at rest a pill looks as one
+// drawn without motion.
+TEST(FilterBar, PillsChangeTheirColoursWithASpringFromWhereTheyStand) {
+    using namespace std::chrono_literals;
+    ManualTimerSource clock;
+    BarHost host(&clock);
+    BarHost still;
+    settle();
+    FilterButton* all = host.pill("SidebarFilter_all");
+    FilterButton* images = host.pill("SidebarFilter_images");
+    ASSERT_EQ(all->selection(), 1.0);
+    EXPECT_FALSE(host.bar->isAnimating());
+
+    images->click();
+    EXPECT_EQ(host.filter, ClipFilterMode::images);
+    EXPECT_TRUE(host.bar->isAnimating());
+    EXPECT_EQ(images->selection(), 0.0);
+    clock.advance(60ms);
+    const double rising = images->selection();
+    EXPECT_GT(rising, 0.0);
+    EXPECT_LT(all->selection(), 1.0);
+    host.pill("SidebarFilter_text")->click();  // acts at once, mid-way
+    EXPECT_EQ(host.filter, ClipFilterMode::text);
+    EXPECT_EQ(images->selection(), rising);
+    clock.advance(1s);
+    EXPECT_FALSE(host.bar->isAnimating());
+    EXPECT_EQ(images->selection(), 0.0);
+    EXPECT_EQ(host.pill("SidebarFilter_text")->selection(), 1.0);
+    still.pill("SidebarFilter_text")->click();
+    EXPECT_EQ(host.pill("SidebarFilter_text")->styleSheet(), still.pill("SidebarFilter_text")->styleSheet());
+    EXPECT_EQ(all->styleSheet(), still.pill("SidebarFilter_all")->styleSheet());
+
+    host.button("SidebarCollapseToggle")->click();
+    EXPECT_FALSE(host.collapsed);
+    EXPECT_EQ(host.bar->collapseSelection(), 1.0);
+    clock.advance(170ms);
+    EXPECT_GT(host.bar->collapseSelection(), 0.0);
+    EXPECT_LT(host.bar->collapseSelection(), 1.0);
+    host.window.reset();  // mid-way: nothing runs on
+    EXPECT_EQ(clock.pendingCount(), 0);
+    clock.advance(1s);
 }
 
 // --- Toast ---

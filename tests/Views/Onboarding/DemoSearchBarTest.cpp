@@ -61,6 +61,32 @@ TEST_F(DemoSearchBarTest, TypesHoldsClearsAndTypesAgainWhileTheCursorBlinks) {
     }
 }
 
+// The clear empties the query at once; only the picture fades, over 0.35 s,
+// and a stop mid-fade ends it at the placeholder.
+TEST_F(DemoSearchBarTest, TheClearedQueryFadesIntoThePlaceholder) {
+    struct Row {
+        std::int64_t ms;
+        double low, high;
+    };
+    const Row rows[] = {{3400, 0.0, 0.0}, {3500, 0.0, 0.0}, {3680, 0.3, 0.7}, {3900, 1.0, 1.0}};
+    field->show();
+    for (const Row& row : rows) {
+        advanceTo(row.ms);
+        SCOPED_TRACE(row.ms);
+        EXPECT_GE(field->placeholderOpacity(), row.low);
+        EXPECT_LE(field->placeholderOpacity(), row.high);
+        EXPECT_EQ(field->isPlaceholderShown(), row.ms >= 3500);
+    }
+    EXPECT_FALSE(field->isFading());
+
+    advanceTo(8100);  // the next clear, at 8 s, fading
+    ASSERT_TRUE(field->isFading());
+    field->hide();
+    EXPECT_FALSE(field->isFading());
+    EXPECT_EQ(field->placeholderOpacity(), 1.0);
+    EXPECT_EQ(clock.pendingCount(), 0);
+}
+
 TEST_F(DemoSearchBarTest, AStopDuringTheHoldOrThePauseFreezesTheField) {
     for (const std::int64_t stopAt : {2500, 4000}) {
         SCOPED_TRACE(stopAt);

@@ -88,6 +88,53 @@ TEST_F(OnboardingHotkeyStepTest, UseDefaultReportsItsOutcomeAndGoesOnceTheDefaul
     EXPECT_EQ(hotkeys.updates, (std::vector{SidebarShortcut::defaultShortcut(), SidebarShortcut::defaultShortcut()}));
 }
 
+// Recording swaps the caps and the prompt with a spring while the status line
+// rises in; the new state holds at once, a second click mid-swap acts at
+// once and turns the swap from where it stands, and the page's end leaves
+// nothing running.
+TEST_F(OnboardingHotkeyStepTest, CapsAndPromptSwapAndTheStatusLineMovesIn) {
+    show();
+    settle();
+    ShortcutKeysView& keys = *page->keysView();
+    EXPECT_FALSE(keys.isSwapping());
+    click(page->recordButton());
+    EXPECT_TRUE(caps().isEmpty());
+    EXPECT_TRUE(keys.prompt()->isVisible());
+    EXPECT_TRUE(keys.isSwapping());
+    EXPECT_EQ(keys.swapProgress(), 0.0);
+    EXPECT_TRUE(page->statusLine()->isVisible());
+    EXPECT_EQ(page->statusLineProgress(), 0.0);
+
+    advance(100ms);
+    const double swapped = keys.swapProgress();
+    EXPECT_GT(swapped, 0.0);
+    EXPECT_LT(swapped, 1.0);
+    EXPECT_GT(page->statusLineProgress(), 0.0);
+    EXPECT_LT(page->statusLineProgress(), 1.0);
+
+    click(page->recordButton());  // cancels at once, mid-swap
+    EXPECT_FALSE(page->isRecording());
+    EXPECT_FALSE(caps().isEmpty());
+    EXPECT_FALSE(keys.prompt()->isVisible());
+    EXPECT_EQ(status(), QStringLiteral("Recording cancelled."));
+    EXPECT_EQ(keys.swapProgress(), 0.0);
+    EXPECT_TRUE(keys.isSwapping());
+
+    advance(1000ms);
+    EXPECT_FALSE(keys.isSwapping());
+    EXPECT_EQ(keys.swapProgress(), 1.0);
+    EXPECT_EQ(page->statusLineProgress(), 1.0);
+    for (ShortcutKeyView* cap : keys.caps()) EXPECT_FALSE(cap->graphicsEffect());
+    EXPECT_FALSE(page->statusLine()->graphicsEffect());
+
+    click(page->recordButton());
+    advance(50ms);
+    ASSERT_TRUE(keys.isSwapping());
+    window.reset();
+    EXPECT_EQ(clock->pendingCount(), 0);
+    advance(1000ms);
+}
+
 TEST_F(OnboardingHotkeyStepTest, OnlyTheLatestMessageClearsAndNeverTheRecordingPrompt) {
     show();
     const auto cancelled = [&] {
@@ -101,6 +148,7 @@ TEST_F(OnboardingHotkeyStepTest, OnlyTheLatestMessageClearsAndNeverTheRecordingP
     EXPECT_EQ(status(), QStringLiteral("Recording cancelled."));
     advance(600ms);  // 4.1 s
     EXPECT_FALSE(page->statusMessage());
+    advance(300ms);  // past the line's fade
     EXPECT_FALSE(page->statusLine()->isVisible());
 
     cancelled();  // 4.1 s

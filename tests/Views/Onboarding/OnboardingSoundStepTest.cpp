@@ -83,6 +83,38 @@ TEST_F(OnboardingSoundStepTest, ChoicesAreStoredAndPlayedAndOffPlaysNothing) {
     EXPECT_EQ(option("Off")->displayName(), QStringLiteral("Off"));
 }
 
+// A click moves the marks at once and their look with a spring: the new
+// choice takes it as the old one loses it, a second click mid-way turns each
+// from where it stands, and at rest the looks are the marks.
+TEST_F(OnboardingSoundStepTest, AClickChangesTheMarksLookWithASpring) {
+    OnboardingSoundStep& step = enter();
+    advance(2s);  // past the entrance
+    option("Ping")->click();
+    advance(1s);
+    ASSERT_EQ(option("Ping")->look(), 1.0);
+
+    option("Tink")->click();
+    EXPECT_EQ(chosen(step), QStringList{QStringLiteral("Tink")});
+    EXPECT_EQ(option("Tink")->look(), 0.0);
+    EXPECT_EQ(option("Ping")->look(), 1.0);
+    advance(60ms);
+    const double tink = option("Tink")->look();
+    EXPECT_GT(tink, 0.0);
+    EXPECT_LT(tink, 1.0);
+    EXPECT_LT(option("Ping")->look(), 1.0);
+    option("Off")->click();
+    EXPECT_EQ(chosen(step), QStringList{QStringLiteral("Off")});
+    EXPECT_EQ(option("Tink")->look(), tink);
+    advance(1s);
+    for (SoundOptionButton* each : step.options()) EXPECT_EQ(each->look(), each->isSelected() ? 1.0 : 0.0);
+
+    option("Pop")->click();
+    advance(50ms);
+    ASSERT_TRUE(step.isAnimating());
+    window.reset();  // mid-way: nothing runs on
+    advance(1s);
+}
+
 TEST_F(OnboardingSoundStepTest, OutsideChangesMoveTheCheckboxButNotTheMarks) {
     makeOpenPlainModel();
     model->setCopySoundEnabled(true);
