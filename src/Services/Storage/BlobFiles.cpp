@@ -10,7 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
@@ -93,10 +95,29 @@ bool isBlobTemporaryFileName(const QString& name) {
 
 }  // namespace
 
-int removeOrphanedBlobFiles(const QString& blobsDir, const std::function<bool(qint64 contentId)>& isStored) {
-    const QDir folder(blobsDir);
-    int removed = 0;
-    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+OrphanedBlobSweep::OrphanedBlobSweep(const QString& blobsDir) : blobsDir_(blobsDir) {
+    // readdir, not QDir: a listing that stats every entry took tens of
+    // milliseconds on a large folder, ahead of every other store call.
+    const QByteArray folder = QFile::encodeName(blobsDir);
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == ".." || entry->d_type == DT_DIR) continue;
+        if (entry->d_type != DT_REG) {
+            // A link or an unknown type: a folder it leads to is never swept.
+            struct stat status {};
+            if (::fstatat(::dirfd(dir), entry->d_name, &status, 0) == 0 && S_ISDIR(status.st_mode)) continue;
+        }
+        names_.append(name);
+    }
+    ::closedir(dir);
+}
+
+bool OrphanedBlobSweep::step(qsizetype count, const std::function<bool(qint64 contentId)>& isStored) {
+    const QDir folder(blobsDir_);
+    for (; next_ < names_.size() && count > 0; ++next_, --count) {
+        const QString name = QFile::decodeName(names_[next_]);
         bool orphaned = isBlobTemporaryFileName(name);
         if (!orphaned) {
             const std::optional<qint64> id = blobFileContentId(name);
@@ -106,11 +127,11 @@ int removeOrphanedBlobFiles(const QString& blobsDir, const std::function<bool(qi
         const QByteArray path = QFile::encodeName(folder.filePath(name));
         // unlink removes a link itself, never what it points at.
         if (::unlink(path.constData()) == 0)
-            ++removed;
-        else
+            ++removed_;
+        else if (errno != ENOENT)  // gone since the listing: its delete removed it
             qWarning("Failed to remove orphaned blob file %s: %s", path.constData(), std::strerror(errno));
     }
-    return removed;
+    return next_ < names_.size();
 }
 
 namespace {

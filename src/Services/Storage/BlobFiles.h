@@ -3,6 +3,7 @@
 #include "Platform/PrivateFile.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -52,8 +53,23 @@ std::optional<qint64> blobFileContentId(const QString& name);
 // writeBlobFileAtomically, and valid blob files whose content isStored says
 // is gone (written before a transaction that never committed, or not yet
 // removed after a delete that did). Nothing else is touched; failures are
-// logged and skipped. Returns how many files were removed.
-int removeOrphanedBlobFiles(const QString& blobsDir, const std::function<bool(qint64 contentId)>& isStored);
+// logged and skipped. It works in steps, so that other work of the folder's
+// store can run between them: the folder is listed once, and each step looks
+// at the next names. A step must not run while a write to the folder is in
+// progress; a file removed since the listing is skipped quietly.
+class OrphanedBlobSweep {
+public:
+    explicit OrphanedBlobSweep(const QString& blobsDir);
+    // Looks at up to `count` more names; false once none are left.
+    bool step(qsizetype count, const std::function<bool(qint64 contentId)>& isStored);
+    int removed() const { return removed_; }
+
+private:
+    QString blobsDir_;
+    QList<QByteArray> names_;  // the folder's entries that are not folders, as listed
+    qsizetype next_ = 0;
+    int removed_ = 0;
+};
 
 // The bytes of blobsDir/name as stored (sealed in encrypted mode); none for an
 // invalid name or a file that cannot be read.

@@ -325,6 +325,12 @@ private:
     // Connection.
     void open(const QString& databasePath);
     void closeConnection();
+    // One step of the sweep of orphaned blob files begun at open; queues the
+    // next. Does nothing once the connection closed.
+    struct BlobSweep;
+    static void sweepOrphanedBlobFiles(ClipStore* store, const std::shared_ptr<BlobSweep>& sweep);
+    // Looks at up to `names` more names of the sweep; true while some are left.
+    bool continueBlobSweep(BlobSweep& sweep, qsizetype names);
     // Keeps the full-text index's merges out of the commits that record
     // copies, then starts the background checkpoints and idle merges.
     void startMaintenance(const QByteArray& nativePath);
@@ -832,6 +838,7 @@ private:
     sqlite3* db_ = nullptr;
     std::unique_ptr<SQLiteStatementCache> statementCache_;  // emptied before db_ closes
     QString blobsDir_;
+    std::shared_ptr<BlobSweep> blobSweep_;  // the sweep begun at open; stopped when the connection closes
     mutable NormalizedTextCache normalizedTextCache_;
     std::vector<std::function<void()>> postCommitSteps_;
     bool transactionRunning_ = false;

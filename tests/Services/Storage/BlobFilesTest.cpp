@@ -156,3 +156,25 @@ TEST(BlobFiles, OnlyARegularFileIsRead) {
     for (const QString& path : {fifo, dir.path(), dir.filePath(QStringLiteral("missing")), QStringLiteral("/dev/zero")})
         EXPECT_EQ(readRegularFile(path), std::nullopt) << path.toStdString();
 }
+
+// The sweep at open runs in steps between other store work: what its listing
+// saw may be gone before a step looks at it.
+TEST(BlobFiles, ASweepInStepsRemovesOnlyOrphansAndSkipsFilesGoneSinceTheListing) {
+    TempDir blobs;
+    for (int id = 1; id <= 6; ++id) writeFile(blobs.filePath(QStringLiteral("content_%1.png").arg(id)), "x");
+    writeFile(blobs.filePath(QStringLiteral(".content_9.png.Ab3xYz")), "x");
+    ASSERT_TRUE(QDir().mkpath(blobs.filePath(QStringLiteral("content_8.png"))));
+    const QByteArray link = QFile::encodeName(blobs.filePath(QStringLiteral("content_7.png")));
+    ASSERT_EQ(::symlink("content_8.png", link.constData()), 0);  // a link to a folder is left alone too
+    const auto stored = [](qint64 id) { return id % 2 == 0; };   // odd ids are orphans
+
+    OrphanedBlobSweep sweep(blobs.path());
+    ASSERT_TRUE(QFile::remove(blobs.filePath(QStringLiteral("content_5.png"))));  // an orphan
+    ASSERT_TRUE(QFile::remove(blobs.filePath(QStringLiteral("content_6.png"))));  // a deleted content's
+    int steps = 1;
+    while (sweep.step(2, stored)) ++steps;
+
+    EXPECT_EQ(steps, 4);  // seven names listed, two a step
+    EXPECT_EQ(sweep.removed(), 3);
+    EXPECT_EQ(entries(blobs.path()), QStringList({"content_2.png", "content_4.png", "content_7.png", "content_8.png"}));
+}
