@@ -731,6 +731,11 @@ private:
     PruneApplyResult applyPruneCandidates(const std::vector<PruneCandidate>& candidates,
                                           std::optional<qint64> previousEventCount);
     void resetPruneTempTables(const std::vector<qint64>& eventIds, const std::vector<qint64>& contentIds);
+    // Around a deletion of a large share of the events, inside its
+    // transaction: the indexes it does not read go, and are made again
+    // from the rows left.
+    void dropEventIndexesForBulkDeletion();
+    void recreateEventIndexesAfterBulkDeletion();
     // Empties table and inserts ids in statements of at most
     // pruneIdBatchSize parameters.
     void insertTempIDs(SqlIdentifier table, SqlIdentifier column, const std::vector<qint64>& ids);
