@@ -12,7 +12,6 @@
 #include <QFileInfo>
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -20,7 +19,6 @@
 #include <filesystem>
 #include <limits>
 #include <stdexcept>
-#include <thread>
 
 namespace kavra {
 
@@ -256,21 +254,19 @@ namespace {
 
 // A blob file is written before its transaction commits and removed after a
 // delete commits, so a crash in between leaves a file no row names; so can a
-// temporary file cut off mid-write. The folder is listed on a thread of its
-// own and swept in steps that are queue items of their own: on the queue, a
-// large folder took most of a second, and the first search after launch
-// waited behind it. A step runs between two other items, never inside a
-// write, so what it finds is committed: a name listed while a write was under
-// way is kept when its content is stored, and skipped when it is gone. When a
-// look-up fails the file is kept.
+// temporary file cut off mid-write. The folder is listed as the queue's first
+// item after the open, so nothing else writes it meanwhile, and swept in
+// steps that are queue items of their own: a large folder took most of a
+// second, and the first search after launch waited behind it. A step runs
+// between two other items, never inside a write. When a look-up fails the
+// file is kept.
 constexpr qsizetype blobSweepStepNames = 256;
 
 }  // namespace
 
 struct ClipStore::BlobSweep {
-    std::optional<OrphanedBlobSweep> files;  // set by the lister before it queues the first step
-    bool stopped = false;                    // done, or the connection closed (the store may be gone)
-    std::thread lister;                      // joined before the store closes
+    std::optional<OrphanedBlobSweep> files;
+    bool stopped = false;  // done, or the connection closed (the store may be gone)
 };
 
 void ClipStore::sweepOrphanedBlobFiles(ClipStore* store, const std::shared_ptr<BlobSweep>& sweep) {
@@ -323,11 +319,7 @@ ClipStore::ClipStore(const QString& databasePath, const QString& blobsDirectory,
     }
     // Opening the history at launch need not wait for the sweep.
     blobSweep_ = std::make_shared<BlobSweep>();
-    blobSweep_->lister = std::thread([this, sweep = blobSweep_.get()] {
-        sweep->files.emplace(blobsDir_);
-        dbQueue_.async([this, sweep = blobSweep_] { sweepOrphanedBlobFiles(this, sweep); });
-    });
-    pthread_setname_np(blobSweep_->lister.native_handle(), "kavra.blobsweep");
+    dbQueue_.async([this, sweep = blobSweep_] { sweepOrphanedBlobFiles(this, sweep); });
 }
 
 ClipStore::~ClipStore() {
@@ -336,7 +328,6 @@ ClipStore::~ClipStore() {
     if (maintenance_) maintenance_->stop();
     // Not guarded: the program's last owner may well let go of the store on
     // the GUI thread at exit, and closing runs no query of the history.
-    if (blobSweep_ && blobSweep_->lister.joinable()) blobSweep_->lister.join();
     dbQueue_.sync([this] {
         // A store closed soon after it opened still leaves the folder swept.
         if (blobSweep_) continueBlobSweep(*blobSweep_, std::numeric_limits<qsizetype>::max());
