@@ -826,12 +826,16 @@ private:
     // first: the events of the verified contents (a JSON array of ids, empty
     // for none) and the events whose application may match one of
     // appClauses. Each row is built and handed to visit as it is read;
-    // visit returns false to end the batch there.
+    // visit returns false to end the batch there. Where only verified
+    // contents propose rows and admits is set, an event whose application
+    // name is stored is first handed to admits with only its id, content and
+    // application set, and is built whole only when admits returns true.
     SearchCandidateBatch fetchSearchCandidateEvents(const QByteArray& verifiedContentIdsJSON,
                                                     const QList<SearchQueryClause>& appClauses,
                                                     const std::optional<SearchEventCursor>& after, int limit,
                                                     ClipSortMode sortMode, ClipFilterMode filterMode,
                                                     const SearchExecutionContext* execution,
+                                                    const std::function<bool(const ClipListItem&)>& admits,
                                                     const std::function<bool(const ClipListItem&)>& visit);
     QList<SearchAppSuggestion> fetchSearchAppSuggestionsImpl(const QString& filter, int limit);
 
