@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -95,29 +94,36 @@ bool isBlobTemporaryFileName(const QString& name) {
 
 }  // namespace
 
-OrphanedBlobSweep::OrphanedBlobSweep(const QString& blobsDir) : blobsDir_(blobsDir) {
-    // readdir, not QDir: a listing that stats every entry took tens of
-    // milliseconds on a large folder, ahead of every other store call.
-    const QByteArray folder = QFile::encodeName(blobsDir);
-    DIR* dir = ::opendir(folder.constData());
-    if (!dir) return;
-    while (const dirent* entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name == "." || name == ".." || entry->d_type == DT_DIR) continue;
-        if (entry->d_type != DT_REG) {
-            // A link or an unknown type: a folder it leads to is never swept.
-            struct stat status {};
-            if (::fstatat(::dirfd(dir), entry->d_name, &status, 0) == 0 && S_ISDIR(status.st_mode)) continue;
-        }
-        names_.append(name);
-    }
-    ::closedir(dir);
+OrphanedBlobSweep::OrphanedBlobSweep(const QString& blobsDir)
+    : blobsDir_(blobsDir), dir_(::opendir(QFile::encodeName(blobsDir).constData())) {}
+
+OrphanedBlobSweep::~OrphanedBlobSweep() {
+    if (dir_) ::closedir(dir_);
 }
 
 bool OrphanedBlobSweep::step(qsizetype count, const std::function<bool(qint64 contentId)>& isStored) {
+    // readdir a step at a time, not QDir: listing a large folder at once (and
+    // stating every entry) took tens of milliseconds that other store calls
+    // waited for.
     const QDir folder(blobsDir_);
-    for (; next_ < names_.size() && count > 0; ++next_, --count) {
-        const QString name = QFile::decodeName(names_[next_]);
+    while (dir_ && count > 0) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir_);
+        if (!entry) {
+            if (errno != 0) qWarning("Blob sweep stopped: %s", std::strerror(errno));
+            ::closedir(dir_);
+            dir_ = nullptr;
+            break;
+        }
+        const QByteArray nativeName(entry->d_name);
+        if (nativeName == "." || nativeName == ".." || entry->d_type == DT_DIR) continue;
+        --count;
+        if (entry->d_type != DT_REG) {
+            // A link or an unknown type: a folder it leads to is never swept.
+            struct stat status {};
+            if (::fstatat(::dirfd(dir_), entry->d_name, &status, 0) == 0 && S_ISDIR(status.st_mode)) continue;
+        }
+        const QString name = QFile::decodeName(nativeName);
         bool orphaned = isBlobTemporaryFileName(name);
         if (!orphaned) {
             const std::optional<qint64> id = blobFileContentId(name);
@@ -128,10 +134,10 @@ bool OrphanedBlobSweep::step(qsizetype count, const std::function<bool(qint64 co
         // unlink removes a link itself, never what it points at.
         if (::unlink(path.constData()) == 0)
             ++removed_;
-        else if (errno != ENOENT)  // gone since the listing: its delete removed it
+        else if (errno != ENOENT)  // gone meanwhile: its delete removed it
             qWarning("Failed to remove orphaned blob file %s: %s", path.constData(), std::strerror(errno));
     }
-    return next_ < names_.size();
+    return dir_ != nullptr;
 }
 
 namespace {

@@ -3,8 +3,9 @@
 #include "Platform/PrivateFile.h"
 
 #include <QByteArray>
-#include <QList>
 #include <QString>
+
+#include <dirent.h>
 
 #include <functional>
 #include <optional>
@@ -54,20 +55,23 @@ std::optional<qint64> blobFileContentId(const QString& name);
 // is gone (written before a transaction that never committed, or not yet
 // removed after a delete that did). Nothing else is touched; failures are
 // logged and skipped. It works in steps, so that other work of the folder's
-// store can run between them: the folder is listed once, and each step looks
-// at the next names. A step must not run while a write to the folder is in
-// progress; a file removed since the listing is skipped quietly.
+// store can run between them: each step reads and looks at the folder's next
+// entries. A step must not run while a write to the folder is in progress; a
+// file removed meanwhile is skipped quietly. Not copyable.
 class OrphanedBlobSweep {
 public:
     explicit OrphanedBlobSweep(const QString& blobsDir);
-    // Looks at up to `count` more names; false once none are left.
+    ~OrphanedBlobSweep();
+    OrphanedBlobSweep(const OrphanedBlobSweep&) = delete;
+    OrphanedBlobSweep& operator=(const OrphanedBlobSweep&) = delete;
+
+    // Looks at up to `count` more entries; false once the folder is read to its end.
     bool step(qsizetype count, const std::function<bool(qint64 contentId)>& isStored);
     int removed() const { return removed_; }
 
 private:
     QString blobsDir_;
-    QList<QByteArray> names_;  // the folder's entries that are not folders, as listed
-    qsizetype next_ = 0;
+    DIR* dir_ = nullptr;  // read on by each step; closed at the end
     int removed_ = 0;
 };
 

@@ -254,12 +254,12 @@ namespace {
 
 // A blob file is written before its transaction commits and removed after a
 // delete commits, so a crash in between leaves a file no row names; so can a
-// temporary file cut off mid-write. The folder is listed as the queue's first
-// item after the open, so nothing else writes it meanwhile, and swept in
-// steps that are queue items of their own: a large folder took most of a
-// second, and the first search after launch waited behind it. A step runs
-// between two other items, never inside a write. When a look-up fails the
-// file is kept.
+// temporary file cut off mid-write. The folder is swept in steps that are
+// queue items of their own, the first queued right after the open: swept at
+// once, a large folder took most of a second, and the first search after
+// launch waited behind it. A step runs between two other items, never inside
+// a write, so what it finds is committed. When a look-up fails the file is
+// kept.
 constexpr qsizetype blobSweepStepNames = 256;
 
 }  // namespace
