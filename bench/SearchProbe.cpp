@@ -25,11 +25,24 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <vector>
 
 using namespace kavra;
 using namespace kavra::bench;
+
+namespace {
+
+// CPU time of the whole process (every thread), ms: on a busy machine it
+// moves far less than the wall clock.
+double processCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -81,9 +94,10 @@ int main(int argc, char** argv) {
         if (!queryId.isEmpty() && query.id != queryId) continue;
         if (queryId.isEmpty() && query.id == QLatin1String("cancel_query_full")) continue;
         const SearchQueryPlan plan = buildSearchQueryPlan(query.text, SearchExperienceMode::rich);
-        std::vector<double> prepare, first, topUp, total;
+        std::vector<double> prepare, first, topUp, total, cpu;
         for (int i = 0; i < repeat; ++i) {
             auto execution = std::make_shared<SearchExecutionContext>();
+            const double cpuStart = processCpuMs();
             const auto start = Clock::now();
             const SearchPreparedContext context =
                 store.prepareSearchContext(plan, sort, filter, 960, firstPageRows, execution);
@@ -99,6 +113,7 @@ int main(int argc, char** argv) {
                                               execution);
             topUp.push_back(msSince(topUpStart));
             total.push_back(msSince(start));
+            cpu.push_back(processCpuMs() - cpuStart);
             if (i == 0 && dump.isOpen()) {
                 QByteArray out = "query " + query.id.toUtf8() + "\nverified";
                 for (const qint64 id : context.verifiedContentIds) {
@@ -124,8 +139,10 @@ int main(int argc, char** argv) {
             return v[v.size() / 2];
         };
         const auto maximum = [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); };
-        std::printf("%-10s prepare %8.2f  first %8.2f  topup %8.2f  total %8.2f (max %8.2f) ms\n", qPrintable(query.id),
-                    median(prepare), median(first), median(topUp), median(total), maximum(total));
+        std::printf(
+            "%-10s prepare %8.2f  first %8.2f  topup %8.2f  total %8.2f (max %8.2f)  cpu %8.2f (max %8.2f) ms\n",
+            qPrintable(query.id), median(prepare), median(first), median(topUp), median(total), maximum(total),
+            median(cpu), maximum(cpu));
         std::fflush(stdout);
     }
     return 0;

@@ -16,6 +16,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -42,6 +43,8 @@ struct Options {
     bool search = false;
     // Phases to run ("pages", "search", "record", "prune"); empty runs all that are asked for.
     QStringList only;
+    // Set in the process the driver starts for one first search after opening: the query's id.
+    QString firstSearchOf;
 
     bool runs(const char* phase) const { return only.isEmpty() || only.contains(QLatin1String(phase)); }
 };
@@ -69,6 +72,8 @@ Options parseOptions(const QStringList& args) {
             options.prune = true;
         } else if (arg == QLatin1String("--search")) {
             options.search = true;
+        } else if (arg == QLatin1String("--first-search-of")) {
+            options.firstSearchOf = value();
         } else if (arg == QLatin1String("--only")) {
             options.only = value().split(QLatin1Char(','), Qt::SkipEmptyParts);
             for (const QString& phase : options.only)
@@ -174,8 +179,22 @@ void measureFetchEvent(ClipStore& store, std::mt19937_64& random) {
     figure(QStringLiteral("fetch_event_p50"), percentile(samples, 0.5), "ms");
 }
 
-void measureSearch(ClipStore& store, const HistoryGenerator& generator, qint64 clips) {
+// One search as the results controller makes it: the preparation, the first
+// page and its top-up. Its time (ms) and the first page's rows.
+std::pair<double, qsizetype> timedSearch(ClipStore& store, const SearchQueryPlan& plan) {
     constexpr int verificationLimit = 960;
+    const ClipSortMode sort = ClipSortMode::lastActivity;
+    const ClipFilterMode filter = ClipFilterMode::all;
+    auto execution = std::make_shared<SearchExecutionContext>();
+    const auto start = Clock::now();
+    const SearchPreparedContext context = store.prepareSearchContext(plan, sort, filter, verificationLimit, execution);
+    const SearchEventsPage first = store.searchEventsPage(plan, context, std::nullopt, 30, sort, filter, execution);
+    if (first.hasMore && !first.items.isEmpty())
+        store.searchEventsPage(plan, context, SearchEventCursor(first.items.back()), 120, sort, filter, execution);
+    return {msSince(start), first.items.size()};
+}
+
+void measureSearch(ClipStore& store, const HistoryGenerator& generator, qint64 clips) {
     const int repetitions = clips >= 500000 ? 10 : 20;
     const ClipSortMode sort = ClipSortMode::lastActivity;
     const ClipFilterMode filter = ClipFilterMode::all;
@@ -185,17 +204,9 @@ void measureSearch(ClipStore& store, const HistoryGenerator& generator, qint64 c
         std::vector<double> samples;
         qsizetype firstPageRows = 0;
         for (int i = 0; i < repetitions; ++i) {
-            auto execution = std::make_shared<SearchExecutionContext>();
-            const auto start = Clock::now();
-            const SearchPreparedContext context =
-                store.prepareSearchContext(plan, sort, filter, verificationLimit, execution);
-            const SearchEventsPage first =
-                store.searchEventsPage(plan, context, std::nullopt, 30, sort, filter, execution);
-            if (first.hasMore && !first.items.isEmpty())
-                store.searchEventsPage(plan, context, SearchEventCursor(first.items.back()), 120, sort, filter,
-                                       execution);
-            samples.push_back(msSince(start));
-            firstPageRows = first.items.size();
+            const auto [ms, rows] = timedSearch(store, plan);
+            samples.push_back(ms);
+            firstPageRows = rows;
         }
         check(firstPageRows > 0, "every bench query finds clips");
         figure(QStringLiteral("search_p50.%1").arg(query.id), percentile(samples, 0.5), "ms");
@@ -232,6 +243,48 @@ void measureSearch(ClipStore& store, const HistoryGenerator& generator, qint64 c
     }
     check(!store.fetchSearchAppSuggestions(filters.front(), 8).isEmpty(), "application suggestions are found");
     figure(QStringLiteral("app_suggest_p95"), percentile(suggestions, 0.95), "ms");
+}
+
+// The search a user makes first: for each query, a new process opens the
+// store (the page cache as the system left it) and makes that one search.
+// The driver's own store is closed by then.
+void measureFirstSearches(const Options& options, const BenchFolder& folder, const HistoryGenerator& generator) {
+    const HistoryOptions& history = options.history;
+    double slowest = 0;
+    for (const BenchQuery& query : generator.searchQueries()) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--first-search-of"), query.id, QStringLiteral("--db-dir"), folder.root.path(),
+                     QStringLiteral("--keep"), QStringLiteral("--clips"), QString::number(history.clips),
+                     QStringLiteral("--seed"), QString::number(history.seed), QStringLiteral("--mode"),
+                     history.mode == SecurityMode::encrypted ? QStringLiteral("encrypted") : QStringLiteral("plain"),
+                     QStringLiteral("--password"), history.password});
+        check(child.waitForFinished(-1) && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+              "a first search after opening runs");
+        bool ok = false;
+        const double ms = QString::fromUtf8(child.readAllStandardOutput()).trimmed().toDouble(&ok);
+        check(ok, "a first search after opening reports its time");
+        figure(QStringLiteral("first_search_after_open_ms.%1").arg(query.id), ms, "ms");
+        slowest = std::max(slowest, ms);
+    }
+    figure(QStringLiteral("first_search_after_open_ms"), slowest, "ms");
+}
+
+// The child's side: opens the kept history and prints the time of one search (ms).
+int firstSearchAfterOpen(const Options& options) {
+    check(options.history.keep && !options.history.dir.isEmpty(), "a first search runs over a kept history");
+    SeededHistory history(options.history);
+    const std::shared_ptr<ClipStore> store = history.openStore();
+    check(history.lastOpenMs().has_value(), "a first search finds the history written");
+    for (const BenchQuery& query : history.generator().searchQueries()) {
+        if (query.id != options.firstSearchOf) continue;
+        const auto [ms, rows] = timedSearch(*store, buildSearchQueryPlan(query.text, SearchExperienceMode::rich));
+        check(rows > 0, "every bench query finds clips");
+        std::printf("%.3f\n", ms);
+        return 0;
+    }
+    throw std::runtime_error("no bench query has that id");
 }
 
 // Prunes half of the events of a copy of the history, so a kept history
@@ -281,6 +334,7 @@ int run(const Options& options) {
         if (options.search && options.runs("search")) measureSearch(store, history.generator(), options.history.clips);
         if (options.runs("record")) measureRecording(store, history.generator());
     }
+    if (options.search && options.runs("search")) measureFirstSearches(options, folder, history.generator());
     figure(QStringLiteral("db_bytes"), static_cast<double>(folder.databaseBytes()), "bytes");
     if (options.prune && options.runs("prune")) measurePrune(folder, history.vault());
     return 0;
@@ -292,7 +346,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const Options options = parseOptions(app.arguments());
     try {
-        return run(options);
+        return options.firstSearchOf.isEmpty() ? run(options) : firstSearchAfterOpen(options);
     } catch (const ClipStoreError& error) {
         std::fprintf(stderr, "store error %d: %s\n", error.code(), error.what());
     } catch (const std::exception& error) {

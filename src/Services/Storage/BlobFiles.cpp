@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
@@ -93,10 +94,36 @@ bool isBlobTemporaryFileName(const QString& name) {
 
 }  // namespace
 
-int removeOrphanedBlobFiles(const QString& blobsDir, const std::function<bool(qint64 contentId)>& isStored) {
-    const QDir folder(blobsDir);
-    int removed = 0;
-    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+OrphanedBlobSweep::OrphanedBlobSweep(const QString& blobsDir)
+    : blobsDir_(blobsDir), dir_(::opendir(QFile::encodeName(blobsDir).constData())) {}
+
+OrphanedBlobSweep::~OrphanedBlobSweep() {
+    if (dir_) ::closedir(dir_);
+}
+
+bool OrphanedBlobSweep::step(qsizetype count, const std::function<bool(qint64 contentId)>& isStored) {
+    // readdir a step at a time, not QDir: listing a large folder at once (and
+    // stating every entry) took tens of milliseconds that other store calls
+    // waited for.
+    const QDir folder(blobsDir_);
+    while (dir_ && count > 0) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir_);
+        if (!entry) {
+            if (errno != 0) qWarning("Blob sweep stopped: %s", std::strerror(errno));
+            ::closedir(dir_);
+            dir_ = nullptr;
+            break;
+        }
+        const QByteArray nativeName(entry->d_name);
+        if (nativeName == "." || nativeName == ".." || entry->d_type == DT_DIR) continue;
+        --count;
+        if (entry->d_type != DT_REG) {
+            // A link or an unknown type: a folder it leads to is never swept.
+            struct stat status {};
+            if (::fstatat(::dirfd(dir_), entry->d_name, &status, 0) == 0 && S_ISDIR(status.st_mode)) continue;
+        }
+        const QString name = QFile::decodeName(nativeName);
         bool orphaned = isBlobTemporaryFileName(name);
         if (!orphaned) {
             const std::optional<qint64> id = blobFileContentId(name);
@@ -106,11 +133,11 @@ int removeOrphanedBlobFiles(const QString& blobsDir, const std::function<bool(qi
         const QByteArray path = QFile::encodeName(folder.filePath(name));
         // unlink removes a link itself, never what it points at.
         if (::unlink(path.constData()) == 0)
-            ++removed;
-        else
+            ++removed_;
+        else if (errno != ENOENT)  // gone meanwhile: its delete removed it
             qWarning("Failed to remove orphaned blob file %s: %s", path.constData(), std::strerror(errno));
     }
-    return removed;
+    return dir_ != nullptr;
 }
 
 namespace {

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <dirent.h>
+
 #include <functional>
 #include <optional>
 
@@ -52,8 +54,26 @@ std::optional<qint64> blobFileContentId(const QString& name);
 // writeBlobFileAtomically, and valid blob files whose content isStored says
 // is gone (written before a transaction that never committed, or not yet
 // removed after a delete that did). Nothing else is touched; failures are
-// logged and skipped. Returns how many files were removed.
-int removeOrphanedBlobFiles(const QString& blobsDir, const std::function<bool(qint64 contentId)>& isStored);
+// logged and skipped. It works in steps, so that other work of the folder's
+// store can run between them: each step reads and looks at the folder's next
+// entries. A step must not run while a write to the folder is in progress; a
+// file removed meanwhile is skipped quietly. Not copyable.
+class OrphanedBlobSweep {
+public:
+    explicit OrphanedBlobSweep(const QString& blobsDir);
+    ~OrphanedBlobSweep();
+    OrphanedBlobSweep(const OrphanedBlobSweep&) = delete;
+    OrphanedBlobSweep& operator=(const OrphanedBlobSweep&) = delete;
+
+    // Looks at up to `count` more entries; false once the folder is read to its end.
+    bool step(qsizetype count, const std::function<bool(qint64 contentId)>& isStored);
+    int removed() const { return removed_; }
+
+private:
+    QString blobsDir_;
+    DIR* dir_ = nullptr;  // read on by each step; closed at the end
+    int removed_ = 0;
+};
 
 // The bytes of blobsDir/name as stored (sealed in encrypted mode); none for an
 // invalid name or a file that cannot be read.

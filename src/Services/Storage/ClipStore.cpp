@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <stdexcept>
 
 namespace kavra {
@@ -253,26 +254,50 @@ namespace {
 
 // A blob file is written before its transaction commits and removed after a
 // delete commits, so a crash in between leaves a file no row names; so can a
-// temporary file cut off mid-write. Runs as the queue's first item after the
-// open, so nothing else writes the folder meanwhile. When a look-up fails the
-// file is kept.
-void removeOrphanedBlobFilesAtOpen(sqlite3* db, const QString& blobsDir) {
+// temporary file cut off mid-write. The folder is swept in steps that are
+// queue items of their own, the first queued right after the open: swept at
+// once, a large folder took most of a second, and the first search after
+// launch waited behind it. A step runs between two other items, never inside
+// a write, so what it finds is committed. When a look-up fails the file is
+// kept.
+constexpr qsizetype blobSweepStepNames = 256;
+
+}  // namespace
+
+struct ClipStore::BlobSweep {
+    std::optional<OrphanedBlobSweep> files;
+    bool stopped = false;  // done, or the connection closed (the store may be gone)
+};
+
+void ClipStore::sweepOrphanedBlobFiles(ClipStore* store, const std::shared_ptr<BlobSweep>& sweep) {
+    if (sweep->stopped) return;
+    if (store->continueBlobSweep(*sweep, blobSweepStepNames))
+        store->dbQueue_.async([store, sweep] { sweepOrphanedBlobFiles(store, sweep); });
+}
+
+bool ClipStore::continueBlobSweep(BlobSweep& sweep, qsizetype names) {
+    if (sweep.stopped || !db_) return false;
+    if (!sweep.files) sweep.files.emplace(blobsDir_);
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT 1 FROM contents WHERE content_id = ?;", -1, &statement, nullptr) != SQLITE_OK) {
-        qCWarning(lcClipStore, "Blob sweep skipped: %s", sqlite3_errmsg(db));
+    if (sqlite3_prepare_v2(db_, "SELECT 1 FROM contents WHERE content_id = ?;", -1, &statement, nullptr) != SQLITE_OK) {
+        qCWarning(lcClipStore, "Blob sweep skipped: %s", sqlite3_errmsg(db_));
         sqlite3_finalize(statement);
-        return;
+        sweep.stopped = true;
+        return false;
     }
-    const int removed = removeOrphanedBlobFiles(blobsDir, [&](qint64 contentId) {
+    const bool more = sweep.files->step(names, [&](qint64 contentId) {
         sqlite3_reset(statement);
         sqlite3_bind_int64(statement, 1, contentId);
         return sqlite3_step(statement) != SQLITE_DONE;
     });
     sqlite3_finalize(statement);
-    if (removed > 0) qCInfo(lcClipStore, "Removed %d orphaned blob files", removed);
+    if (!more) {
+        sweep.stopped = true;
+        if (const int removed = sweep.files->removed(); removed > 0)
+            qCInfo(lcClipStore, "Removed %d orphaned blob files", removed);
+    }
+    return more;
 }
-
-}  // namespace
 
 ClipStore::ClipStore(const QString& databasePath, const QString& blobsDirectory,
                      std::shared_ptr<EncryptionManaging> encryptionManager,
@@ -292,10 +317,9 @@ ClipStore::ClipStore(const QString& databasePath, const QString& blobsDirectory,
         onQueue([this] { closeConnection(); });
         throw;
     }
-    // A large blob folder takes most of a second to sweep; opening the
-    // history at launch need not wait for it, and every later call queues
-    // behind it.
-    dbQueue_.async([this] { removeOrphanedBlobFilesAtOpen(db_, blobsDir_); });
+    // Opening the history at launch need not wait for the sweep.
+    blobSweep_ = std::make_shared<BlobSweep>();
+    dbQueue_.async([this, sweep = blobSweep_] { sweepOrphanedBlobFiles(this, sweep); });
 }
 
 ClipStore::~ClipStore() {
@@ -304,7 +328,11 @@ ClipStore::~ClipStore() {
     if (maintenance_) maintenance_->stop();
     // Not guarded: the program's last owner may well let go of the store on
     // the GUI thread at exit, and closing runs no query of the history.
-    dbQueue_.sync([this] { closeConnection(); });
+    dbQueue_.sync([this] {
+        // A store closed soon after it opened still leaves the folder swept.
+        if (blobSweep_) continueBlobSweep(*blobSweep_, std::numeric_limits<qsizetype>::max());
+        closeConnection();
+    });
 }
 
 void ClipStore::open(const QString& databasePath) {
@@ -388,6 +416,7 @@ void ClipStore::runFullTextMergeStep() {
 }
 
 void ClipStore::closeConnection() {
+    if (blobSweep_) blobSweep_->stopped = true;
     if (!db_) return;
     sqlite3_wal_hook(db_, nullptr, nullptr);
     if (statementCache_) statementCache_->clear();

@@ -325,6 +325,12 @@ private:
     // Connection.
     void open(const QString& databasePath);
     void closeConnection();
+    // One step of the sweep of orphaned blob files begun at open; queues the
+    // next. Does nothing once the connection closed.
+    struct BlobSweep;
+    static void sweepOrphanedBlobFiles(ClipStore* store, const std::shared_ptr<BlobSweep>& sweep);
+    // Looks at up to `names` more names of the sweep; true while some are left.
+    bool continueBlobSweep(BlobSweep& sweep, qsizetype names);
     // Keeps the full-text index's merges out of the commits that record
     // copies, then starts the background checkpoints and idle merges.
     void startMaintenance(const QByteArray& nativePath);
@@ -725,6 +731,11 @@ private:
     PruneApplyResult applyPruneCandidates(const std::vector<PruneCandidate>& candidates,
                                           std::optional<qint64> previousEventCount);
     void resetPruneTempTables(const std::vector<qint64>& eventIds, const std::vector<qint64>& contentIds);
+    // Around a deletion of a large share of the events, inside its
+    // transaction: the indexes it does not read go, and are made again
+    // from the rows left.
+    void dropEventIndexesForBulkDeletion();
+    void recreateEventIndexesAfterBulkDeletion();
     // Empties table and inserts ids in statements of at most
     // pruneIdBatchSize parameters.
     void insertTempIDs(SqlIdentifier table, SqlIdentifier column, const std::vector<qint64>& ids);
@@ -815,12 +826,16 @@ private:
     // first: the events of the verified contents (a JSON array of ids, empty
     // for none) and the events whose application may match one of
     // appClauses. Each row is built and handed to visit as it is read;
-    // visit returns false to end the batch there.
+    // visit returns false to end the batch there. Where only verified
+    // contents propose rows and admits is set, an event whose application
+    // name is stored is first handed to admits with only its id, content and
+    // application set, and is built whole only when admits returns true.
     SearchCandidateBatch fetchSearchCandidateEvents(const QByteArray& verifiedContentIdsJSON,
                                                     const QList<SearchQueryClause>& appClauses,
                                                     const std::optional<SearchEventCursor>& after, int limit,
                                                     ClipSortMode sortMode, ClipFilterMode filterMode,
                                                     const SearchExecutionContext* execution,
+                                                    const std::function<bool(const ClipListItem&)>& admits,
                                                     const std::function<bool(const ClipListItem&)>& visit);
     QList<SearchAppSuggestion> fetchSearchAppSuggestionsImpl(const QString& filter, int limit);
 
@@ -832,6 +847,7 @@ private:
     sqlite3* db_ = nullptr;
     std::unique_ptr<SQLiteStatementCache> statementCache_;  // emptied before db_ closes
     QString blobsDir_;
+    std::shared_ptr<BlobSweep> blobSweep_;  // the sweep begun at open; stopped when the connection closes
     mutable NormalizedTextCache normalizedTextCache_;
     std::vector<std::function<void()>> postCommitSteps_;
     bool transactionRunning_ = false;

@@ -19,6 +19,13 @@ namespace {
 
 constexpr qsizetype pruneIdBatchSize = 800;
 
+// A prune of at least this many events, and of at least 1 / divisor of them
+// all, makes the events' other indexes again instead of keeping them in step;
+// one of at least this many contents deletes their full-text rows with a
+// larger hash.
+constexpr qint64 bulkPruneMinimumEvents = 2000;
+constexpr qint64 bulkPruneShareDivisor = 4;
+
 constexpr const char* countEventsForContentSQL = "SELECT COUNT(*) FROM events WHERE content_id = ?;";
 constexpr const char* countEventsSQL = "SELECT COUNT(*) FROM events;";
 constexpr const char* deleteContentFTSRangeSQL = "DELETE FROM content_fts WHERE rowid >= ? AND rowid < ?;";
@@ -79,6 +86,11 @@ constexpr const char* deleteOrphanFTSRowsSQL =
     "    WHERE o.content_id BETWEEN ?1 AND ?2\n"
     "      AND f.rowid >= o.content_id * ?3 AND f.rowid < (o.content_id + 1) * ?3\n"
     ");";
+
+constexpr const char* pruneFullTextHashSizeSQL =
+    "INSERT INTO content_fts(content_fts, rank) VALUES('hashsize', 16777216);";
+constexpr const char* defaultFullTextHashSizeSQL =
+    "INSERT INTO content_fts(content_fts, rank) VALUES('hashsize', 1048576);";  // FTS5's own default
 
 constexpr const char* selectOrphanBlobNamesSQL =
     "SELECT image_path, thumb_path\n"
@@ -226,7 +238,14 @@ ClipStore::PruneApplyResult ClipStore::applyPruneCandidates(const std::vector<Pr
     PruneApplyResult result;
     result.appKeys = fetchAppSuggestionKeys(eventIds);
     resetPruneTempTables(eventIds, contentIds);
+    // Row by row, each deleted event is taken out of six indexes at pages
+    // spread over the whole history; past a share of the events, making
+    // five of them again from the rows left sorts each once instead.
+    const bool bulk = previousEventCount && static_cast<qint64>(eventIds.size()) >= bulkPruneMinimumEvents &&
+                      static_cast<qint64>(eventIds.size()) * bulkPruneShareDivisor >= *previousEventCount;
+    if (bulk) dropEventIndexesForBulkDeletion();
     execute("DELETE FROM events WHERE event_id IN (SELECT event_id FROM prune_event_ids);");
+    if (bulk) recreateEventIndexesAfterBulkDeletion();
     // Without a count before the prune there is none after it either.
     const auto pruned = static_cast<qint64>(eventIds.size());
     cachedEventCount_ =
@@ -317,11 +336,20 @@ std::vector<QString> ClipStore::collectPruneOrphanBlobPaths() {
 
 void ClipStore::deletePruneOrphanContents(const std::vector<qint64>& orphanIds) {
     if (orphanIds.empty()) return;
+    // The full-text table writes its pending deletions out as a new segment
+    // each time they pass its hash size (1 MiB), and merges a level's
+    // segments as soon as it holds sixteen: with a larger hash for this one
+    // statement a large prune makes a few large segments instead of
+    // thousands of small ones merged again and again. Set back within the
+    // same transaction.
+    const bool bulk = static_cast<qint64>(orphanIds.size()) >= bulkPruneMinimumEvents;
+    if (bulk) execute(pruneFullTextHashSizeSQL);
     prepareAndStep(deleteOrphanFTSRowsSQL, [](SQLiteStatement& statement) {
         statement.bindInt64(1, minIndexableContentId);
         statement.bindInt64(2, maxIndexableContentId);
         statement.bindInt64(3, contentFTSRowIDStride);
     });
+    if (bulk) execute(defaultFullTextHashSizeSQL);
     execute("DELETE FROM contents WHERE content_id IN (SELECT content_id FROM prune_orphan_content_ids);");
 }
 

@@ -151,6 +151,29 @@ constexpr const char* insertContentFTSSQL =
 
 }  // namespace
 
+// The events' indexes that a bulk deletion by event id neither reads nor
+// needs until it ends, with their definitions (the ones above, in order).
+struct EventIndex {
+    const char* name;
+    const char* createSQL;
+};
+constexpr EventIndex bulkDeletionEventIndexes[] = {
+    {"idx_events_time_id_asc", createIndexSQL[3]},
+    {"idx_events_app_bundle_time", createIndexSQL[5]},
+    {"idx_events_app_key_time", createIndexSQL[6]},
+    {"idx_events_external_id", createIndexSQL[8]},
+    {"idx_events_time_id_type_content", createListIndexSQL[0]},
+};
+
+void ClipStore::dropEventIndexesForBulkDeletion() {
+    for (const EventIndex& index : bulkDeletionEventIndexes)
+        execute((std::string("DROP INDEX IF EXISTS ") + index.name + ";").c_str());
+}
+
+void ClipStore::recreateEventIndexesAfterBulkDeletion() {
+    for (const EventIndex& index : bulkDeletionEventIndexes) execute(index.createSQL);
+}
+
 void ClipStore::createSchema() {
     const int version = schemaUserVersion();
     const bool existedBefore = tableExists(QStringLiteral("contents")) || tableExists(QStringLiteral("events"));

@@ -40,6 +40,9 @@ const std::string& candidateRowSQL() {
     return sql;
 }
 
+// What the row test reads of an event where the plan names applications.
+constexpr const char* candidateAppSQL = "SELECT content_id, app_bundle, app_name FROM events WHERE event_id = ?;";
+
 constexpr int candidateBatchFactor = 12;
 constexpr int fallbackVerificationFactor = 8;
 constexpr int minimumFallbackVerificationLimit = 960;
@@ -220,10 +223,23 @@ QList<ClipListItem> ClipStore::searchRowsImpl(const SearchQueryPlan& plan, const
         if (matchesSearchPlan(plan, item, &context, textCache, textLookupStatement, execution)) matched.append(item);
         return matched.size() < count;
     };
+    // Where the plan names applications, the row test first sees only the
+    // event's content and application: an event whose application fails it
+    // is never built whole. (Every clause's text is decided by the context
+    // there, so the test reads nothing else of the row.)
+    const bool namesApplications =
+        std::any_of(plan.clauses.begin(), plan.clauses.end(),
+                    [](const SearchQueryClause& clause) { return !clause.appTerms.isEmpty(); });
+    std::function<bool(const ClipListItem&)> admits;
+    if (namesApplications && appClauses.isEmpty()) {
+        admits = [&](const ClipListItem& item) {
+            return matchesSearchPlan(plan, item, &context, textCache, textLookupStatement, execution);
+        };
+    }
     while (matched.size() < count) {
         if (isSearchCancelled(execution)) return {};
         const SearchCandidateBatch batch = fetchSearchCandidateEvents(verifiedJSON, appClauses, cursor, batchSize,
-                                                                      sortMode, filterMode, execution, visit);
+                                                                      sortMode, filterMode, execution, admits, visit);
         if (cancelled || batch.rowsRead == 0) break;
         cursor = batch.lastRow;
         if (batch.rowsRead < batchSize) break;
@@ -235,7 +251,8 @@ QList<ClipListItem> ClipStore::searchRowsImpl(const SearchQueryPlan& plan, const
 ClipStore::SearchCandidateBatch ClipStore::fetchSearchCandidateEvents(
     const QByteArray& verifiedContentIdsJSON, const QList<SearchQueryClause>& appClauses,
     const std::optional<SearchEventCursor>& after, int limit, ClipSortMode sortMode, ClipFilterMode filterMode,
-    const SearchExecutionContext* execution, const std::function<bool(const ClipListItem&)>& visit) {
+    const SearchExecutionContext* execution, const std::function<bool(const ClipListItem&)>& admits,
+    const std::function<bool(const ClipListItem&)>& visit) {
     if (isSearchCancelled(execution)) return {};
     const bool hasVerified = !verifiedContentIdsJSON.isEmpty();
     std::vector<std::string> conditions;
@@ -290,6 +307,30 @@ ClipStore::SearchCandidateBatch ClipStore::fetchSearchCandidateEvents(
         return std::nullopt;
     };
 
+    // Whether admits takes the event, from its content and application
+    // alone; none when its name is missing (the window title, read with the
+    // whole row, stands in for it) or the event is gone.
+    std::optional<SQLiteStatement> appStatement;
+    if (twoSteps && admits)
+        appStatement = prepare(candidateAppSQL, ClipStoreErrorCode::prepare, "prepare fetchSearchCandidateEvents");
+    const auto admitsEvent = [&](qint64 eventId) -> std::optional<bool> {
+        appStatement->resetAndClear();
+        appStatement->bindInt64(1, eventId);
+        const int appStatus = appStatement->step();
+        if (appStatus != SQLITE_ROW) {
+            if (appStatus != SQLITE_INTERRUPT || !isSearchCancelled(execution))
+                requireDone(appStatus, *appStatement, QStringLiteral("step fetchSearchCandidateEvents"));
+            return std::nullopt;
+        }
+        if (appStatement->isNull(2)) return std::nullopt;
+        ClipListItem probe;
+        probe.id = eventId;
+        probe.contentId = appStatement->columnInt64(0);
+        probe.appBundle = appStatement->columnOptionalText(1);
+        probe.appName = appStatement->columnText(2);
+        return admits(probe);
+    };
+
     SearchCandidateBatch batch;
     int status = SQLITE_DONE;
     while (true) {
@@ -301,6 +342,11 @@ ClipStore::SearchCandidateBatch ClipStore::fetchSearchCandidateEvents(
         batch.lastRow = SearchEventCursor(statement->columnInt64(eventTimeColumn), eventId);
         const int type = statement->columnInt(eventTypeColumn);
         if (type != 0 && type != 1) continue;  // neither a copy nor a paste: never a row
+        if (twoSteps && admits) {
+            const std::optional<bool> admitted = admitsEvent(eventId);
+            if (isSearchCancelled(execution)) return {};
+            if (admitted == false) continue;
+        }
         const std::optional<ClipListItem> item =
             twoSteps ? readRow(eventId) : buildClipListItem(*statement, ListRowHydration::light);
         if (isSearchCancelled(execution)) return {};

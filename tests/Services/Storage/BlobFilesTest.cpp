@@ -156,3 +156,27 @@ TEST(BlobFiles, OnlyARegularFileIsRead) {
     for (const QString& path : {fifo, dir.path(), dir.filePath(QStringLiteral("missing")), QStringLiteral("/dev/zero")})
         EXPECT_EQ(readRegularFile(path), std::nullopt) << path.toStdString();
 }
+
+// The sweep at open runs in steps between other store work: a file may go
+// before a step reaches it.
+TEST(BlobFiles, ASweepInStepsRemovesOnlyOrphansAndSkipsFilesGoneMeanwhile) {
+    TempDir blobs;
+    for (int id = 1; id <= 6; ++id) writeFile(blobs.filePath(QStringLiteral("content_%1.png").arg(id)), "x");
+    writeFile(blobs.filePath(QStringLiteral(".content_9.png.Ab3xYz")), "x");
+    ASSERT_TRUE(QDir().mkpath(blobs.filePath(QStringLiteral("content_8.png"))));
+    const QByteArray link = QFile::encodeName(blobs.filePath(QStringLiteral("content_7.png")));
+    ASSERT_EQ(::symlink("content_8.png", link.constData()), 0);  // a link to a folder is left alone too
+    const auto stored = [](qint64 id) { return id % 2 == 0; };   // odd ids are orphans
+
+    OrphanedBlobSweep sweep(blobs.path());
+    ASSERT_TRUE(sweep.step(1, stored));
+    // Whichever the first step saw, these two go now: an orphan and a deleted content's.
+    for (const char* name : {"content_5.png", "content_6.png"}) QFile::remove(blobs.filePath(QLatin1String(name)));
+    int steps = 1;
+    while (sweep.step(1, stored)) ++steps;
+
+    EXPECT_GE(steps, 6);
+    EXPECT_GE(sweep.removed(), 3);  // 1, 3 and the temporary file; 5 too when the first step took it
+    EXPECT_LE(sweep.removed(), 4);
+    EXPECT_EQ(entries(blobs.path()), QStringList({"content_2.png", "content_4.png", "content_7.png", "content_8.png"}));
+}

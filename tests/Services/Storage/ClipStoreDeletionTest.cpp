@@ -188,8 +188,22 @@ TEST_F(ClipStoreDeletionTest, PruningHalfOfALargeHistory) {
     ASSERT_EQ(expected.size(), 10000u);
     ASSERT_EQ(expected.begin()->first, 10001);
 
+    const auto schema = [&] {
+        return access->query(
+            "SELECT type || ' ' || name || ' ' || COALESCE(sql, '') FROM sqlite_master ORDER BY name;");
+    };
+    const QStringList schemaBefore = schema();
     StatementRecorder recorder(*store);
     const std::vector<qint64> removed = store->pruneEvents(cutoff).removedContentIds;
+
+    // A prune this large makes indexes again and deletes full-text rows with
+    // a larger hash: the file ends with the same schema and settings, and
+    // every index and the full-text index agree with their tables.
+    EXPECT_EQ(schema(), schemaBefore);
+    EXPECT_EQ(access->query("PRAGMA integrity_check;"), QStringList{QStringLiteral("ok")});
+    access->execute("INSERT INTO content_fts(content_fts) VALUES('integrity-check');");
+    EXPECT_EQ(access->query("SELECT v FROM content_fts_config WHERE k = 'hashsize';"),
+              QStringList{QStringLiteral("1048576")});
 
     std::vector<qint64> orphans(10000);
     std::iota(orphans.begin(), orphans.end(), 1);

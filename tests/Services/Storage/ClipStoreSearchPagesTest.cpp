@@ -96,6 +96,11 @@ TEST_F(ClipStoreSearchPagesTest, ApplicationTermsAreDecidedOnTheRowsOwnNameAndBu
     const qint64 notesReport =
         addAppClip(QStringLiteral("draft report"), 160, QStringLiteral("com.apple.Notes"), QStringLiteral("Notes"));
     const qint64 safariOther = addAppClip(QStringLiteral("browsing"), 170, safariBundle, safari);
+    // Without a stored name the window title stands in for it.
+    const qint64 titledContent = addClip({QStringLiteral("titled report"), 180, std::nullopt, QStringLiteral("Notes")});
+    const qint64 titledFirst = eventIds(page(rich(QStringLiteral("titled")), 1).items).front();
+    const qint64 titled =
+        addEvent({titledContent, 0, 190, std::nullopt, std::nullopt, QStringLiteral("Safari - Start")});
     Q_UNUSED(renamedOld);
     Q_UNUSED(lookalike);
 
@@ -107,8 +112,8 @@ TEST_F(ClipStoreSearchPagesTest, ApplicationTermsAreDecidedOnTheRowsOwnNameAndBu
         {"@my_app", {underscore}},
         {"@100%", {percent}},
         {"@\"my\\\\app\"", {}},
-        {"report @safari", {safariReport}},
-        {"report or @safari", {safariOther, notesReport, safariReport}},
+        {"report @safari", {titled, safariReport}},
+        {"report or @safari", {titled, titledFirst, safariOther, notesReport, safariReport}},
         {"@com.apple @notes", {notesReport}},
     };
     for (const auto& c : cases) {
