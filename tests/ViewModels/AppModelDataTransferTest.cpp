@@ -843,12 +843,15 @@ TEST_F(DataTransferTest, KilledImportLeavesTheHistory) {
     const QString blobs = folder.filePath(QStringLiteral("blobs"));
     const auto snapshot = [&] {
         const AllowStoreCallOnThisThread allow;
-        ClipStore store(database, blobs, std::make_shared<PlainEncryptionManager>());
         QStringList texts;
-        for (const ClipListItem& item :
-             store.fetchRecentEvents(100000, 0, ClipSortMode::lastActivity, ClipFilterMode::all))
-            texts << item.displayTitle;
-        store.fetchRecentEvents(1, 0, ClipSortMode::lastActivity, ClipFilterMode::all);  // after the sweep
+        {
+            ClipStore store(database, blobs, std::make_shared<PlainEncryptionManager>());
+            for (const ClipListItem& item :
+                 store.fetchRecentEvents(100000, 0, ClipSortMode::lastActivity, ClipFilterMode::all))
+                texts << item.displayTitle;
+        }
+        // Listed once the store is closed: the sweep of files no clip names
+        // goes on in steps while it is open and ends at the latest on close.
         return texts + folderListing(blobs);
     };
     {
