@@ -31,10 +31,10 @@ public:
 
     // From now on every window Qt creates on the screen's own visual takes
     // the screen's default colormap instead of the private one Qt makes for
-    // it. With a private colormap, a window lying wholly over another of ours
-    // reads black in a screenshot of the root (xwd -root reads windows with
-    // colormaps of their own one by one and takes the covered part of the
-    // window below); the visual is TrueColor, so the colours stay the same.
+    // it. With private colormaps, a window lying wholly over another of ours
+    // came out black in a screenshot of the root (xwd -root reads windows
+    // whose colormap is not the default one by one), though the screen
+    // showed it; on a TrueColor visual the colours stay the same.
     // Windows on another visual (translucent ones) keep theirs. Does
     // nothing when Qt does not run on X11. Call once, after the application
     // object exists.
