@@ -2,8 +2,9 @@
 
 // What a user would call drawn wrong on a rendered screen: text they cannot
 // read against what is painted behind it, list rows drawn over each other,
-// and label text cut off. Read from the widgets' places and the picture's
-// pixels, so a style sheet that overrides a palette is seen as it is drawn.
+// a label's text or picture drawn over another widget's text, and label text
+// cut off. Read from the widgets' places and the picture's pixels, so a style
+// sheet that overrides a palette is seen as it is drawn.
 
 #include <gtest/gtest.h>
 
