@@ -5,6 +5,7 @@
 #include "Application/AppWindows.h"
 #include "Application/KavraClipboardManagerApp.h"
 #include "Application/SingleInstance.h"
+#include "Platform/Linux/X11QtClient.h"
 #include "Platform/LoggingRules.h"
 #include "Platform/SerialQueue.h"
 #include "Platform/TerminationSignals.h"
@@ -34,6 +35,8 @@ int runApplication(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) automatedRun = automatedRun || std::strcmp(argv[i], "--uitest-mode") == 0;
     installDefaultLoggingRules(automatedRun);
     QApplication app(argc, argv);
+    // Before any window exists: each of them then reads right in a shot of the root.
+    X11QtClient::shareScreenColormap();
     QApplication::setApplicationName(QStringLiteral("kavra"));
     QApplication::setApplicationVersion(QStringLiteral(KAVRA_VERSION));
     app.setProperty("kavraBuildNumber", QStringLiteral(KAVRA_BUILD_NUMBER));

@@ -2,8 +2,9 @@
 
 // What a user would call drawn wrong on a rendered screen: text they cannot
 // read against what is painted behind it, list rows drawn over each other,
-// and label text cut off. Read from the widgets' places and the picture's
-// pixels, so a style sheet that overrides a palette is seen as it is drawn.
+// a label's text or picture drawn over another widget's text, and label text
+// cut off. Read from the widgets' places and the picture's pixels, so a style
+// sheet that overrides a palette is seen as it is drawn.
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,26 @@ inline QRect textArea(const QWidget* widget) {
     if (const auto* label = qobject_cast<const QLabel*>(widget)) return label->contentsRect();
     // Inside a button's or field's frame.
     return widget->rect().adjusted(3, 3, -3, -3);
+}
+
+// Where a widget's text or picture is drawn, in its own coordinates: a
+// label's laid out in its contents by its alignment, any other widget's
+// text area.
+inline QRect drawnArea(const QLabel* label) {
+    const QRect contents = label->contentsRect();
+    const Qt::Alignment alignment = QStyle::visualAlignment(label->layoutDirection(), label->alignment());
+    if (!label->pixmap().isNull()) {
+        if (label->hasScaledContents()) return contents;
+        const QPixmap pixmap = label->pixmap();
+        return QStyle::alignedRect(label->layoutDirection(), alignment,
+                                   (QSizeF(pixmap.size()) / pixmap.devicePixelRatio()).toSize(), contents) &
+               contents;
+    }
+    const QString text = label->text();
+    if (label->textFormat() == Qt::RichText || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text)))
+        return contents;
+    const int flags = int(alignment) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+    return QFontMetrics(label->font()).boundingRect(contents, flags, text) & contents;
 }
 
 inline bool shownIn(const QWidget* widget, const QWidget* root) {
@@ -264,6 +285,39 @@ inline QStringList screenFaults(QWidget* root, const QImage& grabbed) {
                               .arg(wanted, 0, 'f', 1)
                               .arg(QColor(painted.text).name(), QColor(painted.behind).name()) +
                           describe(widget, text);
+        }
+    }
+    // A label's text or picture drawn over another widget's text (a badge
+    // squeezed onto a title).
+    struct Drawn {
+        const QWidget* widget;
+        QRect area;
+        QString text;
+    };
+    QList<Drawn> drawn;
+    for (const QWidget* widget : root->findChildren<QWidget*>()) {
+        if (!shownIn(widget, root)) continue;
+        QRect area;
+        QString text;
+        if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+            text = label->pixmap().isNull() ? label->text() : QStringLiteral("(picture)");
+            if (!text.trimmed().isEmpty()) area = drawnArea(label);
+        } else if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+            text = button->text();
+            if (!text.trimmed().isEmpty()) area = textArea(widget).intersected(widget->rect());
+        }
+        if (area.isEmpty()) continue;
+        drawn.append({widget, areaIn(widget, area), text});
+    }
+    for (qsizetype i = 0; i < drawn.size(); ++i) {
+        for (qsizetype j = i + 1; j < drawn.size(); ++j) {
+            const Drawn& a = drawn[i];
+            const Drawn& b = drawn[j];
+            if (!qobject_cast<const QLabel*>(a.widget) && !qobject_cast<const QLabel*>(b.widget)) continue;
+            if (a.widget->isAncestorOf(b.widget) || b.widget->isAncestorOf(a.widget)) continue;
+            if (a.area.intersects(b.area))
+                faults << QStringLiteral("drawn over each other: ") + describe(a.widget, a.text) +
+                              QStringLiteral(" and ") + describe(b.widget, b.text);
         }
     }
     for (const QAbstractItemView* view : root->findChildren<QAbstractItemView*>()) {

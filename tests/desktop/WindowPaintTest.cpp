@@ -1,10 +1,14 @@
 // Windows of their own over the main window on this desktop (Xvfb and
-// openbox, no compositor): a dialog, a drop-down and a tool tip each show
-// their content on the screen itself, read from the root window's pixels, in
-// the dark theme the main window draws in.
+// openbox, no compositor): a dialog, a drop-down, a tool tip and Settings each
+// show their content on the screen, read from the root window two ways: the X
+// server's frame buffer (what a viewer of the display shows) and the shot
+// `xwd -root` takes (what the run command suggests), in the dark theme the
+// main window draws in.
 #include "HostedModel.h"
 
+#include "Application/AppSettingsCoordinator.h"
 #include "Models/ThemeMode.h"
+#include "Platform/Linux/X11QtClient.h"
 #include "Views/MainWindow.h"
 
 #include <gtest/gtest.h>
@@ -15,10 +19,14 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
-#include <QScreen>
 #include <QSet>
 #include <QThreadPool>
 #include <QToolTip>
+#include <QtEndian>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 namespace kavra {
 namespace {
@@ -32,27 +40,75 @@ bool isViewable(const QWidget* window) {
     return out.contains("IsViewable");
 }
 
-QString windowState(const QWidget* window) {
-    QByteArray out;
-    test::runProgram(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window->winId())},
-                     std::nullopt, 5000ms, &out);
-    return QString::fromUtf8(out) + QStringLiteral(" visible=%1").arg(window->isVisible());
+enum class Reading { frameBuffer, xwdRoot };
+
+const char* name(Reading reading) { return reading == Reading::frameBuffer ? "frame buffer" : "xwd -root"; }
+
+// The root window's pixels from the server (GetImage on the root), on a
+// connection of our own.
+QImage frameBuffer() {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    QImage image;
+    if (!xcb_connection_has_error(c)) {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        const auto width = screen->width_in_pixels;
+        const auto height = screen->height_in_pixels;
+        xcb_get_image_reply_t* reply = xcb_get_image_reply(
+            c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0, width, height, ~0u), nullptr);
+        if (reply && xcb_get_image_data_length(reply) == width * height * 4)
+            image = QImage(xcb_get_image_data(reply), width, height, width * 4, QImage::Format_RGB32).copy();
+        std::free(reply);
+    }
+    xcb_disconnect(c);
+    return image;
 }
 
-// The colours the screen shows in `area`, read from the root window.
-QSet<QRgb> screenColours(const QRect& area) {
-    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(area);
-    QSet<QRgb> colours;
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x) colours.insert(shot.pixel(x, y) | 0xff000000u);
-    return colours;
+// The root as `xwd -root` writes it: a header of 25 big-endian words (the
+// header's size first), the colour table, then Z-format rows of 24- or
+// 32-bit pixels (24 when it read windows of several colormaps one by one).
+QImage xwdRoot() {
+    QByteArray out;
+    if (test::runProgram(QStringLiteral("xwd"), {QStringLiteral("-root"), QStringLiteral("-silent")}, std::nullopt,
+                         20000ms, &out) != 0 ||
+        out.size() < 100)
+        return {};
+    const auto word = [&](int index) { return qFromBigEndian<quint32>(out.constData() + 4 * index); };
+    const quint32 headerSize = word(0), width = word(4), height = word(5), byteOrder = word(7);
+    const quint32 bitsPerPixel = word(11), bytesPerLine = word(12), colours = word(19);
+    const qsizetype start = headerSize + colours * 12;
+    if ((bitsPerPixel != 24 && bitsPerPixel != 32) || out.size() < start + qsizetype(bytesPerLine) * height) return {};
+    QImage image(int(width), int(height), QImage::Format_RGB32);
+    const auto* data = reinterpret_cast<const uchar*>(out.constData() + start);
+    const int step = int(bitsPerPixel / 8);
+    for (quint32 y = 0; y < height; ++y) {
+        const uchar* row = data + qsizetype(y) * bytesPerLine;
+        for (quint32 x = 0; x < width; ++x) {
+            const uchar* p = row + x * step;
+            // Least significant byte first: blue, green, red.
+            const QRgb rgb = byteOrder == 0 ? qRgb(p[2], p[1], p[0]) : qRgb(p[step - 3], p[step - 2], p[step - 1]);
+            image.setPixel(int(x), int(y), rgb);
+        }
+    }
+    return image;
 }
 
 // Painted: the window's area on the screen holds its background and its text,
-// not one colour (a window whose first paint was lost shows one flat colour).
-bool paintedOnScreen(const QWidget* window) {
+// not one colour (a window read black shows one flat colour).
+bool paintedOnScreen(const QWidget* window, Reading reading) {
     const QRect area = window->geometry().adjusted(2, 2, -2, -2);
-    return area.isValid() && screenColours(area).size() >= 3;
+    if (!area.isValid()) return false;
+    const QImage shot = (reading == Reading::frameBuffer ? frameBuffer() : xwdRoot()).copy(area);
+    QSet<QRgb> colours;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) colours.insert(shot.pixel(x, y));
+    return colours.size() >= 3;
+}
+
+// Both readings show the window painted, each waited for.
+void expectPainted(const QWidget* window, const char* what) {
+    for (const Reading reading : {Reading::frameBuffer, Reading::xwdRoot})
+        EXPECT_TRUE(test::waitUntil([&] { return paintedOnScreen(window, reading); }, 10000ms))
+            << what << " in the " << name(reading);
 }
 
 class WindowPaintTest : public ::testing::Test {
@@ -61,13 +117,17 @@ protected:
         model = test::makeHostedModel(QStringLiteral("support"), test::HostedClipboard::standIn);
         ASSERT_NE(model, nullptr);
         model->setThemeMode(ThemeMode::dark);
+        // As the entry does before its first window.
+        X11QtClient::shareScreenColormap();
         main = std::make_unique<MainWindow>(*model);
         main->resize(900, 700);
         main->show();
-        ASSERT_TRUE(test::waitUntil([&] { return isViewable(main.get()) && paintedOnScreen(main.get()); }, 10000ms));
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return isViewable(main.get()) && paintedOnScreen(main.get(), Reading::frameBuffer); }, 10000ms));
     }
 
     void TearDown() override {
+        settings.reset();
         main.reset();
         model.reset();
         QThreadPool::globalInstance()->waitForDone();
@@ -75,6 +135,7 @@ protected:
 
     std::unique_ptr<AppModel> model;
     std::unique_ptr<MainWindow> main;
+    std::unique_ptr<AppSettingsCoordinator> settings;
 };
 
 TEST_F(WindowPaintTest, ADialogADropDownAndAToolTipArePaintedOverTheMainWindow) {
@@ -85,7 +146,7 @@ TEST_F(WindowPaintTest, ADialogADropDownAndAToolTipArePaintedOverTheMainWindow) 
     box->setWindowModality(Qt::WindowModal);
     box->open();
     ASSERT_TRUE(test::waitUntil([&] { return isViewable(box); }, 10000ms));
-    EXPECT_TRUE(test::waitUntil([&] { return paintedOnScreen(box); }, 10000ms)) << "the dialog";
+    expectPainted(box, "the dialog");
     // In the main window's theme: its background is the dark theme's, not a light island.
     const QColor background = box->palette().color(QPalette::Window);
     EXPECT_LT(background.lightnessF(), 0.5) << background.name().toStdString();
@@ -100,7 +161,7 @@ TEST_F(WindowPaintTest, ADialogADropDownAndAToolTipArePaintedOverTheMainWindow) 
     picker->showPopup();
     QWidget* popup = picker->view()->window();
     ASSERT_TRUE(test::waitUntil([&] { return popup->isVisible() && isViewable(popup); }, 10000ms));
-    EXPECT_TRUE(test::waitUntil([&] { return paintedOnScreen(popup); }, 10000ms)) << "the drop-down";
+    expectPainted(popup, "the drop-down");
     picker->hidePopup();
 
     // A tool tip's window (the kind QToolTip shows, which hides itself as
@@ -111,9 +172,26 @@ TEST_F(WindowPaintTest, ADialogADropDownAndAToolTipArePaintedOverTheMainWindow) 
     tip->adjustSize();
     tip->move(main->mapToGlobal(QPoint(200, 120)));
     tip->show();
-    EXPECT_TRUE(test::waitUntil([&] { return paintedOnScreen(tip); }, 10000ms))
-        << "the tool tip: " << windowState(tip).toStdString();
+    expectPainted(tip, "the tool tip");
     EXPECT_LT(QToolTip::palette().color(QPalette::ToolTipBase).lightnessF(), 0.5);
+}
+
+TEST_F(WindowPaintTest, SettingsIsPaintedOverTheMainWindow) {
+    SettingsWindowEnvironment environment;
+    environment.general.openUrl = [](const QUrl&) {};
+    environment.general.isSystemTrayAvailable = [] { return true; };
+    settings = std::make_unique<AppSettingsCoordinator>(std::move(environment));
+    settings->setAppModel(model.get());
+    settings->showSettings(SettingsTab::general, true);
+    QWidget* window = settings->window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return window->isVisible() && isViewable(window); }, 10000ms));
+    // Wholly over the main window, where a shot of the root read it black.
+    const QRect over = main->geometry();
+    ASSERT_TRUE(over.width() > window->width() && over.height() > window->height());
+    window->move(over.center() - QPoint(window->width() / 2, window->height() / 2));
+    ASSERT_TRUE(test::waitUntil([&] { return over.contains(window->geometry()); }, 10000ms));
+    expectPainted(window, "Settings");
 }
 
 }  // namespace

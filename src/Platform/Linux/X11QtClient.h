@@ -28,6 +28,17 @@ public:
     // _NET_WM_DESKTOP 0xFFFFFFFF, and the window manager's request for a
     // mapped window). Does nothing when Qt does not run on X11.
     static void makeSticky(std::uint32_t window);
+
+    // From now on every window Qt creates on the screen's own visual takes
+    // the screen's default colormap instead of the private one Qt makes for
+    // it. With private colormaps, a window lying wholly over another of ours
+    // came out black in a screenshot of the root (xwd -root reads windows
+    // whose colormap is not the default one by one), though the screen
+    // showed it; on a TrueColor visual the colours stay the same.
+    // Windows on another visual (translucent ones) keep theirs. Does
+    // nothing when Qt does not run on X11. Call once, after the application
+    // object exists.
+    static void shareScreenColormap();
 };
 
 }  // namespace kavra

@@ -152,10 +152,11 @@ void UnlockView::buildWidgets() {
     cardLayout->addLayout(form);
     cardLayout->addWidget(errorBox_);
 
+    // Centred both ways, so the card is as tall as its wrapped texts need at
+    // its own width: between stretches it got the height they need at the
+    // page's width, fewer lines, and the badge was squeezed onto the title.
     auto* page = new QVBoxLayout(this);
-    page->addStretch();
-    page->addWidget(card_, 0, Qt::AlignHCenter);
-    page->addStretch();
+    page->addWidget(card_, 0, Qt::AlignCenter);
 
     connect(password_, &QLineEdit::textChanged, this, [this] { updateSetupButton(); });
     connect(confirm_, &QLineEdit::textChanged, this, [this] { updateSetupButton(); });
