@@ -35,6 +35,43 @@ bool hasSupportingWmCheck(const QByteArray& display) {
     return found;
 }
 
+// Maps a probe window and waits until the window manager has let it map.
+// openbox sets its check window before it enters its event loop, and a map
+// request that comes in between can be dropped: the window then never maps.
+// The probe is mapped again until one goes through, so that the clients a
+// test starts afterwards meet a manager in its loop.
+bool windowManagerMapsWindows(const QByteArray& display, std::chrono::milliseconds timeout) {
+    xcb_connection_t* c = xcb_connect(display.constData(), nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return false;
+    }
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t probe = xcb_generate_id(c);
+    const std::uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, XCB_CW_EVENT_MASK, &events);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    bool mapped = false;
+    while (!mapped && !xcb_connection_has_error(c) && std::chrono::steady_clock::now() < deadline) {
+        xcb_map_window(c, probe);
+        xcb_flush(c);
+        const auto askAgain = std::chrono::steady_clock::now() + 500ms;
+        while (!mapped && std::chrono::steady_clock::now() < askAgain) {
+            pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
+            poll(&fd, 1, 50);
+            while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+                mapped = mapped || (event->response_type & 0x7f) == XCB_MAP_NOTIFY;
+                free(event);
+            }
+        }
+    }
+    xcb_destroy_window(c, probe);
+    xcb_flush(c);
+    xcb_disconnect(c);
+    return mapped;
+}
+
 }  // namespace
 
 std::unique_ptr<XServerHarness> XServerHarness::start(QString* error, const QStringList& xvfbArguments) {
@@ -105,6 +142,10 @@ std::unique_ptr<XServerHarness> XServerHarness::start(QString* error, const QStr
     }
     if (!h->waitForWindowManager(10s)) {
         *error = QStringLiteral("openbox did not come up on ") + h->display_;
+        return nullptr;
+    }
+    if (!windowManagerMapsWindows(h->display_.toLocal8Bit(), 30s)) {
+        *error = QStringLiteral("openbox does not map windows on ") + h->display_;
         return nullptr;
     }
     return h;
