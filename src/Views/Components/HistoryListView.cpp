@@ -4,6 +4,7 @@
 #include "Views/Components/Animation.h"
 #include "Views/Components/ClipRowAccessibility.h"
 #include "Views/Components/ClipRowIcons.h"
+#include "Views/Components/FadingPicture.h"
 #include "Views/Components/Motion.h"
 #include "Views/Components/RowThumbnailLoader.h"
 #include "Views/Components/ScrollBarPaintCache.h"
@@ -96,24 +97,6 @@ HistoryListView::~HistoryListView() {
             options_.thumbnails->cancel(it.key());
     }
 }
-
-// A picture drawn over its parent at an opacity, passing the mouse through.
-class FadingPicture final : public QWidget {
-public:
-    explicit FadingPicture(QWidget* parent) : QWidget(parent) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        hide();
-    }
-    QPixmap picture;
-    double opacity = 1.0;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setOpacity(std::clamp(opacity, 0.0, 1.0));
-        painter.drawPixmap(0, 0, picture);
-    }
-};
 
 void HistoryListView::setListIdentity(const QString& identity, bool animated) {
     if (identity == identity_) return;

@@ -19,22 +19,11 @@
 namespace kavra {
 namespace {
 
-// Exactly `from` at 0 and `to` at 1, so a pill at rest looks as one never moved.
-QColor mixed(const QColor& from, const QColor& to, double fraction) {
-    const double f = std::clamp(fraction, 0.0, 1.0);
-    if (f <= 0.0) return from;
-    if (f >= 1.0) return to;
-    return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * f),
-                            float(from.greenF() + (to.greenF() - from.greenF()) * f),
-                            float(from.blueF() + (to.blueF() - from.blueF()) * f),
-                            float(from.alphaF() + (to.alphaF() - from.alphaF()) * f));
-}
-
 // The pill of a filter button and of the collapse toggle, `selection` of the
 // way from its plain look (0) to its selected one (1).
 QString pillStyle(const Theme& theme, double selection) {
-    const QColor text = mixed(theme.textPrimary, theme.accentText, selection);
-    const QColor fill = mixed(theme.panel, theme.accent, selection);
+    const QColor text = mixedColor(theme.textPrimary, theme.accentText, selection);
+    const QColor fill = mixedColor(theme.panel, theme.accent, selection);
     return QStringLiteral(
                "QPushButton { color: %1; background: %2; border: 1px solid %3; border-radius: 8px; "
                "padding: 6px 12px; }")

@@ -36,6 +36,16 @@ QColor blended(const QColor& top, double opacity, const QColor& bottom) {
                             mix(top.blueF(), bottom.blueF()));
 }
 
+QColor mixedColor(const QColor& from, const QColor& to, double fraction) {
+    const double f = std::clamp(fraction, 0.0, 1.0);
+    if (f <= 0.0) return from;
+    if (f >= 1.0) return to;
+    return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * f),
+                            float(from.greenF() + (to.greenF() - from.greenF()) * f),
+                            float(from.blueF() + (to.blueF() - from.blueF()) * f),
+                            float(from.alphaF() + (to.alphaF() - from.alphaF()) * f));
+}
+
 QColor readableInk(const QColor& ink, const QColor& ground, double wanted) {
     const bool lightGround = luminance(ground) > 0.18;
     QColor shade = ink;

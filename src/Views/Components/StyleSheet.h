@@ -19,6 +19,10 @@ QColor readableInk(const QColor& ink, const QColor& ground, double wanted = 4.6)
 // `top` at `opacity` laid over the opaque `bottom`.
 QColor blended(const QColor& top, double opacity, const QColor& bottom);
 
+// `fraction` (clamped to 0…1) of the way from `from` to `to`, alpha too;
+// exactly `from` at 0 and `to` at 1, so a look at rest is the plain one.
+QColor mixedColor(const QColor& from, const QColor& to, double fraction);
+
 // The WCAG contrast ratio of two opaque colours, 1 to 21.
 double contrastRatio(const QColor& a, const QColor& b);
 

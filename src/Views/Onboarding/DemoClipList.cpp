@@ -1,5 +1,6 @@
 #include "Views/Onboarding/DemoClipList.h"
 
+#include "Views/Components/StyleSheet.h"
 #include "Views/Components/SymbolIcons.h"
 #include "Views/Components/TextStyle.h"
 #include "Views/Onboarding/TutorialDrawing.h"
@@ -144,7 +145,7 @@ void DemoClipList::paintEvent(QPaintEvent* event) {
         }
         const int symbol = symbolSize(metrics);
         painter.drawPixmap(parts.icon.center().x() - symbol / 2 + 1, parts.icon.center().y() - symbol / 2 + 1,
-                           symbolPixmap(clip.icon, mixColors(theme.textTertiary, theme.accent, selection), symbol,
+                           symbolPixmap(clip.icon, mixedColor(theme.textTertiary, theme.accent, selection), symbol,
                                         devicePixelRatioF()));
         painter.setPen(theme.textPrimary);
         painter.drawText(parts.text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, parts.shownText);

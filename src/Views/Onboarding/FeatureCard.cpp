@@ -1,5 +1,6 @@
 #include "Views/Onboarding/FeatureCard.h"
 
+#include "Views/Components/StyleSheet.h"
 #include "Views/Components/SymbolIcons.h"
 #include "Views/Components/TextStyle.h"
 #include "Views/Onboarding/TutorialDrawing.h"
@@ -79,14 +80,14 @@ void FeatureCard::paintEvent(QPaintEvent*) {
     QPainterPath outline;
     outline.addRoundedRect(stroke, kCornerRadius - lineWidth / 2, kCornerRadius - lineWidth / 2);
     painter.setPen(
-        QPen(mixColors(theme.border, theme.accent, amount), lineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+        QPen(mixedColor(theme.border, theme.accent, amount), lineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
     painter.drawPath(outline);
 
     const QRectF badge(kPadding, (height() - kBadge) / 2.0, kBadge, kBadge);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(mixColors(theme.surface, withOpacity(theme.accent, 0.15), amount));
+    painter.setBrush(mixedColor(theme.surface, withOpacity(theme.accent, 0.15), amount));
     painter.drawEllipse(badge);
-    const QColor iconTint = mixColors(theme.textSecondary, theme.accent, amount);
+    const QColor iconTint = mixedColor(theme.textSecondary, theme.accent, amount);
     const QPixmap icon = symbolPixmap(content_.icon, iconTint, kIcon, devicePixelRatioF());
     painter.drawPixmap(QPointF(badge.center().x() - kIcon / 2.0, badge.center().y() - kIcon / 2.0), icon);
 

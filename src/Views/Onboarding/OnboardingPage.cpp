@@ -207,13 +207,6 @@ QColor withOpacity(QColor colour, qreal opacity) {
     return colour;
 }
 
-QColor mixColors(const QColor& from, const QColor& to, qreal amount) {
-    const qreal t = std::clamp(amount, 0.0, 1.0);
-    return QColor::fromRgbF(
-        from.redF() + (to.redF() - from.redF()) * t, from.greenF() + (to.greenF() - from.greenF()) * t,
-        from.blueF() + (to.blueF() - from.blueF()) * t, from.alphaF() + (to.alphaF() - from.alphaF()) * t);
-}
-
 OnboardingHeader addOnboardingHeader(QVBoxLayout* column, const Theme& theme, const QString& symbolName, int symbolSize,
                                      const QString& title, const QString& subtitle) {
     QWidget* parent = column->parentWidget();

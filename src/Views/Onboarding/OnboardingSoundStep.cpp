@@ -3,6 +3,7 @@
 #include "Application/LanguageManager.h"
 #include "ViewModels/AppModel.h"
 #include "Views/Components/Motion.h"
+#include "Views/Components/StyleSheet.h"
 #include "Views/Components/SymbolIcons.h"
 #include "Views/Components/TextStyle.h"
 #include "Views/Onboarding/TutorialDrawing.h"
@@ -25,16 +26,6 @@ namespace {
 QColor secondaryText(const QPalette& palette) { return palette.color(QPalette::PlaceholderText); }
 
 int symbolPixels(const QFont& font) { return static_cast<int>(std::lround(font.pointSizeF())); }
-
-QColor mixed(const QColor& from, const QColor& to, double fraction) {
-    const double f = std::clamp(fraction, 0.0, 1.0);
-    if (f <= 0.0) return from;
-    if (f >= 1.0) return to;
-    return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * f),
-                            float(from.greenF() + (to.greenF() - from.greenF()) * f),
-                            float(from.blueF() + (to.blueF() - from.blueF()) * f),
-                            float(from.alphaF() + (to.alphaF() - from.alphaF()) * f));
-}
 
 }  // namespace
 
@@ -96,12 +87,12 @@ void SoundOptionButton::paintEvent(QPaintEvent*) {
                             12 + grow, 12 + grow);
         painter.fillPath(blur, QColor(0, 0, 0, static_cast<int>(255 * 0.1 / 3)));
     }
-    painter.fillPath(shape, mixed(colours.color(QPalette::Window), colours.color(QPalette::Highlight), look));
+    painter.fillPath(shape, mixedColor(colours.color(QPalette::Window), colours.color(QPalette::Highlight), look));
     if (look < 1.0) {
         painter.setPen(QPen(QColor(142, 142, 147, static_cast<int>(255 * 0.3 * (1.0 - look))), 1.0));
         painter.drawPath(shape);
     }
-    const QColor ink = mixed(colours.color(QPalette::WindowText), QColor(Qt::white), look);
+    const QColor ink = mixedColor(colours.color(QPalette::WindowText), QColor(Qt::white), look);
     const QFont symbolFont = textFont(TextStyle::title2);
     const int symbolSize = symbolPixels(symbolFont);
     double x = card.left() + 16;

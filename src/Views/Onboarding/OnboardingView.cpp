@@ -86,7 +86,7 @@ QColor OnboardingStepIndicator::dotColor(OnboardingStep step) const {
     const auto colour = [this, step](OnboardingStep current) {
         return rawValue(step) <= rawValue(current) ? theme_.accent : theme_.border;
     };
-    return mixColors(colour(previous_), colour(current_), progress_);
+    return mixedColor(colour(previous_), colour(current_), progress_);
 }
 
 QSize OnboardingStepIndicator::sizeHint() const {

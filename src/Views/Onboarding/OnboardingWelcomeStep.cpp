@@ -2,6 +2,7 @@
 
 #include "Application/LanguageManager.h"
 #include "ViewModels/AppModel.h"
+#include "Views/Components/StyleSheet.h"
 #include "Views/Components/TextStyle.h"
 
 #include <QEnterEvent>
@@ -133,7 +134,7 @@ void LanguageButton::setSelected(bool selected, SelectionChange change) {
 
 QColor LanguageButton::borderColor() const {
     if (selected_) return page_.theme().accent;
-    return mixColors(page_.theme().border, withOpacity(page_.theme().accent, 0.5), hover_);
+    return mixedColor(page_.theme().border, withOpacity(page_.theme().accent, 0.5), hover_);
 }
 
 void LanguageButton::setHovered(bool hovered) {

@@ -3,6 +3,7 @@
 #include "Application/LanguageManager.h"
 #include "Platform/Graphemes.h"
 #include "Views/Components/Animation.h"
+#include "Views/Components/FadingPicture.h"
 #include "Views/Components/Motion.h"
 #include "Views/Components/TextStyle.h"
 #include "Views/Theming.h"
@@ -91,26 +92,6 @@ bool ShortcutKeyView::event(QEvent* event) {
     return QWidget::event(event);
 }
 
-// The row as it looked before a swap, drawn centred over the new one while it fades.
-class ShortcutKeysView::LeavingPicture final : public QWidget {
-public:
-    explicit LeavingPicture(QWidget* parent) : QWidget(parent) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        hide();
-    }
-    QPixmap picture;
-    double opacity = 0.0;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        if (picture.isNull()) return;
-        QPainter painter(this);
-        painter.setOpacity(std::clamp(opacity, 0.0, 1.0));
-        const QSizeF size = picture.deviceIndependentSize();
-        painter.drawPixmap(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), picture);
-    }
-};
-
 ShortcutKeysView::ShortcutKeysView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ShortcutKeysView"));
     row_ = new QHBoxLayout(this);
@@ -122,7 +103,7 @@ ShortcutKeysView::ShortcutKeysView(QWidget* parent) : QWidget(parent) {
     prompt_->setFont(textFont(TextStyle::title2));
     prompt_->hide();
     row_->addWidget(prompt_);
-    leaving_ = new LeavingPicture(this);
+    leaving_ = new FadingPicture(this);
     restyle();
     rebuild();
 }

@@ -15,6 +15,7 @@ class QLabel;
 namespace kavra {
 
 class Animator;
+class FadingPicture;
 class TimerSource;
 
 // One key cap of the hot-key page: the text in a rounded cap on a gradient
@@ -104,8 +105,7 @@ private:
     QHBoxLayout* row_ = nullptr;
     QLabel* prompt_ = nullptr;
     QList<ShortcutKeyView*> caps_;
-    class LeavingPicture;
-    LeavingPicture* leaving_ = nullptr;
+    FadingPicture* leaving_ = nullptr;  // the row as it looked before a swap
     double swapProgress_ = 1.0;
     std::unique_ptr<Animator> swap_;
 };
