@@ -5,6 +5,7 @@
 #include "Platform/UserDefaults.h"
 #include "Services/Storage/ClipStore.h"
 #include "ViewModels/ClipRowFactory.h"
+#include "Views/Components/FadingPicture.h"
 #include "Views/Components/PreviewDetailView.h"
 #include "Views/Components/SearchFieldWithModeView.h"
 #include "Views/Components/StyleSheet.h"
@@ -883,6 +884,53 @@ TEST_F(ContentViewScreens, TheToastMovesInAndOutAndTurnsRoundForANewMessage) {
     clock->advance(50ms);
     ASSERT_TRUE(isTransientErrorToastMoving(host));
     window.reset();  // mid-move: nothing of it runs on
+    clock->advance(1s);
+}
+
+// A newer message replaces the shown toast's text at once while the old text
+// fades out over it; the close button acts at once during the change, and at
+// rest neither the old text nor an effect is left.
+TEST_F(ContentViewScreens, ANewerMessageFadesTheOldTextOutOverTheNew) {
+    makeWindow();
+    window->show();
+    settle();
+    model->showTransientError(QStringLiteral("first"));
+    clock->advance(300ms);
+    auto* toast = qobject_cast<TransientErrorToast*>(find(QStringLiteral("MainTransientErrorToast")));
+    ASSERT_NE(toast, nullptr);
+    auto* text = toast->findChild<QLabel*>(QStringLiteral("TransientErrorToastMessage"));
+    const auto oldText = [&] { return toast->findChild<FadingPicture*>(); };
+
+    model->showTransientError(QStringLiteral("second"));
+    EXPECT_EQ(toast->message(), QStringLiteral("second"));
+    EXPECT_TRUE(toast->isChangingText());
+    ASSERT_NE(oldText(), nullptr);
+    EXPECT_TRUE(oldText()->isVisible());
+    EXPECT_DOUBLE_EQ(oldText()->opacity, 1.0);
+    clock->advance(90ms);
+    EXPECT_GT(oldText()->opacity, 0.0);
+    EXPECT_LT(oldText()->opacity, 1.0);
+    // A change during a change goes on from what shows.
+    model->showTransientError(QStringLiteral("third"));
+    EXPECT_DOUBLE_EQ(oldText()->opacity, 1.0);
+    EXPECT_EQ(toast->message(), QStringLiteral("third"));
+    clock->advance(300ms);
+    EXPECT_FALSE(toast->isChangingText());
+    EXPECT_FALSE(oldText()->isVisible());
+    EXPECT_EQ(text->graphicsEffect(), nullptr);
+
+    model->showTransientError(QStringLiteral("fourth"));
+    clock->advance(50ms);
+    toast->findChild<QToolButton*>(QStringLiteral("TransientErrorToastClose"))->click();
+    EXPECT_FALSE(model->transientErrorMessage().has_value());
+    model->showTransientError(QStringLiteral("fifth"));
+    clock->advance(300ms);
+    toast = qobject_cast<TransientErrorToast*>(find(QStringLiteral("MainTransientErrorToast")));
+    ASSERT_NE(toast, nullptr);
+    model->showTransientError(QStringLiteral("sixth"));
+    clock->advance(50ms);
+    ASSERT_TRUE(toast->isChangingText());
+    window.reset();  // mid-change: nothing of it runs on
     clock->advance(1s);
 }
 

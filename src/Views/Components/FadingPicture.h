@@ -9,6 +9,8 @@ namespace kavra {
 // an opacity while it fades; the mouse passes through to the content, which
 // is already in place underneath. Hidden until shown. Main thread.
 class FadingPicture final : public QWidget {
+    Q_OBJECT
+
 public:
     explicit FadingPicture(QWidget* parent);
 

@@ -2,6 +2,7 @@
 
 #include "Application/LanguageManager.h"
 #include "Views/Components/Animation.h"
+#include "Views/Components/FadingPicture.h"
 #include "Views/Components/KavraCursor.h"
 #include "Views/Components/Motion.h"
 #include "Views/Components/StyleSheet.h"
@@ -14,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
+#include <QPainter>
 #include <QPointer>
 #include <QToolButton>
 
@@ -65,9 +67,48 @@ TransientErrorToast::TransientErrorToast(const QString& message, const QString& 
     restyle();
 }
 
-void TransientErrorToast::setMessage(const QString& message) { label_->setText(message); }
+TransientErrorToast::~TransientErrorToast() = default;
+
+void TransientErrorToast::setMessage(const QString& message, TimerSource* clock) {
+    if (message == label_->text()) return;
+    if (!clock || !isVisible()) {
+        if (textAnimator_) textAnimator_->finishAll();
+        label_->setText(message);
+        return;
+    }
+    // The picture of what shows now, a change under way included.
+    QPixmap before = label_->grab();
+    if (oldText_ && oldText_->isVisible()) {
+        QPixmap both(before.size());
+        both.setDevicePixelRatio(before.devicePixelRatio());
+        both.fill(Qt::transparent);
+        QPainter painter(&both);
+        painter.setOpacity(oldText_->opacity);
+        painter.drawPixmap(0, 0, oldText_->picture);
+        painter.setOpacity(1.0);
+        painter.drawPixmap(0, 0, before);
+        painter.end();
+        before = std::move(both);
+    }
+    if (!oldText_) oldText_ = new FadingPicture(this);
+    if (!textAnimator_) textAnimator_ = std::make_unique<Animator>(*clock, this);
+    oldText_->picture = std::move(before);
+    oldText_->setGeometry(label_->geometry());
+    oldText_->show();
+    oldText_->raise();
+    label_->setText(message);
+    textAnimator_->play(oldText_, motion::toast(), 0.0, 1.0, [this](double progress) {
+        oldText_->opacity = 1.0 - progress;
+        oldText_->setVisible(progress < 1.0);
+        if (progress >= 1.0) oldText_->picture = {};
+        oldText_->update();
+        applyMotion(label_, progress, {}, 1.0);
+    });
+}
 
 QString TransientErrorToast::message() const { return label_->text(); }
+
+bool TransientErrorToast::isChangingText() const { return textAnimator_ && textAnimator_->isAnimating(); }
 
 void TransientErrorToast::setLeaving(bool leaving) {
     if (leaving == leaving_) return;
@@ -182,7 +223,7 @@ void updateTransientErrorToast(TransientErrorToast*& toast, QWidget* host, const
         host->layout()->addWidget(toast);
         arriving = true;
     }
-    toast->setMessage(*message);
+    toast->setMessage(*message, arriving ? nullptr : clock);
     host->show();
     host->raise();
     if (arriving && motion) {

@@ -3,6 +3,7 @@
 #include <QFrame>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -10,6 +11,8 @@ class QToolButton;
 
 namespace kavra {
 
+class Animator;
+class FadingPicture;
 class TimerSource;
 
 // The short-lived error notice of the main window and the sidebar: a warning
@@ -24,9 +27,15 @@ public:
     // runs once per click of the close button.
     TransientErrorToast(const QString& message, const QString& accessibilityIdentifier, std::function<void()> onDismiss,
                         QWidget* parent = nullptr);
+    ~TransientErrorToast() override;
 
-    void setMessage(const QString& message);
+    // The text changes at once; with a clock (which must outlive the toast)
+    // and the toast on screen, the old text fades out over the new one as it
+    // fades in, a change during a change starting from what shows.
+    void setMessage(const QString& message, TimerSource* clock = nullptr);
     QString message() const;
+    // Whether an old text is fading out now.
+    bool isChangingText() const;
 
     // A toast on its way out is no longer its host's toast: it takes another
     // name (its look stays) until it comes back or goes.
@@ -45,6 +54,8 @@ private:
     QLabel* symbol_ = nullptr;
     QLabel* label_ = nullptr;
     QToolButton* closeButton_ = nullptr;
+    FadingPicture* oldText_ = nullptr;
+    std::unique_ptr<Animator> textAnimator_;
 };
 
 // A host's one toast: shows `message` in `toast` (made in `host`'s layout on
