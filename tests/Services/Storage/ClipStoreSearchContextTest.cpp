@@ -367,15 +367,19 @@ TEST_F(ClipStoreSearchCancelTest, CancellingReturnsPromptlyAndLeavesTheConnectio
     using Clock = std::chrono::steady_clock;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        // The whole search first, uncancelled: a loaded machine stretches it
-        // as much as it stretches the cancelled one, so it is the measure.
-        const Clock::time_point wholeStart = Clock::now();
-        EXPECT_FALSE(c.search(std::make_shared<SearchExecutionContext>()));
-        const Clock::duration whole = Clock::now() - wholeStart;
+        // The whole search first, uncancelled, the quicker of two runs (the
+        // second with its cache warm): a loaded machine stretches it as much
+        // as it stretches the cancelled one, so it is the measure.
+        Clock::duration whole = Clock::duration::max();
+        for (int run = 0; run < 2; ++run) {
+            const Clock::time_point wholeStart = Clock::now();
+            EXPECT_FALSE(c.search(std::make_shared<SearchExecutionContext>()));
+            whole = std::min(whole, Clock::now() - wholeStart);
+        }
 
-        // A run much quicker than the measure (its cache warm, the machine
-        // quieter) can be back before the cancel: it is run again with the
-        // cancel sooner. A run that finishes after a cancel fails.
+        // A run quicker than the measure (the machine quieter) can be back,
+        // or at its end, before the cancel reaches it: it is run again with
+        // the cancel sooner. A search that never stops for a cancel fails.
         bool cancelledMidway = false;
         for (int attempt = 0, share = 10; attempt < 6 && !cancelledMidway; ++attempt, share *= 2) {
             auto execution = std::make_shared<SearchExecutionContext>();
@@ -395,14 +399,13 @@ TEST_F(ClipStoreSearchCancelTest, CancellingReturnsPromptlyAndLeavesTheConnectio
             const Clock::time_point returnedAt = Clock::now();
             returned = true;
             canceller.join();
-            if (!cancelled) continue;
+            if (!cancelled || !empty) continue;
             cancelledMidway = true;
-            EXPECT_TRUE(empty) << "attempt " << attempt;
             // A search that ignored the cancel would read all 100,000 texts.
             EXPECT_LT(returnedAt - cancelledAt, whole / 4)
                 << std::chrono::duration_cast<std::chrono::milliseconds>(whole).count() << " ms for the whole search";
         }
-        EXPECT_TRUE(cancelledMidway);
+        EXPECT_TRUE(cancelledMidway) << "no run stopped for its cancel";
     }
     // The handler is gone: the same connection runs a full search.
     EXPECT_EQ(prepare(rich(QStringLiteral("common text 99999"))).verifiedContentIds, (std::vector<qint64>{99999}));
