@@ -7,7 +7,7 @@
 namespace kavra {
 
 // A compositing manager of screen n owns the selection _NET_WM_CM_S<n>
-// (the window manager specification). Asks on Qt's own X connection, the
+// (a convention window managers and compositors follow). Asks on Qt's own X connection, the
 // screen being the one $DISPLAY names; unknown when Qt does not run on X11.
 class X11WindowCompositing final : public WindowCompositing {
 public:
