@@ -10,7 +10,6 @@
 #include "ViewModels/SidebarViewModel.h"
 #include "Views/Components/BusyIndicator.h"
 #include "Views/Components/HistoryListView.h"
-#include "Views/Components/Motion.h"
 #include "Views/Components/RowThumbnailLoader.h"
 #include "Views/Components/SymbolIcons.h"
 #include "Views/Components/TextStyle.h"
@@ -18,7 +17,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollBar>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -80,7 +78,6 @@ SidebarResultsList::SidebarResultsList(AppModel& model, ResultsController& resul
       viewModel_(viewModel),
       source_(options.source ? std::move(*options.source) : SidebarResultsSource::over(results)),
       timers_(options.timers ? std::move(options.timers) : TimerSource::system()),
-      scrollAnimator_(*timers_, this),
       deleteClip_(std::move(options.deleteClip)),
       thumbnails_(std::make_unique<RowThumbnailLoader>(model.encryptionManager())) {
     setObjectName(QStringLiteral("SidebarResultsList"));
@@ -170,8 +167,6 @@ SidebarResultsList::SidebarResultsList(AppModel& model, ResultsController& resul
         stack_->addWidget(page);
 
     footer_ = searchLoadingFooter(QStringLiteral("SidebarSearchLoadingFooter"));
-    // The user's own scrolling (wheel, drag, the bar's buttons) wins over a scroll still easing.
-    connect(list_->verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { scrollAnimator_.stopAll(); });
 
     connect(&viewModel_, &SidebarViewModel::selectedIndexChanged, this, &SidebarResultsList::selectedIndexChanged);
     connect(&viewModel_, &SidebarViewModel::selectedIdsChanged, this, &SidebarResultsList::selectedIdsChanged);
@@ -368,17 +363,10 @@ void SidebarResultsList::setSearchBarFocused(bool focused) {
 // --- Reactions ---
 
 void SidebarResultsList::scrollToEvent(qint64 eventId, bool centred, bool animated) {
-    QScrollBar* bar = list_->verticalScrollBar();
-    scrollAnimator_.stopAll();
-    const int from = bar->value();
-    list_->scrollToRow(list_->listModel().rowOf(eventId), centred);
-    const int to = bar->value();
-    if (!animated || to == from) return;
-    // The list asked where the row lies; it gets there eased from here.
-    bar->setValue(from);
-    scrollAnimator_.play(bar, motion::sidebarScrollToSelection(), from, to,
-                         [bar](double value) { bar->setValue(qRound(value)); });
+    list_->scrollToRow(list_->listModel().rowOf(eventId), centred, animated);
 }
+
+bool SidebarResultsList::isScrollAnimating() const { return list_->isScrollAnimating(); }
 
 void SidebarResultsList::selectedIndexChanged() {
     list_->refreshRows();

@@ -4,7 +4,6 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/TimerSource.h"
 #include "ViewModels/SearchTelemetry.h"
-#include "Views/Components/Animation.h"
 
 #include <QWidget>
 
@@ -100,7 +99,7 @@ public:
     // "sidebar-context-<session>" in the history around a clip, else "sidebar-results".
     QString listIdentity() const;
     bool pendingScrollToTop() const { return pendingScrollToTop_; }
-    bool isScrollAnimating() const { return scrollAnimator_.isAnimating(); }
+    bool isScrollAnimating() const;
     bool contextEdgeLoadArmed() const { return contextEdgeLoadArmed_; }
 
     // The parent's focus state of the search field.
@@ -150,7 +149,6 @@ private:
     SidebarViewModel& viewModel_;
     SidebarResultsSource source_;
     std::shared_ptr<TimerSource> timers_;
-    Animator scrollAnimator_;
     std::function<void(const ClipListItem&)> deleteClip_;
     std::unique_ptr<RowThumbnailLoader> thumbnails_;
 

@@ -76,6 +76,8 @@ HistoryListView::HistoryListView(Options options, QWidget* parent)
     verticalScrollBar()->setStyle(scrollBarStyle);
 
     rowAnimator_ = std::make_unique<Animator>(*options_.timers, this);
+    // The user's own scrolling (drag, the bar's buttons and keys) wins over a glide still easing.
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { rowAnimator_->stop(&scrollPosition_); });
     connect(states_, &ClipRowStateTable::rowChanged, this, &HistoryListView::animateRowMotion);
     connect(states_, &ClipRowStateTable::rowChanged, this, &HistoryListView::updateRow);
     connect(model_, &QAbstractItemModel::rowsInserted, this, &HistoryListView::scheduleVisibleRowsUpdate);
