@@ -55,6 +55,27 @@ void SidebarPanelWindow::orderFrontWithoutActivating() {
     raise();
 }
 
+void SidebarPanelWindow::setFrame(const QRect& frame) {
+    placed_ = frame;
+    reassertsLeft_ = 3;
+    setGeometry(frame);
+}
+
+// Qt told of a position other than the placement (a stale one, see frame()):
+// the placement is asked for again so that Qt's own coordinates (popups,
+// accessible extents) come right, as the window manager answers with the
+// true one. A few times per placement, in case it insists on another.
+void SidebarPanelWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    if (!placed_ || reassertsLeft_ == 0 || !isVisible() || geometry() == *placed_) return;
+    --reassertsLeft_;
+    QMetaObject::invokeMethod(
+        this, [this] {
+            if (placed_ && isVisible() && geometry() != *placed_) setGeometry(*placed_);
+        },
+        Qt::QueuedConnection);
+}
+
 double SidebarPanelWindow::alpha() const { return fade_->opacity(); }
 
 void SidebarPanelWindow::setAlpha(double alpha) { fade_->setOpacity(alpha); }
