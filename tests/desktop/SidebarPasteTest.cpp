@@ -109,6 +109,13 @@ protected:
                test::waitUntil([&] { return shown() == storedRows(); }) && test::waitUntil([] {
                    const SidebarManager& sidebar = SidebarManager::shared();
                    return sidebar.keyboardActive() && sidebar.keyCaptureState() != SidebarKeyCaptureState::none;
+               }) &&
+               // Qt's own coordinates of the panel (mapToGlobal) are right once
+               // the window manager has told it where the panel stands.
+               test::waitUntil([] {
+                   SidebarPanel* panel = SidebarManager::shared().panel();
+                   const auto* window = dynamic_cast<const QWidget*>(panel);
+                   return window && window->geometry() == panel->frame();
                });
     }
     // Rows of the whole history, as the store holds it now.
