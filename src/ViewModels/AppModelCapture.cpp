@@ -3,7 +3,7 @@
 // finished on the main thread (mark, paste queue, sound, lists, recognition).
 #include "ViewModels/AppModel.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "Services/Security/SensitiveContentDetector.h"
 #include "Services/Storage/ClipStoring.h"
 #include "ViewModels/StoreWorkRunners.h"

@@ -4,7 +4,7 @@
 // there, else in a scratch folder.
 #include "Views/SettingsFixture.h"
 
-#include "Application/DisplayLanguageScope.h"
+#include "Models/DisplayLanguageScope.h"
 #include "Views/Components/DataSettingsView.h"
 #include "Views/Components/KeyboardSettingsView.h"
 #include "Views/Components/PasswordPromptSheet.h"

@@ -6,7 +6,7 @@
 #include "fakes/FakeSidebarPanel.h"
 #include "fakes/FakeWorkspace.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "Platform/NotificationCenter.h"
 #include "Services/Hotkeys/SidebarCommands.h"
 
