@@ -1,4 +1,4 @@
-#include "Services/Hotkeys/SidebarShortcut.h"
+#include "Models/SidebarShortcut.h"
 
 #include <gtest/gtest.h>
 
