@@ -12,7 +12,9 @@ namespace kavra {
 // Pure functions; any thread.
 namespace keys {
 
-// Modifier flags of a key event, as the stored shortcut and the router use them.
+// Modifier flags of a key event, as the stored shortcut and the router use
+// them: the stored bits are macOS-style (Control, Option, Command), each named
+// here for the key it stands for on Linux.
 inline constexpr std::uint64_t shiftFlag = 1ULL << 17;    // Shift
 inline constexpr std::uint64_t controlFlag = 1ULL << 18;  // Super on Linux
 inline constexpr std::uint64_t optionFlag = 1ULL << 19;   // Alt on Linux
