@@ -80,7 +80,7 @@ TEST_F(SettingsSectionsScreenshot, KeyboardSidebarAndDataInBothSchemes) {
         find<QPushButton>(QStringLiteral("ShortcutRecordButton"))->click();
         save(coordinator->window(), QStringLiteral("settings-keyboard-recording"), mode);
         fakeHotkeys->updateShortcut(
-            {.keyCode = 40, .modifiersRawValue = SidebarShortcut::commandFlag | SidebarShortcut::shiftFlag});
+            {.keyCode = 40, .modifiersRawValue = SidebarShortcut::ctrlFlag | SidebarShortcut::shiftFlag});
         keyboard->toggleRecording();
         keyboard->resetToDefault();
         save(coordinator->window(), QStringLiteral("settings-keyboard-status"), mode);
