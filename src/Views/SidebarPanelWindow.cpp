@@ -1,13 +1,13 @@
 #include "Views/SidebarPanelWindow.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "Platform/KeyCodes.h"
 #include "Platform/Linux/X11QtClient.h"
-#include "Views/SidebarSearchFieldEditor.h"
 #include "ViewModels/AppModel.h"
-#include "Views/SidebarRootView.h"
 #include "Views/Components/Motion.h"
 #include "Views/Components/WindowFade.h"
+#include "Views/SidebarRootView.h"
+#include "Views/SidebarSearchFieldEditor.h"
 
 #include <QApplication>
 #include <QKeyEvent>
