@@ -6,6 +6,7 @@
 #include "PreviewBenchPhases.h"
 #include "StallMeter.h"
 
+#include "ViewModels/BlobFileReader.h"
 #include "ViewModels/PreviewDetailRules.h"
 #include "Views/Components/PreviewFileList.h"
 #include "Views/Components/PreviewFileView.h"
@@ -90,7 +91,8 @@ void runImagesPhase(const PreviewBenchOptions&, const QString& scratch) {
             {"png_3840x2160", save(screenshot(3840, 2160), scratch + QStringLiteral("/screenshot.png"), "png", -1)});
         cases.push_back({"png_7000", save(photo(7000, 7000), scratch + QStringLiteral("/photo.png"), "png", -1)});
     }
-    const auto vault = makeBenchVault(QDir(scratch + QStringLiteral("/images-vault")));
+    const auto files =
+        std::make_shared<BlobFileReader>(makeBenchVault(QDir(scratch + QStringLiteral("/images-vault"))));
     // The floating window's image area on a 1920 x 1080 screen.
     const QSizeF area = previewImageDisplaySize(QRectF(0, 0, 1920, 1080));
     for (const ImageCase& image : cases) {
@@ -110,7 +112,7 @@ void runImagesPhase(const PreviewBenchOptions&, const QString& scratch) {
                                    .placeholder = QImage(),
                                    .extractedText = std::nullopt,
                                    .maxDisplaySize = area},
-                                  vault, [] {});
+                                  files, [] {});
             applyTheme(&view, Theme::light());
             view.resize(864, 560);
             // The zoomable view shows once the image is there.

@@ -1,13 +1,12 @@
 #include "Models/LanguageManager.h"
 
+#include "Platform/MainThread.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QLocale>
 #include <QMutex>
-#include <QThread>
 #include <QTranslator>
 
 #include <algorithm>
@@ -90,15 +89,10 @@ AppLanguage storedLanguage() {
     return appLanguageFromRaw(*raw).value_or(AppLanguage::system);
 }
 
-void assertMainThread() {
-    Q_ASSERT_X(!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread(),
-               "LanguageManager", "used off the main thread");
-}
-
 }  // namespace
 
 LanguageManager& LanguageManager::shared() {
-    assertMainThread();
+    assertMainThread("LanguageManager");
     // Lives for the whole process; never destroyed after QCoreApplication.
     static LanguageManager* instance = new LanguageManager();
     return *instance;
@@ -112,7 +106,7 @@ LanguageManager::LanguageManager(SystemLanguages systemLanguages, QObject* paren
 QStringList LanguageManager::defaultSystemLanguages() { return QLocale::system().uiLanguages(); }
 
 void LanguageManager::setLanguage(AppLanguage language) {
-    assertMainThread();
+    assertMainThread("LanguageManager");
     UserDefaults::standard().setString(kAppLanguagePreferenceKey, rawValue(language));
     updateCatalog(language);
     ++refreshToken_;

@@ -1,20 +1,11 @@
 #include "Platform/NotificationCenter.h"
 
-#include <QCoreApplication>
-#include <QThread>
+#include "Platform/MainThread.h"
 
 #include <utility>
 #include <vector>
 
 namespace kavra {
-namespace {
-
-void assertMainThread() {
-    Q_ASSERT_X(!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread(),
-               "NotificationCenter", "used off the main thread");
-}
-
-}  // namespace
 
 NotificationCenter& NotificationCenter::shared() {
     static NotificationCenter center;
@@ -26,19 +17,19 @@ NotificationCenter::Token NotificationCenter::addObserver(const QString& name, C
 }
 
 NotificationCenter::Token NotificationCenter::addObserver(const QString& name, ObjectCallback callback) {
-    assertMainThread();
+    assertMainThread("NotificationCenter");
     const Token token = ++lastToken_;
     observers_.emplace(token, Observer{name, std::move(callback)});
     return token;
 }
 
 void NotificationCenter::removeObserver(Token token) {
-    assertMainThread();
+    assertMainThread("NotificationCenter");
     observers_.erase(token);
 }
 
 void NotificationCenter::post(const QString& name, const QVariant& object) {
-    assertMainThread();
+    assertMainThread("NotificationCenter");
     // Callbacks may change the observers; walk a snapshot and re-check each one.
     std::vector<std::pair<Token, ObjectCallback>> snapshot;
     for (const auto& [token, observer] : observers_)

@@ -48,6 +48,7 @@ class QMimeData;
 
 namespace kavra {
 
+class BlobFileReader;
 class DeviceOwnerAuthenticator;
 class FileRevealing;
 class IdleTime;
@@ -297,6 +298,8 @@ public:
 
     const AppModelDependencies& dependencies() const { return dependencies_; }
     const std::shared_ptr<EncryptionManaging>& encryptionManager() const { return dependencies_.encryptionManager; }
+    // How the views read the clips' image files: opened through this model's vault.
+    std::shared_ptr<const BlobFileReader> blobFileReader() const;
     const std::shared_ptr<SidebarHotkeyManaging>& hotkeyManager() const { return dependencies_.hotkeyManager; }
     const std::shared_ptr<SecurityModeManaging>& securityModeManager() const {
         return dependencies_.securityModeManager;

@@ -5,12 +5,17 @@
 
 #include "Services/Storage/ClipStoring.h"
 #include "ViewModels/AppModel.h"
+#include "ViewModels/BlobFileReader.h"
 #include "ViewModels/PreviewDetailRules.h"
 #include "ViewModels/StoreWorkRunners.h"
 
 #include <iostream>
 
 namespace kavra {
+
+std::shared_ptr<const BlobFileReader> AppModel::blobFileReader() const {
+    return std::make_shared<const BlobFileReader>(dependencies_.encryptionManager);
+}
 
 bool AppModel::isCurrentStoreAnswer(const ClipStoring* store, std::uint64_t generation, StoreAnswerTest test) const {
     // The generation moves with every store assignment and lock change, so

@@ -46,7 +46,7 @@ void addPreview(PasteboardTypeEntry& entry, const PasteboardTypeEntryRequest& re
             entry.textContent = utf8Text(cut ? withoutCutUtf8Tail(bytes) : bytes, inspectorTextLimit);
             return;
         case Category::image: {
-            DecodedImage decoded = decodeImageToFit(request.data, request.imageBox);
+            DecodedImage decoded = decodeImageToFit(request.data, request.imageBox, request.typeIdentifier);
             if (decoded.image.isNull()) return;
             entry.imagePixelSize = decoded.pixelSize;
             entry.imageContent = std::move(decoded.image);

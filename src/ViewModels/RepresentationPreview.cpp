@@ -1,11 +1,9 @@
 #include "ViewModels/RepresentationPreview.h"
 
+#include "Platform/ImageDecoder.h"
 #include "Services/Storage/StoreThreadGuard.h"
 #include "ViewModels/EncodedText.h"
 #include "ViewModels/PasteboardTypeEntry.h"
-
-#include <QBuffer>
-#include <QImageReader>
 
 #include <optional>
 
@@ -25,19 +23,18 @@ RepresentationPreview textOf(QString text) {
     return {.kind = RepresentationPreview::Kind::text, .text = std::move(text), .image = {}};
 }
 
-RepresentationPreview imagePreview(const QByteArray& data, const QSize& box) {
-    DecodedImage decoded = decodeImageToFit(data, box);
+RepresentationPreview imagePreview(const QByteArray& data, const QSize& box, const QString& typeId) {
+    DecodedImage decoded = decodeImageToFit(data, box, typeId);
     if (decoded.image.isNull()) return dumpOf(data);
     return {.kind = RepresentationPreview::Kind::image, .text = {}, .image = std::move(decoded.image)};
 }
 
 }  // namespace
 
-DecodedImage decodeImageToFit(const QByteArray& data, const QSize& box) {
-    QByteArray shared = data;
-    QBuffer buffer(&shared);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+DecodedImage decodeImageToFit(const QByteArray& data, const QSize& box, const QString& typeId) {
+    ImageDecoder decoder(data, imageFormatOfType(typeId));
+    if (!decoder.canDecode()) return {};
+    QImageReader& reader = decoder.reader();
     const QSize size = reader.size();
     if (size.isValid() && box.isValid() && (size.width() > box.width() || size.height() > box.height()))
         reader.setScaledSize(size.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
@@ -65,7 +62,7 @@ RepresentationPreview buildRepresentationPreview(const RepresentationPreviewRequ
                 return textOf(utf16GraphemePrefix(*text, representationTextLimit));
             return dumpOf(request.data);
         }
-        case Category::image: return imagePreview(request.data, request.imageBox);
+        case Category::image: return imagePreview(request.data, request.imageBox, request.typeId);
         case Category::binary: {
             if (scanUtf8(bytes, [](char32_t scalar) { return !isNoncharacter(scalar); }) == Utf8Scan::valid) {
                 // Empty only when the whole text is (a lone byte-order mark included).

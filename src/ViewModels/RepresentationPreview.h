@@ -35,14 +35,15 @@ struct RepresentationPreview {
 RepresentationPreview buildRepresentationPreview(const RepresentationPreviewRequest& request);
 
 // Bytes decoded as an image no larger than `box` (device pixels; the aspect
-// ratio kept), within QImageReader's allocation limit. `image` is null when
+// ratio kept), within QImageReader's allocation limit, in the format
+// `typeId` names, else the one the bytes' signature declares (never guessed). `image` is null when
 // the bytes do not decode; `pixelSize` is the size the reader reports for the
 // whole image. Any thread.
 struct DecodedImage {
     QImage image;
     QSize pixelSize;
 };
-DecodedImage decodeImageToFit(const QByteArray& data, const QSize& box);
+DecodedImage decodeImageToFit(const QByteArray& data, const QSize& box, const QString& typeId = {});
 
 inline constexpr qsizetype representationTextLimit = 4000;
 inline constexpr qsizetype representationBinaryTextLimit = 2000;

@@ -93,12 +93,7 @@ void ResultsController::resetContextHistoryState(bool restoreDedupe, bool invali
     if (restoreDedupe && contextDedupeSnapshot_) setDedupeAdjacentEnabled(*contextDedupeSnapshot_);
     contextDedupeSnapshot_.reset();
     contextCenterItem_.reset();
-    contextHasMoreNewer_ = true;
-    contextHasMoreOlder_ = true;
-    contextNewerEdge_.reset();
-    contextOlderEdge_.reset();
-    isLoadingContextNewer_ = false;
-    isLoadingContextOlder_ = false;
+    resetContextPaging();
     publish(contextScrollTargetId_, std::optional<qint64>(), &ResultsController::contextScrollTargetIdChanged);
     publish(highlightBlinkItemId_, std::optional<qint64>(), &ResultsController::highlightBlinkItemIdChanged);
 }

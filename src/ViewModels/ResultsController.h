@@ -477,6 +477,8 @@ private:
 
     // History around a clip (ResultsControllerContext.cpp).
     enum class ContextSide { newer, older };
+    // Both ends open again, none loaded or loading.
+    void resetContextPaging();
     bool isCurrentContextSession(qint64 session, qint64 centerId) const;
     void applyContextFirstLoad(qint64 session, const SearchConfiguration& configuration, const ClipListItem& center,
                                ContextEvents sides, int limitBefore, int limitAfter, ContextScroll scroll);

@@ -84,12 +84,7 @@ void ResultsController::showHistoryAround(ClipListItem item, int limitBefore, in
     contextCenterItem_ = item;
     publish(contextScrollTargetId_, std::optional<qint64>(), &ResultsController::contextScrollTargetIdChanged);
     publish(highlightBlinkItemId_, std::optional<qint64>(), &ResultsController::highlightBlinkItemIdChanged);
-    contextHasMoreNewer_ = true;
-    contextHasMoreOlder_ = true;
-    contextNewerEdge_.reset();
-    contextOlderEdge_.reset();
-    isLoadingContextNewer_ = false;
-    isLoadingContextOlder_ = false;
+    resetContextPaging();
 
     const ClipSortMode sortMode = sortMode_;
     const ClipFilterMode filterMode = filterMode_;
@@ -111,6 +106,15 @@ void ResultsController::showHistoryAround(ClipListItem item, int limitBefore, in
             self->applyContextFirstLoad(session, configuration, item, std::move(sides), limitBefore, limitAfter,
                                         scroll);
         });
+}
+
+void ResultsController::resetContextPaging() {
+    contextHasMoreNewer_ = true;
+    contextHasMoreOlder_ = true;
+    contextNewerEdge_.reset();
+    contextOlderEdge_.reset();
+    isLoadingContextNewer_ = false;
+    isLoadingContextOlder_ = false;
 }
 
 bool ResultsController::isCurrentContextSession(qint64 session, qint64 centerId) const {

@@ -253,10 +253,7 @@ void MigrationPasswordPrompt::restyleForm() {
     errorBox_->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 10px; padding: 10px; }")
                                  .arg(cssColor(readableInk(theme.destructive, theme.destructiveSubtle)),
                                       cssColor(theme.destructiveSubtle)));
-    const QString field = QStringLiteral(
-                              "QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 6px; "
-                              "padding: 5px 8px; }")
-                              .arg(cssColor(theme.surface), cssColor(theme.textPrimary), cssColor(theme.border));
+    const QString field = passwordFieldStyleSheet(theme.surface, theme);
     password_->setStyleSheet(field);
     confirm_->setStyleSheet(field);
     cancelButton_->setStyleSheet(

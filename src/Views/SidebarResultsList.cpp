@@ -79,7 +79,7 @@ SidebarResultsList::SidebarResultsList(AppModel& model, ResultsController& resul
       source_(options.source ? std::move(*options.source) : SidebarResultsSource::over(results)),
       timers_(options.timers ? std::move(options.timers) : TimerSource::system()),
       deleteClip_(std::move(options.deleteClip)),
-      thumbnails_(std::make_unique<RowThumbnailLoader>(model.encryptionManager())) {
+      thumbnails_(std::make_unique<RowThumbnailLoader>(model.blobFileReader())) {
     setObjectName(QStringLiteral("SidebarResultsList"));
 
     list_ = new HistoryListView(

@@ -2,8 +2,8 @@
 // KAVRA_SCREENSHOT_DIR set (scripts/screenshots) the pictures are saved there.
 #include "Views/MigrationPromptFixture.h"
 
-#include <QDir>
 #include "Views/ScreenCheck.h"
+#include "support/Screenshots.h"
 
 using namespace kavra;
 using namespace kavra::test;
@@ -17,10 +17,7 @@ protected:
         const QPixmap picture = widget.grab();
         ASSERT_FALSE(picture.isNull()) << name.toStdString();
         expectDrawnRight(&widget, name);
-        const QString folder = qEnvironmentVariable("KAVRA_SCREENSHOT_DIR");
-        if (folder.isEmpty()) return;
-        QDir().mkpath(folder);
-        EXPECT_TRUE(picture.save(QDir(folder).filePath(name + QStringLiteral(".png")))) << name.toStdString();
+        saveScreenshot(picture, name);
     }
 };
 

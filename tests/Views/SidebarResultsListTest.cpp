@@ -12,12 +12,12 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
-#include <QDir>
 #include <QLabel>
 #include <QScrollBar>
 
 #include <set>
 #include "Views/ScreenCheck.h"
+#include "support/Screenshots.h"
 
 namespace kavra::test {
 namespace {
@@ -545,10 +545,7 @@ protected:
         const QPixmap picture = list->grab();
         ASSERT_FALSE(picture.isNull());
         expectDrawnRight(list.get(), name);
-        const QString folder = qEnvironmentVariable("KAVRA_SCREENSHOT_DIR");
-        if (folder.isEmpty()) return;
-        QDir().mkpath(folder);
-        EXPECT_TRUE(picture.save(QDir(folder).filePath(name + QStringLiteral(".png"))));
+        saveScreenshot(picture, name);
     }
 };
 

@@ -1,5 +1,6 @@
 // Application icons from desktop entries and icon themes.
 #include "Platform/Linux/DesktopEntryAppIconProvider.h"
+#include "Platform/ImageDecoder.h"
 #include "Platform/Linux/DesktopEntry.h"
 #include "Platform/PngEncoding.h"
 
@@ -10,7 +11,6 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
-#include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
 #include <QThread>
@@ -26,8 +26,11 @@ std::optional<QString> iconKeyOfEntry(const QString& path) {
     return entry->icon;
 }
 
+// In the format the file's name declares; null when it declares none.
 QImage readImage(const QString& path, int size) {
-    QImageReader reader(path);
+    ImageDecoder decoder = ImageDecoder::ofFile(path);
+    if (!decoder.canDecode()) return {};
+    QImageReader& reader = decoder.reader();
     reader.setAutoTransform(true);
     const QSize declared = reader.size();
     // Large pictures are decoded at reduced scale; the icon is small anyway.

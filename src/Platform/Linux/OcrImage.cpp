@@ -1,15 +1,13 @@
 #include "Platform/Linux/OcrImage.h"
 
-#include <QBuffer>
-#include <QImageReader>
+#include "Platform/ImageDecoder.h"
 
 namespace kavra {
 
 std::optional<QImage> ocrImage(const QByteArray& data, double maxPixelSize) {
-    QBuffer buffer;
-    buffer.setData(data);
-    if (!buffer.open(QIODevice::ReadOnly)) return std::nullopt;
-    QImageReader reader(&buffer);
+    ImageDecoder decoder(data);
+    if (!decoder.canDecode()) return std::nullopt;
+    QImageReader& reader = decoder.reader();
     if (!reader.canRead()) return std::nullopt;
     // A photo's orientation tag is applied at every size, or it would be
     // recognized sideways.

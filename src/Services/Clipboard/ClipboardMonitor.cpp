@@ -4,15 +4,14 @@
 
 #include "Platform/CostCache.h"
 #include "Platform/ImageTranscoder.h"
+#include "Platform/MainThread.h"
 #include "Platform/Pasteboard.h"
 #include "Platform/PlatformClock.h"
 #include "Platform/Workspace.h"
 #include "Services/Clipboard/MonitorQueue.h"
 #include "Services/Clipboard/PasteboardChangeReading.h"
 
-#include <QCoreApplication>
 #include <QLoggingCategory>
-#include <QThread>
 
 #include <deque>
 #include <mutex>
@@ -27,11 +26,6 @@ using Clock = PlatformClock;
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 double seconds(std::chrono::milliseconds d) { return std::chrono::duration<double>(d).count(); }
-
-bool isMainThread() {
-    const QCoreApplication* app = QCoreApplication::instance();
-    return !app || QThread::currentThread() == app->thread();
-}
 
 // Application icons by application id: rendered once by the workspace,
 // carried by every capture.

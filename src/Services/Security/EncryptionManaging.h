@@ -75,8 +75,8 @@ public:
 };
 
 // A vault that is always plain: sealing and opening pass bytes through. For
-// tests of the store and of plain-mode flows.
-class PlainEncryptionManager final : public EncryptionManaging {
+// tests of the store and of plain-mode flows (tests/fakes/FakeVault builds on it).
+class PlainEncryptionManager : public EncryptionManaging {
 public:
     bool isEncryptedMode() const override { return false; }
     std::optional<SecureBytes> masterKey() const override { return std::nullopt; }

@@ -1,33 +1,14 @@
 // Naming, normalizing, thumbnailing and sealing captured image bytes.
 #include "Services/Storage/BlobImages.h"
 
-#include <QBuffer>
-#include <QImageReader>
+#include "Platform/ImageDecoder.h"
 
 #include <algorithm>
-#include <initializer_list>
 #include <utility>
 
 namespace kavra {
 
 namespace {
-
-bool startsWith(const QByteArray& data, std::initializer_list<unsigned char> bytes) {
-    if (data.size() < static_cast<qsizetype>(bytes.size())) return false;
-    return std::equal(bytes.begin(), bytes.end(), data.begin(), [](unsigned char expected, char actual) {
-        return expected == static_cast<unsigned char>(actual);
-    });
-}
-
-// The reader format for the data. Only formats with a real signature are
-// decoded: Qt's reader for the headerless WBMP format takes almost any bytes of
-// a fitting length for a picture, turning a non-image blob into noise.
-QByteArray readerFormat(const QByteArray& data) {
-    const QString extension = imageFileExtension(data);
-    if (extension == u"jpg") return QByteArrayLiteral("jpeg");
-    if (extension == u"bin") return startsWith(data, {'B', 'M'}) ? QByteArrayLiteral("bmp") : QByteArray();
-    return extension.toLatin1();
-}
 
 // The size, within maxPixelSize on the longer side, that keeps size's aspect
 // ratio; size itself when it already fits.
@@ -50,13 +31,9 @@ QImage scaledToFit(const QImage& image, int maxPixelSize) {
 // large photo is thumbnailed without holding its full pixels. Qt's readers
 // refuse images beyond QImageReader::allocationLimit() before allocating.
 std::optional<QImage> decodeFirstFrame(const QByteArray& data, std::optional<int> maxPixelSize) {
-    const QByteArray format = readerFormat(data);
-    if (format.isEmpty()) return std::nullopt;
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format);
-    reader.setAutoDetectImageFormat(false);
+    ImageDecoder decoder(data);
+    if (!decoder.canDecode()) return std::nullopt;
+    QImageReader& reader = decoder.reader();
     reader.setAutoTransform(true);
     if (maxPixelSize && reader.supportsOption(QImageIOHandler::ScaledSize)) {
         const QSize stored = reader.size();
@@ -88,13 +65,11 @@ NormalizedImage normalize(const QByteArray& data) {
 }  // namespace
 
 QString imageFileExtension(const QByteArray& data) {
-    if (startsWith(data, {0x89, 0x50, 0x4E, 0x47})) return QStringLiteral("png");
-    if (startsWith(data, {0xFF, 0xD8, 0xFF})) return QStringLiteral("jpg");
-    if (startsWith(data, {0x47, 0x49, 0x46})) return QStringLiteral("gif");
-    if (startsWith(data, {0x52, 0x49, 0x46, 0x46})) return QStringLiteral("webp");
-    if (startsWith(data, {0x49, 0x49, 0x2A, 0x00})) return QStringLiteral("tiff");
-    if (startsWith(data, {0x4D, 0x4D, 0x00, 0x2A})) return QStringLiteral("tiff");
-    return QStringLiteral("bin");
+    const QByteArray format = imageFormatOfBytes(data);
+    if (format == "jpeg") return QStringLiteral("jpg");
+    // BMP and MNG files are stored under no name of their own.
+    if (format.isEmpty() || format == "bmp" || format == "mng") return QStringLiteral("bin");
+    return QString::fromLatin1(format);
 }
 
 QByteArray normalizedImageDataForStorage(const QByteArray& data) { return normalize(data).bytes; }

@@ -31,7 +31,8 @@ struct PreparedImageBlob {
 
 // The image helpers of the clip store. All are pure computations (plus the
 // vault's sealing) and may run on any thread, outside the store queue.
-// Only PNG, JPEG, GIF, WebP, TIFF and BMP data is decoded (first frame only).
+// Only data in the format its signature declares is decoded (PNG, JPEG, GIF,
+// WebP, TIFF, BMP, MNG; first frame only; Platform/ImageDecoder).
 // An image whose pixels would exceed QImageReader::allocationLimit() (a
 // process-wide setting, 128 MB by default) counts as undecodable, so a small
 // file declaring huge dimensions cannot exhaust memory.

@@ -1,5 +1,6 @@
 #include "Views/Components/ClipRowIcons.h"
 
+#include "Platform/ImageDecoder.h"
 #include "Platform/Linux/DesktopEntryAppIconProvider.h"
 
 #include <QApplication>
@@ -72,7 +73,7 @@ std::optional<QPixmap> ClipRowIcons::appIcon(const ClipListItem& item) {
             pool_.start([self, source = source_, appId = *item.appBundle, key] {
                 const std::optional<QByteArray> png = source(appId, appIconPixels);
                 QImage image;
-                if (png) image.loadFromData(*png, "PNG");
+                if (png) image = ImageDecoder(*png, "png").read();
                 if (!self) return;
                 QMetaObject::invokeMethod(
                     self.data(),
@@ -95,9 +96,9 @@ std::optional<QPixmap> ClipRowIcons::appIcon(const ClipListItem& item) {
             : item.appName.value_or(QStringLiteral("unknown")) + u'-' + QString::number(item.appIconData->size());
     const QString key = QStringLiteral("stored:") + identity;
     if (const std::optional<std::optional<QPixmap>> known = appIcons_.value(key)) return *known;
-    QPixmap pixmap;
     std::optional<QPixmap> result;
-    if (pixmap.loadFromData(*item.appIconData)) result = pixmap;
+    if (const QImage image = ImageDecoder(*item.appIconData).read(); !image.isNull())
+        result = QPixmap::fromImage(image);
     appIcons_.insert(key, result, 1);
     return result;
 }

@@ -40,7 +40,7 @@ HistoryContentArea::HistoryContentArea(AppModel& model, ResultsController& resul
     : QWidget(parent),
       model_(model),
       results_(results),
-      thumbnails_(std::make_unique<RowThumbnailLoader>(model.encryptionManager())) {
+      thumbnails_(std::make_unique<RowThumbnailLoader>(model.blobFileReader())) {
     setObjectName(QStringLiteral("HistoryContentArea"));
     navigation_ = new HistoryNavigation(HistoryNavigation::sourceFor(results, model), timers, this);
     navigation_->bind(results, model);

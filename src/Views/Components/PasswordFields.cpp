@@ -1,5 +1,8 @@
 #include "Views/Components/PasswordFields.h"
 
+#include "ViewModels/Theme.h"
+#include "Views/Components/StyleSheet.h"
+
 #include <QLineEdit>
 
 namespace kavra {
@@ -19,5 +22,11 @@ bool passwordsMatch(const QString& password, const QString& confirmation) {
 }
 
 QString literalMnemonics(QString text) { return text.replace(u'&', QStringLiteral("&&")); }
+
+QString passwordFieldStyleSheet(const QColor& ground, const Theme& theme) {
+    return QStringLiteral(
+               "QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 6px; padding: 5px 8px; }")
+        .arg(cssColor(ground), cssColor(theme.textPrimary), cssColor(theme.border));
+}
 
 }  // namespace kavra

@@ -12,12 +12,12 @@
 namespace kavra {
 
 PreviewBodyView::PreviewBodyView(AppModel& model, const ClipListItem& item,
-                                 std::shared_ptr<EncryptionManaging> encryptionManager, std::function<void()> onClose,
+                                 std::shared_ptr<const BlobFileReader> blobFiles, std::function<void()> onClose,
                                  QWidget* parent)
     : QWidget(parent),
       model_(model),
       item_(item),
-      encryptionManager_(std::move(encryptionManager)),
+      blobFiles_(std::move(blobFiles)),
       onClose_(std::move(onClose)),
       kind_(kindOf(item)) {
     setObjectName(QStringLiteral("PreviewBodyView"));
@@ -65,7 +65,7 @@ void PreviewBodyView::makeChild() {
                                                 .placeholder = item_.imagePreview.value<QImage>(),
                                                 .extractedText = currentOCRText(),
                                                 .maxDisplaySize = previewImageDisplaySize(primaryScreenVisibleFrame())},
-                                               encryptionManager_, onClose_, this);
+                                               blobFiles_, onClose_, this);
             image->setScale(imageScale_);
             connect(image, &PreviewImageView::scaleChanged, this, [this](double scale) {
                 imageScale_ = scale;

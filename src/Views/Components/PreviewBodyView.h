@@ -12,7 +12,7 @@
 namespace kavra {
 
 class AppModel;
-class EncryptionManaging;
+class BlobFileReader;
 
 // The Preview tab's body: the file preview for a file clip, else the image
 // preview for an image clip with an image file, else the text preview. A new
@@ -26,7 +26,7 @@ class PreviewBodyView : public QWidget {
 public:
     enum class Kind { file, image, text };
 
-    PreviewBodyView(AppModel& model, const ClipListItem& item, std::shared_ptr<EncryptionManaging> encryptionManager,
+    PreviewBodyView(AppModel& model, const ClipListItem& item, std::shared_ptr<const BlobFileReader> blobFiles,
                     std::function<void()> onClose, QWidget* parent = nullptr);
 
     void setItem(const ClipListItem& item);
@@ -52,7 +52,7 @@ private:
 
     AppModel& model_;
     ClipListItem item_;
-    std::shared_ptr<EncryptionManaging> encryptionManager_;
+    std::shared_ptr<const BlobFileReader> blobFiles_;
     std::function<void()> onClose_;
     Kind kind_;
     QWidget* child_ = nullptr;

@@ -266,7 +266,7 @@ void PreviewDetailView::createCard() {
     column->addWidget(divider(card.frame));
 
     card.content = new QStackedWidget(card.frame);
-    card.body = new PreviewBodyView(model_, item_, model_.encryptionManager(), onClose_, card.content);
+    card.body = new PreviewBodyView(model_, item_, model_.blobFileReader(), onClose_, card.content);
     card.body->setImageScale(imageScale_);
     connect(card.body, &PreviewBodyView::imageScaleChanged, this, &PreviewDetailView::setImageScale);
     card.content->addWidget(card.body);

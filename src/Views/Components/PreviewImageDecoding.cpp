@@ -1,9 +1,8 @@
 #include "Views/Components/PreviewImageDecoding.h"
 
+#include "Platform/ImageDecoder.h"
 #include "Platform/PayloadBuffer.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QPainter>
 
 #include <algorithm>
@@ -94,10 +93,9 @@ bool decodePngWhole(QSize stored) {
 
 // `bytes` is emptied when an image is read from it.
 std::optional<QImage> read(QByteArray& bytes, int maxPixelSize) {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    if (!buffer.open(QIODevice::ReadOnly)) return std::nullopt;
-    QImageReader reader(&buffer);
+    ImageDecoder decoder(bytes);
+    if (!decoder.canDecode()) return std::nullopt;
+    QImageReader& reader = decoder.reader();
     // Both paths show the photo upright, whatever its size.
     reader.setAutoTransform(true);
     const QSize stored = reader.size();
@@ -118,9 +116,7 @@ std::optional<QImage> read(QByteArray& bytes, int maxPixelSize) {
     if (!reader.read(&image)) return std::nullopt;
     if (!decodeSize) return image;
     const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
-    reader.setDevice(nullptr);
-    buffer.close();
-    buffer.setData(QByteArray());
+    decoder.releaseBytes();
     bytes = QByteArray();
     // A quarter turn swaps the sides of the size the photo ends at.
     const QSize upright = turned ? target.transposed() : target;
@@ -143,7 +139,7 @@ int previewMaxPixelSize(QSizeF maxDisplaySize, double backingScaleFactor) {
 std::optional<QImage> decodePreviewImage(QByteArray bytes, int maxPixelSize) {
     if (auto image = read(bytes, maxPixelSize)) return image;
     // A format the reader cannot size first may still load whole.
-    QImage whole = QImage::fromData(bytes);
+    QImage whole = ImageDecoder(bytes).read();
     if (whole.isNull()) return std::nullopt;
     return whole;
 }

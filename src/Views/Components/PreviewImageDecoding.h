@@ -17,7 +17,7 @@ int previewMaxPixelSize(QSizeF maxDisplaySize, double backingScaleFactor);
 // applied): in full when the larger side is at most `maxPixelSize`, else
 // reduced while decoding so the larger side is `maxPixelSize`. Qt's
 // allocation limit holds, so an image too large to hold gives none. None for
-// bytes that are no image. The bytes are let go once decoded, before the
+// bytes that are no image in the format their signature declares. The bytes are let go once decoded, before the
 // image is brought to its size, so a large file and two images of it are not
 // held at once. Pure; any thread.
 std::optional<QImage> decodePreviewImage(QByteArray bytes, int maxPixelSize);

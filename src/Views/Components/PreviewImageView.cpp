@@ -1,8 +1,7 @@
 #include "Views/Components/PreviewImageView.h"
 
 #include "Models/LanguageManager.h"
-#include "Services/Security/EncryptionManaging.h"
-#include "Services/Storage/BlobFiles.h"
+#include "ViewModels/BlobFileReader.h"
 #include "ViewModels/PreviewDetailRules.h"
 #include "Views/Components/BusyIndicator.h"
 #include "Views/Components/PreviewImageDecoding.h"
@@ -69,10 +68,10 @@ private:
     QImage image_;
 };
 
-// Read, decrypt (a failure keeps the bytes as read) and decode; none when
-// the file cannot be read. Any thread.
-std::optional<std::optional<QImage>> loadImage(const QString& path, const EncryptionManaging* vault, int maxPixelSize) {
-    std::optional<QByteArray> bytes = readSealedFile(path, vault);
+// Read, open (a failure keeps the bytes as read) and decode; none when the
+// file cannot be read. Any thread.
+std::optional<std::optional<QImage>> loadImage(const QString& path, const BlobFileReader& files, int maxPixelSize) {
+    std::optional<QByteArray> bytes = files.read(path);
     if (!bytes) return std::nullopt;
     return decodePreviewImage(std::move(*bytes), maxPixelSize);
 }
@@ -99,9 +98,12 @@ public:
 
 }  // namespace
 
-PreviewImageView::PreviewImageView(Inputs inputs, std::shared_ptr<EncryptionManaging> vault,
+PreviewImageView::PreviewImageView(Inputs inputs, std::shared_ptr<const BlobFileReader> files,
                                    std::function<void()> onClose, QWidget* parent)
-    : QWidget(parent), inputs_(std::move(inputs)), vault_(std::move(vault)), onClose_(std::move(onClose)) {
+    : QWidget(parent),
+      inputs_(std::move(inputs)),
+      files_(files ? std::move(files) : std::make_shared<const BlobFileReader>(nullptr)),
+      onClose_(std::move(onClose)) {
     setObjectName(QStringLiteral("PreviewImageView"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -261,10 +263,9 @@ void PreviewImageView::loadImageIfNeeded(const QUrl& url, bool forceReload) {
         apply(url, token, requestedFor, watcher->future().result());
     });
     promise->start();
-    std::shared_ptr<const EncryptionManaging> vault = vault_;
     const QString path = url.toLocalFile();
-    (pool_ ? pool_ : &imageLoadPool())->start([promise, vault, path, maxPixels] {
-        if (auto loaded = loadImage(path, vault.get(), maxPixels)) promise->addResult(std::move(*loaded));
+    (pool_ ? pool_ : &imageLoadPool())->start([promise, files = files_, path, maxPixels] {
+        if (auto loaded = loadImage(path, *files, maxPixels)) promise->addResult(std::move(*loaded));
         promise->finish();
     });
 }

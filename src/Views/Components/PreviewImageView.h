@@ -18,11 +18,11 @@ class QThreadPool;
 
 namespace kavra {
 
-class EncryptionManaging;
+class BlobFileReader;
 class ZoomableImageView;
 
-// The Preview tab's body for an image clip: the clip's image file read,
-// opened through the vault and decoded off the GUI thread at the size the
+// The Preview tab's body for an image clip: the clip's image file read and
+// opened (the model's BlobFileReader) and decoded off the GUI thread at the size the
 // screen needs, shown zoomable (a click closes the preview), with the
 // recognized text under it. The placeholder, else a loading indicator,
 // shows until an image is there; failures show nothing more. Main thread.
@@ -40,8 +40,9 @@ public:
         QSizeF maxDisplaySize;                 // the largest area the image is shown in, in points
     };
 
-    // `vault` opens sealed files (thread-safe); `onClose` runs on a click on the image.
-    PreviewImageView(Inputs inputs, std::shared_ptr<EncryptionManaging> vault, std::function<void()> onClose,
+    // `files` reads and opens the image file (null: plain regular files);
+    // `onClose` runs on a click on the image.
+    PreviewImageView(Inputs inputs, std::shared_ptr<const BlobFileReader> files, std::function<void()> onClose,
                      QWidget* parent = nullptr);
     ~PreviewImageView() override;
 
@@ -82,7 +83,7 @@ private:
     void restyle();
 
     Inputs inputs_;
-    std::shared_ptr<EncryptionManaging> vault_;
+    std::shared_ptr<const BlobFileReader> files_;
     std::function<void()> onClose_;
     QThreadPool* pool_ = nullptr;
 

@@ -2,15 +2,14 @@
 
 #include "Models/LanguageManager.h"
 #include "Platform/AppIconProvider.h"
+#include "Platform/ImageDecoder.h"
 #include "Platform/Linux/DesktopEntryAppIconProvider.h"
 #include "Views/Components/ClipRowIcons.h"
 #include "Views/Components/SymbolIcons.h"
 #include "Views/Components/TextStyle.h"
 #include "Views/Theming.h"
 
-#include <QBuffer>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QToolButton>
 
@@ -28,13 +27,13 @@ std::shared_ptr<const AppIconProviding>& appIconProvider() {
     return provider;
 }
 
-// Bytes decoded under the reader's allocation limit; none when not an image.
+// Bytes decoded in the format they declare, under the reader's allocation
+// limit; none when not an image.
 std::optional<QImage> decodeIcon(const QByteArray& bytes) {
     if (bytes.isEmpty() || bytes.size() > kMaxStoredIconBytes) return std::nullopt;
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    ImageDecoder decoder(bytes);
+    if (!decoder.canDecode()) return std::nullopt;
+    QImageReader& reader = decoder.reader();
     const QSize size = reader.size();
     if (size.isValid() && std::max(size.width(), size.height()) > 4 * kIconSize)
         reader.setScaledSize(size.scaled(4 * kIconSize, 4 * kIconSize, Qt::KeepAspectRatio));

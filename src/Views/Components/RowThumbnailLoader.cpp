@@ -1,10 +1,8 @@
 #include "Views/Components/RowThumbnailLoader.h"
 
-#include "Services/Security/EncryptionManaging.h"
-#include "Services/Storage/BlobFiles.h"
+#include "Platform/ImageDecoder.h"
+#include "ViewModels/BlobFileReader.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QPointer>
 
 #include <algorithm>
@@ -12,9 +10,8 @@
 
 namespace kavra {
 
-RowThumbnailLoader::RowThumbnailLoader(std::shared_ptr<const EncryptionManaging> vault, FileReader reader,
-                                       QObject* parent)
-    : QObject(parent), vault_(std::move(vault)), reader_(reader ? std::move(reader) : FileReader(readRegularFile)) {
+RowThumbnailLoader::RowThumbnailLoader(std::shared_ptr<const BlobFileReader> files, QObject* parent)
+    : QObject(parent), files_(files ? std::move(files) : std::make_shared<const BlobFileReader>(nullptr)) {
     pool_.setMaxThreadCount(2);
 }
 
@@ -34,14 +31,13 @@ std::optional<QPixmap> RowThumbnailLoader::load(qint64 requester, const QString&
     }
     if (std::optional<QPixmap> hit = cache_.value(path)) return hit;
     QPointer<RowThumbnailLoader> self(this);
-    pool_.start([self, this, requester, token, path, maxPixelSize, reader = reader_, vault = vault_] {
+    pool_.start([self, this, requester, token, path, maxPixelSize, files = files_] {
         // A request overtaken while it waited for a thread is dropped unread.
         if (!self || !isCurrent(requester, token)) return;
-        const std::optional<QByteArray> bytes = reader(path);
-        if (!bytes) return;
-        const QByteArray data = unsealedOrAsRead(*bytes, vault.get());
+        const std::optional<QByteArray> data = files->read(path);
+        if (!data) return;
         if (!isCurrent(requester, token)) return;
-        const QImage image = decodeThumbnail(data, maxPixelSize);
+        const QImage image = decodeThumbnail(*data, maxPixelSize);
         if (image.isNull()) return;
         QMetaObject::invokeMethod(
             self.data(),
@@ -86,10 +82,9 @@ void RowThumbnailLoader::publish(qint64 requester, std::uint64_t token, const QS
 }
 
 QImage RowThumbnailLoader::decodeThumbnail(const QByteArray& data, int maxPixelSize) {
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    ImageDecoder decoder(data);
+    if (!decoder.canDecode()) return {};
+    QImageReader& reader = decoder.reader();
     reader.setAutoTransform(true);
     const QSize full = reader.size();
     if (full.isValid()) {

@@ -11,17 +11,16 @@
 #include <QThreadPool>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 
 namespace kavra {
 
-class EncryptionManaging;
+class BlobFileReader;
 
-// The image thumbnails of history rows: files read, opened through the vault
-// and decoded at the requested size on a small pool of its own, kept as
+// The image thumbnails of history rows: files read and opened (the model's
+// BlobFileReader) and decoded at the requested size on a small pool of its own, kept as
 // pixmaps in one cache shared by every list (300 entries, 24 MiB of pixels),
 // keyed by the file's path. Each requester (a row) has one request at a
 // time: a newer one makes the older stale, and stale requests are dropped
@@ -33,11 +32,8 @@ public:
     static constexpr std::size_t cacheCountLimit = 300;
     static constexpr std::size_t cacheCostLimit = 24 * 1024 * 1024;
 
-    // Reads a file's bytes off the main thread; none when it cannot be read.
-    using FileReader = std::function<std::optional<QByteArray>(const QString& path)>;
-
-    explicit RowThumbnailLoader(std::shared_ptr<const EncryptionManaging> vault, FileReader reader = {},
-                                QObject* parent = nullptr);
+    // `files` null: plain regular files.
+    explicit RowThumbnailLoader(std::shared_ptr<const BlobFileReader> files, QObject* parent = nullptr);
     ~RowThumbnailLoader() override;
 
     // The cached picture of a path, for any size.
@@ -75,8 +71,7 @@ private:
     bool isCurrent(qint64 requester, std::uint64_t token) const;
     void publish(qint64 requester, std::uint64_t token, const QString& path, const QImage& image);
 
-    std::shared_ptr<const EncryptionManaging> vault_;
-    FileReader reader_;
+    std::shared_ptr<const BlobFileReader> files_;
     QThreadPool pool_;
     CostCache<QString, QPixmap> cache_{cacheCostLimit, cacheCountLimit};
     mutable std::mutex mutex_;

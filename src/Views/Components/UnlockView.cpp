@@ -28,8 +28,6 @@ constexpr int kFieldMaxWidth = 300;
 constexpr int kCirclePoints = 100;
 constexpr int kSymbolPoints = 48;
 
-QString rgba(QColor color) { return color.name(QColor::HexArgb); }
-
 QColor withAlpha(QColor color, qreal alpha) {
     color.setAlphaF(alpha);
     return color;
@@ -217,32 +215,29 @@ void UnlockView::applyTheme() {
     setPalette(page);
     const QColor panel = theme_.panel;
     card_->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 24px; }")
-                             .arg(QStringLiteral("UnlockCard"), rgba(panel)));
+                             .arg(QStringLiteral("UnlockCard"), cssColor(panel)));
     static_cast<QGraphicsDropShadowEffect*>(card_->graphicsEffect())->setColor(withAlpha(theme_.shadow, 0.2));
-    title_->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(theme_.textPrimary)));
-    subtitle_->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(theme_.textSecondary)));
+    title_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme_.textPrimary)));
+    subtitle_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme_.textSecondary)));
     const QString prominent =
         QStringLiteral(
             "QPushButton { background: %1; color: %2; border: none; border-radius: 8px; padding: 6px 18px; }"
             "QPushButton:disabled { background: %3; color: %4; }")
-            .arg(rgba(theme_.accent), rgba(theme_.accentText), rgba(withAlpha(theme_.accent, 0.35)),
-                 rgba(withAlpha(theme_.accentText, 0.8)));
+            .arg(cssColor(theme_.accent), cssColor(theme_.accentText), cssColor(theme_.accent, 0.35),
+                 cssColor(theme_.accentText, 0.8));
     createButton_->setStyleSheet(prominent);
     unlockButton_->setStyleSheet(prominent);
     biometricButton_->setStyleSheet(
         QStringLiteral("QPushButton { background: transparent; border: 1px solid %1; border-radius: 8px; "
                        "padding: 6px 12px; }")
-            .arg(rgba(theme_.border)));
+            .arg(cssColor(theme_.border)));
     forgotButton_->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; color: %1; }")
-                                     .arg(rgba(theme_.textSecondary)));
+                                     .arg(cssColor(theme_.textSecondary)));
     // The tint keeps the destructive colour; the text takes a shade of it that reads on the tint.
     const QColor errorInk = readableInk(theme_.destructive, blended(theme_.destructive, 0.1, theme_.panel));
     errorBox_->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; padding: 8px; }")
-                                 .arg(rgba(errorInk), rgba(withAlpha(theme_.destructive, 0.1))));
-    const QString fieldStyle = QStringLiteral(
-                                   "QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 6px; "
-                                   "padding: 5px 8px; }")
-                                   .arg(rgba(theme_.background), rgba(theme_.textPrimary), rgba(theme_.border));
+                                 .arg(cssColor(errorInk), cssColor(theme_.destructive, 0.1)));
+    const QString fieldStyle = passwordFieldStyleSheet(theme_.background, theme_);
     password_->setStyleSheet(fieldStyle);
     confirm_->setStyleSheet(fieldStyle);
 }

@@ -4,6 +4,7 @@
 #include "Services/Security/VaultFixture.h"
 #include "Services/Storage/StoreTestSupport.h"
 #include "Services/Storage/StoreWriteTestAccess.h"
+#include "fakes/FakeVault.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ const QString kPassword = QStringLiteral("correct horse");
 
 // The vault, except that it locks itself as soon as the store has read the
 // key: an idle lock that strikes during the at-rest pass.
-class LockingAfterKeyRead final : public EncryptionManaging {
+class LockingAfterKeyRead final : public FakeVault {
 public:
     explicit LockingAfterKeyRead(std::shared_ptr<EncryptionManager> inner) : inner_(std::move(inner)) {}
     bool isEncryptedMode() const override { return inner_->isEncryptedMode(); }
@@ -28,15 +29,6 @@ public:
     }
     QByteArray encryptData(const QByteArray& data) const override { return inner_->encryptData(data); }
     QByteArray decryptData(const QByteArray& data) const override { return inner_->decryptData(data); }
-    void configureForCurrentMode() override {}
-    void setMode(SecurityMode) override {}
-    bool hasExistingVault() const override { return true; }
-    void initializeVault(const QString&) override {}
-    void unlockWithPassword(const QString&) override {}
-    bool isBiometricsAvailable() const override { return false; }
-    void unlockWithBiometrics(BiometricUnlockCompletion completion) override { completion(nullptr); }
-    void lockVault() override {}
-    void clearVault() override {}
 
 private:
     std::shared_ptr<EncryptionManager> inner_;

@@ -10,11 +10,11 @@
 #include "support/ImageBytes.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include "Views/ScreenCheck.h"
+#include "support/Screenshots.h"
 
 namespace kavra::test {
 namespace {
@@ -47,10 +47,7 @@ protected:
         const QPixmap picture = view.grab();
         ASSERT_FALSE(picture.isNull()) << name.toStdString();
         expectDrawnRight(&view, name);
-        const QString folder = qEnvironmentVariable("KAVRA_SCREENSHOT_DIR");
-        if (folder.isEmpty()) return;
-        QDir().mkpath(folder);
-        EXPECT_TRUE(picture.save(QDir(folder).filePath(name + QStringLiteral(".png")))) << name.toStdString();
+        saveScreenshot(picture, name);
     }
 
     DisplayLanguageScope languages{AppLanguage::english};

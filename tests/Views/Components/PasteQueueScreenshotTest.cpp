@@ -8,9 +8,9 @@
 #include "Views/Components/PasteQueueView.h"
 #include "Views/Theming.h"
 
-#include <QDir>
 #include <QVBoxLayout>
 #include "Views/ScreenCheck.h"
+#include "support/Screenshots.h"
 
 using namespace kavra;
 using namespace kavra::test;
@@ -52,10 +52,7 @@ protected:
         const QPixmap picture = window.grab();
         ASSERT_FALSE(picture.isNull()) << name.toStdString();
         expectDrawnRight(&window, name);
-        const QString folder = qEnvironmentVariable("KAVRA_SCREENSHOT_DIR");
-        if (folder.isEmpty()) return;
-        QDir().mkpath(folder);
-        EXPECT_TRUE(picture.save(QDir(folder).filePath(name + QStringLiteral(".png")))) << name.toStdString();
+        saveScreenshot(picture, name);
     }
 
     DisplayLanguageScope languages{AppLanguage::english};

@@ -1,7 +1,8 @@
 // The image preview's loads on a pool the test holds, over files in a scratch folder.
 #include "Views/Components/PreviewImageView.h"
 
-#include "Services/Security/EncryptionManaging.h"
+#include "ViewModels/BlobFileReader.h"
+#include "fakes/FakeVault.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -20,21 +21,9 @@ namespace kavra::test {
 namespace {
 
 // Every opening fails, as with a locked vault.
-class FailingVault final : public EncryptionManaging {
+class FailingVault final : public FakeVault {
 public:
-    bool isEncryptedMode() const override { return true; }
-    std::optional<SecureBytes> masterKey() const override { return std::nullopt; }
-    QByteArray encryptData(const QByteArray& data) const override { return data; }
     QByteArray decryptData(const QByteArray&) const override { throw std::runtime_error("locked"); }
-    void configureForCurrentMode() override {}
-    void setMode(SecurityMode) override {}
-    bool hasExistingVault() const override { return true; }
-    void initializeVault(const QString&) override {}
-    void unlockWithPassword(const QString&) override {}
-    bool isBiometricsAvailable() const override { return false; }
-    void unlockWithBiometrics(BiometricUnlockCompletion completion) override { completion(nullptr); }
-    void lockVault() override {}
-    void clearVault() override {}
 };
 
 class PreviewImageViewTest : public ::testing::Test {
@@ -59,7 +48,7 @@ protected:
         auto view = std::make_unique<PreviewImageView>(
             PreviewImageView::Inputs{
                 .url = url, .placeholder = {}, .extractedText = text, .maxDisplaySize = {800, 600}},
-            vault, [] {});
+            std::make_shared<BlobFileReader>(vault), [] {});
         view->setLoadPool(&pool);
         view->resize(400, 300);
         return view;

@@ -13,13 +13,13 @@
 #include "support/ImageBytes.h"
 #include "support/TempDir.h"
 
-#include <QDir>
 #include <QImage>
 #include <QPainter>
 
 #include <algorithm>
 #include <functional>
 #include "Views/ScreenCheck.h"
+#include "support/Screenshots.h"
 
 namespace kavra::test {
 namespace {
@@ -63,10 +63,7 @@ protected:
         const QPixmap picture = view.grab();
         ASSERT_FALSE(picture.isNull()) << name.toStdString();
         expectDrawnRight(&view, name);
-        const QString folder = qEnvironmentVariable("KAVRA_SCREENSHOT_DIR");
-        if (folder.isEmpty()) return;
-        QDir().mkpath(folder);
-        EXPECT_TRUE(picture.save(QDir(folder).filePath(name + QStringLiteral(".png")))) << name.toStdString();
+        saveScreenshot(picture, name);
     }
 
     DisplayLanguageScope languages{AppLanguage::english};

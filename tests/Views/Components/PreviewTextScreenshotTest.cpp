@@ -11,7 +11,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -20,9 +19,11 @@
 
 #include <gtest/gtest.h>
 #include "Views/ScreenCheck.h"
+#include "support/Screenshots.h"
 
 using namespace kavra;
 using kavra::test::expectDrawnRight;
+using kavra::test::saveScreenshot;
 
 namespace {
 
@@ -89,11 +90,7 @@ void shoot(const std::function<void(PreviewTextView&)>& arrange, const ClipListI
             for (QWidget* popup : popups) expectDrawnRight(popup, name);
             for (QWidget* popup : popups) popup->close();
         }
-        const QString folder = qEnvironmentVariable("KAVRA_SCREENSHOT_DIR");
-        if (folder.isEmpty()) continue;
-        QDir().mkpath(folder);
-        const QString file = QStringLiteral("text-preview-%1-%2.png").arg(name, QString::fromLatin1(scheme));
-        EXPECT_TRUE(picture.save(QDir(folder).filePath(file)));
+        saveScreenshot(picture, QStringLiteral("text-preview-%1-%2").arg(name, QString::fromLatin1(scheme)));
     }
 }
 

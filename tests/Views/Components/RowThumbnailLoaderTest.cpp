@@ -1,6 +1,7 @@
 #include "Views/Components/RowThumbnailLoader.h"
 
-#include "Services/Security/EncryptionManaging.h"
+#include "ViewModels/BlobFileReader.h"
+#include "fakes/FakeVault.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,7 @@ struct FakeFiles {
     bool open = true;
     int reads = 0;
 
-    RowThumbnailLoader::FileReader reader() {
+    BlobFileReader::FileReader reader() {
         return [this](const QString& path) -> std::optional<QByteArray> {
             std::unique_lock lock(mutex);
             ++reads;
@@ -58,25 +59,14 @@ struct FakeFiles {
 };
 
 // Sealed bytes are the plain bytes reversed; locked, opening fails.
-class ReversingVault final : public EncryptionManaging {
+class ReversingVault final : public FakeVault {
 public:
     bool locked = false;
-    bool isEncryptedMode() const override { return true; }
-    std::optional<SecureBytes> masterKey() const override { return std::nullopt; }
     QByteArray encryptData(const QByteArray& data) const override { return reversed(data); }
     QByteArray decryptData(const QByteArray& data) const override {
         if (locked) throw std::runtime_error("locked");
         return reversed(data);
     }
-    void configureForCurrentMode() override {}
-    void setMode(SecurityMode) override {}
-    bool hasExistingVault() const override { return true; }
-    void initializeVault(const QString&) override {}
-    void unlockWithPassword(const QString&) override {}
-    bool isBiometricsAvailable() const override { return false; }
-    void unlockWithBiometrics(BiometricUnlockCompletion completion) override { completion(nullptr); }
-    void lockVault() override {}
-    void clearVault() override {}
     static QByteArray reversed(QByteArray data) {
         std::reverse(data.begin(), data.end());
         return data;
@@ -92,7 +82,7 @@ TEST(RowThumbnailLoader, OnlyTheLastOfTwoQuickLoadsIsShownAndCached) {
     FakeFiles files;
     files.files.insert(QStringLiteral("/a.png"), png(40, 40, Qt::red));
     files.files.insert(QStringLiteral("/b.png"), png(40, 40, Qt::blue));
-    RowThumbnailLoader loader(nullptr, files.reader());
+    RowThumbnailLoader loader(std::make_shared<BlobFileReader>(nullptr, files.reader()));
     QStringList ready;
     QObject::connect(&loader, &RowThumbnailLoader::thumbnailReady,
                      [&](qint64, const QString& path) { ready.append(path); });
@@ -114,7 +104,7 @@ TEST(RowThumbnailLoader, FailuresShowTheFallbackAndCacheNothing) {
     ReversingVault vault;
     files.files.insert(QStringLiteral("/sealed.png"), ReversingVault::reversed(png(20, 20, Qt::green)));
     auto shared = std::shared_ptr<ReversingVault>(&vault, [](ReversingVault*) {});
-    RowThumbnailLoader loader(shared, files.reader());
+    RowThumbnailLoader loader(std::make_shared<BlobFileReader>(shared, files.reader()));
     QStringList ready;
     QObject::connect(&loader, &RowThumbnailLoader::thumbnailReady,
                      [&](qint64, const QString& path) { ready.append(path); });
@@ -153,7 +143,7 @@ TEST(RowThumbnailLoader, AfterAResetTheOldNameShowsTheNewPicture) {
     FakeFiles files;
     const QString path = QStringLiteral("/blobs/content_1.thumb.png");
     files.files.insert(path, png(10, 10, Qt::red));
-    RowThumbnailLoader loader(nullptr, files.reader());
+    RowThumbnailLoader loader(std::make_shared<BlobFileReader>(nullptr, files.reader()));
     loader.load(1, path, 160);
     drain(loader);
     ASSERT_TRUE(loader.cached(path));

@@ -6,16 +6,17 @@
 #include "Views/Components/UnlockView.h"
 
 #include <gtest/gtest.h>
-#include <QDir>
 #include <QEnterEvent>
 #include <QLineEdit>
 #include <QTest>
 
 #include <memory>
 #include "Views/ScreenCheck.h"
+#include "support/Screenshots.h"
 
 using namespace kavra;
 using kavra::test::expectDrawnRight;
+using kavra::test::saveScreenshot;
 
 namespace {
 
@@ -33,10 +34,7 @@ void saveOrCheck(QWidget& widget, const QString& name) {
     const QPixmap picture = widget.grab();
     ASSERT_FALSE(picture.isNull()) << name.toStdString();
     expectDrawnRight(&widget, name);
-    const QString folder = qEnvironmentVariable("KAVRA_SCREENSHOT_DIR");
-    if (folder.isEmpty()) return;
-    QDir().mkpath(folder);
-    EXPECT_TRUE(picture.save(QDir(folder).filePath(name + QStringLiteral(".png")))) << name.toStdString();
+    saveScreenshot(picture, name);
 }
 
 class VaultScreensScreenshot : public ::testing::Test {

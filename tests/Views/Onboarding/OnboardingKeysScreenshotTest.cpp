@@ -9,10 +9,10 @@
 #include "Views/Onboarding/OnboardingHotkeyStep.h"
 #include "Views/Onboarding/OnboardingSidebarBehaviorStep.h"
 
-#include <QDir>
 #include <QPushButton>
 #include <QTest>
 #include "Views/ScreenCheck.h"
+#include "support/Screenshots.h"
 
 using namespace kavra;
 using namespace kavra::test;
@@ -31,10 +31,7 @@ protected:
         ASSERT_FALSE(picture.isNull()) << name.toStdString();
         expectDrawnRight(window.get(), name);
         EXPECT_EQ(picture.deviceIndependentSize().toSize(), window->size());
-        const QString folder = qEnvironmentVariable("KAVRA_SCREENSHOT_DIR");
-        if (folder.isEmpty()) return;
-        QDir().mkpath(folder);
-        EXPECT_TRUE(picture.save(QDir(folder).filePath(name + QStringLiteral(".png")))) << name.toStdString();
+        saveScreenshot(picture, name);
     }
 
     FakeHotkeyManager hotkeys;
