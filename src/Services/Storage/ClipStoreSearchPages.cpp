@@ -264,9 +264,11 @@ ClipStore::SearchCandidateBatch ClipStore::fetchSearchCandidateEvents(
 
     const EventTypeFilter typeFilter = eventTypeFilter(sortMode);
     const bool twoSteps = appClauses.isEmpty();  // then only the verified contents propose rows
-    std::string sql = twoSteps ? std::string(
-                                     "SELECT e.event_id, e.event_type, e.event_time\nFROM events e\n"
-                                     "JOIN contents c ON c.content_id = e.content_id")
+    // The contents row only where the filter reads it: joined for nothing, it
+    // was a random read of every verified content's row, half the page's time.
+    const bool filtersContents = *filterClause(filterMode) != '\0';
+    std::string sql = twoSteps ? std::string("SELECT e.event_id, e.event_type, e.event_time\nFROM events e") +
+                                     (filtersContents ? "\nJOIN contents c ON c.content_id = e.content_id" : "")
                                : listRowSelectSQL(ListRowHydration::light, "LEFT JOIN apps a ON a.app_key = e.app_key");
     sql += "\nWHERE 1 = 1 ";
     sql += std::string(typeFilter.sql) + " " + filterClause(filterMode) + "\n  AND (" + matchCondition + ")\n  ";
