@@ -14,7 +14,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -47,19 +49,38 @@ std::optional<QString> symbolicLinkAmongDatabaseFiles(const QByteArray& nativePa
     return std::nullopt;
 }
 
+// Counted without a branch per unit, in a loop the compiler vectorizes: it
+// runs over every text a search caches, most of them long and ASCII.
 std::size_t utf8Length(QStringView text) {
-    std::size_t bytes = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i].unicode();
-        if (unit < 0x80) {
-            bytes += 1;
-        } else if (unit < 0x800) {
-            bytes += 2;
-        } else if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            bytes += 4;
+    const char16_t* units = text.utf16();
+    const qsizetype size = text.size();
+    std::size_t twoOrMore = 0;
+    std::size_t threeOrMore = 0;
+    std::size_t surrogates = 0;
+    // Counted in blocks on counters as wide as the units, which vectorize
+    // without widening.
+    constexpr qsizetype block = 0xFFFF;
+    for (qsizetype start = 0; start < size; start += block) {
+        const qsizetype end = std::min(size, start + block);
+        std::uint16_t blockTwo = 0;
+        std::uint16_t blockThree = 0;
+        std::uint16_t blockSurrogates = 0;
+        for (qsizetype i = start; i < end; ++i) {
+            const char16_t unit = units[i];
+            blockTwo += unit >= 0x80;
+            blockThree += unit >= 0x800;
+            blockSurrogates += (unit & 0xF800) == 0xD800;
+        }
+        twoOrMore += blockTwo;
+        threeOrMore += blockThree;
+        surrogates += blockSurrogates;
+    }
+    std::size_t bytes = static_cast<std::size_t>(size) + twoOrMore + threeOrMore;
+    // A surrogate pair is 4 bytes, not 3 + 3; a lone surrogate is written as U+FFFD, 3.
+    for (qsizetype i = 0; surrogates > 0 && i + 1 < size; ++i) {
+        if (QChar::isHighSurrogate(units[i]) && QChar::isLowSurrogate(units[i + 1])) {
+            bytes -= 2;
             ++i;
-        } else {
-            bytes += 3;  // lone surrogates are written as U+FFFD
         }
     }
     return bytes;

@@ -455,14 +455,16 @@ QByteArray idsJSON(const std::vector<qint64>& ids) {
 std::optional<QString> searchFormOfUtf8(QByteArrayView bytes) {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype size = bytes.size();
-    bool ascii = true;
-    for (qsizetype i = 0; i < size && ascii; ++i) ascii = data[i] < 0x80;
-    if (ascii) {
+    // Both loops are free of early exits and branches, so the compiler
+    // vectorizes them: every text a search reads the first time passes here.
+    unsigned char high = 0;
+    for (qsizetype i = 0; i < size; ++i) high |= data[i];
+    if (high < 0x80) {
         QString text(size, Qt::Uninitialized);
         char16_t* out = reinterpret_cast<char16_t*>(text.data());
         for (qsizetype i = 0; i < size; ++i) {
             const unsigned char c = data[i];
-            out[i] = static_cast<char16_t>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+            out[i] = static_cast<char16_t>(c + (static_cast<unsigned char>(c - 'A') < 26 ? 'a' - 'A' : 0));
         }
         return text;
     }
