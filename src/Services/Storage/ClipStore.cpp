@@ -276,11 +276,12 @@ namespace {
 // A blob file is written before its transaction commits and removed after a
 // delete commits, so a crash in between leaves a file no row names; so can a
 // temporary file cut off mid-write. The folder is swept in steps that are
-// queue items of their own, the first queued right after the open: swept at
-// once, a large folder took most of a second, and the first search after
-// launch waited behind it. A step runs between two other items, never inside
-// a write, so what it finds is committed. When a look-up fails the file is
-// kept.
+// queue items of their own, asked for once the store has been idle for a
+// moment: swept at once, a large folder took most of a second, and the first
+// search after launch waited behind it; stepped between other calls, each
+// call of a search waited behind a step. A step runs between two other
+// items, never inside a write, so what it finds is committed. When a look-up
+// fails the file is kept.
 constexpr qsizetype blobSweepStepNames = 256;
 
 }  // namespace
@@ -291,9 +292,8 @@ struct ClipStore::BlobSweep {
 };
 
 void ClipStore::sweepOrphanedBlobFiles(ClipStore* store, const std::shared_ptr<BlobSweep>& sweep) {
-    if (sweep->stopped) return;
-    if (store->continueBlobSweep(*sweep, blobSweepStepNames))
-        store->dbQueue_.async([store, sweep] { sweepOrphanedBlobFiles(store, sweep); });
+    const bool more = !sweep->stopped && store->continueBlobSweep(*sweep, blobSweepStepNames);
+    store->maintenance_->sweepStepDone(more);
 }
 
 bool ClipStore::continueBlobSweep(BlobSweep& sweep, qsizetype names) {
@@ -340,7 +340,8 @@ ClipStore::ClipStore(const QString& databasePath, const QString& blobsDirectory,
     }
     // Opening the history at launch need not wait for the sweep.
     blobSweep_ = std::make_shared<BlobSweep>();
-    dbQueue_.async([this, sweep = blobSweep_] { sweepOrphanedBlobFiles(this, sweep); });
+    maintenance_->startSweep(
+        [this, sweep = blobSweep_] { dbQueue_.async([this, sweep] { sweepOrphanedBlobFiles(this, sweep); }); });
 }
 
 ClipStore::~ClipStore() {
