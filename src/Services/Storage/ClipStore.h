@@ -742,6 +742,7 @@ private:
     void recomputePrunedContentAggregates();
     void markPruneOrphanContentIDs();
     std::vector<qint64> loadPruneOrphanContentIDs();
+    QSet<QString> fetchPruneAppSuggestionKeys();
     std::vector<QString> collectPruneOrphanBlobPaths();
     void deletePruneOrphanContents(const std::vector<qint64>& orphanIds);
     // Removes the full-text rows of one content (none exist for an id whose
