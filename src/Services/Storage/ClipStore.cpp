@@ -367,7 +367,11 @@ void ClipStore::open(const QString& databasePath) {
         throw refuse(ClipStoreErrorCode::symbolicLink, *link + QStringLiteral(" is a symbolic link"));
     createPrivateFileIfAbsent(nativePath);
     sqlite3* handle = nullptr;
-    const int result = sqlite3_open(nativePath.constData(), &handle);
+    // No mutex of SQLite's own: the connection is only ever used by the one
+    // caller holding the store queue, and the serialized mode's lock and
+    // unlock around every step and column read were a tenth of a search.
+    const int result = sqlite3_open_v2(nativePath.constData(), &handle,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (result != SQLITE_OK) {
         const QString message =
             handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QStringLiteral("Unknown sqlite error");
