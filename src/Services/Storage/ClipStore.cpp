@@ -14,7 +14,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -47,19 +49,38 @@ std::optional<QString> symbolicLinkAmongDatabaseFiles(const QByteArray& nativePa
     return std::nullopt;
 }
 
+// Counted without a branch per unit, in a loop the compiler vectorizes: it
+// runs over every text a search caches, most of them long and ASCII.
 std::size_t utf8Length(QStringView text) {
-    std::size_t bytes = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i].unicode();
-        if (unit < 0x80) {
-            bytes += 1;
-        } else if (unit < 0x800) {
-            bytes += 2;
-        } else if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            bytes += 4;
+    const char16_t* units = text.utf16();
+    const qsizetype size = text.size();
+    std::size_t twoOrMore = 0;
+    std::size_t threeOrMore = 0;
+    std::size_t surrogates = 0;
+    // Counted in blocks on counters as wide as the units, which vectorize
+    // without widening.
+    constexpr qsizetype block = 0xFFFF;
+    for (qsizetype start = 0; start < size; start += block) {
+        const qsizetype end = std::min(size, start + block);
+        std::uint16_t blockTwo = 0;
+        std::uint16_t blockThree = 0;
+        std::uint16_t blockSurrogates = 0;
+        for (qsizetype i = start; i < end; ++i) {
+            const char16_t unit = units[i];
+            blockTwo += unit >= 0x80;
+            blockThree += unit >= 0x800;
+            blockSurrogates += (unit & 0xF800) == 0xD800;
+        }
+        twoOrMore += blockTwo;
+        threeOrMore += blockThree;
+        surrogates += blockSurrogates;
+    }
+    std::size_t bytes = static_cast<std::size_t>(size) + twoOrMore + threeOrMore;
+    // A surrogate pair is 4 bytes, not 3 + 3; a lone surrogate is written as U+FFFD, 3.
+    for (qsizetype i = 0; surrogates > 0 && i + 1 < size; ++i) {
+        if (QChar::isHighSurrogate(units[i]) && QChar::isLowSurrogate(units[i + 1])) {
+            bytes -= 2;
             ++i;
-        } else {
-            bytes += 3;  // lone surrogates are written as U+FFFD
         }
     }
     return bytes;
@@ -255,11 +276,12 @@ namespace {
 // A blob file is written before its transaction commits and removed after a
 // delete commits, so a crash in between leaves a file no row names; so can a
 // temporary file cut off mid-write. The folder is swept in steps that are
-// queue items of their own, the first queued right after the open: swept at
-// once, a large folder took most of a second, and the first search after
-// launch waited behind it. A step runs between two other items, never inside
-// a write, so what it finds is committed. When a look-up fails the file is
-// kept.
+// queue items of their own, asked for once the store has been idle for a
+// moment: swept at once, a large folder took most of a second, and the first
+// search after launch waited behind it; stepped between other calls, each
+// call of a search waited behind a step. A step runs between two other
+// items, never inside a write, so what it finds is committed. When a look-up
+// fails the file is kept.
 constexpr qsizetype blobSweepStepNames = 256;
 
 }  // namespace
@@ -270,9 +292,8 @@ struct ClipStore::BlobSweep {
 };
 
 void ClipStore::sweepOrphanedBlobFiles(ClipStore* store, const std::shared_ptr<BlobSweep>& sweep) {
-    if (sweep->stopped) return;
-    if (store->continueBlobSweep(*sweep, blobSweepStepNames))
-        store->dbQueue_.async([store, sweep] { sweepOrphanedBlobFiles(store, sweep); });
+    const bool more = !sweep->stopped && store->continueBlobSweep(*sweep, blobSweepStepNames);
+    store->maintenance_->sweepStepDone(more);
 }
 
 bool ClipStore::continueBlobSweep(BlobSweep& sweep, qsizetype names) {
@@ -319,7 +340,8 @@ ClipStore::ClipStore(const QString& databasePath, const QString& blobsDirectory,
     }
     // Opening the history at launch need not wait for the sweep.
     blobSweep_ = std::make_shared<BlobSweep>();
-    dbQueue_.async([this, sweep = blobSweep_] { sweepOrphanedBlobFiles(this, sweep); });
+    maintenance_->startSweep(
+        [this, sweep = blobSweep_] { dbQueue_.async([this, sweep] { sweepOrphanedBlobFiles(this, sweep); }); });
 }
 
 ClipStore::~ClipStore() {
@@ -345,7 +367,11 @@ void ClipStore::open(const QString& databasePath) {
         throw refuse(ClipStoreErrorCode::symbolicLink, *link + QStringLiteral(" is a symbolic link"));
     createPrivateFileIfAbsent(nativePath);
     sqlite3* handle = nullptr;
-    const int result = sqlite3_open(nativePath.constData(), &handle);
+    // No mutex of SQLite's own: the connection is only ever used by the one
+    // caller holding the store queue, and the serialized mode's lock and
+    // unlock around every step and column read were a tenth of a search.
+    const int result = sqlite3_open_v2(nativePath.constData(), &handle,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (result != SQLITE_OK) {
         const QString message =
             handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QStringLiteral("Unknown sqlite error");

@@ -742,6 +742,7 @@ private:
     void recomputePrunedContentAggregates();
     void markPruneOrphanContentIDs();
     std::vector<qint64> loadPruneOrphanContentIDs();
+    QSet<QString> fetchPruneAppSuggestionKeys();
     std::vector<QString> collectPruneOrphanBlobPaths();
     void deletePruneOrphanContents(const std::vector<qint64>& orphanIds);
     // Removes the full-text rows of one content (none exist for an id whose
@@ -818,19 +819,33 @@ private:
                                        const std::optional<SearchEventCursor>& after, qsizetype count,
                                        ClipSortMode sortMode, ClipFilterMode filterMode, SearchTextCache& textCache,
                                        SQLiteStatement* textLookupStatement, const SearchExecutionContext* execution);
+    // An event proposed by its content's index, before its row is read.
+    struct ProposedEvent {
+        qint64 eventId = 0;
+        int eventType = 0;
+        qint64 eventTime = 0;
+    };
+    // The events of contentIds (duplicates count once) after the cursor and
+    // of the sort's event type, at most limit, newest first; none when the
+    // search was cancelled.
+    std::optional<std::vector<ProposedEvent>> fetchEventsOfContents(const std::vector<qint64>& contentIds,
+                                                                     const std::optional<SearchEventCursor>& after,
+                                                                     int limit, ClipSortMode sortMode,
+                                                                     const SearchExecutionContext* execution);
     struct SearchCandidateBatch {
-        qsizetype rowsRead = 0;                    // rows the statement gave, skipped ones included
+        qsizetype rowsRead = 0;                    // rows proposed, skipped ones included
         std::optional<SearchEventCursor> lastRow;  // position of the last of them
     };
     // One batch of at most limit proposed rows after the cursor, newest
-    // first: the events of the verified contents (a JSON array of ids, empty
-    // for none) and the events whose application may match one of
+    // first: the events of the verified contents (their ids, and the same as
+    // a JSON array, empty for none) and the events whose application may match one of
     // appClauses. Each row is built and handed to visit as it is read;
     // visit returns false to end the batch there. Where only verified
     // contents propose rows and admits is set, an event whose application
     // name is stored is first handed to admits with only its id, content and
     // application set, and is built whole only when admits returns true.
-    SearchCandidateBatch fetchSearchCandidateEvents(const QByteArray& verifiedContentIdsJSON,
+    SearchCandidateBatch fetchSearchCandidateEvents(const std::vector<qint64>& verifiedContentIds,
+                                                    const QByteArray& verifiedContentIdsJSON,
                                                     const QList<SearchQueryClause>& appClauses,
                                                     const std::optional<SearchEventCursor>& after, int limit,
                                                     ClipSortMode sortMode, ClipFilterMode filterMode,

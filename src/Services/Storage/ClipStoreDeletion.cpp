@@ -72,6 +72,14 @@ constexpr const char* markOrphansSQL =
     "    LIMIT 1\n"
     ");";
 
+// The applications of the pruned events, each once: read by batches of ids,
+// half a million events took seconds of statements and text conversions.
+constexpr const char* selectPruneAppKeysSQL =
+    "SELECT DISTINCT e.app_key\n"
+    "FROM prune_event_ids p\n"
+    "JOIN events e ON e.event_id = p.event_id\n"
+    "WHERE e.app_key IS NOT NULL AND length(e.app_key) > 0;";
+
 constexpr const char* selectOrphansSQL = "SELECT content_id FROM prune_orphan_content_ids ORDER BY content_id;";
 
 // One statement for every orphan: the full-text table writes out its pending
@@ -236,8 +244,8 @@ ClipStore::PruneApplyResult ClipStore::applyPruneCandidates(const std::vector<Pr
     contentIds.erase(std::unique(contentIds.begin(), contentIds.end()), contentIds.end());
 
     PruneApplyResult result;
-    result.appKeys = fetchAppSuggestionKeys(eventIds);
     resetPruneTempTables(eventIds, contentIds);
+    result.appKeys = fetchPruneAppSuggestionKeys();
     // Row by row, each deleted event is taken out of six indexes at pages
     // spread over the whole history; past a share of the events, making
     // five of them again from the rows left sorts each once instead.
@@ -298,6 +306,14 @@ void ClipStore::recomputePrunedContentAggregates() {
 }
 
 void ClipStore::markPruneOrphanContentIDs() { execute(markOrphansSQL); }
+
+QSet<QString> ClipStore::fetchPruneAppSuggestionKeys() {
+    SQLiteStatement statement =
+        prepare(selectPruneAppKeysSQL, ClipStoreErrorCode::prepare, "prepare fetchPruneAppSuggestionKeys");
+    QSet<QString> keys;
+    while (nextRow(statement, "step fetchPruneAppSuggestionKeys")) keys.insert(statement.columnText(0));
+    return keys;
+}
 
 std::vector<qint64> ClipStore::loadPruneOrphanContentIDs() {
     SQLiteStatement statement =

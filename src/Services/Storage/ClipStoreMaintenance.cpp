@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace kavra {
 namespace {
@@ -94,6 +95,24 @@ int ClipStoreMaintenance::walCommitted(sqlite3* db, const char* schema, int fram
     return SQLITE_OK;
 }
 
+void ClipStoreMaintenance::startSweep(std::function<void()> postSweepStep) {
+    {
+        std::lock_guard lock(mutex_);
+        postSweepStep_ = std::move(postSweepStep);
+        sweepWanted_ = true;
+    }
+    wake_.notify_one();
+}
+
+void ClipStoreMaintenance::sweepStepDone(bool more) {
+    {
+        std::lock_guard lock(mutex_);
+        sweeping_ = false;
+        sweepWanted_ = more;
+    }
+    wake_.notify_one();
+}
+
 void ClipStoreMaintenance::mergeStepDone(bool more) {
     {
         std::lock_guard lock(mutex_);
@@ -130,19 +149,32 @@ void ClipStoreMaintenance::run() {
             backfilledFrames_ = std::max(backfilledFrames_, copied);
             continue;
         }
+        const Clock::time_point lastActivity(Clock::duration(lastActivity_.load(std::memory_order_relaxed)));
+        std::optional<Clock::time_point> wakeAt;
+        if (sweepWanted_ && !sweeping_) {
+            const Clock::time_point due = lastActivity + sweepIdleDelay;
+            if (Clock::now() >= due) {
+                sweepWanted_ = false;
+                sweeping_ = true;
+                postSweepStep_();  // under the lock: stop() cannot slip in between
+                continue;
+            }
+            wakeAt = due;
+        }
         if (mergeWanted_ && !merging_) {
-            const Clock::time_point due =
-                Clock::time_point(Clock::duration(lastActivity_.load(std::memory_order_relaxed))) + idleDelay;
+            const Clock::time_point due = lastActivity + idleDelay;
             if (Clock::now() >= due) {
                 mergeWanted_ = false;
                 merging_ = true;
                 postMergeStep_();  // under the lock: stop() cannot slip in between
                 continue;
             }
-            wake_.wait_until(lock, due);
-            continue;
+            wakeAt = wakeAt ? std::min(*wakeAt, due) : due;
         }
-        wake_.wait(lock);
+        if (wakeAt)
+            wake_.wait_until(lock, *wakeAt);
+        else
+            wake_.wait(lock);
     }
 }
 

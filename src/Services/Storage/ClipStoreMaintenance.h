@@ -43,6 +43,9 @@ public:
     static constexpr int catchUpFrames = 256;      // what is left to copy when the writer restarts the log
     static constexpr int walFrameLimit = 16384;    // 64 MiB
     static constexpr std::chrono::milliseconds idleDelay{2000};
+    // Sweep steps are short (a few milliseconds) but many on a large history:
+    // run between the calls of a burst, they made each call of a search wait.
+    static constexpr std::chrono::milliseconds sweepIdleDelay{250};
 
     // databasePath is the native path of an open WAL database; lastActivity
     // is the time (steady clock, nanoseconds) of the store's latest call;
@@ -51,6 +54,10 @@ public:
     // stay inline and only merges are scheduled.
     ClipStoreMaintenance(const QByteArray& databasePath, const std::atomic<std::int64_t>& lastActivity,
                          std::function<void()> postMergeStep);
+    // postSweepStep queues one sweep step on the store queue; the step
+    // reports through sweepStepDone. Steps are asked for from the first
+    // sweepIdleDelay without a store call on, until one reports no more.
+    void startSweep(std::function<void()> postSweepStep);
     ~ClipStoreMaintenance();
     ClipStoreMaintenance(const ClipStoreMaintenance&) = delete;
     ClipStoreMaintenance& operator=(const ClipStoreMaintenance&) = delete;
@@ -65,6 +72,8 @@ public:
     int walCommitted(sqlite3* db, const char* schema, int frames);
     // Store queue: a merge step ended; more means it found work to do.
     void mergeStepDone(bool more);
+    // Store queue: a sweep step ended; more means files are left to look at.
+    void sweepStepDone(bool more);
 
     static std::int64_t now() { return Clock::now().time_since_epoch().count(); }
 
@@ -87,6 +96,9 @@ private:
     bool checkpointRunning_ = false;
     int backfilledFrames_ = 0;  // of the current log, copied by the latest checkpoint
     bool merging_ = false;      // a step is queued or running: its own commits are no new work
+    std::function<void()> postSweepStep_;  // set under mutex_
+    bool sweepWanted_ = false;
+    bool sweeping_ = false;  // a sweep step is queued or running
     std::thread thread_;        // last: starts once the members above exist
 };
 

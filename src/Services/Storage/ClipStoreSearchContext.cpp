@@ -31,11 +31,18 @@ constexpr const char* contentTextLookupSQL = "SELECT data FROM content_texts WHE
 // their first 129 characters and verified whole.
 constexpr qsizetype longestChunkSafeTermLength = 129;
 
-// Terms a clause looks up in the full-text table, longest first.
-// Verification tests every term, so a few selective ones find the candidates
-// as well as all of them would, and a pasted paragraph does not become
-// hundreds of index look-ups.
+// Pieces a clause looks up in the full-text table. A term is looked up by
+// its three-character pieces, each a token of the trigram index, and not as
+// one phrase: a phrase reads the entries of every one of its trigrams, and
+// even a rare word holds common ones ("ver", "on "), so looking it up cost
+// as much as reading those. The first hits of each piece show which are
+// sparse; only they are read on. Verification tests every term whole, so
+// the pieces need only propose a superset of the matches.
 constexpr qsizetype maxFullTextTermsPerClause = 8;
+
+// Pieces of a clause read on after their first hits: the sparsest. Two
+// propose few more contents than the whole term and cost little to read.
+constexpr std::size_t keptPiecesPerClause = 2;
 
 // Relative costs, in microseconds, that choose between the two ways of
 // using the full-text table: reading a hit of a term from the index (its
@@ -109,27 +116,71 @@ std::string scanSQL(ClipSortMode sortMode, ClipFilterMode filterMode) {
 constexpr int scanContentIdColumn = 0;
 constexpr int scanSortKeyColumn = 1;
 
-// The FTS5 query of one term: its chunk-safe prefix, and, when its composed
-// and decomposed spellings differ, both, so that a text stored in either
-// form is proposed.
-QString ftsTermQuery(const QString& term) {
+// The distinct runs of three code points of text, the tokens the trigram
+// index holds for it, in order.
+QStringList trigramsOf(const QString& text) {
+    std::vector<qsizetype> starts;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (i == 0 || !text[i].isLowSurrogate() || !text[i - 1].isHighSurrogate()) starts.push_back(i);
+    starts.push_back(text.size());
+    QStringList trigrams;
+    for (std::size_t i = 0; i + 3 < starts.size(); ++i) {
+        const QString trigram = text.mid(starts[i], starts[i + 3] - starts[i]);
+        if (!trigrams.contains(trigram)) trigrams.append(trigram);
+    }
+    return trigrams;
+}
+
+// Items in an order that spreads over them: both ends first, then the
+// middle, then the quarters, and so on; a few taken from the front lie
+// across the whole term.
+QStringList spreadOrder(const QStringList& items) {
+    const qsizetype n = items.size();
+    if (n <= 2) return items;
+    QStringList ordered;
+    std::vector<bool> taken(static_cast<std::size_t>(n), false);
+    for (qsizetype parts = 1; ordered.size() < n; parts *= 2) {
+        for (qsizetype j = 0; j <= parts; ++j) {
+            const auto index = static_cast<std::size_t>((j * (n - 1) + parts / 2) / parts);
+            if (taken[index]) continue;
+            taken[index] = true;
+            ordered.append(items[static_cast<qsizetype>(index)]);
+        }
+    }
+    return ordered;
+}
+
+// The FTS5 queries of one term, spread over it: its chunk-safe prefix's
+// trigrams; where its composed and decomposed spellings differ, the prefix
+// whole in both, so that a text stored in either form is proposed.
+QStringList ftsTermQueries(const QString& term) {
     const QString prefix = graphemePrefix(term, longestChunkSafeTermLength);
     const QString composed = prefix.normalized(QString::NormalizationForm_C);
     const QString decomposed = prefix.normalized(QString::NormalizationForm_D);
-    if (composed == decomposed) return ftsQuote(composed);
-    return ftsQuote(composed) + QStringLiteral(" OR ") + ftsQuote(decomposed);
+    if (composed != decomposed) return {ftsQuote(composed) + QStringLiteral(" OR ") + ftsQuote(decomposed)};
+    QStringList queries;
+    for (const QString& trigram : spreadOrder(trigramsOf(composed))) queries.append(ftsQuote(trigram));
+    return queries;
 }
 
-// The distinct FTS5 queries of a clause's full-text terms, longest first.
+// The distinct FTS5 queries of a clause's full-text terms, taken from the
+// terms in turn, longest term first.
 QStringList fullTextTermQueries(const SearchQueryClause& clause) {
     QStringList terms = clause.ftsTextTerms();
     std::stable_sort(terms.begin(), terms.end(),
                      [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    QList<QStringList> pieces;
+    for (const QString& term : terms) pieces.append(ftsTermQueries(term));
     QStringList queries;
-    for (const QString& term : terms) {
-        const QString query = ftsTermQuery(term);
-        if (!queries.contains(query)) queries.append(query);
-        if (queries.size() == maxFullTextTermsPerClause) break;
+    for (qsizetype round = 0; queries.size() < maxFullTextTermsPerClause; ++round) {
+        bool any = false;
+        for (const QStringList& termPieces : pieces) {
+            if (round >= termPieces.size()) continue;
+            any = true;
+            if (!queries.contains(termPieces[round])) queries.append(termPieces[round]);
+            if (queries.size() == maxFullTextTermsPerClause) break;
+        }
+        if (!any) break;
     }
     return queries;
 }
@@ -243,26 +294,20 @@ struct ClauseTerms {
         return {static_cast<double>(both.size()) / span, lowest};
     }
 
-    // Keeps the term whose hits lie sparsest: it alone passes over nearly as
-    // many contents as all of them, at the cost of reading one term ahead.
-    void keepSparsest(qint64 newest) {
-        std::size_t sparsest = 0;
-        double lowest = std::numeric_limits<double>::max();
-        for (std::size_t i = 0; i < terms.size(); ++i) {
-            const TermHits& term = terms[i];
+    // Keeps the count terms whose hits lie sparsest: they pass over nearly
+    // as many contents as all of them, at the cost of reading few ahead.
+    void keepSparsest(qint64 newest, std::size_t count) {
+        if (terms.size() <= count) return;
+        const auto densityOf = [newest](const TermHits& term) {
             const double span =
                 term.done()
                     ? static_cast<double>(newest)
                     : std::max<double>(1.0, static_cast<double>(newest) - static_cast<double>(term.lastRead()) + 1);
-            const double termDensity = static_cast<double>(term.count()) / std::max(1.0, span);
-            if (termDensity < lowest) {
-                sparsest = i;
-                lowest = termDensity;
-            }
-        }
-        TermHits kept = std::move(terms[sparsest]);
-        terms.clear();
-        terms.push_back(std::move(kept));
+            return static_cast<double>(term.count()) / std::max(1.0, span);
+        };
+        std::stable_sort(terms.begin(), terms.end(),
+                         [&](const TermHits& a, const TermHits& b) { return densityOf(a) < densityOf(b); });
+        terms.erase(terms.begin() + static_cast<std::ptrdiff_t>(count), terms.end());
     }
 
     // The term that would cost least to read to its end, by what was read so far.
@@ -410,14 +455,16 @@ QByteArray idsJSON(const std::vector<qint64>& ids) {
 std::optional<QString> searchFormOfUtf8(QByteArrayView bytes) {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype size = bytes.size();
-    bool ascii = true;
-    for (qsizetype i = 0; i < size && ascii; ++i) ascii = data[i] < 0x80;
-    if (ascii) {
+    // Both loops are free of early exits and branches, so the compiler
+    // vectorizes them: every text a search reads the first time passes here.
+    unsigned char high = 0;
+    for (qsizetype i = 0; i < size; ++i) high |= data[i];
+    if (high < 0x80) {
         QString text(size, Qt::Uninitialized);
         char16_t* out = reinterpret_cast<char16_t*>(text.data());
         for (qsizetype i = 0; i < size; ++i) {
             const unsigned char c = data[i];
-            out[i] = static_cast<char16_t>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+            out[i] = static_cast<char16_t>(c + (static_cast<unsigned char>(c - 'A') < 26 ? 'a' - 'A' : 0));
         }
         return text;
     }
@@ -577,6 +624,7 @@ SearchPreparedContext ClipStore::prepareSearchContextFromFTSCandidates(
             const std::size_t probe = std::min<std::size_t>(probeHitCount, static_cast<std::size_t>(verificationLimit));
             if (!term.readWhile(execution, [&] { return term.count() < probe; })) return cancelled;
         }
+        clause.keepSparsest(newest, keptPiecesPerClause);
         clauses.push_back(std::move(clause));
     }
 
@@ -635,7 +683,6 @@ SearchPreparedContext ClipStore::prepareSearchContextFromFTSCandidates(
     if (walk) {
         // A content passed over is one that no clause's hits hold where they
         // are known; the hits are read on ahead of the walk as it goes down.
-        for (ClauseTerms& clause : clauses) clause.keepSparsest(newest);
         const auto mayMatch = [&](qint64 contentId) {
             for (ClauseTerms& clause : clauses) {
                 ClauseTerms::Membership membership = clause.membership(contentId);

@@ -44,6 +44,12 @@ const std::string& candidateRowSQL() {
 constexpr const char* candidateAppSQL = "SELECT content_id, app_bundle, app_name FROM events WHERE event_id = ?;";
 
 constexpr int candidateBatchFactor = 12;
+
+// A page's walk down the newest events looks at most this many events per
+// verified content before it reads the rest content by content: a walk step
+// costs about a twentieth of a look-up in the content index, so a walk that
+// finds too little wastes a fifth of what the look-ups cost.
+constexpr qsizetype walkedEventsPerContent = 4;
 constexpr int fallbackVerificationFactor = 8;
 constexpr int minimumFallbackVerificationLimit = 960;
 
@@ -238,8 +244,9 @@ QList<ClipListItem> ClipStore::searchRowsImpl(const SearchQueryPlan& plan, const
     }
     while (matched.size() < count) {
         if (isSearchCancelled(execution)) return {};
-        const SearchCandidateBatch batch = fetchSearchCandidateEvents(verifiedJSON, appClauses, cursor, batchSize,
-                                                                      sortMode, filterMode, execution, admits, visit);
+        const SearchCandidateBatch batch =
+            fetchSearchCandidateEvents(context.verifiedContentIds, verifiedJSON, appClauses, cursor, batchSize,
+                                       sortMode, filterMode, execution, admits, visit);
         if (cancelled || batch.rowsRead == 0) break;
         cursor = batch.lastRow;
         if (batch.rowsRead < batchSize) break;
@@ -248,8 +255,47 @@ QList<ClipListItem> ClipStore::searchRowsImpl(const SearchQueryPlan& plan, const
     return matched;
 }
 
+std::optional<std::vector<ClipStore::ProposedEvent>> ClipStore::fetchEventsOfContents(
+    const std::vector<qint64>& contentIds, const std::optional<SearchEventCursor>& after, int limit,
+    ClipSortMode sortMode, const SearchExecutionContext* execution) {
+    const EventTypeFilter typeFilter = eventTypeFilter(sortMode);
+    const std::string sql = std::string("SELECT e.event_id, e.event_type, e.event_time\nFROM events e\n"
+                                        "WHERE e.content_id = ? ") +
+                            typeFilter.sql + (after ? std::string(" ") + afterCursorSQL : std::string()) + ";";
+    SQLiteStatement statement = prepare(sql.c_str(), ClipStoreErrorCode::prepare, "prepare fetchEventsOfContents");
+    std::vector<qint64> ids = contentIds;
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    std::vector<ProposedEvent> events;
+    events.reserve(ids.size() + ids.size() / 2);
+    for (const qint64 contentId : ids) {
+        if (isSearchCancelled(execution)) return std::nullopt;
+        statement.resetAndClear();
+        int index = 1;
+        statement.bindInt64(index++, contentId);
+        if (typeFilter.value) statement.bindInt(index++, *typeFilter.value);
+        if (after) {
+            statement.bindInt64(index++, after->eventTime);
+            statement.bindInt64(index++, after->eventId);
+        }
+        int status = SQLITE_ROW;
+        while ((status = statement.step()) == SQLITE_ROW)
+            events.push_back({statement.columnInt64(0), statement.columnInt(1), statement.columnInt64(2)});
+        if (status == SQLITE_INTERRUPT && isSearchCancelled(execution)) return std::nullopt;
+        requireDone(status, statement, QStringLiteral("step fetchEventsOfContents"));
+    }
+    const auto newer = [](const ProposedEvent& a, const ProposedEvent& b) {
+        return a.eventTime != b.eventTime ? a.eventTime > b.eventTime : a.eventId > b.eventId;
+    };
+    const auto kept = std::min(events.size(), static_cast<std::size_t>(std::max(limit, 0)));
+    std::partial_sort(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(kept), events.end(), newer);
+    events.resize(kept);
+    return events;
+}
+
 ClipStore::SearchCandidateBatch ClipStore::fetchSearchCandidateEvents(
-    const QByteArray& verifiedContentIdsJSON, const QList<SearchQueryClause>& appClauses,
+    const std::vector<qint64>& verifiedContentIds, const QByteArray& verifiedContentIdsJSON,
+    const QList<SearchQueryClause>& appClauses,
     const std::optional<SearchEventCursor>& after, int limit, ClipSortMode sortMode, ClipFilterMode filterMode,
     const SearchExecutionContext* execution, const std::function<bool(const ClipListItem&)>& admits,
     const std::function<bool(const ClipListItem&)>& visit) {
@@ -264,31 +310,41 @@ ClipStore::SearchCandidateBatch ClipStore::fetchSearchCandidateEvents(
 
     const EventTypeFilter typeFilter = eventTypeFilter(sortMode);
     const bool twoSteps = appClauses.isEmpty();  // then only the verified contents propose rows
-    std::string sql = twoSteps ? std::string(
-                                     "SELECT e.event_id, e.event_type, e.event_time\nFROM events e\n"
-                                     "JOIN contents c ON c.content_id = e.content_id")
-                               : listRowSelectSQL(ListRowHydration::light, "LEFT JOIN apps a ON a.app_key = e.app_key");
-    sql += "\nWHERE 1 = 1 ";
-    sql += std::string(typeFilter.sql) + " " + filterClause(filterMode) + "\n  AND (" + matchCondition + ")\n  ";
-    if (after) sql += afterCursorSQL;
-    sql += "\nORDER BY " + descendingEventOrderClause("e") + "\nLIMIT ?;";
-
-    std::optional<SQLiteStatement> statement =
-        prepare(sql.c_str(), ClipStoreErrorCode::prepare, "prepare fetchSearchCandidateEvents");
-    int index = 1;
-    if (typeFilter.value) statement->bindInt(index++, *typeFilter.value);
-    if (hasVerified) statement->bindText(index++, QString::fromLatin1(verifiedContentIdsJSON));
-    for (const SearchQueryClause& clause : appClauses) {
-        for (const QString& term : clause.appTerms) {
-            const QString pattern = likeContainsPattern(term);
-            for (int copy = 0; copy < bindingsPerAppTerm; ++copy) statement->bindText(index++, pattern);
+    // Where no filter reads the contents row, the events of the verified
+    // contents are found without one statement over them all: it put the
+    // ids through an IN list and every event through a sorter, and read each
+    // content's row for nothing, most of a page's time. Instead the newest
+    // events are walked in order and those of verified contents taken as
+    // they come, which finds a page of the newest matches at once; past a
+    // walk as long as a few events per verified content, the rest are read
+    // content by content from their index and put in order here.
+    const bool byContents = twoSteps && *filterClause(filterMode) == '\0';
+    std::optional<SQLiteStatement> statement;
+    if (!byContents) {
+        std::string sql =
+            twoSteps ? std::string("SELECT e.event_id, e.event_type, e.event_time\nFROM events e\n"
+                                   "JOIN contents c ON c.content_id = e.content_id")
+                     : listRowSelectSQL(ListRowHydration::light, "LEFT JOIN apps a ON a.app_key = e.app_key");
+        sql += "\nWHERE 1 = 1 ";
+        sql += std::string(typeFilter.sql) + " " + filterClause(filterMode) + "\n  AND (" + matchCondition + ")\n  ";
+        if (after) sql += afterCursorSQL;
+        sql += "\nORDER BY " + descendingEventOrderClause("e") + "\nLIMIT ?;";
+        statement = prepare(sql.c_str(), ClipStoreErrorCode::prepare, "prepare fetchSearchCandidateEvents");
+        int index = 1;
+        if (typeFilter.value) statement->bindInt(index++, *typeFilter.value);
+        if (hasVerified) statement->bindText(index++, QString::fromLatin1(verifiedContentIdsJSON));
+        for (const SearchQueryClause& clause : appClauses) {
+            for (const QString& term : clause.appTerms) {
+                const QString pattern = likeContainsPattern(term);
+                for (int copy = 0; copy < bindingsPerAppTerm; ++copy) statement->bindText(index++, pattern);
+            }
         }
+        if (after) {
+            statement->bindInt64(index++, after->eventTime);
+            statement->bindInt64(index++, after->eventId);
+        }
+        statement->bindInt(index, limit);
     }
-    if (after) {
-        statement->bindInt64(index++, after->eventTime);
-        statement->bindInt64(index++, after->eventId);
-    }
-    statement->bindInt(index, limit);
 
     std::optional<SQLiteStatement> rowStatement;
     if (twoSteps) {
@@ -332,25 +388,79 @@ ClipStore::SearchCandidateBatch ClipStore::fetchSearchCandidateEvents(
     };
 
     SearchCandidateBatch batch;
+    // Hands one proposed event on; false when the batch ends with it (visit
+    // ended it, or the search was cancelled).
+    const auto take = [&](qint64 eventId, qint64 eventTime, int type) {
+        ++batch.rowsRead;
+        batch.lastRow = SearchEventCursor(eventTime, eventId);
+        if (type != 0 && type != 1) return true;  // neither a copy nor a paste: never a row
+        if (twoSteps && admits) {
+            const std::optional<bool> admitted = admitsEvent(eventId);
+            if (isSearchCancelled(execution)) return false;
+            if (admitted == false) return true;
+        }
+        const std::optional<ClipListItem> item =
+            twoSteps ? readRow(eventId) : buildClipListItem(*statement, ListRowHydration::light);
+        if (isSearchCancelled(execution)) return false;
+        return !item || visit(*item);
+    };
+
+    if (byContents) {
+        std::vector<qint64> ids = verifiedContentIds;
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        const std::string walkSQL = std::string(
+                                        "SELECT e.event_id, e.event_type, e.event_time, e.content_id\n"
+                                        "FROM events e\nWHERE 1 = 1 ") +
+                                    typeFilter.sql + " " + (after ? afterCursorSQL : "") + "\nORDER BY " +
+                                    descendingEventOrderClause("e") + ";";
+        SQLiteStatement walk = prepare(walkSQL.c_str(), ClipStoreErrorCode::prepare, "prepare fetchSearchCandidateEvents");
+        int index = 1;
+        if (typeFilter.value) walk.bindInt(index++, *typeFilter.value);
+        if (after) {
+            walk.bindInt64(index++, after->eventTime);
+            walk.bindInt64(index++, after->eventId);
+        }
+        const auto walkLimit = static_cast<qsizetype>(ids.size()) * walkedEventsPerContent;
+        std::optional<SearchEventCursor> walked = after;
+        int status = SQLITE_DONE;
+        for (qsizetype steps = 0; steps < walkLimit; ++steps) {
+            if (isSearchCancelled(execution)) return {};
+            status = walk.step();
+            if (status != SQLITE_ROW) break;
+            const qint64 eventId = walk.columnInt64(0);
+            const qint64 eventTime = walk.columnInt64(2);
+            walked = SearchEventCursor(eventTime, eventId);
+            if (!std::binary_search(ids.begin(), ids.end(), walk.columnInt64(3))) continue;
+            if (!take(eventId, eventTime, walk.columnInt(1))) return isSearchCancelled(execution) ? SearchCandidateBatch{} : batch;
+            if (batch.rowsRead == limit) return batch;
+        }
+        if (isSearchCancelled(execution)) return {};
+        if (status != SQLITE_ROW) {
+            requireDone(status, walk, QStringLiteral("step fetchSearchCandidateEvents"));
+            return batch;  // the walk reached the oldest event
+        }
+        walk = SQLiteStatement();
+        const std::optional<std::vector<ProposedEvent>> rest = fetchEventsOfContents(
+            ids, walked, static_cast<int>(limit - batch.rowsRead), sortMode, execution);
+        if (!rest) return {};
+        for (const ProposedEvent& event : *rest) {
+            if (isSearchCancelled(execution)) return {};
+            if (!take(event.eventId, event.eventTime, event.eventType))
+                return isSearchCancelled(execution) ? SearchCandidateBatch{} : batch;
+        }
+        if (isSearchCancelled(execution)) return {};
+        return batch;
+    }
+
     int status = SQLITE_DONE;
     while (true) {
         if (isSearchCancelled(execution)) return {};
         status = statement->step();
         if (status != SQLITE_ROW) break;
-        ++batch.rowsRead;
-        const qint64 eventId = statement->columnInt64(eventIdColumn);
-        batch.lastRow = SearchEventCursor(statement->columnInt64(eventTimeColumn), eventId);
-        const int type = statement->columnInt(eventTypeColumn);
-        if (type != 0 && type != 1) continue;  // neither a copy nor a paste: never a row
-        if (twoSteps && admits) {
-            const std::optional<bool> admitted = admitsEvent(eventId);
-            if (isSearchCancelled(execution)) return {};
-            if (admitted == false) continue;
-        }
-        const std::optional<ClipListItem> item =
-            twoSteps ? readRow(eventId) : buildClipListItem(*statement, ListRowHydration::light);
-        if (isSearchCancelled(execution)) return {};
-        if (item && !visit(*item)) return batch;
+        if (!take(statement->columnInt64(eventIdColumn), statement->columnInt64(eventTimeColumn),
+                  statement->columnInt(eventTypeColumn)))
+            return isSearchCancelled(execution) ? SearchCandidateBatch{} : batch;
     }
     if (isSearchCancelled(execution)) return {};
     requireDone(status, *statement, QStringLiteral("step fetchSearchCandidateEvents"));

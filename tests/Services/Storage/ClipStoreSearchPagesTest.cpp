@@ -80,6 +80,30 @@ TEST_F(ClipStoreSearchPagesTest, SortAndFilterModesChooseTheEvents) {
               (std::vector<qint64>{imageCopy}));
 }
 
+TEST_F(ClipStoreSearchPagesTest, MatchesBuriedUnderNewerEventsComeInOrderAfterTheWalkOfTheNewest) {
+    // The page walks the newest events for a few per verified content, then
+    // reads the rest content by content: both must give the same order.
+    const qint64 a = addClip({QStringLiteral("report a"), 100});
+    const qint64 aCopy = lastEventId();
+    addClip({QStringLiteral("report b"), 200});
+    const qint64 bCopy = lastEventId();
+    addClip({QStringLiteral("report c"), 300});
+    const qint64 cCopy = lastEventId();
+    for (int i = 0; i < 60; ++i) addClip({QStringLiteral("filler note %1").arg(i), 400 + i});
+    const qint64 aPaste = addEventOf(a, 900, 1);
+    const SearchQueryPlan plan = rich(QStringLiteral("report"));
+
+    const SearchEventsPage first = page(plan, 2);
+    EXPECT_EQ(eventIds(first.items), (std::vector<qint64>{aPaste, cCopy}));
+    EXPECT_TRUE(first.hasMore);
+    const SearchEventsPage rest = page(plan, 5, SearchEventCursor(first.items.last()));
+    EXPECT_EQ(eventIds(rest.items), (std::vector<qint64>{bCopy, aCopy}));
+    EXPECT_FALSE(rest.hasMore);
+    EXPECT_EQ(eventIds(page(plan, 1, SearchEventCursor(first.items.first())).items), (std::vector<qint64>{cCopy}));
+    EXPECT_EQ(eventIds(page(plan, 5, {}, ClipSortMode::lastCopy).items), (std::vector<qint64>{cCopy, bCopy, aCopy}));
+    EXPECT_EQ(eventIds(page(plan, 5, {}, ClipSortMode::lastPaste).items), (std::vector<qint64>{aPaste}));
+}
+
 TEST_F(ClipStoreSearchPagesTest, ApplicationTermsAreDecidedOnTheRowsOwnNameAndBundle) {
     const QString safari = QStringLiteral("Safari");
     const QString safariBundle = QStringLiteral("com.apple.Safari");

@@ -266,8 +266,11 @@ TEST_F(ClipStoreTest, NormalizedTextCacheCountsUtf8BytesAndEmptiesOnLock) {
     store->cacheNormalizedText(QStringLiteral("aé€😀"), 1);  // 1 + 2 + 3 + 4 bytes
     EXPECT_EQ(access.normalizedTextCacheCost(), 10u);
     EXPECT_EQ(store->cachedNormalizedText(1), QStringLiteral("aé€😀"));
+    // Lone surrogates and a low one before a high one are written as U+FFFD, 3 bytes each.
+    store->cacheNormalizedText(QString::fromUtf16(u"\xD800x\xDC00\xD800"), 3);
+    EXPECT_EQ(access.normalizedTextCacheCost(), 20u);
     store->cacheNormalizedText(QStringLiteral("b"), 2);
-    store->invalidateNormalizedTextCache(std::vector<qint64>{1, 5});
+    store->invalidateNormalizedTextCache(std::vector<qint64>{1, 3, 5});
     EXPECT_EQ(store->cachedNormalizedText(1), std::nullopt);
     EXPECT_EQ(store->cachedNormalizedText(2), QStringLiteral("b"));
     store->handleVaultLock();
