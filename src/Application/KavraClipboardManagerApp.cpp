@@ -66,6 +66,11 @@ KavraClipboardManagerApp::KavraClipboardManagerApp(UITestConfig config, ProcessI
     InstalledAppSuggestionProvider::installShared(
         std::make_shared<InstalledAppSuggestionProvider>(InstalledAppSuggestionProvider::Options{
             .runningApplications = [workspace = desktop_.workspace] { return workspace->runningApplications(); }}));
+    // The settings window's owner; an automated run keeps its activation
+    // policy regular throughout.
+    SettingsWindowEnvironment settings = SettingsWindowEnvironment::live();
+    settings.keepsActivationPolicy = uiTestConfig_.isUITest;
+    AppSettingsCoordinator::makeShared(std::move(settings));
     uiTestStartupLog(QStringLiteral("KavraClipboardManagerApp init start"), processInfo_.arguments);
     const bool isUITest = uiTestConfig_.isUITest;
 
