@@ -22,8 +22,8 @@ struct SettingsWindowEnvironment {
     // The Data section's file dialogs; none: the desktop's.
     std::shared_ptr<FilePicking> filePicker;
     // An automated interface run's: showing and closing the window leave the
-    // activation policy alone.
-    bool keepsActivationPolicy = false;
+    // activation policy alone, and the page answers the test driver's prompts.
+    bool automatedRun = false;
     // This application's: its version and build number, the update feed,
     // the desktop's URL opener and tray.
     static SettingsWindowEnvironment live();

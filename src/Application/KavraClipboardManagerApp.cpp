@@ -67,9 +67,9 @@ KavraClipboardManagerApp::KavraClipboardManagerApp(UITestConfig config, ProcessI
         std::make_shared<InstalledAppSuggestionProvider>(InstalledAppSuggestionProvider::Options{
             .runningApplications = [workspace = desktop_.workspace] { return workspace->runningApplications(); }}));
     // The settings window's owner; an automated run keeps its activation
-    // policy regular throughout.
+    // policy regular throughout and lets the test driver prompt the page.
     SettingsWindowEnvironment settings = SettingsWindowEnvironment::live();
-    settings.keepsActivationPolicy = uiTestConfig_.isUITest;
+    settings.automatedRun = uiTestConfig_.isUITest;
     AppSettingsCoordinator::makeShared(std::move(settings));
     uiTestStartupLog(QStringLiteral("KavraClipboardManagerApp init start"), processInfo_.arguments);
     const bool isUITest = uiTestConfig_.isUITest;

@@ -137,7 +137,7 @@ TEST_F(SettingsTest, TaskbarEntryWhileOpenWhenTheTaskbarIconIsHidden) {
         if (c.mainWindow == Case::visible) main.show();
         if (c.mainWindow == Case::minimised) main.showMinimized();
         SettingsWindowEnvironment given = environment();
-        given.keepsActivationPolicy = c.automatedRun;
+        given.automatedRun = c.automatedRun;
         coordinator = std::make_unique<AppSettingsCoordinator>(given);
         coordinator->setAppModel(model.get());
         AppSettingsCoordinator& settings = *coordinator;
