@@ -3,9 +3,9 @@
 #include "fakes/FakePasteboard.h"
 
 #include "Platform/ImageTranscoder.h"
-#include "Platform/Linux/X11DesktopServices.h"
 #include "Platform/Linux/FileSecretStore.h"
 #include "Platform/Linux/LinuxBiometricAuthenticator.h"
+#include "Platform/Linux/X11DesktopServices.h"
 #include "Services/Hotkeys/SidebarHotkeyManager.h"
 #include "Services/Storage/ClipStore.h"
 #include "Services/System/LoginItemManager.h"

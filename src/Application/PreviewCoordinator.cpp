@@ -47,8 +47,7 @@ PreviewContent detailViewContent(AppModel& model, const ClipListItem& item, Prev
 
 }  // namespace
 
-PreviewCoordinator& PreviewCoordinator::makeShared(std::shared_ptr<Workspace> workspace,
-                                                   PreviewActivation activation) {
+PreviewCoordinator& PreviewCoordinator::makeShared(std::shared_ptr<Workspace> workspace, PreviewActivation activation) {
     static PreviewCoordinator* coordinator = nullptr;
     if (coordinator) return *coordinator;
     coordinator = new PreviewCoordinator(PreviewCoordinatorDependencies{

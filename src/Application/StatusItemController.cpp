@@ -169,8 +169,7 @@ void StatusItemController::checkForUpdatesNow() {
 void StatusItemController::quit() { QCoreApplication::quit(); }
 
 void StatusItemController::promoteAccessoryAppForUserWindow() {
-    if (appModel_ && appModel_->hideDockIcon())
-        ActivationPolicy::shared().set(ActivationPolicy::Policy::regular);
+    if (appModel_ && appModel_->hideDockIcon()) ActivationPolicy::shared().set(ActivationPolicy::Policy::regular);
 }
 
 void StatusItemController::restoreAccessoryPolicyIfNoUserWindows() {

@@ -13,8 +13,8 @@
 #include "support/TempDir.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -115,7 +115,8 @@ TEST_F(PreviewSheetTest, AFileClipIsRevealedOnTheWindowsDesktop) {
     auto desktop = std::make_shared<FakeWorkspace>();
     makeOpenPlainModel();
     window = std::make_unique<MainWindow>(
-        *model, MainWindowOptions{.appearance = appearance, .actions = {}, .accessibility = nullptr, .workspace = desktop});
+        *model,
+        MainWindowOptions{.appearance = appearance, .actions = {}, .accessibility = nullptr, .workspace = desktop});
     window->show();
     settle();
     ClipListItem item;

@@ -55,14 +55,12 @@ private:
     QList<SearchAppSuggestion> list_;
 };
 
-}  // namespace
-
-namespace {
 std::shared_ptr<InstalledAppSuggestionProvider>& sharedProvider() {
     // Lives for the process: a scan still running holds it too.
     static auto* instance = new std::shared_ptr<InstalledAppSuggestionProvider>();
     return *instance;
 }
+
 }  // namespace
 
 const std::shared_ptr<InstalledAppSuggestionProvider>& InstalledAppSuggestionProvider::shared() {

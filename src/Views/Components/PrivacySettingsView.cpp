@@ -224,10 +224,9 @@ PrivacySettingsView::~PrivacySettingsView() {
 void PrivacySettingsView::setAnswersTestRetentionPrompt(bool answers) {
     if (answers == bool(retentionPromptObserver_)) return;
     if (answers) {
-        retentionPromptObserver_ =
-            NotificationCenter::shared().addObserver(uiTestPromptRetention3DaysNotification, [this] {
-                requestRetentionPolicyChange(HistoryRetentionPolicy::days3);
-            });
+        retentionPromptObserver_ = NotificationCenter::shared().addObserver(
+            uiTestPromptRetention3DaysNotification,
+            [this] { requestRetentionPolicyChange(HistoryRetentionPolicy::days3); });
     } else {
         NotificationCenter::shared().removeObserver(retentionPromptObserver_);
         retentionPromptObserver_ = {};
