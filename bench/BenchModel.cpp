@@ -5,6 +5,7 @@
 #include "Platform/ImageTranscoder.h"
 #include "Platform/Linux/FileSecretStore.h"
 #include "Platform/Linux/LinuxBiometricAuthenticator.h"
+#include "Platform/Linux/X11DesktopServices.h"
 #include "Services/Hotkeys/SidebarHotkeyManager.h"
 #include "Services/Storage/ClipStore.h"
 #include "Services/System/LoginItemManager.h"
@@ -77,6 +78,11 @@ AppModelDependencies benchModelDependencies(const std::shared_ptr<EncryptionMana
     return record;
 }
 
+const DesktopServices& benchDesktop() {
+    static const auto* desktop = new DesktopServices(makeX11Desktop());
+    return *desktop;
+}
+
 AppModelDependencies seededHistoryDependencies(SeededHistory& history,
                                                std::shared_ptr<SidebarHotkeyManaging> hotkeyManager) {
     AppModelDependencies record;
@@ -87,7 +93,7 @@ AppModelDependencies seededHistoryDependencies(SeededHistory& history,
     record.clipStoreFactory = [&history](const QString&, const QString&) {
         return std::shared_ptr<ClipStoring>(history.openStore());
     };
-    record.clipboardMonitorFactory = AppModelDependencies::makeLive(false).clipboardMonitorFactory;
+    record.clipboardMonitorFactory = AppModelDependencies::makeLive(benchDesktop()).clipboardMonitorFactory;
     record.loginItemManager = std::make_shared<LoginItemManager>();
     return record;
 }

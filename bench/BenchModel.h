@@ -19,6 +19,10 @@
 
 namespace kavra::bench {
 
+// The desktop the bench's models and sidebar share, made on first use as the
+// entry makes its own (without the input side): one clipboard whose change
+// counts capture and copy-back compare. Never destroyed. Main thread.
+const DesktopServices& benchDesktop();
 // A fresh, locked vault whose secret items are in `root`.
 std::shared_ptr<EncryptionManager> makeBenchVault(const QDir& root);
 // Seeds the history of `history.mode` under the model's storage root unless
@@ -29,7 +33,7 @@ void prepareModelHistory(const HistoryOptions& history, const QDir& root);
 AppModelDependencies benchModelDependencies(const std::shared_ptr<EncryptionManager>& vault,
                                             double* storeOpenMs = nullptr);
 // The live record over `history`'s store and vault, with `hotkeyManager`
-// and the live clipboard monitor (it reads the real X11 clipboard).
+// and the live clipboard monitor (it reads benchDesktop()'s X11 clipboard).
 AppModelDependencies seededHistoryDependencies(SeededHistory& history,
                                                std::shared_ptr<SidebarHotkeyManaging> hotkeyManager);
 // Serves the main thread's events until condition() or the timeout; whether

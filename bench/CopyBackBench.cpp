@@ -140,7 +140,7 @@ int run(Options options, const QString& scratch) {
     AppModelOptions modelOptions;
     modelOptions.dependencies = seededHistoryDependencies(history, std::make_shared<SidebarHotkeyManager>());
     modelOptions.arguments = QStringList{QStringLiteral("kavra")};
-    modelOptions.pasteboard = liveDesktopPasteboard();
+    modelOptions.pasteboard = benchDesktop().pasteboard;
     auto model = std::make_unique<AppModel>(std::move(modelOptions));
     check(model->store() != nullptr, "the storage opened");
     model->setUnlocked(true);  // the seeded history's vault is unlocked

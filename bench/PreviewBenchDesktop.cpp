@@ -36,7 +36,7 @@ struct ClipboardCase {
 void runInspectorPhase(const PreviewBenchOptions& options, const QString& scratch) {
     HistoryOptions history = options.history;
     history.mode = SecurityMode::plain;
-    PreviewBenchModel host(history, scratch, liveDesktopPasteboard());
+    PreviewBenchModel host(history, scratch, benchDesktop().pasteboard);
     // The read ends when the snapshot reaches the model; connected before the
     // window, so it runs before the window builds the sheet.
     StallMeter* reading = nullptr;
@@ -116,7 +116,8 @@ void runPresentPhase(const PreviewBenchOptions& options, const QString& scratch)
     HistoryOptions history = options.history;
     history.mode = SecurityMode::plain;
     PreviewBenchModel host(history, scratch);
-    PreviewCoordinator& coordinator = PreviewCoordinator::shared();
+    PreviewCoordinator& coordinator =
+        PreviewCoordinator::makeShared(benchDesktop().workspace, PreviewActivation::returnToPrevious);
     std::mt19937_64 random(history.seed);
     std::vector<double> presents;
     for (int i = 0; i <= options.opens; ++i) {

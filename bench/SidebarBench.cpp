@@ -11,6 +11,7 @@
 #include "XServerHarness.h"
 
 #include "Platform/Linux/DesktopEntry.h"
+#include "Platform/Linux/X11DesktopServices.h"
 #include "Platform/Linux/X11Workspace.h"
 #include "Platform/UserDefaults.h"
 #include "Services/Hotkeys/SidebarHotkeyManager.h"
@@ -133,6 +134,14 @@ std::optional<std::int64_t> lastStamp(const QString& path) {
     return ok ? std::optional(stamp) : std::nullopt;
 }
 
+// The sidebar's desktop: the bench's clipboard, a window list over no
+// desktop entries and an input side of its own.
+DesktopServices sidebarDesktop() {
+    DesktopServices desktop = benchDesktop();
+    desktop.workspace = std::make_shared<X11Workspace>(std::make_shared<DesktopEntryIndex>(QStringList{}), nullptr);
+    return withX11Input(std::move(desktop));
+}
+
 int runPastes(const Options& options, AppModel& model, const QString& scratch) {
     const QString field = scratch + QStringLiteral("/field.txt");
     const QString stamps = scratch + QStringLiteral("/stamps.txt");
@@ -147,7 +156,7 @@ int runPastes(const Options& options, AppModel& model, const QString& scratch) {
                            {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}) == 0,
           "the target is active");
 
-    setUpSidebar(model, std::make_shared<X11Workspace>(std::make_shared<DesktopEntryIndex>(QStringList{}), nullptr));
+    setUpSidebar(model, sidebarDesktop());
     check(SidebarHotkeyManager::shared().isRegistered(), "the hot key is registered");
     SidebarManager& sidebar = SidebarManager::shared();
     ResultsController& results = model.sidebarResults();
@@ -199,7 +208,7 @@ int run(Options options, const QString& scratch) {
     modelOptions.dependencies = seededHistoryDependencies(
         history, std::shared_ptr<SidebarHotkeyManaging>(std::shared_ptr<void>(), &SidebarHotkeyManager::shared()));
     modelOptions.arguments = QStringList{QStringLiteral("kavra")};
-    modelOptions.pasteboard = liveDesktopPasteboard();
+    modelOptions.pasteboard = benchDesktop().pasteboard;
     auto model = std::make_unique<AppModel>(std::move(modelOptions));
     if (!model->store()) std::fprintf(stderr, "start-up: %s\n", qPrintable(model->errorMessageText()));
     check(model->store() != nullptr, "the storage opened");
@@ -212,7 +221,7 @@ int run(Options options, const QString& scratch) {
         QThreadPool::globalInstance()->waitForDone();
         return result;
     }
-    setUpSidebar(*model, std::make_shared<X11Workspace>(std::make_shared<DesktopEntryIndex>(QStringList{}), nullptr));
+    setUpSidebar(*model, sidebarDesktop());
     check(SidebarHotkeyManager::shared().isRegistered(), "the hot key is registered");
     SidebarManager& sidebar = SidebarManager::shared();
     ResultsController& results = model->sidebarResults();

@@ -105,9 +105,22 @@ SettingsWindowEnvironment SettingsWindowEnvironment::live() {
     return environment;
 }
 
-AppSettingsCoordinator& AppSettingsCoordinator::shared() {
-    static AppSettingsCoordinator* coordinator = new AppSettingsCoordinator(SettingsWindowEnvironment::live());
+namespace {
+AppSettingsCoordinator*& sharedCoordinator() {
+    static AppSettingsCoordinator* coordinator = nullptr;  // lives for the process once made
+    return coordinator;
+}
+}  // namespace
+
+AppSettingsCoordinator& AppSettingsCoordinator::makeShared(SettingsWindowEnvironment environment) {
+    AppSettingsCoordinator*& coordinator = sharedCoordinator();
+    if (!coordinator) coordinator = new AppSettingsCoordinator(std::move(environment));
     return *coordinator;
+}
+
+AppSettingsCoordinator& AppSettingsCoordinator::shared() {
+    AppSettingsCoordinator*& coordinator = sharedCoordinator();
+    return coordinator ? *coordinator : makeShared(SettingsWindowEnvironment::live());
 }
 
 AppSettingsCoordinator::AppSettingsCoordinator(SettingsWindowEnvironment environment, QObject* parent)
@@ -146,7 +159,8 @@ QWidget* AppSettingsCoordinator::ensureWindow(AppModel& model) {
     layout->addWidget(new SettingsWindowRoot(model, *viewModel_,
                                              SettingsPageOptions{.appearance = environment_.appearance,
                                                                  .general = environment_.general,
-                                                                 .filePicker = environment_.filePicker},
+                                                                 .filePicker = environment_.filePicker,
+                                                                 .automatedRun = environment_.automatedRun},
                                              window));
     window->setWindowTitle(localized(QStringLiteral("Settings")));
     window->adjustSize();
@@ -174,7 +188,7 @@ void AppSettingsCoordinator::showSettings(SettingsTab tab, bool activateApp) {
     QWidget* window = ensureWindow(model);
     retitle();
     const bool activate = activateApp && QGuiApplication::applicationState() != Qt::ApplicationActive;
-    if (model.hideDockIcon() && !model.isUITestMode())
+    if (model.hideDockIcon() && !environment_.automatedRun)
         ActivationPolicy::shared().set(ActivationPolicy::Policy::regular);
     if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
@@ -188,7 +202,7 @@ void AppSettingsCoordinator::windowWillClose(QWidget* window) {
     if (!window || window != window_) return;
     window_ = nullptr;
     window->deleteLater();
-    if (!appModel_ || !appModel_->hideDockIcon() || appModel_->isUITestMode()) return;
+    if (!appModel_ || !appModel_->hideDockIcon() || environment_.automatedRun) return;
     // Once the window has left the screen: no other normal window, no taskbar entry.
     QTimer::singleShot(0, this, [] {
         if (!AppWindows::hasUserWindow()) ActivationPolicy::shared().set(ActivationPolicy::Policy::accessory);

@@ -21,6 +21,9 @@ struct SettingsWindowEnvironment {
     GeneralSettingsOptions general;
     // The Data section's file dialogs; none: the desktop's.
     std::shared_ptr<FilePicking> filePicker;
+    // An automated interface run's: showing and closing the window leave the
+    // activation policy alone, and the page answers the test driver's prompts.
+    bool automatedRun = false;
     // This application's: its version and build number, the update feed,
     // the desktop's URL opener and tray.
     static SettingsWindowEnvironment live();
@@ -36,7 +39,10 @@ class AppSettingsCoordinator final : public QObject {
     Q_OBJECT
 
 public:
-    // The application's one coordinator, over the live environment.
+    // The application's one coordinator: made by the entry's first call over
+    // `environment`; later calls return it unchanged.
+    static AppSettingsCoordinator& makeShared(SettingsWindowEnvironment environment);
+    // The one makeShared made (made now over the live environment when none was).
     static AppSettingsCoordinator& shared();
     // Tests make their own over fakes.
     explicit AppSettingsCoordinator(SettingsWindowEnvironment environment, QObject* parent = nullptr);

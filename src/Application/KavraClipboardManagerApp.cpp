@@ -8,13 +8,13 @@
 #include "Application/StatusItemController.h"
 #include "Models/LanguageManager.h"
 #include "Platform/FileRevealing.h"
-#include "Platform/Linux/DesktopEntry.h"
-#include "Platform/Linux/DesktopEntryAppIconProvider.h"
 #include "Platform/Linux/EffectSoundPlayer.h"
+#include "Platform/Linux/X11DesktopServices.h"
 #include "Platform/Linux/X11IdleTime.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
 #include "Services/Hotkeys/SidebarManager.h"
+#include "Services/System/InstalledAppSuggestionProvider.h"
 #include "ViewModels/AppModel.h"
 #include "ViewModels/AppModelDependencies.h"
 #include "Views/Components/PreviewWarmUp.h"
@@ -52,10 +52,25 @@ KavraClipboardManagerApp::KavraClipboardManagerApp(UITestConfig config, ProcessI
                                                    QObject* parent)
     : QObject(parent), uiTestConfig_(std::move(config)), processInfo_(std::move(processInfo)), delegate_(delegate) {
     LanguageManager::shared();
-    // The floating preview answers the sidebar and the model from here on.
-    PreviewCoordinator::shared();
+    // One clipboard, window list and keyboard for the whole process: capture,
+    // copy-back, the sidebar, the preview and the shell compare each other's
+    // counts and reports.
+    desktop_ = withX11Input(makeX11Desktop());
+    // The floating preview answers the sidebar and the model from here on; in
+    // an automated run it keeps the keyboard.
+    PreviewCoordinator::makeShared(desktop_.workspace, uiTestConfig_.isUITest ? PreviewActivation::keepFocus
+                                                                              : PreviewActivation::returnToPrevious);
     // So is the migration window, before the model can present it.
     MigrationPasswordPromptCoordinator::shared();
+    // The "@" filter's scanner, which both result lists share.
+    InstalledAppSuggestionProvider::installShared(
+        std::make_shared<InstalledAppSuggestionProvider>(InstalledAppSuggestionProvider::Options{
+            .runningApplications = [workspace = desktop_.workspace] { return workspace->runningApplications(); }}));
+    // The settings window's owner; an automated run keeps its activation
+    // policy regular throughout and lets the test driver prompt the page.
+    SettingsWindowEnvironment settings = SettingsWindowEnvironment::live();
+    settings.automatedRun = uiTestConfig_.isUITest;
+    AppSettingsCoordinator::makeShared(std::move(settings));
     uiTestStartupLog(QStringLiteral("KavraClipboardManagerApp init start"), processInfo_.arguments);
     const bool isUITest = uiTestConfig_.isUITest;
 
@@ -105,16 +120,14 @@ KavraClipboardManagerApp::~KavraClipboardManagerApp() {
 
 AppModel& KavraClipboardManagerApp::model() {
     if (!model_) {
-        // One clipboard and one window list for the whole process: capture,
-        // copy-back, the sidebar and the shell compare each other's counts.
-        std::shared_ptr<Workspace> workspace = liveDesktopWorkspace();
         AppModelOptions options;
         if (uiTestConfig_.isUITest) options.uiTestConfig = uiTestConfig_;
-        options.pasteboard = liveDesktopPasteboard();
+        options.dependencies = AppModelDependencies::makeLive(desktop_);
+        options.pasteboard = desktop_.pasteboard;
         options.idleTime = std::make_shared<X11IdleTime>();
         options.deviceOwnerAuthenticator = std::make_shared<PasswordDeviceOwnerAuthenticator>();
         options.soundPlayer = std::make_shared<EffectSoundPlayer>();
-        options.fileRevealer = std::make_shared<WorkspaceFileRevealer>(workspace);
+        options.fileRevealer = std::make_shared<WorkspaceFileRevealer>(desktop_.workspace);
         options.isMainWindowVisible = [] {
             for (QWidget* window : AppWindows::normalWindows())
                 if (window->isVisible() && !window->isMinimized()) return true;
@@ -123,7 +136,7 @@ AppModel& KavraClipboardManagerApp::model() {
         options.arguments = processInfo_.arguments;
         model_ = std::make_unique<AppModel>(std::move(options));
         // The hot key, the sidebar's keyboard and its panel, once per process.
-        setUpSidebar(*model_, workspace);
+        setUpSidebar(*model_, desktop_);
     }
     return *model_;
 }
@@ -132,7 +145,10 @@ MainWindow* KavraClipboardManagerApp::mainWindow() const { return mainWindow_.da
 
 void KavraClipboardManagerApp::showMainWindow() {
     if (!mainWindow_) {
-        mainWindow_ = new MainWindow(model());
+        mainWindow_ = new MainWindow(model(), MainWindowOptions{.appearance = nullptr,
+                                                                .actions = {},
+                                                                .accessibility = desktop_.accessibility,
+                                                                .workspace = desktop_.workspace});
         mainWindow_->setAttribute(Qt::WA_QuitOnClose, true);
         mainWindow_->installEventFilter(this);
     }

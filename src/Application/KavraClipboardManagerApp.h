@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/DesktopServices.h"
 #include "Services/System/UpdateController.h"
 #include "ViewModels/UITestConfig.h"
 
@@ -17,9 +18,10 @@ class AppModel;
 class MainWindow;
 
 // The process entry: it makes what exists before any window (the language
-// manager, the launch configuration, the update controller), owns the one
-// application model, shows the main window and, at every showing of it,
-// hands the model to the long-lived services. Main thread.
+// manager, the desktop's services, the launch configuration, the update
+// controller), owns the one application model, shows the main window and,
+// at every showing of it, hands the model to the long-lived services. Main
+// thread.
 class KavraClipboardManagerApp : public QObject {
     Q_OBJECT
 public:
@@ -49,6 +51,7 @@ private:
     UITestConfig uiTestConfig_;
     ProcessInfo processInfo_;
     AppDelegate& delegate_;
+    DesktopServices desktop_;
     std::unique_ptr<UpdateController> updater_;
     std::unique_ptr<AppModel> model_;
     QPointer<MainWindow> mainWindow_;

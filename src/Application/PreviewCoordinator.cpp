@@ -7,9 +7,7 @@
 #include "Platform/UserDefaults.h"
 #include "Services/Hotkeys/SidebarManager.h"
 #include "ViewModels/AppModel.h"
-#include "ViewModels/AppModelDependencies.h"
 #include "ViewModels/PreviewDetailRules.h"
-#include "ViewModels/UITestConfig.h"
 #include "Views/Components/PreviewDetailView.h"
 #include "Views/MainWindow.h"
 
@@ -41,44 +39,49 @@ std::optional<QRect> liveSidebarFrame() {
 }
 
 PreviewContent detailViewContent(AppModel& model, const ClipListItem& item, PreviewPresentationOrigin origin,
-                                 std::function<void()> onClose) {
+                                 std::function<void()> onClose, const std::shared_ptr<Workspace>& workspace) {
     auto* view = new PreviewDetailView(model, item, origin, true, std::move(onClose));
+    view->setWorkspace(workspace);
     return PreviewContent{.widget = view, .setItem = [view](const ClipListItem& given) { view->setItem(given); }};
 }
 
 }  // namespace
 
-PreviewCoordinator& PreviewCoordinator::shared() {
-    static PreviewCoordinator* coordinator = [] {
-        const bool automated = UITestConfig::fromProcessInfo().isUITest;
-        auto* made = new PreviewCoordinator(PreviewCoordinatorDependencies{
-            .workspace = liveDesktopWorkspace(),
-            .sidebarVisibleFrame = liveSidebarFrame,
-            .mainWindowVisibleFrame = liveMainWindowFrame,
-            .repositionSidebar = [] { SidebarManager::shared().repositionSidebarIfVisible(); },
-            .fetchEventDetails =
-                [](AppModel& model, std::int64_t eventId, std::function<void(std::optional<ClipListItem>)> done) {
-                    model.fetchEventDetails({.eventId = eventId, .useCache = AppModel::DetailsCacheUse::allowed},
-                                            std::move(done));
-                },
-            .timers = TimerSource::system(),
-            .languages = nullptr,
-            .defaults = nullptr,
-            .content = {},
-            .activation = automated ? PreviewActivation::keepFocus : PreviewActivation::returnToPrevious,
-        });
-        PreviewPresenting::install(made);
-        return made;
-    }();
+PreviewCoordinator& PreviewCoordinator::makeShared(std::shared_ptr<Workspace> workspace, PreviewActivation activation) {
+    static PreviewCoordinator* coordinator = nullptr;
+    if (coordinator) return *coordinator;
+    coordinator = new PreviewCoordinator(PreviewCoordinatorDependencies{
+        .workspace = std::move(workspace),
+        .sidebarVisibleFrame = liveSidebarFrame,
+        .mainWindowVisibleFrame = liveMainWindowFrame,
+        .repositionSidebar = [] { SidebarManager::shared().repositionSidebarIfVisible(); },
+        .fetchEventDetails =
+            [](AppModel& model, std::int64_t eventId, std::function<void(std::optional<ClipListItem>)> done) {
+                model.fetchEventDetails({.eventId = eventId, .useCache = AppModel::DetailsCacheUse::allowed},
+                                        std::move(done));
+            },
+        .timers = TimerSource::system(),
+        .languages = nullptr,
+        .defaults = nullptr,
+        .content = {},
+        .activation = activation,
+    });
+    PreviewPresenting::install(coordinator);
     return *coordinator;
 }
+
+PreviewCoordinator& PreviewCoordinator::shared() { return makeShared(nullptr, PreviewActivation::returnToPrevious); }
 
 PreviewCoordinator::PreviewCoordinator(PreviewCoordinatorDependencies dependencies, QObject* parent)
     : QObject(parent), deps_(std::move(dependencies)) {
     if (!deps_.languages) deps_.languages = &LanguageManager::shared();
     if (!deps_.defaults) deps_.defaults = &UserDefaults::standard();
     if (!deps_.timers) deps_.timers = TimerSource::system();
-    if (!deps_.content) deps_.content = detailViewContent;
+    if (!deps_.content)
+        deps_.content = [workspace = deps_.workspace](AppModel& model, const ClipListItem& item,
+                                                      PreviewPresentationOrigin origin, std::function<void()> onClose) {
+            return detailViewContent(model, item, origin, std::move(onClose), workspace);
+        };
     QPointer<PreviewCoordinator> self(this);
     languageObserver_ = NotificationCenter::shared().addObserver(kLanguageDidChangeNotification, [self] {
         // The content follows its identity; the title is the window's own.

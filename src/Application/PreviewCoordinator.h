@@ -56,8 +56,11 @@ class PreviewCoordinator final : public QObject, public PreviewPresenting {
     Q_OBJECT
 
 public:
-    // The application's coordinator over the live desktop, made on first use
-    // and installed as PreviewPresenting::shared().
+    // The application's coordinator, installed as PreviewPresenting::shared():
+    // made by the entry's first call, over its desktop's window list and with
+    // the activation of its kind of run; later calls return it unchanged.
+    static PreviewCoordinator& makeShared(std::shared_ptr<Workspace> workspace, PreviewActivation activation);
+    // The one makeShared made (made now, without a window list, when none was).
     static PreviewCoordinator& shared();
 
     explicit PreviewCoordinator(PreviewCoordinatorDependencies dependencies, QObject* parent = nullptr);

@@ -169,14 +169,13 @@ void StatusItemController::checkForUpdatesNow() {
 void StatusItemController::quit() { QCoreApplication::quit(); }
 
 void StatusItemController::promoteAccessoryAppForUserWindow() {
-    if (appModel_ && appModel_->hideDockIcon() && !appModel_->isUITestMode())
-        ActivationPolicy::shared().set(ActivationPolicy::Policy::regular);
+    if (appModel_ && appModel_->hideDockIcon()) ActivationPolicy::shared().set(ActivationPolicy::Policy::regular);
 }
 
 void StatusItemController::restoreAccessoryPolicyIfNoUserWindows() {
     // After the closing window has gone, so it no longer counts as visible.
     QTimer::singleShot(0, this, [this] {
-        if (!appModel_ || !appModel_->hideDockIcon() || appModel_->isUITestMode()) return;
+        if (!appModel_ || !appModel_->hideDockIcon()) return;
         if (AppWindows::hasUserWindow()) return;
         ActivationPolicy::shared().set(ActivationPolicy::Policy::accessory);
     });

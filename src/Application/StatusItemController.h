@@ -28,7 +28,9 @@ public:
     static StatusItemController& shared();
 
     // Holds the model weakly and the action "Check for Updates…" runs;
-    // replaces any earlier configuration and shows or hides the item.
+    // replaces any earlier configuration and shows or hides the item. The
+    // entry configures it in ordinary runs only: an automated run has no
+    // status item, and nothing here changes its activation policy.
     void configure(AppModel* model, std::function<void()> checkForUpdates);
     // Creates or removes the item by "showMenuBarIcon"; refreshes it when shown.
     void updateVisibilityAndMenu();

@@ -84,7 +84,8 @@ struct AppModelOptions {
     // A ready store, used only by the preloaded-store branch of automated runs.
     std::shared_ptr<ClipStoring> preloadedStore;
     std::optional<UITestConfig> uiTestConfig;
-    // None: AppModelDependencies::makeLive.
+    // Required (the constructor throws std::invalid_argument without it):
+    // the entry gives AppModelDependencies::makeLive over its desktop.
     std::optional<AppModelDependencies> dependencies;
     // None: TimerSource::system().
     std::shared_ptr<TimerSource> timerSource;

@@ -1,11 +1,8 @@
 #include "ViewModels/AppModelDependencies.h"
 
 #include "Platform/ImageTranscoder.h"
-#include "Platform/Linux/DesktopEntry.h"
-#include "Platform/Linux/DesktopEntryAppIconProvider.h"
 #include "Platform/Linux/TesseractTextRecognizer.h"
-#include "Platform/Linux/X11Pasteboard.h"
-#include "Platform/Linux/X11Workspace.h"
+#include "Platform/Workspace.h"
 #include "Services/Hotkeys/SidebarHotkeyManager.h"
 #include "Services/Security/EncryptionManager.h"
 #include "Services/Storage/ClipStore.h"
@@ -44,27 +41,11 @@ private:
 
 }  // namespace
 
-std::shared_ptr<Pasteboard> liveDesktopPasteboard() {
-    static auto* pasteboard = new X11Pasteboard;
-    return unowned<Pasteboard>(*pasteboard);
-}
-
-std::shared_ptr<const AppIconProviding> liveAppIconProvider() {
-    static const auto provider = std::make_shared<const DesktopEntryAppIconProvider>();
-    return provider;
-}
-
-std::shared_ptr<Workspace> liveDesktopWorkspace() {
-    static auto* workspace = new X11Workspace(
-        std::make_shared<DesktopEntryIndex>(DesktopEntryAppIconProvider::defaultDataDirs()), liveAppIconProvider());
-    return unowned<Workspace>(*workspace);
-}
-
-AppModelDependencies AppModelDependencies::makeLive(bool) {
+AppModelDependencies AppModelDependencies::makeLive(const DesktopServices& desktop) {
     auto encryptionManager = unowned<EncryptionManaging>(EncryptionManager::shared());
     auto hotkeyManager = unowned<SidebarHotkeyManaging>(SidebarHotkeyManager::shared());
     auto migrationCoordinator = std::make_shared<InstalledMigrationPrompt>();
-    auto iconProvider = liveAppIconProvider();
+    auto iconProvider = desktop.appIconProvider;
     return AppModelDependencies{
         .encryptionManager = encryptionManager,
         .hotkeyManager = hotkeyManager,
@@ -76,13 +57,13 @@ AppModelDependencies AppModelDependencies::makeLive(bool) {
                     std::make_shared<ClipStore>(databasePath, blobsPath, encryptionManager, iconProvider));
             },
         .clipboardMonitorFactory =
-            [](ClipboardMonitor::Handler handler) {
+            [pasteboard = desktop.pasteboard, workspace = desktop.workspace](ClipboardMonitor::Handler handler) {
                 return std::make_unique<ClipboardMonitor>(
                     ClipboardMonitor::Timing{.interval = std::chrono::milliseconds(500),
                                              .watchdogInterval = std::chrono::milliseconds(5000),
                                              .watchdogStaleAfter = std::chrono::milliseconds(15000)},
-                    ClipboardMonitor::Sources{.pasteboard = liveDesktopPasteboard(),
-                                              .workspace = liveDesktopWorkspace().get(),
+                    ClipboardMonitor::Sources{.pasteboard = pasteboard,
+                                              .workspace = workspace.get(),
                                               .imageTranscoder = makeQtImageTranscoder()},
                     std::move(handler));
             },

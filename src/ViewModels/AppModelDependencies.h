@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/SecurityMode.h"
+#include "Platform/DesktopServices.h"
 #include "Services/Clipboard/ClipboardMonitor.h"
 
 #include <QString>
@@ -10,14 +11,11 @@
 
 namespace kavra {
 
-class AppIconProviding;
 class ClipStoring;
 class EncryptionManaging;
 class ImageTranscoder;
 class TextRecognizer;
 class LoginItemManaging;
-class Pasteboard;
-class Workspace;
 class MigrationPasswordPromptCoordinating;
 class SidebarHotkeyManaging;
 
@@ -47,18 +45,10 @@ struct AppModelDependencies {
     std::shared_ptr<TextRecognizer> textRecognizer{};
 
     // The record of an ordinary run, over the process-wide instances (the
-    // vault first, then the hot-key manager, then the migration window).
-    // The flag does not change the record. Main thread.
-    static AppModelDependencies makeLive(bool isUITest);
+    // vault first, then the hot-key manager, then the migration window) and
+    // the entry's desktop: its clipboard and window list feed the monitor,
+    // its icons the store. Main thread.
+    static AppModelDependencies makeLive(const DesktopServices& desktop);
 };
-
-// The desktop's clipboard and windows: one of each for the process, shared
-// by capture, copy-back, the sidebar and the shell, so that the change counts
-// capture compares are the ones copy-back wrote. Never destroyed. Main thread.
-std::shared_ptr<Pasteboard> liveDesktopPasteboard();
-std::shared_ptr<Workspace> liveDesktopWorkspace();
-// The one renderer of installed applications' icons, shared by the store and
-// the desktop's window list. Any thread.
-std::shared_ptr<const AppIconProviding> liveAppIconProvider();
 
 }  // namespace kavra

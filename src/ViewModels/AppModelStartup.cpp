@@ -26,6 +26,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <stdexcept>
 #include <system_error>
 
 namespace kavra {
@@ -111,6 +112,8 @@ AppModel::AppModel(AppModelOptions options, QObject* parent)
       soundPlayer_(std::move(options.soundPlayer)),
       fileRevealer_(std::move(options.fileRevealer)),
       isMainWindowVisible_(std::move(options.isMainWindowVisible)) {
+    // The live record needs the entry's desktop, which only the entry has.
+    if (!options.dependencies) throw std::invalid_argument("AppModel: no services record given");
     lastActivityTime_ = timerSource_->monotonicMillis();
     storeWorkRunners_ = std::make_shared<StoreWorkRunners>(2);
     // A job that threw has no outcome of its own to show: the toast tells.
@@ -124,8 +127,7 @@ AppModel::AppModel(AppModelOptions options, QObject* parent)
     sidebarManager_ = options.sidebarManager;
     copySoundName_ = availableCopySounds().value(0, QStringLiteral("Pop"));
 
-    dependencies_ =
-        options.dependencies ? std::move(*options.dependencies) : AppModelDependencies::makeLive(isUITestMode());
+    dependencies_ = std::move(*options.dependencies);
     currentShortcutDisplayString_ = dependencies_.hotkeyManager->currentShortcut().displayString();
 
     loadPreferences();

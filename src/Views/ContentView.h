@@ -37,6 +37,7 @@ class SearchFieldWithModeView;
 class SidebarFilterBar;
 class SystemAppearance;
 class TransientErrorToast;
+class Workspace;
 
 // The model's lock, unlock and storage-mode operations the screens call; one
 // left empty calls the model's operation of that name (the biometric one
@@ -102,6 +103,8 @@ public:
     const std::optional<ClipListItem>& previewItem() const { return previewItem_; }
     // Presents the preview sheet for an item; none closes it.
     void setPreviewItem(std::optional<ClipListItem> item);
+    // Where the preview sheet of a file clip reveals and opens; none: nowhere.
+    void setWorkspace(std::shared_ptr<Workspace> workspace) { workspace_ = std::move(workspace); }
     bool deleteUnlocked() const { return deleteUnlocked_; }
     void setDeleteUnlocked(bool value);
     const std::optional<qsizetype>& selectedIndex() const { return selectedIndex_; }
@@ -236,6 +239,7 @@ private:
     TransientErrorToast* toast_ = nullptr;
     QWidget* toastHost_ = nullptr;
     QPointer<PreviewDetailView> previewSheet_;
+    std::shared_ptr<Workspace> workspace_;
     QPointer<ClipboardContentView> inspectorSheet_;
 
     // History list.

@@ -205,6 +205,7 @@ void ContentView::setPreviewItem(std::optional<ClipListItem> item) {
             emit previewItemChanged();
         },
         this);
+    previewSheet_->setWorkspace(workspace_);
     previewSheet_->setWindowFlags(Qt::Sheet | Qt::Dialog);
     previewSheet_->setWindowModality(Qt::WindowModal);
     // The same title as the preview window the sidebar opens.

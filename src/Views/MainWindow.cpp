@@ -3,7 +3,7 @@
 #include "Application/AppSettingsCoordinator.h"
 #include "Models/LanguageManager.h"
 #include "Models/OnboardingState.h"
-#include "Platform/Linux/X11AccessibilityPermission.h"
+#include "Platform/AccessibilityPermission.h"
 #include "Platform/SystemAppearance.h"
 #include "Platform/UserDefaults.h"
 #include "ViewModels/AppModel.h"
@@ -16,6 +16,15 @@
 #include <optional>
 
 namespace kavra {
+namespace {
+
+// A window given no desktop drives no other application.
+class NeverTrusted final : public AccessibilityPermission {
+public:
+    bool isTrusted() const override { return false; }
+};
+
+}  // namespace
 
 MainWindow::MainWindow(AppModel& model, QWidget* parent) : MainWindow(model, MainWindowOptions{}, parent) {}
 
@@ -24,7 +33,7 @@ MainWindow::MainWindow(AppModel& model, MainWindowOptions options, QWidget* pare
     setObjectName(QStringLiteral("MainWindow"));
     setMinimumSize(960, 720);
     if (!options_.appearance) options_.appearance = SystemAppearance::makeDefault();
-    if (!options_.accessibility) options_.accessibility = std::make_shared<X11AccessibilityPermission>();
+    if (!options_.accessibility) options_.accessibility = std::make_shared<NeverTrusted>();
     // One view model per showing of the walkthrough, kept across rebuilds.
     options_.actions.onboardingViewModel = [this] {
         if (!onboardingViewModel_ && model_ && model_->showOnboarding())
@@ -125,6 +134,7 @@ void MainWindow::rebuildContent() {
         old->deleteLater();
     }
     auto* view = new ContentView(*model_, model_->mainResults(), options_.appearance, options_.actions, this);
+    view->setWorkspace(options_.workspace);
     setCentralWidget(view);
     contentView_ = view;
 }

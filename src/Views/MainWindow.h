@@ -20,8 +20,10 @@ struct MainWindowOptions {
     // None: SystemAppearance::makeDefault().
     std::shared_ptr<SystemAppearance> appearance;
     ContentScreenActions actions;
-    // The walkthrough's trust check. None: X11AccessibilityPermission.
+    // The walkthrough's trust check. None: never trusted.
     std::shared_ptr<AccessibilityPermission> accessibility = nullptr;
+    // Where the preview of a file clip reveals and opens. None: nowhere.
+    std::shared_ptr<Workspace> workspace = nullptr;
 };
 
 // The main window: the history, search and every full-window screen, all in

@@ -133,7 +133,12 @@ QWidget* SettingsRootView::buildSection(SettingsTab tab, const Theme& theme, QWi
     QWidget* body = nullptr;
     switch (tab) {
         case SettingsTab::general: body = new GeneralSettingsView(*model_, theme, options_.general, section); break;
-        case SettingsTab::privacy: body = new PrivacySettingsView(*model_, theme, section); break;
+        case SettingsTab::privacy: {
+            auto* privacy = new PrivacySettingsView(*model_, theme, section);
+            privacy->setAnswersTestRetentionPrompt(options_.automatedRun);
+            body = privacy;
+            break;
+        }
         case SettingsTab::keyboard: body = new KeyboardSettingsView(*model_, theme, section); break;
         case SettingsTab::sidebar: body = new SidebarSettingsView(*model_, theme, section); break;
         case SettingsTab::data: body = new DataSettingsView(*model_, theme, options_.filePicker, section); break;

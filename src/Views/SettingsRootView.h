@@ -38,6 +38,9 @@ struct SettingsPageOptions {
     GeneralSettingsOptions general;
     // The Data section's file dialogs; none: the desktop's.
     std::shared_ptr<FilePicking> filePicker;
+    // An automated interface run's: the Privacy section answers the test
+    // driver's retention prompt.
+    bool automatedRun = false;
 };
 
 // The whole settings page, 800 by 600: the tab list at the left and one

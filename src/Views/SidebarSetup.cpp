@@ -1,12 +1,8 @@
 #include "Views/SidebarSetup.h"
 
-#include "Platform/Linux/X11AccessibilityPermission.h"
-#include "Platform/Linux/X11Keyboard.h"
-#include "Platform/Linux/X11PointerPressMonitor.h"
-#include "Platform/Linux/XTestKeystrokeSynthesizer.h"
+#include "Platform/DesktopServices.h"
 #include "Services/Hotkeys/SidebarHotkeyManager.h"
 #include "Services/Hotkeys/SidebarManager.h"
-#include "ViewModels/AppModelDependencies.h"
 #include "Views/SidebarPanelWindow.h"
 
 #include <QClipboard>
@@ -14,24 +10,23 @@
 
 namespace kavra {
 
-void setUpSidebar(AppModel& model, std::shared_ptr<Workspace> workspace) {
-    const std::shared_ptr<X11Keyboard> keyboard = X11Keyboard::connect();
+void setUpSidebar(AppModel& model, const DesktopServices& desktop) {
     SidebarHotkeyManager& hotkeys = SidebarHotkeyManager::shared();
     hotkeys.setActivationHandler([] { SidebarManager::shared().toggleSidebarFromHotkey(); });
-    if (keyboard) hotkeys.setup(keyboard);
+    if (desktop.hotKeys) hotkeys.setup(desktop.hotKeys);
     SidebarManager::shared().configure(
         model, SidebarEnvironment{
                    .panelFactory = &SidebarPanelWindow::make,
-                   .workspace = std::move(workspace),
-                   .keyCapture = keyboard,
-                   .accessibility = std::make_shared<X11AccessibilityPermission>(),
+                   .workspace = desktop.workspace,
+                   .keyCapture = desktop.keyCapture,
+                   .accessibility = desktop.accessibility,
                    .screens = {},
                    .mousePosition = {},
                    .showAccessibilityAlert = &showSidebarAccessibilityAlert,
-                   .pasteboard = liveDesktopPasteboard(),
-                   .keystrokes = std::make_shared<XTestKeystrokeSynthesizer>(),
+                   .pasteboard = desktop.pasteboard,
+                   .keystrokes = desktop.keystrokes,
                    .pasteboardText = [] { return QGuiApplication::clipboard()->text(QClipboard::Clipboard); },
-                   .pointerPresses = std::make_shared<X11PointerPressMonitor>(),
+                   .pointerPresses = desktop.pointerPresses,
                });
 }
 

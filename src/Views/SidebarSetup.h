@@ -1,19 +1,17 @@
 #pragma once
 
-#include <memory>
-
 namespace kavra {
 
 class AppModel;
-class Workspace;
+struct DesktopServices;
 
-// The entry's wiring of the sidebar, once the model exists: one X keyboard
-// connection for the global hot key and the key capture, the hot-key
-// manager registered on it with its press toggling the sidebar, and the
-// sidebar manager configured with the model, the panel window, `workspace`
-// and the desktop's trust. Without an X display the hot key stays
+// The entry's wiring of the sidebar, once the model exists: the hot-key
+// manager registered on the desktop's keyboard with its press toggling the
+// sidebar, and the sidebar manager configured with the model, the panel
+// window and the desktop's window list, key capture, trust, clipboard and
+// synthesized keys. Without a keyboard (no X display) the hot key stays
 // unregistered (the manager says so) and the sidebar reads keys only through
 // its focused panel. Main thread; call once.
-void setUpSidebar(AppModel& model, std::shared_ptr<Workspace> workspace);
+void setUpSidebar(AppModel& model, const DesktopServices& desktop);
 
 }  // namespace kavra

@@ -1,17 +1,22 @@
 // The preview in the main window's sheet: the preview's key filter sees each
 // key before the main window's handler, so Space toggles the selected row on
 // Details and closes the sheet on Preview, Escape closes it on both tabs, and
-// a space typed into a text input of the sheet stays the input's.
+// a space typed into a text input of the sheet stays the input's. A file
+// clip's actions go to the desktop the window was given.
 #include "Views/MainWindowFixture.h"
 
 #include "Views/Components/PreviewBodyView.h"
 #include "Views/Components/PreviewDetailView.h"
 #include "Views/Components/PreviewRichTypesView.h"
+#include "fakes/FakeWorkspace.h"
 #include "support/PumpEvents.h"
+#include "support/TempDir.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -99,6 +104,34 @@ TEST_F(PreviewSheetTest, ASpaceTypedIntoATextInputOfTheSheetStaysThere) {
     press(*sheet, Qt::Key_Space, QStringLiteral(" "));
     EXPECT_NE(content().previewSheet(), nullptr);
     EXPECT_EQ(field->text(), QStringLiteral(" "));
+}
+
+TEST_F(PreviewSheetTest, AFileClipIsRevealedOnTheWindowsDesktop) {
+    TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("notes.txt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    auto desktop = std::make_shared<FakeWorkspace>();
+    makeOpenPlainModel();
+    window = std::make_unique<MainWindow>(
+        *model,
+        MainWindowOptions{.appearance = appearance, .actions = {}, .accessibility = nullptr, .workspace = desktop});
+    window->show();
+    settle();
+    ClipListItem item;
+    item.id = 7;
+    item.isFile = true;
+    item.isFullyHydrated = true;
+    item.displayTitle = QStringLiteral("notes.txt");
+    item.fileURL = QUrl::fromLocalFile(path);
+    PreviewDetailView* sheet = openSheet(item);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_NE(sheet->body(), nullptr);
+    auto* reveal = sheet->body()->findChild<QPushButton*>(QStringLiteral("PreviewViewInFinder"));
+    ASSERT_NE(reveal, nullptr);
+    reveal->click();
+    EXPECT_EQ(desktop->fileActions, QStringList{QStringLiteral("reveal ") + path});
 }
 
 }  // namespace

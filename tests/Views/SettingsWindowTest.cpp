@@ -114,17 +114,21 @@ TEST_F(SettingsTest, TaskbarEntryWhileOpenWhenTheTaskbarIconIsHidden) {
         enum { visible, minimised, closed } mainWindow;
         ActivationPolicy::Policy whileOpen;
         ActivationPolicy::Policy afterClose;
+        bool automatedRun;  // the entry's choice: the policy is left alone
     };
     using P = ActivationPolicy::Policy;
     const Case cases[] = {
-        {true, Case::visible, P::regular, P::regular},     {true, Case::minimised, P::regular, P::regular},
-        {true, Case::closed, P::regular, P::accessory},    {false, Case::visible, P::accessory, P::accessory},
-        {false, Case::closed, P::accessory, P::accessory},
+        {true, Case::visible, P::regular, P::regular, false},
+        {true, Case::minimised, P::regular, P::regular, false},
+        {true, Case::closed, P::regular, P::accessory, false},
+        {false, Case::visible, P::accessory, P::accessory, false},
+        {false, Case::closed, P::accessory, P::accessory, false},
+        {true, Case::closed, P::accessory, P::accessory, true},
     };
     makeOpenPlainModel();
     model->setShowMenuBarIcon(true);
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.hideDockIcon << " " << int(c.mainWindow));
+        SCOPED_TRACE(testing::Message() << c.hideDockIcon << " " << int(c.mainWindow) << " " << c.automatedRun);
         model->setHideDockIcon(c.hideDockIcon);
         // Untouched with the taskbar icon shown: start from the other policy.
         ActivationPolicy::shared().set(P::accessory);
@@ -132,7 +136,11 @@ TEST_F(SettingsTest, TaskbarEntryWhileOpenWhenTheTaskbarIconIsHidden) {
         main.resize(200, 100);
         if (c.mainWindow == Case::visible) main.show();
         if (c.mainWindow == Case::minimised) main.showMinimized();
-        AppSettingsCoordinator& settings = makeCoordinator();
+        SettingsWindowEnvironment given = environment();
+        given.automatedRun = c.automatedRun;
+        coordinator = std::make_unique<AppSettingsCoordinator>(given);
+        coordinator->setAppModel(model.get());
+        AppSettingsCoordinator& settings = *coordinator;
         settings.showSettings(SettingsTab::general, true);
         settle();
         EXPECT_EQ(ActivationPolicy::shared().current(), c.whileOpen);

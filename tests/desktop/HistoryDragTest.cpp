@@ -3,6 +3,7 @@
 // its own, the pointer moved by xdotool. The drop's request for data comes
 // back to this process's GUI thread while the drag runs.
 #include "DesktopTestSupport.h"
+#include "HostedModel.h"
 #include "support/ImageBytes.h"
 
 #include "Models/SecurityMode.h"
@@ -44,6 +45,7 @@ protected:
         AppModelOptions options;
         options.arguments = QStringList{QStringLiteral("kavra")};
         options.isMainWindowVisible = [] { return true; };
+        options.dependencies = AppModelDependencies::makeLive(test::hostedDesktop());
         model = std::make_unique<AppModel>(std::move(options));
         ASSERT_NE(model->store(), nullptr);
 

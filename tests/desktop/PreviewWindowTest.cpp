@@ -85,9 +85,10 @@ protected:
             items.prepend(*test::offMainThread([&] { return model->store()->fetchEvent(id); }));
         }
         // The application's coordinator answers the sidebar's Space.
-        coordinator = &PreviewCoordinator::shared();
+        coordinator =
+            &PreviewCoordinator::makeShared(test::hostedDesktop().workspace, PreviewActivation::returnToPrevious);
         ASSERT_TRUE(target.open(name, test::XdotoolWait::servingEvents, workspace.get()));
-        setUpSidebar(*model, workspace);
+        setUpSidebar(*model, test::hostedSidebarDesktop(workspace));
     }
 
     void TearDown() override {

@@ -64,7 +64,7 @@ protected:
                     vault->setMode(SecurityMode::encrypted);
                     vault->initializeVault(vaultPassword);
                     vault->lockVault();
-                    AppModelDependencies dependencies = AppModelDependencies::makeLive(false);
+                    AppModelDependencies dependencies = AppModelDependencies::makeLive(test::hostedDesktop());
                     dependencies.encryptionManager = vault;
                     dependencies.clipStoreFactory = [vault](const QString& databasePath, const QString& blobsPath) {
                         return std::shared_ptr<ClipStoring>(
@@ -94,7 +94,7 @@ protected:
 
         // Served while xdotool runs: the sidebar is hosted in this process.
         ASSERT_TRUE(target.open(name, test::XdotoolWait::servingEvents, workspace.get()));
-        setUpSidebar(*model, workspace);
+        setUpSidebar(*model, test::hostedSidebarDesktop(workspace));
     }
 
     void TearDown() override {

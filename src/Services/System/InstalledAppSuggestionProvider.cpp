@@ -5,7 +5,6 @@
 #include "Platform/Linux/DesktopEntry.h"
 #include "Platform/Linux/DesktopEntryAppIconProvider.h"
 #include "Services/Search/SearchNormalization.h"
-#include "ViewModels/AppModelDependencies.h"
 
 #include <QCollator>
 #include <QCoreApplication>
@@ -56,12 +55,22 @@ private:
     QList<SearchAppSuggestion> list_;
 };
 
+std::shared_ptr<InstalledAppSuggestionProvider>& sharedProvider() {
+    // Lives for the process: a scan still running holds it too.
+    static auto* instance = new std::shared_ptr<InstalledAppSuggestionProvider>();
+    return *instance;
+}
+
 }  // namespace
 
 const std::shared_ptr<InstalledAppSuggestionProvider>& InstalledAppSuggestionProvider::shared() {
-    static const auto instance = std::make_shared<InstalledAppSuggestionProvider>(
-        Options{.runningApplications = [] { return liveDesktopWorkspace()->runningApplications(); }});
+    std::shared_ptr<InstalledAppSuggestionProvider>& instance = sharedProvider();
+    if (!instance) instance = std::make_shared<InstalledAppSuggestionProvider>(Options{});
     return instance;
+}
+
+void InstalledAppSuggestionProvider::installShared(std::shared_ptr<InstalledAppSuggestionProvider> provider) {
+    sharedProvider() = std::move(provider);
 }
 
 InstalledAppSuggestionProvider::InstalledAppSuggestionProvider(Options options)

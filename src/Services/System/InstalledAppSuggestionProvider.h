@@ -49,9 +49,14 @@ public:
     // A completed scan is reused for this long.
     static constexpr std::int64_t cacheLifetimeMillis = 120'000;
 
-    // The process's instance: the default folders and the desktop's running
-    // applications. Created on first use, never destroyed. Main thread.
+    // The process's instance, which both result lists share: the one the
+    // entry installed (the default folders and its desktop's running
+    // applications), else one made on first use over the default folders
+    // with no running applications. Never destroyed. Main thread.
     static const std::shared_ptr<InstalledAppSuggestionProvider>& shared();
+    // Makes `provider` the process's instance, before the result lists that
+    // take shared() are made. Main thread.
+    static void installShared(std::shared_ptr<InstalledAppSuggestionProvider> provider);
 
     explicit InstalledAppSuggestionProvider(Options options);
     InstalledAppSuggestionProvider(const InstalledAppSuggestionProvider&) = delete;

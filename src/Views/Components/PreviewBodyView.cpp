@@ -57,9 +57,19 @@ void PreviewBodyView::setImageScale(double scale) {
     if (auto* image = qobject_cast<PreviewImageView*>(child_)) image->setScale(scale);
 }
 
+void PreviewBodyView::setWorkspace(std::shared_ptr<Workspace> workspace) {
+    workspace_ = std::move(workspace);
+    if (auto* file = qobject_cast<PreviewFileView*>(child_)) file->setWorkspace(workspace_);
+}
+
 void PreviewBodyView::makeChild() {
     switch (kind_) {
-        case Kind::file: child_ = new PreviewFileView(item_, this); break;
+        case Kind::file: {
+            auto* file = new PreviewFileView(item_, this);
+            file->setWorkspace(workspace_);
+            child_ = file;
+            break;
+        }
         case Kind::image: {
             auto* image = new PreviewImageView({.url = *item_.imageURL,
                                                 .placeholder = item_.imagePreview.value<QImage>(),

@@ -13,6 +13,7 @@ namespace kavra {
 
 class AppModel;
 class BlobFileReader;
+class Workspace;
 
 // The Preview tab's body: the file preview for a file clip, else the image
 // preview for an image clip with an image file, else the text preview. A new
@@ -41,6 +42,8 @@ public:
 
     // Forwarded to and from the image preview; 1.0 without one.
     void setImageScale(double scale);
+    // Where the file preview reveals and opens; none: it does neither.
+    void setWorkspace(std::shared_ptr<Workspace> workspace);
 
 signals:
     void imageScaleChanged(double scale);
@@ -54,6 +57,7 @@ private:
     ClipListItem item_;
     std::shared_ptr<const BlobFileReader> blobFiles_;
     std::function<void()> onClose_;
+    std::shared_ptr<Workspace> workspace_;
     Kind kind_;
     QWidget* child_ = nullptr;
     double imageScale_ = 1.0;

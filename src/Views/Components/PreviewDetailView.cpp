@@ -268,6 +268,7 @@ void PreviewDetailView::createCard() {
     card.content = new QStackedWidget(card.frame);
     card.body = new PreviewBodyView(model_, item_, model_.blobFileReader(), onClose_, card.content);
     card.body->setImageScale(imageScale_);
+    card.body->setWorkspace(workspace_);
     connect(card.body, &PreviewBodyView::imageScaleChanged, this, &PreviewDetailView::setImageScale);
     card.content->addWidget(card.body);
     column->addWidget(card.content, 1);
@@ -318,6 +319,11 @@ void PreviewDetailView::setSelectedTab(PreviewTab tab) {
         updateTrailing();
     }
     if (changed) emit selectedTabChanged();
+}
+
+void PreviewDetailView::setWorkspace(std::shared_ptr<Workspace> workspace) {
+    workspace_ = std::move(workspace);
+    if (card_) card_->body->setWorkspace(workspace_);
 }
 
 void PreviewDetailView::setImageScale(double scale) {

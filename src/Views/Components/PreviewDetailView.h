@@ -26,6 +26,7 @@ class PreviewActivityLogView;
 class PreviewBodyView;
 class PreviewMetaView;
 class PreviewRichTypesView;
+class Workspace;
 
 // The preview of one clip: a header with copy and history-around buttons, a
 // Preview tab (the body) and a Details tab (the stored representations), and
@@ -63,6 +64,8 @@ public:
     // The image preview's zoom; 1.0 when the view is made.
     double imageScale() const { return imageScale_; }
     void setImageScale(double scale);
+    // Where a file clip's preview reveals and opens; none: it does neither.
+    void setWorkspace(std::shared_ptr<Workspace> workspace);
     // The copy button shows its confirmation.
     bool isCopyFlashing() const { return copyFlash_; }
     bool isKeyFilterInstalled() const;
@@ -117,6 +120,7 @@ private:
     Gate gate_ = Gate::locked;
     PreviewTab selectedTab_ = PreviewTab::preview;
     double imageScale_ = 1.0;
+    std::shared_ptr<Workspace> workspace_;
     QList<ClipActivityLogItem> activityItems_;
     bool isLoadingActivity_ = false;
     std::uint64_t activityGeneration_ = 0;

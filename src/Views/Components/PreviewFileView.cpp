@@ -3,7 +3,6 @@
 #include "Models/LanguageManager.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Workspace.h"
-#include "ViewModels/AppModelDependencies.h"
 #include "ViewModels/PreviewPresenting.h"
 #include "Views/Components/PreviewFileList.h"
 #include "Views/Components/PreviewFilePresentation.h"
@@ -114,11 +113,6 @@ void PreviewFileView::setItem(const ClipListItem& item) {
 }
 
 void PreviewFileView::setWorkspace(std::shared_ptr<Workspace> workspace) { workspace_ = std::move(workspace); }
-
-Workspace& PreviewFileView::workspace() {
-    if (!workspace_) workspace_ = liveDesktopWorkspace();
-    return *workspace_;
-}
 
 void PreviewFileView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -232,13 +226,13 @@ void PreviewFileView::revealSingle(const QUrl& url) {
     ensureLocal(url, [this](std::optional<QUrl> local) {
         if (!local) return;
         PreviewPresenting::shared().lowerPanel();
-        workspace().revealPaths({local->toLocalFile()});
+        if (workspace_) workspace_->revealPaths({local->toLocalFile()});
     });
 }
 
 void PreviewFileView::revealAll(const QStringList& paths) {
     PreviewPresenting::shared().lowerPanel();
-    workspace().revealPaths(paths);
+    if (workspace_) workspace_->revealPaths(paths);
 }
 
 void PreviewFileView::open(const QUrl& url) {
@@ -246,7 +240,7 @@ void PreviewFileView::open(const QUrl& url) {
         if (!local) return;
         const QString path = local->toLocalFile();
         if (item_.isDirectory) {
-            workspace().openFolder(path);
+            if (workspace_) workspace_->openFolder(path);
             emit openHandled();
             return;
         }
@@ -256,15 +250,20 @@ void PreviewFileView::open(const QUrl& url) {
             this, [path] { return classifyOpenTarget(path); },
             [self, path](OpenTarget target) {
                 if (!self) return;
+                Workspace* workspace = self->workspace_.get();
                 switch (target) {
-                    case OpenTarget::folder: self->workspace().openFolder(path); break;
+                    case OpenTarget::folder:
+                        if (workspace) workspace->openFolder(path);
+                        break;
                     case OpenTarget::revealOnly:
                         // Never started: xdg-open would run a desktop entry's Exec.
                         PreviewPresenting::shared().lowerPanel();
-                        self->workspace().revealPaths({path});
+                        if (workspace) workspace->revealPaths({path});
                         break;
                     case OpenTarget::document:
-                    case OpenTarget::missing: self->workspace().openFile(path); break;
+                    case OpenTarget::missing:
+                        if (workspace) workspace->openFile(path);
+                        break;
                 }
                 emit self->openHandled();
             });

@@ -38,7 +38,7 @@ public:
     // it hides, and made anew for another file.
     PreviewVideoPlayer* player() const { return player_; }
 
-    // The desktop the actions go to; none: the live one.
+    // The desktop the reveal and open actions go to; none: they do nothing.
     void setWorkspace(std::shared_ptr<Workspace> workspace);
 
 signals:
@@ -59,7 +59,6 @@ private:
     void updatePlayer();
     // Stops showing the player; its decoder goes at the next turn.
     void releasePlayer();
-    Workspace& workspace();
 
     ClipListItem item_;
     std::shared_ptr<Workspace> workspace_;

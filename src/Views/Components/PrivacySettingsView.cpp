@@ -206,10 +206,6 @@ PrivacySettingsView::PrivacySettingsView(AppModel& model, const Theme& theme, QW
         if (model_ && !model_->isMigrating() && model_->isUnlocked()) refreshAppPolicySuggestions();
     });
     connect(&model, &AppModel::appCapturePoliciesChanged, this, &PrivacySettingsView::updateRules);
-    if (model.isUITestMode())
-        retentionPromptObserver_ = NotificationCenter::shared().addObserver(
-            uiTestPromptRetention3DaysNotification,
-            [this] { requestRetentionPolicyChange(HistoryRetentionPolicy::days3); });
     restyle(theme);
     // Rows of a long list would be restyled again and again while the page
     // installs its theme: they are made once the page is built.
@@ -221,8 +217,20 @@ PrivacySettingsView::PrivacySettingsView(AppModel& model, const Theme& theme, QW
 }
 
 PrivacySettingsView::~PrivacySettingsView() {
-    if (retentionPromptObserver_) NotificationCenter::shared().removeObserver(retentionPromptObserver_);
+    setAnswersTestRetentionPrompt(false);
     ++suggestionsGeneration_;
+}
+
+void PrivacySettingsView::setAnswersTestRetentionPrompt(bool answers) {
+    if (answers == bool(retentionPromptObserver_)) return;
+    if (answers) {
+        retentionPromptObserver_ = NotificationCenter::shared().addObserver(
+            uiTestPromptRetention3DaysNotification,
+            [this] { requestRetentionPolicyChange(HistoryRetentionPolicy::days3); });
+    } else {
+        NotificationCenter::shared().removeObserver(retentionPromptObserver_);
+        retentionPromptObserver_ = {};
+    }
 }
 
 QWidget* PrivacySettingsView::makeRuleEditor(const Theme& theme) {

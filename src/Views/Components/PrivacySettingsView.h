@@ -58,6 +58,9 @@ public:
     // The retention picker's write: nothing for the same policy, a confirmation
     // for a stricter one, else applied at once.
     void requestRetentionPolicyChange(HistoryRetentionPolicy policy);
+    // Whether uiTestPromptRetention3DaysNotification asks for the 3-day
+    // window as the picker would; set for automated interface runs only.
+    void setAnswersTestRetentionPrompt(bool answers);
     // Loads the applications of the history for "Add from Recent Apps"; only
     // the newest load applies, and only while the model is unlocked.
     void refreshAppPolicySuggestions();

@@ -191,6 +191,28 @@ TEST_F(PrivacySettingsTest, RetentionAsksOnlyForAStricterWindow) {
     EXPECT_FALSE(UserDefaults::standard().contains(AppModel::historyRetentionNextCleanupAtKey));
 }
 
+TEST_F(PrivacySettingsTest, OnlyAnAutomatedRunAnswersTheTestDriversRetentionPrompt) {
+    makeOpenPlainModel();
+    for (const bool automatedRun : {false, true}) {
+        SCOPED_TRACE(automatedRun);
+        SettingsWindowEnvironment given = environment();
+        given.automatedRun = automatedRun;
+        coordinator = std::make_unique<AppSettingsCoordinator>(given);
+        coordinator->setAppModel(model.get());
+        PrivacySettingsView& view = open();
+        NotificationCenter::shared().post(uiTestPromptRetention3DaysNotification);
+        settle();
+        if (!automatedRun) {
+            EXPECT_EQ(view.openConfirmation(), nullptr);
+            continue;
+        }
+        ASSERT_NE(view.openConfirmation(), nullptr);
+        EXPECT_TRUE(view.openConfirmation()->text().contains(QStringLiteral("3 days")));
+        answer(view, "ConfirmCancelButton");
+    }
+    EXPECT_EQ(model->historyRetentionPolicy(), HistoryRetentionPolicy::unlimited);
+}
+
 TEST_F(PrivacySettingsTest, IdleMinutesOutsideTheListSelectNothing) {
     remakeModel(SecurityMode::encrypted);
     model->setIdleTimeoutEnabled(true);

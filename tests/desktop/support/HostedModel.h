@@ -8,6 +8,7 @@
 
 #include "Models/SecurityMode.h"
 #include "Platform/Linux/DesktopEntry.h"
+#include "Platform/Linux/X11DesktopServices.h"
 #include "Platform/Linux/X11Workspace.h"
 #include "ViewModels/AppModel.h"
 #include "ViewModels/AppModelDependencies.h"
@@ -28,11 +29,30 @@ enum class HostedClipboard {
     live,     // the X server's CLIPBOARD, through the platform layer
 };
 
+// The desktop the hosted models share, made once per process as the entry
+// makes its own: one clipboard, whose change counts capture and copy-back
+// (the model's and the sidebar's) compare, and the window list over the
+// default desktop entries. Without the input side: each sidebar set-up
+// connects its own. Never destroyed. Main thread.
+inline const DesktopServices& hostedDesktop() {
+    static const auto* services = new DesktopServices(makeX11Desktop());
+    return *services;
+}
+
+// The desktop of one sidebar set-up: the shared clipboard, `workspace`, and
+// an input side of its own.
+inline DesktopServices hostedSidebarDesktop(std::shared_ptr<Workspace> workspace) {
+    DesktopServices services = hostedDesktop();
+    services.workspace = std::move(workspace);
+    return withX11Input(std::move(services));
+}
+
 // A model over a new history in "<scratch>/<supportFolder>" in `mode` (plain
 // unless told), with the preferences in "<scratch>/preferences.json". Its
 // dependencies come from `dependencies` (the live ones when none), called
 // once the preferences point into the scratch tree: a vault reads its mode
-// there. None when its store did not open. Main thread.
+// there. The live ones are over hostedDesktop(). None when its store did not
+// open. Main thread.
 inline std::unique_ptr<AppModel> makeHostedModel(const QString& supportFolder, HostedClipboard clipboard,
                                                  SecurityMode mode = SecurityMode::plain,
                                                  const std::function<AppModelDependencies()>& dependencies = {}) {
@@ -42,8 +62,8 @@ inline std::unique_ptr<AppModel> makeHostedModel(const QString& supportFolder, H
     SecurityModeManager::set(mode);
     AppModelOptions options;
     options.arguments = QStringList{QStringLiteral("kavra")};
-    if (clipboard == HostedClipboard::live) options.pasteboard = liveDesktopPasteboard();
-    if (dependencies) options.dependencies = dependencies();
+    if (clipboard == HostedClipboard::live) options.pasteboard = hostedDesktop().pasteboard;
+    options.dependencies = dependencies ? dependencies() : AppModelDependencies::makeLive(hostedDesktop());
     auto model = std::make_unique<AppModel>(std::move(options));
     if (!model->store()) return nullptr;
     return model;
