@@ -147,7 +147,8 @@ int runPastes(const Options& options, AppModel& model, const QString& scratch) {
                            {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}) == 0,
           "the target is active");
 
-    setUpSidebar(model, std::make_shared<X11Workspace>(std::make_shared<DesktopEntryIndex>(QStringList{}), nullptr));
+    setUpSidebar(model, SidebarHotkeyManager::shared(),
+                 std::make_shared<X11Workspace>(std::make_shared<DesktopEntryIndex>(QStringList{}), nullptr));
     check(SidebarHotkeyManager::shared().isRegistered(), "the hot key is registered");
     SidebarManager& sidebar = SidebarManager::shared();
     ResultsController& results = model.sidebarResults();
@@ -200,6 +201,7 @@ int run(Options options, const QString& scratch) {
         history, std::shared_ptr<SidebarHotkeyManaging>(std::shared_ptr<void>(), &SidebarHotkeyManager::shared()));
     modelOptions.arguments = QStringList{QStringLiteral("kavra")};
     modelOptions.pasteboard = liveDesktopPasteboard();
+    modelOptions.sidebarManager = &SidebarManager::shared();
     auto model = std::make_unique<AppModel>(std::move(modelOptions));
     if (!model->store()) std::fprintf(stderr, "start-up: %s\n", qPrintable(model->errorMessageText()));
     check(model->store() != nullptr, "the storage opened");
@@ -212,7 +214,8 @@ int run(Options options, const QString& scratch) {
         QThreadPool::globalInstance()->waitForDone();
         return result;
     }
-    setUpSidebar(*model, std::make_shared<X11Workspace>(std::make_shared<DesktopEntryIndex>(QStringList{}), nullptr));
+    setUpSidebar(*model, SidebarHotkeyManager::shared(),
+                 std::make_shared<X11Workspace>(std::make_shared<DesktopEntryIndex>(QStringList{}), nullptr));
     check(SidebarHotkeyManager::shared().isRegistered(), "the hot key is registered");
     SidebarManager& sidebar = SidebarManager::shared();
     ResultsController& results = model->sidebarResults();

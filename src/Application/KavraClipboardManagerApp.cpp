@@ -13,6 +13,7 @@
 #include "Platform/Linux/X11IdleTime.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
+#include "Services/Hotkeys/SidebarHotkeyManager.h"
 #include "Services/Hotkeys/SidebarManager.h"
 #include "ViewModels/AppModel.h"
 #include "ViewModels/AppModelDependencies.h"
@@ -121,9 +122,10 @@ AppModel& KavraClipboardManagerApp::model() {
             return false;
         };
         options.arguments = processInfo_.arguments;
+        options.sidebarManager = &SidebarManager::shared();
         model_ = std::make_unique<AppModel>(std::move(options));
         // The hot key, the sidebar's keyboard and its panel, once per process.
-        setUpSidebar(*model_, workspace);
+        setUpSidebar(*model_, SidebarHotkeyManager::shared(), workspace);
     }
     return *model_;
 }

@@ -87,7 +87,7 @@ protected:
         // The application's coordinator answers the sidebar's Space.
         coordinator = &PreviewCoordinator::shared();
         ASSERT_TRUE(target.open(name, test::XdotoolWait::servingEvents, workspace.get()));
-        setUpSidebar(*model, workspace);
+        setUpSidebar(*model, SidebarHotkeyManager::shared(), workspace);
     }
 
     void TearDown() override {

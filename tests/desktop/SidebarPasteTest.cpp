@@ -89,7 +89,7 @@ protected:
 
         // Served while xdotool runs: the sidebar is hosted in this process.
         ASSERT_TRUE(target.open(name, test::XdotoolWait::servingEvents, workspace.get()));
-        setUpSidebar(*model, workspace);
+        setUpSidebar(*model, SidebarHotkeyManager::shared(), workspace);
     }
 
     void TearDown() override {

@@ -9,6 +9,7 @@
 #include "Models/SecurityMode.h"
 #include "Platform/Linux/DesktopEntry.h"
 #include "Platform/Linux/X11Workspace.h"
+#include "Services/Hotkeys/SidebarManager.h"
 #include "ViewModels/AppModel.h"
 #include "ViewModels/AppModelDependencies.h"
 
@@ -44,6 +45,7 @@ inline std::unique_ptr<AppModel> makeHostedModel(const QString& supportFolder, H
     options.arguments = QStringList{QStringLiteral("kavra")};
     if (clipboard == HostedClipboard::live) options.pasteboard = liveDesktopPasteboard();
     if (dependencies) options.dependencies = dependencies();
+    options.sidebarManager = &SidebarManager::shared();
     auto model = std::make_unique<AppModel>(std::move(options));
     if (!model->store()) return nullptr;
     return model;
