@@ -123,6 +123,10 @@ AppModel& KavraClipboardManagerApp::model() {
         };
         options.arguments = processInfo_.arguments;
         options.sidebarManager = &SidebarManager::shared();
+        options.dependencies = AppModelDependencies::makeLive(uiTestConfig_.isUITest);
+        // Process-wide, never destroyed: the record does not own it.
+        options.dependencies->hotkeyManager =
+            std::shared_ptr<SidebarHotkeyManaging>(std::shared_ptr<void>(), &SidebarHotkeyManager::shared());
         model_ = std::make_unique<AppModel>(std::move(options));
         // The hot key, the sidebar's keyboard and its panel, once per process.
         setUpSidebar(*model_, SidebarHotkeyManager::shared(), workspace);

@@ -84,7 +84,8 @@ struct AppModelOptions {
     // A ready store, used only by the preloaded-store branch of automated runs.
     std::shared_ptr<ClipStoring> preloadedStore;
     std::optional<UITestConfig> uiTestConfig;
-    // None: AppModelDependencies::makeLive.
+    // None: AppModelDependencies::makeLive. Without a hot-key manager the
+    // model makes one of its own, which registers nothing.
     std::optional<AppModelDependencies> dependencies;
     // None: TimerSource::system().
     std::shared_ptr<TimerSource> timerSource;

@@ -6,7 +6,6 @@
 #include "Platform/Linux/TesseractTextRecognizer.h"
 #include "Platform/Linux/X11Pasteboard.h"
 #include "Platform/Linux/X11Workspace.h"
-#include "Services/Hotkeys/SidebarHotkeyManager.h"
 #include "Services/Security/EncryptionManager.h"
 #include "Services/Storage/ClipStore.h"
 #include "Services/System/LoginItemManager.h"
@@ -62,12 +61,11 @@ std::shared_ptr<Workspace> liveDesktopWorkspace() {
 
 AppModelDependencies AppModelDependencies::makeLive(bool) {
     auto encryptionManager = unowned<EncryptionManaging>(EncryptionManager::shared());
-    auto hotkeyManager = unowned<SidebarHotkeyManaging>(SidebarHotkeyManager::shared());
     auto migrationCoordinator = std::make_shared<InstalledMigrationPrompt>();
     auto iconProvider = liveAppIconProvider();
     return AppModelDependencies{
         .encryptionManager = encryptionManager,
-        .hotkeyManager = hotkeyManager,
+        .hotkeyManager = {},
         .securityModeManager = std::make_shared<UserDefaultsSecurityModeManager>(),
         .migrationCoordinator = migrationCoordinator,
         .clipStoreFactory =

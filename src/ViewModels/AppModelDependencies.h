@@ -47,8 +47,9 @@ struct AppModelDependencies {
     std::shared_ptr<TextRecognizer> textRecognizer{};
 
     // The record of an ordinary run, over the process-wide instances (the
-    // vault first, then the hot-key manager, then the migration window).
-    // The flag does not change the record. Main thread.
+    // vault first, then the migration window); the hot-key manager is left
+    // to the entry, which builds it. The flag does not change the record.
+    // Main thread.
     static AppModelDependencies makeLive(bool isUITest);
 };
 

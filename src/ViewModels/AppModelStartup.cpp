@@ -133,6 +133,8 @@ AppModel::AppModel(AppModelOptions options, QObject* parent)
 
     dependencies_ =
         options.dependencies ? std::move(*options.dependencies) : AppModelDependencies::makeLive(isUITestMode());
+    // None handed in: one of the model's own, which registers nothing.
+    if (!dependencies_.hotkeyManager) dependencies_.hotkeyManager = std::make_shared<SidebarHotkeyManager>();
     currentShortcutDisplayString_ = dependencies_.hotkeyManager->currentShortcut().displayString();
 
     loadPreferences();
