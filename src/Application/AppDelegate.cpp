@@ -1,11 +1,11 @@
 #include "Application/AppDelegate.h"
 
+#include "Application/AppSettingsCoordinator.h"
 #include "Application/AppWindows.h"
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "Services/Hotkeys/SidebarHotkeyManager.h"
 #include "ViewModels/AppModel.h"
 #include "ViewModels/UITestConfig.h"
-#include "Application/AppSettingsCoordinator.h"
 #include "Views/MainWindow.h"
 
 #include <QApplication>

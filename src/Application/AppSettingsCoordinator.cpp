@@ -1,7 +1,7 @@
 #include "Application/AppSettingsCoordinator.h"
 
 #include "Application/AppWindows.h"
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "Platform/SystemAppearance.h"
 #include "Services/System/UpdateController.h"
 #include "ViewModels/AppModel.h"

@@ -1,7 +1,7 @@
 #include "Application/MigrationPasswordPromptCoordinator.h"
 
 #include "Application/AppWindows.h"
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "Platform/SystemAppearance.h"
 #include "ViewModels/AppModel.h"
 #include "Views/MainWindow.h"

@@ -1,8 +1,8 @@
 #include "Application/PreviewCoordinator.h"
 
-#include "Application/LanguageManager.h"
 #include "Application/PreviewPanelWindow.h"
 #include "Application/PreviewWindowSession.h"
+#include "Models/LanguageManager.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
 #include "Services/Hotkeys/SidebarManager.h"

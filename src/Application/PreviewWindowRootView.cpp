@@ -1,7 +1,7 @@
 #include "Application/PreviewWindowRootView.h"
 
-#include "Application/LanguageManager.h"
 #include "Application/PreviewWindowSession.h"
+#include "Models/LanguageManager.h"
 #include "Platform/SystemAppearance.h"
 #include "ViewModels/AppModel.h"
 #include "Views/Theming.h"

@@ -1,10 +1,10 @@
 #include "Application/StatusItemController.h"
 
+#include "Application/AppSettingsCoordinator.h"
 #include "Application/AppWindows.h"
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "Services/Hotkeys/SidebarManager.h"
 #include "ViewModels/AppModel.h"
-#include "Application/AppSettingsCoordinator.h"
 
 #include <QApplication>
 #include <QDebug>

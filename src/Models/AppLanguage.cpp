@@ -1,6 +1,6 @@
 #include "Models/AppLanguage.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "Models/RawValueCoding.h"
 #include "Models/RawValues.h"
 

@@ -1,6 +1,6 @@
 #include "Models/SensitiveContentHandling.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "Models/RawValues.h"
 
 #include <limits>

@@ -10,8 +10,8 @@
 #include "Models/ClipModels.h"
 #include "Models/JsonCoding.h"
 #include "Models/SensitiveContentHandling.h"
+#include "Models/SidebarShortcut.h"
 #include "Models/ThemeMode.h"
-#include "Services/Hotkeys/SidebarShortcut.h"
 
 #include <QByteArray>
 #include <QJsonObject>

@@ -72,9 +72,9 @@ std::optional<std::uint32_t> keysymForQtKey(int key) {
 std::uint64_t modifierFlags(Qt::KeyboardModifiers modifiers) {
     std::uint64_t flags = 0;
     if (modifiers & Qt::ShiftModifier) flags |= shiftFlag;
-    if (modifiers & Qt::ControlModifier) flags |= commandFlag;
-    if (modifiers & Qt::AltModifier) flags |= optionFlag;
-    if (modifiers & Qt::MetaModifier) flags |= controlFlag;
+    if (modifiers & Qt::ControlModifier) flags |= ctrlFlag;
+    if (modifiers & Qt::AltModifier) flags |= altFlag;
+    if (modifiers & Qt::MetaModifier) flags |= superFlag;
     return flags;
 }
 

@@ -12,12 +12,14 @@ namespace kavra {
 // Pure functions; any thread.
 namespace keys {
 
-// Modifier flags of a key event, as the stored shortcut and the router use them.
-inline constexpr std::uint64_t shiftFlag = 1ULL << 17;    // Shift
-inline constexpr std::uint64_t controlFlag = 1ULL << 18;  // Super on Linux
-inline constexpr std::uint64_t optionFlag = 1ULL << 19;   // Alt on Linux
-inline constexpr std::uint64_t commandFlag = 1ULL << 20;  // Ctrl on Linux
-inline constexpr std::uint64_t modifierMask = shiftFlag | controlFlag | optionFlag | commandFlag;
+// Modifier flags of a key event, as the stored shortcut and the router use
+// them: the stored bits are macOS-style (Control, Option, Command), each named
+// here for the key it stands for on Linux.
+inline constexpr std::uint64_t shiftFlag = 1ULL << 17;  // Shift
+inline constexpr std::uint64_t superFlag = 1ULL << 18;  // Super on Linux
+inline constexpr std::uint64_t altFlag = 1ULL << 19;    // Alt on Linux
+inline constexpr std::uint64_t ctrlFlag = 1ULL << 20;   // Ctrl on Linux
+inline constexpr std::uint64_t modifierMask = shiftFlag | superFlag | altFlag | ctrlFlag;
 
 // Virtual key codes the sidebar names.
 inline constexpr std::uint32_t keyA = 0;

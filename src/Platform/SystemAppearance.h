@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Models/ColorScheme.h"
+#include "Platform/ColorScheme.h"
 
 #include <QObject>
 

@@ -14,10 +14,10 @@
 #include "Platform/TimerSource.h"
 #include "Services/Clipboard/PasteQueue.h"
 #include "Services/Hotkeys/SidebarPasteFormat.h"
+#include "Services/Storage/ClipStoring.h"
 #include "Services/System/LoginItemManaging.h"
 #include "ViewModels/AppModelDependencies.h"
 #include "ViewModels/ClipboardContentSnapshot.h"
-#include "ViewModels/ClipboardIngestRequest.h"
 #include "ViewModels/ResultsController.h"
 #include "ViewModels/StorageFolders.h"
 #include "ViewModels/Theme.h"
@@ -1286,7 +1286,7 @@ private:
     // Capture ingestion.
     struct PendingCapture;
     struct CaptureWrite;
-    std::optional<ClipboardIngestRequest> makeClipboardIngestRequest(const ClipboardPayload& payload);
+    std::optional<RecordCopyRequest> makeClipboardIngestRequest(const ClipboardPayload& payload);
     // `record` for an application whose rule is `sensitive`, else the preference.
     SensitiveContentHandling captureTextHandling(const std::optional<QString>& bundleId) const;
     void applyStoredText(PendingCapture& pending, std::optional<QString> stored);

@@ -3,7 +3,7 @@
 // finished on the main thread (mark, paste queue, sound, lists, recognition).
 #include "ViewModels/AppModel.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "Services/Security/SensitiveContentDetector.h"
 #include "Services/Storage/ClipStoring.h"
 #include "ViewModels/StoreWorkRunners.h"
@@ -24,8 +24,10 @@ constexpr qsizetype kInlineDetectionChars = 64 * 1024;
 
 bool isBlank(const QString& text) { return text.trimmed().isEmpty(); }
 
-}  // namespace
-
+// The text as it is stored under the handling: unchanged for `record`; for
+// `mask` the detector's masked form when it finds sensitive data; for `skip`
+// none when it does. Pure; any thread (the detector may take a while on
+// large texts).
 std::optional<QString> processTextForStorage(const QString& text, SensitiveContentHandling handling) {
     switch (handling) {
         case SensitiveContentHandling::record: return text;
@@ -40,11 +42,13 @@ std::optional<QString> processTextForStorage(const QString& text, SensitiveConte
     return text;
 }
 
+}  // namespace
+
 // One capture between its acceptance and its store task. Accepted captures
 // are handed on strictly in arrival order, also when one of them waits for
 // the detector in the pool, so paste-queue tickets follow the copy order.
 struct AppModel::PendingCapture {
-    ClipboardIngestRequest request;
+    RecordCopyRequest request;  // its rich types are set when it leaves for the store
     QList<PasteboardRichType> richTypes;
     std::optional<QString> deliveredText;
     SensitiveContentHandling textHandling = SensitiveContentHandling::record;
@@ -58,8 +62,7 @@ struct AppModel::PendingCapture {
 struct AppModel::CaptureWrite {
     std::shared_ptr<ClipStoring> store;
     std::uint64_t storeGeneration = 0;
-    ClipboardIngestRequest request;
-    QList<RichTypeInput> richTypes;
+    RecordCopyRequest request;
     std::optional<PasteQueue::CaptureTicket> ticket;
     bool playSound = false;
     SensitiveContentHandling recognitionHandling = SensitiveContentHandling::record;
@@ -76,21 +79,18 @@ bool AppModel::isCurrentClipboardIngestTarget(const std::shared_ptr<ClipStoring>
            store_ == store;
 }
 
-std::optional<ClipboardIngestRequest> AppModel::makeClipboardIngestRequest(const ClipboardPayload& payload) {
+std::optional<RecordCopyRequest> AppModel::makeClipboardIngestRequest(const ClipboardPayload& payload) {
     if (payload.isMarkedSensitive && shouldIgnoreMarkedSensitiveClipboard()) return std::nullopt;
     if (shouldIgnoreClipboard(payload.appBundle)) return std::nullopt;
-    ClipboardIngestRequest request{
+    // Text and files are textOnly, images imageOnly; a capture never records a
+    // window title, and an image's text is recognized later.
+    RecordCopyRequest request{
         .kind = ClipKind::textOnly,
         .appBundle = payload.appBundle,
         .appName = payload.appName,
         .appIconData = payload.appIconData,
-        .windowTitle = std::nullopt,
-        .text = std::nullopt,
-        .extractedText = std::nullopt,
-        .imageData = std::nullopt,
         .createdAt = currentTimeMillis(),
-        .isFile = false,
-        .forceSensitiveClassification = payload.isMarkedSensitive || shouldTreatClipboardAsSensitive(payload.appBundle),
+        .markSensitive = payload.isMarkedSensitive || shouldTreatClipboardAsSensitive(payload.appBundle),
     };
     if (payload.text) {
         if (isBlank(*payload.text)) return std::nullopt;
@@ -117,7 +117,7 @@ void AppModel::ingestClipboardPayload(const ClipboardPayload& payload, const QLi
     if (!isUnlocked_ || isMigrationImportActive()) return;
     if (!shouldCaptureClipboard(payload.pasteboardChangeCount)) return;
     if (!store_) return;
-    std::optional<ClipboardIngestRequest> request = makeClipboardIngestRequest(payload);
+    std::optional<RecordCopyRequest> request = makeClipboardIngestRequest(payload);
     if (!request) return;
 
     auto pending = std::make_shared<PendingCapture>();
@@ -178,12 +178,15 @@ void AppModel::beginCaptureWrite(PendingCapture& pending) {
     CaptureWrite write{.store = pending.store,
                        .storeGeneration = pending.storeGeneration,
                        .request = pending.request,
-                       .richTypes = std::move(richTypes),
                        .ticket = ticket,
                        .playSound = playSound,
                        .recognitionHandling = recognitionHandling};
-    // The target is checked once more on the main thread right before the
-    // write leaves for the pool.
+    // Always given, so the stored rich types are exactly these (none included).
+    write.request.richTypes = std::move(richTypes);
+    // The write leaves for the pool from a later turn of the event loop, the
+    // target checked again there: a lock or store swap queued before it, or
+    // made by the caller right after this capture, wins and the capture is
+    // dropped instead of reaching a store that is locked or gone.
     QPointer<AppModel> model(this);
     QMetaObject::invokeMethod(
         this,
@@ -216,21 +219,8 @@ void AppModel::runCaptureWrite(CaptureWrite write) {
         const CaptureWrite& w = *shared;
         Outcome outcome;
         try {
-            const ClipboardIngestRequest& r = w.request;
-            outcome.result = w.store->recordCopy(RecordCopyRequest{.kind = r.kind,
-                                                                   .appBundle = r.appBundle,
-                                                                   .appName = r.appName,
-                                                                   .eventExternalId = std::nullopt,
-                                                                   .appIconData = r.appIconData,
-                                                                   .windowTitle = r.windowTitle,
-                                                                   .text = r.text,
-                                                                   .extractedText = r.extractedText,
-                                                                   .imageData = r.imageData,
-                                                                   .createdAt = r.createdAt,
-                                                                   .isFile = r.isFile,
-                                                                   .richTypes = w.richTypes,
-                                                                   .markSensitive = r.forceSensitiveClassification});
-            outcome.recognize = r.imageData && (outcome.result->inserted || !outcome.result->hasExtractedText);
+            outcome.result = w.store->recordCopy(w.request);
+            outcome.recognize = w.request.imageData && (outcome.result->inserted || !outcome.result->hasExtractedText);
             if (w.ticket) outcome.item = w.store->fetchEvent(outcome.result->eventId);
         } catch (const std::exception& error) {
             outcome.result.reset();
@@ -275,7 +265,7 @@ void AppModel::runCaptureWrite(CaptureWrite write) {
 void AppModel::completeCaptureWrite(const CaptureWrite& write, const RecordCopyResult& result,
                                     const std::optional<ClipListItem>& item, bool recognize) {
     if (!isCurrentClipboardIngestTarget(write.store, write.storeGeneration)) return;
-    if (write.request.forceSensitiveClassification)
+    if (write.request.markSensitive)
         setContentSensitiveMark(result.contentId, true, SensitiveMarkWrite::alreadyStored);
     if (write.ticket) {
         const bool isSensitive = item && isSensitiveItem(*item);

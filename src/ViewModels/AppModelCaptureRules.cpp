@@ -3,7 +3,7 @@
 // sensitive marks and the sensitive-item check.
 #include "ViewModels/AppModel.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "Platform/Pasteboard.h"
 #include "Services/Search/SearchNormalization.h"
 #include "Services/Security/SensitiveContentDetector.h"

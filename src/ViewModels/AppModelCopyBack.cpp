@@ -1,7 +1,7 @@
 // Copy-back: the model's writes of stored clips to the general pasteboard,
 // the events they record, and the one synchronous look-up of a full clip.
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "Platform/ImageTranscoder.h"
 #include "Platform/Pasteboard.h"
 #include "Services/Clipboard/PreparedPasteboardContent.h"

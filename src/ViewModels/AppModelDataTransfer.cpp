@@ -2,9 +2,9 @@
 // settings file.
 #include "ViewModels/AppModel.h"
 
-#include "Application/LanguageManager.h"
 #include "Models/ClipboardStreamCrypto.h"
 #include "Models/ClipboardStreamError.h"
+#include "Models/LanguageManager.h"
 #include "Platform/Crypto.h"
 #include "Platform/PrivateFile.h"
 #include "Platform/UserDefaults.h"

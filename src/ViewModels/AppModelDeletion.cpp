@@ -1,7 +1,7 @@
 // Deleting a clip from the history: its rows leave both lists at once, the
 // store deletes in the background, and the model then tidies up after it.
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "Services/Storage/ClipStoreError.h"
 #include "Services/Storage/ClipStoring.h"
 #include "ViewModels/AppModel.h"

@@ -5,7 +5,7 @@
 // thread.
 #include "ViewModels/AppModel.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "Platform/DeviceOwnerAuthenticator.h"
 #include "Platform/IdleTime.h"
 #include "Platform/OwnInputIdleTime.h"

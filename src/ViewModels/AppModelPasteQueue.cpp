@@ -1,7 +1,7 @@
 // The paste queue's operations: using the next queued clip (copy, or paste
 // through the sidebar), adding recent copies, the sidebar's selection or
 // given rows, and changing the queue in place.
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "Platform/Workspace.h"
 #include "Services/Hotkeys/SidebarPasting.h"
 #include "Services/Storage/ClipStoring.h"

@@ -3,7 +3,7 @@
 // walkthrough, update-check notifications and the login item.
 #include "ViewModels/AppModel.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
 

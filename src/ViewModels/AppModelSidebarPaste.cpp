@@ -1,6 +1,6 @@
 #include "ViewModels/AppModel.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "Services/Hotkeys/SidebarPasting.h"
 #include "ViewModels/ResultsController.h"
 #include "ViewModels/SidebarPasteWriting.h"

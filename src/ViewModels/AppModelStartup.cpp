@@ -3,7 +3,7 @@
 // and opening the store of the chosen mode.
 #include "ViewModels/AppModel.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 
 #include "Services/Storage/StoreThreadGuard.h"
 

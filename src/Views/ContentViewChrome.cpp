@@ -2,10 +2,10 @@
 // state and error toast.
 #include "Views/ContentView.h"
 
-#include "Application/LanguageManager.h"
+#include "Application/AppSettingsCoordinator.h"
+#include "Models/LanguageManager.h"
 #include "Services/Search/SearchQuery.h"
 #include "ViewModels/AppModel.h"
-#include "Application/AppSettingsCoordinator.h"
 #include "Views/Components/Animation.h"
 #include "Views/Components/ClipboardContentView.h"
 #include "Views/Components/HistoryContentArea.h"

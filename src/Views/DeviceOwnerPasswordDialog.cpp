@@ -1,6 +1,6 @@
 #include "Views/DeviceOwnerPasswordDialog.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>

@@ -1,7 +1,7 @@
 #include "Views/MainWindow.h"
 
 #include "Application/AppSettingsCoordinator.h"
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "Models/OnboardingState.h"
 #include "Platform/Linux/X11AccessibilityPermission.h"
 #include "Platform/SystemAppearance.h"

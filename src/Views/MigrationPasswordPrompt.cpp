@@ -1,6 +1,6 @@
 #include "Views/MigrationPasswordPrompt.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "Platform/SystemAppearance.h"
 #include "ViewModels/AppModel.h"
 #include "Views/Components/BusyIndicator.h"

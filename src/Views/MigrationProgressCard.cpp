@@ -1,6 +1,6 @@
 #include "Views/MigrationProgressCard.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "Views/Components/StyleSheet.h"
 #include "Views/Components/TextLabel.h"
 #include "Views/Components/TextStyle.h"

@@ -1,6 +1,6 @@
 #include "Views/PasswordDeviceOwnerAuthenticator.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "Views/DeviceOwnerPasswordDialog.h"
 
 namespace kavra {

@@ -1,7 +1,7 @@
 #include "Views/SettingsRootView.h"
 
-#include "Application/LanguageManager.h"
 #include "Models/AppLanguage.h"
+#include "Models/LanguageManager.h"
 #include "Platform/SystemAppearance.h"
 #include "Platform/TimerSource.h"
 #include "ViewModels/AppModel.h"

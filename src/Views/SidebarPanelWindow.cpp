@@ -1,13 +1,13 @@
 #include "Views/SidebarPanelWindow.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "Platform/KeyCodes.h"
 #include "Platform/Linux/X11QtClient.h"
-#include "Views/SidebarSearchFieldEditor.h"
 #include "ViewModels/AppModel.h"
-#include "Views/SidebarRootView.h"
 #include "Views/Components/Motion.h"
 #include "Views/Components/WindowFade.h"
+#include "Views/SidebarRootView.h"
+#include "Views/SidebarSearchFieldEditor.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -53,6 +53,27 @@ void SidebarPanelWindow::orderFrontWithoutActivating() {
     }
     show();
     raise();
+}
+
+void SidebarPanelWindow::setFrame(const QRect& frame) {
+    placed_ = frame;
+    reassertsLeft_ = 3;
+    setGeometry(frame);
+}
+
+// Qt told of a position other than the placement (a stale one, see frame()):
+// the placement is asked for again so that Qt's own coordinates (popups,
+// accessible extents) come right, as the window manager answers with the
+// true one. A few times per placement, in case it insists on another.
+void SidebarPanelWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    if (!placed_ || reassertsLeft_ == 0 || !isVisible() || geometry() == *placed_) return;
+    --reassertsLeft_;
+    QMetaObject::invokeMethod(
+        this, [this] {
+            if (placed_ && isVisible() && geometry() != *placed_) setGeometry(*placed_);
+        },
+        Qt::QueuedConnection);
 }
 
 double SidebarPanelWindow::alpha() const { return fade_->opacity(); }

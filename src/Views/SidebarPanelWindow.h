@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QLineEdit;
 
@@ -33,8 +34,11 @@ public:
     static std::unique_ptr<SidebarPanel> make(AppModel& model);
 
     bool isVisible() const override { return QWidget::isVisible(); }
-    QRect frame() const override { return geometry(); }
-    void setFrame(const QRect& frame) override { setGeometry(frame); }
+    // Where the panel was put. Qt's own geometry can keep a moment's position
+    // (the window manager's frame before it moved there) when no later
+    // configure corrects it; the panel is frameless and stays where it is put.
+    QRect frame() const override { return placed_.value_or(geometry()); }
+    void setFrame(const QRect& frame) override;
     double alpha() const override;
     void setAlpha(double alpha) override;
     void fadeTo(double alpha, std::chrono::milliseconds duration, std::function<void()> finished) override;
@@ -59,6 +63,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void setAcceptsFocus(bool accepts);
@@ -74,6 +79,8 @@ private:
     QPointer<QLineEdit> editorField_;
     bool stickyMarked_ = false;
     std::unique_ptr<WindowFade> fade_;
+    std::optional<QRect> placed_;
+    int reassertsLeft_ = 0;
 };
 
 // The one-button alert of a missing keyboard permission; returns at once.

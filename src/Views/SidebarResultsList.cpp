@@ -1,6 +1,6 @@
 #include "Views/SidebarResultsList.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "Services/Hotkeys/SidebarCommands.h"
 #include "Services/Search/SearchQuery.h"
 #include "ViewModels/AppModel.h"

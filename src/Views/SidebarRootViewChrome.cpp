@@ -1,7 +1,7 @@
 // The sidebar's search bar, footer and error toast.
 #include "Views/SidebarRootView.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "Services/Search/RichSearchSyntax.h"
 #include "ViewModels/AppModel.h"
 #include "ViewModels/ResultsController.h"

@@ -43,9 +43,9 @@ QLineEdit* SidebarSearchFieldEditor::fieldEditorOf(QWidget* window) {
 QKeyEvent SidebarSearchFieldEditor::makeKeyEvent(const SidebarKeyEvent& event) {
     Qt::KeyboardModifiers modifiers;
     if (event.modifierFlags & keys::shiftFlag) modifiers |= Qt::ShiftModifier;
-    if (event.modifierFlags & keys::commandFlag) modifiers |= Qt::ControlModifier;
-    if (event.modifierFlags & keys::optionFlag) modifiers |= Qt::AltModifier;
-    if (event.modifierFlags & keys::controlFlag) modifiers |= Qt::MetaModifier;
+    if (event.modifierFlags & keys::ctrlFlag) modifiers |= Qt::ControlModifier;
+    if (event.modifierFlags & keys::altFlag) modifiers |= Qt::AltModifier;
+    if (event.modifierFlags & keys::superFlag) modifiers |= Qt::MetaModifier;
     return QKeyEvent(QEvent::KeyPress, qtKeyOf(event), modifiers, event.characters, event.isRepeat);
 }
 

@@ -1,6 +1,6 @@
 #include "Views/SidebarUnlockView.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "Services/Security/EncryptionManaging.h"
 #include "ViewModels/AppModel.h"
 #include "Views/Components/StyleSheet.h"

@@ -2,10 +2,10 @@
 // a fetch the test resolves, a virtual clock and a content that counts builds.
 #include "ViewModels/AppModelFixture.h"
 
-#include "Application/DisplayLanguageScope.h"
 #include "Application/PreviewCoordinator.h"
 #include "Application/PreviewPanelWindow.h"
 #include "Application/PreviewWindowSession.h"
+#include "Models/DisplayLanguageScope.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>

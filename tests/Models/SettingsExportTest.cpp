@@ -96,7 +96,7 @@ TEST(SettingsExport, FileOfAFixedSnapshotEqualsItsGoldenFile) {
     snapshot.sidebarEdge = QStringLiteral("left");
     snapshot.sidebarEdgePadding = 8;
     snapshot.onboardingCompleted = true;
-    snapshot.sidebarShortcut = SidebarShortcut{9, SidebarShortcut::commandFlag | SidebarShortcut::shiftFlag};
+    snapshot.sidebarShortcut = SidebarShortcut{9, SidebarShortcut::ctrlFlag | SidebarShortcut::shiftFlag};
     const SettingsExportPayload payload =
         SettingsExportPayload::make({.settings = snapshot,
                                      .exportedAt = 1767225600000,

@@ -38,7 +38,7 @@ TEST(KeyCodes, QtKeysReachTheirKeyCodes) {
     EXPECT_EQ(keys::keysymForQtKey(Qt::Key_V), std::uint32_t('V'));  // the panel reads characters from it
     EXPECT_FALSE(keys::keysymForQtKey(Qt::Key_Shift).has_value());
     EXPECT_FALSE(keys::keysymForQtKey(Qt::Key_F13).has_value());
-    EXPECT_EQ(keys::modifierFlags(Qt::ControlModifier | Qt::ShiftModifier), keys::commandFlag | keys::shiftFlag);
-    EXPECT_EQ(keys::modifierFlags(Qt::AltModifier | Qt::MetaModifier), keys::optionFlag | keys::controlFlag);
+    EXPECT_EQ(keys::modifierFlags(Qt::ControlModifier | Qt::ShiftModifier), keys::ctrlFlag | keys::shiftFlag);
+    EXPECT_EQ(keys::modifierFlags(Qt::AltModifier | Qt::MetaModifier), keys::altFlag | keys::superFlag);
     EXPECT_EQ(keys::modifierFlags(Qt::KeypadModifier), 0u);
 }

@@ -1,6 +1,6 @@
 #include "ViewModels/AppModelFixture.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "Platform/NotificationCenter.h"
 
 #include <QVariant>

@@ -282,7 +282,7 @@ TEST_F(AppModelTest, ShortcutTextIsSetAtConstructionAndAgainOnTheFirstDelivery) 
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(model.currentShortcutDisplayString(), QStringLiteral("Ctrl+Alt+V"));
 
-    EXPECT_TRUE(hotkeys->updateShortcut(SidebarShortcut{.keyCode = 49, .modifiersRawValue = SidebarShortcut::controlFlag}));
+    EXPECT_TRUE(hotkeys->updateShortcut(SidebarShortcut{.keyCode = 49, .modifiersRawValue = SidebarShortcut::superFlag}));
     QCoreApplication::processEvents();
     EXPECT_EQ(model.currentShortcutDisplayString(), QStringLiteral("Super+Space"));
 }

@@ -1,6 +1,6 @@
 #include "ViewModels/PreviewDetailRules.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "Views/MainWindowFixture.h"
 
 #include "Application/AppSettingsCoordinator.h"
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "Platform/UserDefaults.h"
 #include "Services/Storage/ClipStore.h"
 #include "ViewModels/ClipRowFactory.h"

@@ -5,7 +5,7 @@
 #include "Views/MainWindowFixture.h"
 #include "Views/ScreenTransition.h"
 
-#include "Application/DisplayLanguageScope.h"
+#include "Models/DisplayLanguageScope.h"
 #include "Views/Components/HistoryContentArea.h"
 #include "Views/Components/HistoryListView.h"
 #include "Views/Components/SearchFieldWithModeView.h"

@@ -2,7 +2,7 @@
 // display language, and its screenshots in both schemes.
 #include "Views/MigrationHoldView.h"
 
-#include "Application/DisplayLanguageScope.h"
+#include "Models/DisplayLanguageScope.h"
 #include "ViewModels/Theme.h"
 #include "Views/Theming.h"
 

@@ -3,7 +3,7 @@
 // the window's lifecycle.
 #include "Views/MigrationPromptFixture.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

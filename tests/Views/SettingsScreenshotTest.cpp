@@ -4,7 +4,7 @@
 // else in a scratch folder.
 #include "Views/SettingsFixture.h"
 
-#include "Application/DisplayLanguageScope.h"
+#include "Models/DisplayLanguageScope.h"
 
 #include <QDir>
 #include <QImage>

@@ -4,7 +4,7 @@
 // there, else in a scratch folder.
 #include "Views/SettingsFixture.h"
 
-#include "Application/DisplayLanguageScope.h"
+#include "Models/DisplayLanguageScope.h"
 #include "Views/Components/DataSettingsView.h"
 #include "Views/Components/KeyboardSettingsView.h"
 #include "Views/Components/PasswordPromptSheet.h"
@@ -80,7 +80,7 @@ TEST_F(SettingsSectionsScreenshot, KeyboardSidebarAndDataInBothSchemes) {
         find<QPushButton>(QStringLiteral("ShortcutRecordButton"))->click();
         save(coordinator->window(), QStringLiteral("settings-keyboard-recording"), mode);
         fakeHotkeys->updateShortcut(
-            {.keyCode = 40, .modifiersRawValue = SidebarShortcut::commandFlag | SidebarShortcut::shiftFlag});
+            {.keyCode = 40, .modifiersRawValue = SidebarShortcut::ctrlFlag | SidebarShortcut::shiftFlag});
         keyboard->toggleRecording();
         keyboard->resetToDefault();
         save(coordinator->window(), QStringLiteral("settings-keyboard-status"), mode);

@@ -1,7 +1,7 @@
 #include "Views/SettingsFixture.h"
 
 #include "Application/AppWindows.h"
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 
 #include <QComboBox>
 #include <QFile>

@@ -3,7 +3,7 @@
 // there, else in a scratch folder.
 #include "Views/SidebarFixture.h"
 
-#include "Application/DisplayLanguageScope.h"
+#include "Models/DisplayLanguageScope.h"
 #include "Services/Hotkeys/SidebarCommands.h"
 #include "Views/Components/SearchFieldWithModeView.h"
 #include "Views/ScreenTransition.h"

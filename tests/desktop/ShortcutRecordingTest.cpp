@@ -130,7 +130,7 @@ TEST_F(ShortcutRecordingTest, KeysAreReadOnTheCurrentLayoutAndServerKeysAreReser
         << status().toStdString();
     // The server switches consoles on Ctrl+Alt+F2 before any client sees it;
     // the keymap says so, and the manager refuses it.
-    const SidebarShortcut vtSwitch{.keyCode = 120, .modifiersRawValue = keys::commandFlag | keys::optionFlag};
+    const SidebarShortcut vtSwitch{.keyCode = 120, .modifiersRawValue = keys::ctrlFlag | keys::altFlag};
     EXPECT_FALSE(SidebarHotkeyManager::shared().updateShortcut(vtSwitch));
     EXPECT_TRUE(test::waitUntil([this] { return errorLine() == reservedText; }));
 }
@@ -162,7 +162,7 @@ TEST_F(ShortcutRecordingTest, AnotherClientsGrabShowsInBothLinesAndTheShortcutIn
 TEST_F(ShortcutRecordingTest, AStoredShortcutHeldElsewhereAtLaunchShowsInTheErrorLine) {
     std::shared_ptr<X11Keyboard> other = X11Keyboard::connect();
     ASSERT_NE(other, nullptr);
-    ASSERT_EQ(other->registerHotKey({9, keys::commandFlag | keys::optionFlag}, 1).outcome,
+    ASSERT_EQ(other->registerHotKey({9, keys::ctrlFlag | keys::altFlag}, 1).outcome,
               HotKeyRegistration::Outcome::registered);
     openKeyboardSection();
     EXPECT_EQ(errorLine(), inUseText);

@@ -28,6 +28,11 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+
 namespace kavra {
 namespace {
 
@@ -104,6 +109,13 @@ protected:
                test::waitUntil([&] { return shown() == storedRows(); }) && test::waitUntil([] {
                    const SidebarManager& sidebar = SidebarManager::shared();
                    return sidebar.keyboardActive() && sidebar.keyCaptureState() != SidebarKeyCaptureState::none;
+               }) &&
+               // Qt's own coordinates of the panel (mapToGlobal) are right once
+               // the window manager has told it where the panel stands.
+               test::waitUntil([] {
+                   SidebarPanel* panel = SidebarManager::shared().panel();
+                   const auto* window = dynamic_cast<const QWidget*>(panel);
+                   return window && window->geometry() == panel->frame();
                });
     }
     // Rows of the whole history, as the store holds it now.
@@ -187,6 +199,24 @@ TEST_F(SidebarPasteDesktopTest, APinnedSidebarStaysShownAndGivesItsKeyboardBackO
     model->setSidebarAutoHide(false);
     ASSERT_TRUE(showByHotKey());
     ASSERT_TRUE(SidebarManager::shared().keyboardActive());
+    // Qt can be told of a moment's position while the window manager moves
+    // the panel into place (its frame at the screen's corner): the press
+    // below lies there, yet outside the panel where it stands.
+    auto* panel = dynamic_cast<QWidget*>(SidebarManager::shared().panel());
+    ASSERT_NE(panel, nullptr);
+    const QRect placed = SidebarManager::shared().panel()->frame();
+    ASSERT_GT(placed.x(), 0);
+    {
+        const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> c(xcb_connect(nullptr, nullptr),
+                                                                               &xcb_disconnect);
+        xcb_configure_notify_event_t stale{};
+        stale.response_type = XCB_CONFIGURE_NOTIFY;
+        stale.event = stale.window = static_cast<xcb_window_t>(panel->winId());
+        stale.width = static_cast<std::uint16_t>(placed.width());
+        stale.height = static_cast<std::uint16_t>(placed.height());
+        xcb_send_event(c.get(), 0, stale.window, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&stale));
+        std::free(xcb_get_input_focus_reply(c.get(), xcb_get_input_focus(c.get()), nullptr));
+    }
     // A press in the application in front.
     ASSERT_EQ(xdotoolServingEvents({QStringLiteral("mousemove"), QStringLiteral("--window"), target.window,
                                     QStringLiteral("10"), QStringLiteral("10"), QStringLiteral("click"),
@@ -194,6 +224,12 @@ TEST_F(SidebarPasteDesktopTest, APinnedSidebarStaysShownAndGivesItsKeyboardBackO
               0);
     EXPECT_TRUE(test::waitUntil([] { return !SidebarManager::shared().keyboardActive(); }));
     EXPECT_TRUE(SidebarManager::shared().isVisible());
+    EXPECT_EQ(SidebarManager::shared().panel()->frame(), placed);
+    // Qt is told the true position again.
+    EXPECT_TRUE(test::waitUntil([&] { return panel->geometry() == placed; }))
+        << panel->geometry().x() << "," << panel->geometry().y() << " " << panel->geometry().width() << "x"
+        << panel->geometry().height() << " placed " << placed.x() << "," << placed.y() << " " << placed.width() << "x"
+        << placed.height();
     // Typing goes to the application in front again.
     ASSERT_EQ(xdotoolServingEvents({QStringLiteral("type"), QStringLiteral("xy")}), 0);
     EXPECT_TRUE(test::waitUntil([&] { return test::fileContents(target.fieldFile).endsWith("xy"); }));

@@ -44,7 +44,7 @@ bool anyKeyDown() {
     return down;
 }
 
-const SidebarShortcut ctrlAltB{.keyCode = 11, .modifiersRawValue = keys::commandFlag | keys::optionFlag};
+const SidebarShortcut ctrlAltB{.keyCode = 11, .modifiersRawValue = keys::ctrlFlag | keys::altFlag};
 
 class SidebarDesktopTest : public ::testing::Test {
 protected:
@@ -197,14 +197,14 @@ TEST_F(SidebarDesktopTest, AShortcutHeldByAnotherClientIsRefusedAndTheOldOneKeep
     EXPECT_TRUE(waitForPanel(false));
 
     hotkeys.shutdown();
-    EXPECT_EQ(other->registerHotKey({9, keys::commandFlag | keys::optionFlag}, 2).outcome,
+    EXPECT_EQ(other->registerHotKey({9, keys::ctrlFlag | keys::altFlag}, 2).outcome,
               HotKeyRegistration::Outcome::registered);
 }
 
 TEST_F(SidebarDesktopTest, AHotKeyHeldAtStartIsRegisteredWhenChosenAgainOnceFree) {
     std::shared_ptr<X11Keyboard> other = X11Keyboard::connect();
     ASSERT_NE(other, nullptr);
-    const auto held = other->registerHotKey({9, keys::commandFlag | keys::optionFlag}, 1);
+    const auto held = other->registerHotKey({9, keys::ctrlFlag | keys::altFlag}, 1);
     ASSERT_EQ(held.outcome, HotKeyRegistration::Outcome::registered);
     wire();
     SidebarHotkeyManager& hotkeys = SidebarHotkeyManager::shared();

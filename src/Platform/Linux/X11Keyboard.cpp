@@ -54,18 +54,18 @@ constexpr auto regrabInterval = 50ms;
 std::uint16_t xModifiers(std::uint64_t flags) {
     std::uint16_t mods = 0;
     if (flags & keys::shiftFlag) mods |= XCB_MOD_MASK_SHIFT;
-    if (flags & keys::commandFlag) mods |= XCB_MOD_MASK_CONTROL;
-    if (flags & keys::optionFlag) mods |= XCB_MOD_MASK_1;
-    if (flags & keys::controlFlag) mods |= XCB_MOD_MASK_4;
+    if (flags & keys::ctrlFlag) mods |= XCB_MOD_MASK_CONTROL;
+    if (flags & keys::altFlag) mods |= XCB_MOD_MASK_1;
+    if (flags & keys::superFlag) mods |= XCB_MOD_MASK_4;
     return mods;
 }
 
 std::uint64_t eventFlags(std::uint16_t state) {
     std::uint64_t flags = 0;
     if (state & XCB_MOD_MASK_SHIFT) flags |= keys::shiftFlag;
-    if (state & XCB_MOD_MASK_CONTROL) flags |= keys::commandFlag;
-    if (state & XCB_MOD_MASK_1) flags |= keys::optionFlag;
-    if (state & XCB_MOD_MASK_4) flags |= keys::controlFlag;
+    if (state & XCB_MOD_MASK_CONTROL) flags |= keys::ctrlFlag;
+    if (state & XCB_MOD_MASK_1) flags |= keys::altFlag;
+    if (state & XCB_MOD_MASK_4) flags |= keys::superFlag;
     return flags;
 }
 

@@ -1,6 +1,6 @@
 #include "Services/Hotkeys/HotkeyRegistrationError.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 
 namespace kavra {
 

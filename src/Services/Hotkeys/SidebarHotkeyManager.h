@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Models/SidebarShortcut.h"
 #include "Platform/HotKeyRegistrar.h"
 #include "Services/Hotkeys/HotkeyRegistrationError.h"
-#include "Services/Hotkeys/SidebarShortcut.h"
 
 #include <QObject>
 #include <QPointer>

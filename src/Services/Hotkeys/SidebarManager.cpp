@@ -1,6 +1,6 @@
 #include "Services/Hotkeys/SidebarManager.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "Platform/KeyCodes.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"

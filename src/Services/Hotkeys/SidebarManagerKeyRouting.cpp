@@ -12,7 +12,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr std::uint64_t chordMask = keys::controlFlag | keys::optionFlag | keys::commandFlag;
+constexpr std::uint64_t chordMask = keys::superFlag | keys::altFlag | keys::ctrlFlag;
 
 bool isReturnKey(std::uint32_t code) { return code == keys::keyReturn || code == keys::keyKeypadEnter; }
 
@@ -37,7 +37,7 @@ bool SidebarManager::handleKey(const SidebarKeyEvent& event) {
     const std::uint32_t code = event.keyCode;
     const std::uint64_t modifiers = event.modifierFlags & chordMask;
     const bool shift = (event.modifierFlags & keys::shiftFlag) != 0;
-    const bool commandOnly = modifiers == keys::commandFlag;
+    const bool commandOnly = modifiers == keys::ctrlFlag;
     const bool upOrDown = code == keys::keyUp || code == keys::keyDown;
 
     // The locked sidebar shows only its unlock form, which has the focus and

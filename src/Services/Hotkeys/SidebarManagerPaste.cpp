@@ -1,6 +1,6 @@
 #include "Services/Hotkeys/SidebarManager.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 
 namespace kavra {
 

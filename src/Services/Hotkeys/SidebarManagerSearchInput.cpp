@@ -8,7 +8,7 @@ namespace kavra {
 
 namespace {
 
-constexpr std::uint64_t chordMask = keys::controlFlag | keys::optionFlag | keys::commandFlag;
+constexpr std::uint64_t chordMask = keys::superFlag | keys::altFlag | keys::ctrlFlag;
 
 bool isOneOf(std::uint32_t code, std::initializer_list<std::uint32_t> codes) {
     return std::find(codes.begin(), codes.end(), code) != codes.end();
@@ -88,8 +88,8 @@ bool SidebarManager::shouldTreatModifierCarryoverAsSearchInput(const SidebarKeyE
         hotkeyModifierCarryoverDeadline_.reset();
         return false;
     }
-    if (modifiers & keys::controlFlag) return false;
-    if (modifiers == 0 || (modifiers & ~(keys::optionFlag | keys::commandFlag)) != 0) return false;
+    if (modifiers & keys::superFlag) return false;
+    if (modifiers == 0 || (modifiers & ~(keys::altFlag | keys::ctrlFlag)) != 0) return false;
     const SidebarShortcut shortcut = model_.search->currentHotkey();
     if ((shortcut.modifiersRawValue & chordMask) != modifiers || shortcut.keyCode == event.keyCode) return false;
     if (!isPrintableSearchInput(event)) return false;

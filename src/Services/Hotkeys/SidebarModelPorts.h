@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Models/SidebarShortcut.h"
 #include "Services/Hotkeys/SidebarPasteFormat.h"
-#include "Services/Hotkeys/SidebarShortcut.h"
 
 #include <QMetaObject>
 #include <QObject>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Models/SidebarShortcut.h"
 #include "Platform/HotKeyRegistrar.h"
-#include "Services/Hotkeys/SidebarShortcut.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "Views/Components/ClipRowLayout.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "ViewModels/ClipRowHydration.h"
 
 #include <QCoreApplication>

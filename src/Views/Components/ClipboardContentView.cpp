@@ -1,6 +1,6 @@
 #include "Views/Components/ClipboardContentView.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "ViewModels/AppModel.h"
 #include "Views/Components/Animation.h"
 #include "Views/Components/Motion.h"

@@ -1,6 +1,6 @@
 #include "Views/Components/DataSettingsView.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "ViewModels/AppModel.h"
 #include "ViewModels/TransferErrorDescription.h"
 #include "Views/Components/FilePicking.h"

@@ -1,7 +1,7 @@
 #include "Views/Components/GeneralSettingsView.h"
 
-#include "Application/LanguageManager.h"
 #include "Models/AppLanguage.h"
+#include "Models/LanguageManager.h"
 #include "Models/ThemeMode.h"
 #include "Services/System/UpdateController.h"
 #include "ViewModels/AppModel.h"

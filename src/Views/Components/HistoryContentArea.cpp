@@ -1,6 +1,6 @@
 #include "Views/Components/HistoryContentArea.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "Services/Search/SearchQuery.h"
 #include "ViewModels/AppModel.h"
 #include "ViewModels/ClipRowFactory.h"

@@ -1,6 +1,6 @@
 #include "Views/Components/KeyboardSettingsView.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "Services/Hotkeys/SidebarHotkeyManager.h"
 #include "ViewModels/AppModel.h"
 #include "Views/Components/KavraCursor.h"

@@ -1,6 +1,6 @@
 #include "Views/Components/ModePickerView.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "Views/Components/ModeCard.h"
 #include "Views/Components/TextLabel.h"
 

@@ -1,6 +1,6 @@
 #include "Views/Components/PasteQueueList.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "Views/Components/SymbolIcons.h"
 #include "Views/Components/TextStyle.h"
 #include "Views/Theming.h"

@@ -1,6 +1,6 @@
 #include "Views/Components/PasteQueueView.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "ViewModels/AppModel.h"
 #include "Views/Components/BusyIndicator.h"
 #include "Views/Components/KavraCursor.h"

@@ -1,6 +1,6 @@
 #include "Views/Components/PreviewActivityLogView.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "ViewModels/PreviewDetailRules.h"
 #include "Views/Components/BusyIndicator.h"
 #include "Views/Components/StyleSheet.h"

@@ -1,6 +1,6 @@
 #include "Views/Components/PreviewDetailView.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "Platform/NotificationCenter.h"
 #include "ViewModels/AppModel.h"
 #include "ViewModels/ResultsController.h"

@@ -1,6 +1,6 @@
 #include "Views/Components/PreviewFileView.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Workspace.h"
 #include "ViewModels/AppModelDependencies.h"

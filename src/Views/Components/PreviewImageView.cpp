@@ -1,6 +1,6 @@
 #include "Views/Components/PreviewImageView.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "Services/Security/EncryptionManaging.h"
 #include "Services/Storage/BlobFiles.h"
 #include "ViewModels/PreviewDetailRules.h"

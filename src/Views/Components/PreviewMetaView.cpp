@@ -1,6 +1,6 @@
 #include "Views/Components/PreviewMetaView.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "Platform/AppIconProvider.h"
 #include "Platform/Linux/DesktopEntryAppIconProvider.h"
 #include "Views/Components/ClipRowIcons.h"

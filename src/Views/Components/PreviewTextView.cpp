@@ -1,6 +1,6 @@
 #include "Views/Components/PreviewTextView.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "ViewModels/PreviewPresenting.h"
 #include "Views/Components/HighlightedTextView.h"
 #include "Views/Components/StyleSheet.h"

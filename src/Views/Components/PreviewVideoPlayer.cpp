@@ -1,6 +1,6 @@
 #include "Views/Components/PreviewVideoPlayer.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "Views/Theming.h"
 
 #include <QAudioOutput>

@@ -1,6 +1,6 @@
 #include "Views/Components/RichTypeEntryRow.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "ViewModels/PasteboardTypeEntry.h"
 #include "Views/Components/Animation.h"
 #include "Views/Components/BusyIndicator.h"

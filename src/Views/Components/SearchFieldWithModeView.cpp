@@ -1,6 +1,6 @@
 #include "Views/Components/SearchFieldWithModeView.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "Views/Components/BusyIndicator.h"
 #include "Views/Components/KavraCursor.h"
 #include "Views/Components/RichSegments.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Services/Hotkeys/SidebarShortcut.h"
+#include "Models/SidebarShortcut.h"
 
 #include <QObject>
 #include <QPointer>

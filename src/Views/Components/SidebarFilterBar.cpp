@@ -1,6 +1,6 @@
 #include "Views/Components/SidebarFilterBar.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "Views/Components/Animation.h"
 #include "Views/Components/KavraCursor.h"
 #include "Views/Components/Motion.h"

@@ -1,6 +1,6 @@
 #include "Views/Components/TransientErrorToast.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "Views/Components/Animation.h"
 #include "Views/Components/FadingPicture.h"
 #include "Views/Components/KavraCursor.h"

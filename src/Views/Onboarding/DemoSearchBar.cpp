@@ -1,6 +1,6 @@
 #include "Views/Onboarding/DemoSearchBar.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "Platform/Graphemes.h"
 #include "Platform/TimerSource.h"
 #include "Views/Components/Motion.h"

@@ -1,6 +1,6 @@
 #include "Views/Onboarding/OnboardingHotkeyStep.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "Platform/KeyCodes.h"
 #include "Services/Hotkeys/SidebarHotkeyManager.h"
 #include "Views/Components/Motion.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Models/SidebarShortcut.h"
 #include "Services/Hotkeys/SidebarHotkeyManager.h"
-#include "Services/Hotkeys/SidebarShortcut.h"
 #include "Views/Components/ShortcutRecorder.h"
 #include "Views/Onboarding/OnboardingPage.h"
 

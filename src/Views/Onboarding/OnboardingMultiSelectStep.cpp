@@ -1,6 +1,6 @@
 #include "Views/Onboarding/OnboardingMultiSelectStep.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "Views/Onboarding/MultiSelectFeatureRow.h"
 #include "Views/Onboarding/TutorialDrawing.h"
 #include "Views/Theming.h"

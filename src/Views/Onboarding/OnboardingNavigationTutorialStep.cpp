@@ -1,6 +1,6 @@
 #include "Views/Onboarding/OnboardingNavigationTutorialStep.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "Views/Onboarding/DemoClipList.h"
 #include "Views/Onboarding/KeyCapView.h"
 #include "Views/Onboarding/TutorialDrawing.h"

@@ -1,6 +1,6 @@
 #include "Views/Onboarding/OnboardingPermissionStep.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "Models/OnboardingState.h"
 #include "Views/Components/StyleSheet.h"
 #include "Views/Components/SymbolIcons.h"

@@ -1,6 +1,6 @@
 #include "Views/Onboarding/OnboardingSearchTutorialStep.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "Views/Onboarding/DemoSearchBar.h"
 #include "Views/Onboarding/FeatureCard.h"
 #include "Views/Onboarding/TutorialDrawing.h"

@@ -1,6 +1,6 @@
 #include "Views/Onboarding/OnboardingSidebarBehaviorStep.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "Services/Hotkeys/SidebarManager.h"
 #include "ViewModels/AppModel.h"
 #include "Views/Components/SymbolIcons.h"

@@ -1,6 +1,6 @@
 #include "Views/Onboarding/OnboardingSoundStep.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "ViewModels/AppModel.h"
 #include "Views/Components/Motion.h"
 #include "Views/Components/StyleSheet.h"

@@ -1,6 +1,6 @@
 #include "Views/Onboarding/OnboardingWelcomeStep.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "ViewModels/AppModel.h"
 #include "Views/Components/StyleSheet.h"
 #include "Views/Components/TextStyle.h"

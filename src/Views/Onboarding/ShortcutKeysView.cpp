@@ -1,6 +1,6 @@
 #include "Views/Onboarding/ShortcutKeysView.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "Platform/Graphemes.h"
 #include "Views/Components/Animation.h"
 #include "Views/Components/FadingPicture.h"

@@ -1,6 +1,6 @@
 #include "Views/Onboarding/SidebarLayoutConfigurator.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "Views/Components/TextStyle.h"
 #include "Views/Onboarding/OnboardingPage.h"
 #include "Views/Onboarding/SidebarPlacementPreview.h"

@@ -82,7 +82,7 @@ TEST_F(SidebarKeyRoutingTest, ShiftReturnPastesPlainTextAndAHeldCtrlReturnPastes
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_TRUE(writes[0].plainText);
 
-    SidebarKeyEvent held = keyPress(keys::keyReturn, keys::commandFlag);
+    SidebarKeyEvent held = keyPress(keys::keyReturn, keys::ctrlFlag);
     EXPECT_TRUE(press(held));
     held.isRepeat = true;
     EXPECT_TRUE(press(held));
@@ -117,10 +117,10 @@ TEST_F(SidebarKeyRoutingTest, DownLeavesTheSearchForTheFirstRowAndIsSwallowedOnA
     commands.clear();
     press(keyPress(keys::keyDown));
     press(keyPress(keys::keyDown, keys::shiftFlag));
-    press(keyPress(keys::keyDown, keys::commandFlag));
+    press(keyPress(keys::keyDown, keys::ctrlFlag));
     press(keyPress(keys::keyUp));
     press(keyPress(keys::keyUp, keys::shiftFlag));
-    press(keyPress(keys::keyUp, keys::commandFlag));
+    press(keyPress(keys::keyUp, keys::ctrlFlag));
     EXPECT_EQ(commands,
               (QStringList{sidebarCommand::sidebarMoveSelectionDown, sidebarCommand::sidebarMoveSelectionDownShift,
                            sidebarCommand::sidebarMoveSelectionDownCmd, sidebarCommand::sidebarMoveSelectionUp,
@@ -148,9 +148,9 @@ TEST_F(SidebarKeyRoutingTest, KeysForTheApplicationInFrontPassOn) {
     showWith({QStringLiteral("one")});
     model->setSidebarHasExplicitSelection(true);  // list navigation
     const SidebarKeyEvent passing[] = {
-        letter(QChar('c'), keys::commandFlag),           letter(QChar('x'), keys::optionFlag),
+        letter(QChar('c'), keys::ctrlFlag),           letter(QChar('x'), keys::altFlag),
         keyPress(keys::keyTab, 0, QStringLiteral("\t")), keyPress(keys::keyLeft),
-        keyPress(keys::keyReturn, keys::optionFlag),
+        keyPress(keys::keyReturn, keys::altFlag),
     };
     advance(1000ms);  // past the hot key's carry-over
     for (const SidebarKeyEvent& event : passing) EXPECT_FALSE(press(event)) << event.keyCode;
@@ -159,7 +159,7 @@ TEST_F(SidebarKeyRoutingTest, KeysForTheApplicationInFrontPassOn) {
 }
 
 TEST_F(SidebarKeyRoutingTest, TheHotKeysModifiersCarryALetterIntoTheSearchForAMoment) {
-    const std::uint64_t hotkey = keys::commandFlag | keys::optionFlag;
+    const std::uint64_t hotkey = keys::ctrlFlag | keys::altFlag;
     showWith({QStringLiteral("one")});
     model->setSidebarHasExplicitSelection(true);
     EXPECT_FALSE(press(letter(QChar('v'), hotkey)));  // the hot key's own key
@@ -181,12 +181,12 @@ TEST_F(SidebarKeyRoutingTest, WhileLockedOnlyEscapeIsTaken) {
         keyPress(keys::keyReturn),
         keyPress(keys::keyKeypadEnter),
         keyPress(keys::keyReturn, keys::shiftFlag),
-        keyPress(keys::keyReturn, keys::commandFlag),
+        keyPress(keys::keyReturn, keys::ctrlFlag),
         letter(QChar('p')),
         keyPress(keys::keySpace, 0, QStringLiteral(" ")),
         keyPress(keys::keyDown),
-        letter(QChar('v'), keys::commandFlag),
-        letter(QChar('n'), keys::commandFlag | keys::optionFlag),
+        letter(QChar('v'), keys::ctrlFlag),
+        letter(QChar('n'), keys::ctrlFlag | keys::altFlag),
     };
     for (const SidebarKeyEvent& event : declined) EXPECT_FALSE(press(event)) << event.keyCode;
     advance(100ms);

@@ -6,7 +6,7 @@
 #include "fakes/FakeSidebarPanel.h"
 #include "fakes/FakeWorkspace.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "Platform/NotificationCenter.h"
 #include "Services/Hotkeys/SidebarCommands.h"
 #include "ViewModels/AppModelSidebarPorts.h"
@@ -257,7 +257,7 @@ TEST_F(SidebarManagerTest, APinnedShowFromThePasteQueueTakesNoKeyboardButTheHotK
 TEST_F(SidebarManagerTest, EscapeHidesAndKeysTheSidebarDoesNotUsePassOn) {
     manager->toggleSidebarFromHotkey();
     EXPECT_EQ(capture->type(key(keys::keyTab)), KeyDisposition::declined);
-    EXPECT_EQ(capture->type(key(keys::keyC, keys::commandFlag)), KeyDisposition::declined);
+    EXPECT_EQ(capture->type(key(keys::keyC, keys::ctrlFlag)), KeyDisposition::declined);
     EXPECT_EQ(capture->type(key(keys::keyEscape)), KeyDisposition::consumed);
     EXPECT_FALSE(capture->isCapturing());
     advance(500ms);

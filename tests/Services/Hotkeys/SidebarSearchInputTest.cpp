@@ -45,7 +45,7 @@ TEST_F(SidebarSearchInputTest, TypingInTheListSearchesAndMovesTheFocusOnceAfterT
 TEST_F(SidebarSearchInputTest, SelectAllThenALetterOrDeleteReplacesTheWholeQuery) {
     searchFocused();
     model->sidebarResults().setSearchQuery(QStringLiteral("needle"));
-    EXPECT_TRUE(press(letter(QChar('a'), keys::commandFlag)));
+    EXPECT_TRUE(press(letter(QChar('a'), keys::ctrlFlag)));
     EXPECT_TRUE(manager->isSearchSelectAllArmed());
     advance(0ms);
     EXPECT_EQ(commands, QStringList{sidebarCommand::sidebarSelectAllSearchText});  // no editor: the view selects
@@ -53,14 +53,14 @@ TEST_F(SidebarSearchInputTest, SelectAllThenALetterOrDeleteReplacesTheWholeQuery
     EXPECT_EQ(query(), QStringLiteral("x"));
 
     model->sidebarResults().setSearchQuery(QStringLiteral("needle"));
-    press(letter(QChar('a'), keys::commandFlag));
+    press(letter(QChar('a'), keys::ctrlFlag));
     EXPECT_TRUE(press(keyPress(keys::keyDelete)));
     EXPECT_EQ(query(), QString());
 
     // In list navigation Ctrl+A is not the search's, and Delete takes one character.
     listNavigation();
     model->sidebarResults().setSearchQuery(QStringLiteral("needle"));
-    EXPECT_FALSE(press(letter(QChar('a'), keys::commandFlag)));
+    EXPECT_FALSE(press(letter(QChar('a'), keys::ctrlFlag)));
     EXPECT_TRUE(press(keyPress(keys::keyDelete)));
     EXPECT_EQ(query(), QStringLiteral("needl"));
     EXPECT_TRUE(press(keyPress(keys::keyForwardDelete)));
@@ -81,7 +81,7 @@ TEST_F(SidebarSearchInputTest, TheFieldEditorInPlaceIsEditedAndTheQueryFollowsIt
     EXPECT_EQ(editor.interpreted, (std::vector<std::uint32_t>{keys::keyHome, keys::keyForwardDelete}));
 
     // Ctrl+A selects in the editor; the next letter replaces the query.
-    EXPECT_TRUE(press(letter(QChar('a'), keys::commandFlag)));
+    EXPECT_TRUE(press(letter(QChar('a'), keys::ctrlFlag)));
     EXPECT_EQ(editor.selectionLength(), 5);
     EXPECT_TRUE(press(letter(QChar('z'))));
     EXPECT_EQ(query(), QStringLiteral("z"));
@@ -114,18 +114,18 @@ TEST_F(SidebarSearchInputTest, CtrlVPutsTheClipboardTextIntoTheSearchOnlyWhileUn
     clipboardText = QStringLiteral("pasted");
     listNavigation();
     model->sidebarResults().setSearchQuery(QStringLiteral("x "));
-    EXPECT_TRUE(press(letter(QChar('v'), keys::commandFlag)));
+    EXPECT_TRUE(press(letter(QChar('v'), keys::ctrlFlag)));
     EXPECT_EQ(query(), QStringLiteral("x pasted"));
     advance(50ms);
     EXPECT_EQ(focusMoves(), 1);
 
     searchFocused();
-    press(letter(QChar('a'), keys::commandFlag));
-    EXPECT_TRUE(press(letter(QChar('v'), keys::commandFlag)));
+    press(letter(QChar('a'), keys::ctrlFlag));
+    EXPECT_TRUE(press(letter(QChar('v'), keys::ctrlFlag)));
     EXPECT_EQ(query(), QStringLiteral("pasted"));
 
     model->setUnlocked(false);
     model->sidebarResults().setSearchQuery(QString());
-    EXPECT_FALSE(press(letter(QChar('v'), keys::commandFlag)));
+    EXPECT_FALSE(press(letter(QChar('v'), keys::ctrlFlag)));
     EXPECT_EQ(query(), QString());
 }

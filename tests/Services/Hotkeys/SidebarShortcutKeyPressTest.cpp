@@ -7,10 +7,10 @@ using namespace kavra;
 
 namespace {
 
-constexpr std::uint64_t ctrl = SidebarShortcut::commandFlag;
-constexpr std::uint64_t alt = SidebarShortcut::optionFlag;
+constexpr std::uint64_t ctrl = SidebarShortcut::ctrlFlag;
+constexpr std::uint64_t alt = SidebarShortcut::altFlag;
 constexpr std::uint64_t shift = SidebarShortcut::shiftFlag;
-constexpr std::uint64_t super = SidebarShortcut::controlFlag;
+constexpr std::uint64_t super = SidebarShortcut::superFlag;
 using Kind = SidebarShortcutKeyPress::Kind;
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "Views/Components/ClipRowLayout.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>

@@ -3,7 +3,7 @@
 // KAVRA_SCREENSHOT_DIR set (scripts/screenshots) the pictures are saved there.
 #include "Views/Components/ClipboardContentView.h"
 
-#include "Application/DisplayLanguageScope.h"
+#include "Models/DisplayLanguageScope.h"
 #include "ViewModels/AppModelFixture.h"
 #include "Views/Components/ClipboardSnapshots.h"
 #include "Views/Theming.h"

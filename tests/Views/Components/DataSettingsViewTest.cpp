@@ -441,7 +441,7 @@ TEST_F(DataSettingsTest, SettingsRoundTripThroughTheSectionAndTheOpenSectionsSho
     makeModel(std::move(given));
     sidebar.setPreferredLayout(640, SidebarPlacementEdge::left, 24);
     hotkeys->updateShortcut(
-        {.keyCode = 40, .modifiersRawValue = SidebarShortcut::commandFlag | SidebarShortcut::shiftFlag});
+        {.keyCode = 40, .modifiersRawValue = SidebarShortcut::ctrlFlag | SidebarShortcut::shiftFlag});
     model->setIdleTimeoutMinutes(15);
     open();
     button(QStringLiteral("ExportSettingsButton"))->click();

@@ -15,8 +15,8 @@
 namespace kavra::test {
 namespace {
 
-constexpr std::uint64_t ctrl = SidebarShortcut::commandFlag;
-constexpr std::uint64_t alt = SidebarShortcut::optionFlag;
+constexpr std::uint64_t ctrl = SidebarShortcut::ctrlFlag;
+constexpr std::uint64_t alt = SidebarShortcut::altFlag;
 constexpr std::uint64_t shift = SidebarShortcut::shiftFlag;
 
 const QString inUseText =

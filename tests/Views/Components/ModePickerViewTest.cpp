@@ -1,4 +1,4 @@
-#include "Application/DisplayLanguageScope.h"
+#include "Models/DisplayLanguageScope.h"
 #include "Views/Components/ModeCard.h"
 #include "Views/Components/ModePickerView.h"
 

@@ -4,7 +4,7 @@
 // (scripts/screenshots) the pictures are saved there.
 #include "ViewModels/AppModelFixture.h"
 
-#include "Application/DisplayLanguageScope.h"
+#include "Models/DisplayLanguageScope.h"
 #include "Views/Components/PasteQueueView.h"
 #include "Views/Theming.h"
 

@@ -2,7 +2,7 @@
 // state of the queue and what its controls do.
 #include "ViewModels/AppModelFixture.h"
 
-#include "Application/DisplayLanguageScope.h"
+#include "Models/DisplayLanguageScope.h"
 #include "Views/Components/BusyIndicator.h"
 #include "Views/Components/PasteQueueList.h"
 #include "Views/Components/PasteQueueView.h"

@@ -1,7 +1,7 @@
 // The preview header's title, icon rules and close button.
 #include "Views/Components/PreviewMetaView.h"
 
-#include "Application/DisplayLanguageScope.h"
+#include "Models/DisplayLanguageScope.h"
 #include "fakes/FakeAppIconProvider.h"
 #include "support/ImageBytes.h"
 

@@ -4,7 +4,7 @@
 #include "Views/Components/PreviewRichTypesView.h"
 #include "Views/Components/RichTypeEntryRow.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 
 #include <QLabel>
 #include <QMouseEvent>

@@ -4,8 +4,8 @@
 // KAVRA_SCREENSHOT_DIR set (scripts/screenshots) the pictures are saved there.
 #include "Views/Components/PreviewFixture.h"
 
-#include "Application/DisplayLanguageScope.h"
 #include "Application/PreviewCoordinator.h"
+#include "Models/DisplayLanguageScope.h"
 #include "Views/Components/PreviewImageView.h"
 #include "Views/Components/PreviewRichTypesView.h"
 #include "Views/Components/RichTypeEntryRow.h"

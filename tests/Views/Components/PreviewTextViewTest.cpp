@@ -3,7 +3,7 @@
 // and Reset, taking up new items, and the worker's generations.
 #include "Views/Components/PreviewTextView.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "Views/Components/HighlightedTextView.h"
 #include "Views/Theming.h"
 #include "support/PumpEvents.h"

@@ -4,7 +4,7 @@
 // (scripts/screenshots) the pictures are saved there, else in a scratch folder.
 #include "Views/SettingsFixture.h"
 
-#include "Application/DisplayLanguageScope.h"
+#include "Models/DisplayLanguageScope.h"
 #include "Views/Components/PrivacySettingsView.h"
 
 #include <QComboBox>

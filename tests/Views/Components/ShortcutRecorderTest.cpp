@@ -16,8 +16,8 @@ namespace kavra::test {
 namespace {
 
 using Kind = ShortcutRecorder::Outcome::Kind;
-constexpr std::uint64_t ctrl = SidebarShortcut::commandFlag;
-constexpr std::uint64_t alt = SidebarShortcut::optionFlag;
+constexpr std::uint64_t ctrl = SidebarShortcut::ctrlFlag;
+constexpr std::uint64_t alt = SidebarShortcut::altFlag;
 constexpr std::uint64_t shift = SidebarShortcut::shiftFlag;
 
 // A window with a focused line edit and an action on Ctrl+Shift+V.

@@ -1,4 +1,4 @@
-#include "Application/DisplayLanguageScope.h"
+#include "Models/DisplayLanguageScope.h"
 #include "Views/Components/UnlockView.h"
 
 #include <gtest/gtest.h>

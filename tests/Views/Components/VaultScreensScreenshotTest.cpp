@@ -1,6 +1,6 @@
 // Draws the unlock screen and the mode choice in both schemes. With
 // KAVRA_SCREENSHOT_DIR set (scripts/screenshots) the pictures are saved there.
-#include "Application/DisplayLanguageScope.h"
+#include "Models/DisplayLanguageScope.h"
 #include "Views/Components/ModeCard.h"
 #include "Views/Components/ModePickerView.h"
 #include "Views/Components/UnlockView.h"

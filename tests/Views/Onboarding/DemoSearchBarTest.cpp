@@ -1,4 +1,4 @@
-#include "Application/DisplayLanguageScope.h"
+#include "Models/DisplayLanguageScope.h"
 #include "Views/Onboarding/DemoSearchBar.h"
 #include "fakes/ManualTimerSource.h"
 

@@ -48,7 +48,7 @@ TEST_F(OnboardingHotkeyStepTest, TheCardShowsTheManagersShortcutAndFollowsItsCha
     EXPECT_FALSE(page->statusLine()->isVisible());
     EXPECT_EQ(page->recordButton()->text(), QStringLiteral("Change Shortcut"));
 
-    hotkeys.updateShortcut({.keyCode = 40, .modifiersRawValue = keys::controlFlag | keys::shiftFlag});
+    hotkeys.updateShortcut({.keyCode = 40, .modifiersRawValue = keys::superFlag | keys::shiftFlag});
     settle();
     EXPECT_EQ(caps(), (QStringList{"Shift", "Super", "K"}));
     EXPECT_TRUE(page->useDefaultButton()->isVisible());
@@ -70,7 +70,7 @@ TEST_F(OnboardingHotkeyStepTest, TheCardShowsTheManagersShortcutAndFollowsItsCha
 }
 
 TEST_F(OnboardingHotkeyStepTest, UseDefaultReportsItsOutcomeAndGoesOnceTheDefaultIsCurrent) {
-    hotkeys.current = {.keyCode = 40, .modifiersRawValue = keys::commandFlag | keys::optionFlag};
+    hotkeys.current = {.keyCode = 40, .modifiersRawValue = keys::ctrlFlag | keys::altFlag};
     show();
     hotkeys.answer = false;
     hotkeys.errorOnRefusal = HotkeyRegistrationError{.kind = HotkeyRegistrationError::Kind::failed, .status = -5};
@@ -199,10 +199,10 @@ TEST_F(OnboardingHotkeyStepTest, TheCirclePulsesEaseInOutBackAndForthWhileShown)
     EXPECT_EQ(page->pulseScale(), resting);
 }
 
-constexpr std::uint64_t ctrl = SidebarShortcut::commandFlag;
-constexpr std::uint64_t alt = SidebarShortcut::optionFlag;
+constexpr std::uint64_t ctrl = SidebarShortcut::ctrlFlag;
+constexpr std::uint64_t alt = SidebarShortcut::altFlag;
 constexpr std::uint64_t shift = SidebarShortcut::shiftFlag;
-constexpr std::uint64_t super = SidebarShortcut::controlFlag;
+constexpr std::uint64_t super = SidebarShortcut::superFlag;
 using Look = OnboardingHotkeyStep::StatusLook;
 
 TEST_F(OnboardingHotkeyStepTest, EachRecordingOutcomeHasItsTextAndOnlyAllowedShortcutsReachTheManager) {

@@ -8,7 +8,7 @@
 #include "ViewModels/AppModelFixture.h"
 #include "fakes/FakeAccessibilityPermission.h"
 
-#include "Application/DisplayLanguageScope.h"
+#include "Models/DisplayLanguageScope.h"
 #include "Models/OnboardingState.h"
 #include "Services/Hotkeys/SidebarManager.h"
 #include "ViewModels/AppModelSidebarPorts.h"

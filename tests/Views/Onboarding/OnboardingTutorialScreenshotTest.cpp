@@ -5,7 +5,7 @@
 // KAVRA_SCREENSHOT_DIR set (scripts/screenshots) the pictures are saved there.
 #include "Views/Onboarding/TutorialFixture.h"
 
-#include "Application/DisplayLanguageScope.h"
+#include "Models/DisplayLanguageScope.h"
 #include "Models/ThemeMode.h"
 #include "Views/Onboarding/DemoSearchBar.h"
 #include "Views/Onboarding/OnboardingNavigationTutorialStep.h"

@@ -1,6 +1,6 @@
 #include "Views/Onboarding/OnboardingFixture.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "Services/Storage/ClipStoring.h"
 #include "ViewModels/AppModel.h"
 #include "ViewModels/ResultsController.h"

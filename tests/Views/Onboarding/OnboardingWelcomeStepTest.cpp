@@ -1,6 +1,6 @@
 #include "Views/Onboarding/OnboardingFixture.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
 #include "ViewModels/AppModel.h"

@@ -7,10 +7,10 @@ using namespace kavra;
 
 namespace {
 
-constexpr std::uint64_t command = SidebarShortcut::commandFlag;
-constexpr std::uint64_t option = SidebarShortcut::optionFlag;
+constexpr std::uint64_t command = SidebarShortcut::ctrlFlag;
+constexpr std::uint64_t option = SidebarShortcut::altFlag;
 constexpr std::uint64_t shift = SidebarShortcut::shiftFlag;
-constexpr std::uint64_t control = SidebarShortcut::controlFlag;
+constexpr std::uint64_t control = SidebarShortcut::superFlag;
 
 QStringList capTexts(const ShortcutKeysView& view) {
     QStringList texts;

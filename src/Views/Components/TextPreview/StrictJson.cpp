@@ -1,6 +1,6 @@
 #include "Views/Components/TextPreview/StrictJson.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "Views/Components/TextPreview/TextPreviewFormatter.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 
 namespace kavra {
 

@@ -1,6 +1,6 @@
 #include "Views/Components/TextPreview/WellFormedXml.h"
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 
 #include <QHash>
 #include <QXmlStreamReader>

@@ -1,6 +1,6 @@
 #include "Views/Components/TextPreview/TextPreviewFormatter.h"
 
-#include "Application/DisplayLanguageScope.h"
+#include "Models/DisplayLanguageScope.h"
 #include "Views/Components/TextPreview/TextPreviewLanguageDetector.h"
 #include "support/TempDir.h"
 

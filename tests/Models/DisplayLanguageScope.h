@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 #include "support/TempDir.h"
 
 namespace kavra::test {

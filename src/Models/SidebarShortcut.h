@@ -17,12 +17,12 @@ namespace kavra {
 // Alt, Control Super).
 struct SidebarShortcut {
     static constexpr std::uint64_t shiftFlag = keys::shiftFlag;
-    static constexpr std::uint64_t controlFlag = keys::controlFlag;
-    static constexpr std::uint64_t optionFlag = keys::optionFlag;
-    static constexpr std::uint64_t commandFlag = keys::commandFlag;
+    static constexpr std::uint64_t superFlag = keys::superFlag;
+    static constexpr std::uint64_t altFlag = keys::altFlag;
+    static constexpr std::uint64_t ctrlFlag = keys::ctrlFlag;
 
     std::uint32_t keyCode = 9;  // V
-    std::uint64_t modifiersRawValue = optionFlag | commandFlag;
+    std::uint64_t modifiersRawValue = altFlag | ctrlFlag;
 
     // Option-Command-V (Ctrl+Alt+V).
     static SidebarShortcut defaultShortcut() { return {}; }

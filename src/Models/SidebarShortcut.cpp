@@ -1,4 +1,4 @@
-#include "Services/Hotkeys/SidebarShortcut.h"
+#include "Models/SidebarShortcut.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -30,10 +30,10 @@ std::optional<SidebarShortcut> SidebarShortcut::fromEvent(std::uint32_t keyCode,
 
 QString SidebarShortcut::modifierSymbols(std::uint64_t modifiers) {
     QString text;
-    if (modifiers & commandFlag) text += QStringLiteral("Ctrl+");
-    if (modifiers & optionFlag) text += QStringLiteral("Alt+");
+    if (modifiers & ctrlFlag) text += QStringLiteral("Ctrl+");
+    if (modifiers & altFlag) text += QStringLiteral("Alt+");
     if (modifiers & shiftFlag) text += QStringLiteral("Shift+");
-    if (modifiers & controlFlag) text += QStringLiteral("Super+");
+    if (modifiers & superFlag) text += QStringLiteral("Super+");
     return text;
 }
 
@@ -53,7 +53,7 @@ QString SidebarShortcut::keyLabel(std::uint32_t keyCode) {
 bool SidebarShortcut::isShortcutAllowed(const SidebarShortcut& shortcut) {
     const std::uint64_t modifiers = shortcut.modifiersRawValue & keys::modifierMask;
     if (modifiers == 0) return false;
-    if (modifiers == commandFlag) {
+    if (modifiers == ctrlFlag) {
         switch (shortcut.keyCode) {
             case 7:   // X
             case 8:   // C

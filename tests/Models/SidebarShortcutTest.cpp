@@ -1,4 +1,4 @@
-#include "Services/Hotkeys/SidebarShortcut.h"
+#include "Models/SidebarShortcut.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@ using namespace kavra;
 
 namespace {
 
-constexpr std::uint64_t ctrl = SidebarShortcut::commandFlag;
-constexpr std::uint64_t alt = SidebarShortcut::optionFlag;
+constexpr std::uint64_t ctrl = SidebarShortcut::ctrlFlag;
+constexpr std::uint64_t alt = SidebarShortcut::altFlag;
 constexpr std::uint64_t shift = SidebarShortcut::shiftFlag;
-constexpr std::uint64_t super = SidebarShortcut::controlFlag;
+constexpr std::uint64_t super = SidebarShortcut::superFlag;
 
 }  // namespace
 

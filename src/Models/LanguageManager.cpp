@@ -1,4 +1,4 @@
-#include "Application/LanguageManager.h"
+#include "Models/LanguageManager.h"
 
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"

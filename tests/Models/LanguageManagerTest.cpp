@@ -1,5 +1,5 @@
-#include "Application/DisplayLanguageScope.h"
-#include "Application/LanguageManager.h"
+#include "Models/DisplayLanguageScope.h"
+#include "Models/LanguageManager.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
 #include "support/TempDir.h"
