@@ -156,7 +156,7 @@ int runPastes(const Options& options, AppModel& model, const QString& scratch) {
                            {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}) == 0,
           "the target is active");
 
-    setUpSidebar(model, sidebarDesktop());
+    setUpSidebar(model, SidebarHotkeyManager::shared(), sidebarDesktop());
     check(SidebarHotkeyManager::shared().isRegistered(), "the hot key is registered");
     SidebarManager& sidebar = SidebarManager::shared();
     ResultsController& results = model.sidebarResults();
@@ -209,6 +209,7 @@ int run(Options options, const QString& scratch) {
         history, std::shared_ptr<SidebarHotkeyManaging>(std::shared_ptr<void>(), &SidebarHotkeyManager::shared()));
     modelOptions.arguments = QStringList{QStringLiteral("kavra")};
     modelOptions.pasteboard = benchDesktop().pasteboard;
+    modelOptions.sidebarManager = &SidebarManager::shared();
     auto model = std::make_unique<AppModel>(std::move(modelOptions));
     if (!model->store()) std::fprintf(stderr, "start-up: %s\n", qPrintable(model->errorMessageText()));
     check(model->store() != nullptr, "the storage opened");
@@ -221,7 +222,7 @@ int run(Options options, const QString& scratch) {
         QThreadPool::globalInstance()->waitForDone();
         return result;
     }
-    setUpSidebar(*model, sidebarDesktop());
+    setUpSidebar(*model, SidebarHotkeyManager::shared(), sidebarDesktop());
     check(SidebarHotkeyManager::shared().isRegistered(), "the hot key is registered");
     SidebarManager& sidebar = SidebarManager::shared();
     ResultsController& results = model->sidebarResults();

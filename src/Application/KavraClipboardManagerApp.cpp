@@ -13,6 +13,7 @@
 #include "Platform/Linux/X11IdleTime.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
+#include "Services/Hotkeys/SidebarHotkeyManager.h"
 #include "Services/Hotkeys/SidebarManager.h"
 #include "Services/System/InstalledAppSuggestionProvider.h"
 #include "ViewModels/AppModel.h"
@@ -134,9 +135,13 @@ AppModel& KavraClipboardManagerApp::model() {
             return false;
         };
         options.arguments = processInfo_.arguments;
+        options.sidebarManager = &SidebarManager::shared();
+        // Process-wide, never destroyed: the record does not own it.
+        options.dependencies->hotkeyManager =
+            std::shared_ptr<SidebarHotkeyManaging>(std::shared_ptr<void>(), &SidebarHotkeyManager::shared());
         model_ = std::make_unique<AppModel>(std::move(options));
         // The hot key, the sidebar's keyboard and its panel, once per process.
-        setUpSidebar(*model_, desktop_);
+        setUpSidebar(*model_, SidebarHotkeyManager::shared(), desktop_);
     }
     return *model_;
 }

@@ -144,9 +144,7 @@ void AppModel::cancelPendingAutomaticPaste() {
     queuePasteOperationToken_.reset();
 }
 
-SidebarPasting& AppModel::sidebarPasting() const {
-    return sidebarPasting_ ? *sidebarPasting_ : SidebarManager::shared();
-}
+SidebarPasting& AppModel::sidebarPasting() const { return *sidebarPasting_; }
 
 // --- Sidebar ---
 
@@ -184,7 +182,7 @@ void AppModel::refreshRecentResultsForActiveSurfaces() {
     } else {
         mainResultsStale_ = true;
     }
-    if (SidebarManager::shared().isVisible() && !(sidebarKeyboardActive_ && sidebarHasExplicitSelection_))
+    if (sidebarManager_->isVisible() && !(sidebarKeyboardActive_ && sidebarHasExplicitSelection_))
         sidebarResults_->refreshRecentResultsIfIdle();
 }
 

@@ -13,12 +13,12 @@
 #include "Platform/SoundPlayer.h"
 #include "Platform/TimerSource.h"
 #include "Services/Clipboard/PasteQueue.h"
+#include "Services/Hotkeys/SidebarPasteFormat.h"
 #include "Services/Storage/ClipStoring.h"
 #include "Services/System/LoginItemManaging.h"
 #include "ViewModels/AppModelDependencies.h"
 #include "ViewModels/ClipboardContentSnapshot.h"
 #include "ViewModels/ResultsController.h"
-#include "ViewModels/SidebarPasteFormat.h"
 #include "ViewModels/StorageFolders.h"
 #include "ViewModels/Theme.h"
 #include "ViewModels/UITestConfig.h"
@@ -56,6 +56,7 @@ class OwnInputIdleTime;
 class Pasteboard;
 class SidebarManager;
 class SidebarPasting;
+class SidebarPasteWriting;
 class StoreWorkRunners;
 struct RecordCopyResult;
 
@@ -85,7 +86,8 @@ struct AppModelOptions {
     std::shared_ptr<ClipStoring> preloadedStore;
     std::optional<UITestConfig> uiTestConfig;
     // Required (the constructor throws std::invalid_argument without it):
-    // the entry gives AppModelDependencies::makeLive over its desktop.
+    // the entry gives AppModelDependencies::makeLive over its desktop. Without
+    // a hot-key manager the model makes one of its own, which registers nothing.
     std::optional<AppModelDependencies> dependencies;
     // None: TimerSource::system().
     std::shared_ptr<TimerSource> timerSource;
@@ -107,13 +109,14 @@ struct AppModelOptions {
     // The device owner's check that lifts the lock on sensitive items. None:
     // never available, so the reveal fails closed.
     std::shared_ptr<DeviceOwnerAuthenticator> deviceOwnerAuthenticator;
-    // Where automatic pastes go through. None: SidebarManager::shared().
+    // Where automatic pastes go through. None: the sidebar manager.
     // Must outlive the model.
     SidebarPasting* sidebarPasting = nullptr;
     // The installed and running applications both lists suggest. None:
     // InstalledAppSuggestionProvider::shared().
     std::shared_ptr<InstalledAppSuggestionProvider> appSuggestionProvider;
-    // The sidebar layout the settings file carries. None: SidebarManager::shared().
+    // The sidebar manager: the layout the settings file carries, whether the
+    // sidebar shows. None: one of the model's own that never shows.
     // Must outlive the model.
     SidebarManager* sidebarManager = nullptr;
 };
@@ -388,7 +391,7 @@ public:
     void clearPasteQueue();
     // Drops the pending sidebar paste and a pending automatic paste of the queue.
     void cancelPendingAutomaticPaste();
-    // The sidebar's paste: the injected one, else SidebarManager::shared().
+    // The sidebar's paste: the injected one, else the sidebar manager.
     SidebarPasting& sidebarPasting() const;
 
     // --- Sidebar selection and focus ---
@@ -939,14 +942,9 @@ public:
     // or after 8 s ("Could not prepare clipboard content in time.").
     void sidebarPasteAtCursor(SidebarPasteFormat format,
                               SidebarPasteRepeatGuard repeatGuard = SidebarPasteRepeatGuard::apply);
-    // The writes the sidebar's paste goes through; an empty member is the
-    // model's own operation (copyClip, copyClipAsPlainText, copyMultipleClips).
-    struct SidebarPasteWriters {
-        std::function<void(CopyClipRequest)> copyClip;
-        std::function<void(CopyPlainTextRequest)> copyClipAsPlainText;
-        std::function<void(CopyMultipleClipsRequest)> copyMultipleClips;
-    };
-    void setSidebarPasteWriters(SidebarPasteWriters writers) { sidebarPasteWriters_ = std::move(writers); }
+    // Replaces the writes the sidebar's paste goes through (at start the
+    // model's own copy operations, AppModelSidebarPasteWriter).
+    void setSidebarPasteWriter(std::shared_ptr<SidebarPasteWriting> writer) { sidebarPasteWriter_ = std::move(writer); }
 
     // --- Export and import of history and settings (AppModelDataTransfer.cpp) ---
     // One transfer of any kind at a time; outcomes go to the data-transfer
@@ -1384,13 +1382,14 @@ private:
     ClipboardWriteCallbacks makeSidebarPasteAttempt(QList<ClipListItem> pastedItems);
     std::optional<ClipListItem> sidebarSinglePasteTarget(const QList<ClipListItem>& shown);
     void writeSidebarPaste(const QList<ClipListItem>& items, SidebarPasteFormat format);
-    SidebarPasteWriters sidebarPasteWriters_;
+    std::shared_ptr<SidebarPasteWriting> sidebarPasteWriter_;
     // Export and import (AppModelDataTransfer.cpp).
     bool refusesDataTransferForMigration(const QString& message);
     std::optional<QString> refusalOfHistoryTransfer(bool exporting) const;
     void finishHistoryExport(const QString& target, const HistoryExportResult& result);
     void finishHistoryImport(const QString& summary);
     SidebarManager* sidebarManager_ = nullptr;
+    std::shared_ptr<SidebarManager> ownSidebarManager_;  // when none was given
     // Copy-back's shared start (AppModelCopyBack.cpp).
     struct PreparedCopyStart;
     // Null when the copy ended at one of its start checks (having answered).

@@ -478,9 +478,7 @@ AppModel::StreamedImportSummary AppModel::performStreamedImport(HistoryImportReq
 
 // --- Settings file ---
 
-SidebarManager& AppModel::sidebarManager() const {
-    return sidebarManager_ ? *sidebarManager_ : SidebarManager::shared();
-}
+SidebarManager& AppModel::sidebarManager() const { return *sidebarManager_; }
 
 AppSettingsSnapshot AppModel::currentSettingsSnapshot() const {
     const SidebarManager& sidebar = sidebarManager();

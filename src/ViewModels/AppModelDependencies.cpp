@@ -3,7 +3,6 @@
 #include "Platform/ImageTranscoder.h"
 #include "Platform/Linux/TesseractTextRecognizer.h"
 #include "Platform/Workspace.h"
-#include "Services/Hotkeys/SidebarHotkeyManager.h"
 #include "Services/Security/EncryptionManager.h"
 #include "Services/Storage/ClipStore.h"
 #include "Services/System/LoginItemManager.h"
@@ -43,12 +42,11 @@ private:
 
 AppModelDependencies AppModelDependencies::makeLive(const DesktopServices& desktop) {
     auto encryptionManager = unowned<EncryptionManaging>(EncryptionManager::shared());
-    auto hotkeyManager = unowned<SidebarHotkeyManaging>(SidebarHotkeyManager::shared());
     auto migrationCoordinator = std::make_shared<InstalledMigrationPrompt>();
     auto iconProvider = desktop.appIconProvider;
     return AppModelDependencies{
         .encryptionManager = encryptionManager,
-        .hotkeyManager = hotkeyManager,
+        .hotkeyManager = {},
         .securityModeManager = std::make_shared<UserDefaultsSecurityModeManager>(),
         .migrationCoordinator = migrationCoordinator,
         .clipStoreFactory =

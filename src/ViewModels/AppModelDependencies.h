@@ -45,9 +45,9 @@ struct AppModelDependencies {
     std::shared_ptr<TextRecognizer> textRecognizer{};
 
     // The record of an ordinary run, over the process-wide instances (the
-    // vault first, then the hot-key manager, then the migration window) and
-    // the entry's desktop: its clipboard and window list feed the monitor,
-    // its icons the store. Main thread.
+    // vault first, then the migration window) and the entry's desktop: its
+    // clipboard and window list feed the monitor, its icons the store. The
+    // hot-key manager is left to the entry, which builds it. Main thread.
     static AppModelDependencies makeLive(const DesktopServices& desktop);
 };
 

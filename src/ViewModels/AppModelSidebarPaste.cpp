@@ -3,6 +3,7 @@
 #include "Models/LanguageManager.h"
 #include "Services/Hotkeys/SidebarPasting.h"
 #include "ViewModels/ResultsController.h"
+#include "ViewModels/SidebarPasteWriting.h"
 
 #include <QPointer>
 
@@ -52,23 +53,14 @@ void AppModel::writeSidebarPaste(const QList<ClipListItem>& items, SidebarPasteF
                                 .sound = CopySound::silent,
                                 .capture = WriteCapture::suppressed,
                                 .callbacks = std::move(callbacks)};
-        if (sidebarPasteWriters_.copyClip)
-            sidebarPasteWriters_.copyClip(std::move(request));
-        else
-            copyClip(std::move(request));
+        sidebarPasteWriter_->copyClip(std::move(request));
     } else if (items.size() == 1) {
         CopyPlainTextRequest request{
             .item = items.first(), .capture = WriteCapture::suppressed, .callbacks = std::move(callbacks)};
-        if (sidebarPasteWriters_.copyClipAsPlainText)
-            sidebarPasteWriters_.copyClipAsPlainText(std::move(request));
-        else
-            copyClipAsPlainText(std::move(request));
+        sidebarPasteWriter_->copyClipAsPlainText(std::move(request));
     } else {
         CopyMultipleClipsRequest request{.items = items, .sound = CopySound::silent, .callbacks = std::move(callbacks)};
-        if (sidebarPasteWriters_.copyMultipleClips)
-            sidebarPasteWriters_.copyMultipleClips(std::move(request));
-        else
-            copyMultipleClips(std::move(request));
+        sidebarPasteWriter_->copyMultipleClips(std::move(request));
     }
 }
 

@@ -13,9 +13,11 @@
 #include "Platform/PrivateFile.h"
 #include "Platform/UserDefaults.h"
 #include "Services/Hotkeys/SidebarHotkeyManager.h"
+#include "Services/Hotkeys/SidebarManager.h"
 #include "Services/Security/EncryptionManaging.h"
 #include "Services/Storage/ClipStoring.h"
 #include "Services/Storage/StoreThreadGuard.h"
+#include "ViewModels/SidebarPasteWriting.h"
 #include "ViewModels/StoreWorkRunners.h"
 
 #include <QCoreApplication>
@@ -123,11 +125,18 @@ AppModel::AppModel(AppModelOptions options, QObject* parent)
     idleTime_ = std::move(options.idleTime);
     ownInputIdleTime_ = std::make_unique<OwnInputIdleTime>(timerSource_);
     deviceOwnerAuthenticator_ = std::move(options.deviceOwnerAuthenticator);
-    sidebarPasting_ = options.sidebarPasting;
     sidebarManager_ = options.sidebarManager;
+    if (!sidebarManager_) {
+        ownSidebarManager_ = std::make_shared<SidebarManager>();
+        sidebarManager_ = ownSidebarManager_.get();
+    }
+    sidebarPasting_ = options.sidebarPasting ? options.sidebarPasting : sidebarManager_;
+    sidebarPasteWriter_ = std::make_shared<AppModelSidebarPasteWriter>(*this);
     copySoundName_ = availableCopySounds().value(0, QStringLiteral("Pop"));
 
     dependencies_ = std::move(*options.dependencies);
+    // None handed in: one of the model's own, which registers nothing.
+    if (!dependencies_.hotkeyManager) dependencies_.hotkeyManager = std::make_shared<SidebarHotkeyManager>();
     currentShortcutDisplayString_ = dependencies_.hotkeyManager->currentShortcut().displayString();
 
     loadPreferences();

@@ -714,8 +714,8 @@ void AppModel::resetRuntimeSettingsAfterDefaultsClear() {
         refreshLoginItemStatus();
     }
     dependencies_.hotkeyManager->updateShortcut(SidebarShortcut::defaultShortcut());
-    SidebarManager::shared().setPreferredLayout(520, SidebarPlacementEdge::right, 0);
-    SidebarManager::shared().handleAutoHideModeChanged();
+    sidebarManager_->setPreferredLayout(520, SidebarPlacementEdge::right, 0);
+    sidebarManager_->handleAutoHideModeChanged();
 }
 
 }  // namespace kavra

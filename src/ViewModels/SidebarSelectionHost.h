@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Models/ClipModels.h"
-#include "ViewModels/SidebarPasteFormat.h"
+#include "Services/Hotkeys/SidebarPasteFormat.h"
 
 #include <QList>
 #include <QSet>

@@ -3,31 +3,39 @@
 #include "Platform/DesktopServices.h"
 #include "Services/Hotkeys/SidebarHotkeyManager.h"
 #include "Services/Hotkeys/SidebarManager.h"
+#include "ViewModels/AppModel.h"
+#include "ViewModels/AppModelSidebarPorts.h"
 #include "Views/SidebarPanelWindow.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QPointer>
 
 namespace kavra {
 
-void setUpSidebar(AppModel& model, const DesktopServices& desktop) {
-    SidebarHotkeyManager& hotkeys = SidebarHotkeyManager::shared();
-    hotkeys.setActivationHandler([] { SidebarManager::shared().toggleSidebarFromHotkey(); });
+void setUpSidebar(AppModel& model, SidebarHotkeyManager& hotkeys, const DesktopServices& desktop) {
+    SidebarManager& sidebar = model.sidebarManager();
+    hotkeys.setActivationHandler([sidebar = QPointer<SidebarManager>(&sidebar)] {
+        if (sidebar) sidebar->toggleSidebarFromHotkey();
+    });
     if (desktop.hotKeys) hotkeys.setup(desktop.hotKeys);
-    SidebarManager::shared().configure(
-        model, SidebarEnvironment{
-                   .panelFactory = &SidebarPanelWindow::make,
-                   .workspace = desktop.workspace,
-                   .keyCapture = desktop.keyCapture,
-                   .accessibility = desktop.accessibility,
-                   .screens = {},
-                   .mousePosition = {},
-                   .showAccessibilityAlert = &showSidebarAccessibilityAlert,
-                   .pasteboard = desktop.pasteboard,
-                   .keystrokes = desktop.keystrokes,
-                   .pasteboardText = [] { return QGuiApplication::clipboard()->text(QClipboard::Clipboard); },
-                   .pointerPresses = desktop.pointerPresses,
-               });
+    sidebar.configure(makeSidebarModelPorts(model),
+                      SidebarEnvironment{
+                          .panelFactory = [model = QPointer<AppModel>(&model)]() -> std::unique_ptr<SidebarPanel> {
+                              if (!model) return nullptr;
+                              return SidebarPanelWindow::make(*model);
+                          },
+                          .workspace = desktop.workspace,
+                          .keyCapture = desktop.keyCapture,
+                          .accessibility = desktop.accessibility,
+                          .screens = {},
+                          .mousePosition = {},
+                          .showAccessibilityAlert = &showSidebarAccessibilityAlert,
+                          .pasteboard = desktop.pasteboard,
+                          .keystrokes = desktop.keystrokes,
+                          .pasteboardText = [] { return QGuiApplication::clipboard()->text(QClipboard::Clipboard); },
+                          .pointerPresses = desktop.pointerPresses,
+                      });
 }
 
 }  // namespace kavra

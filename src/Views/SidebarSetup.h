@@ -3,15 +3,16 @@
 namespace kavra {
 
 class AppModel;
+class SidebarHotkeyManager;
 struct DesktopServices;
 
-// The entry's wiring of the sidebar, once the model exists: the hot-key
-// manager registered on the desktop's keyboard with its press toggling the
-// sidebar, and the sidebar manager configured with the model, the panel
+// The entry's wiring of the sidebar, once the model exists: `hotkeys`
+// registered on the desktop's keyboard with its press toggling the sidebar,
+// and the model's sidebar manager configured with the model, the panel
 // window and the desktop's window list, key capture, trust, clipboard and
 // synthesized keys. Without a keyboard (no X display) the hot key stays
 // unregistered (the manager says so) and the sidebar reads keys only through
 // its focused panel. Main thread; call once.
-void setUpSidebar(AppModel& model, const DesktopServices& desktop);
+void setUpSidebar(AppModel& model, SidebarHotkeyManager& hotkeys, const DesktopServices& desktop);
 
 }  // namespace kavra

@@ -29,16 +29,29 @@ void raiseMainWindow() {
 }  // namespace
 
 SidebarViewActions withSharedSidebarServices(SidebarViewActions actions, AppModel& model) {
+    // The sidebar manager the model was given.
+    const QPointer<SidebarManager> sidebar = &model.sidebarManager();
     if (!actions.hideSidebar)
-        actions.hideSidebar = [] {
-            SidebarManager::shared().hideSidebar(SidebarManager::HideAnimation::animated,
-                                                 SidebarManager::PendingPaste::cancel);
+        actions.hideSidebar = [sidebar] {
+            if (sidebar)
+                sidebar->hideSidebar(SidebarManager::HideAnimation::animated, SidebarManager::PendingPaste::cancel);
         };
     if (!actions.autoHideModeChanged)
-        actions.autoHideModeChanged = [] { SidebarManager::shared().handleAutoHideModeChanged(); };
-    if (!actions.beginDrag) actions.beginDrag = [] { SidebarManager::shared().beginSidebarDrag(); };
-    if (!actions.updateDrag) actions.updateDrag = [](double x) { SidebarManager::shared().updateSidebarDrag(x); };
-    if (!actions.endDrag) actions.endDrag = [](double x) { SidebarManager::shared().endSidebarDrag(x); };
+        actions.autoHideModeChanged = [sidebar] {
+            if (sidebar) sidebar->handleAutoHideModeChanged();
+        };
+    if (!actions.beginDrag)
+        actions.beginDrag = [sidebar] {
+            if (sidebar) sidebar->beginSidebarDrag();
+        };
+    if (!actions.updateDrag)
+        actions.updateDrag = [sidebar](double x) {
+            if (sidebar) sidebar->updateSidebarDrag(x);
+        };
+    if (!actions.endDrag)
+        actions.endDrag = [sidebar](double x) {
+            if (sidebar) sidebar->endSidebarDrag(x);
+        };
     if (!actions.showSettings)
         actions.showSettings = [] { AppSettingsCoordinator::shared().showSettings(SettingsTab::general, false); };
     if (!actions.openMainWindow) actions.openMainWindow = &raiseMainWindow;

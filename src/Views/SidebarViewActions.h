@@ -7,8 +7,9 @@ namespace kavra {
 class AppModel;
 
 // What the sidebar's views ask of the panel manager, the main window and the
-// coordinators. A member left empty goes to the process-wide owner of that
-// operation (withSharedSidebarServices); tests hand in their own. Main thread.
+// coordinators. A member left empty goes to the model's sidebar manager or
+// the process-wide owner of that operation (withSharedSidebarServices);
+// tests hand in their own. Main thread.
 struct SidebarViewActions {
     // The animated hide, which also cancels a pending automatic paste.
     std::function<void()> hideSidebar;

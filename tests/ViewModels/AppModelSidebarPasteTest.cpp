@@ -3,6 +3,7 @@
 #include "Services/Hotkeys/SidebarPasting.h"
 #include "ViewModels/AppModelSidebarSelectionHost.h"
 #include "ViewModels/SidebarViewModel.h"
+#include "fakes/FakeSidebarPasteWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -30,20 +31,17 @@ protected:
         given.pasteboard = pasteboard;
         given.sidebarPasting = &pasting;
         makeModel(std::move(given));
-        model->setSidebarPasteWriters({
-            .copyClip =
-                [this](AppModel::CopyClipRequest r) {
-                    writes.push_back({{r.item}, "whole", r.callbacks});
-                },
-            .copyClipAsPlainText =
-                [this](AppModel::CopyPlainTextRequest r) {
-                    writes.push_back({{r.item}, "plain", r.callbacks});
-                },
-            .copyMultipleClips =
-                [this](AppModel::CopyMultipleClipsRequest r) {
-                    writes.push_back({r.items, "joined", r.callbacks});
-                },
-        });
+        auto writer = std::make_shared<FakeSidebarPasteWriter>();
+        writer->onCopyClip = [this](AppModel::CopyClipRequest r) {
+            writes.push_back({{r.item}, "whole", r.callbacks});
+        };
+        writer->onCopyClipAsPlainText = [this](AppModel::CopyPlainTextRequest r) {
+            writes.push_back({{r.item}, "plain", r.callbacks});
+        };
+        writer->onCopyMultipleClips = [this](AppModel::CopyMultipleClipsRequest r) {
+            writes.push_back({r.items, "joined", r.callbacks});
+        };
+        model->setSidebarPasteWriter(std::move(writer));
         pasting.destination = RunningApplication{
             .window = 0x400001, .pid = 4242, .bundleIdentifier = {}, .localizedName = {}, .iconPNGData = {}};
     }

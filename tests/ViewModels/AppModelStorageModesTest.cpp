@@ -1,5 +1,7 @@
 #include "ViewModels/AppModelFixture.h"
 
+#include "Services/Hotkeys/SidebarManager.h"
+
 #include <QFileInfo>
 
 using namespace kavra;
@@ -122,6 +124,25 @@ TEST_F(AppModelStorageModesTest, ResetErasesBothFoldersTheVaultTheModeAndThePref
     model.switchToPlainMode();
     EXPECT_TRUE(model.isUnlocked());
     EXPECT_NE(model.store(), nullptr);
+}
+
+TEST_F(AppModelStorageModesTest, ResetPutsTheLayoutBackOnTheSidebarManagerTheModelWasGiven) {
+    SidebarManager sidebar(&defaults());
+    sidebar.setPreferredLayout(700, SidebarPlacementEdge::left, 40);
+    SecurityModeManager::set(SecurityMode::plain);
+    AppModelOptions given = options();
+    given.sidebarManager = &sidebar;
+    AppModel& opened = makeModel(std::move(given));
+    ASSERT_NE(opened.store(), nullptr);
+
+    opened.resetEverything();
+    opened.waitForStorageFolderWork();
+    QThreadPool::globalInstance()->waitForDone();
+
+    EXPECT_EQ(sidebar.preferredWidthValue(), 520);
+    EXPECT_EQ(sidebar.preferredEdgeValue(), SidebarPlacementEdge::right);
+    EXPECT_EQ(sidebar.preferredEdgePaddingValue(), 0);
+    model.reset();  // the model goes before the manager it was given
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ protected:
         model = test::makeHostedModel(QStringLiteral("support"), test::HostedClipboard::standIn);
         ASSERT_NE(model, nullptr);
         ASSERT_TRUE(target.open(QStringLiteral("onboarding-hotkey")));
-        setUpSidebar(*model, test::hostedSidebarDesktop(test::makeHostedWorkspace()));
+        setUpSidebar(*model, SidebarHotkeyManager::shared(), test::hostedSidebarDesktop(test::makeHostedWorkspace()));
         ASSERT_TRUE(SidebarHotkeyManager::shared().isRegistered());
         viewModel = std::make_unique<OnboardingViewModel>(nullptr);
         window = std::make_unique<QWidget>();

@@ -88,7 +88,7 @@ protected:
         coordinator =
             &PreviewCoordinator::makeShared(test::hostedDesktop().workspace, PreviewActivation::returnToPrevious);
         ASSERT_TRUE(target.open(name, test::XdotoolWait::servingEvents, workspace.get()));
-        setUpSidebar(*model, test::hostedSidebarDesktop(workspace));
+        setUpSidebar(*model, SidebarHotkeyManager::shared(), test::hostedSidebarDesktop(workspace));
     }
 
     void TearDown() override {

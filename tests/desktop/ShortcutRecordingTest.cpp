@@ -47,7 +47,7 @@ protected:
 
     // The sidebar wired as the entry wires it, then the settings on Keyboard, active.
     void openKeyboardSection() {
-        setUpSidebar(*model, test::hostedSidebarDesktop(workspace));
+        setUpSidebar(*model, SidebarHotkeyManager::shared(), test::hostedSidebarDesktop(workspace));
         SettingsWindowEnvironment environment;
         environment.general.openUrl = [](const QUrl&) {};
         environment.general.isSystemTrayAvailable = [] { return true; };

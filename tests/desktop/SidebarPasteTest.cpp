@@ -94,7 +94,7 @@ protected:
 
         // Served while xdotool runs: the sidebar is hosted in this process.
         ASSERT_TRUE(target.open(name, test::XdotoolWait::servingEvents, workspace.get()));
-        setUpSidebar(*model, test::hostedSidebarDesktop(workspace));
+        setUpSidebar(*model, SidebarHotkeyManager::shared(), test::hostedSidebarDesktop(workspace));
     }
 
     void TearDown() override {

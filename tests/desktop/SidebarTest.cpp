@@ -64,7 +64,7 @@ protected:
     }
 
     void wire() {
-        setUpSidebar(*model, test::hostedSidebarDesktop(workspace));
+        setUpSidebar(*model, SidebarHotkeyManager::shared(), test::hostedSidebarDesktop(workspace));
         SidebarManager::shared().setKeyRouter([this](const SidebarKeyEvent& event) {
             routed << event.keyCode;
             return event.keyCode == keys::keyDown ? KeyDisposition::consumed : KeyDisposition::declined;
@@ -160,7 +160,7 @@ TEST_F(SidebarDesktopTest, ConsumedKeysGoNowhereAndDeclinedOnesReachTheTargetInO
 // A key that hides the sidebar is let go after the capture ended: its next
 // press, at the next showing, is a press and not a repeat of a held key.
 TEST_F(SidebarDesktopTest, AKeyLetGoAfterTheSidebarHidItIsAFreshPressAtTheNextShowing) {
-    setUpSidebar(*model, test::hostedSidebarDesktop(workspace));
+    setUpSidebar(*model, SidebarHotkeyManager::shared(), test::hostedSidebarDesktop(workspace));
     QList<bool> returnRepeats;
     SidebarManager::shared().setKeyRouter([&](const SidebarKeyEvent& event) {
         if (event.keyCode != keys::keyReturn) return KeyDisposition::declined;

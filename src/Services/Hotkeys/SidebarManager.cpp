@@ -5,7 +5,6 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
 #include "Services/Hotkeys/SidebarCommands.h"
-#include "ViewModels/AppModel.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -30,8 +29,7 @@ SidebarManager::SidebarManager(UserDefaults* defaults, QObject* parent)
       defaults_(defaults ? *defaults : UserDefaults::standard()),
       layout_(SidebarLayout::read(defaults_)),
       keyRouter_([this](const SidebarKeyEvent& event) {
-          if (!appModel_) return KeyDisposition::declined;
-          return handleKey(event, *appModel_) ? KeyDisposition::consumed : KeyDisposition::declined;
+          return handleKey(event) ? KeyDisposition::consumed : KeyDisposition::declined;
       }) {}
 
 SidebarManager::~SidebarManager() {
@@ -43,18 +41,18 @@ SidebarManager::~SidebarManager() {
     }
 }
 
-void SidebarManager::configure(AppModel& model, SidebarEnvironment environment) {
+void SidebarManager::configure(SidebarModelPorts model, SidebarEnvironment environment) {
     if (environment_.keyCapture && environment_.keyCapture != environment.keyCapture) {
         environment_.keyCapture->stop();
         environment_.keyCapture->setKeyHandler({});
     }
-    appModel_ = &model;
+    model_ = std::move(model);
     environment_ = std::move(environment);
     if (environment_.keyCapture)
         environment_.keyCapture->setKeyHandler(
             [this](const SidebarKeyEvent& event) { return handleCapturedKey(event); });
     disconnect(lockConnection_);
-    lockConnection_ = connect(&model, &AppModel::isUnlockedChanged, this, &SidebarManager::handleLockChange);
+    if (model_.isLive()) lockConnection_ = model_.session->observeLockChanges(this, [this] { handleLockChange(); });
     disconnect(focusConnection_);
     if (qGuiApp)
         focusConnection_ = connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
@@ -72,7 +70,7 @@ void SidebarManager::setKeyRouter(KeyRouter router) { keyRouter_ = std::move(rou
 bool SidebarManager::isVisible() const { return panel_ && panel_->isVisible(); }
 
 TimerSource& SidebarManager::timers() const {
-    if (appModel_) return appModel_->timerSource();
+    if (model_.isLive()) return model_.session->timerSource();
     auto& self = const_cast<SidebarManager&>(*this);
     if (!self.fallbackTimers_) self.fallbackTimers_ = TimerSource::system();
     return *self.fallbackTimers_;
@@ -93,16 +91,15 @@ void SidebarManager::takeKeyboard(bool take) {
 
 void SidebarManager::setKeyboardActive(bool active) {
     keyboardActive_ = active;
-    if (appModel_) appModel_->setSidebarKeyboardActive(active);
+    if (model_.isLive()) model_.session->setKeyboardActive(active);
     emit keyboardActiveChanged(active);
 }
 
 // --- Show and hide ---
 
 void SidebarManager::showSidebar() {
-    AppModel* model = appModel_.data();
-    if (!model) return;
-    model->cancelPendingAutomaticPaste();
+    if (!model_.isLive()) return;
+    model_.paste->cancelPendingAutomaticPaste();
     const bool fromHotkey = std::exchange(nextShowRequestedByHotkey, false);
 
     // The application a paste goes back to; while we are in front it stays.
@@ -114,11 +111,11 @@ void SidebarManager::showSidebar() {
             previousApp_ = front;
     }
     // An idle vault locks before anything of the history is shown.
-    model->checkIdleTimeout();
+    model_.session->checkIdleTimeout();
 
     if (!panel_) {
         if (!environment_.panelFactory) return;
-        panel_ = environment_.panelFactory(*model);
+        panel_ = environment_.panelFactory();
         if (!panel_) return;
     }
     const std::optional<SidebarScreen> screen = screenForShow();
@@ -143,20 +140,10 @@ void SidebarManager::showSidebar() {
         });
     }
 
-    ResultsController& results = model->sidebarResults();
-    results.setFilterMode(ClipFilterMode::all);
-    results.setUnlocked(model->isUnlocked());
-    if (results.storeGeneration() != model->clipboardStoreGeneration())
-        results.setStore(model->store(), model->clipboardStoreGeneration());
-    results.setSearchQuery(QString());
-    results.performSearch();
-
-    model->setSidebarSearchBarFocused(false);
-    model->setSidebarHasExplicitSelection(false);
-    model->setSidebarSelectionInvalidated(false);
+    model_.session->resetForShow();
     resetSearchInputForShow();
 
-    takeKeyboard(model->sidebarAutoHide() || fromHotkey);
+    takeKeyboard(model_.session->autoHide() || fromHotkey);
     installAutoHideObservers();
     installPinnedFocusMonitor();
 
@@ -167,7 +154,7 @@ void SidebarManager::showSidebar() {
 }
 
 void SidebarManager::hideSidebar(HideAnimation animation, PendingPaste pendingPaste, std::function<void()> completion) {
-    if (pendingPaste == PendingPaste::cancel && appModel_) appModel_->cancelPendingAutomaticPaste();
+    if (pendingPaste == PendingPaste::cancel && model_.isLive()) model_.paste->cancelPendingAutomaticPaste();
     clearDragState();
     if (!isVisible()) {
         if (completion) completion();
@@ -190,7 +177,7 @@ void SidebarManager::hideSidebar(HideAnimation animation, PendingPaste pendingPa
     if (animation == HideAnimation::immediately) {
         panel_->orderOut();
         panel_->setAlpha(0);
-        if (appModel_) appModel_->releaseHiddenSidebarResults();
+        if (model_.isLive()) model_.session->releaseAfterHide();
         if (completion) completion();
         return;
     }
@@ -199,7 +186,7 @@ void SidebarManager::hideSidebar(HideAnimation animation, PendingPaste pendingPa
         if (!panel_ || animationToken_ != token) return;
         panel_->orderOut();
         removeKeyMonitor();
-        if (appModel_) appModel_->releaseHiddenSidebarResults();
+        if (model_.isLive()) model_.session->releaseAfterHide();
         if (reactivate && previous && environment_.workspace) environment_.workspace->activate(*previous);
         if (completion) completion();
     });
@@ -322,11 +309,10 @@ double SidebarManager::maxEdgePaddingForCurrentScreen(std::optional<double> widt
 // --- Key capture ---
 
 void SidebarManager::installKeyMonitor() {
-    AppModel* model = appModel_.data();
-    if (!model) return;
+    if (!model_.isLive()) return;
     // A locked vault shows its password field, which must have the focus and
     // whose keys must reach neither the router nor the application in front.
-    if (!model->isUnlocked()) {
+    if (!model_.session->isUnlocked()) {
         installLocalKeyMonitor(true);
         return;
     }
@@ -419,7 +405,7 @@ void SidebarManager::showAccessibilityPermissionAlert() {
 }
 
 KeyDisposition SidebarManager::handleCapturedKey(const SidebarKeyEvent& event) {
-    if (!isVisible() || !keyboardActive_ || !appModel_) return KeyDisposition::declined;
+    if (!isVisible() || !keyboardActive_ || !model_.isLive()) return KeyDisposition::declined;
     armPinnedCaptureIdleLimit();
     return keyRouter_(event);
 }
@@ -428,7 +414,7 @@ KeyDisposition SidebarManager::handleCapturedKey(const SidebarKeyEvent& event) {
 // is let go, so a screen locker or password prompt can always take it.
 void SidebarManager::armPinnedCaptureIdleLimit() {
     pinnedCaptureIdle_.cancel();
-    if (captureState_ != SidebarKeyCaptureState::grab || !appModel_ || appModel_->sidebarAutoHide()) return;
+    if (captureState_ != SidebarKeyCaptureState::grab || !model_.isLive() || model_.session->autoHide()) return;
     pinnedCaptureIdle_ = timers().singleShot(pinnedCaptureIdleLimit, this, [this, token = animationToken_] {
         if (animationToken_ != token || captureState_ != SidebarKeyCaptureState::grab) return;
         if (environment_.keyCapture) environment_.keyCapture->stop();
@@ -438,7 +424,7 @@ void SidebarManager::armPinnedCaptureIdleLimit() {
 
 // A lock while the keyboard is grabbed: the password field needs the focus.
 void SidebarManager::handleLockChange() {
-    if (!appModel_ || appModel_->isUnlocked()) return;
+    if (!model_.isLive() || model_.session->isUnlocked()) return;
     if ((captureState_ == SidebarKeyCaptureState::grab || captureState_ == SidebarKeyCaptureState::ownWindowMonitor) &&
         isVisible() && keyboardActive_)
         installLocalKeyMonitor(true);

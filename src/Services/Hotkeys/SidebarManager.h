@@ -7,6 +7,7 @@
 #include "Platform/PointerPressMonitor.h"
 #include "Platform/TimerSource.h"
 #include "Platform/Workspace.h"
+#include "Services/Hotkeys/SidebarModelPorts.h"
 #include "Services/Hotkeys/SidebarPanel.h"
 #include "Services/Hotkeys/SidebarPasting.h"
 #include "Services/Hotkeys/SidebarPlacement.h"
@@ -23,8 +24,6 @@
 
 namespace kavra {
 
-class AppModel;
-class ResultsController;
 class UserDefaults;
 
 // What the sidebar manager works with, handed in once by the entry (tests
@@ -34,7 +33,7 @@ class UserDefaults;
 // QGuiApplication screens, no mouse position QCursor::pos().
 struct SidebarEnvironment {
     // Makes the panel and its content (the sidebar's root view) on the first show.
-    std::function<std::unique_ptr<SidebarPanel>(AppModel&)> panelFactory;
+    std::function<std::unique_ptr<SidebarPanel>()> panelFactory;
     std::shared_ptr<Workspace> workspace;
     std::shared_ptr<KeyCapture> keyCapture;
     std::shared_ptr<AccessibilityPermission> accessibility;
@@ -51,27 +50,6 @@ struct SidebarEnvironment {
     // Button presses anywhere on the desktop (auto-hide, pinned focus); none:
     // only presses in the panel are seen.
     std::shared_ptr<PointerPressMonitor> pointerPresses;
-};
-
-// What the key router calls of other parts of the sidebar; tests replace
-// them. Each left empty goes to the model or its sidebar results, the
-// preview's to PreviewPresenting::shared(). Main thread.
-struct SidebarKeyRoutingHooks {
-    // Ctrl+Return: the paste queue's next clip, pasted.
-    std::function<void()> pasteNextQueuedClip;
-    // Mirrors the list's cursor row and multiple selection into the model.
-    std::function<void(qint64 index, const QSet<std::int64_t>& selectedIds)> syncSidebarSelection;
-    // The search's application suggestion list: true when it took the key.
-    std::function<bool(int delta)> moveAppSuggestionSelection;
-    std::function<bool()> acceptSelectedAppSuggestion;
-    // The list shows the history around a clip, and leaving it.
-    std::function<bool()> isShowingContext;
-    std::function<void()> exitContextHistory;
-    // The floating preview. Empty: PreviewPresenting::shared().
-    std::function<bool()> previewIsVisible;
-    std::function<bool()> previewIsKeyWindow;
-    std::function<bool()> previewIsEditingField;
-    std::function<void()> dismissPreview;
 };
 
 // How key presses reach the sidebar now.
@@ -116,13 +94,12 @@ public:
     explicit SidebarManager(UserDefaults* defaults = nullptr, QObject* parent = nullptr);
     ~SidebarManager() override;
 
-    // The entry's set-up: keeps the model (weakly) and the desktop services,
-    // and follows "LanguageDidChange". A later call replaces both and
-    // rebuilds an existing panel's content.
-    void configure(AppModel& model, SidebarEnvironment environment);
+    // The entry's set-up: keeps the model's pieces (used only while their
+    // owner lives) and the desktop services, and follows "LanguageDidChange".
+    // A later call replaces both and rebuilds an existing panel's content.
+    void configure(SidebarModelPorts model, SidebarEnvironment environment);
     // Replaces the key router.
     void setKeyRouter(KeyRouter router);
-    void setKeyRoutingHooks(SidebarKeyRoutingHooks hooks) { hooks_ = std::move(hooks); }
 
     bool hasPanel() const { return panel_ != nullptr; }
     // The panel exists and is mapped (fading out counts).
@@ -164,7 +141,7 @@ public:
     // 20) and posts Ctrl+V while the pasteboard still holds the caller's
     // write. Never blocks; `shouldAbort` is asked at the start of the wait,
     // after every step and before the keystroke. Failures show their message
-    // through the model and end in onFailure, success in completion.
+    // through the model's hand-back and end in onFailure, success in completion.
     void pasteAndHide(SidebarPasteRequest request) override;
     static constexpr std::chrono::milliseconds pasteActivationStep{25};
     static constexpr int pasteActivationAttempts = 20;
@@ -172,7 +149,7 @@ public:
     // --- Key routing (SidebarManagerKeyRouting.cpp) ---
     // One captured key: true when the sidebar consumed it. Deferred steps
     // run on the timer seam after the answer. Main thread.
-    bool handleKey(const SidebarKeyEvent& event, AppModel& appModel);
+    bool handleKey(const SidebarKeyEvent& event);
 
     // --- Search input (SidebarManagerSearchInput.cpp) ---
     static constexpr std::chrono::milliseconds hotkeyModifierCarryover{750};
@@ -254,42 +231,35 @@ private:
 
     // Key routing.
     void postDeferred(const QString& notification);
-    bool carryOverOrPass(const SidebarKeyEvent& event, std::uint64_t modifiers, bool searchFocused, AppModel& appModel);
-    void syncSelection(AppModel& appModel, qint64 index, const QSet<std::int64_t>& ids);
-    bool moveAppSuggestionSelection(ResultsController& results, int delta);
-    bool previewIsVisible() const;
-    bool previewIsKeyWindow() const;
-    bool previewIsEditingField() const;
-    void dismissPreview();
+    bool carryOverOrPass(const SidebarKeyEvent& event, std::uint64_t modifiers, bool searchFocused);
 
     // Search input.
     SidebarSearchEditor* searchEditor() const;
     bool systemHandlesSearchField() const;
-    bool resolvedSearchBarFocused(const AppModel& appModel) const;
+    bool resolvedSearchBarFocused() const;
     static QString searchInputCharacters(const SidebarKeyEvent& event);
     static bool isPrintableSearchInput(const SidebarKeyEvent& event);
     static bool isSearchEditingKey(const SidebarKeyEvent& event);
     static bool isSearchSelectionKey(const SidebarKeyEvent& event);
     static bool isSearchMutationKey(const SidebarKeyEvent& event);
-    bool shouldTreatModifierCarryoverAsSearchInput(const SidebarKeyEvent& event, std::uint64_t modifiers,
-                                                   const AppModel& appModel);
-    bool applySearchEditFallback(const SidebarKeyEvent& event, AppModel& appModel, bool searchBarFocused);
+    bool shouldTreatModifierCarryoverAsSearchInput(const SidebarKeyEvent& event, std::uint64_t modifiers);
+    bool applySearchEditFallback(const SidebarKeyEvent& event, bool searchBarFocused);
     void scheduleDeferredSearchFocus();
     void cancelPendingSearchFocus();
     void cancelSearchFocusHandoffProtection();
     bool isSearchFocusHandoffActive();
     bool hasStaleSearchFocusSelection() const;
     bool shouldProtectSearchMutationDuringFocusHandoff(const SidebarKeyEvent& event);
-    bool applySearchEditDuringFocusHandoff(const SidebarKeyEvent& event, AppModel& appModel);
+    bool applySearchEditDuringFocusHandoff(const SidebarKeyEvent& event);
     void collapseSearchEditorSelectionToEndIfPossible();
-    bool applySearchEditInEditorIfPossible(const SidebarKeyEvent& event, AppModel& appModel);
-    bool handleSearchEditingCommandInEditor(const SidebarKeyEvent& event, AppModel& appModel);
-    void syncSearchQueryFromEditor(AppModel& appModel);
+    bool applySearchEditInEditorIfPossible(const SidebarKeyEvent& event);
+    bool handleSearchEditingCommandInEditor(const SidebarKeyEvent& event);
+    void syncSearchQueryFromEditor();
     bool selectAllSearchTextInEditor();
     bool forwardSearchEditingEventToPanel(const SidebarKeyEvent& event);
-    bool shouldTreatUnfocusedCommandVAsSearchPaste(const AppModel& appModel) const;
-    bool applySearchPasteCommand(AppModel& appModel, bool replaceSelection, bool searchBarFocused);
-    bool handleFocusedSearchKey(const SidebarKeyEvent& event, AppModel& appModel);
+    bool shouldTreatUnfocusedCommandVAsSearchPaste() const;
+    bool applySearchPasteCommand(bool replaceSelection, bool searchBarFocused);
+    bool handleFocusedSearchKey(const SidebarKeyEvent& event);
     void resetSearchInputForShow();
     void resetSearchInputForHide();
 
@@ -303,7 +273,7 @@ private:
     void clearDragState();
 
     UserDefaults& defaults_;
-    QPointer<AppModel> appModel_;
+    SidebarModelPorts model_;
     SidebarEnvironment environment_;
     std::shared_ptr<TimerSource> fallbackTimers_;
     std::unique_ptr<SidebarPanel> panel_;
@@ -320,7 +290,6 @@ private:
     QMetaObject::Connection lockConnection_;
     QMetaObject::Connection focusConnection_;
     std::uint64_t languageObserver_ = 0;
-    SidebarKeyRoutingHooks hooks_;
 
     // Search input: deadlines are monotonic milliseconds of the timer seam.
     bool sidebarSearchSelectAllArmed_ = false;

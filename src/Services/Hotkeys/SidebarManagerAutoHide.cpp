@@ -1,7 +1,5 @@
 #include "Services/Hotkeys/SidebarManager.h"
 
-#include "ViewModels/AppModel.h"
-
 #include <QCursor>
 
 #include <algorithm>
@@ -23,7 +21,7 @@ void SidebarManager::installAutoHideObservers() {
             connect(workspace, &Workspace::applicationActivated, this, [this](const RunningApplication& app) {
                 // One turn later, as the activation settles; checked again then.
                 timers().singleShot(0ms, this, [this, app] {
-                    if (!isVisible() || !appModel_ || !appModel_->sidebarAutoHide()) return;
+                    if (!isVisible() || !model_.isLive() || !model_.session->autoHide()) return;
                     // Our own windows (the panel taking the focus) never hide it.
                     if (environment_.workspace && environment_.workspace->isOwnWindow(app.window)) return;
                     hideSidebar();
@@ -68,7 +66,7 @@ void SidebarManager::removePinnedFocusMonitor() {
 // A press outside our own windows (the monitor leaves those out).
 void SidebarManager::handleGlobalPress(QPoint position) {
     if (!isVisible() || panel_->frame().contains(position)) return;
-    const bool autoHide = appModel_ && appModel_->sidebarAutoHide();
+    const bool autoHide = model_.isLive() && model_.session->autoHide();
     if (autoHide) {
         if (autoHidePressObserver_) hideSidebar();
         return;
@@ -78,7 +76,7 @@ void SidebarManager::handleGlobalPress(QPoint position) {
 
 void SidebarManager::focusSidebar() {
     cancelSearchFocusHandoffProtection();
-    if (!appModel_ || !isVisible() || keyboardActive_) return;
+    if (!model_.isLive() || !isVisible() || keyboardActive_) return;
     takeKeyboard(true);
 }
 
@@ -87,8 +85,8 @@ void SidebarManager::unfocusSidebar() {
 }
 
 void SidebarManager::handleAutoHideModeChanged() {
-    if (!appModel_ || !isVisible()) return;  // the next show applies it
-    takeKeyboard(appModel_->sidebarAutoHide());
+    if (!model_.isLive() || !isVisible()) return;  // the next show applies it
+    takeKeyboard(model_.session->autoHide());
     installAutoHideObservers();
 }
 

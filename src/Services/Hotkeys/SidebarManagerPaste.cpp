@@ -1,8 +1,6 @@
 #include "Services/Hotkeys/SidebarManager.h"
 
 #include "Models/LanguageManager.h"
-#include "ViewModels/AppModel.h"
-#include "ViewModels/PreviewPresenting.h"
 
 namespace kavra {
 
@@ -42,10 +40,10 @@ std::optional<RunningApplication> SidebarManager::capturePasteDestination() cons
     return previousApp_;
 }
 
-bool SidebarManager::isUITestMode() const { return appModel_ && appModel_->isUITestMode(); }
+bool SidebarManager::isUITestMode() const { return model_.isLive() && model_.session->isUITestMode(); }
 
 void SidebarManager::showPasteMessage(const QString& message) const {
-    if (appModel_) appModel_->showTransientError(message);
+    if (model_.isLive()) model_.paste->showMessage(message);
 }
 
 namespace {
@@ -71,7 +69,7 @@ void SidebarManager::pasteAndHide(SidebarPasteRequest request) {
         }
     }
 
-    PreviewPresenting::shared().dismiss();
+    if (model_.isLive()) model_.preview->dismiss();
     // Hiding releases the keyboard grab, so the keystroke reaches the destination.
     hideSidebar(HideAnimation::immediately, PendingPaste::preserve, [this, guard = QPointer(this), paste] {
         if (!guard) return paste->fail();

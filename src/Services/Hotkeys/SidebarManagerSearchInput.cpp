@@ -3,8 +3,6 @@
 #include "Platform/KeyCodes.h"
 #include "Platform/NotificationCenter.h"
 #include "Services/Hotkeys/SidebarCommands.h"
-#include "Services/Hotkeys/SidebarHotkeyManager.h"
-#include "ViewModels/AppModel.h"
 
 namespace kavra {
 
@@ -75,16 +73,16 @@ bool SidebarManager::systemHandlesSearchField() const {
     return captureState_ == SidebarKeyCaptureState::focusedPanelMonitor && panel_ && panel_->isKey();
 }
 
-bool SidebarManager::resolvedSearchBarFocused(const AppModel& appModel) const {
-    if (appModel.sidebarHasExplicitSelection() || !appModel.sidebarSelectedIds().isEmpty()) return false;
-    if (appModel.sidebarSearchBarFocused()) return true;
+bool SidebarManager::resolvedSearchBarFocused() const {
+    const SidebarSelectionState& selection = *model_.selection;
+    if (selection.hasExplicitSelection() || selection.hasSelectedIds()) return false;
+    if (selection.searchBarFocused()) return true;
     return isVisible() && searchEditor() != nullptr;
 }
 
 // --- Carry-over of the hot key's modifiers ---
 
-bool SidebarManager::shouldTreatModifierCarryoverAsSearchInput(const SidebarKeyEvent& event, std::uint64_t modifiers,
-                                                               const AppModel& appModel) {
+bool SidebarManager::shouldTreatModifierCarryoverAsSearchInput(const SidebarKeyEvent& event, std::uint64_t modifiers) {
     if (!hotkeyModifierCarryoverDeadline_) return false;
     if (timers().monotonicMillis() >= *hotkeyModifierCarryoverDeadline_) {
         hotkeyModifierCarryoverDeadline_.reset();
@@ -92,8 +90,7 @@ bool SidebarManager::shouldTreatModifierCarryoverAsSearchInput(const SidebarKeyE
     }
     if (modifiers & keys::superFlag) return false;
     if (modifiers == 0 || (modifiers & ~(keys::altFlag | keys::ctrlFlag)) != 0) return false;
-    const SidebarShortcut shortcut =
-        appModel.hotkeyManager() ? appModel.hotkeyManager()->currentShortcut() : SidebarShortcut::defaultShortcut();
+    const SidebarShortcut shortcut = model_.search->currentHotkey();
     if ((shortcut.modifiersRawValue & chordMask) != modifiers || shortcut.keyCode == event.keyCode) return false;
     if (!isPrintableSearchInput(event)) return false;
     hotkeyModifierCarryoverDeadline_.reset();  // used once
@@ -102,10 +99,10 @@ bool SidebarManager::shouldTreatModifierCarryoverAsSearchInput(const SidebarKeyE
 
 // --- Editing the query itself ---
 
-bool SidebarManager::applySearchEditFallback(const SidebarKeyEvent& event, AppModel& appModel, bool searchBarFocused) {
-    ResultsController& results = appModel.sidebarResults();
+bool SidebarManager::applySearchEditFallback(const SidebarKeyEvent& event, bool searchBarFocused) {
+    SidebarSearchInput& search = *model_.search;
     const bool mark = std::exchange(sidebarSearchSelectAllArmed_, false);
-    QString query = results.searchQuery();
+    QString query = search.searchQuery();
     if (isDeleteKey(event.keyCode)) {
         // No caret here: both deletes take from the end.
         if (mark)
@@ -117,7 +114,7 @@ bool SidebarManager::applySearchEditFallback(const SidebarKeyEvent& event, AppMo
         if (text.isEmpty()) return true;
         query = mark ? text : query + text;
     }
-    if (query != results.searchQuery()) results.setSearchQuery(query);
+    if (query != search.searchQuery()) search.setSearchQuery(query);
     if (!searchBarFocused) scheduleDeferredSearchFocus();
     return true;
 }
@@ -169,8 +166,8 @@ bool SidebarManager::shouldProtectSearchMutationDuringFocusHandoff(const Sidebar
     return false;
 }
 
-bool SidebarManager::applySearchEditDuringFocusHandoff(const SidebarKeyEvent& event, AppModel& appModel) {
-    const bool consumed = applySearchEditFallback(event, appModel, true);
+bool SidebarManager::applySearchEditDuringFocusHandoff(const SidebarKeyEvent& event) {
+    const bool consumed = applySearchEditFallback(event, true);
     collapseSearchEditorSelectionToEndIfPossible();
     return consumed;
 }
@@ -181,7 +178,7 @@ void SidebarManager::collapseSearchEditorSelectionToEndIfPossible() {
 
 // --- Editing the field editor ---
 
-bool SidebarManager::applySearchEditInEditorIfPossible(const SidebarKeyEvent& event, AppModel& appModel) {
+bool SidebarManager::applySearchEditInEditorIfPossible(const SidebarKeyEvent& event) {
     SidebarSearchEditor* editor = searchEditor();
     if (!editor) return false;  // a responder-chain action without an editor has no taker here
     if (isCaretKey(event.keyCode) || isDeleteKey(event.keyCode)) {
@@ -190,24 +187,24 @@ bool SidebarManager::applySearchEditInEditorIfPossible(const SidebarKeyEvent& ev
         if (!isPrintableSearchInput(event)) return false;
         editor->insert(searchInsertableText(event));
     }
-    syncSearchQueryFromEditor(appModel);
+    syncSearchQueryFromEditor();
     return true;
 }
 
-bool SidebarManager::handleSearchEditingCommandInEditor(const SidebarKeyEvent& event, AppModel& appModel) {
+bool SidebarManager::handleSearchEditingCommandInEditor(const SidebarKeyEvent& event) {
     SidebarSearchEditor* editor = searchEditor();
     if (!editor || !(isCaretKey(event.keyCode) || isDeleteKey(event.keyCode))) return false;
     editor->interpretKey(event);
-    syncSearchQueryFromEditor(appModel);
+    syncSearchQueryFromEditor();
     return true;
 }
 
 // The query follows the field, never the other way round here.
-void SidebarManager::syncSearchQueryFromEditor(AppModel& appModel) {
+void SidebarManager::syncSearchQueryFromEditor() {
     const SidebarSearchEditor* editor = searchEditor();
     if (!editor) return;
-    ResultsController& results = appModel.sidebarResults();
-    if (editor->text() != results.searchQuery()) results.setSearchQuery(editor->text());
+    SidebarSearchInput& search = *model_.search;
+    if (editor->text() != search.searchQuery()) search.setSearchQuery(editor->text());
 }
 
 bool SidebarManager::selectAllSearchTextInEditor() {
@@ -225,22 +222,23 @@ bool SidebarManager::forwardSearchEditingEventToPanel(const SidebarKeyEvent& eve
 
 // --- Ctrl+V into the search ---
 
-bool SidebarManager::shouldTreatUnfocusedCommandVAsSearchPaste(const AppModel& appModel) const {
-    if (!appModel.isUnlocked() || !keyboardActive_) return false;
-    if (previewIsVisible() && previewIsKeyWindow() && previewIsEditingField()) return false;
+bool SidebarManager::shouldTreatUnfocusedCommandVAsSearchPaste() const {
+    if (!model_.session->isUnlocked() || !keyboardActive_) return false;
+    const SidebarPreviewControl& preview = *model_.preview;
+    if (preview.isVisible() && preview.isKeyWindow() && preview.isEditingField()) return false;
     return searchEditor() == nullptr;
 }
 
-bool SidebarManager::applySearchPasteCommand(AppModel& appModel, bool replaceSelection, bool searchBarFocused) {
+bool SidebarManager::applySearchPasteCommand(bool replaceSelection, bool searchBarFocused) {
     // Never from the clipboard into the search of a locked sidebar.
-    if (!appModel.isUnlocked()) return true;
+    if (!model_.session->isUnlocked()) return true;
     const QString text = environment_.pasteboardText ? environment_.pasteboardText() : QString();
     if (SidebarSearchEditor* editor = searchEditor()) {
         editor->insert(text);
-        syncSearchQueryFromEditor(appModel);
+        syncSearchQueryFromEditor();
     } else {
-        ResultsController& results = appModel.sidebarResults();
-        results.setSearchQuery(replaceSelection ? text : results.searchQuery() + text);
+        SidebarSearchInput& search = *model_.search;
+        search.setSearchQuery(replaceSelection ? text : search.searchQuery() + text);
     }
     if (!searchBarFocused) scheduleDeferredSearchFocus();
     return true;
@@ -248,21 +246,20 @@ bool SidebarManager::applySearchPasteCommand(AppModel& appModel, bool replaceSel
 
 // --- The focused field's keys ---
 
-bool SidebarManager::handleFocusedSearchKey(const SidebarKeyEvent& event, AppModel& appModel) {
-    if (shouldProtectSearchMutationDuringFocusHandoff(event)) return applySearchEditDuringFocusHandoff(event, appModel);
-    if (sidebarSearchSelectAllArmed_ && isSearchMutationKey(event))
-        return applySearchEditFallback(event, appModel, true);
+bool SidebarManager::handleFocusedSearchKey(const SidebarKeyEvent& event) {
+    if (shouldProtectSearchMutationDuringFocusHandoff(event)) return applySearchEditDuringFocusHandoff(event);
+    if (sidebarSearchSelectAllArmed_ && isSearchMutationKey(event)) return applySearchEditFallback(event, true);
     sidebarSearchSelectAllArmed_ = false;
     const bool systemHandles = systemHandlesSearchField();
-    if (!systemHandles && applySearchEditInEditorIfPossible(event, appModel)) return true;
+    if (!systemHandles && applySearchEditInEditorIfPossible(event)) return true;
     if (isPrintableSearchInput(event)) {
         if (systemHandles) return false;
-        return applySearchEditFallback(event, appModel, true);
+        return applySearchEditFallback(event, true);
     }
     if (systemHandles) return false;
-    if (handleSearchEditingCommandInEditor(event, appModel)) return true;
+    if (handleSearchEditingCommandInEditor(event)) return true;
     if (forwardSearchEditingEventToPanel(event)) return true;
-    return applySearchEditFallback(event, appModel, true);
+    return applySearchEditFallback(event, true);
 }
 
 // --- Show and hide ---

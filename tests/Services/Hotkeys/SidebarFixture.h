@@ -11,11 +11,13 @@
 #include "fakes/FakePointerPressMonitor.h"
 #include "fakes/FakeSearchEditor.h"
 #include "fakes/FakeSidebarPanel.h"
+#include "fakes/FakeSidebarPasteWriter.h"
 
 #include "Platform/KeyCodes.h"
 #include "Platform/NotificationCenter.h"
 #include "Services/Hotkeys/SidebarCommands.h"
 #include "Services/Hotkeys/SidebarManager.h"
+#include "ViewModels/AppModelSidebarPorts.h"
 
 namespace kavra::test {
 
@@ -59,23 +61,19 @@ protected:
         EXPECT_NE(opened.store(), nullptr);
         workspace->setFrontmost(target);
         workspace->ownWindows.insert(ourWindow.window);
-        manager->configure(opened, environment());
-        manager->setKeyRoutingHooks(hooks());
+        manager->configure(ports(opened), environment());
         if (!realWrites) {
-            opened.setSidebarPasteWriters({
-                .copyClip =
-                    [this](AppModel::CopyClipRequest r) {
-                        writes.push_back({{r.item}, false, r.callbacks});
-                    },
-                .copyClipAsPlainText =
-                    [this](AppModel::CopyPlainTextRequest r) {
-                        writes.push_back({{r.item}, true, r.callbacks});
-                    },
-                .copyMultipleClips =
-                    [this](AppModel::CopyMultipleClipsRequest r) {
-                        writes.push_back({r.items, true, r.callbacks});
-                    },
-            });
+            auto writer = std::make_shared<FakeSidebarPasteWriter>();
+            writer->onCopyClip = [this](AppModel::CopyClipRequest r) {
+                writes.push_back({{r.item}, false, r.callbacks});
+            };
+            writer->onCopyClipAsPlainText = [this](AppModel::CopyPlainTextRequest r) {
+                writes.push_back({{r.item}, true, r.callbacks});
+            };
+            writer->onCopyMultipleClips = [this](AppModel::CopyMultipleClipsRequest r) {
+                writes.push_back({r.items, true, r.callbacks});
+            };
+            opened.setSidebarPasteWriter(std::move(writer));
         }
         for (const QString& name : recordedCommands)
             observers << NotificationCenter::shared().addObserver(name, [this, name](const QVariant& object) {
@@ -88,7 +86,7 @@ protected:
     SidebarEnvironment environment() {
         return SidebarEnvironment{
             .panelFactory =
-                [this](AppModel&) {
+                [this] {
                     auto made = std::make_unique<FakeSidebarPanel>();
                     made->clock = clock.get();
                     panel = made.get();
@@ -107,31 +105,82 @@ protected:
         };
     }
 
-    SidebarKeyRoutingHooks hooks() {
-        return SidebarKeyRoutingHooks{
-            .pasteNextQueuedClip = [this] { ++queuedPastes; },
-            .syncSidebarSelection =
-                [this](qint64 index, const QSet<std::int64_t>& ids) {
-                    syncs.push_back({index, ids});
-                },
-            .moveAppSuggestionSelection = [this](int) { return suggestionsShown; },
-            .acceptSelectedAppSuggestion = [this] { return suggestionsShown && ++acceptedSuggestions > 0; },
-            .isShowingContext = [this] { return showingContext; },
-            .exitContextHistory =
-                [this] {
-                    showingContext = false;
-                    ++contextExits;
-                },
-            .previewIsVisible = [this] { return previewVisible; },
-            .previewIsKeyWindow = [this] { return previewKey; },
-            .previewIsEditingField = [this] { return false; },
-            .dismissPreview =
-                [this] {
-                    previewVisible = false;
-                    ++previewDismissals;
-                },
-        };
+    // The model's own pieces, except what the test plays itself: the queue's
+    // paste, the selection hand-over (recorded), the suggestion list and the
+    // history around a clip, and the preview.
+    SidebarModelPorts ports(AppModel& opened) {
+        SidebarModelPorts live = makeSidebarModelPorts(opened);
+        live.selection = std::make_shared<RecordedSelection>(*this, live.selection);
+        live.paste = std::make_shared<CountedQueuePaste>(*this, live.paste);
+        live.navigation = std::make_shared<ScriptedNavigation>(*this);
+        live.preview = std::make_shared<ScriptedPreview>(*this);
+        return live;
     }
+
+    class RecordedSelection final : public SidebarSelectionState {
+    public:
+        RecordedSelection(SidebarKeyTest& test, std::shared_ptr<SidebarSelectionState> live)
+            : test_(test), live_(std::move(live)) {}
+        bool hasExplicitSelection() const override { return live_->hasExplicitSelection(); }
+        void setHasExplicitSelection(bool value) override { live_->setHasExplicitSelection(value); }
+        bool hasSelectedIds() const override { return live_->hasSelectedIds(); }
+        bool selectionInvalidated() const override { return live_->selectionInvalidated(); }
+        bool searchBarFocused() const override { return live_->searchBarFocused(); }
+        void setSearchBarFocused(bool value) override { live_->setSearchBarFocused(value); }
+        void syncSelection(qint64 index, const QSet<std::int64_t>& ids) override {
+            test_.syncs.push_back({index, ids});
+        }
+
+    private:
+        SidebarKeyTest& test_;
+        std::shared_ptr<SidebarSelectionState> live_;
+    };
+
+    class CountedQueuePaste final : public SidebarPasteHandBack {
+    public:
+        CountedQueuePaste(SidebarKeyTest& test, std::shared_ptr<SidebarPasteHandBack> live)
+            : test_(test), live_(std::move(live)) {}
+        void pasteAtCursor(SidebarPasteFormat format) override { live_->pasteAtCursor(format); }
+        void pasteNextQueuedClip() override { ++test_.queuedPastes; }
+        void cancelPendingAutomaticPaste() override { live_->cancelPendingAutomaticPaste(); }
+        void showMessage(const QString& message) override { live_->showMessage(message); }
+
+    private:
+        SidebarKeyTest& test_;
+        std::shared_ptr<SidebarPasteHandBack> live_;
+    };
+
+    class ScriptedNavigation final : public SidebarListNavigation {
+    public:
+        explicit ScriptedNavigation(SidebarKeyTest& test) : test_(test) {}
+        bool moveAppSuggestionSelection(int) override { return test_.suggestionsShown; }
+        bool acceptSelectedAppSuggestion() override {
+            return test_.suggestionsShown && ++test_.acceptedSuggestions > 0;
+        }
+        bool isShowingContext() const override { return test_.showingContext; }
+        void exitContextHistory() override {
+            test_.showingContext = false;
+            ++test_.contextExits;
+        }
+
+    private:
+        SidebarKeyTest& test_;
+    };
+
+    class ScriptedPreview final : public SidebarPreviewControl {
+    public:
+        explicit ScriptedPreview(SidebarKeyTest& test) : test_(test) {}
+        bool isVisible() const override { return test_.previewVisible; }
+        bool isKeyWindow() const override { return test_.previewKey; }
+        bool isEditingField() const override { return false; }
+        void dismiss() override {
+            test_.previewVisible = false;
+            ++test_.previewDismissals;
+        }
+
+    private:
+        SidebarKeyTest& test_;
+    };
 
     // Seeds `texts` (the last is the newest, shown first), shows the sidebar
     // by the hot key and waits for its list.
@@ -146,7 +195,7 @@ protected:
     qsizetype shownCount() const { return model->sidebarResults().searchResults().size(); }
     const ClipListItem& shown(qsizetype row) const { return model->sidebarResults().searchResults().at(row); }
 
-    bool press(const SidebarKeyEvent& event) { return manager->handleKey(event, *model); }
+    bool press(const SidebarKeyEvent& event) { return manager->handleKey(event); }
     void advance(std::chrono::milliseconds by) { clock->advance(by); }
 
     struct Write {

@@ -9,6 +9,7 @@
 #include "Models/LanguageManager.h"
 #include "Platform/NotificationCenter.h"
 #include "Services/Hotkeys/SidebarCommands.h"
+#include "ViewModels/AppModelSidebarPorts.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ protected:
         workspace->setFrontmost(target);
         workspace->ownWindows.insert(ourWindow.window);
         manager = std::make_unique<SidebarManager>(&defaults());
-        manager->configure(opened, environment());
+        manager->configure(makeSidebarModelPorts(opened), environment());
         resets = NotificationCenter::shared().addObserver(sidebarCommand::sidebarResetToNavigationMode,
                                                           [this] { ++navigationResets; });
         layoutPosts = NotificationCenter::shared().addObserver(sidebarCommand::sidebarPreferredLayoutDidChange,
@@ -56,7 +57,7 @@ protected:
     SidebarEnvironment environment() {
         return SidebarEnvironment{
             .panelFactory =
-                [this](AppModel&) {
+                [this] {
                     auto made = std::make_unique<FakeSidebarPanel>();
                     made->clock = clock.get();
                     panel = made.get();
@@ -325,7 +326,7 @@ TEST_F(SidebarManagerTest, AWindowOfOursTakesTheKeysFromTheGrabUntilTheFocusLeav
 TEST_F(SidebarManagerTest, ALanguageChangeRebuildsTheContentOnceHoweverOftenConfigured) {
     manager->toggleSidebarFromHotkey();
     manager->hideSidebar(SidebarManager::HideAnimation::immediately);
-    manager->configure(*model, environment());  // again
+    manager->configure(makeSidebarModelPorts(*model), environment());  // again
     const int before = panel->refreshes;
     NotificationCenter::shared().post(kLanguageDidChangeNotification);
     EXPECT_EQ(panel->refreshes, before + 1);

@@ -3,6 +3,7 @@
 #include "Platform/NotificationCenter.h"
 #include "Services/Hotkeys/SidebarCommands.h"
 #include "Services/Hotkeys/SidebarManager.h"
+#include "ViewModels/AppModelSidebarPorts.h"
 #include "Views/Components/SidebarSettingsView.h"
 
 #include <QFile>
@@ -39,7 +40,7 @@ protected:
         makeModel(std::move(given));
         SidebarEnvironment environment;
         environment.screens = [this] { return screens; };
-        sidebar.configure(*model, std::move(environment));
+        sidebar.configure(makeSidebarModelPorts(*model), std::move(environment));
         shownPage(SettingsTab::sidebar);
         posts = 0;
         return view();

@@ -11,6 +11,7 @@
 #include "Models/DisplayLanguageScope.h"
 #include "Models/OnboardingState.h"
 #include "Services/Hotkeys/SidebarManager.h"
+#include "ViewModels/AppModelSidebarPorts.h"
 #include "Views/Onboarding/OnboardingPage.h"
 #include "Views/Theming.h"
 
@@ -35,7 +36,7 @@ protected:
         sidebar = std::make_unique<SidebarManager>();
         SidebarEnvironment given;
         given.screens = [this] { return screens; };
-        sidebar->configure(*model, std::move(given));
+        sidebar->configure(makeSidebarModelPorts(*model), std::move(given));
         window = std::make_unique<QWidget>();
         window->setAutoFillBackground(true);
         applyTheme(window.get(), theme);

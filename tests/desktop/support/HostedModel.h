@@ -10,6 +10,8 @@
 #include "Platform/Linux/DesktopEntry.h"
 #include "Platform/Linux/X11DesktopServices.h"
 #include "Platform/Linux/X11Workspace.h"
+#include "Services/Hotkeys/SidebarHotkeyManager.h"
+#include "Services/Hotkeys/SidebarManager.h"
 #include "ViewModels/AppModel.h"
 #include "ViewModels/AppModelDependencies.h"
 
@@ -64,6 +66,11 @@ inline std::unique_ptr<AppModel> makeHostedModel(const QString& supportFolder, H
     options.arguments = QStringList{QStringLiteral("kavra")};
     if (clipboard == HostedClipboard::live) options.pasteboard = hostedDesktop().pasteboard;
     options.dependencies = dependencies ? dependencies() : AppModelDependencies::makeLive(hostedDesktop());
+    // The process-wide managers, as the entry hands them in.
+    if (!options.dependencies->hotkeyManager)
+        options.dependencies->hotkeyManager =
+            std::shared_ptr<SidebarHotkeyManaging>(std::shared_ptr<void>(), &SidebarHotkeyManager::shared());
+    options.sidebarManager = &SidebarManager::shared();
     auto model = std::make_unique<AppModel>(std::move(options));
     if (!model->store()) return nullptr;
     return model;
