@@ -24,6 +24,11 @@ void SidebarManager::installAutoHideObservers() {
                     if (!isVisible() || !model_.isLive() || !model_.session->autoHide()) return;
                     // Our own windows (the panel taking the focus) never hide it.
                     if (environment_.workspace && environment_.workspace->isOwnWindow(app.window)) return;
+                    // The application that was in front at the show, its
+                    // activation read only after the show (a busy event loop),
+                    // is no other application coming up, unless the sidebar
+                    // has taken the focus from it since.
+                    if (!didActivateForSecureInput_ && previousApp_ && app.window == previousApp_->window) return;
                     hideSidebar();
                 });
             });

@@ -50,6 +50,18 @@ TEST_F(SidebarAutoHideTest, AnAutoHidingSidebarHidesWhenAnotherApplicationComesU
     EXPECT_FALSE(manager->isVisible());
 }
 
+// The application in front at the show, its activation reported late: the
+// sidebar stays; another one then hides it.
+TEST_F(SidebarAutoHideTest, ALateReportOfTheApplicationInFrontKeepsAnAutoHidingSidebar) {
+    showByHotkey();
+    workspace->setFrontmost(target);
+    advance(500ms);
+    EXPECT_TRUE(manager->isVisible());
+    workspace->setFrontmost(other);
+    advance(500ms);
+    EXPECT_FALSE(manager->isVisible());
+}
+
 TEST_F(SidebarAutoHideTest, APinnedSidebarTakesAndGivesBackTheKeyboardByClicks) {
     model->setSidebarAutoHide(false);
     struct Step {
