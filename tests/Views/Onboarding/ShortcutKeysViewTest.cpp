@@ -7,10 +7,10 @@ using namespace kavra;
 
 namespace {
 
-constexpr std::uint64_t command = SidebarShortcut::ctrlFlag;
-constexpr std::uint64_t option = SidebarShortcut::altFlag;
+constexpr std::uint64_t ctrl = SidebarShortcut::ctrlFlag;
+constexpr std::uint64_t alt = SidebarShortcut::altFlag;
 constexpr std::uint64_t shift = SidebarShortcut::shiftFlag;
-constexpr std::uint64_t control = SidebarShortcut::superFlag;
+constexpr std::uint64_t super = SidebarShortcut::superFlag;
 
 QStringList capTexts(const ShortcutKeysView& view) {
     QStringList texts;
@@ -25,7 +25,7 @@ TEST(ShortcutKeysViewTest, PartsFollowTheDisplayStringsModifierOrderThenTheKey) 
     } cases[] = {
         {SidebarShortcut::defaultShortcut(), {"Ctrl", "Alt", "V"}},
         // Whatever order they were pressed in, the flags are one value.
-        {{.keyCode = 40, .modifiersRawValue = control | shift | option | command},
+        {{.keyCode = 40, .modifiersRawValue = super | shift | alt | ctrl},
          {"Ctrl", "Alt", "Shift", "Super", "K"}},
         {{.keyCode = 18, .modifiersRawValue = shift}, {"Shift", "1"}},
         // Caps Lock and other flags alone: the key cap only.
@@ -51,7 +51,7 @@ TEST(ShortcutKeysViewTest, KeyLabelsUseTheTableThenSpaceAndReturnThenTheHexCode)
 
 TEST(ShortcutKeysViewTest, CapsAreSquareForOneGraphemeAndWideForMore) {
     ShortcutKeysView view;
-    view.setShortcut({.keyCode = 49, .modifiersRawValue = command});
+    view.setShortcut({.keyCode = 49, .modifiersRawValue = ctrl});
     ASSERT_EQ(capTexts(view), (QStringList{"Ctrl", "Space"}));
     for (ShortcutKeyView* cap : view.caps()) {
         EXPECT_EQ(cap->form(), ShortcutKeyView::Form::wide);
@@ -59,7 +59,7 @@ TEST(ShortcutKeysViewTest, CapsAreSquareForOneGraphemeAndWideForMore) {
         EXPECT_GE(cap->capRect().width(), 60);
         EXPECT_GE(cap->capRect().height(), 44);
     }
-    view.setShortcut({.keyCode = 36, .modifiersRawValue = option});
+    view.setShortcut({.keyCode = 36, .modifiersRawValue = alt});
     const ShortcutKeyView* returnCap = view.caps().last();
     EXPECT_EQ(returnCap->key(), QStringLiteral("↩"));
     EXPECT_EQ(returnCap->form(), ShortcutKeyView::Form::square);
