@@ -12,6 +12,9 @@ enum class SecurityMode { plain, encrypted };
 
 std::optional<SecurityMode> securityModeFromRaw(const QString& raw);
 QString rawValue(SecurityMode mode);
+inline SecurityMode otherMode(SecurityMode mode) {
+    return mode == SecurityMode::plain ? SecurityMode::encrypted : SecurityMode::plain;
+}
 
 // Reads and writes the "SecurityMode" preference of the standard defaults.
 // Any thread. Reading never writes.

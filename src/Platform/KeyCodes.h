@@ -20,6 +20,8 @@ inline constexpr std::uint64_t superFlag = 1ULL << 18;  // Super on Linux
 inline constexpr std::uint64_t altFlag = 1ULL << 19;    // Alt on Linux
 inline constexpr std::uint64_t ctrlFlag = 1ULL << 20;   // Ctrl on Linux
 inline constexpr std::uint64_t modifierMask = shiftFlag | superFlag | altFlag | ctrlFlag;
+// The modifiers that make a key a chord (a shortcut) rather than typing.
+inline constexpr std::uint64_t chordMask = superFlag | altFlag | ctrlFlag;
 
 // Virtual key codes the sidebar names.
 inline constexpr std::uint32_t keyA = 0;

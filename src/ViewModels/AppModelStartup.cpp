@@ -51,10 +51,6 @@ QString folderName(SecurityMode mode) {
     return mode == SecurityMode::encrypted ? AppModel::encryptedFolderName : AppModel::plainFolderName;
 }
 
-SecurityMode otherMode(SecurityMode mode) {
-    return mode == SecurityMode::plain ? SecurityMode::encrypted : SecurityMode::plain;
-}
-
 bool databaseExists(const QString& folder) {
     return QFileInfo::exists(QDir(folder).filePath(AppModel::databaseFileName));
 }

@@ -36,10 +36,6 @@ namespace {
 constexpr qsizetype migrationBatchSize = 400;
 constexpr qsizetype migrationLogLimit = 200;
 
-SecurityMode otherMode(SecurityMode mode) {
-    return mode == SecurityMode::plain ? SecurityMode::encrypted : SecurityMode::plain;
-}
-
 Q_LOGGING_CATEGORY(lcMigration, "app.kavra.ClipboardManager.Migration")
 
 // Lines of the switch: its steps are info (shown with KAVRA_DEBUG), what

@@ -12,8 +12,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr std::uint64_t chordMask = keys::superFlag | keys::altFlag | keys::ctrlFlag;
-
 bool isReturnKey(std::uint32_t code) { return code == keys::keyReturn || code == keys::keyKeypadEnter; }
 
 }  // namespace
@@ -35,7 +33,7 @@ bool SidebarManager::handleKey(const SidebarKeyEvent& event) {
     SidebarListNavigation& navigation = *model_.navigation;
     SidebarPreviewControl& preview = *model_.preview;
     const std::uint32_t code = event.keyCode;
-    const std::uint64_t modifiers = event.modifierFlags & chordMask;
+    const std::uint64_t modifiers = event.modifierFlags & keys::chordMask;
     const bool shift = (event.modifierFlags & keys::shiftFlag) != 0;
     const bool commandOnly = modifiers == keys::ctrlFlag;
     const bool upOrDown = code == keys::keyUp || code == keys::keyDown;

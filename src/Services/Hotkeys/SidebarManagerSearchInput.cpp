@@ -8,8 +8,6 @@ namespace kavra {
 
 namespace {
 
-constexpr std::uint64_t chordMask = keys::superFlag | keys::altFlag | keys::ctrlFlag;
-
 bool isOneOf(std::uint32_t code, std::initializer_list<std::uint32_t> codes) {
     return std::find(codes.begin(), codes.end(), code) != codes.end();
 }
@@ -91,7 +89,7 @@ bool SidebarManager::shouldTreatModifierCarryoverAsSearchInput(const SidebarKeyE
     if (modifiers & keys::superFlag) return false;
     if (modifiers == 0 || (modifiers & ~(keys::altFlag | keys::ctrlFlag)) != 0) return false;
     const SidebarShortcut shortcut = model_.search->currentHotkey();
-    if ((shortcut.modifiersRawValue & chordMask) != modifiers || shortcut.keyCode == event.keyCode) return false;
+    if ((shortcut.modifiersRawValue & keys::chordMask) != modifiers || shortcut.keyCode == event.keyCode) return false;
     if (!isPrintableSearchInput(event)) return false;
     hotkeyModifierCarryoverDeadline_.reset();  // used once
     return true;
