@@ -19,7 +19,7 @@ QByteArray encoded(const QImage& image, const char* format) {
     return bytes;
 }
 
-QImage sample() {
+QImage transcoderSample() {
     QImage image(7, 5, QImage::Format_RGB32);
     image.fill(Qt::red);
     image.setPixel(3, 2, qRgb(0, 0, 255));
@@ -39,13 +39,13 @@ TEST(ImageTranscoderTest, DecodesEachReadableTypeToTheSamePixels) {
           Case{QStringLiteral("image/bmp"), "bmp"}, Case{QStringLiteral("image/x-portable-pixmap"), "ppm"}}) {
         SCOPED_TRACE(c.typeId.toStdString());
         ASSERT_TRUE(transcoder->canDecode(c.typeId));
-        const auto png = transcoder->pngData(c.typeId, encoded(sample(), c.format));
+        const auto png = transcoder->pngData(c.typeId, encoded(transcoderSample(), c.format));
         ASSERT_TRUE(png);
         EXPECT_TRUE(png->startsWith("\x89PNG"));
         const QImage back = decoded(*png);
         EXPECT_EQ(back.size(), QSize(7, 5));
         EXPECT_EQ(back.pixel(3, 2), qRgb(0, 0, 255));
-        const auto tiff = transcoder->tiffData(c.typeId, encoded(sample(), c.format));
+        const auto tiff = transcoder->tiffData(c.typeId, encoded(transcoderSample(), c.format));
         ASSERT_TRUE(tiff);
         EXPECT_EQ(decoded(*tiff).pixel(3, 2), qRgb(0, 0, 255));
     }
@@ -55,11 +55,11 @@ TEST(ImageTranscoderTest, RefusesUnknownTypesCorruptDataAndTheWrongDeclaredType)
     const auto transcoder = makeQtImageTranscoder();
     EXPECT_FALSE(transcoder->canDecode(PasteboardTypeId::utf8PlainText));
     EXPECT_FALSE(transcoder->canDecode(QStringLiteral("image/x-no-such-format")));
-    EXPECT_FALSE(transcoder->pngData(PasteboardTypeId::utf8PlainText, encoded(sample(), "png")));
+    EXPECT_FALSE(transcoder->pngData(PasteboardTypeId::utf8PlainText, encoded(transcoderSample(), "png")));
     EXPECT_FALSE(transcoder->pngData(PasteboardTypeId::png, QByteArray("\x89PNG not really", 15)));
     EXPECT_FALSE(transcoder->pngData(PasteboardTypeId::png, {}));
     // The declared type is the only one tried.
-    EXPECT_FALSE(transcoder->pngData(PasteboardTypeId::tiff, encoded(sample(), "png")));
+    EXPECT_FALSE(transcoder->pngData(PasteboardTypeId::tiff, encoded(transcoderSample(), "png")));
 }
 
 TEST(ImageTranscoderTest, RefusesAnImageDeclaringMorePixelsThanTheBound) {

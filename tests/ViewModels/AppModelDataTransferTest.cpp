@@ -688,7 +688,7 @@ QList<MigratableClip> mixedClips() {
     return clips;
 }
 
-QList<QByteArray> streamed(ClipStoring& store) {
+QList<QByteArray> streamedJson(ClipStoring& store) {
     QList<QByteArray> clips;
     store.streamMigrationClips([&](const MigratableClip& clip) { clips.append(clip.toJson(JsonKeyOrder::sorted)); });
     return clips;
@@ -702,7 +702,7 @@ TEST_F(DataTransferTest, RoundTripIntoEmptyStoresOfEachMode) {
     auto source = std::make_shared<ClipStore>(stores.filePath("source/kavra.db"), stores.filePath("source/blobs"),
                                               std::make_shared<PlainEncryptionManager>());
     source->importBatch(mixedClips(), 1);
-    const QList<QByteArray> expected = streamed(*source);
+    const QList<QByteArray> expected = streamedJson(*source);
     ASSERT_EQ(expected.size(), 200);
     createVault();
     vault->unlockWithPassword(QStringLiteral("correct horse"));
@@ -724,7 +724,7 @@ TEST_F(DataTransferTest, RoundTripIntoEmptyStoresOfEachMode) {
             const auto first = AppModel::performStreamedImport(
                 {.file = file, .store = target, .passwordUtf8 = SecureBytes::fromByteArray("pw"), .fallbackTime = 5});
             EXPECT_EQ(first, (AppModel::StreamedImportSummary{200, 200, 0})) << name.toStdString();
-            EXPECT_EQ(streamed(*target), expected) << name.toStdString();
+            EXPECT_EQ(streamedJson(*target), expected) << name.toStdString();
             const auto second = AppModel::performStreamedImport(
                 {.file = file, .store = target, .passwordUtf8 = SecureBytes::fromByteArray("pw"), .fallbackTime = 5});
             EXPECT_EQ(second, (AppModel::StreamedImportSummary{200, 0, 200})) << name.toStdString();

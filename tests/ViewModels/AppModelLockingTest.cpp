@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString password = QStringLiteral("correct horse");
+const QString kVaultPassword = QStringLiteral("correct horse");
 
 class AppModelLockingTest : public AppModelTest {
 protected:
@@ -44,7 +44,7 @@ protected:
     bool unlockSettled(const AppModel& m) { return !m.isUnlockInProgress(); }
 
     void unlock(AppModel& m) {
-        m.unlockWithPassword(password);
+        m.unlockWithPassword(kVaultPassword);
         ASSERT_TRUE(pumpUntil([&] { return unlockSettled(m); }));
         ASSERT_TRUE(m.isUnlocked()) << m.errorMessageText().toStdString();
     }
@@ -66,7 +66,7 @@ TEST_F(AppModelLockingTest, LifecycleFromSetupThroughIdleLockAndBack) {
     AppModel& model = makeLockedEncryptedModel();
 
     // Setup: a new vault, then the unlock completes off the GUI thread.
-    model.initializeVault(password);
+    model.initializeVault(kVaultPassword);
     EXPECT_TRUE(model.isUnlockInProgress());
     ASSERT_TRUE(pumpUntil([&] { return unlockSettled(model); }));
     ASSERT_TRUE(model.isUnlocked()) << model.errorMessageText().toStdString();
@@ -125,7 +125,7 @@ TEST_F(AppModelLockingTest, LifecycleFromSetupThroughIdleLockAndBack) {
     // The sidebar's re-authentication restamps the activity time; monitoring
     // restarts and the main search runs again.
     clock->advance(5s);
-    model.reauthenticateWithPassword(password);
+    model.reauthenticateWithPassword(kVaultPassword);
     ASSERT_TRUE(pumpUntil([&] { return unlockSettled(model); }));
     ASSERT_TRUE(model.isUnlocked()) << model.errorMessageText().toStdString();
     EXPECT_FALSE(model.needsReauthentication());
@@ -167,7 +167,7 @@ TEST_F(AppModelLockingTest, IdleRuleTakesTheSmallerIdleTimeAgainstSaturatedMinut
         SCOPED_TRACE(c.name);
         // Re-authenticate now, so the activity time lies exactly c.sinceActivitySeconds back.
         if (model.isUnlocked()) model.lockForReauthentication();
-        model.reauthenticateWithPassword(password);
+        model.reauthenticateWithPassword(kVaultPassword);
         ASSERT_TRUE(pumpUntil([&] { return unlockSettled(model); }));
         ASSERT_TRUE(model.isUnlocked());
         idle->millis = c.systemIdleSeconds ? std::optional<std::int64_t>(*c.systemIdleSeconds * 1000) : std::nullopt;
@@ -233,14 +233,14 @@ TEST_F(AppModelLockingTest, FailedUnlocksChangeNothing) {
 
     // The at-rest pass throws: locked, and no key left behind.
     gated->failNext("handleVaultUnlock", ClipStoreError(8, QStringLiteral("History damaged")));
-    model.unlockWithPassword(password);
+    model.unlockWithPassword(kVaultPassword);
     ASSERT_TRUE(pumpUntil([&] { return unlockSettled(model); }));
     EXPECT_EQ(model.errorMessageText(), QStringLiteral("Failed to finalize encrypted storage: History damaged"));
     EXPECT_FALSE(model.isUnlocked());
     EXPECT_FALSE(vault->masterKey());
     EXPECT_EQ(model.monitor(), nullptr);
 
-    // The right password: no failure of an attempt before is left.
+    // The right kVaultPassword: no failure of an attempt before is left.
     unlock(model);
     EXPECT_FALSE(model.errorMessage());
 }
@@ -260,7 +260,7 @@ TEST_F(AppModelLockingTest, AStoreReplacedDuringTheAtRestPassDropsTheUnlock) {
     AppModel& model = makeLockedEncryptedModel();
     std::shared_ptr<GatedStore> old = gated;
     old->hold("handleVaultUnlock");
-    model.unlockWithPassword(password);
+    model.unlockWithPassword(kVaultPassword);
     ASSERT_TRUE(pumpUntil([&] { return old->isHeld(); }));
     model.setStore(nullptr);
     old->release();

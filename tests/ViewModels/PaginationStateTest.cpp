@@ -5,7 +5,7 @@
 namespace kavra {
 namespace {
 
-QList<ClipListItem> rows(int count, qint64 firstContent = 1) {
+QList<ClipListItem> paginationRows(int count, qint64 firstContent = 1) {
     QList<ClipListItem> list;
     for (int i = 0; i < count; ++i) {
         ClipListItem item;
@@ -37,15 +37,15 @@ TEST(PaginationStateTest, LimitsFollowThePageSizeAndTheInitialLimit) {
 TEST(PaginationStateTest, SearchResetPagingAndRemoval) {
     PaginationState state(30, 120);
     // Without a more-flag it is "the cache is full".
-    EXPECT_EQ(state.resetSearch(QStringLiteral("q"), QStringLiteral("k"), rows(120)).size(), 30);
+    EXPECT_EQ(state.resetSearch(QStringLiteral("q"), QStringLiteral("k"), paginationRows(120)).size(), 30);
     EXPECT_TRUE(state.searchHasMore);
     EXPECT_FALSE(state.showingRecents());
-    state.resetSearch(QStringLiteral("q"), QStringLiteral("k"), rows(119));
+    state.resetSearch(QStringLiteral("q"), QStringLiteral("k"), paginationRows(119));
     EXPECT_FALSE(state.searchHasMore);
-    EXPECT_EQ(state.resetSearch(QStringLiteral("q"), QStringLiteral("k"), rows(10), true).size(), 10);
+    EXPECT_EQ(state.resetSearch(QStringLiteral("q"), QStringLiteral("k"), paginationRows(10), true).size(), 10);
     EXPECT_TRUE(state.searchHasMore);
 
-    state.updateSearchResults(rows(70), false);
+    state.updateSearchResults(paginationRows(70), false);
     EXPECT_EQ(state.nextSearchPage(30).size(), 30);
     EXPECT_EQ(state.nextSearchPage(60).size(), 10);
     EXPECT_EQ(state.nextSearchPage(60).first().contentId, 61);

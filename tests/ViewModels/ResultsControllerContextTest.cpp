@@ -16,9 +16,9 @@ using namespace std::chrono_literals;
 namespace kavra::test {
 namespace {
 
-const bool guiApplication = requestGuiApplication();
+const bool resultsContextGui = requestGuiApplication();
 
-QList<qint64> idsOf(const QList<ClipListItem>& rows) {
+QList<qint64> contextIdsOf(const QList<ClipListItem>& rows) {
     QList<qint64> ids;
     for (const ClipListItem& row : rows) ids.append(row.id);
     return ids;
@@ -73,7 +73,7 @@ protected:
     }
 
     // The rows of `all` from `first` to `last`, both included.
-    QList<qint64> span(qsizetype first, qsizetype last) const { return idsOf(all.mid(first, last - first + 1)); }
+    QList<qint64> span(qsizetype first, qsizetype last) const { return contextIdsOf(all.mid(first, last - first + 1)); }
 
     ScratchStore scratch;
     std::shared_ptr<ManualTimerSource> clock = std::make_shared<ManualTimerSource>();
@@ -89,8 +89,8 @@ TEST_F(ResultsControllerContextTest, OpensAroundTheEventThenScrollsAndBlinksOnTh
     const bool dedupeBefore = controller->dedupeAdjacentEnabled();
     open(50, 30, 30);
     ASSERT_TRUE(controller->isShowingContext());
-    EXPECT_EQ(idsOf(controller->results()), span(20, 80));
-    EXPECT_EQ(idsOf(controller->searchResults()), span(20, 80)) << "no folding while shown";
+    EXPECT_EQ(contextIdsOf(controller->results()), span(20, 80));
+    EXPECT_EQ(contextIdsOf(controller->searchResults()), span(20, 80)) << "no folding while shown";
     EXPECT_FALSE(controller->dedupeAdjacentEnabled());
     EXPECT_FALSE(controller->isShowingStaleSearchResults());
     EXPECT_TRUE(controller->canActOnDisplayedResults());
@@ -115,13 +115,13 @@ TEST_F(ResultsControllerContextTest, OpensAroundTheEventThenScrollsAndBlinksOnTh
     settle();
     EXPECT_FALSE(controller->isShowingContext());
     EXPECT_EQ(controller->dedupeAdjacentEnabled(), dedupeBefore);
-    EXPECT_EQ(idsOf(controller->results()), span(0, 29)) << "back to the recent list";
+    EXPECT_EQ(contextIdsOf(controller->results()), span(0, 29)) << "back to the recent list";
 }
 
 TEST_F(ResultsControllerContextTest, GrowsEachEndByPagesUntilTheStoreRunsOut) {
     start(100);
     open(50, 10, 10);
-    ASSERT_EQ(idsOf(controller->results()), span(40, 60));
+    ASSERT_EQ(contextIdsOf(controller->results()), span(40, 60));
     struct Step {
         const char* what;
         bool top;
@@ -136,7 +136,7 @@ TEST_F(ResultsControllerContextTest, GrowsEachEndByPagesUntilTheStoreRunsOut) {
         const ClipListItem edge = step.top ? controller->results().first() : controller->results().last();
         controller->loadMoreIfNeeded(edge);
         settle();
-        EXPECT_EQ(idsOf(controller->results()), span(step.first, step.last)) << step.what;
+        EXPECT_EQ(contextIdsOf(controller->results()), span(step.first, step.last)) << step.what;
     }
     const int calls = scratch.gated->calls("fetchContextEvents");
     controller->loadMoreIfNeeded(controller->results().first());
@@ -189,19 +189,19 @@ TEST_F(ResultsControllerContextTest, PagesJoinTheStoreOrderAcrossEqualTimesAndDe
                 expected.removeIf([&](const ClipListItem& row) { return row.id == edge.id; });
             }
         }
-        const QList<qint64> wanted = idsOf(expected);
+        const QList<qint64> wanted = contextIdsOf(expected);
         for (bool top : {true, false}) {
             for (int page = 0; page < 10; ++page) {
                 const QList<ClipListItem> rows = controller->results();
                 controller->loadMoreIfNeeded(top ? rows.first() : rows.last());
                 settle();
-                const QList<qint64> shown = idsOf(controller->results());
+                const QList<qint64> shown = contextIdsOf(controller->results());
                 const qsizetype start = wanted.indexOf(shown.first());
                 ASSERT_GE(start, 0);
                 EXPECT_EQ(shown, wanted.mid(start, shown.size())) << "page " << page << (top ? " top" : " bottom");
             }
         }
-        EXPECT_EQ(idsOf(controller->results()), wanted) << "both ends reach the ends of the history";
+        EXPECT_EQ(contextIdsOf(controller->results()), wanted) << "both ends reach the ends of the history";
         controller->exitContextHistory();
         settle();
         all = storeOrder();
@@ -211,7 +211,7 @@ TEST_F(ResultsControllerContextTest, PagesJoinTheStoreOrderAcrossEqualTimesAndDe
 TEST_F(ResultsControllerContextTest, ACentreWithFewerNewerRowsIsExhaustedAtTheTopAtOnce) {
     start(100);
     open(3, 30, 30);
-    EXPECT_EQ(idsOf(controller->results()), span(0, 33));
+    EXPECT_EQ(contextIdsOf(controller->results()), span(0, 33));
     const int calls = scratch.gated->calls("fetchContextEvents");
     controller->loadMoreIfNeeded(controller->results().first());
     settle();
@@ -221,12 +221,12 @@ TEST_F(ResultsControllerContextTest, ACentreWithFewerNewerRowsIsExhaustedAtTheTo
 TEST_F(ResultsControllerContextTest, InAShortListOneRowGrowsBothEnds) {
     start(8);
     open(4, 1, 1);
-    ASSERT_EQ(idsOf(controller->results()), span(3, 5));
+    ASSERT_EQ(contextIdsOf(controller->results()), span(3, 5));
     const int calls = scratch.gated->calls("fetchContextEvents");
     controller->loadMoreIfNeeded(controller->results()[1]);
     settle();
     EXPECT_EQ(scratch.gated->calls("fetchContextEvents"), calls + 2);
-    EXPECT_EQ(idsOf(controller->results()), span(0, 7));
+    EXPECT_EQ(contextIdsOf(controller->results()), span(0, 7));
 }
 
 TEST_F(ResultsControllerContextTest, OnlyTheSecondOfTwoQuickOpensAppliesScrollsAndBlinks) {
@@ -234,7 +234,7 @@ TEST_F(ResultsControllerContextTest, OnlyTheSecondOfTwoQuickOpensAppliesScrollsA
     controller->showHistoryAround(all[20], 5, 5, ContextScroll::toCenter);
     controller->showHistoryAround(all[70], 5, 5, ContextScroll::toCenter);
     settle();
-    EXPECT_EQ(idsOf(controller->results()), span(65, 75));
+    EXPECT_EQ(contextIdsOf(controller->results()), span(65, 75));
     clock->advance(1s);
     EXPECT_EQ(scrolls, QList<qint64>{all[70].id});
     EXPECT_EQ(blinks, QList<qint64>{all[70].id});
@@ -248,7 +248,7 @@ TEST_F(ResultsControllerContextTest, ALookUpSupersededByAnotherOpenIsDropped) {
     controller->showHistoryAround(all[30], 3, 3, ContextScroll::none);
     scratch.gated->release();
     settle();
-    EXPECT_EQ(idsOf(controller->results()), span(27, 33));
+    EXPECT_EQ(contextIdsOf(controller->results()), span(27, 33));
     clock->advance(1s);
     EXPECT_TRUE(scrolls.isEmpty()) << "no scroll was asked for";
 }
@@ -263,7 +263,7 @@ TEST_F(ResultsControllerContextTest, LeavingWhileAPageIsInFlightDropsThePage) {
     scratch.gated->release();
     settle();
     EXPECT_FALSE(controller->isShowingContext());
-    EXPECT_EQ(idsOf(controller->results()), span(0, 29));
+    EXPECT_EQ(contextIdsOf(controller->results()), span(0, 29));
 }
 
 TEST_F(ResultsControllerContextTest, ModeChangesReopenAroundTheSameCentreAndLeavingRestoresWhatWasBefore) {
@@ -285,7 +285,7 @@ TEST_F(ResultsControllerContextTest, ModeChangesReopenAroundTheSameCentreAndLeav
     settle();
     EXPECT_TRUE(controller->isShowingContext());
     EXPECT_GT(controller->contextSessionToken(), session);
-    EXPECT_EQ(idsOf(controller->results()), span(20, 80));
+    EXPECT_EQ(contextIdsOf(controller->results()), span(20, 80));
     EXPECT_FALSE(controller->dedupeAdjacentEnabled());
 
     controller->exitContextHistory();
@@ -308,23 +308,23 @@ TEST_F(ResultsControllerContextTest, TypingLeavesTheHistoryAndSearchesTheTypedQu
 TEST_F(ResultsControllerContextTest, NewerCapturesArriveOnlyThroughGrowingAtTheTop) {
     start(40);
     open(20, 10, 10);
-    ASSERT_EQ(idsOf(controller->results()), span(10, 30));
+    ASSERT_EQ(contextIdsOf(controller->results()), span(10, 30));
     scratch.add({QStringLiteral("fresh one"), QStringLiteral("fresh two")}, 5'000'000);
     controller->refreshRecentResultsIfIdle();
     settle();
-    EXPECT_EQ(idsOf(controller->results()), span(10, 30)) << "the idle refresh skips the history";
+    EXPECT_EQ(contextIdsOf(controller->results()), span(10, 30)) << "the idle refresh skips the history";
     controller->loadMoreIfNeeded(controller->results().first());
     settle();
     const QList<ClipListItem>& rows = controller->results();
     ASSERT_EQ(rows.size(), 33);
     EXPECT_EQ(rows[0].textContent, QStringLiteral("fresh two"));
     EXPECT_EQ(rows[1].textContent, QStringLiteral("fresh one"));
-    EXPECT_EQ(idsOf(rows.mid(2)), span(0, 30));
+    EXPECT_EQ(contextIdsOf(rows.mid(2)), span(0, 30));
 }
 
 TEST_F(ResultsControllerContextTest, NothingOpensWhileLockedOrForAGoneEvent) {
     start(20);
-    const QList<qint64> before = idsOf(controller->results());
+    const QList<qint64> before = contextIdsOf(controller->results());
     controller->setUnlocked(false);
     open(5, 3, 3);
     controller->showHistoryAround(all[5], 3, 3, ContextScroll::toCenter);
@@ -334,7 +334,7 @@ TEST_F(ResultsControllerContextTest, NothingOpensWhileLockedOrForAGoneEvent) {
     controller->showHistoryAroundEvent({.eventId = 999'999});
     settle();
     EXPECT_FALSE(controller->isShowingContext());
-    EXPECT_EQ(idsOf(controller->results()), before);
+    EXPECT_EQ(contextIdsOf(controller->results()), before);
 }
 
 }  // namespace

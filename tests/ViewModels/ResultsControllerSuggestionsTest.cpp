@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 namespace kavra::test {
 namespace {
 
-const bool guiApplication = requestGuiApplication();
+const bool suggestionsGui = requestGuiApplication();
 
 SearchAppSuggestion app(const QString& name, std::optional<QString> bundle = std::nullopt) {
     return SearchAppSuggestion{.appName = name, .appBundle = std::move(bundle)};

@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 namespace kavra::test {
 namespace {
 
-const bool guiApplication = requestGuiApplication();
+const bool resultsControllerGui = requestGuiApplication();
 
 QList<qint64> idsOf(const QList<ClipListItem>& rows) {
     QList<qint64> ids;

@@ -19,7 +19,7 @@
 namespace kavra::test {
 namespace {
 
-const bool guiApplication = requestGuiApplication();
+const bool storeWorkRunnersGui = requestGuiApplication();
 
 TEST(StoreWorkRunnersTest, CancelAndCompletionRacesResumeExactlyOnce) {
     constexpr int runs = 10000;

@@ -16,7 +16,7 @@ namespace kavra {
 namespace {
 
 constexpr int kSymbolPoints = 48;
-constexpr qreal kCornerRadius = 16.0;
+constexpr qreal kModeCardCornerRadius = 16.0;
 constexpr qreal kBorderWidth = 1.5;
 
 }  // namespace
@@ -78,7 +78,7 @@ void ModeCard::paintEvent(QPaintEvent*) {
     const QRectF box =
         QRectF(rect()).adjusted(kBorderWidth / 2, kBorderWidth / 2, -kBorderWidth / 2, -kBorderWidth / 2);
     QPainterPath shape;
-    shape.addRoundedRect(box, kCornerRadius, kCornerRadius);
+    shape.addRoundedRect(box, kModeCardCornerRadius, kModeCardCornerRadius);
     painter.fillPath(shape, theme_.panel);
     painter.setPen(QPen(borderColor_, kBorderWidth));
     painter.drawPath(shape);

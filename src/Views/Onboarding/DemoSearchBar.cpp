@@ -27,12 +27,12 @@ constexpr milliseconds kHold{2000};
 constexpr milliseconds kPause{1000};
 constexpr int kPaddingX = 12;
 constexpr int kPaddingY = 10;
-constexpr int kSpacing = 10;
-constexpr qreal kCornerRadius = 10.0;
+constexpr int kBarSpacing = 10;
+constexpr qreal kBarCornerRadius = 10.0;
 constexpr int kCursorWidth = 2;
 constexpr int kCursorHeight = 16;
 
-int symbolSize(const QFontMetrics& metrics) { return metrics.height(); }
+int barSymbolSize(const QFontMetrics& metrics) { return metrics.height(); }
 
 }  // namespace
 
@@ -137,13 +137,13 @@ void DemoSearchBar::setDemoText(const QString& text) {
 
 QSize DemoSearchBar::sizeHint() const {
     const QFontMetrics metrics(textFont(TextStyle::body));
-    const int content = std::max({metrics.height(), kCursorHeight, symbolSize(metrics)});
+    const int content = std::max({metrics.height(), kCursorHeight, barSymbolSize(metrics)});
     return {maximumFieldWidth, content + 2 * kPaddingY};
 }
 
 QSize DemoSearchBar::minimumSizeHint() const {
     const QFontMetrics metrics(textFont(TextStyle::body));
-    return {2 * kPaddingX + symbolSize(metrics) + kSpacing + kCursorWidth, sizeHint().height()};
+    return {2 * kPaddingX + barSymbolSize(metrics) + kBarSpacing + kCursorWidth, sizeHint().height()};
 }
 
 void DemoSearchBar::showEvent(QShowEvent* event) {
@@ -163,7 +163,7 @@ void DemoSearchBar::paintEvent(QPaintEvent*) {
 
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
-    shape.addRoundedRect(box, kCornerRadius, kCornerRadius);
+    shape.addRoundedRect(box, kBarCornerRadius, kBarCornerRadius);
     painter.fillPath(shape, theme.surface);
     painter.setPen(QPen(theme.border, 1.0));
     painter.drawPath(shape);
@@ -171,12 +171,12 @@ void DemoSearchBar::paintEvent(QPaintEvent*) {
     const QFont font = textFont(TextStyle::body);
     const QFontMetrics metrics(font);
     const int centreY = height() / 2;
-    const int symbol = symbolSize(metrics);
+    const int symbol = barSymbolSize(metrics);
     painter.drawPixmap(
         QPoint(kPaddingX, centreY - symbol / 2),
         symbolPixmap(QStringLiteral("magnifyingglass"), theme.textTertiary, symbol, devicePixelRatioF()));
 
-    const int textX = kPaddingX + symbol + kSpacing;
+    const int textX = kPaddingX + symbol + kBarSpacing;
     const QRect textArea(textX, 0, std::max(0, width() - kPaddingX - textX), height());
     painter.setFont(font);
     if (demoText_.isEmpty()) {

@@ -17,11 +17,11 @@ namespace kavra {
 namespace {
 
 constexpr int kPadding = 16;
-constexpr int kSpacing = 16;
+constexpr int kCardSpacing = 16;
 constexpr int kBadge = 50;
 constexpr int kIcon = 22;
 constexpr int kTextSpacing = 4;
-constexpr qreal kCornerRadius = 12.0;
+constexpr qreal kCardCornerRadius = 12.0;
 constexpr int kPreferredWidth = 450;
 
 }  // namespace
@@ -47,7 +47,7 @@ void FeatureCard::setHighlightAmount(qreal amount) {
     update();
 }
 
-int FeatureCard::textWidth(int width) const { return std::max(1, width - 2 * kPadding - kBadge - kSpacing); }
+int FeatureCard::textWidth(int width) const { return std::max(1, width - 2 * kPadding - kBadge - kCardSpacing); }
 
 int FeatureCard::descriptionHeight(int width) const {
     const QFontMetrics metrics(textFont(TextStyle::callout));
@@ -62,7 +62,7 @@ int FeatureCard::heightForWidth(int width) const {
 
 QSize FeatureCard::sizeHint() const { return {kPreferredWidth, heightForWidth(kPreferredWidth)}; }
 
-QSize FeatureCard::minimumSizeHint() const { return {2 * kPadding + kBadge + kSpacing + 80, kBadge + 2 * kPadding}; }
+QSize FeatureCard::minimumSizeHint() const { return {2 * kPadding + kBadge + kCardSpacing + 80, kBadge + 2 * kPadding}; }
 
 void FeatureCard::paintEvent(QPaintEvent*) {
     const Theme& theme = themeOf(this);
@@ -74,11 +74,11 @@ void FeatureCard::paintEvent(QPaintEvent*) {
     const qreal lineWidth = std::max(1.0, 1.0 + amount);
     const QRectF outer = QRectF(rect());
     QPainterPath shape;
-    shape.addRoundedRect(outer, kCornerRadius, kCornerRadius);
+    shape.addRoundedRect(outer, kCardCornerRadius, kCardCornerRadius);
     painter.fillPath(shape, theme.panel);
     const QRectF stroke = outer.adjusted(lineWidth / 2, lineWidth / 2, -lineWidth / 2, -lineWidth / 2);
     QPainterPath outline;
-    outline.addRoundedRect(stroke, kCornerRadius - lineWidth / 2, kCornerRadius - lineWidth / 2);
+    outline.addRoundedRect(stroke, kCardCornerRadius - lineWidth / 2, kCardCornerRadius - lineWidth / 2);
     painter.setPen(
         QPen(mixedColor(theme.border, theme.accent, amount), lineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
     painter.drawPath(outline);
@@ -93,7 +93,7 @@ void FeatureCard::paintEvent(QPaintEvent*) {
 
     const QFont titleFont = textFont(TextStyle::headline);
     const QFont descriptionFont = textFont(TextStyle::callout);
-    const int textX = kPadding + kBadge + kSpacing;
+    const int textX = kPadding + kBadge + kCardSpacing;
     const int width = textWidth(this->width());
     const int titleHeight = QFontMetrics(titleFont).height();
     const int description = descriptionHeight(this->width());

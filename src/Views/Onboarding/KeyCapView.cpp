@@ -22,7 +22,7 @@ constexpr int kSmallText = 12;
 constexpr int kMinimumSide = 36;
 constexpr int kMinimumWideSide = 60;
 constexpr int kTextInset = 8;
-constexpr qreal kCornerRadius = 6.0;
+constexpr qreal kCapCornerRadius = 6.0;
 constexpr int kCapSpacing = 4;
 constexpr int kLabelSpacing = 12;
 // The shadow: blur 2 px, 2 px down.
@@ -66,11 +66,11 @@ void KeyCapView::paintCap(QPainter& painter, const QRect& cap, const QString& ke
     painter.setPen(Qt::NoPen);
     for (int ring = kShadowBlur; ring >= 0; --ring) {
         painter.setBrush(withOpacity(theme.shadow, 0.3 / (kShadowBlur + 1)));
-        painter.drawRoundedRect(shadowBase.adjusted(-ring, -ring, ring, ring), kCornerRadius + ring,
-                                kCornerRadius + ring);
+        painter.drawRoundedRect(shadowBase.adjusted(-ring, -ring, ring, ring), kCapCornerRadius + ring,
+                                kCapCornerRadius + ring);
     }
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(cap).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius, kCornerRadius);
+    shape.addRoundedRect(QRectF(cap).adjusted(0.5, 0.5, -0.5, -0.5), kCapCornerRadius, kCapCornerRadius);
     QLinearGradient fill(cap.topLeft(), cap.bottomLeft());
     fill.setColorAt(0, theme.panel);
     fill.setColorAt(1, theme.surface);

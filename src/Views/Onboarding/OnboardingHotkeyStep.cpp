@@ -23,7 +23,7 @@
 namespace kavra {
 namespace {
 
-const QColor kSystemGreen(0x34, 0xC7, 0x59);
+const QColor kHotkeyReadyGreen(0x34, 0xC7, 0x59);
 const QColor kSystemOrange(0xFF, 0x95, 0x00);
 const QColor kSystemYellow(0xFF, 0xCC, 0x00);
 
@@ -328,7 +328,7 @@ void OnboardingHotkeyStep::refresh() {
         const int symbolSize = QFontMetrics(statusText_->font()).height();
         statusSymbol_->setPixmap(symbolPixmap(
             warning ? QStringLiteral("exclamationmark.triangle.fill") : QStringLiteral("checkmark.circle.fill"),
-            warning ? kSystemOrange : kSystemGreen, symbolSize, devicePixelRatioF()));
+            warning ? kSystemOrange : kHotkeyReadyGreen, symbolSize, devicePixelRatioF()));
     }
 }
 

@@ -16,7 +16,7 @@ namespace {
 constexpr int kBadgeSize = 48;
 constexpr int kBadgeSymbolSize = 22;
 constexpr int kMarkSize = 24;
-constexpr qreal kCornerRadius = 16;
+constexpr qreal kOptionCardCornerRadius = 16;
 
 QColor systemBlue() { return QColor(0x00, 0x7A, 0xFF); }
 
@@ -99,7 +99,7 @@ void SidebarBehaviorOptionCard::paintEvent(QPaintEvent*) {
     const qreal lineWidth = isSelected_ ? 2 : 1;
     const QRectF box = QRectF(rect()).adjusted(lineWidth / 2, lineWidth / 2, -lineWidth / 2, -lineWidth / 2);
     QPainterPath shape;
-    shape.addRoundedRect(box, kCornerRadius, kCornerRadius);
+    shape.addRoundedRect(box, kOptionCardCornerRadius, kOptionCardCornerRadius);
     painter.fillPath(shape, theme_.panel);
 
     QColor circle = isSelected_ ? systemBlue() : theme_.surface;

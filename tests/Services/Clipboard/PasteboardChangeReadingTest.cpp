@@ -54,30 +54,30 @@ QStringList typeIds(const QList<PasteboardRichType>& types) {
     return ids;
 }
 
-const QString text = PasteboardTypeId::utf8PlainText;
-const QString png = PasteboardTypeId::png;
-const QString tiff = PasteboardTypeId::tiff;
-const QString html = PasteboardTypeId::html;
-const QString rtf = PasteboardTypeId::rtf;
-const QString fileURL = PasteboardTypeId::fileURL;
+const QString kText = PasteboardTypeId::utf8PlainText;
+const QString kPng = PasteboardTypeId::png;
+const QString kTiff = PasteboardTypeId::tiff;
+const QString kHtml = PasteboardTypeId::html;
+const QString kRtf = PasteboardTypeId::rtf;
+const QString kFileURL = PasteboardTypeId::fileURL;
 
 TEST(PasteboardChangeReadingTest, ChoosesFilesThenPngBeforeTiffThenTheFirstItemsString) {
     const QUrl file = QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt"));
     const QByteArray pngData = imageBytes("png");
     const QByteArray tiffData = imageBytes("tiff");
 
-    auto files = read(snapshotOf({item({{fileURL, file.toEncoded()}, {text, "a.txt"}, {png, pngData}})}, {file}));
+    auto files = read(snapshotOf({item({{kFileURL, file.toEncoded()}, {kText, "a.txt"}, {kPng, pngData}})}, {file}));
     ASSERT_EQ(files.outcome, Outcome::delivered);
     EXPECT_EQ(files.payload.fileURLs, QList<QUrl>{file});
     EXPECT_FALSE(files.payload.text || files.payload.imageData);
     EXPECT_TRUE(files.richTypes.isEmpty());  // the file URL repeats the payload
 
-    auto image = read(snapshotOf({item({{text, "caption"}, {tiff, tiffData}}), item({{png, pngData}})}));
+    auto image = read(snapshotOf({item({{kText, "caption"}, {kTiff, tiffData}}), item({{kPng, pngData}})}));
     ASSERT_EQ(image.outcome, Outcome::delivered);
     EXPECT_EQ(image.payload.imageData, pngData);
     EXPECT_FALSE(image.payload.text);
 
-    auto onlyTiff = read(snapshotOf({item({{tiff, tiffData}})}));
+    auto onlyTiff = read(snapshotOf({item({{kTiff, tiffData}})}));
     EXPECT_EQ(onlyTiff.payload.imageData, tiffData);
 
     // Another image type is stored as PNG.
@@ -86,10 +86,10 @@ TEST(PasteboardChangeReadingTest, ChoosesFilesThenPngBeforeTiffThenTheFirstItems
     ASSERT_TRUE(bmp.payload.imageData);
     EXPECT_EQ(QImage::fromData(*bmp.payload.imageData, "png").size(), QSize(3, 2));
 
-    auto second = read(snapshotOf({item({{html, "<b>x</b>"}}), item({{text, "second"}}), item({{text, "third"}})}));
+    auto second = read(snapshotOf({item({{kHtml, "<b>x</b>"}}), item({{kText, "second"}}), item({{kText, "third"}})}));
     EXPECT_EQ(second.payload.text, QStringLiteral("second"));
 
-    auto empty = read(snapshotOf({item({{text, ""}})}));
+    auto empty = read(snapshotOf({item({{kText, ""}})}));
     ASSERT_EQ(empty.outcome, Outcome::delivered);
     EXPECT_EQ(empty.payload.text, QString());
     EXPECT_EQ(empty.payload.pasteboardChangeCount, 7);
@@ -100,9 +100,9 @@ TEST(PasteboardChangeReadingTest, SnapshotsWithoutItemsOrContentDeliverNothing) 
     unreadable.changeCount = 3;
     EXPECT_EQ(read(unreadable).outcome, Outcome::unreadable);
     EXPECT_EQ(read(snapshotOf({})).outcome, Outcome::noContent);
-    EXPECT_EQ(read(snapshotOf({item({{html, "<p>"}})})).outcome, Outcome::noContent);
+    EXPECT_EQ(read(snapshotOf({item({{kHtml, "<p>"}})})).outcome, Outcome::noContent);
     // Remote URLs are no files; the change has nothing else.
-    EXPECT_EQ(read(snapshotOf({item({{fileURL, "https://example.org/"}})}, {QUrl("https://example.org/")})).outcome,
+    EXPECT_EQ(read(snapshotOf({item({{kFileURL, "https://example.org/"}})}, {QUrl("https://example.org/")})).outcome,
               Outcome::noContent);
 }
 
@@ -116,32 +116,32 @@ TEST(PasteboardChangeReadingTest, LimitsAtTheirExactSizeAndOneByteMore) {
     const QByteArray atImage(64 * MiB, 'i');
     const QByteArray atText(8 * MiB, 't');
     const QList<Case> cases{
-        {"image at 64 MiB", {item({{png, atImage}})}, Outcome::delivered, {}},
-        {"image over 64 MiB, no text fallback",
-         {item({{text, "fallback"}, {png, atImage + 'x'}})},
+        {"image at 64 MiB", {item({{kPng, atImage}})}, Outcome::delivered, {}},
+        {"image over 64 MiB, no kText fallback",
+         {item({{kText, "fallback"}, {kPng, atImage + 'x'}})},
          Outcome::overLimit,
          {}},
-        {"image over-size mark, no text fallback",
-         {item({{text, "fallback"}}), test::FakePasteboard::overSizeItem(png)},
+        {"image over-size mark, no kText fallback",
+         {item({{kText, "fallback"}}), test::FakePasteboard::overSizeItem(kPng)},
          Outcome::overLimit,
          {}},
-        {"text at 8 MiB", {item({{text, atText}})}, Outcome::delivered, {}},
-        {"text over 8 MiB", {item({{text, atText + 'x'}})}, Outcome::overLimit, {}},
-        {"text over-size mark", {test::FakePasteboard::overSizeItem(text)}, Outcome::overLimit, {}},
+        {"text at 8 MiB", {item({{kText, atText}})}, Outcome::delivered, {}},
+        {"text over 8 MiB", {item({{kText, atText + 'x'}})}, Outcome::overLimit, {}},
+        {"text over-size mark", {test::FakePasteboard::overSizeItem(kText)}, Outcome::overLimit, {}},
         {"RTF at 10 MiB",
-         {item({{text, "t"}, {rtf, QByteArray(10 * MiB, 'r')}})},
+         {item({{kText, "t"}, {kRtf, QByteArray(10 * MiB, 'r')}})},
          Outcome::delivered,
          {"0:public.rtf"}},
         {"RTF over 10 MiB left out",
-         {item({{text, "t"}, {rtf, QByteArray(10 * MiB + 1, 'r')}})},
+         {item({{kText, "t"}, {kRtf, QByteArray(10 * MiB + 1, 'r')}})},
          Outcome::delivered,
          {}},
         {"web data at 2 MiB",
-         {item({{text, "t"}, {PasteboardTypeId::chromiumWebCustomData, QByteArray(2 * MiB, 'w')}})},
+         {item({{kText, "t"}, {PasteboardTypeId::chromiumWebCustomData, QByteArray(2 * MiB, 'w')}})},
          Outcome::delivered,
          {"0:org.chromium.web-custom-data"}},
         {"web data over 2 MiB left out",
-         {item({{text, "t"}, {PasteboardTypeId::chromiumWebCustomData, QByteArray(2 * MiB + 1, 'w')}})},
+         {item({{kText, "t"}, {PasteboardTypeId::chromiumWebCustomData, QByteArray(2 * MiB + 1, 'w')}})},
          Outcome::delivered,
          {}},
     };
@@ -154,9 +154,9 @@ TEST(PasteboardChangeReadingTest, LimitsAtTheirExactSizeAndOneByteMore) {
 }
 
 TEST(PasteboardChangeReadingTest, MarkersTransientDropsAllConcealedMarksSensitive) {
-    const auto transient = read(snapshotOf({item({{text, "secret"}}), item({{"org.nspasteboard.TransientType", ""}})}));
+    const auto transient = read(snapshotOf({item({{kText, "secret"}}), item({{"org.nspasteboard.TransientType", ""}})}));
     EXPECT_EQ(transient.outcome, Outcome::transient);
-    EXPECT_EQ(read(snapshotOf({item({{text, "x"}, {"org.nspasteboard.AutoGeneratedType", ""}})})).outcome,
+    EXPECT_EQ(read(snapshotOf({item({{kText, "x"}, {"org.nspasteboard.AutoGeneratedType", ""}})})).outcome,
               Outcome::transient);
 
     struct Case {
@@ -168,7 +168,7 @@ TEST(PasteboardChangeReadingTest, MarkersTransientDropsAllConcealedMarksSensitiv
           Case{"com.apple.private.is-plaintext-concealed", true}, Case{"com.Example.PasteBoard.CONCEALED", true},
           Case{"x.concealed.type", false}, Case{"x.pasteboard.type", false}}) {
         SCOPED_TRACE(c.type.toStdString());
-        const auto reading = read(snapshotOf({item({{text, "x"}}), item({{c.type, ""}})}));
+        const auto reading = read(snapshotOf({item({{kText, "x"}}), item({{c.type, ""}})}));
         ASSERT_EQ(reading.outcome, Outcome::delivered);
         EXPECT_EQ(reading.payload.isMarkedSensitive, c.sensitive);
     }
@@ -178,15 +178,15 @@ TEST(PasteboardChangeReadingTest, KeptTypesPerPayloadKindRefuseRedundantOnesAndK
     const QByteArray pngData = imageBytes("png");
     const QUrl file = QUrl::fromLocalFile(QStringLiteral("/tmp/a"));
     const PasteboardItem rich = item({{PasteboardTypeId::plainText, "t"},
-                                      {html, "<i>t</i>"},
+                                      {kHtml, "<i>t</i>"},
                                       {"dyn.ah62d4rv4gu8y", "d"},
-                                      {rtf, "{\\rtf1 t}"},
-                                      {png, pngData},
+                                      {kRtf, "{\\rtf1 t}"},
+                                      {kPng, pngData},
                                       {"public.webarchive", "w"},
                                       {"com.example.private", "p"}});
-    const PasteboardItem second = item({{text, "u"}, {fileURL, file.toEncoded()}, {html, "<u>"}});
+    const PasteboardItem second = item({{kText, "u"}, {kFileURL, file.toEncoded()}, {kHtml, "<u>"}});
 
-    const auto asText = read(snapshotOf({item({{text, "t"}, {html, "<i>t</i>"}, {rtf, "{\\rtf1 t}"}}), second}));
+    const auto asText = read(snapshotOf({item({{kText, "t"}, {kHtml, "<i>t</i>"}, {kRtf, "{\\rtf1 t}"}}), second}));
     EXPECT_EQ(asText.payload.text, QStringLiteral("t"));
     EXPECT_EQ(typeIds(asText.richTypes),
               (QStringList{"0:public.html", "0:public.rtf", "1:public.file-url", "1:public.html"}));

@@ -14,7 +14,7 @@ using Ranges = QList<SearchTextRange>;
 constexpr auto kRich = SearchExperienceMode::rich;
 constexpr auto kPlain = SearchExperienceMode::plain;
 
-QString q(const char16_t* text) { return QString::fromUtf16(text); }
+QString fromUtf16(const char16_t* text) { return QString::fromUtf16(text); }
 
 ClipListItem textItem(qint64 id, const QString& text) {
     ClipListItem item;
@@ -39,12 +39,12 @@ QString longText(qsizetype at) {
     return text;
 }
 
+}  // namespace
+
 class SnippetTest : public ::testing::Test {
 protected:
     void SetUp() override { Builder::invalidateAll(); }
 };
-
-}  // namespace
 
 TEST(SnippetMatching, IgnoresCaseAndDiacriticsWithRangesInTheText) {
     struct Case {
@@ -67,7 +67,7 @@ TEST(SnippetMatching, IgnoresCaseAndDiacriticsWithRangesInTheText) {
         {u"abc", {}, {}},
         {u"abc", {"\u200B"}, {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(Builder::ranges(q(c.text), c.keywords), c.ranges) << q(c.text).toStdString();
+    for (const Case& c : cases) EXPECT_EQ(Builder::ranges(fromUtf16(c.text), c.keywords), c.ranges) << fromUtf16(c.text).toStdString();
     // Operator words are syntax: the "or" inside "word" or "for" is never marked.
     struct RichCase {
         const char16_t* text;
@@ -82,8 +82,8 @@ TEST(SnippetMatching, IgnoresCaseAndDiacriticsWithRangesInTheText) {
         {u"for or", u"\"or\"", {{1, 2}, {4, 2}}},
     };
     for (const RichCase& c : richCases)
-        EXPECT_EQ(Builder::ranges(q(c.text), q(c.query), kRich), c.ranges) << q(c.query).toStdString();
-    EXPECT_EQ(Builder::ranges(q(u"a ab"), q(u"a"), kPlain), Ranges{});
+        EXPECT_EQ(Builder::ranges(fromUtf16(c.text), fromUtf16(c.query), kRich), c.ranges) << fromUtf16(c.query).toStdString();
+    EXPECT_EQ(Builder::ranges(fromUtf16(u"a ab"), fromUtf16(u"a"), kPlain), Ranges{});
 }
 
 // Printable ASCII takes a literal case-insensitive search; it must find what
@@ -116,9 +116,9 @@ TEST(SnippetMatching, MergeOverlappingRanges) {
 }
 
 TEST(SnippetMatching, CollapseWhitespace) {
-    EXPECT_EQ(Builder::collapseWhitespace(q(u"  Hello \t\r\n World\u00A0\u3000!\u2028")), q(u"Hello World !"));
-    EXPECT_EQ(Builder::collapseWhitespace(q(u"a\u200Bb\u000Bc")), q(u"a\u200Bb\u000Bc"));
-    EXPECT_EQ(Builder::collapseWhitespace(q(u" \n\t ")), QString());
+    EXPECT_EQ(Builder::collapseWhitespace(fromUtf16(u"  Hello \t\r\n World\u00A0\u3000!\u2028")), fromUtf16(u"Hello World !"));
+    EXPECT_EQ(Builder::collapseWhitespace(fromUtf16(u"a\u200Bb\u000Bc")), fromUtf16(u"a\u200Bb\u000Bc"));
+    EXPECT_EQ(Builder::collapseWhitespace(fromUtf16(u" \n\t ")), QString());
 }
 
 TEST(SnippetWindow, Bounds) {
@@ -156,7 +156,7 @@ TEST(SnippetWindow, Bounds) {
 
 TEST(SnippetWindow, NeverSplitsASurrogatePair) {
     QString text(1000, u'a');
-    const QString emoji = q(u"\U0001F600");
+    const QString emoji = fromUtf16(u"\U0001F600");
     text.replace(419, 2, emoji);  // the start cut (420) falls between its halves
     text.replace(639, 2, emoji);  // so does the end cut (640)
     const auto window = Builder::makeWindow(text, 500, 220, 70, 130);
@@ -166,22 +166,22 @@ TEST(SnippetWindow, NeverSplitsASurrogatePair) {
 }
 
 TEST_F(SnippetTest, CollapsedTextWithHighlights) {
-    const auto snippet = snippetOf(textItem(1, q(u"Hello  World")), q(u" world "));
+    const auto snippet = snippetOf(textItem(1, fromUtf16(u"Hello  World")), fromUtf16(u" world "));
     ASSERT_TRUE(snippet);
-    EXPECT_EQ(*snippet, (ClipSearchSnippet{q(u"Hello World"), {{6, 5}}, ClipSearchSnippetSource::text, 1}));
+    EXPECT_EQ(*snippet, (ClipSearchSnippet{fromUtf16(u"Hello World"), {{6, 5}}, ClipSearchSnippetSource::text, 1}));
 
-    const auto rich = snippetOf(textItem(2, q(u"foo word\nbar")), q(u"foo or bar"), kRich);
+    const auto rich = snippetOf(textItem(2, fromUtf16(u"foo word\nbar")), fromUtf16(u"foo or bar"), kRich);
     ASSERT_TRUE(rich);
     EXPECT_EQ(rich->highlightedRanges, (Ranges{{0, 3}, {9, 3}}));
     EXPECT_EQ(rich->totalMatchCount, 2);
 
-    const auto twice = snippetOf(textItem(3, q(u"foo bar foo")), q(u"foo foo"));
+    const auto twice = snippetOf(textItem(3, fromUtf16(u"foo bar foo")), fromUtf16(u"foo foo"));
     ASSERT_TRUE(twice);
     EXPECT_EQ(twice->totalMatchCount, 2);
 
-    EXPECT_FALSE(snippetOf(textItem(4, q(u"abc")), q(u" \u3000")));
-    EXPECT_FALSE(snippetOf(textItem(5, q(u"a ab")), q(u"a")));
-    EXPECT_FALSE(snippetOf(textItem(6, q(u"abc")), q(u"xyz")));
+    EXPECT_FALSE(snippetOf(textItem(4, fromUtf16(u"abc")), fromUtf16(u" \u3000")));
+    EXPECT_FALSE(snippetOf(textItem(5, fromUtf16(u"a ab")), fromUtf16(u"a")));
+    EXPECT_FALSE(snippetOf(textItem(6, fromUtf16(u"abc")), fromUtf16(u"xyz")));
 }
 
 TEST_F(SnippetTest, WindowsOfALongText) {
@@ -221,7 +221,7 @@ TEST_F(SnippetTest, PartlyVisibleAndHiddenMatchesAreCountedOnly) {
 
 TEST_F(SnippetTest, EmojiAtTheCutIsNotSplit) {
     QString text = longText(500);
-    text.replace(419, 2, q(u"\U0001F600"));  // the window of a match at 500 starts at 420
+    text.replace(419, 2, fromUtf16(u"\U0001F600"));  // the window of a match at 500 starts at 420
     const auto snippet = snippetOf(textItem(21, text), "needle");
     ASSERT_TRUE(snippet);
     EXPECT_TRUE(snippet->text.startsWith(QStringLiteral("...")));

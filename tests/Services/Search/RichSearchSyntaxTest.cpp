@@ -7,11 +7,11 @@ using namespace kavra;
 
 namespace {
 
-QString q(const char16_t* text) { return QString::fromUtf16(text); }
+QString utf16(const char16_t* text) { return QString::fromUtf16(text); }
 
 constexpr auto kAnd = RichSearchSyntaxTokenKind::logicalAnd;
 constexpr auto kOr = RichSearchSyntaxTokenKind::logicalOr;
-constexpr auto kApp = RichSearchSyntaxTokenKind::appToken;
+constexpr auto kAppToken = RichSearchSyntaxTokenKind::appToken;
 constexpr auto kQuoted = RichSearchSyntaxTokenKind::quotedText;
 
 }  // namespace
@@ -26,12 +26,12 @@ TEST(RichSearchSyntax, ColouredTokens) {
         {u"  \u3000", {}},
         {u"foo and bar or baz", {{kAnd, {4, 3}}, {kOr, {12, 2}}}},
         {u"AND Or", {{kAnd, {0, 3}}, {kOr, {4, 2}}}},
-        {u"@notes today", {{kApp, {0, 6}}}},
-        {u"@", {{kApp, {0, 1}}}},
-        {u"@ x", {{kApp, {0, 1}}}},
-        {u"foo @", {{kApp, {4, 1}}}},
-        {u"@\"Daily Notes\" x", {{kApp, {0, 14}}}},
-        {u"@\"Daily Notes", {{kApp, {0, 13}}}},
+        {u"@notes today", {{kAppToken, {0, 6}}}},
+        {u"@", {{kAppToken, {0, 1}}}},
+        {u"@ x", {{kAppToken, {0, 1}}}},
+        {u"foo @", {{kAppToken, {4, 1}}}},
+        {u"@\"Daily Notes\" x", {{kAppToken, {0, 14}}}},
+        {u"@\"Daily Notes", {{kAppToken, {0, 13}}}},
         {u"\"a b\" or", {{kQuoted, {0, 5}}, {kOr, {6, 2}}}},
         {u"\"or\"", {{kQuoted, {0, 4}}}},
         {u"x \"abc", {{kQuoted, {2, 4}}}},
@@ -44,7 +44,7 @@ TEST(RichSearchSyntax, ColouredTokens) {
         {u"a\u200Bor", {}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(richSearchSyntaxTokens(q(c.query)), c.tokens) << QString(q(c.query)).toStdString();
+        EXPECT_EQ(richSearchSyntaxTokens(utf16(c.query)), c.tokens) << QString(utf16(c.query)).toStdString();
 }
 
 TEST(RichSearchSyntax, ActiveApplicationToken) {
@@ -57,19 +57,19 @@ TEST(RichSearchSyntax, ActiveApplicationToken) {
         {u"   ", std::nullopt},
         {u"@", RichSearchActiveAppToken{{0, 1}, {}}},
         {u"foo @", RichSearchActiveAppToken{{4, 1}, {}}},
-        {u"@No", RichSearchActiveAppToken{{0, 3}, q(u"no")}},
+        {u"@No", RichSearchActiveAppToken{{0, 3}, utf16(u"no")}},
         {u"@No ", std::nullopt},
         {u"@ ", std::nullopt},
         {u"@notes today", std::nullopt},
-        {u"@\"Daily No", RichSearchActiveAppToken{{0, 10}, q(u"daily no")}},
-        {u"x @\"  Daily No ", RichSearchActiveAppToken{{2, 13}, q(u"daily no")}},
-        {u"@\"A\\\"B", RichSearchActiveAppToken{{0, 6}, q(u"a\"b")}},
+        {u"@\"Daily No", RichSearchActiveAppToken{{0, 10}, utf16(u"daily no")}},
+        {u"x @\"  Daily No ", RichSearchActiveAppToken{{2, 13}, utf16(u"daily no")}},
+        {u"@\"A\\\"B", RichSearchActiveAppToken{{0, 6}, utf16(u"a\"b")}},
         {u"@\"Daily No\"", std::nullopt},
         {u"foo \"bar", std::nullopt},
         {u"@x foo", std::nullopt},
-        {u"foo @\U0001F600", RichSearchActiveAppToken{{4, 3}, q(u"\U0001F600")}},
+        {u"foo @\U0001F600", RichSearchActiveAppToken{{4, 3}, utf16(u"\U0001F600")}},
     };
-    for (const Case& c : cases) EXPECT_EQ(activeRichAppToken(q(c.query)), c.token) << QString(q(c.query)).toStdString();
+    for (const Case& c : cases) EXPECT_EQ(activeRichAppToken(utf16(c.query)), c.token) << QString(utf16(c.query)).toStdString();
 }
 
 TEST(RichSearchSyntax, MakeApplicationToken) {
@@ -92,7 +92,7 @@ TEST(RichSearchSyntax, MakeApplicationToken) {
         {u"A\u200BB", u"@A\u200BB"},
         {u"Café", u"@Café"},
     };
-    for (const Case& c : cases) EXPECT_EQ(makeRichAppToken(q(c.name)), q(c.token));
+    for (const Case& c : cases) EXPECT_EQ(makeRichAppToken(utf16(c.name)), utf16(c.token));
 }
 
 // Read back by the lexer, the token is exactly one application term, even
@@ -107,12 +107,12 @@ TEST(RichSearchSyntax, ApplicationTokenRoundTrips) {
         u"Café Olé", u"İstanbul Maps", u"A\u00A0B", u"Tab\tName", u"\U0001F600 Emoji", u"@weird",
     };
     for (const char16_t* raw : names) {
-        const QString name = q(raw);
+        const QString name = utf16(raw);
         const QString token = makeRichAppToken(name);
         SCOPED_TRACE(token.toStdString());
         const RichSearchLexeme app{Kind::app, search_detail::normalizedTerm(name), {}};
         EXPECT_EQ(parseRichSearchLexemes(token), std::vector<RichSearchLexeme>{app});
-        const std::vector<RichSearchLexeme> between{{Kind::text, q(u"foo"), {}}, app, {Kind::text, q(u"bar"), {}}};
+        const std::vector<RichSearchLexeme> between{{Kind::text, utf16(u"foo"), {}}, app, {Kind::text, utf16(u"bar"), {}}};
         EXPECT_EQ(parseRichSearchLexemes(QStringLiteral("foo ") + token + QStringLiteral(" bar")), between);
         EXPECT_EQ(activeRichAppToken(token).has_value(), !token.endsWith(u'"'));
     }

@@ -27,7 +27,7 @@ using kavra::test::saveScreenshot;
 
 namespace {
 
-ClipListItem textItem(qint64 id, const QString& text) {
+ClipListItem screenshotTextItem(qint64 id, const QString& text) {
     ClipListItem item;
     item.id = item.contentId = id;
     item.displayTitle = text.left(40);
@@ -95,17 +95,17 @@ void shoot(const std::function<void(PreviewTextView&)>& arrange, const ClipListI
 }
 
 TEST(PreviewTextScreenshot, States) {
-    shoot([](PreviewTextView&) {}, textItem(1, kJson), QStringLiteral("json-auto"));
+    shoot([](PreviewTextView&) {}, screenshotTextItem(1, kJson), QStringLiteral("json-auto"));
     shoot(
         [](PreviewTextView& view) {
             view.findChild<QLineEdit*>(QStringLiteral("PreviewTextFindField"))->setText(QStringLiteral("item"));
             view.findChild<QToolButton*>(QStringLiteral("PreviewTextSearchNextButton"))->click();
         },
-        textItem(2, kCode), QStringLiteral("code-search"));
+        screenshotTextItem(2, kCode), QStringLiteral("code-search"));
     shoot(
         [](PreviewTextView& view) { view.findChild<QToolButton*>(QStringLiteral("PreviewTextFormatButton"))->click(); },
-        textItem(3, kJson), QStringLiteral("json-formatted"));
-    ClipListItem empty = textItem(4, QString());
+        screenshotTextItem(3, kJson), QStringLiteral("json-formatted"));
+    ClipListItem empty = screenshotTextItem(4, QString());
     shoot([](PreviewTextView&) {}, empty, QStringLiteral("no-preview"));
     QString large;
     for (int i = 0; large.size() < 300'000; ++i)
@@ -114,20 +114,20 @@ TEST(PreviewTextScreenshot, States) {
                      "cache warm, {\"id\": %1} and nothing else to report here.\n")
                      .arg(i);
     shoot([](PreviewTextView& view) { view.findChild<QToolButton*>(QStringLiteral("PreviewTextWrapToggle"))->click(); },
-          textItem(5, large), QStringLiteral("over-limit-wrapped"));
+          screenshotTextItem(5, large), QStringLiteral("over-limit-wrapped"));
     shoot(
         [](PreviewTextView& view) {
             auto* button = view.findChild<QToolButton*>(QStringLiteral("PreviewTextLanguageMenu"));
             button->menu()->popup(button->mapToGlobal(QPoint(0, button->height())));
         },
-        textItem(6, kCode), QStringLiteral("language-menu"));
+        screenshotTextItem(6, kCode), QStringLiteral("language-menu"));
     shoot(
         [](PreviewTextView& view) {
             view.findChild<QAction*>(QStringLiteral("PreviewTextLanguageOption_json"))->trigger();
             view.findChild<QToolButton*>(QStringLiteral("PreviewTextFormatButton"))->click();
             QCoreApplication::processEvents();
         },
-        textItem(7, QStringLiteral("{\"name\": \"Kavra\", \"tags\": [\"clipboard\",]")),
+        screenshotTextItem(7, QStringLiteral("{\"name\": \"Kavra\", \"tags\": [\"clipboard\",]")),
         QStringLiteral("format-failed"));
 }
 

@@ -28,7 +28,7 @@ namespace {
 
 using L = TextPreviewLanguage;
 
-ClipListItem textItem(qint64 contentId, const QString& text, bool hydrated = true) {
+ClipListItem previewTextItem(qint64 contentId, const QString& text, bool hydrated = true) {
     ClipListItem item;
     item.id = item.contentId = contentId;
     item.displayTitle = text.left(40);
@@ -102,7 +102,7 @@ TEST_F(PreviewTextViewTest, TheTextOfEachItemAndTheEmptyState) {
     make(item);
     EXPECT_TRUE(part(QStringLiteral("PreviewTextEmptyState"))->isVisible());
     EXPECT_EQ(label("PreviewTextEmptyLabel"), QStringLiteral("No Preview"));
-    view->setItem(textItem(2, QStringLiteral("now text")));
+    view->setItem(previewTextItem(2, QStringLiteral("now text")));
     EXPECT_FALSE(part(QStringLiteral("PreviewTextEmptyState"))->isVisible());
 }
 
@@ -116,7 +116,7 @@ TEST_F(PreviewTextViewTest, ColouringStopsPastTheLimitInUtf8Bytes) {
         {QStringLiteral("1 ") + QString(100'000, QChar(0x4E00)), false},        // 300,002
     };
     for (const auto& c : cases) {
-        make(textItem(1, c.text));
+        make(previewTextItem(1, c.text));
         choose(L::json);
         EXPECT_EQ(roleAt(0), c.coloured ? TextPreviewColourRole::textTertiary : TextPreviewColourRole::textPrimary);
         EXPECT_EQ(view->textView()->text(), c.text);
@@ -124,7 +124,7 @@ TEST_F(PreviewTextViewTest, ColouringStopsPastTheLimitInUtf8Bytes) {
 }
 
 TEST_F(PreviewTextViewTest, FindLabelsNavigationAndTheClearButton) {
-    make(textItem(1, QStringLiteral("ab ab ab ab ab")));
+    make(previewTextItem(1, QStringLiteral("ab ab ab ab ab")));
     EXPECT_EQ(label("PreviewTextSearchIndexLabel"), QStringLiteral("\u2014"));
     EXPECT_FALSE(enabled("PreviewTextSearchPrevButton"));
     for (const QString& blank : {QStringLiteral("   "), QStringLiteral(" \n ")}) {
@@ -165,7 +165,7 @@ TEST_F(PreviewTextViewTest, FindLabelsNavigationAndTheClearButton) {
 }
 
 TEST_F(PreviewTextViewTest, ASingleMatchIsScrolledToAgain) {
-    make(textItem(1, QStringLiteral("one needle here")));
+    make(previewTextItem(1, QStringLiteral("one needle here")));
     type(QStringLiteral("needle"));
     QCoreApplication::processEvents();
     QSignalSpy served(view->textView(), &HighlightedTextView::scrollRequestServed);
@@ -177,7 +177,7 @@ TEST_F(PreviewTextViewTest, ASingleMatchIsScrolledToAgain) {
 }
 
 TEST_F(PreviewTextViewTest, LanguageMenuAndLabels) {
-    make(textItem(1, QStringLiteral("{\"a\": 1}")));
+    make(previewTextItem(1, QStringLiteral("{\"a\": 1}")));
     EXPECT_EQ(label("PreviewTextEffectiveLanguageLabel"), QStringLiteral("Auto (JSON)"));
     EXPECT_TRUE(part<QAction>(QStringLiteral("PreviewTextLanguageOption_auto"))->isChecked());
     EXPECT_EQ(part<QToolButton>(QStringLiteral("PreviewTextLanguageMenu"))->menu()->actions().size(), 23);
@@ -190,7 +190,7 @@ TEST_F(PreviewTextViewTest, LanguageMenuAndLabels) {
 
 TEST_F(PreviewTextViewTest, FormatResetAndTheirRules) {
     const QString json = QStringLiteral("{\"b\": [1, 2], \"a\": null}");
-    make(textItem(1, json));
+    make(previewTextItem(1, json));
     EXPECT_FALSE(visible("PreviewTextResetButton"));
     EXPECT_TRUE(enabled("PreviewTextFormatButton"));
     click("PreviewTextFormatButton");
@@ -203,12 +203,12 @@ TEST_F(PreviewTextViewTest, FormatResetAndTheirRules) {
 
     choose(L::plainText);
     EXPECT_FALSE(enabled("PreviewTextFormatButton"));
-    make(textItem(2, json, /*hydrated=*/false));
+    make(previewTextItem(2, json, /*hydrated=*/false));
     EXPECT_FALSE(enabled("PreviewTextFormatButton"));
 }
 
 TEST_F(PreviewTextViewTest, AFailingFormatShowsItsAlertUntilClosed) {
-    make(textItem(1, QStringLiteral("not { json")));
+    make(previewTextItem(1, QStringLiteral("not { json")));
     choose(L::json);
     ASSERT_TRUE(enabled("PreviewTextFormatButton"));
     click("PreviewTextFormatButton");
@@ -230,26 +230,26 @@ TEST_F(PreviewTextViewTest, AFailingFormatShowsItsAlertUntilClosed) {
 }
 
 TEST_F(PreviewTextViewTest, NewItemsInPlace) {
-    make(textItem(1, QStringLiteral("{\"x\": 1, \"y\": 2}"), false));
+    make(previewTextItem(1, QStringLiteral("{\"x\": 1, \"y\": 2}"), false));
     type(QStringLiteral("x"));
     choose(L::javascript);
     click("PreviewTextWrapToggle");
     ASSERT_TRUE(view->wordWrapEnabled());
 
     // The full text of the same clip keeps the query and the language.
-    view->setItem(textItem(1, QStringLiteral("{\"x\": 1, \"y\": 2, \"z\": 3}")));
+    view->setItem(previewTextItem(1, QStringLiteral("{\"x\": 1, \"y\": 2, \"z\": 3}")));
     EXPECT_EQ(part<QLineEdit>(QStringLiteral("PreviewTextFindField"))->text(), QStringLiteral("x"));
     EXPECT_EQ(view->languageSelection(), L::javascript);
     // ... and a formatted view stays formatted.
     choose(L::json);
     click("PreviewTextFormatButton");
     const QString formatted = view->displayText();
-    view->setItem(textItem(1, QStringLiteral("{\"x\": 1, \"y\": 2, \"z\": 3, \"w\": 4}")));
+    view->setItem(previewTextItem(1, QStringLiteral("{\"x\": 1, \"y\": 2, \"z\": 3, \"w\": 4}")));
     EXPECT_EQ(view->displayText(), formatted);
     EXPECT_TRUE(visible("PreviewTextResetButton"));
 
     // Another clip clears the query, the match and the language; wrap stays.
-    view->setItem(textItem(2, QStringLiteral("other text")));
+    view->setItem(previewTextItem(2, QStringLiteral("other text")));
     EXPECT_EQ(part<QLineEdit>(QStringLiteral("PreviewTextFindField"))->text(), QString());
     EXPECT_EQ(view->selectedMatchIndex(), 0);
     EXPECT_EQ(view->languageSelection(), L::automatic);
@@ -259,7 +259,7 @@ TEST_F(PreviewTextViewTest, NewItemsInPlace) {
 }
 
 TEST_F(PreviewTextViewTest, ThemeRecoloursAndDisplayLanguageRelabels) {
-    make(textItem(1, QStringLiteral("{\"a\": 1}")));
+    make(previewTextItem(1, QStringLiteral("{\"a\": 1}")));
     const auto accentShown = [&] {
         const QTextBlock block = view->textView()->document()->firstBlock();
         for (const QTextLayout::FormatRange& range : block.layout()->formats())
@@ -281,7 +281,7 @@ TEST_F(PreviewTextViewTest, ThemeRecoloursAndDisplayLanguageRelabels) {
 }
 
 TEST_F(PreviewTextViewTest, AClickInTheTextClearsAPendingScroll) {
-    make(textItem(1, QStringLiteral("ab ab ab")));
+    make(previewTextItem(1, QStringLiteral("ab ab ab")));
     type(QStringLiteral("ab"));
     click("PreviewTextSearchNextButton");
     ASSERT_TRUE(view->scrollToRange().has_value());
@@ -294,7 +294,7 @@ TEST_F(PreviewTextViewTest, AFindFieldClickWhileInactiveAsksTheCoordinator) {
     PreviewTextViewOptions options = inlineJobs();
     options.isApplicationActive = [] { return false; };
     options.focusForUserInteraction = [&] { ++asked; };
-    make(textItem(1, QStringLiteral("text")), std::move(options));
+    make(previewTextItem(1, QStringLiteral("text")), std::move(options));
     QWidget* frame = part(QStringLiteral("PreviewTextFindFrame"));
     QTest::mouseClick(frame, Qt::LeftButton, {}, QPoint(3, frame->height() / 2));
     EXPECT_EQ(asked, 1);
@@ -304,7 +304,7 @@ TEST_F(PreviewTextViewTest, AFindFieldClickWhileInactiveAsksTheCoordinator) {
 }
 
 TEST_F(PreviewTextViewTest, NextAndPreviousStepFromTheMatchShownAfterFormat) {
-    make(textItem(1, QStringLiteral("{\"a\":[1,2],\"b\":[1,2],\"c\":\"1,2,1,2,1,2\"}")));
+    make(previewTextItem(1, QStringLiteral("{\"a\":[1,2],\"b\":[1,2],\"c\":\"1,2,1,2,1,2\"}")));
     type(QStringLiteral("1,2"));
     ASSERT_EQ(label("PreviewTextSearchIndexLabel"), QStringLiteral("1/5"));
     click("PreviewTextSearchPrevButton");
@@ -321,12 +321,12 @@ TEST_F(PreviewTextViewTest, OnlyTheLatestJobAppliesAndFormatWaitsForItsDetection
     std::vector<std::function<void()>> held;
     PreviewTextViewOptions options = inlineJobs();
     options.executor = [&](std::function<void()> job) { held.push_back(std::move(job)); };
-    make(textItem(1, QStringLiteral("{\"a\": 1}"), true), std::move(options));
+    make(previewTextItem(1, QStringLiteral("{\"a\": 1}"), true), std::move(options));
     EXPECT_EQ(label("PreviewTextEffectiveLanguageLabel"), QStringLiteral("Auto (Plain Text)"));
     EXPECT_FALSE(enabled("PreviewTextFormatButton"));
     EXPECT_EQ(roleAt(1), TextPreviewColourRole::textPrimary);  // plain until colours land
 
-    view->setItem(textItem(1, QStringLiteral("<r><a/></r>")));
+    view->setItem(previewTextItem(1, QStringLiteral("<r><a/></r>")));
     ASSERT_EQ(held.size(), 2u);
     held[0]();  // stale: skipped
     EXPECT_EQ(label("PreviewTextEffectiveLanguageLabel"), QStringLiteral("Auto (Plain Text)"));
@@ -341,7 +341,7 @@ TEST_F(PreviewTextViewTest, OnlyTheLatestSearchOverTheLimitApplies) {
     std::vector<std::function<void()>> held;
     PreviewTextViewOptions options = inlineJobs();
     options.executor = [&](std::function<void()> job) { held.push_back(std::move(job)); };
-    make(textItem(1, QStringLiteral("xy x ").repeated(60'000)), std::move(options));  // 300,000 bytes
+    make(previewTextItem(1, QStringLiteral("xy x ").repeated(60'000)), std::move(options));  // 300,000 bytes
     type(QStringLiteral("x"));
     type(QStringLiteral("xy"));
     ASSERT_EQ(held.size(), 4u);  // colours, the empty query's search, then one per keystroke

@@ -34,7 +34,7 @@ constexpr QStringView kCPreprocessor =
 
 enum class Case { sensitive, insensitive };
 
-struct Rule {
+struct HighlightRule {
     QStringView pattern;
     Role role;
     Case options = Case::sensitive;

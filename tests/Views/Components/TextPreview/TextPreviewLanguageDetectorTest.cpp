@@ -9,13 +9,13 @@ using L = TextPreviewLanguage;
 
 TextPreviewLanguage detect(const QString& text) { return TextPreviewLanguageDetector::detect(text); }
 
-struct Case {
+struct LanguageCase {
     const char16_t* text;
     TextPreviewLanguage expected;
 };
 
 TEST(TextPreviewLanguageDetector, OneRowPerRuleAndItsEdgeCases) {
-    const Case cases[] = {
+    const LanguageCase cases[] = {
         // 1: empty after trimming (Unicode spaces and U+0085 included)
         {u"", L::plainText},
         {u" \n\t\r\u00A0\u2003\u0085\u3000 ", L::plainText},
@@ -98,7 +98,7 @@ TEST(TextPreviewLanguageDetector, OneRowPerRuleAndItsEdgeCases) {
         // 23
         {u"Hello there, friend.", L::plainText},
     };
-    for (const Case& c : cases) {
+    for (const LanguageCase& c : cases) {
         const QString text = QString::fromUtf16(c.text);
         EXPECT_EQ(rawValue(detect(text)), rawValue(c.expected)) << text.toStdString();
     }

@@ -7,7 +7,7 @@ namespace {
 
 namespace S = TextPreviewSearch;
 
-struct Case {
+struct SearchCase {
     const char* name;
     const char16_t* text;
     const char16_t* query;
@@ -17,7 +17,7 @@ struct Case {
 };
 
 TEST(TextPreviewSearch, FindsEveryMatchIgnoringCase) {
-    const Case cases[] = {
+    const SearchCase cases[] = {
         {"two equal letters in four", u"aaaa", u"aa", 0, {{0, 2}, {2, 2}}, TextRange{0, 2}},
         {"two equal letters in three", u"aaa", u"aa", 0, {{0, 2}}, TextRange{0, 2}},
         {"index -3 selects the first",
@@ -43,7 +43,7 @@ TEST(TextPreviewSearch, FindsEveryMatchIgnoringCase) {
         {"a query of spaces and line breaks", u"a b", u" \n ", 0, {}, std::nullopt},
         {"no match", u"abc", u"z", 0, {}, std::nullopt},
     };
-    for (const Case& c : cases) {
+    for (const SearchCase& c : cases) {
         SCOPED_TRACE(c.name);
         const TextPreviewSearchResult result =
             S::highlights(QString::fromUtf16(c.text), QString::fromUtf16(c.query), c.selectedIndex);

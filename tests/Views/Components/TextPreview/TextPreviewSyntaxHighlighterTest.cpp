@@ -52,7 +52,7 @@ struct Expectation {
     qsizetype after = 0;  // look for piece from this offset
 };
 
-struct Case {
+struct HighlightCase {
     const char* name;
     L language;
     const char16_t* text;
@@ -60,7 +60,7 @@ struct Case {
 };
 
 TEST(TextPreviewSyntaxHighlighter, RulesColourAsTheLastMatchingRuleSays) {
-    const Case cases[] = {
+    const HighlightCase cases[] = {
         {"json keys end as strings, numbers and TRUE",
          L::json,
          u"{\"alpha\": 1, \"beta\": TRUE}",
@@ -114,7 +114,7 @@ TEST(TextPreviewSyntaxHighlighter, RulesColourAsTheLastMatchingRuleSays) {
          u"\U0001F600\r\n{\"k\": 7}",
          {{u"\"k\"", R::accent}, {u"7", R::textTertiary}, {u"\r\n{", R::textPrimary}}},
     };
-    for (const Case& c : cases) {
+    for (const HighlightCase& c : cases) {
         SCOPED_TRACE(c.name);
         const QString text = QString::fromUtf16(c.text);
         const std::vector<TextColourRun> runs = H::highlight(text, c.language);
