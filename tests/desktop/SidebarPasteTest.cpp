@@ -179,9 +179,14 @@ TEST_F(SidebarPasteDesktopTest, AnotherWindowComingUpHidesAnAutoHidingSidebarAnd
     const auto ready = other.readLine(30000ms);
     ASSERT_TRUE(ready && ready->startsWith("ready "));
     const QString otherWindow = QString::fromLatin1(ready->mid(6).trimmed());
+    // Once the other window has been in front, the window manager has managed
+    // it and will not bring it up as new after the target's activation; the
+    // show must find the target in front for the other's activation to count.
+    ASSERT_TRUE(test::activateWindow(otherWindow, test::XdotoolWait::servingEvents));
     ASSERT_TRUE(test::activateWindow(target.window, test::XdotoolWait::servingEvents));
 
     ASSERT_TRUE(showByHotKey());
+    ASSERT_EQ(activeWindow(), target.window);
     // The panel slides and fades in: its frame is final once it is opaque.
     ASSERT_TRUE(test::waitUntil([] { return SidebarManager::shared().panel()->alpha() == 1.0; }));
     const QPoint inside = SidebarManager::shared().panel()->frame().center();
@@ -191,7 +196,7 @@ TEST_F(SidebarPasteDesktopTest, AnotherWindowComingUpHidesAnAutoHidingSidebarAnd
     test::waitUntil([] { return false; }, 300ms);
     EXPECT_TRUE(SidebarManager::shared().isVisible());
 
-    ASSERT_EQ(xdotoolServingEvents({QStringLiteral("windowactivate"), otherWindow}), 0);
+    ASSERT_TRUE(test::activateWindow(otherWindow, test::XdotoolWait::servingEvents));
     EXPECT_TRUE(test::waitUntil([] { return !SidebarManager::shared().isVisible(); }));
 }
 
