@@ -147,7 +147,8 @@ public:
 
     // Cache of lower-cased full texts by content id, cost = UTF-8 byte
     // count, 32 MiB in all. Any thread; never fails.
-    void cacheNormalizedText(const QString& text, qint64 contentId);
+    // ascii: the text is known to be ASCII, and its length its cost.
+    void cacheNormalizedText(const QString& text, qint64 contentId, bool ascii = false);
     std::optional<QString> cachedNormalizedText(qint64 contentId) const;
     void invalidateNormalizedTextCache(qint64 contentId);
     void invalidateNormalizedTextCache(const std::vector<qint64>& contentIds);
