@@ -72,13 +72,22 @@ constexpr const char* markOrphansSQL =
     "    LIMIT 1\n"
     ");";
 
-// The applications of the pruned events, each once: read by batches of ids,
-// half a million events took seconds of statements and text conversions.
+// The applications of the events older than ?1, the pruned ones, each once.
+// Reading every pruned event for its application took seconds at half a
+// million events; this goes from one application to the next in the index
+// by application, and asks each whether it has an event that old: two
+// look-ups an application. An empty or NULL key sorts before any other.
 constexpr const char* selectPruneAppKeysSQL =
-    "SELECT DISTINCT e.app_key\n"
-    "FROM prune_event_ids p\n"
-    "JOIN events e ON e.event_id = p.event_id\n"
-    "WHERE e.app_key IS NOT NULL AND length(e.app_key) > 0;";
+    "WITH RECURSIVE apps_in_events(app_key) AS (\n"
+    "    SELECT (SELECT MIN(app_key) FROM events WHERE app_key > '')\n"
+    "    UNION ALL\n"
+    "    SELECT (SELECT MIN(e.app_key) FROM events e WHERE e.app_key > a.app_key)\n"
+    "    FROM apps_in_events a WHERE a.app_key IS NOT NULL\n"
+    ")\n"
+    "SELECT a.app_key\n"
+    "FROM apps_in_events a\n"
+    "WHERE a.app_key IS NOT NULL\n"
+    "  AND EXISTS (SELECT 1 FROM events e WHERE e.app_key = a.app_key AND e.event_time < ?1);";
 
 constexpr const char* selectOrphansSQL = "SELECT content_id FROM prune_orphan_content_ids ORDER BY content_id;";
 
@@ -194,7 +203,7 @@ PruneResult ClipStore::pruneEventsImpl(qint64 olderThan) {
         const LargePageCache cache(*this);
         runTransaction([&] {
             const std::optional<qint64> previousEventCount = getEventCountImpl();
-            applied = applyPruneCandidates(fetchEventsOlderThanForPrune(olderThan), previousEventCount);
+            applied = applyPruneCandidates(fetchEventsOlderThanForPrune(olderThan), olderThan, previousEventCount);
         });
     } catch (const std::exception& error) {
         cachedEventCount_.reset();
@@ -227,6 +236,7 @@ std::vector<ClipStore::PruneCandidate> ClipStore::fetchEventsOlderThanForPrune(q
 }
 
 ClipStore::PruneApplyResult ClipStore::applyPruneCandidates(const std::vector<PruneCandidate>& candidates,
+                                                            qint64 cutoffTime,
                                                             std::optional<qint64> previousEventCount) {
     if (candidates.empty()) {
         cachedEventCount_ = previousEventCount;
@@ -245,7 +255,7 @@ ClipStore::PruneApplyResult ClipStore::applyPruneCandidates(const std::vector<Pr
 
     PruneApplyResult result;
     resetPruneTempTables(eventIds, contentIds);
-    result.appKeys = fetchPruneAppSuggestionKeys();
+    result.appKeys = fetchPruneAppSuggestionKeys(cutoffTime);
     // Row by row, each deleted event is taken out of six indexes at pages
     // spread over the whole history; past a share of the events, making
     // five of them again from the rows left sorts each once instead.
@@ -307,9 +317,10 @@ void ClipStore::recomputePrunedContentAggregates() {
 
 void ClipStore::markPruneOrphanContentIDs() { execute(markOrphansSQL); }
 
-QSet<QString> ClipStore::fetchPruneAppSuggestionKeys() {
+QSet<QString> ClipStore::fetchPruneAppSuggestionKeys(qint64 cutoffTime) {
     SQLiteStatement statement =
         prepare(selectPruneAppKeysSQL, ClipStoreErrorCode::prepare, "prepare fetchPruneAppSuggestionKeys");
+    statement.bindInt64(1, cutoffTime);
     QSet<QString> keys;
     while (nextRow(statement, "step fetchPruneAppSuggestionKeys")) keys.insert(statement.columnText(0));
     return keys;
