@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <unistd.h>
 #include <algorithm>
@@ -201,6 +202,20 @@ PruneResult ClipStore::pruneEventsImpl(qint64 olderThan) {
     PruneApplyResult applied;
     try {
         const LargePageCache cache(*this);
+        // With the foreign keys on, each deleted content looked for rows of
+        // its own in the four tables that refer to it, a second of a prune of
+        // half a million clips; the prune deletes those rows itself
+        // (deletePruneOrphanContents). The setting cannot change inside a
+        // transaction, and is back on before the call ends.
+        execute("PRAGMA foreign_keys=OFF;");
+        const auto foreignKeysBackOn = qScopeGuard([this] {
+            try {
+                execute("PRAGMA foreign_keys=ON;");
+            } catch (const ClipStoreError& error) {
+                qCWarning(lcClipStore, "Failed to turn foreign keys back on after a prune: %s",
+                          qUtf8Printable(error.description()));
+            }
+        });
         runTransaction([&] {
             const std::optional<qint64> previousEventCount = getEventCountImpl();
             applied = applyPruneCandidates(fetchEventsOlderThanForPrune(olderThan), olderThan, previousEventCount);
@@ -377,7 +392,14 @@ void ClipStore::deletePruneOrphanContents(const std::vector<qint64>& orphanIds) 
         statement.bindInt64(3, contentFTSRowIDStride);
     });
     if (bulk) execute(defaultFullTextHashSizeSQL);
-    execute("DELETE FROM contents WHERE content_id IN (SELECT content_id FROM prune_orphan_content_ids);");
+    // Every table that refers to a content, as the foreign keys' cascades
+    // would (they are off for the prune); an orphan has no events left.
+    for (const char* sql :
+         {"DELETE FROM content_texts WHERE content_id IN (SELECT content_id FROM prune_orphan_content_ids);",
+          "DELETE FROM content_images WHERE content_id IN (SELECT content_id FROM prune_orphan_content_ids);",
+          "DELETE FROM content_rich_types WHERE content_id IN (SELECT content_id FROM prune_orphan_content_ids);",
+          "DELETE FROM contents WHERE content_id IN (SELECT content_id FROM prune_orphan_content_ids);"})
+        execute(sql);
 }
 
 // --- Blob files ---
