@@ -28,6 +28,12 @@ bool isSearchWhitespace(QStringView character);
 // U+000D, U+0085, U+2028 and U+2029.
 QString trimForSearch(const QString& text);
 
+// True when term occurs in text, code unit for code unit (as
+// QStringView::contains, case-sensitively): the verification of every
+// content a search proposes, over texts and terms already in search form.
+// An empty term occurs in every text.
+bool searchTextContains(QStringView text, QStringView term);
+
 // The number of user-perceived characters.
 qsizetype searchCharacterCount(const QString& text);
 

@@ -623,8 +623,8 @@ void ClipStore::LargePageCache::resize(qint64 size) {
 
 // --- Normalized-text cache ---
 
-void ClipStore::cacheNormalizedText(const QString& text, qint64 contentId) {
-    normalizedTextCache_.insert(contentId, text, utf8Length(text));
+void ClipStore::cacheNormalizedText(const QString& text, qint64 contentId, bool ascii) {
+    normalizedTextCache_.insert(contentId, text, ascii ? static_cast<std::size_t>(text.size()) : utf8Length(text));
 }
 
 std::optional<QString> ClipStore::cachedNormalizedText(qint64 contentId) const {

@@ -147,7 +147,8 @@ public:
 
     // Cache of lower-cased full texts by content id, cost = UTF-8 byte
     // count, 32 MiB in all. Any thread; never fails.
-    void cacheNormalizedText(const QString& text, qint64 contentId);
+    // ascii: the text is known to be ASCII, and its length its cost.
+    void cacheNormalizedText(const QString& text, qint64 contentId, bool ascii = false);
     std::optional<QString> cachedNormalizedText(qint64 contentId) const;
     void invalidateNormalizedTextCache(qint64 contentId);
     void invalidateNormalizedTextCache(const std::vector<qint64>& contentIds);
@@ -728,7 +729,8 @@ private:
     std::optional<qint64> getEventCountImpl();
     PruneResult pruneEventsImpl(qint64 olderThan);
     std::vector<PruneCandidate> fetchEventsOlderThanForPrune(qint64 cutoffTime);
-    PruneApplyResult applyPruneCandidates(const std::vector<PruneCandidate>& candidates,
+    // candidates: the events older than cutoffTime.
+    PruneApplyResult applyPruneCandidates(const std::vector<PruneCandidate>& candidates, qint64 cutoffTime,
                                           std::optional<qint64> previousEventCount);
     void resetPruneTempTables(const std::vector<qint64>& eventIds, const std::vector<qint64>& contentIds);
     // Around a deletion of a large share of the events, inside its
@@ -742,7 +744,8 @@ private:
     void recomputePrunedContentAggregates();
     void markPruneOrphanContentIDs();
     std::vector<qint64> loadPruneOrphanContentIDs();
-    QSet<QString> fetchPruneAppSuggestionKeys();
+    // The applications of the events older than cutoffTime.
+    QSet<QString> fetchPruneAppSuggestionKeys(qint64 cutoffTime);
     std::vector<QString> collectPruneOrphanBlobPaths();
     void deletePruneOrphanContents(const std::vector<qint64>& orphanIds);
     // Removes the full-text rows of one content (none exist for an id whose

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <unistd.h>
 #include <algorithm>
@@ -72,13 +73,22 @@ constexpr const char* markOrphansSQL =
     "    LIMIT 1\n"
     ");";
 
-// The applications of the pruned events, each once: read by batches of ids,
-// half a million events took seconds of statements and text conversions.
+// The applications of the events older than ?1, the pruned ones, each once.
+// Reading every pruned event for its application took seconds at half a
+// million events; this goes from one application to the next in the index
+// by application, and asks each whether it has an event that old: two
+// look-ups an application. An empty or NULL key sorts before any other.
 constexpr const char* selectPruneAppKeysSQL =
-    "SELECT DISTINCT e.app_key\n"
-    "FROM prune_event_ids p\n"
-    "JOIN events e ON e.event_id = p.event_id\n"
-    "WHERE e.app_key IS NOT NULL AND length(e.app_key) > 0;";
+    "WITH RECURSIVE apps_in_events(app_key) AS (\n"
+    "    SELECT (SELECT MIN(app_key) FROM events WHERE app_key > '')\n"
+    "    UNION ALL\n"
+    "    SELECT (SELECT MIN(e.app_key) FROM events e WHERE e.app_key > a.app_key)\n"
+    "    FROM apps_in_events a WHERE a.app_key IS NOT NULL\n"
+    ")\n"
+    "SELECT a.app_key\n"
+    "FROM apps_in_events a\n"
+    "WHERE a.app_key IS NOT NULL\n"
+    "  AND EXISTS (SELECT 1 FROM events e WHERE e.app_key = a.app_key AND e.event_time < ?1);";
 
 constexpr const char* selectOrphansSQL = "SELECT content_id FROM prune_orphan_content_ids ORDER BY content_id;";
 
@@ -192,9 +202,23 @@ PruneResult ClipStore::pruneEventsImpl(qint64 olderThan) {
     PruneApplyResult applied;
     try {
         const LargePageCache cache(*this);
+        // With the foreign keys on, each deleted content looked for rows of
+        // its own in the four tables that refer to it, a second of a prune of
+        // half a million clips; the prune deletes those rows itself
+        // (deletePruneOrphanContents). The setting cannot change inside a
+        // transaction, and is back on before the call ends.
+        execute("PRAGMA foreign_keys=OFF;");
+        const auto foreignKeysBackOn = qScopeGuard([this] {
+            try {
+                execute("PRAGMA foreign_keys=ON;");
+            } catch (const ClipStoreError& error) {
+                qCWarning(lcClipStore, "Failed to turn foreign keys back on after a prune: %s",
+                          qUtf8Printable(error.description()));
+            }
+        });
         runTransaction([&] {
             const std::optional<qint64> previousEventCount = getEventCountImpl();
-            applied = applyPruneCandidates(fetchEventsOlderThanForPrune(olderThan), previousEventCount);
+            applied = applyPruneCandidates(fetchEventsOlderThanForPrune(olderThan), olderThan, previousEventCount);
         });
     } catch (const std::exception& error) {
         cachedEventCount_.reset();
@@ -227,6 +251,7 @@ std::vector<ClipStore::PruneCandidate> ClipStore::fetchEventsOlderThanForPrune(q
 }
 
 ClipStore::PruneApplyResult ClipStore::applyPruneCandidates(const std::vector<PruneCandidate>& candidates,
+                                                            qint64 cutoffTime,
                                                             std::optional<qint64> previousEventCount) {
     if (candidates.empty()) {
         cachedEventCount_ = previousEventCount;
@@ -245,7 +270,7 @@ ClipStore::PruneApplyResult ClipStore::applyPruneCandidates(const std::vector<Pr
 
     PruneApplyResult result;
     resetPruneTempTables(eventIds, contentIds);
-    result.appKeys = fetchPruneAppSuggestionKeys();
+    result.appKeys = fetchPruneAppSuggestionKeys(cutoffTime);
     // Row by row, each deleted event is taken out of six indexes at pages
     // spread over the whole history; past a share of the events, making
     // five of them again from the rows left sorts each once instead.
@@ -307,9 +332,10 @@ void ClipStore::recomputePrunedContentAggregates() {
 
 void ClipStore::markPruneOrphanContentIDs() { execute(markOrphansSQL); }
 
-QSet<QString> ClipStore::fetchPruneAppSuggestionKeys() {
+QSet<QString> ClipStore::fetchPruneAppSuggestionKeys(qint64 cutoffTime) {
     SQLiteStatement statement =
         prepare(selectPruneAppKeysSQL, ClipStoreErrorCode::prepare, "prepare fetchPruneAppSuggestionKeys");
+    statement.bindInt64(1, cutoffTime);
     QSet<QString> keys;
     while (nextRow(statement, "step fetchPruneAppSuggestionKeys")) keys.insert(statement.columnText(0));
     return keys;
@@ -366,7 +392,14 @@ void ClipStore::deletePruneOrphanContents(const std::vector<qint64>& orphanIds) 
         statement.bindInt64(3, contentFTSRowIDStride);
     });
     if (bulk) execute(defaultFullTextHashSizeSQL);
-    execute("DELETE FROM contents WHERE content_id IN (SELECT content_id FROM prune_orphan_content_ids);");
+    // Every table that refers to a content, as the foreign keys' cascades
+    // would (they are off for the prune); an orphan has no events left.
+    for (const char* sql :
+         {"DELETE FROM content_texts WHERE content_id IN (SELECT content_id FROM prune_orphan_content_ids);",
+          "DELETE FROM content_images WHERE content_id IN (SELECT content_id FROM prune_orphan_content_ids);",
+          "DELETE FROM content_rich_types WHERE content_id IN (SELECT content_id FROM prune_orphan_content_ids);",
+          "DELETE FROM contents WHERE content_id IN (SELECT content_id FROM prune_orphan_content_ids);"})
+        execute(sql);
 }
 
 // --- Blob files ---

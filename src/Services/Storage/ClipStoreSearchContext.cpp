@@ -344,7 +344,7 @@ QList<QStringList> composedTextTerms(const SearchQueryPlan& plan) {
 }
 
 bool containsAll(const QString& text, const QStringList& terms) {
-    return std::all_of(terms.begin(), terms.end(), [&](const QString& term) { return text.contains(term); });
+    return std::all_of(terms.begin(), terms.end(), [&](const QString& term) { return searchTextContains(text, term); });
 }
 
 // The positions of the prepared clauses whose every text term occurs in text.
@@ -452,21 +452,25 @@ QByteArray idsJSON(const std::vector<qint64>& ids) {
     return json;
 }
 
-std::optional<QString> searchFormOfUtf8(QByteArrayView bytes) {
+std::optional<QString> searchFormOfUtf8(QByteArrayView bytes, bool* ascii) {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype size = bytes.size();
-    // Both loops are free of early exits and branches, so the compiler
-    // vectorizes them: every text a search reads the first time passes here.
-    unsigned char high = 0;
-    for (qsizetype i = 0; i < size; ++i) high |= data[i];
-    if (high < 0x80) {
+    // One pass, free of early exits and branches, so that the compiler
+    // vectorizes it: every text a search reads the first time passes here.
+    // It lower-cases as if the text were ASCII, and is thrown away when not.
+    {
         QString text(size, Qt::Uninitialized);
         char16_t* out = reinterpret_cast<char16_t*>(text.data());
+        unsigned char high = 0;
         for (qsizetype i = 0; i < size; ++i) {
             const unsigned char c = data[i];
+            high |= c;
             out[i] = static_cast<char16_t>(c + (static_cast<unsigned char>(c - 'A') < 26 ? 'a' - 'A' : 0));
         }
-        return text;
+        if (high < 0x80) {
+            if (ascii) *ascii = true;
+            return text;
+        }
     }
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(bytes);
@@ -487,7 +491,7 @@ StoredSearchText StoredTextOpener::open(QByteArrayView stored) {
     // loaded; without a key in encrypted mode, the stored bytes, never kept.
     StoredSearchText result;
     if (!vault_.isEncryptedMode()) {
-        result.text = searchFormOfUtf8(stored);
+        result.text = searchFormOfUtf8(stored, &result.ascii);
         return result;
     }
     std::optional<SecureBytes> key = vault_.masterKey();
@@ -509,7 +513,7 @@ StoredSearchText StoredTextOpener::open(QByteArrayView stored) {
         result.text = searchFormOfUtf8(stored);  // written before the vault sealed texts
         return result;
     }
-    result.text = searchFormOfUtf8(bytes);
+    result.text = searchFormOfUtf8(bytes, &result.ascii);
     secureWipe(bytes);
     return result;
 }
@@ -791,7 +795,7 @@ SearchPreparedContext ClipStore::prepareSearchContextByScanningContentTexts(
         if (stored.isEmpty()) return std::nullopt;
         StoredSearchText opened = opener.open(stored);
         QString text = opened.text ? std::move(*opened.text) : QString();
-        if (opened.cacheable) cacheNormalizedText(text, contentId);
+        if (opened.cacheable) cacheNormalizedText(text, contentId, opened.ascii);
         return text;
     };
 
@@ -870,7 +874,7 @@ QString ClipStore::normalizedContentText(qint64 contentId, const ClipListItem* i
     }
     const QString text = stored.text.value_or(QString());
     textCache.insert(contentId, text);
-    if (stored.text && stored.cacheable) cacheNormalizedText(text, contentId);
+    if (stored.text && stored.cacheable) cacheNormalizedText(text, contentId, stored.ascii);
     return text;
 }
 
@@ -916,7 +920,7 @@ bool ClipStore::matchesSearchPlan(const SearchQueryPlan& plan, const ClipListIte
         }
         const QString text = normalizedContentText(item.contentId, &item, textLookupStatement, textCache, execution);
         const bool textsMatch = std::all_of(clause.textTerms.begin(), clause.textTerms.end(), [&](const QString& term) {
-            return text.contains(composedSearchText(term));
+            return searchTextContains(text, composedSearchText(term));
         });
         if (textsMatch) return true;
     }

@@ -101,12 +101,14 @@ QByteArray idsJSON(const std::vector<qint64>& ids);
 struct StoredSearchText {
     std::optional<QString> text;  // in search form; none for bytes that are not UTF-8
     bool cacheable = true;
+    bool ascii = false;  // the text is ASCII: its UTF-8 byte count is its length
 };
 StoredSearchText openStoredSearchText(const QByteArray& stored, const EncryptionManaging& vault);
 
 // UTF-8 bytes in search form (searchComparableText of their text); none when
-// they are not UTF-8. ASCII, most texts, takes a short way with the same result.
-std::optional<QString> searchFormOfUtf8(QByteArrayView bytes);
+// they are not UTF-8. ASCII, most texts, takes a short way with the same
+// result, and sets *ascii where given.
+std::optional<QString> searchFormOfUtf8(QByteArrayView bytes, bool* ascii = nullptr);
 
 // openStoredSearchText for the many texts of one call: the vault's key is
 // read for each text as decryptData reads it, but a box is opened through one

@@ -72,6 +72,46 @@ TEST(SearchText, WhitespaceAndTrimmingFollowUnicodeWhiteSpace) {
     EXPECT_EQ(trimForSearch(q(u"\u200Bab\u200B")), q(u"\u200Bab\u200B"));
 }
 
+TEST(SearchText, ContainsAgreesWithQtAtEveryPositionAndLength) {
+    // Terms at the start, the end and across the eight-unit steps, near
+    // misses that share the first and last units, surrogates and units
+    // whose low bytes equal a term's.
+    struct Case {
+        const char16_t* text;
+        const char16_t* term;
+        bool found;
+    };
+    const Case cases[] = {
+        {u"", u"", true},
+        {u"abc", u"", true},
+        {u"", u"a", false},
+        {u"ab", u"abc", false},
+        {u"abc", u"abc", true},
+        {u"xxxxxxxxxxxxxxxxabc", u"abc", true},
+        {u"abcxxxxxxxxxxxxxxxx", u"abc", true},
+        {u"axcxxxxxxxxabxcxxxxxx", u"abc", false},
+        {u"xxxxxxxabxxxxxxxcxxxxxxxx", u"abxxxxxxxxc", false},
+        {u"xxxxxxxabxxxxxxxxxcxxxxxxxx", u"abxxxxxxxxxc", true},
+        {u"\u4161\u4162\u4163xxxxxxxxx", u"abc", false},
+        {u"xxxxxxxxx\U0001F600\U0001F601", u"\U0001F601", true},
+        {u"xxxxxxxxx\U0001F600\U0001F601", u"\U0001F602", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(searchTextContains(QStringView(c.text), QStringView(c.term)), c.found)
+            << QString::fromUtf16(c.text).toStdString() << " / " << QString::fromUtf16(c.term).toStdString();
+
+    // Every substring of a text over a small alphabet, and terms one unit off.
+    const QString text = QStringLiteral("abacabadabacabaeabacabadabacabaf\u00e9abacab");
+    for (qsizetype from = 0; from < text.size(); ++from) {
+        for (qsizetype length = 1; from + length <= text.size() && length <= 20; ++length) {
+            QString term = text.mid(from, length);
+            EXPECT_TRUE(searchTextContains(text, term)) << from << "+" << length;
+            term[length - 1] = QChar(term[length - 1].unicode() + 1);
+            EXPECT_EQ(searchTextContains(text, term), text.contains(term)) << from << "+" << length;
+        }
+    }
+}
+
 TEST(SearchText, CountsUserPerceivedCharacters) {
     EXPECT_EQ(searchCharacterCount(q(u"e\u0301e\u0301")), 2);
     EXPECT_EQ(searchCharacterCount(q(u"\U0001F468\u200D\U0001F469\u200D\U0001F467")), 1);

@@ -202,6 +202,10 @@ TEST_F(ClipStoreDeletionTest, PruningHalfOfALargeHistory) {
     EXPECT_EQ(schema(), schemaBefore);
     EXPECT_EQ(access->query("PRAGMA integrity_check;"), QStringList{QStringLiteral("ok")});
     access->execute("INSERT INTO content_fts(content_fts) VALUES('integrity-check');");
+    // The prune deletes what refers to a removed content itself, its foreign
+    // keys off: nothing is left pointing at one, and the keys are on again.
+    EXPECT_EQ(access->query("PRAGMA foreign_key_check;"), QStringList{});
+    EXPECT_EQ(access->query("PRAGMA foreign_keys;"), QStringList{QStringLiteral("1")});
     EXPECT_EQ(access->query("SELECT v FROM content_fts_config WHERE k = 'hashsize';"),
               QStringList{QStringLiteral("1048576")});
 
@@ -315,6 +319,7 @@ TEST_F(ClipStoreDeletionTest, AFailedPruneRollsBackAndForgetsTheCount) {
     ASSERT_TRUE(failed.failure.has_value());
     EXPECT_TRUE(failed.failure->description().contains(QLatin1String("refused"))) << failed.failure->what();
     EXPECT_EQ(dump(), before);
+    EXPECT_EQ(access->query("PRAGMA foreign_keys;"), QStringList{QStringLiteral("1")});
     EXPECT_EQ(history->cachedEventCount(), std::nullopt);
     EXPECT_TRUE(QFileInfo::exists(blobPath(QStringLiteral("content_%1.png").arg(orphan))));
     EXPECT_EQ(store->cachedNormalizedText(orphan), QStringLiteral("orphan"));
