@@ -7,6 +7,11 @@ if(CCACHE_PROGRAM)
 endif()
 
 add_compile_options(-Wall -Wextra)
+# In a unity batch every source is an included file, and GCC then takes a test
+# fixture in a source's anonymous namespace for one declared in a header.
+if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-Wno-subobject-linkage)
+endif()
 
 # lld links the large test executables three times faster than bfd; that is
 # the critical path of a rebuild after a header change.
