@@ -32,6 +32,37 @@ namespace {
 
 constexpr std::chrono::milliseconds programmaticScrollHold{350};
 
+// The pickers and bordered buttons of every section, in the theme's colours.
+QString settingsPageSheet(const Theme& theme) {
+    return QStringLiteral(
+               "QWidget#SettingsRootView { background: %1; }"
+               "QComboBox { color: %2; background: %3; border: 1px solid %4; border-radius: 5px; padding: 3px 8px; }"
+               "QComboBox:disabled { color: %5; }"
+               "QComboBox::drop-down { border: none; background: transparent; width: 20px; }"
+               "QComboBox::down-arrow { image: url(%9); width: 10px; height: 10px; }"
+               "QComboBox QAbstractItemView { color: %2; background: %6; border: 1px solid %4;"
+               " selection-background-color: %7; selection-color: %8; }"
+               "QPushButton { color: %2; background: %3; border: 1px solid %4; border-radius: 6px; padding: 4px 12px; }"
+               "QPushButton:hover { border-color: %7; }"
+               "QPushButton:disabled { color: %5; }")
+        .arg(cssColor(theme.background), cssColor(theme.textPrimary), cssColor(theme.surface), cssColor(theme.border),
+             cssColor(theme.textTertiary), cssColor(theme.panel), cssColor(theme.accent), cssColor(theme.accentText),
+             symbolImageFile(QStringLiteral("chevron.down"), theme.textSecondary, 10));
+}
+
+QString settingsTabListSheet(const Theme& theme) {
+    return QStringLiteral("QWidget#SettingsTabList { background: %1; }").arg(cssColor(theme.panel, 0.5));
+}
+
+QString settingsDividerSheet(const Theme& theme) {
+    return QStringLiteral("QWidget#SettingsTabListDivider { background: %1; }").arg(cssColor(theme.border));
+}
+
+QString settingsScrollAreaSheet(const Theme& theme) {
+    return QStringLiteral("QScrollArea#SettingsScrollArea, QWidget#SettingsPageContent { background: %1; }")
+        .arg(cssColor(theme.background));
+}
+
 }  // namespace
 
 std::optional<SettingsTab> trackedSettingsTab(const std::vector<std::pair<SettingsTab, double>>& tops,
@@ -54,6 +85,10 @@ SettingsRootView::SettingsRootView(AppModel& model, SettingsViewModel& viewModel
     setAttribute(Qt::WA_StyledBackground);
     const ColorScheme scheme = options_.appearance ? options_.appearance->colorScheme() : ColorScheme::light;
     const Theme theme = model.activeTheme(scheme);
+    // Each sheet goes on before the parts under it exist: a sheet set over
+    // built and polished widgets polishes every one of them again, and the
+    // page's reaches all of them.
+    setStyleSheet(settingsPageSheet(theme));
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -63,6 +98,7 @@ SettingsRootView::SettingsRootView(AppModel& model, SettingsViewModel& viewModel
     tabList_->setObjectName(QStringLiteral("SettingsTabList"));
     tabList_->setAttribute(Qt::WA_StyledBackground);
     tabList_->setFixedWidth(180);
+    tabList_->setStyleSheet(settingsTabListSheet(theme));
     auto* tabs = new QVBoxLayout(tabList_);
     tabs->setContentsMargins(12, 20, 12, 20);
     tabs->setSpacing(4);
@@ -79,6 +115,7 @@ SettingsRootView::SettingsRootView(AppModel& model, SettingsViewModel& viewModel
     divider_->setObjectName(QStringLiteral("SettingsTabListDivider"));
     divider_->setAttribute(Qt::WA_StyledBackground);
     divider_->setFixedWidth(1);
+    divider_->setStyleSheet(settingsDividerSheet(theme));
     row->addWidget(divider_);
 
     scrollArea_ = new QScrollArea(this);
@@ -87,7 +124,9 @@ SettingsRootView::SettingsRootView(AppModel& model, SettingsViewModel& viewModel
     scrollArea_->setWidgetResizable(true);
     scrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scrollArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    content_ = new QWidget;
+    scrollArea_->setStyleSheet(settingsScrollAreaSheet(theme));
+    // Inside the page from the start, so that the theme below reaches it.
+    content_ = new QWidget(scrollArea_->viewport());
     content_->setObjectName(QStringLiteral("SettingsPageContent"));
     auto* sections = new QVBoxLayout(content_);
     sections->setContentsMargins(32, 32, 32, 32);
@@ -99,8 +138,6 @@ SettingsRootView::SettingsRootView(AppModel& model, SettingsViewModel& viewModel
         section->installEventFilter(this);
     }
     sections->addStretch(1);
-    scrollArea_->setWidget(content_);
-    content_->installEventFilter(this);
     row->addWidget(scrollArea_, 1);
 
     scrollAnimation_ = new QPropertyAnimation(scrollArea_->verticalScrollBar(), "value", this);
@@ -114,7 +151,12 @@ SettingsRootView::SettingsRootView(AppModel& model, SettingsViewModel& viewModel
         connect(options_.appearance.get(), &SystemAppearance::colorSchemeChanged, this,
                 &SettingsRootView::applyCurrentTheme);
     // Installed once everything exists: every part restyles on its event.
+    // The content joins the scroll area only then: its size hint there
+    // polishes every widget of the page, and each style sheet set after that
+    // polishes its widget's subtree again.
     applyTheme(this, theme, model.preferredColorSchemeOverride());
+    scrollArea_->setWidget(content_);
+    content_->installEventFilter(this);
 }
 
 SettingsRootView::~SettingsRootView() {
@@ -235,29 +277,10 @@ void SettingsRootView::applyCurrentTheme() {
 }
 
 void SettingsRootView::restyle(const Theme& theme) {
-    // The pickers and bordered buttons of every section, in the theme's colours.
-    setStyleSheet(
-        QStringLiteral(
-            "QWidget#SettingsRootView { background: %1; }"
-            "QComboBox { color: %2; background: %3; border: 1px solid %4; border-radius: 5px; padding: 3px 8px; }"
-            "QComboBox:disabled { color: %5; }"
-            "QComboBox::drop-down { border: none; background: transparent; width: 20px; }"
-            "QComboBox::down-arrow { image: url(%9); width: 10px; height: 10px; }"
-            "QComboBox QAbstractItemView { color: %2; background: %6; border: 1px solid %4;"
-            " selection-background-color: %7; selection-color: %8; }"
-            "QPushButton { color: %2; background: %3; border: 1px solid %4; border-radius: 6px; padding: 4px 12px; }"
-            "QPushButton:hover { border-color: %7; }"
-            "QPushButton:disabled { color: %5; }")
-            .arg(cssColor(theme.background), cssColor(theme.textPrimary), cssColor(theme.surface),
-                 cssColor(theme.border), cssColor(theme.textTertiary), cssColor(theme.panel), cssColor(theme.accent),
-                 cssColor(theme.accentText), symbolImageFile(QStringLiteral("chevron.down"), theme.textSecondary, 10)));
-    tabList_->setStyleSheet(
-        QStringLiteral("QWidget#SettingsTabList { background: %1; }").arg(cssColor(theme.panel, 0.5)));
-    divider_->setStyleSheet(
-        QStringLiteral("QWidget#SettingsTabListDivider { background: %1; }").arg(cssColor(theme.border)));
-    scrollArea_->setStyleSheet(QStringLiteral("QScrollArea#SettingsScrollArea, QWidget#SettingsPageContent "
-                                              "{ background: %1; }")
-                                   .arg(cssColor(theme.background)));
+    setStyleSheetIfChanged(this, settingsPageSheet(theme));
+    setStyleSheetIfChanged(tabList_, settingsTabListSheet(theme));
+    setStyleSheetIfChanged(divider_, settingsDividerSheet(theme));
+    setStyleSheetIfChanged(scrollArea_, settingsScrollAreaSheet(theme));
 }
 
 }  // namespace kavra

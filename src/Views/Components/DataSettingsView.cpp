@@ -179,17 +179,18 @@ bool DataSettingsView::event(QEvent* event) {
 }
 
 void DataSettingsView::restyle(const Theme& theme) {
-    statusTitle_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.textPrimary)));
+    setStyleSheetIfChanged(statusTitle_, QStringLiteral("color: %1;").arg(cssColor(theme.textPrimary)));
     const bool isError = model_ && model_->dataTransferMessageIsError();
-    statusLine_->setStyleSheet(
-        QStringLiteral("color: %1;")
-            .arg(cssColor(isError ? readableInk(failureRed(theme), theme.surface) : theme.textSecondary)));
-    statusProgress_->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 3px; }"
-                                                  "QProgressBar::chunk { background: %2; border-radius: 3px; }")
-                                       .arg(cssColor(theme.border), cssColor(theme.accent)));
-    resetButton_->setStyleSheet(QStringLiteral("QPushButton { color: %1; } QPushButton:disabled { color: %2; }")
-                                    .arg(cssColor(readableInk(theme.destructive, theme.surface)),
-                                         cssColor(theme.textTertiary)));
+    setStyleSheetIfChanged(
+        statusLine_, QStringLiteral("color: %1;")
+                         .arg(cssColor(isError ? readableInk(failureRed(theme), theme.surface) : theme.textSecondary)));
+    setStyleSheetIfChanged(statusProgress_,
+                           QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 3px; }"
+                                          "QProgressBar::chunk { background: %2; border-radius: 3px; }")
+                               .arg(cssColor(theme.border), cssColor(theme.accent)));
+    setStyleSheetIfChanged(
+        resetButton_, QStringLiteral("QPushButton { color: %1; } QPushButton:disabled { color: %2; }")
+                          .arg(cssColor(readableInk(theme.destructive, theme.surface)), cssColor(theme.textTertiary)));
 }
 
 // --- Dialogs ---

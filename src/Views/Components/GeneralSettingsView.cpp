@@ -285,11 +285,11 @@ bool GeneralSettingsView::event(QEvent* event) {
 
 void GeneralSettingsView::restyle(const Theme& theme) {
     soundPreview_->setIcon(symbolIcon(QStringLiteral("play.circle.fill"), theme.accent, 20));
-    whatsNew_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; "
-                                            "padding: 0; } QPushButton:disabled { color: %2; }")
-                                 .arg(cssColor(theme.accent), cssColor(theme.textTertiary)));
+    setStyleSheetIfChanged(whatsNew_, QStringLiteral("QPushButton { color: %1; border: none; background: transparent; "
+                                                     "padding: 0; } QPushButton:disabled { color: %2; }")
+                                          .arg(cssColor(theme.accent), cssColor(theme.textTertiary)));
     if (auto* hint = approvalHint_->findChild<QLabel*>(QStringLiteral("LoginItemApprovalText")))
-        hint->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.textSecondary)));
+        setStyleSheetIfChanged(hint, QStringLiteral("color: %1;").arg(cssColor(theme.textSecondary)));
 }
 
 }  // namespace kavra

@@ -212,18 +212,20 @@ bool HistoryContentArea::event(QEvent* event) {
 void HistoryContentArea::restyle() {
     const Theme& theme = themeOf(this);
     const qreal ratio = devicePixelRatioF();
-    banner_->setStyleSheet(QStringLiteral("#ContextBanner { background: %1; border-bottom: 1px solid %2; }")
-                               .arg(cssColor(theme.surface), cssColor(theme.border)));
+    setStyleSheetIfChanged(banner_, QStringLiteral("#ContextBanner { background: %1; border-bottom: 1px solid %2; }")
+                                        .arg(cssColor(theme.surface), cssColor(theme.border)));
     bannerSymbol_->setPixmap(symbolPixmap(QStringLiteral("clock.arrow.circlepath"), theme.textSecondary, 14, ratio));
-    bannerText_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.textSecondary)));
-    backButton_->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: "
-                                              "6px; padding: 4px 10px; }")
-                                   .arg(cssColor(theme.accentText), cssColor(theme.accent)));
+    setStyleSheetIfChanged(bannerText_, QStringLiteral("color: %1;").arg(cssColor(theme.textSecondary)));
+    setStyleSheetIfChanged(backButton_,
+                           QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: "
+                                          "6px; padding: 4px 10px; }")
+                               .arg(cssColor(theme.accentText), cssColor(theme.accent)));
     shortQuerySymbol_->setPixmap(symbolPixmap(QStringLiteral("text.magnifyingglass"), theme.textSecondary, 32, ratio));
-    shortQueryText_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.textSecondary)));
+    setStyleSheetIfChanged(shortQueryText_, QStringLiteral("color: %1;").arg(cssColor(theme.textSecondary)));
     QColor surface = theme.surface;
     surface.setAlphaF(0.95f);
-    footer_->setStyleSheet(QStringLiteral("#HistorySearchLoadingFooter { background: %1; border: 1px solid %2; "
+    setStyleSheetIfChanged(footer_,
+                           QStringLiteral("#HistorySearchLoadingFooter { background: %1; border: 1px solid %2; "
                                           "border-radius: 10px; } QLabel { color: %3; }")
                                .arg(cssColor(surface), cssColor(theme.border), cssColor(theme.textSecondary)));
 }

@@ -196,19 +196,20 @@ void KeyboardSettingsView::restyle(const Theme& theme) {
     const bool recording = recorder_.isRecording();
     // The accent as text: a shade of it that reads on the section's card.
     const QColor accentInk = readableInk(theme.accent, theme.surface);
-    hint_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(accentInk)));
-    recordButton_->setStyleSheet(
+    setStyleSheetIfChanged(hint_, QStringLiteral("color: %1;").arg(cssColor(accentInk)));
+    setStyleSheetIfChanged(
+        recordButton_,
         QStringLiteral("QPushButton#ShortcutRecordButton { background: %1; border: 1px solid %2; border-radius: 6px;"
                        " padding: 0; }")
             .arg(cssColor(theme.background), cssColor(recording ? theme.accent : theme.border)));
-    shortcutLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.textPrimary)));
+    setStyleSheetIfChanged(shortcutLabel_, QStringLiteral("color: %1;").arg(cssColor(theme.textPrimary)));
     const int captionSize = QFontMetrics(textFont(TextStyle::caption)).height();
     pencil_->setPixmap(symbolPixmap(QStringLiteral("pencil"), theme.textSecondary, captionSize, devicePixelRatioF()));
-    statusLabel_->setStyleSheet(
-        QStringLiteral("color: %1;").arg(cssColor(recording ? accentInk : theme.textSecondary)));
+    setStyleSheetIfChanged(statusLabel_,
+                           QStringLiteral("color: %1;").arg(cssColor(recording ? accentInk : theme.textSecondary)));
     errorIcon_->setPixmap(symbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), warningOrange(theme),
                                        captionSize + 2, devicePixelRatioF()));
-    errorLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.textSecondary)));
+    setStyleSheetIfChanged(errorLabel_, QStringLiteral("color: %1;").arg(cssColor(theme.textSecondary)));
 }
 
 }  // namespace kavra

@@ -289,34 +289,37 @@ void PasteQueueView::buildExpandedSection() {
 void PasteQueueView::restyle() {
     const Theme& theme = themeOf(this);
     const qreal ratio = devicePixelRatioF();
-    setStyleSheet(QStringLiteral("QFrame#PasteQueue { background: %1; }").arg(cssColor(theme.panel, 0.7)));
+    setStyleSheetIfChanged(this,
+                           QStringLiteral("QFrame#PasteQueue { background: %1; }").arg(cssColor(theme.panel, 0.7)));
     const QString primary = QStringLiteral("color: %1; background: transparent;").arg(cssColor(theme.textPrimary));
     const QString secondary = QStringLiteral("color: %1; background: transparent;").arg(cssColor(theme.textSecondary));
-    toggle_->setStyleSheet(
-        QStringLiteral("QPushButton#PasteQueueToggle { border: none; background: transparent; "
-                       "padding: 0; }"));
-    for (QLabel* label : {headerTitle_, chevron_, headerSymbol_}) label->setStyleSheet(primary);
-    countBadge_->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 5px;")
-                                   .arg(cssColor(theme.textPrimary), cssColor(theme.accent, 0.15)));
+    setStyleSheetIfChanged(toggle_,
+                           QStringLiteral("QPushButton#PasteQueueToggle { border: none; background: transparent; "
+                                          "padding: 0; }"));
+    for (QLabel* label : {headerTitle_, chevron_, headerSymbol_}) setStyleSheetIfChanged(label, primary);
+    setStyleSheetIfChanged(countBadge_, QStringLiteral("color: %1; background: %2; border-radius: 5px;")
+                                            .arg(cssColor(theme.textPrimary), cssColor(theme.accent, 0.15)));
     headerSymbol_->setPixmap(symbolPixmap(QStringLiteral("list.number"), theme.textPrimary, 14, ratio));
     collectingMark_->setPixmap(symbolPixmap(QStringLiteral("record.circle.fill"), theme.accent, 14, ratio));
-    nextButton_->setStyleSheet(
+    setStyleSheetIfChanged(
+        nextButton_,
         QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 5px; padding: 3px 10px; }"
                        "QPushButton:disabled { color: %3; background: %4; }")
             .arg(cssColor(theme.accentText), cssColor(theme.accent), cssColor(theme.textTertiary),
                  cssColor(theme.accent, 0.25)));
-    for (QLabel* label : {nextLabel_, nextTitle_}) label->setStyleSheet(secondary);
-    nextShortcut_->setStyleSheet(
-        QStringLiteral("color: %1; background: transparent;").arg(cssColor(theme.textTertiary)));
+    for (QLabel* label : {nextLabel_, nextTitle_}) setStyleSheetIfChanged(label, secondary);
+    setStyleSheetIfChanged(nextShortcut_,
+                           QStringLiteral("color: %1; background: transparent;").arg(cssColor(theme.textTertiary)));
     const QString accent = QStringLiteral("color: %1; background: transparent;").arg(cssColor(theme.accent));
-    completeText_->setStyleSheet(accent);
+    setStyleSheetIfChanged(completeText_, accent);
     completeSymbol_->setPixmap(symbolPixmap(QStringLiteral("checkmark.circle"), theme.accent, symbolPoints, ratio));
-    for (QLabel* label : {emptyHint_, collectNote_, usageNote_}) label->setStyleSheet(secondary);
-    addRecent_->setStyleSheet(QStringLiteral("QToolButton { color: %1; background: transparent; border: none; "
-                                             "padding-right: 14px; }"
-                                             "QToolButton:disabled { color: %2; }"
-                                             "QToolButton::menu-indicator { subcontrol-position: right center; }")
-                                  .arg(cssColor(theme.accent), cssColor(theme.textTertiary)));
+    for (QLabel* label : {emptyHint_, collectNote_, usageNote_}) setStyleSheetIfChanged(label, secondary);
+    setStyleSheetIfChanged(addRecent_,
+                           QStringLiteral("QToolButton { color: %1; background: transparent; border: none; "
+                                          "padding-right: 14px; }"
+                                          "QToolButton:disabled { color: %2; }"
+                                          "QToolButton::menu-indicator { subcontrol-position: right center; }")
+                               .arg(cssColor(theme.accent), cssColor(theme.textTertiary)));
     chevron_->setProperty("chevronDrawn", QVariant());
     list_->viewport()->update();
 }

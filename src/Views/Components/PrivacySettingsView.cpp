@@ -600,8 +600,8 @@ bool PrivacySettingsView::event(QEvent* event) {
 }
 
 void PrivacySettingsView::restyle(const Theme& theme) {
-    modeHint_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.textSecondary)));
-    rulesTitle_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.textPrimary)));
+    setStyleSheetIfChanged(modeHint_, QStringLiteral("color: %1;").arg(cssColor(theme.textSecondary)));
+    setStyleSheetIfChanged(rulesTitle_, QStringLiteral("color: %1;").arg(cssColor(theme.textPrimary)));
     // One sheet for every rule row: a theme change restyles the rows in place,
     // and setting the same sheet again would restyle them for nothing.
     const QString rowSheet =
@@ -613,7 +613,7 @@ void PrivacySettingsView::restyle(const Theme& theme) {
             "QPushButton[appPolicyRemove=\"true\"] { color: %5; border: none; background: transparent; }")
             .arg(cssColor(theme.panel), cssColor(theme.border), cssColor(theme.textPrimary),
                  cssColor(theme.textSecondary), cssColor(readableInk(theme.destructive, theme.panel)));
-    if (ruleList_->styleSheet() != rowSheet) ruleList_->setStyleSheet(rowSheet);
+    setStyleSheetIfChanged(ruleList_, rowSheet);
 }
 
 }  // namespace kavra

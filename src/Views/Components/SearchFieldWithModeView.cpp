@@ -244,10 +244,10 @@ void SearchFieldWithModeView::rebuildToggle() {
         button->setText(title);
         QFont font = systemFont(11, selected ? QFont::DemiBold : QFont::Medium);
         button->setFont(font);
-        button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; "
-                                             "border-radius: 7px; padding: 5px 8px; }")
-                                  .arg(cssColor(selected ? theme.accentText : theme.textSecondary),
-                                       selected ? cssColor(theme.accent) : QStringLiteral("transparent")));
+        setStyleSheetIfChanged(button, QStringLiteral("QPushButton { color: %1; background: %2; border: none; "
+                                                      "border-radius: 7px; padding: 5px 8px; }")
+                                           .arg(cssColor(selected ? theme.accentText : theme.textSecondary),
+                                                selected ? cssColor(theme.accent) : QStringLiteral("transparent")));
     };
     style(richButton_, localized(QStringLiteral("Rich")), SearchExperienceMode::rich);
     style(plainButton_, localized(QStringLiteral("Plain")), SearchExperienceMode::plain);
@@ -255,26 +255,27 @@ void SearchFieldWithModeView::rebuildToggle() {
 
 void SearchFieldWithModeView::restyle() {
     const Theme& theme = themeOf(this);
-    box_->setStyleSheet(QStringLiteral("QFrame#SearchFieldBox { background: %1; border: 1px solid %2; "
-                                       "border-radius: 10px; }")
-                            .arg(cssColor(theme.panel, 0.5), cssColor(theme.border)));
+    setStyleSheetIfChanged(box_, QStringLiteral("QFrame#SearchFieldBox { background: %1; border: 1px solid %2; "
+                                                "border-radius: 10px; }")
+                                     .arg(cssColor(theme.panel, 0.5), cssColor(theme.border)));
     magnifier_->setPixmap(
         symbolPixmap(QStringLiteral("magnifyingglass"), theme.textTertiary, kSymbolSize, devicePixelRatioF()));
     clearButton_->setIcon(symbolIcon(QStringLiteral("xmark.circle.fill"), theme.textTertiary, kSymbolSize));
     // The box is the field's background. The sheet names the text colours: a sheet's polish puts back the
     // palette the field had before, so a palette set ahead of it would be lost; the placeholder, which a
     // sheet cannot name, is set after it.
-    edit_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; "
-                                        "selection-background-color: %2; selection-color: %3; }")
-                             .arg(cssColor(theme.textPrimary), cssColor(theme.accent), cssColor(theme.accentText)));
+    setStyleSheetIfChanged(edit_,
+                           QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; "
+                                          "selection-background-color: %2; selection-color: %3; }")
+                               .arg(cssColor(theme.textPrimary), cssColor(theme.accent), cssColor(theme.accentText)));
     QPalette palette = edit_->palette();
     palette.setColor(QPalette::Text, theme.textPrimary);
     palette.setColor(QPalette::PlaceholderText, theme.textTertiary);
     palette.setColor(QPalette::Highlight, theme.accent);
     edit_->setPalette(palette);
-    toggle_->setStyleSheet(
-        QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }")
-            .arg(configuration_.modeToggleIdentifier, cssColor(theme.surface), cssColor(theme.border)));
+    setStyleSheetIfChanged(
+        toggle_, QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }")
+                     .arg(configuration_.modeToggleIdentifier, cssColor(theme.surface), cssColor(theme.border)));
     rebuildToggle();
     rebuildSuggestionList();
     overlayShown_ = false;
@@ -293,9 +294,10 @@ void SearchFieldWithModeView::rebuildSuggestionList() {
     const Theme& theme = themeOf(this);
     suggestionList_ = new QFrame(this);
     suggestionList_->setObjectName(QStringLiteral("SearchAppSuggestionList"));
-    suggestionList_->setStyleSheet(QStringLiteral("QFrame#SearchAppSuggestionList { background: %1; border: 1px "
-                                                  "solid %2; border-radius: 10px; }")
-                                       .arg(cssColor(theme.panel), cssColor(theme.border)));
+    setStyleSheetIfChanged(suggestionList_,
+                           QStringLiteral("QFrame#SearchAppSuggestionList { background: %1; border: 1px "
+                                          "solid %2; border-radius: 10px; }")
+                               .arg(cssColor(theme.panel), cssColor(theme.border)));
     auto* rows = new QVBoxLayout(suggestionList_);
     rows->setContentsMargins(6, 6, 6, 6);
     rows->setSpacing(0);
@@ -303,7 +305,8 @@ void SearchFieldWithModeView::rebuildSuggestionList() {
         auto* empty = new QLabel(localized(QStringLiteral("No matching apps")), suggestionList_);
         empty->setObjectName(QStringLiteral("SearchAppSuggestionEmpty"));
         empty->setFont(textFont(TextStyle::caption));
-        empty->setStyleSheet(QStringLiteral("color: %1; padding: 8px 10px;").arg(cssColor(theme.textSecondary)));
+        setStyleSheetIfChanged(empty,
+                               QStringLiteral("color: %1; padding: 8px 10px;").arg(cssColor(theme.textSecondary)));
         rows->addWidget(empty);
     }
     for (qsizetype i = 0; i < suggestions_.size(); ++i) {
@@ -329,7 +332,7 @@ void SearchFieldWithModeView::rebuildSuggestionList() {
         name->setObjectName(QStringLiteral("SearchAppSuggestionName"));
         name->setTextFormat(Qt::PlainText);
         name->setFont(systemFont(12, QFont::Medium));
-        name->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.textPrimary)));
+        setStyleSheetIfChanged(name, QStringLiteral("color: %1;").arg(cssColor(theme.textPrimary)));
         texts->addWidget(name);
         const QString bundle = suggestion.appBundle.value_or(QString());
         if (!bundle.isEmpty() && bundle != suggestion.appName) {
@@ -337,7 +340,7 @@ void SearchFieldWithModeView::rebuildSuggestionList() {
             bundleLabel->setObjectName(QStringLiteral("SearchAppSuggestionBundle"));
             bundleLabel->setTextFormat(Qt::PlainText);
             bundleLabel->setFont(systemFont(10));
-            bundleLabel->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.textTertiary)));
+            setStyleSheetIfChanged(bundleLabel, QStringLiteral("color: %1;").arg(cssColor(theme.textTertiary)));
             texts->addWidget(bundleLabel);
         }
         line->addLayout(texts);

@@ -60,7 +60,8 @@ bool SectionHeader::event(QEvent* event) {
 }
 
 void SectionHeader::restyle(const Theme& theme) {
-    setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssColor(theme.textPrimary)));
+    setStyleSheetIfChanged(this,
+                           QStringLiteral("color: %1; background: transparent;").arg(cssColor(theme.textPrimary)));
 }
 
 SettingsSidebarButton::SettingsSidebarButton(SettingsTab tab, bool isSelected, const Theme& theme,
@@ -165,10 +166,11 @@ bool SettingsGroup::event(QEvent* event) {
 }
 
 void SettingsGroup::restyle(const Theme& theme) {
-    title_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssColor(theme.textSecondary)));
-    card_->setStyleSheet(QStringLiteral("QFrame#SettingsGroupCard { background: %1; border: 1px solid %2; "
-                                        "border-radius: 10px; }")
-                             .arg(cssColor(theme.surface), cssColor(theme.border)));
+    setStyleSheetIfChanged(title_,
+                           QStringLiteral("color: %1; background: transparent;").arg(cssColor(theme.textSecondary)));
+    setStyleSheetIfChanged(card_, QStringLiteral("QFrame#SettingsGroupCard { background: %1; border: 1px solid %2; "
+                                                 "border-radius: 10px; }")
+                                      .arg(cssColor(theme.surface), cssColor(theme.border)));
 }
 
 SettingsSubtitleLabel::SettingsSubtitleLabel(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
@@ -181,6 +183,7 @@ SettingsSubtitleLabel::SettingsSubtitleLabel(const QString& text, QWidget* paren
 void SettingsSubtitleLabel::setText(const QString& text) {
     if (text == text_) return;
     text_ = text;
+    forgetLayout();
     updateGeometry();
     update();
 }
@@ -190,9 +193,21 @@ void SettingsSubtitleLabel::setColor(const QColor& color) {
     update();
 }
 
+void SettingsSubtitleLabel::forgetLayout() {
+    linesByWidth_.clear();
+    naturalWidth_.reset();
+}
+
+void SettingsSubtitleLabel::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) forgetLayout();
+    QWidget::changeEvent(event);
+}
+
 QStringList SettingsSubtitleLabel::linesFor(int width) const {
     QStringList lines;
     if (text_.isEmpty() || width <= 0) return lines;
+    for (const auto& [knownWidth, knownLines] : linesByWidth_)
+        if (knownWidth == width) return knownLines;
     const QFontMetrics metrics(font());
     QTextLayout layout(text_, font());
     QTextOption option;
@@ -213,6 +228,9 @@ QStringList SettingsSubtitleLabel::linesFor(int width) const {
         lines << text_.mid(line.textStart(), line.textLength()).trimmed();
     }
     layout.endLayout();
+    constexpr std::size_t keptWidths = 8;
+    if (linesByWidth_.size() == keptWidths) linesByWidth_.erase(linesByWidth_.begin());
+    linesByWidth_.emplace_back(width, lines);
     return lines;
 }
 
@@ -223,9 +241,8 @@ int SettingsSubtitleLabel::heightForWidth(int width) const {
 }
 
 QSize SettingsSubtitleLabel::sizeHint() const {
-    const QFontMetrics metrics(font());
-    const int natural = metrics.horizontalAdvance(text_);
-    const int width = std::min(natural, 420);
+    if (!naturalWidth_) naturalWidth_ = QFontMetrics(font()).horizontalAdvance(text_);
+    const int width = std::min(*naturalWidth_, 420);
     return {width, heightForWidth(std::max(width, 1))};
 }
 
@@ -285,7 +302,8 @@ bool SettingsRow::event(QEvent* event) {
 }
 
 void SettingsRow::restyle(const Theme& theme) {
-    title_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssColor(theme.textPrimary)));
+    setStyleSheetIfChanged(title_,
+                           QStringLiteral("color: %1; background: transparent;").arg(cssColor(theme.textPrimary)));
     if (subtitle_) subtitle_->setColor(theme.textSecondary);
 }
 
@@ -301,8 +319,8 @@ bool SettingsDivider::event(QEvent* event) {
 }
 
 void SettingsDivider::restyle(const Theme& theme) {
-    setStyleSheet(
-        QStringLiteral("QFrame#SettingsDivider { background: %1; border: none; }").arg(cssColor(theme.border)));
+    setStyleSheetIfChanged(
+        this, QStringLiteral("QFrame#SettingsDivider { background: %1; border: none; }").arg(cssColor(theme.border)));
 }
 
 SettingsSegmentedPicker::SettingsSegmentedPicker(const QString& objectName, const QStringList& keys,
@@ -351,10 +369,11 @@ bool SettingsSegmentedPicker::event(QEvent* event) {
 }
 
 void SettingsSegmentedPicker::restyle(const Theme& theme) {
-    setStyleSheet(QStringLiteral("QToolButton { color: %1; background: %2; border: 1px solid %3; padding: 3px 6px; }"
-                                 "QToolButton:checked { color: %4; background: %5; border-color: %5; }")
-                      .arg(cssColor(theme.textPrimary), cssColor(theme.surface), cssColor(theme.border),
-                           cssColor(theme.accentText), cssColor(theme.accent)));
+    setStyleSheetIfChanged(
+        this, QStringLiteral("QToolButton { color: %1; background: %2; border: 1px solid %3; padding: 3px 6px; }"
+                             "QToolButton:checked { color: %4; background: %5; border-color: %5; }")
+                  .arg(cssColor(theme.textPrimary), cssColor(theme.surface), cssColor(theme.border),
+                       cssColor(theme.accentText), cssColor(theme.accent)));
 }
 
 SettingsToggle::SettingsToggle(QWidget* parent) : QAbstractButton(parent), theme_(themeOf(parent)) {

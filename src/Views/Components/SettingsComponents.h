@@ -8,6 +8,9 @@
 #include <QLabel>
 
 #include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
 
 class QComboBox;
 class QVBoxLayout;
@@ -107,11 +110,17 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QStringList linesFor(int width) const;
+    void forgetLayout();
     QString text_;
     QColor color_;
+    // Layouts ask for the lines at a few widths many times over while a page
+    // is built and laid out: kept until the text or the font changes.
+    mutable std::vector<std::pair<int, QStringList>> linesByWidth_;
+    mutable std::optional<int> naturalWidth_;
 };
 
 // Title, optional subtitle and a trailing control, 16 pt insets. The row

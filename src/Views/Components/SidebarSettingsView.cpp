@@ -338,14 +338,15 @@ bool SidebarSettingsView::event(QEvent* event) {
 
 void SidebarSettingsView::restyle(const Theme& theme) {
     const QString secondary = QStringLiteral("color: %1;").arg(cssColor(theme.textSecondary));
-    widthValue_->setStyleSheet(secondary);
-    paddingValue_->setStyleSheet(secondary);
-    caption_->setStyleSheet(secondary);
+    setStyleSheetIfChanged(widthValue_, secondary);
+    setStyleSheetIfChanged(paddingValue_, secondary);
+    setStyleSheetIfChanged(caption_, secondary);
     const QStringList symbols{QStringLiteral("minus.circle.fill"), QStringLiteral("plus.circle.fill")};
     for (std::size_t i = 0; i < nudgeButtons_.size(); ++i) {
         nudgeButtons_[i]->setIcon(symbolIcon(symbols[int(i % 2)], theme.textSecondary, 16));
         nudgeButtons_[i]->setIconSize(QSize(16, 16));
-        nudgeButtons_[i]->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+        setStyleSheetIfChanged(nudgeButtons_[i],
+                               QStringLiteral("QToolButton { border: none; background: transparent; }"));
     }
 }
 

@@ -214,32 +214,35 @@ void UnlockView::applyTheme() {
     page.setColor(QPalette::Window, theme_.background);
     setPalette(page);
     const QColor panel = theme_.panel;
-    card_->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 24px; }")
-                             .arg(QStringLiteral("UnlockCard"), cssColor(panel)));
+    setStyleSheetIfChanged(card_, QStringLiteral("QFrame#%1 { background: %2; border-radius: 24px; }")
+                                      .arg(QStringLiteral("UnlockCard"), cssColor(panel)));
     static_cast<QGraphicsDropShadowEffect*>(card_->graphicsEffect())->setColor(withAlpha(theme_.shadow, 0.2));
-    title_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme_.textPrimary)));
-    subtitle_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme_.textSecondary)));
+    setStyleSheetIfChanged(title_, QStringLiteral("color: %1;").arg(cssColor(theme_.textPrimary)));
+    setStyleSheetIfChanged(subtitle_, QStringLiteral("color: %1;").arg(cssColor(theme_.textSecondary)));
     const QString prominent =
         QStringLiteral(
             "QPushButton { background: %1; color: %2; border: none; border-radius: 8px; padding: 6px 18px; }"
             "QPushButton:disabled { background: %3; color: %4; }")
             .arg(cssColor(theme_.accent), cssColor(theme_.accentText), cssColor(theme_.accent, 0.35),
                  cssColor(theme_.accentText, 0.8));
-    createButton_->setStyleSheet(prominent);
-    unlockButton_->setStyleSheet(prominent);
-    biometricButton_->setStyleSheet(
+    setStyleSheetIfChanged(createButton_, prominent);
+    setStyleSheetIfChanged(unlockButton_, prominent);
+    setStyleSheetIfChanged(
+        biometricButton_,
         QStringLiteral("QPushButton { background: transparent; border: 1px solid %1; border-radius: 8px; "
                        "padding: 6px 12px; }")
             .arg(cssColor(theme_.border)));
-    forgotButton_->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; color: %1; }")
-                                     .arg(cssColor(theme_.textSecondary)));
+    setStyleSheetIfChanged(forgotButton_,
+                           QStringLiteral("QPushButton { background: transparent; border: none; color: %1; }")
+                               .arg(cssColor(theme_.textSecondary)));
     // The tint keeps the destructive colour; the text takes a shade of it that reads on the tint.
     const QColor errorInk = readableInk(theme_.destructive, blended(theme_.destructive, 0.1, theme_.panel));
-    errorBox_->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; padding: 8px; }")
-                                 .arg(cssColor(errorInk), cssColor(theme_.destructive, 0.1)));
+    setStyleSheetIfChanged(errorBox_,
+                           QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; padding: 8px; }")
+                               .arg(cssColor(errorInk), cssColor(theme_.destructive, 0.1)));
     const QString fieldStyle = passwordFieldStyleSheet(theme_.background, theme_);
-    password_->setStyleSheet(fieldStyle);
-    confirm_->setStyleSheet(fieldStyle);
+    setStyleSheetIfChanged(password_, fieldStyle);
+    setStyleSheetIfChanged(confirm_, fieldStyle);
 }
 
 void UnlockView::refresh() {

@@ -160,7 +160,7 @@ void OnboardingHotkeyStep::pageAppeared() {
     playEntrance(tip_, motion::pageContentEntrance());
     showKeyAnimation_ = true;
     pulseStartMillis_ = environment().timers.monotonicMillis();
-    pulseTick_ = every(frameInterval, [this] { tickPulse(); });
+    schedulePulse(0);
     refresh();
 }
 
@@ -192,15 +192,39 @@ double OnboardingHotkeyStep::pulseScaleAt(double seconds) {
 
 double OnboardingHotkeyStep::pulseScale() const { return badge_->circleScale(); }
 
+namespace {
+
+// Whether the pulse's frame `millis` into it draws the circle, last drawn at
+// `drawn`: when the circle has moved half a pixel since (it grows 10 px over a
+// swell; a repaint for less shows nothing and costs a frame's paint), and on
+// the last frame before each turn, so that the largest and the smallest
+// circle are drawn.
+bool pulseFrameDraws(double drawn, std::int64_t millis) {
+    const auto swell = std::int64_t(std::lround(OnboardingHotkeyStep::pulseSeconds * 1000.0));
+    const std::int64_t nextTurn = (millis + swell - 1) / swell * swell;
+    if (nextTurn < millis + frameInterval.count()) return true;
+    const double next = OnboardingHotkeyStep::pulseScaleAt(double(millis) / 1000.0);
+    return std::abs(next - drawn) * SymbolBadge::circleDiameter >= 0.5;
+}
+
+}  // namespace
+
 void OnboardingHotkeyStep::tickPulse() {
-    const double seconds = double(environment().timers.monotonicMillis() - pulseStartMillis_) / 1000.0;
-    const double next = pulseScaleAt(seconds);
-    // The circle grows 10 px over a pulse: a repaint for less than half a
-    // pixel shows nothing and costs a frame's paint; the turning points are
-    // always drawn.
-    const bool turning = std::abs(next - 1.0) < 0.001 || std::abs(next - 1.1) < 0.001;
-    if (!turning && std::abs(next - badge_->circleScale()) * SymbolBadge::circleDiameter < 0.5) return;
-    badge_->setCircleScale(next);
+    const std::int64_t millis = environment().timers.monotonicMillis() - pulseStartMillis_;
+    badge_->setCircleScale(pulseScaleAt(double(millis) / 1000.0));
+    schedulePulse(millis);
+}
+
+void OnboardingHotkeyStep::schedulePulse(std::int64_t millis) {
+    // The page wakes only for the next frame that draws, on the same frame
+    // grid, and stays idle through the ones between. Every swell ends in a
+    // turn, so one is found within a swell.
+    const double drawn = badge_->circleScale();
+    const std::int64_t frame = frameInterval.count();
+    const auto longest = std::int64_t(std::ceil(pulseSeconds * 1000.0 / double(frame))) + 1;
+    std::int64_t frames = 1;
+    while (frames < longest && !pulseFrameDraws(drawn, millis + frames * frame)) ++frames;
+    pulseTick_ = after(frames * frameInterval, [this] { tickPulse(); });
 }
 
 void OnboardingHotkeyStep::toggleRecording() {

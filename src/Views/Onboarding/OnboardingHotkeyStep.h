@@ -78,6 +78,7 @@ private:
     void leave();
     void refresh();
     void tickPulse();
+    void schedulePulse(std::int64_t millis);
 
     QPointer<SidebarHotkeyManaging> hotkeyManager_;
     std::unique_ptr<ShortcutRecorder> recorder_;
@@ -91,7 +92,8 @@ private:
     bool showKeyAnimation_ = false;
     std::int64_t pulseStartMillis_ = 0;
     TimerHandle clearTimer_;
-    RepeatingTimer pulseTick_;
+    // The pulse's next frame that draws: frames that would draw nothing are slept through.
+    TimerHandle pulseTick_;
 
     QWidget* header_ = nullptr;
     QWidget* card_ = nullptr;
