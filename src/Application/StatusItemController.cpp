@@ -5,6 +5,7 @@
 #include "Models/LanguageManager.h"
 #include "Services/Hotkeys/SidebarManager.h"
 #include "ViewModels/AppModel.h"
+#include "ViewModels/AppPreferences.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -41,11 +42,13 @@ void StatusItemController::configure(AppModel* model, std::function<void()> chec
     if (model) {
         // Queued: the handlers see the model after the change.
         const auto queued = Qt::QueuedConnection;
-        connections_ << connect(model, &AppModel::showMenuBarIconChanged, this,
+        AppPreferences* preferences = &model->preferences();
+        connections_ << connect(preferences, &AppPreferences::showMenuBarIconChanged, this,
                                 &StatusItemController::updateVisibilityAndMenu, queued);
-        for (auto signal :
-             {&AppModel::isCapturePausedChanged, &AppModel::currentShortcutDisplayStringChanged,
-              &AppModel::canCheckForUpdatesChanged, &AppModel::pasteQueueChanged, &AppModel::isUnlockedChanged})
+        connections_ << connect(preferences, &AppPreferences::canCheckForUpdatesChanged, this,
+                                &StatusItemController::updateMenuAndIcon, queued);
+        for (auto signal : {&AppModel::isCapturePausedChanged, &AppModel::currentShortcutDisplayStringChanged,
+                            &AppModel::pasteQueueChanged, &AppModel::isUnlockedChanged})
             connections_ << connect(model, signal, this, &StatusItemController::updateMenuAndIcon, queued);
     }
     if (!filterInstalled_) {

@@ -11,6 +11,8 @@
 #include "Platform/SoundPlayer.h"
 #include "Services/Hotkeys/SidebarManager.h"
 #include "Services/Storage/ClipStoring.h"
+#include "ViewModels/AppMessages.h"
+#include "ViewModels/AppPreferences.h"
 #include "ViewModels/StoreWorkRunners.h"
 
 #include <QCoreApplication>
@@ -199,10 +201,6 @@ void AppModel::setNeedsSetup(bool value) { assign(needsSetup_, value, &AppModel:
 void AppModel::setShowModePicker(bool value) { assign(showModePicker_, value, &AppModel::showModePickerChanged); }
 
 void AppModel::setShowOnboarding(bool value) { assign(showOnboarding_, value, &AppModel::showOnboardingChanged); }
-
-void AppModel::setOnboardingStartAtLogin(bool value) {
-    assign(onboardingStartAtLogin_, value, &AppModel::onboardingStartAtLoginChanged);
-}
 
 void AppModel::setNeedsReauthentication(bool value) {
     assign(needsReauthentication_, value, &AppModel::needsReauthenticationChanged);

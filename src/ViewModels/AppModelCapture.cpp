@@ -110,7 +110,7 @@ std::optional<RecordCopyRequest> AppModel::makeClipboardIngestRequest(const Clip
 }
 
 SensitiveContentHandling AppModel::captureTextHandling(const std::optional<QString>& bundleId) const {
-    return shouldTreatClipboardAsSensitive(bundleId) ? SensitiveContentHandling::record : sensitiveHandling_;
+    return shouldTreatClipboardAsSensitive(bundleId) ? SensitiveContentHandling::record : sensitiveHandling();
 }
 
 void AppModel::ingestClipboardPayload(const ClipboardPayload& payload, const QList<PasteboardRichType>& richTypes) {

@@ -184,7 +184,7 @@ void AppModel::reportUnlockFailure(const QString& message) {
 
 void AppModel::clearUnlockFailure() {
     // Only the failure of an attempt before: any other message stays.
-    if (unlockFailureMessage_ && errorMessage_ == unlockFailureMessage_) setErrorMessage(std::nullopt);
+    if (unlockFailureMessage_ && errorMessage() == unlockFailureMessage_) setErrorMessage(std::nullopt);
     unlockFailureMessage_.reset();
 }
 
@@ -223,10 +223,10 @@ std::int64_t AppModel::systemIdleMillis() {
 }
 
 void AppModel::checkIdleTimeout() {
-    if (securityMode_ != SecurityMode::encrypted || !isUnlocked_ || !idleTimeoutEnabled_) return;
+    if (securityMode_ != SecurityMode::encrypted || !isUnlocked_ || !idleTimeoutEnabled()) return;
     const std::int64_t modelIdle = timerSource_->monotonicMillis() - lastActivityTime_;
     const std::int64_t idle = std::min(systemIdleMillis(), modelIdle);
-    if (idle >= idleLimitMillis(idleTimeoutMinutes_)) lockForReauthentication();
+    if (idle >= idleLimitMillis(idleTimeoutMinutes())) lockForReauthentication();
 }
 
 void AppModel::lockForReauthentication() {
@@ -253,7 +253,7 @@ void AppModel::lockForReauthentication() {
 // --- Sensitive reveal ---
 
 void AppModel::unlockSensitiveContentAccess() {
-    if (!sensitiveRevealRequiresAuth_) {
+    if (!sensitiveRevealRequiresAuth()) {
         setSensitiveRevealUnlocked(true);
         return;
     }
@@ -277,7 +277,7 @@ void AppModel::unlockSensitiveContentAccess() {
 }
 
 void AppModel::relockSensitiveContentAccess() {
-    if (sensitiveRevealRequiresAuth_) setSensitiveRevealUnlocked(false);
+    if (sensitiveRevealRequiresAuth()) setSensitiveRevealUnlocked(false);
 }
 
 }  // namespace kavra

@@ -5,8 +5,6 @@
 
 #include "Models/LanguageManager.h"
 
-#include "Services/Storage/StoreThreadGuard.h"
-
 #include "Platform/DeviceOwnerAuthenticator.h"
 #include "Platform/IdleTime.h"
 #include "Platform/OwnInputIdleTime.h"
@@ -17,6 +15,8 @@
 #include "Services/Security/EncryptionManaging.h"
 #include "Services/Storage/ClipStoring.h"
 #include "Services/Storage/StoreThreadGuard.h"
+#include "ViewModels/AppMessages.h"
+#include "ViewModels/AppPreferences.h"
 #include "ViewModels/SidebarPasteWriting.h"
 #include "ViewModels/StoreWorkRunners.h"
 
@@ -111,7 +111,7 @@ AppModel::AppModel(AppModelOptions options, QObject* parent)
     : QObject(parent),
       uiTestConfig_(std::move(options.uiTestConfig)),
       timerSource_(options.timerSource ? std::move(options.timerSource) : TimerSource::system()),
-      soundPlayer_(std::move(options.soundPlayer)),
+      messages_(std::make_unique<AppMessages>(timerSource_)),
       fileRevealer_(std::move(options.fileRevealer)),
       isMainWindowVisible_(std::move(options.isMainWindowVisible)) {
     // The live record needs the entry's desktop, which only the entry has.
@@ -132,12 +132,13 @@ AppModel::AppModel(AppModelOptions options, QObject* parent)
     }
     sidebarPasting_ = options.sidebarPasting ? options.sidebarPasting : sidebarManager_;
     sidebarPasteWriter_ = std::make_shared<AppModelSidebarPasteWriter>(*this);
-    copySoundName_ = availableCopySounds().value(0, QStringLiteral("Pop"));
 
     dependencies_ = std::move(*options.dependencies);
     // None handed in: one of the model's own, which registers nothing.
     if (!dependencies_.hotkeyManager) dependencies_.hotkeyManager = std::make_shared<SidebarHotkeyManager>();
     currentShortcutDisplayString_ = dependencies_.hotkeyManager->currentShortcut().displayString();
+    preferences_ =
+        std::make_unique<AppPreferences>(*messages_, dependencies_.loginItemManager, std::move(options.soundPlayer));
 
     loadPreferences();
 
@@ -148,8 +149,9 @@ AppModel::AppModel(AppModelOptions options, QObject* parent)
     sidebarResults_ = std::make_unique<ResultsController>(
         30, 120,
         ResultsControllerOptions{.timerSource = timerSource_, .appSuggestionProvider = options.appSuggestionProvider});
-    mainResults_->setSearchMode(searchExperienceMode_);
-    sidebarResults_->setSearchMode(searchExperienceMode_);
+    mainResults_->setSearchMode(searchExperienceMode());
+    sidebarResults_->setSearchMode(searchExperienceMode());
+    observePreferences();
     // Each list shows its own failure where its rows would be; the toast says why.
     for (ResultsController* list : {mainResults_.get(), sidebarResults_.get()}) {
         list->onStoreReadFailed = [this](const ClipStoreError& error) {
@@ -170,7 +172,7 @@ AppModel::AppModel(AppModelOptions options, QObject* parent)
     }
 
     observeHotkeyPreference();
-    updateCopySound();
+    preferences_->updateCopySound();
     configureRetentionCleanupScheduleOnLaunch();
 }
 

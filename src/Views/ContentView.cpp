@@ -3,6 +3,8 @@
 #include "Models/LanguageManager.h"
 #include "Platform/SystemAppearance.h"
 #include "ViewModels/AppModel.h"
+#include "ViewModels/AppPreferences.h"
+#include "ViewModels/AppMessages.h"
 #include "Views/Components/Animation.h"
 #include "Views/Components/ClipboardContentView.h"
 #include "Views/Components/HistoryContentArea.h"
@@ -131,17 +133,17 @@ ContentView::ContentView(AppModel& model, ResultsController& mainResults, std::s
     for (auto signal : {&AppModel::showModePickerChanged, &AppModel::isUnlockedChanged})
         connect(&model_, signal, this, [this] { updateScreen(ScreenChange::animated); });
     seenErrorMessage_ = model_.errorMessage();
-    connect(&model_, &AppModel::errorMessageChanged, this, [this] {
+    connect(&model_.messages(), &AppMessages::errorMessageChanged, this, [this] {
         if (model_.errorMessage() == seenErrorMessage_) return;
         seenErrorMessage_ = model_.errorMessage();
         if (screen_ == ContentScreen::unlock) updateScreen();
         updateErrorBanner();
         onErrorMessageChanged();
     });
-    connect(&model_, &AppModel::transientErrorMessageChanged, this, &ContentView::updateToast);
+    connect(&model_.messages(), &AppMessages::transientErrorMessageChanged, this, &ContentView::updateToast);
     connect(&model_, &AppModel::clipboardContentSnapshotChanged, this, &ContentView::updateInspectorSheet);
-    connect(&model_, &AppModel::themeModeChanged, this, &ContentView::updateTheme);
-    connect(&model_, &AppModel::searchExperienceModeChanged, this, &ContentView::updateSearchRow);
+    connect(&model_.preferences(), &AppPreferences::themeModeChanged, this, &ContentView::updateTheme);
+    connect(&model_.preferences(), &AppPreferences::searchExperienceModeChanged, this, &ContentView::updateSearchRow);
     connect(&model_, &AppModel::isUnlockedChanged, this, [this] {
         // Locking closes the preview.
         if (!model_.isUnlocked()) setPreviewItem(std::nullopt);

@@ -3,6 +3,8 @@
 #include "Models/LanguageManager.h"
 #include "Platform/SystemAppearance.h"
 #include "ViewModels/AppModel.h"
+#include "ViewModels/AppPreferences.h"
+#include "ViewModels/AppMessages.h"
 #include "Views/Components/BusyIndicator.h"
 #include "Views/Components/PasswordFields.h"
 #include "Views/Components/StyleSheet.h"
@@ -49,12 +51,12 @@ MigrationPasswordPrompt::MigrationPasswordPrompt(AppModel& model, MigrationPassw
           &AppModel::migrationTitleChanged, &AppModel::migrationDetailChanged, &AppModel::migrationProgressChanged,
           &AppModel::migrationTotalChanged, &AppModel::migrationLogsChanged, &AppModel::isUnlockInProgressChanged})
         connect(&model, signal, this, &MigrationPasswordPrompt::refresh);
-    connect(&model, &AppModel::errorMessageChanged, this, [this] {
+    connect(&model.messages(), &AppMessages::errorMessageChanged, this, [this] {
         if (!model_) return;
         localError_ = model_->errorMessage();
         refreshForm();
     });
-    connect(&model, &AppModel::themeModeChanged, this, &MigrationPasswordPrompt::updateTheme);
+    connect(&model.preferences(), &AppPreferences::themeModeChanged, this, &MigrationPasswordPrompt::updateTheme);
     if (options_.appearance)
         connect(options_.appearance.get(), &SystemAppearance::colorSchemeChanged, this,
                 &MigrationPasswordPrompt::updateTheme);

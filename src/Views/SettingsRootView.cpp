@@ -5,6 +5,7 @@
 #include "Platform/SystemAppearance.h"
 #include "Platform/TimerSource.h"
 #include "ViewModels/AppModel.h"
+#include "ViewModels/AppPreferences.h"
 #include "ViewModels/SettingsViewModel.h"
 #include "Views/Components/DataSettingsView.h"
 #include "Views/Components/KeyboardSettingsView.h"
@@ -109,7 +110,7 @@ SettingsRootView::SettingsRootView(AppModel& model, SettingsViewModel& viewModel
 
     connect(scrollArea_->verticalScrollBar(), &QScrollBar::valueChanged, this, &SettingsRootView::trackScrollPosition);
     connect(&viewModel, &SettingsViewModel::selectedTabChanged, this, &SettingsRootView::showSelection);
-    connect(&model, &AppModel::themeModeChanged, this, &SettingsRootView::applyCurrentTheme);
+    connect(&model.preferences(), &AppPreferences::themeModeChanged, this, &SettingsRootView::applyCurrentTheme);
     if (options_.appearance)
         connect(options_.appearance.get(), &SystemAppearance::colorSchemeChanged, this,
                 &SettingsRootView::applyCurrentTheme);
@@ -132,15 +133,19 @@ QWidget* SettingsRootView::buildSection(SettingsTab tab, const Theme& theme, QWi
     column->addWidget(new SectionHeader(rawValue(tab), theme, section));
     QWidget* body = nullptr;
     switch (tab) {
-        case SettingsTab::general: body = new GeneralSettingsView(*model_, theme, options_.general, section); break;
+        case SettingsTab::general:
+            body = new GeneralSettingsView(model_->preferences(), theme, options_.general, section);
+            break;
         case SettingsTab::privacy: {
             auto* privacy = new PrivacySettingsView(*model_, theme, section);
             privacy->setAnswersTestRetentionPrompt(options_.automatedRun);
             body = privacy;
             break;
         }
-        case SettingsTab::keyboard: body = new KeyboardSettingsView(*model_, theme, section); break;
-        case SettingsTab::sidebar: body = new SidebarSettingsView(*model_, theme, section); break;
+        case SettingsTab::keyboard: body = new KeyboardSettingsView(*model_->hotkeyManager(), theme, section); break;
+        case SettingsTab::sidebar:
+            body = new SidebarSettingsView(model_->preferences(), model_->sidebarManager(), theme, section);
+            break;
         case SettingsTab::data: body = new DataSettingsView(*model_, theme, options_.filePicker, section); break;
     }
     column->addWidget(body);

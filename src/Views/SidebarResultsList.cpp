@@ -4,6 +4,7 @@
 #include "Services/Hotkeys/SidebarCommands.h"
 #include "Services/Search/SearchQuery.h"
 #include "ViewModels/AppModel.h"
+#include "ViewModels/AppPreferences.h"
 #include "ViewModels/ClipRowFactory.h"
 #include "ViewModels/PreviewPresenting.h"
 #include "ViewModels/ResultsController.h"
@@ -199,7 +200,7 @@ SidebarResultsList::SidebarResultsList(AppModel& model, ResultsController& resul
             if (!model_.isUnlocked()) thumbnails_->invalidateAll();
         });
     }
-    connect(&model, &AppModel::searchExperienceModeChanged, this, &SidebarResultsList::refresh);
+    connect(&model.preferences(), &AppPreferences::searchExperienceModeChanged, this, &SidebarResultsList::refresh);
     applyTheme();
     refresh();
 }

@@ -3,8 +3,10 @@
 #include "Views/Components/PasteQueueView.h"
 
 #include "Platform/SystemAppearance.h"
+#include "ViewModels/AppMessages.h"
 #include "ViewModels/AppModel.h"
 #include "ViewModels/AppModelSidebarSelectionHost.h"
+#include "ViewModels/AppPreferences.h"
 #include "ViewModels/ResultsController.h"
 #include "ViewModels/SidebarViewModel.h"
 #include "Views/Components/SearchFieldWithModeView.h"
@@ -100,16 +102,18 @@ SidebarRootView::SidebarRootView(AppModel& model, ResultsController& sidebarResu
     addChangeHandlers();
     connect(&model_, &AppModel::isUnlockedChanged, this, &SidebarRootView::updateScreen);
     connect(&model_, &AppModel::isMigratingChanged, this, &SidebarRootView::updateScreen);
-    for (auto signal : {&AppModel::sidebarAutoHideChanged, &AppModel::sidebarKeyboardActiveChanged})
-        connect(&model_, signal, this, [this] {
-            updateBackdrop();
-            updateFooter();
-        });
-    connect(&model_, &AppModel::themeModeChanged, this, &SidebarRootView::updateTheme);
+    const auto updateBackdropAndFooter = [this] {
+        updateBackdrop();
+        updateFooter();
+    };
+    connect(&model_.preferences(), &AppPreferences::sidebarAutoHideChanged, this, updateBackdropAndFooter);
+    connect(&model_, &AppModel::sidebarKeyboardActiveChanged, this, updateBackdropAndFooter);
+    connect(&model_.preferences(), &AppPreferences::themeModeChanged, this, &SidebarRootView::updateTheme);
     connect(appearance_.get(), &SystemAppearance::colorSchemeChanged, this, &SidebarRootView::updateTheme);
-    connect(&model_, &AppModel::transientErrorMessageChanged, this, &SidebarRootView::updateToast);
+    connect(&model_.messages(), &AppMessages::transientErrorMessageChanged, this, &SidebarRootView::updateToast);
     connect(&model_, &AppModel::currentShortcutDisplayStringChanged, this, &SidebarRootView::updateFooter);
-    connect(&model_, &AppModel::searchExperienceModeChanged, this, &SidebarRootView::updateSearchBar);
+    connect(&model_.preferences(), &AppPreferences::searchExperienceModeChanged, this,
+            &SidebarRootView::updateSearchBar);
     for (auto signal : {&ResultsController::searchQueryChanged, &ResultsController::searchModeChanged,
                         &ResultsController::searchStateChanged, &ResultsController::appSuggestionsChanged,
                         &ResultsController::selectedAppSuggestionIndexChanged, &ResultsController::filterModeChanged,

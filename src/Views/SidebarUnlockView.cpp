@@ -2,6 +2,7 @@
 
 #include "Models/LanguageManager.h"
 #include "Services/Security/EncryptionManaging.h"
+#include "ViewModels/AppMessages.h"
 #include "ViewModels/AppModel.h"
 #include "Views/Components/StyleSheet.h"
 #include "Views/Components/SymbolIcons.h"
@@ -90,9 +91,9 @@ SidebarUnlockView::SidebarUnlockView(AppModel& model, SidebarViewActions actions
     column->addWidget(error_);
     column->addStretch(1);
 
-    for (auto signal :
-         {&AppModel::needsSetupChanged, &AppModel::needsReauthenticationChanged, &AppModel::errorMessageChanged})
+    for (auto signal : {&AppModel::needsSetupChanged, &AppModel::needsReauthenticationChanged})
         connect(&model_, signal, this, &SidebarUnlockView::refresh);
+    connect(&model_.messages(), &AppMessages::errorMessageChanged, this, &SidebarUnlockView::refresh);
     refresh();
     restyle();
 }

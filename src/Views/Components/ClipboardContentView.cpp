@@ -2,6 +2,7 @@
 
 #include "Models/LanguageManager.h"
 #include "ViewModels/AppModel.h"
+#include "ViewModels/AppPreferences.h"
 #include "Views/Components/Animation.h"
 #include "Views/Components/Motion.h"
 #include "Views/Components/StyleSheet.h"
@@ -327,7 +328,7 @@ ClipboardContentView::ClipboardContentView(ClipboardContentSnapshot snapshot, st
         scroll->setWidget(list_);
         column->addWidget(scroll, 1);
     }
-    connect(&model_, &AppModel::sensitiveRevealUnlockedChanged, this, [this] {
+    connect(&model_.preferences(), &AppPreferences::sensitiveRevealUnlockedChanged, this, [this] {
         if (revealPending_ && model_.sensitiveRevealUnlocked()) reveal();
     });
     restyle();

@@ -3,6 +3,7 @@
 #include "Models/LanguageManager.h"
 #include "Services/Search/SearchQuery.h"
 #include "ViewModels/AppModel.h"
+#include "ViewModels/AppPreferences.h"
 #include "ViewModels/ClipRowFactory.h"
 #include "ViewModels/ResultsController.h"
 #include "Views/Components/BusyIndicator.h"
@@ -164,7 +165,7 @@ HistoryContentArea::HistoryContentArea(AppModel& model, ResultsController& resul
         if (!model_.isUnlocked()) thumbnails_->invalidateAll();
         refresh();
     });
-    connect(&model, &AppModel::searchExperienceModeChanged, this, &HistoryContentArea::refresh);
+    connect(&model.preferences(), &AppPreferences::searchExperienceModeChanged, this, &HistoryContentArea::refresh);
     // An automated run asks for a clip's preview through the model.
     connect(&model, &AppModel::mainPreviewRequestEventIdChanged, this, [this] {
         const std::optional<std::int64_t> requested = model_.mainPreviewRequestEventId();

@@ -3,6 +3,7 @@
 #include "Models/LanguageManager.h"
 #include "Platform/NotificationCenter.h"
 #include "ViewModels/AppModel.h"
+#include "ViewModels/AppPreferences.h"
 #include "ViewModels/ResultsController.h"
 #include "Views/Components/BusyIndicator.h"
 #include "Views/Components/EditableTextInput.h"
@@ -153,10 +154,12 @@ PreviewDetailView::PreviewDetailView(AppModel& model, const ClipListItem& item, 
     hostColumn->setContentsMargins(0, 0, 0, 0);
     pages_->addWidget(cardHost_);
 
-    for (auto signal : {&AppModel::isUnlockedChanged, &AppModel::sensitiveRevealRequiresAuthChanged,
-                        &AppModel::sensitiveRevealUnlockedChanged, &AppModel::explicitlySensitiveContentIdsChanged,
-                        &AppModel::appCapturePoliciesChanged, &AppModel::sensitiveHandlingChanged})
+    for (auto signal : {&AppModel::isUnlockedChanged, &AppModel::explicitlySensitiveContentIdsChanged,
+                        &AppModel::appCapturePoliciesChanged})
         connect(&model_, signal, this, &PreviewDetailView::updateGate);
+    for (auto signal : {&AppPreferences::sensitiveRevealRequiresAuthChanged,
+                        &AppPreferences::sensitiveRevealUnlockedChanged, &AppPreferences::sensitiveHandlingChanged})
+        connect(&model_.preferences(), signal, this, &PreviewDetailView::updateGate);
     connect(&LanguageManager::shared(), &LanguageManager::refreshTokenChanged, this, &PreviewDetailView::retranslate);
 
     updateSize();

@@ -2,6 +2,7 @@
 
 #include "Models/LanguageManager.h"
 #include "ViewModels/AppModel.h"
+#include "ViewModels/AppPreferences.h"
 #include "Views/Components/KavraCursor.h"
 #include "Views/Components/PasswordFields.h"
 #include "Views/Components/SettingsComponents.h"
@@ -194,11 +195,14 @@ PrivacySettingsView::PrivacySettingsView(AppModel& model, const Theme& theme, QW
                                   retentionPicker_, group));
 
     for (auto signal : {&AppModel::isUnlockedChanged, &AppModel::isMigratingChanged, &AppModel::needsSetupChanged,
-                        &AppModel::showModePickerChanged, &AppModel::idleTimeoutEnabledChanged,
-                        &AppModel::idleTimeoutMinutesChanged, &AppModel::sensitiveHandlingChanged,
-                        &AppModel::sensitiveMarkerHandlingChanged, &AppModel::sensitiveRevealRequiresAuthChanged,
-                        &AppModel::sensitiveRevealUnlockedChanged, &AppModel::historyRetentionPolicyChanged})
+                        &AppModel::showModePickerChanged})
         connect(&model, signal, this, &PrivacySettingsView::refresh);
+    for (auto signal :
+         {&AppPreferences::idleTimeoutEnabledChanged, &AppPreferences::idleTimeoutMinutesChanged,
+          &AppPreferences::sensitiveHandlingChanged, &AppPreferences::sensitiveMarkerHandlingChanged,
+          &AppPreferences::sensitiveRevealRequiresAuthChanged, &AppPreferences::sensitiveRevealUnlockedChanged,
+          &AppPreferences::historyRetentionPolicyChanged})
+        connect(&model.preferences(), signal, this, &PrivacySettingsView::refresh);
     connect(&model, &AppModel::isUnlockedChanged, this, &PrivacySettingsView::handleUnlockChange);
     // A switch of storage mode unlocks the new history before its clips have
     // moved in: the applications are read again once they have.
