@@ -6,6 +6,7 @@
 #include "Services/Hotkeys/SidebarManager.h"
 #include "ViewModels/AppModel.h"
 #include "ViewModels/AppPreferences.h"
+#include "ViewModels/VaultLock.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -48,8 +49,10 @@ void StatusItemController::configure(AppModel* model, std::function<void()> chec
         connections_ << connect(preferences, &AppPreferences::canCheckForUpdatesChanged, this,
                                 &StatusItemController::updateMenuAndIcon, queued);
         for (auto signal : {&AppModel::isCapturePausedChanged, &AppModel::currentShortcutDisplayStringChanged,
-                            &AppModel::pasteQueueChanged, &AppModel::isUnlockedChanged})
+                            &AppModel::pasteQueueChanged})
             connections_ << connect(model, signal, this, &StatusItemController::updateMenuAndIcon, queued);
+        connections_ << connect(&model->vaultLock(), &VaultLock::isUnlockedChanged, this,
+                                &StatusItemController::updateMenuAndIcon, queued);
     }
     if (!filterInstalled_) {
         // Closing windows, for the taskbar-entry restore.

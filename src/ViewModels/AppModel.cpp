@@ -14,6 +14,7 @@
 #include "ViewModels/AppMessages.h"
 #include "ViewModels/AppPreferences.h"
 #include "ViewModels/StoreWorkRunners.h"
+#include "ViewModels/VaultLock.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -33,13 +34,18 @@ AppModel::~AppModel() {
     releaseOffMainThread(std::move(pendingMigrationSourceStore_));
 }
 
+bool AppModel::isUnlocked() const { return vaultLock_->isUnlocked(); }
+bool AppModel::needsSetup() const { return vaultLock_->needsSetup(); }
+bool AppModel::needsReauthentication() const { return vaultLock_->needsReauthentication(); }
+bool AppModel::isUnlockInProgress() const { return vaultLock_->isUnlockInProgress(); }
+
 void AppModel::releaseOffMainThread(std::shared_ptr<ClipStoring> store) {
     if (!store) return;
     QThreadPool::globalInstance()->start([store = std::move(store)]() mutable { store.reset(); });
 }
 
 void AppModel::setUnlocked(bool unlocked) {
-    if (!assign(isUnlocked_, unlocked, &AppModel::isUnlockedChanged)) return;
+    if (!vaultLock_->setUnlocked(unlocked)) return;
     ++clipboardStoreGeneration_;
     advanceRecognitionEpoch();
     if (!unlocked) {
@@ -90,7 +96,7 @@ void AppModel::postToMainThread(std::function<void()> work) {
 
 void AppModel::startClipboardMonitoring() {
     if (isUITestMode()) return;
-    if (monitor_ || !isUnlocked_ || isMigrationImportActive()) return;
+    if (monitor_ || !isUnlocked() || isMigrationImportActive()) return;
     const std::uint64_t generation = clipboardMonitorGeneration_ + 1;
     QPointer<AppModel> model(this);
     auto monitor = dependencies_.clipboardMonitorFactory(
@@ -196,15 +202,13 @@ void AppModel::mainWindowBecameVisible() {
 
 // --- Lock, first run, migration ---
 
-void AppModel::setNeedsSetup(bool value) { assign(needsSetup_, value, &AppModel::needsSetupChanged); }
+void AppModel::setNeedsSetup(bool value) { vaultLock_->setNeedsSetup(value); }
 
 void AppModel::setShowModePicker(bool value) { assign(showModePicker_, value, &AppModel::showModePickerChanged); }
 
 void AppModel::setShowOnboarding(bool value) { assign(showOnboarding_, value, &AppModel::showOnboardingChanged); }
 
-void AppModel::setNeedsReauthentication(bool value) {
-    assign(needsReauthentication_, value, &AppModel::needsReauthenticationChanged);
-}
+void AppModel::setNeedsReauthentication(bool value) { vaultLock_->setNeedsReauthentication(value); }
 
 void AppModel::setMigrationFinished(bool value) {
     assign(migrationFinished_, value, &AppModel::migrationFinishedChanged);

@@ -61,6 +61,7 @@ class SidebarManager;
 class SidebarPasting;
 class SidebarPasteWriting;
 class StoreWorkRunners;
+class VaultLock;
 struct RecordCopyResult;
 
 // One list item, so that items can be kept in the model's object cache.
@@ -135,8 +136,9 @@ struct AppModelOptions {
 //
 // The model owns one object per concern, each with its own header, state and
 // signals, so that a view takes (and includes) only the concern it shows:
-// AppMessages (banner and toast) and AppPreferences (the settings, login
-// item, copy sound). The model's operations and its callers outside the
+// AppMessages (banner and toast), AppPreferences (the settings, login
+// item, copy sound) and VaultLock (locked or not, setup and
+// re-authentication needed, unlock running; the unlock requests). The model's operations and its callers outside the
 // views keep the names below, forwarded to those objects.
 //
 // Its files, by concern: AppModel.cpp (store, monitor, lock and migration
@@ -155,14 +157,8 @@ struct AppModelOptions {
 class AppModel : public QObject {
     Q_OBJECT
     // Storage mode, lock and first run.
-    Q_PROPERTY(bool isUnlocked READ isUnlocked WRITE setUnlocked NOTIFY isUnlockedChanged)
-    Q_PROPERTY(bool needsSetup READ needsSetup WRITE setNeedsSetup NOTIFY needsSetupChanged)
     Q_PROPERTY(bool showModePicker READ showModePicker WRITE setShowModePicker NOTIFY showModePickerChanged)
     Q_PROPERTY(bool showOnboarding READ showOnboarding WRITE setShowOnboarding NOTIFY showOnboardingChanged)
-    Q_PROPERTY(bool needsReauthentication READ needsReauthentication WRITE setNeedsReauthentication NOTIFY
-                   needsReauthenticationChanged)
-    // Vault lock: a key derivation or the at-rest pass of an unlock is running.
-    Q_PROPERTY(bool isUnlockInProgress READ isUnlockInProgress NOTIFY isUnlockInProgressChanged)
     // Paste flags and queue.
     Q_PROPERTY(bool isQueueOperationInFlight READ isQueueOperationInFlight NOTIFY isQueueOperationInFlightChanged)
     Q_PROPERTY(bool isSidebarPasteInFlight READ isSidebarPasteInFlight NOTIFY isSidebarPasteInFlightChanged)
@@ -306,18 +302,22 @@ public:
 
     SecurityMode securityMode() const { return securityMode_; }
     SecurityMode currentMode() const { return securityMode_; }
-    bool isUnlocked() const { return isUnlocked_; }
+    // The lock's state and signals, and its unlock requests. Views that show
+    // the lock or ask for an unlock take this object instead of the model.
+    VaultLock& vaultLock() const { return *vaultLock_; }
+    // Forwarded to vaultLock().
+    bool isUnlocked() const;
     // When the value changes: advances the store generation and, when locking,
     // cancels a pending automatic paste and empties the paste queue.
     void setUnlocked(bool unlocked);
-    bool needsSetup() const { return needsSetup_; }
+    bool needsSetup() const;
     void setNeedsSetup(bool value);
     bool showModePicker() const { return showModePicker_; }
     void setShowModePicker(bool value);
     bool showOnboarding() const { return showOnboarding_; }
     void setShowOnboarding(bool value);
     bool isOnboardingReopen() const { return isOnboardingReopen_; }
-    bool needsReauthentication() const { return needsReauthentication_; }
+    bool needsReauthentication() const;
     void setNeedsReauthentication(bool value);
     // Monotonic milliseconds of creation or the last re-authentication.
     std::int64_t lastActivityTime() const { return lastActivityTime_; }
@@ -465,7 +465,7 @@ public:
     // prefix and the error's description, never a password. The key
     // derivations and the store's at-rest pass run off the main thread, with
     // isUnlockInProgress true meanwhile; a call made while one runs is ignored.
-    bool isUnlockInProgress() const { return isUnlockInProgress_; }
+    bool isUnlockInProgress() const;
     // Encrypted mode: creates the vault ("Failed to initialize vault: …"),
     // then completes the unlock. Plain mode: only completes the unlock.
     void initializeVault(const QString& password);
@@ -1003,11 +1003,8 @@ public:
     static StreamedImportSummary performStreamedImport(HistoryImportRequest request);
 
 signals:
-    void isUnlockedChanged();
-    void needsSetupChanged();
     void showModePickerChanged();
     void showOnboardingChanged();
-    void needsReauthenticationChanged();
     void isQueueOperationInFlightChanged();
     void isSidebarPasteInFlightChanged();
     void lastPasteboardWriteTokenChanged();
@@ -1035,8 +1032,6 @@ signals:
     void explicitlySensitiveContentIdsChanged();
     void appCapturePoliciesChanged();
     void isCapturePausedChanged();
-    // Vault lock.
-    void isUnlockInProgressChanged();
 
     // Main window.
     void clipboardContentSnapshotChanged();
@@ -1078,17 +1073,15 @@ private:
     // the last to go.
     std::unique_ptr<AppMessages> messages_;
     std::unique_ptr<AppPreferences> preferences_;
+    std::unique_ptr<VaultLock> vaultLock_;
     std::shared_ptr<FileRevealing> fileRevealer_;
     std::function<bool()> isMainWindowVisible_;
 
     // Storage mode, lock and first run.
-    bool isUnlocked_ = false;
-    bool needsSetup_ = false;
     bool showModePicker_ = false;
     bool showOnboarding_ = false;
     bool isOnboardingReopen_ = false;
     std::int64_t lastActivityTime_ = 0;
-    bool needsReauthentication_ = false;
     SecurityMode securityMode_ = SecurityMode::plain;
 
     // Store, locations, result lists and monitor.
@@ -1209,7 +1202,6 @@ private:
     bool loggedIdleFallback_ = false;
     std::shared_ptr<DeviceOwnerAuthenticator> deviceOwnerAuthenticator_;
     SidebarPasting* sidebarPasting_ = nullptr;
-    bool isUnlockInProgress_ = false;
     // Copy-back and text recognition.
     struct PreparedCopy;
     std::uint64_t beginClipboardWriteRequest(std::function<void()> onCancelled);

@@ -204,7 +204,7 @@ std::optional<QString> AppModel::refusalOfHistoryTransfer(bool exporting) const 
     if (isMigrating_ || pendingMigrationSourceStore_)
         return exporting ? QStringLiteral("Finish migration before exporting.")
                          : QStringLiteral("Finish migration before importing.");
-    if (!isUnlocked_)
+    if (!isUnlocked())
         return exporting ? QStringLiteral("Unlock the vault before exporting.")
                          : QStringLiteral("Unlock the vault before importing.");
     if (!store_) return QStringLiteral("Clipboard store unavailable.");

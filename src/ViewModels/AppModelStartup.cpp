@@ -19,6 +19,7 @@
 #include "ViewModels/AppPreferences.h"
 #include "ViewModels/SidebarPasteWriting.h"
 #include "ViewModels/StoreWorkRunners.h"
+#include "ViewModels/VaultLock.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -137,6 +138,14 @@ AppModel::AppModel(AppModelOptions options, QObject* parent)
     // None handed in: one of the model's own, which registers nothing.
     if (!dependencies_.hotkeyManager) dependencies_.hotkeyManager = std::make_shared<SidebarHotkeyManager>();
     currentShortcutDisplayString_ = dependencies_.hotkeyManager->currentShortcut().displayString();
+    vaultLock_ = std::make_unique<VaultLock>(
+        dependencies_.encryptionManager,
+        VaultLock::Operations{
+            .initializeVault = [this](const QString& password) { initializeVault(password); },
+            .unlockWithPassword = [this](const QString& password) { unlockWithPassword(password); },
+            .reauthenticateWithPassword = [this](const QString& password) { reauthenticateWithPassword(password); },
+            .reauthenticateWithBiometrics = [this] { reauthenticateWithBiometrics(); },
+        });
     preferences_ =
         std::make_unique<AppPreferences>(*messages_, dependencies_.loginItemManager, std::move(options.soundPlayer));
 
@@ -205,13 +214,13 @@ void AppModel::resolveSecurityModeAndFirstScreen() {
     if (firstLaunch) {
         const bool onboardingCompleted = UserDefaults::standard().boolValue(onboardingCompletedKey).value_or(false);
         setShowOnboarding(!onboardingCompleted);
-        setShowModePicker(onboardingCompleted ? true : needsSetup_);
+        setShowModePicker(onboardingCompleted ? true : needsSetup());
     } else {
         setShowOnboarding(false);
-        setShowModePicker(needsSetup_);
+        setShowModePicker(needsSetup());
     }
 
-    if (needsSetup_) {
+    if (needsSetup()) {
         // No vault for the stored encrypted mode: wait, plain and locked, on the mode choice.
         modes.clear();
         securityMode_ = SecurityMode::plain;

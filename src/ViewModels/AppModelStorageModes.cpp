@@ -118,9 +118,9 @@ void AppModel::switchToEncryptedMode() {
 }
 
 void AppModel::switchToPlainMode() {
-    if (store_ && !isUnlocked_ && isUITestMode() && UITestLaunchEnvironment::autoPassword(ProcessInfo::current()))
+    if (store_ && !isUnlocked() && isUITestMode() && UITestLaunchEnvironment::autoPassword(ProcessInfo::current()))
         setUnlocked(true);
-    if (store_ && !isUnlocked_ && !isDataTransferInProgress_) {
+    if (store_ && !isUnlocked() && !isDataTransferInProgress_) {
         setErrorMessage(localized(QStringLiteral("Unlock before switching modes.")));
         return;
     }
@@ -194,7 +194,7 @@ void AppModel::prepareMigrationSwitch(SecurityMode target, std::function<void(qi
                 setErrorMessage(localized(QStringLiteral("Failed to prepare migration: ")) + *prepared.failure);
                 logMigration(QStringLiteral("Failed to prepare ") + rawValue(target) + QStringLiteral(" migration: ") +
                              *prepared.failure);
-                if (isUnlocked_) startClipboardMonitoring();
+                if (isUnlocked()) startClipboardMonitoring();
                 return;
             }
             if (!sameStore) return;  // the store changed meanwhile: nothing moves
@@ -572,7 +572,7 @@ void AppModel::cancelEncryptionMigration() {
     // Only the migration window's form may cancel, and only before a vault
     // exists: after a failed switch to plain this would erase the encrypted
     // history the recovery has just reopened.
-    if (!needsSetup_) return;
+    if (!needsSetup()) return;
     advanceMigrationGeneration();
     std::shared_ptr<ClipStoring> source = std::exchange(pendingMigrationSourceStore_, nullptr);
     isMigrationRunUnfinished_ = false;

@@ -4,6 +4,7 @@
 #include "Platform/SystemAppearance.h"
 #include "ViewModels/AppModel.h"
 #include "ViewModels/AppPreferences.h"
+#include "ViewModels/VaultLock.h"
 #include "ViewModels/AppMessages.h"
 #include "Views/Components/Animation.h"
 #include "Views/Components/ClipboardContentView.h"
@@ -125,13 +126,16 @@ ContentView::ContentView(AppModel& model, ResultsController& mainResults, std::s
         screens_->addWidget(page);
     transition_ = new ScreenTransition(screens_);
 
-    for (auto signal :
-         {&AppModel::showOnboardingChanged, &AppModel::isMigratingChanged, &AppModel::isPasswordPromptPresentedChanged,
-          &AppModel::needsSetupChanged, &AppModel::migrationTotalChanged, &AppModel::isUnlockInProgressChanged,
-          &AppModel::needsReauthenticationChanged})
-        connect(&model_, signal, this, [this] { updateScreen(ScreenChange::immediate); });
-    for (auto signal : {&AppModel::showModePickerChanged, &AppModel::isUnlockedChanged})
-        connect(&model_, signal, this, [this] { updateScreen(ScreenChange::animated); });
+    const auto updateAtOnce = [this] { updateScreen(ScreenChange::immediate); };
+    for (auto signal : {&AppModel::showOnboardingChanged, &AppModel::isMigratingChanged,
+                        &AppModel::isPasswordPromptPresentedChanged, &AppModel::migrationTotalChanged})
+        connect(&model_, signal, this, updateAtOnce);
+    for (auto signal : {&VaultLock::needsSetupChanged, &VaultLock::isUnlockInProgressChanged,
+                        &VaultLock::needsReauthenticationChanged})
+        connect(&model_.vaultLock(), signal, this, updateAtOnce);
+    const auto updateAnimated = [this] { updateScreen(ScreenChange::animated); };
+    connect(&model_, &AppModel::showModePickerChanged, this, updateAnimated);
+    connect(&model_.vaultLock(), &VaultLock::isUnlockedChanged, this, updateAnimated);
     seenErrorMessage_ = model_.errorMessage();
     connect(&model_.messages(), &AppMessages::errorMessageChanged, this, [this] {
         if (model_.errorMessage() == seenErrorMessage_) return;
@@ -144,7 +148,7 @@ ContentView::ContentView(AppModel& model, ResultsController& mainResults, std::s
     connect(&model_, &AppModel::clipboardContentSnapshotChanged, this, &ContentView::updateInspectorSheet);
     connect(&model_.preferences(), &AppPreferences::themeModeChanged, this, &ContentView::updateTheme);
     connect(&model_.preferences(), &AppPreferences::searchExperienceModeChanged, this, &ContentView::updateSearchRow);
-    connect(&model_, &AppModel::isUnlockedChanged, this, [this] {
+    connect(&model_.vaultLock(), &VaultLock::isUnlockedChanged, this, [this] {
         // Locking closes the preview.
         if (!model_.isUnlocked()) setPreviewItem(std::nullopt);
     });

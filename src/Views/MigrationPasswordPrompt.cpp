@@ -4,6 +4,7 @@
 #include "Platform/SystemAppearance.h"
 #include "ViewModels/AppModel.h"
 #include "ViewModels/AppPreferences.h"
+#include "ViewModels/VaultLock.h"
 #include "ViewModels/AppMessages.h"
 #include "Views/Components/BusyIndicator.h"
 #include "Views/Components/PasswordFields.h"
@@ -46,11 +47,13 @@ MigrationPasswordPrompt::MigrationPasswordPrompt(AppModel& model, MigrationPassw
     outer->addWidget(card_, 0, Qt::AlignHCenter);
     outer->addStretch(1);
 
-    for (auto signal :
-         {&AppModel::needsSetupChanged, &AppModel::isMigratingChanged, &AppModel::migrationFinishedChanged,
-          &AppModel::migrationTitleChanged, &AppModel::migrationDetailChanged, &AppModel::migrationProgressChanged,
-          &AppModel::migrationTotalChanged, &AppModel::migrationLogsChanged, &AppModel::isUnlockInProgressChanged})
+    for (auto signal : {&AppModel::isMigratingChanged, &AppModel::migrationFinishedChanged,
+                        &AppModel::migrationTitleChanged, &AppModel::migrationDetailChanged,
+                        &AppModel::migrationProgressChanged, &AppModel::migrationTotalChanged,
+                        &AppModel::migrationLogsChanged})
         connect(&model, signal, this, &MigrationPasswordPrompt::refresh);
+    for (auto signal : {&VaultLock::needsSetupChanged, &VaultLock::isUnlockInProgressChanged})
+        connect(&model.vaultLock(), signal, this, &MigrationPasswordPrompt::refresh);
     connect(&model.messages(), &AppMessages::errorMessageChanged, this, [this] {
         if (!model_) return;
         localError_ = model_->errorMessage();

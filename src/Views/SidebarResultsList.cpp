@@ -9,6 +9,7 @@
 #include "ViewModels/PreviewPresenting.h"
 #include "ViewModels/ResultsController.h"
 #include "ViewModels/SidebarViewModel.h"
+#include "ViewModels/VaultLock.h"
 #include "Views/Components/BusyIndicator.h"
 #include "Views/Components/HistoryListView.h"
 #include "Views/Components/RowThumbnailLoader.h"
@@ -195,7 +196,7 @@ SidebarResultsList::SidebarResultsList(AppModel& model, ResultsController& resul
                 &SidebarResultsList::searchSessionTokenChanged);
         connect(&results, &ResultsController::highlightBlinkItemIdChanged, this,
                 [this] { list_->rowStates().highlightBlinkItemChanged(results_.highlightBlinkItemId()); });
-        connect(&model, &AppModel::isUnlockedChanged, this, [this] {
+        connect(&model.vaultLock(), &VaultLock::isUnlockedChanged, this, [this] {
             // Sealed thumbnails must not outlive the key.
             if (!model_.isUnlocked()) thumbnails_->invalidateAll();
         });

@@ -9,6 +9,7 @@
 #include "ViewModels/AppPreferences.h"
 #include "ViewModels/ResultsController.h"
 #include "ViewModels/SidebarViewModel.h"
+#include "ViewModels/VaultLock.h"
 #include "Views/Components/SearchFieldWithModeView.h"
 #include "Views/Components/SidebarFilterBar.h"
 #include "Views/Components/StyleSheet.h"
@@ -84,7 +85,8 @@ SidebarRootView::SidebarRootView(AppModel& model, ResultsController& sidebarResu
     auto* grid = new QGridLayout(backdrop_);
     grid->setContentsMargins(0, 0, 0, 0);
     screens_ = new QStackedWidget(backdrop_);
-    unlockView_ = new SidebarUnlockView(model_, actions_, screens_);
+    unlockView_ =
+        new SidebarUnlockView(model_.vaultLock(), model_.messages(), model_.timerSource(), actions_, screens_);
     holdView_ = new SidebarMigrationHoldView(actions_.presentMigrationPrompt, screens_);
     unlockedContent_ = buildUnlockedContent();
     for (QWidget* page : {static_cast<QWidget*>(unlockView_), static_cast<QWidget*>(holdView_), unlockedContent_})
@@ -100,7 +102,7 @@ SidebarRootView::SidebarRootView(AppModel& model, ResultsController& sidebarResu
     applySelectionListeners();
     applyNavigationListeners();
     addChangeHandlers();
-    connect(&model_, &AppModel::isUnlockedChanged, this, &SidebarRootView::updateScreen);
+    connect(&model_.vaultLock(), &VaultLock::isUnlockedChanged, this, &SidebarRootView::updateScreen);
     connect(&model_, &AppModel::isMigratingChanged, this, &SidebarRootView::updateScreen);
     const auto updateBackdropAndFooter = [this] {
         updateBackdrop();
@@ -252,7 +254,7 @@ void SidebarRootView::addChangeHandlers() {
     });
     connect(&sidebarResults_, &ResultsController::resultsIdentityTokenChanged, this,
             &SidebarRootView::handleDisplayedResultsChange);
-    connect(&model_, &AppModel::isUnlockedChanged, this, &SidebarRootView::handleUnlockedChange);
+    connect(&model_.vaultLock(), &VaultLock::isUnlockedChanged, this, &SidebarRootView::handleUnlockedChange);
     // The search field's focus is followed by syncSearchFocused.
     connect(viewModel_.get(), &SidebarViewModel::deleteUnlockedChanged, this, [this] { filterBar_->refresh(); });
 }

@@ -2,6 +2,7 @@
 
 #include "Models/LanguageManager.h"
 #include "ViewModels/AppModel.h"
+#include "ViewModels/VaultLock.h"
 #include "ViewModels/TransferErrorDescription.h"
 #include "Views/Components/FilePicking.h"
 #include "Views/Components/KavraCursor.h"
@@ -114,8 +115,8 @@ DataSettingsView::DataSettingsView(AppModel& model, const Theme& theme, std::sha
     statusColumn->addWidget(statusLine_);
     group->addRow(status_);
 
-    for (auto signal : {&AppModel::isUnlockedChanged, &AppModel::isMigratingChanged,
-                        &AppModel::isDataTransferInProgressChanged, &AppModel::dataTransferTitleChanged,
+    connect(&model.vaultLock(), &VaultLock::isUnlockedChanged, this, &DataSettingsView::refresh);
+    for (auto signal : {&AppModel::isMigratingChanged, &AppModel::isDataTransferInProgressChanged, &AppModel::dataTransferTitleChanged,
                         &AppModel::dataTransferDetailChanged, &AppModel::dataTransferProgressChanged,
                         &AppModel::dataTransferMessageChanged, &AppModel::dataTransferMessageIsErrorChanged})
         connect(&model, signal, this, &DataSettingsView::refresh);

@@ -6,6 +6,7 @@
 #include "ViewModels/AppPreferences.h"
 #include "ViewModels/ClipRowFactory.h"
 #include "ViewModels/ResultsController.h"
+#include "ViewModels/VaultLock.h"
 #include "Views/Components/BusyIndicator.h"
 #include "Views/Components/HistoryListView.h"
 #include "Views/Components/KavraCursor.h"
@@ -160,7 +161,7 @@ HistoryContentArea::HistoryContentArea(AppModel& model, ResultsController& resul
         connect(&results, signal, this, &HistoryContentArea::refresh);
     connect(&results, &ResultsController::highlightBlinkItemIdChanged, this,
             [this] { list_->rowStates().highlightBlinkItemChanged(results_.highlightBlinkItemId()); });
-    connect(&model, &AppModel::isUnlockedChanged, this, [this] {
+    connect(&model.vaultLock(), &VaultLock::isUnlockedChanged, this, [this] {
         // Sealed thumbnails must not outlive the key, nor a store's pictures the store.
         if (!model_.isUnlocked()) thumbnails_->invalidateAll();
         refresh();

@@ -5,6 +5,7 @@
 #include "ViewModels/AppModel.h"
 #include "ViewModels/AppPreferences.h"
 #include "ViewModels/ResultsController.h"
+#include "ViewModels/VaultLock.h"
 #include "Views/Components/BusyIndicator.h"
 #include "Views/Components/EditableTextInput.h"
 #include "Views/Components/PreviewActivityLogView.h"
@@ -154,8 +155,8 @@ PreviewDetailView::PreviewDetailView(AppModel& model, const ClipListItem& item, 
     hostColumn->setContentsMargins(0, 0, 0, 0);
     pages_->addWidget(cardHost_);
 
-    for (auto signal : {&AppModel::isUnlockedChanged, &AppModel::explicitlySensitiveContentIdsChanged,
-                        &AppModel::appCapturePoliciesChanged})
+    connect(&model_.vaultLock(), &VaultLock::isUnlockedChanged, this, &PreviewDetailView::updateGate);
+    for (auto signal : {&AppModel::explicitlySensitiveContentIdsChanged, &AppModel::appCapturePoliciesChanged})
         connect(&model_, signal, this, &PreviewDetailView::updateGate);
     for (auto signal : {&AppPreferences::sensitiveRevealRequiresAuthChanged,
                         &AppPreferences::sensitiveRevealUnlockedChanged, &AppPreferences::sensitiveHandlingChanged})

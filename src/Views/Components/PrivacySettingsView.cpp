@@ -3,6 +3,7 @@
 #include "Models/LanguageManager.h"
 #include "ViewModels/AppModel.h"
 #include "ViewModels/AppPreferences.h"
+#include "ViewModels/VaultLock.h"
 #include "Views/Components/KavraCursor.h"
 #include "Views/Components/PasswordFields.h"
 #include "Views/Components/SettingsComponents.h"
@@ -194,16 +195,17 @@ PrivacySettingsView::PrivacySettingsView(AppModel& model, const Theme& theme, QW
                                   QStringLiteral("Keep clipboard history for a rolling time window."), theme,
                                   retentionPicker_, group));
 
-    for (auto signal : {&AppModel::isUnlockedChanged, &AppModel::isMigratingChanged, &AppModel::needsSetupChanged,
-                        &AppModel::showModePickerChanged})
+    for (auto signal : {&AppModel::isMigratingChanged, &AppModel::showModePickerChanged})
         connect(&model, signal, this, &PrivacySettingsView::refresh);
+    for (auto signal : {&VaultLock::isUnlockedChanged, &VaultLock::needsSetupChanged})
+        connect(&model.vaultLock(), signal, this, &PrivacySettingsView::refresh);
     for (auto signal :
          {&AppPreferences::idleTimeoutEnabledChanged, &AppPreferences::idleTimeoutMinutesChanged,
           &AppPreferences::sensitiveHandlingChanged, &AppPreferences::sensitiveMarkerHandlingChanged,
           &AppPreferences::sensitiveRevealRequiresAuthChanged, &AppPreferences::sensitiveRevealUnlockedChanged,
           &AppPreferences::historyRetentionPolicyChanged})
         connect(&model.preferences(), signal, this, &PrivacySettingsView::refresh);
-    connect(&model, &AppModel::isUnlockedChanged, this, &PrivacySettingsView::handleUnlockChange);
+    connect(&model.vaultLock(), &VaultLock::isUnlockedChanged, this, &PrivacySettingsView::handleUnlockChange);
     // A switch of storage mode unlocks the new history before its clips have
     // moved in: the applications are read again once they have.
     connect(&model, &AppModel::isMigratingChanged, this, [this] {
