@@ -13,6 +13,7 @@
 #include "Services/Storage/ClipStoring.h"
 #include "ViewModels/AppMessages.h"
 #include "ViewModels/AppPreferences.h"
+#include "ViewModels/StorageState.h"
 #include "ViewModels/StoreWorkRunners.h"
 #include "ViewModels/VaultLock.h"
 
@@ -77,9 +78,7 @@ void AppModel::setPendingMigrationSourceStore(std::shared_ptr<ClipStoring> store
 }
 
 void AppModel::setMigrating(bool value) {
-    const bool changed = isMigrating_ != value;
-    isMigrating_ = value;
-    if (changed) emit isMigratingChanged();
+    storageState_->setMigrating(value);
     if (value) {
         cancelPendingAutomaticPaste();
         clearPasteQueue();
@@ -87,7 +86,7 @@ void AppModel::setMigrating(bool value) {
 }
 
 bool AppModel::isMigrationImportActive() const {
-    return pendingMigrationSourceStore_ != nullptr || (isMigrating_ && !migrationFinished_);
+    return pendingMigrationSourceStore_ != nullptr || (isMigrating() && !migrationFinished());
 }
 
 void AppModel::postToMainThread(std::function<void()> work) {
@@ -200,23 +199,49 @@ void AppModel::mainWindowBecameVisible() {
     mainResultsStale_ = false;
 }
 
+// --- First screens, migration, export and import progress (StorageState) ---
+
+bool AppModel::showModePicker() const { return storageState_->showModePicker(); }
+void AppModel::setShowModePicker(bool value) { storageState_->setShowModePicker(value); }
+bool AppModel::showOnboarding() const { return storageState_->showOnboarding(); }
+void AppModel::setShowOnboarding(bool value) { storageState_->setShowOnboarding(value); }
+bool AppModel::isMigrating() const { return storageState_->isMigrating(); }
+bool AppModel::migrationFinished() const { return storageState_->migrationFinished(); }
+void AppModel::setMigrationFinished(bool value) { storageState_->setMigrationFinished(value); }
+bool AppModel::isPasswordPromptPresented() const { return storageState_->isPasswordPromptPresented(); }
+void AppModel::setPasswordPromptPresented(bool value) { storageState_->setPasswordPromptPresented(value); }
+const QString& AppModel::migrationTitle() const { return storageState_->migrationTitle(); }
+void AppModel::setMigrationTitle(const QString& value) { storageState_->setMigrationTitle(value); }
+const QString& AppModel::migrationDetail() const { return storageState_->migrationDetail(); }
+void AppModel::setMigrationDetail(const QString& value) { storageState_->setMigrationDetail(value); }
+double AppModel::migrationProgress() const { return storageState_->migrationProgress(); }
+void AppModel::setMigrationProgress(double value) { storageState_->setMigrationProgress(value); }
+qint64 AppModel::migrationTotal() const { return storageState_->migrationTotal(); }
+void AppModel::setMigrationTotal(qint64 value) { storageState_->setMigrationTotal(value); }
+const QStringList& AppModel::migrationLogs() const { return storageState_->migrationLogs(); }
+void AppModel::setMigrationLogs(const QStringList& value) { storageState_->setMigrationLogs(value); }
+bool AppModel::isDataTransferInProgress() const { return storageState_->isDataTransferInProgress(); }
+void AppModel::setDataTransferInProgress(bool value) { storageState_->setDataTransferInProgress(value); }
+const QString& AppModel::dataTransferTitle() const { return storageState_->dataTransferTitle(); }
+void AppModel::setDataTransferTitle(const QString& value) { storageState_->setDataTransferTitle(value); }
+const QString& AppModel::dataTransferDetail() const { return storageState_->dataTransferDetail(); }
+void AppModel::setDataTransferDetail(const QString& value) { storageState_->setDataTransferDetail(value); }
+double AppModel::dataTransferProgress() const { return storageState_->dataTransferProgress(); }
+void AppModel::setDataTransferProgress(double value) { storageState_->setDataTransferProgress(value); }
+const std::optional<QString>& AppModel::dataTransferMessage() const { return storageState_->dataTransferMessage(); }
+void AppModel::setDataTransferMessage(const std::optional<QString>& value) {
+    storageState_->setDataTransferMessage(value);
+}
+bool AppModel::dataTransferMessageIsError() const { return storageState_->dataTransferMessageIsError(); }
+void AppModel::setDataTransferMessageIsError(bool value) { storageState_->setDataTransferMessageIsError(value); }
+QString AppModel::dataTransferMessageText() const { return storageState_->dataTransferMessageText(); }
+void AppModel::clearDataTransferMessage() { storageState_->clearDataTransferMessage(); }
+
 // --- Lock, first run, migration ---
 
 void AppModel::setNeedsSetup(bool value) { vaultLock_->setNeedsSetup(value); }
 
-void AppModel::setShowModePicker(bool value) { assign(showModePicker_, value, &AppModel::showModePickerChanged); }
-
-void AppModel::setShowOnboarding(bool value) { assign(showOnboarding_, value, &AppModel::showOnboardingChanged); }
-
 void AppModel::setNeedsReauthentication(bool value) { vaultLock_->setNeedsReauthentication(value); }
-
-void AppModel::setMigrationFinished(bool value) {
-    assign(migrationFinished_, value, &AppModel::migrationFinishedChanged);
-}
-
-void AppModel::setPasswordPromptPresented(bool value) {
-    assign(isPasswordPromptPresented_, value, &AppModel::isPasswordPromptPresentedChanged);
-}
 
 void AppModel::setExplicitlySensitiveContentIds(QSet<std::int64_t> ids) {
     assign(explicitlySensitiveContentIds_, ids, &AppModel::explicitlySensitiveContentIdsChanged);

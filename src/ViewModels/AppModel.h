@@ -60,6 +60,7 @@ class Pasteboard;
 class SidebarManager;
 class SidebarPasting;
 class SidebarPasteWriting;
+class StorageState;
 class StoreWorkRunners;
 class VaultLock;
 struct RecordCopyResult;
@@ -137,8 +138,10 @@ struct AppModelOptions {
 // The model owns one object per concern, each with its own header, state and
 // signals, so that a view takes (and includes) only the concern it shows:
 // AppMessages (banner and toast), AppPreferences (the settings, login
-// item, copy sound) and VaultLock (locked or not, setup and
-// re-authentication needed, unlock running; the unlock requests). The model's operations and its callers outside the
+// item, copy sound), VaultLock (locked or not, setup and
+// re-authentication needed, unlock running; the unlock requests) and
+// StorageState (the first screens, the migration's and the transfers'
+// progress). The model's operations and its callers outside the
 // views keep the names below, forwarded to those objects.
 //
 // Its files, by concern: AppModel.cpp (store, monitor, lock and migration
@@ -156,9 +159,6 @@ struct AppModelOptions {
 // AppModelUITest.cpp (automated runs) and AppModelDependencies.cpp (services).
 class AppModel : public QObject {
     Q_OBJECT
-    // Storage mode, lock and first run.
-    Q_PROPERTY(bool showModePicker READ showModePicker WRITE setShowModePicker NOTIFY showModePickerChanged)
-    Q_PROPERTY(bool showOnboarding READ showOnboarding WRITE setShowOnboarding NOTIFY showOnboardingChanged)
     // Paste flags and queue.
     Q_PROPERTY(bool isQueueOperationInFlight READ isQueueOperationInFlight NOTIFY isQueueOperationInFlightChanged)
     Q_PROPERTY(bool isSidebarPasteInFlight READ isSidebarPasteInFlight NOTIFY isSidebarPasteInFlightChanged)
@@ -175,29 +175,6 @@ class AppModel : public QObject {
                    sidebarSearchBarFocusedChanged)
     Q_PROPERTY(QString currentShortcutDisplayString READ currentShortcutDisplayString NOTIFY
                    currentShortcutDisplayStringChanged)
-    // Migration.
-    Q_PROPERTY(bool isMigrating READ isMigrating WRITE setMigrating NOTIFY isMigratingChanged)
-    Q_PROPERTY(bool migrationFinished READ migrationFinished WRITE setMigrationFinished NOTIFY migrationFinishedChanged)
-    Q_PROPERTY(bool isPasswordPromptPresented READ isPasswordPromptPresented WRITE setPasswordPromptPresented NOTIFY
-                   isPasswordPromptPresentedChanged)
-    Q_PROPERTY(QString migrationTitle READ migrationTitle WRITE setMigrationTitle NOTIFY migrationTitleChanged)
-    Q_PROPERTY(QString migrationDetail READ migrationDetail WRITE setMigrationDetail NOTIFY migrationDetailChanged)
-    Q_PROPERTY(
-        double migrationProgress READ migrationProgress WRITE setMigrationProgress NOTIFY migrationProgressChanged)
-    Q_PROPERTY(qint64 migrationTotal READ migrationTotal WRITE setMigrationTotal NOTIFY migrationTotalChanged)
-    Q_PROPERTY(QStringList migrationLogs READ migrationLogs WRITE setMigrationLogs NOTIFY migrationLogsChanged)
-    // Export and import progress.
-    Q_PROPERTY(bool isDataTransferInProgress READ isDataTransferInProgress WRITE setDataTransferInProgress NOTIFY
-                   isDataTransferInProgressChanged)
-    Q_PROPERTY(
-        QString dataTransferTitle READ dataTransferTitle WRITE setDataTransferTitle NOTIFY dataTransferTitleChanged)
-    Q_PROPERTY(
-        QString dataTransferDetail READ dataTransferDetail WRITE setDataTransferDetail NOTIFY dataTransferDetailChanged)
-    Q_PROPERTY(double dataTransferProgress READ dataTransferProgress WRITE setDataTransferProgress NOTIFY
-                   dataTransferProgressChanged)
-    Q_PROPERTY(QString dataTransferMessage READ dataTransferMessageText NOTIFY dataTransferMessageChanged)
-    Q_PROPERTY(bool dataTransferMessageIsError READ dataTransferMessageIsError WRITE setDataTransferMessageIsError
-                   NOTIFY dataTransferMessageIsErrorChanged)
     // Capture.
     Q_PROPERTY(bool isCapturePaused READ isCapturePaused WRITE setCapturePaused NOTIFY isCapturePausedChanged)
 
@@ -312,9 +289,9 @@ public:
     void setUnlocked(bool unlocked);
     bool needsSetup() const;
     void setNeedsSetup(bool value);
-    bool showModePicker() const { return showModePicker_; }
+    bool showModePicker() const;
     void setShowModePicker(bool value);
-    bool showOnboarding() const { return showOnboarding_; }
+    bool showOnboarding() const;
     void setShowOnboarding(bool value);
     bool isOnboardingReopen() const { return isOnboardingReopen_; }
     bool needsReauthentication() const;
@@ -498,64 +475,44 @@ public:
     // Drops the key and every decrypted trace of the history, stops capture.
     void lockForReauthentication();
 
-    // --- Migration ---
+    // --- Migration, export and import progress, first screens (StorageState.h) ---
 
-    bool isMigrating() const { return isMigrating_; }
+    // The first screens, the migration's and the transfers' progress, with
+    // their signals. Views that show them take this object instead of the model.
+    StorageState& storageState() const { return *storageState_; }
+    // The model's operations and its callers outside the views name them
+    // here; these forward to storageState().
+    bool isMigrating() const;
     // Every assignment of true cancels a pending automatic paste and empties the queue.
     void setMigrating(bool value);
-    bool migrationFinished() const { return migrationFinished_; }
+    bool migrationFinished() const;
     void setMigrationFinished(bool value);
-    bool isPasswordPromptPresented() const { return isPasswordPromptPresented_; }
+    bool isPasswordPromptPresented() const;
     void setPasswordPromptPresented(bool value);
-    const QString& migrationTitle() const { return migrationTitle_; }
-    void setMigrationTitle(const QString& value) { assign(migrationTitle_, value, &AppModel::migrationTitleChanged); }
-    const QString& migrationDetail() const { return migrationDetail_; }
-    void setMigrationDetail(const QString& value) {
-        assign(migrationDetail_, value, &AppModel::migrationDetailChanged);
-    }
-    // 0 to 1.
-    double migrationProgress() const { return migrationProgress_; }
-    void setMigrationProgress(double value) { assign(migrationProgress_, value, &AppModel::migrationProgressChanged); }
-    qint64 migrationTotal() const { return migrationTotal_; }
-    void setMigrationTotal(qint64 value) { assign(migrationTotal_, value, &AppModel::migrationTotalChanged); }
-    // The last 200 lines of the migration's log.
-    const QStringList& migrationLogs() const { return migrationLogs_; }
-    void setMigrationLogs(const QStringList& value) { assign(migrationLogs_, value, &AppModel::migrationLogsChanged); }
-
-    // --- Export and import progress ---
-
-    bool isDataTransferInProgress() const { return isDataTransferInProgress_; }
-    void setDataTransferInProgress(bool value) {
-        assign(isDataTransferInProgress_, value, &AppModel::isDataTransferInProgressChanged);
-    }
-    const QString& dataTransferTitle() const { return dataTransferTitle_; }
-    void setDataTransferTitle(const QString& value) {
-        assign(dataTransferTitle_, value, &AppModel::dataTransferTitleChanged);
-    }
-    const QString& dataTransferDetail() const { return dataTransferDetail_; }
-    void setDataTransferDetail(const QString& value) {
-        assign(dataTransferDetail_, value, &AppModel::dataTransferDetailChanged);
-    }
-    // 0 to 1.
-    double dataTransferProgress() const { return dataTransferProgress_; }
-    void setDataTransferProgress(double value) {
-        assign(dataTransferProgress_, value, &AppModel::dataTransferProgressChanged);
-    }
-    const std::optional<QString>& dataTransferMessage() const { return dataTransferMessage_; }
-    QString dataTransferMessageText() const { return dataTransferMessage_.value_or(QString()); }
-    void setDataTransferMessage(const std::optional<QString>& value) {
-        assign(dataTransferMessage_, value, &AppModel::dataTransferMessageChanged);
-    }
-    // Not setDataTransferMessage(std::nullopt): GCC reads the empty optional as uninitialized.
-    void clearDataTransferMessage() {
-        if (!dataTransferMessage_) return;
-        dataTransferMessage_.reset();
-        emit dataTransferMessageChanged();
-    }
-    bool dataTransferMessageIsError() const { return dataTransferMessageIsError_; }
-    void setDataTransferMessageIsError(bool value) {
-        assign(dataTransferMessageIsError_, value, &AppModel::dataTransferMessageIsErrorChanged);
-    }
+    const QString& migrationTitle() const;
+    void setMigrationTitle(const QString& value);
+    const QString& migrationDetail() const;
+    void setMigrationDetail(const QString& value);
+    double migrationProgress() const;
+    void setMigrationProgress(double value);
+    qint64 migrationTotal() const;
+    void setMigrationTotal(qint64 value);
+    const QStringList& migrationLogs() const;
+    void setMigrationLogs(const QStringList& value);
+    bool isDataTransferInProgress() const;
+    void setDataTransferInProgress(bool value);
+    const QString& dataTransferTitle() const;
+    void setDataTransferTitle(const QString& value);
+    const QString& dataTransferDetail() const;
+    void setDataTransferDetail(const QString& value);
+    double dataTransferProgress() const;
+    void setDataTransferProgress(double value);
+    const std::optional<QString>& dataTransferMessage() const;
+    QString dataTransferMessageText() const;
+    void setDataTransferMessage(const std::optional<QString>& value);
+    void clearDataTransferMessage();
+    bool dataTransferMessageIsError() const;
+    void setDataTransferMessageIsError(bool value);
 
     // --- Main window requests ---
 
@@ -1003,8 +960,6 @@ public:
     static StreamedImportSummary performStreamedImport(HistoryImportRequest request);
 
 signals:
-    void showModePickerChanged();
-    void showOnboardingChanged();
     void isQueueOperationInFlightChanged();
     void isSidebarPasteInFlightChanged();
     void lastPasteboardWriteTokenChanged();
@@ -1014,20 +969,6 @@ signals:
     void sidebarFocusTokenChanged();
     void sidebarSearchBarFocusedChanged();
     void currentShortcutDisplayStringChanged();
-    void isMigratingChanged();
-    void migrationFinishedChanged();
-    void isPasswordPromptPresentedChanged();
-    void migrationTitleChanged();
-    void migrationDetailChanged();
-    void migrationProgressChanged();
-    void migrationTotalChanged();
-    void migrationLogsChanged();
-    void isDataTransferInProgressChanged();
-    void dataTransferTitleChanged();
-    void dataTransferDetailChanged();
-    void dataTransferProgressChanged();
-    void dataTransferMessageChanged();
-    void dataTransferMessageIsErrorChanged();
     void mainPreviewRequestEventIdChanged();
     void explicitlySensitiveContentIdsChanged();
     void appCapturePoliciesChanged();
@@ -1074,12 +1015,11 @@ private:
     std::unique_ptr<AppMessages> messages_;
     std::unique_ptr<AppPreferences> preferences_;
     std::unique_ptr<VaultLock> vaultLock_;
+    std::unique_ptr<StorageState> storageState_;
     std::shared_ptr<FileRevealing> fileRevealer_;
     std::function<bool()> isMainWindowVisible_;
 
     // Storage mode, lock and first run.
-    bool showModePicker_ = false;
-    bool showOnboarding_ = false;
     bool isOnboardingReopen_ = false;
     std::int64_t lastActivityTime_ = 0;
     SecurityMode securityMode_ = SecurityMode::plain;
@@ -1131,21 +1071,7 @@ private:
     bool sidebarSelectionInvalidated_ = false;
     QString currentShortcutDisplayString_;
 
-    // Migration.
-    bool isMigrating_ = false;
-    bool migrationFinished_ = false;
-    QString migrationTitle_;
-    QString migrationDetail_;
-    double migrationProgress_ = 0;
-    qint64 migrationTotal_ = 0;
-    QStringList migrationLogs_;
-    bool isDataTransferInProgress_ = false;
-    QString dataTransferTitle_;
-    QString dataTransferDetail_;
-    double dataTransferProgress_ = 0;
-    std::optional<QString> dataTransferMessage_;
-    bool dataTransferMessageIsError_ = false;
-    bool isPasswordPromptPresented_ = false;
+    // Main window requests.
     std::optional<std::int64_t> mainPreviewRequestEventId_;
 
     // Messages.

@@ -195,13 +195,13 @@ void AppModel::updateDataTransferFailure(const QString& message) {
 }
 
 bool AppModel::refusesDataTransferForMigration(const QString& message) {
-    if (!isMigrating_ && !pendingMigrationSourceStore_) return false;
+    if (!isMigrating() && !pendingMigrationSourceStore_) return false;
     updateDataTransferFailure(message);
     return true;
 }
 
 std::optional<QString> AppModel::refusalOfHistoryTransfer(bool exporting) const {
-    if (isMigrating_ || pendingMigrationSourceStore_)
+    if (isMigrating() || pendingMigrationSourceStore_)
         return exporting ? QStringLiteral("Finish migration before exporting.")
                          : QStringLiteral("Finish migration before importing.");
     if (!isUnlocked())
@@ -215,7 +215,7 @@ std::optional<QString> AppModel::refusalOfHistoryTransfer(bool exporting) const 
 
 void AppModel::exportClipboardHistory(const QString& target, ClipboardExportMode mode,
                                       const std::optional<QString>& password) {
-    if (isDataTransferInProgress_) return;
+    if (isDataTransferInProgress()) return;
     if (const auto refusal = refusalOfHistoryTransfer(true)) {
         updateDataTransferFailure(*refusal);
         return;
@@ -269,7 +269,7 @@ void AppModel::finishHistoryExport(const QString& target, const HistoryExportRes
 }
 
 void AppModel::importClipboardHistory(const QString& file, const std::optional<QString>& password) {
-    if (isDataTransferInProgress_) return;
+    if (isDataTransferInProgress()) return;
     if (const auto refusal = refusalOfHistoryTransfer(false)) {
         updateDataTransferFailure(*refusal);
         return;
@@ -511,7 +511,7 @@ AppSettingsSnapshot AppModel::currentSettingsSnapshot() const {
 }
 
 void AppModel::exportAppSettings(const QString& target) {
-    if (isDataTransferInProgress_) return;
+    if (isDataTransferInProgress()) return;
     if (refusesDataTransferForMigration(QStringLiteral("Finish migration before exporting."))) return;
     beginDataTransfer(QStringLiteral("Exporting Settings"), QStringLiteral("Writing settings file..."));
     const SettingsExportPayload payload = SettingsExportPayload::make({
@@ -535,7 +535,7 @@ void AppModel::exportAppSettings(const QString& target) {
 }
 
 void AppModel::importAppSettings(const QString& file) {
-    if (isDataTransferInProgress_) return;
+    if (isDataTransferInProgress()) return;
     if (refusesDataTransferForMigration(QStringLiteral("Finish migration before importing."))) return;
     beginDataTransfer(QStringLiteral("Importing Settings"), QStringLiteral("Reading settings file..."));
     SettingsExportPayload payload;

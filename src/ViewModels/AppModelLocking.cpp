@@ -199,7 +199,7 @@ void AppModel::completeUnlock() {
     if (pendingMigrationSourceStore_) {
         setMigrating(true);
         setMigrationFinished(false);
-        if (migrationTitle_.isEmpty()) setMigrationTitle(migrationTitleFor(securityMode_));
+        if (migrationTitle().isEmpty()) setMigrationTitle(migrationTitleFor(securityMode_));
         setMigrationDetail(localized("Starting import..."));
         logMigration(QStringLiteral("Unlock complete; beginning migration import"));
         importPendingMigrationIfNeeded();

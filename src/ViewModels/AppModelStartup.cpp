@@ -18,6 +18,7 @@
 #include "ViewModels/AppMessages.h"
 #include "ViewModels/AppPreferences.h"
 #include "ViewModels/SidebarPasteWriting.h"
+#include "ViewModels/StorageState.h"
 #include "ViewModels/StoreWorkRunners.h"
 #include "ViewModels/VaultLock.h"
 
@@ -138,6 +139,7 @@ AppModel::AppModel(AppModelOptions options, QObject* parent)
     // None handed in: one of the model's own, which registers nothing.
     if (!dependencies_.hotkeyManager) dependencies_.hotkeyManager = std::make_shared<SidebarHotkeyManager>();
     currentShortcutDisplayString_ = dependencies_.hotkeyManager->currentShortcut().displayString();
+    storageState_ = std::make_unique<StorageState>();
     vaultLock_ = std::make_unique<VaultLock>(
         dependencies_.encryptionManager,
         VaultLock::Operations{
@@ -177,7 +179,7 @@ AppModel::AppModel(AppModelOptions options, QObject* parent)
     } else {
         recoverInterruptedModeSwitchAtStartup();
         resolveSecurityModeAndFirstScreen();
-        if (!showModePicker_ && !showOnboarding_) configureEnvironment(securityMode_);
+        if (!showModePicker() && !showOnboarding()) configureEnvironment(securityMode_);
     }
 
     observeHotkeyPreference();

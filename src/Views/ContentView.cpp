@@ -3,6 +3,7 @@
 #include "Models/LanguageManager.h"
 #include "Platform/SystemAppearance.h"
 #include "ViewModels/AppModel.h"
+#include "ViewModels/StorageState.h"
 #include "ViewModels/AppPreferences.h"
 #include "ViewModels/VaultLock.h"
 #include "ViewModels/AppMessages.h"
@@ -108,7 +109,7 @@ ContentView::ContentView(AppModel& model, ResultsController& mainResults, std::s
     modePickerView_ =
         new ModePickerView(actions_.switchToEncryptedMode, actions_.switchToPlainMode, activeTheme(), screens_);
     modePickerPage_ = modePickerView_;
-    unlockView_ = new UnlockView(unlockViewInputs(model_),
+    unlockView_ = new UnlockView(unlockViewInputs(model_.vaultLock(), model_.storageState(), model_.messages()),
                                  {.onSetup = actions_.initializeVault,
                                   .onUnlock = actions_.unlockWithPassword,
                                   // Only after an idle lock does the biometric unlock act.
@@ -127,14 +128,14 @@ ContentView::ContentView(AppModel& model, ResultsController& mainResults, std::s
     transition_ = new ScreenTransition(screens_);
 
     const auto updateAtOnce = [this] { updateScreen(ScreenChange::immediate); };
-    for (auto signal : {&AppModel::showOnboardingChanged, &AppModel::isMigratingChanged,
-                        &AppModel::isPasswordPromptPresentedChanged, &AppModel::migrationTotalChanged})
-        connect(&model_, signal, this, updateAtOnce);
+    for (auto signal : {&StorageState::showOnboardingChanged, &StorageState::isMigratingChanged,
+                        &StorageState::isPasswordPromptPresentedChanged, &StorageState::migrationTotalChanged})
+        connect(&model_.storageState(), signal, this, updateAtOnce);
     for (auto signal : {&VaultLock::needsSetupChanged, &VaultLock::isUnlockInProgressChanged,
                         &VaultLock::needsReauthenticationChanged})
         connect(&model_.vaultLock(), signal, this, updateAtOnce);
     const auto updateAnimated = [this] { updateScreen(ScreenChange::animated); };
-    connect(&model_, &AppModel::showModePickerChanged, this, updateAnimated);
+    connect(&model_.storageState(), &StorageState::showModePickerChanged, this, updateAnimated);
     connect(&model_.vaultLock(), &VaultLock::isUnlockedChanged, this, updateAnimated);
     seenErrorMessage_ = model_.errorMessage();
     connect(&model_.messages(), &AppMessages::errorMessageChanged, this, [this] {
@@ -210,7 +211,8 @@ QWidget* ContentView::screenPage(ContentScreen screen) const {
 
 void ContentView::updateScreen(ScreenChange change) {
     const ContentScreen next = chooseScreen();
-    if (next == ContentScreen::unlock) unlockView_->setInputs(unlockViewInputs(model_));
+    if (next == ContentScreen::unlock)
+        unlockView_->setInputs(unlockViewInputs(model_.vaultLock(), model_.storageState(), model_.messages()));
     const ContentScreen previous = screen_;
     if (next == ContentScreen::onboarding) ensureOnboardingView();
     QWidget* page = screenPage(next);

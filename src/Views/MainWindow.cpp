@@ -7,6 +7,7 @@
 #include "Platform/SystemAppearance.h"
 #include "Platform/UserDefaults.h"
 #include "ViewModels/AppModel.h"
+#include "ViewModels/StorageState.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -40,7 +41,7 @@ MainWindow::MainWindow(AppModel& model, MainWindowOptions options, QWidget* pare
             onboardingViewModel_ = new OnboardingViewModel(options_.accessibility, this);
         return onboardingViewModel_.data();
     };
-    connect(&model, &AppModel::showOnboardingChanged, this, [this] {
+    connect(&model.storageState(), &StorageState::showOnboardingChanged, this, [this] {
         if (!model_ || model_->showOnboarding() || !onboardingViewModel_) return;
         onboardingViewModel_->deleteLater();
         onboardingViewModel_ = nullptr;

@@ -3,6 +3,7 @@
 #include "Models/LanguageManager.h"
 #include "Platform/SystemAppearance.h"
 #include "ViewModels/AppModel.h"
+#include "ViewModels/StorageState.h"
 #include "ViewModels/AppPreferences.h"
 #include "ViewModels/VaultLock.h"
 #include "ViewModels/AppMessages.h"
@@ -47,11 +48,11 @@ MigrationPasswordPrompt::MigrationPasswordPrompt(AppModel& model, MigrationPassw
     outer->addWidget(card_, 0, Qt::AlignHCenter);
     outer->addStretch(1);
 
-    for (auto signal : {&AppModel::isMigratingChanged, &AppModel::migrationFinishedChanged,
-                        &AppModel::migrationTitleChanged, &AppModel::migrationDetailChanged,
-                        &AppModel::migrationProgressChanged, &AppModel::migrationTotalChanged,
-                        &AppModel::migrationLogsChanged})
-        connect(&model, signal, this, &MigrationPasswordPrompt::refresh);
+    for (auto signal : {&StorageState::isMigratingChanged, &StorageState::migrationFinishedChanged,
+                        &StorageState::migrationTitleChanged, &StorageState::migrationDetailChanged,
+                        &StorageState::migrationProgressChanged, &StorageState::migrationTotalChanged,
+                        &StorageState::migrationLogsChanged})
+        connect(&model.storageState(), signal, this, &MigrationPasswordPrompt::refresh);
     for (auto signal : {&VaultLock::needsSetupChanged, &VaultLock::isUnlockInProgressChanged})
         connect(&model.vaultLock(), signal, this, &MigrationPasswordPrompt::refresh);
     connect(&model.messages(), &AppMessages::errorMessageChanged, this, [this] {

@@ -9,6 +9,7 @@
 #include "ViewModels/AppPreferences.h"
 #include "ViewModels/ResultsController.h"
 #include "ViewModels/SidebarViewModel.h"
+#include "ViewModels/StorageState.h"
 #include "ViewModels/VaultLock.h"
 #include "Views/Components/SearchFieldWithModeView.h"
 #include "Views/Components/SidebarFilterBar.h"
@@ -103,7 +104,7 @@ SidebarRootView::SidebarRootView(AppModel& model, ResultsController& sidebarResu
     applyNavigationListeners();
     addChangeHandlers();
     connect(&model_.vaultLock(), &VaultLock::isUnlockedChanged, this, &SidebarRootView::updateScreen);
-    connect(&model_, &AppModel::isMigratingChanged, this, &SidebarRootView::updateScreen);
+    connect(&model_.storageState(), &StorageState::isMigratingChanged, this, &SidebarRootView::updateScreen);
     const auto updateBackdropAndFooter = [this] {
         updateBackdrop();
         updateFooter();

@@ -2,6 +2,7 @@
 
 #include "Models/LanguageManager.h"
 #include "ViewModels/AppModel.h"
+#include "ViewModels/StorageState.h"
 #include "ViewModels/VaultLock.h"
 #include "ViewModels/TransferErrorDescription.h"
 #include "Views/Components/FilePicking.h"
@@ -116,10 +117,11 @@ DataSettingsView::DataSettingsView(AppModel& model, const Theme& theme, std::sha
     group->addRow(status_);
 
     connect(&model.vaultLock(), &VaultLock::isUnlockedChanged, this, &DataSettingsView::refresh);
-    for (auto signal : {&AppModel::isMigratingChanged, &AppModel::isDataTransferInProgressChanged, &AppModel::dataTransferTitleChanged,
-                        &AppModel::dataTransferDetailChanged, &AppModel::dataTransferProgressChanged,
-                        &AppModel::dataTransferMessageChanged, &AppModel::dataTransferMessageIsErrorChanged})
-        connect(&model, signal, this, &DataSettingsView::refresh);
+    for (auto signal : {&StorageState::isMigratingChanged, &StorageState::isDataTransferInProgressChanged,
+                        &StorageState::dataTransferTitleChanged, &StorageState::dataTransferDetailChanged,
+                        &StorageState::dataTransferProgressChanged, &StorageState::dataTransferMessageChanged,
+                        &StorageState::dataTransferMessageIsErrorChanged})
+        connect(&model.storageState(), signal, this, &DataSettingsView::refresh);
     refresh();
 }
 

@@ -3,6 +3,7 @@
 #include "Models/LanguageManager.h"
 #include "ViewModels/AppModel.h"
 #include "ViewModels/AppPreferences.h"
+#include "ViewModels/StorageState.h"
 #include "ViewModels/VaultLock.h"
 #include "Views/Components/KavraCursor.h"
 #include "Views/Components/PasswordFields.h"
@@ -195,8 +196,8 @@ PrivacySettingsView::PrivacySettingsView(AppModel& model, const Theme& theme, QW
                                   QStringLiteral("Keep clipboard history for a rolling time window."), theme,
                                   retentionPicker_, group));
 
-    for (auto signal : {&AppModel::isMigratingChanged, &AppModel::showModePickerChanged})
-        connect(&model, signal, this, &PrivacySettingsView::refresh);
+    for (auto signal : {&StorageState::isMigratingChanged, &StorageState::showModePickerChanged})
+        connect(&model.storageState(), signal, this, &PrivacySettingsView::refresh);
     for (auto signal : {&VaultLock::isUnlockedChanged, &VaultLock::needsSetupChanged})
         connect(&model.vaultLock(), signal, this, &PrivacySettingsView::refresh);
     for (auto signal :
@@ -208,7 +209,7 @@ PrivacySettingsView::PrivacySettingsView(AppModel& model, const Theme& theme, QW
     connect(&model.vaultLock(), &VaultLock::isUnlockedChanged, this, &PrivacySettingsView::handleUnlockChange);
     // A switch of storage mode unlocks the new history before its clips have
     // moved in: the applications are read again once they have.
-    connect(&model, &AppModel::isMigratingChanged, this, [this] {
+    connect(&model.storageState(), &StorageState::isMigratingChanged, this, [this] {
         if (model_ && !model_->isMigrating() && model_->isUnlocked()) refreshAppPolicySuggestions();
     });
     connect(&model, &AppModel::appCapturePoliciesChanged, this, &PrivacySettingsView::updateRules);
