@@ -175,7 +175,7 @@ void KavraClipboardManagerApp::firstAppearance() {
     const bool isUITest = uiTestConfig_.isUITest;
     delegate_.setAppModel(&appModel);
     AppSettingsCoordinator::shared().setAppModel(&appModel);
-    appModel.refreshLoginItemStatus();
+    appModel.preferences().refreshLoginItemStatus();
     appModel.resumeClipboardMonitoringIfNeeded();
     bindUpdaterAvailabilityIfNeeded();
     applyActivationPolicy();
@@ -214,10 +214,10 @@ void KavraClipboardManagerApp::firstAppearance() {
 void KavraClipboardManagerApp::bindUpdaterAvailabilityIfNeeded() {
     AppModel& appModel = model();
     if (uiTestConfig_.isUITest) {
-        appModel.setCanCheckForUpdates(false);
+        appModel.preferences().setCanCheckForUpdates(false);
         return;
     }
-    appModel.setCanCheckForUpdates(updater_->canCheckForUpdates());
+    appModel.preferences().setCanCheckForUpdates(updater_->canCheckForUpdates());
     if (updaterAvailabilityBound_) return;
     updaterAvailabilityBound_ = true;
     connect(updater_.get(), &UpdateController::canCheckForUpdatesChanged, &appModel, &AppModel::setCanCheckForUpdates);

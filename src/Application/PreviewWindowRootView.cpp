@@ -35,7 +35,8 @@ PreviewWindowRootView::~PreviewWindowRootView() = default;
 
 void PreviewWindowRootView::updateTheme() {
     if (!model_) return;
-    applyTheme(this, model_->activeTheme(appearance_->colorScheme()), model_->preferredColorSchemeOverride());
+    applyTheme(this, model_->preferences().activeTheme(appearance_->colorScheme()),
+               model_->preferences().preferredColorSchemeOverride());
 }
 
 QString PreviewWindowRootView::currentIdentity() const {

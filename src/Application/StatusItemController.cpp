@@ -119,14 +119,14 @@ void StatusItemController::populateMenu(QMenu& menu) {
     const QString count = QString::number(model.pasteQueue().entries.size());
     add(model.pasteQueue().isCollecting ? localized(QStringLiteral("Paste Queue: %@ remaining • Collecting"), {count})
                                         : localized(QStringLiteral("Paste Queue: %@ remaining"), {count}),
-        model.isUnlocked(), &StatusItemController::openPasteQueue);
+        model.vaultLock().isUnlocked(), &StatusItemController::openPasteQueue);
     add(localized(QStringLiteral("Open Main Window")), true, &StatusItemController::openMainWindow);
     add(model.isCapturePaused() ? localized(QStringLiteral("Resume Capture"))
                                 : localized(QStringLiteral("Pause Capture")),
         true, &StatusItemController::toggleCapturePause);
     menu.addSeparator();
     add(localized(QStringLiteral("Settings…")), true, &StatusItemController::openSettings);
-    add(localized(QStringLiteral("Check for Updates…")), model.canCheckForUpdates(),
+    add(localized(QStringLiteral("Check for Updates…")), model.preferences().canCheckForUpdates(),
         &StatusItemController::checkForUpdatesNow);
     menu.addSeparator();
     add(localized(QStringLiteral("Quit Kavra Clipboard")), true, &StatusItemController::quit)

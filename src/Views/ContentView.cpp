@@ -100,7 +100,7 @@ ContentView::ContentView(AppModel& model, ResultsController& mainResults, std::s
     setObjectName(QStringLiteral("ContentView"));
     setMinimumSize(960, 720);
     bannerMotion_ = std::make_unique<Animator>(model_.timerSource(), this);
-    setLocale(kavra::locale(model_.appLanguage()));
+    setLocale(kavra::locale(model_.preferences().appLanguage()));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     screens_ = new QStackedWidget(this);
@@ -115,7 +115,8 @@ ContentView::ContentView(AppModel& model, ResultsController& mainResults, std::s
                                   // Only after an idle lock does the biometric unlock act.
                                   .onBiometric =
                                       [this] {
-                                          if (model_.needsReauthentication()) actions_.attemptBiometricUnlock();
+                                          if (model_.vaultLock().needsReauthentication())
+                                              actions_.attemptBiometricUnlock();
                                       },
                                   .onReset = actions_.resetEverything},
                                  activeTheme(), screens_);
@@ -137,10 +138,10 @@ ContentView::ContentView(AppModel& model, ResultsController& mainResults, std::s
     const auto updateAnimated = [this] { updateScreen(ScreenChange::animated); };
     connect(&model_.storageState(), &StorageState::showModePickerChanged, this, updateAnimated);
     connect(&model_.vaultLock(), &VaultLock::isUnlockedChanged, this, updateAnimated);
-    seenErrorMessage_ = model_.errorMessage();
+    seenErrorMessage_ = model_.messages().errorMessage();
     connect(&model_.messages(), &AppMessages::errorMessageChanged, this, [this] {
-        if (model_.errorMessage() == seenErrorMessage_) return;
-        seenErrorMessage_ = model_.errorMessage();
+        if (model_.messages().errorMessage() == seenErrorMessage_) return;
+        seenErrorMessage_ = model_.messages().errorMessage();
         if (screen_ == ContentScreen::unlock) updateScreen();
         updateErrorBanner();
         onErrorMessageChanged();
@@ -151,7 +152,7 @@ ContentView::ContentView(AppModel& model, ResultsController& mainResults, std::s
     connect(&model_.preferences(), &AppPreferences::searchExperienceModeChanged, this, &ContentView::updateSearchRow);
     connect(&model_.vaultLock(), &VaultLock::isUnlockedChanged, this, [this] {
         // Locking closes the preview.
-        if (!model_.isUnlocked()) setPreviewItem(std::nullopt);
+        if (!model_.vaultLock().isUnlocked()) setPreviewItem(std::nullopt);
     });
     if (appearance_) connect(appearance_.get(), &SystemAppearance::colorSchemeChanged, this, &ContentView::updateTheme);
     for (auto signal : {&ResultsController::searchQueryChanged, &ResultsController::searchModeChanged,
@@ -177,13 +178,13 @@ QWidget* ContentView::currentScreenWidget() const { return screens_->currentWidg
 
 Theme ContentView::activeTheme() const {
     const ColorScheme reported = appearance_ ? appearance_->colorScheme() : ColorScheme::light;
-    return model_.activeTheme(reported);
+    return model_.preferences().activeTheme(reported);
 }
 
 void ContentView::updateTheme() {
     // A settings import sets the theme mode it already has.
-    if (isThemeInstalled(this, activeTheme(), model_.preferredColorSchemeOverride())) return;
-    applyTheme(this, activeTheme(), model_.preferredColorSchemeOverride());
+    if (isThemeInstalled(this, activeTheme(), model_.preferences().preferredColorSchemeOverride())) return;
+    applyTheme(this, activeTheme(), model_.preferences().preferredColorSchemeOverride());
     unlockView_->setTheme(activeTheme());
     modePickerView_->setTheme(activeTheme());
     restyleChrome();
@@ -191,10 +192,12 @@ void ContentView::updateTheme() {
 }
 
 ContentScreen ContentView::chooseScreen() const {
-    if (model_.showOnboarding()) return ContentScreen::onboarding;
-    if (model_.showModePicker()) return ContentScreen::modePicker;
-    if (model_.isUnlocked()) return model_.isMigrating() ? ContentScreen::migrationHold : ContentScreen::mainContent;
-    return model_.isPasswordPromptPresented() ? ContentScreen::passwordPromptNotice : ContentScreen::unlock;
+    if (model_.storageState().showOnboarding()) return ContentScreen::onboarding;
+    if (model_.storageState().showModePicker()) return ContentScreen::modePicker;
+    if (model_.vaultLock().isUnlocked())
+        return model_.storageState().isMigrating() ? ContentScreen::migrationHold : ContentScreen::mainContent;
+    return model_.storageState().isPasswordPromptPresented() ? ContentScreen::passwordPromptNotice
+                                                             : ContentScreen::unlock;
 }
 
 QWidget* ContentView::screenPage(ContentScreen screen) const {
@@ -252,7 +255,7 @@ void ContentView::ensureOnboardingView() {
     onboardingPage_ = new OnboardingView(model_, *viewModel, activeTheme(),
                                          [this] {
                                              // A second click on a walkthrough already done does nothing.
-                                             if (model_.showOnboarding()) model_.completeOnboarding();
+                                             if (model_.storageState().showOnboarding()) model_.completeOnboarding();
                                          },
                                          screens_);
     screens_->insertWidget(0, onboardingPage_);
@@ -341,8 +344,8 @@ QWidget* ContentView::buildMainContent() {
         {
             .query = {.get = [this] { return mainResults_.searchQuery(); },
                       .set = [this](QString query) { mainResults_.setSearchQuery(query); }},
-            .mode = {.get = [this] { return model_.searchExperienceMode(); },
-                     .set = [this](SearchExperienceMode mode) { model_.setSearchExperienceMode(mode); }},
+            .mode = {.get = [this] { return model_.preferences().searchExperienceMode(); },
+                     .set = [this](SearchExperienceMode mode) { model_.preferences().setSearchExperienceMode(mode); }},
             .fieldIdentifier = QStringLiteral("SearchField"),
             .clearButtonIdentifier = QStringLiteral("ClearSearchButton"),
             .modeToggleIdentifier = QStringLiteral("SearchModeToggleMain"),
@@ -355,7 +358,8 @@ QWidget* ContentView::buildMainContent() {
                     previewSelected();
                 },
             .onSelectSuggestion = [this](int index) { mainResults_.selectAppSuggestion(index); },
-            .onModeSelection = [this](SearchExperienceMode mode) { model_.requestSearchModeChangeFromUI(mode); },
+            .onModeSelection =
+                [this](SearchExperienceMode mode) { model_.preferences().setSearchExperienceMode(mode); },
             .uiTestMode = std::nullopt,
         },
         searchRow);

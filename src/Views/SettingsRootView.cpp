@@ -51,10 +51,10 @@ SettingsRootView::SettingsRootView(AppModel& model, SettingsViewModel& viewModel
     : QWidget(parent), model_(&model), viewModel_(&viewModel), options_(std::move(options)) {
     setObjectName(QStringLiteral("SettingsRootView"));
     setFixedSize(800, 600);
-    setLocale(kavra::locale(model.appLanguage()));
+    setLocale(kavra::locale(model.preferences().appLanguage()));
     setAttribute(Qt::WA_StyledBackground);
     const ColorScheme scheme = options_.appearance ? options_.appearance->colorScheme() : ColorScheme::light;
-    const Theme theme = model.activeTheme(scheme);
+    const Theme theme = model.preferences().activeTheme(scheme);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -115,7 +115,7 @@ SettingsRootView::SettingsRootView(AppModel& model, SettingsViewModel& viewModel
         connect(options_.appearance.get(), &SystemAppearance::colorSchemeChanged, this,
                 &SettingsRootView::applyCurrentTheme);
     // Installed once everything exists: every part restyles on its event.
-    applyTheme(this, theme, model.preferredColorSchemeOverride());
+    applyTheme(this, theme, model.preferences().preferredColorSchemeOverride());
 }
 
 SettingsRootView::~SettingsRootView() {
@@ -233,10 +233,10 @@ bool SettingsRootView::event(QEvent* event) {
 void SettingsRootView::applyCurrentTheme() {
     if (!model_) return;
     const ColorScheme scheme = options_.appearance ? options_.appearance->colorScheme() : ColorScheme::light;
-    const Theme theme = model_->activeTheme(scheme);
+    const Theme theme = model_->preferences().activeTheme(scheme);
     // A settings import sets the theme mode it already has.
-    if (isThemeInstalled(this, theme, model_->preferredColorSchemeOverride())) return;
-    applyTheme(this, theme, model_->preferredColorSchemeOverride());
+    if (isThemeInstalled(this, theme, model_->preferences().preferredColorSchemeOverride())) return;
+    applyTheme(this, theme, model_->preferences().preferredColorSchemeOverride());
 }
 
 void SettingsRootView::restyle(const Theme& theme) {

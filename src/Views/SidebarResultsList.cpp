@@ -198,7 +198,7 @@ SidebarResultsList::SidebarResultsList(AppModel& model, ResultsController& resul
                 [this] { list_->rowStates().highlightBlinkItemChanged(results_.highlightBlinkItemId()); });
         connect(&model.vaultLock(), &VaultLock::isUnlockedChanged, this, [this] {
             // Sealed thumbnails must not outlive the key.
-            if (!model_.isUnlocked()) thumbnails_->invalidateAll();
+            if (!model_.vaultLock().isUnlocked()) thumbnails_->invalidateAll();
         });
     }
     connect(&model.preferences(), &AppPreferences::searchExperienceModeChanged, this, &SidebarResultsList::refresh);
@@ -309,7 +309,7 @@ void SidebarResultsList::refresh() {
     switch (content_) {
         case Content::shortQueryHint:
             shortQueryText_->setText(
-                model_.searchExperienceMode() == SearchExperienceMode::rich
+                model_.preferences().searchExperienceMode() == SearchExperienceMode::rich
                     ? localized(QStringLiteral("Use @app or type at least 3 characters to search."))
                     : localized(QStringLiteral("Type at least 3 characters to search.")));
             stack_->setCurrentWidget(shortQuery_);
@@ -347,7 +347,7 @@ void SidebarResultsList::refresh() {
     footer_->setVisible(isListShown() && read(source_.shouldShowSearchLoadingFooter, false));
     placeFooter();
     const auto layoutKey = std::make_tuple(results_.committedSearchQuery(), read(source_.isShowingContext, false),
-                                           model_.sensitiveRevealUnlocked());
+                                           model_.preferences().sensitiveRevealUnlocked());
     if (layoutKey != lastLayoutKey_) {
         lastLayoutKey_ = layoutKey;
         list_->relayoutRows();

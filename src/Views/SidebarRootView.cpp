@@ -147,8 +147,8 @@ QSize SidebarRootView::sizeHint() const { return {defaultPreferredWidth, QWidget
 
 SidebarRootView::Screen SidebarRootView::currentScreen() const {
     // A locked vault shows the unlock form even while a migration runs.
-    if (!model_.isUnlocked()) return Screen::unlock;
-    return model_.isMigrating() ? Screen::migrationHold : Screen::content;
+    if (!model_.vaultLock().isUnlocked()) return Screen::unlock;
+    return model_.storageState().isMigrating() ? Screen::migrationHold : Screen::content;
 }
 
 void SidebarRootView::updateScreen() {
@@ -176,15 +176,17 @@ ScreenTransitionStyle SidebarRootView::screenTransitionStyle(const QWidget* page
     return page == unlockView_ ? ScreenTransitionStyle::fadeMoveBottom : ScreenTransitionStyle::fade;
 }
 
-Theme SidebarRootView::theme() const { return model_.activeTheme(appearance_->colorScheme()); }
+Theme SidebarRootView::theme() const { return model_.preferences().activeTheme(appearance_->colorScheme()); }
 
 void SidebarRootView::updateTheme() {
-    applyTheme(this, theme(), model_.preferredColorSchemeOverride());
+    applyTheme(this, theme(), model_.preferences().preferredColorSchemeOverride());
     updateBackdrop();
     restyleChrome();
 }
 
-bool SidebarRootView::isPinnedUnfocused() const { return !model_.sidebarAutoHide() && !model_.sidebarKeyboardActive(); }
+bool SidebarRootView::isPinnedUnfocused() const {
+    return !model_.preferences().sidebarAutoHide() && !model_.sidebarKeyboardActive();
+}
 
 double SidebarRootView::backdropOpacity() const { return backdrop_->opacity(); }
 
@@ -268,7 +270,7 @@ void SidebarRootView::handleDisplayedResultsChange() {
 
 void SidebarRootView::handleUnlockedChange() {
     // Searched as soon as the vault opens; locking changes nothing here.
-    if (!model_.isUnlocked()) return;
+    if (!model_.vaultLock().isUnlocked()) return;
     sidebarResults_.setUnlocked(true);
     sidebarResults_.performSearch();
 }

@@ -329,7 +329,7 @@ ClipboardContentView::ClipboardContentView(ClipboardContentSnapshot snapshot, st
         column->addWidget(scroll, 1);
     }
     connect(&model_.preferences(), &AppPreferences::sensitiveRevealUnlockedChanged, this, [this] {
-        if (revealPending_ && model_.sensitiveRevealUnlocked()) reveal();
+        if (revealPending_ && model_.preferences().sensitiveRevealUnlocked()) reveal();
     });
     restyle();
 }
@@ -391,7 +391,7 @@ QWidget* ClipboardContentView::buildEmptyState() {
 }
 
 void ClipboardContentView::requestReveal() {
-    if (!model_.sensitiveRevealRequiresAuth() || model_.sensitiveRevealUnlocked()) {
+    if (!model_.preferences().sensitiveRevealRequiresAuth() || model_.preferences().sensitiveRevealUnlocked()) {
         reveal();
         return;
     }

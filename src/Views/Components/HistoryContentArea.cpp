@@ -70,7 +70,7 @@ HistoryContentArea::HistoryContentArea(AppModel& model, ResultsController& resul
                 },
             .rowAppeared = [this](const ClipListItem& item) { navigation_->rowAppeared(item); },
             .thumbnails = thumbnails_.get(),
-            .theme = model.activeTheme(ColorScheme::light),
+            .theme = model.preferences().activeTheme(ColorScheme::light),
         },
         this);
     list_->listModel().bind(results);
@@ -163,7 +163,7 @@ HistoryContentArea::HistoryContentArea(AppModel& model, ResultsController& resul
             [this] { list_->rowStates().highlightBlinkItemChanged(results_.highlightBlinkItemId()); });
     connect(&model.vaultLock(), &VaultLock::isUnlockedChanged, this, [this] {
         // Sealed thumbnails must not outlive the key, nor a store's pictures the store.
-        if (!model_.isUnlocked()) thumbnails_->invalidateAll();
+        if (!model_.vaultLock().isUnlocked()) thumbnails_->invalidateAll();
         refresh();
     });
     connect(&model.preferences(), &AppPreferences::searchExperienceModeChanged, this, &HistoryContentArea::refresh);
@@ -246,7 +246,7 @@ void HistoryContentArea::refresh() {
         thumbnails_->invalidateAll();
     }
     banner_->setVisible(results_.isShowingContext());
-    shortQueryText_->setText(model_.searchExperienceMode() == SearchExperienceMode::rich
+    shortQueryText_->setText(model_.preferences().searchExperienceMode() == SearchExperienceMode::rich
                                  ? localized(QStringLiteral("Use @app or type at least 3 characters to search."))
                                  : localized(QStringLiteral("Type at least 3 characters to search.")));
     if (isShortQuery()) {
@@ -259,8 +259,8 @@ void HistoryContentArea::refresh() {
     list_->setListIdentity(contentListIdentity(), /*animated=*/true);
     footer_->setVisible(results_.shouldShowSearchLoadingFooter());
     placeFooter();
-    const auto layoutKey =
-        std::make_tuple(results_.committedSearchQuery(), results_.isShowingContext(), model_.sensitiveRevealUnlocked());
+    const auto layoutKey = std::make_tuple(results_.committedSearchQuery(), results_.isShowingContext(),
+                                           model_.preferences().sensitiveRevealUnlocked());
     if (layoutKey != lastLayoutKey_) {
         lastLayoutKey_ = layoutKey;
         list_->relayoutRows();

@@ -98,7 +98,8 @@ bool PasteQueueView::canUseNext() const {
 }
 
 QString PasteQueueView::title(const PasteQueue::Entry& entry) const {
-    if (model_.sensitiveRevealRequiresAuth() && !model_.sensitiveRevealUnlocked() && entry.isSensitive)
+    if (model_.preferences().sensitiveRevealRequiresAuth() && !model_.preferences().sensitiveRevealUnlocked() &&
+        entry.isSensitive)
         return localized(QStringLiteral("Sensitive content"));
     return entry.title;
 }

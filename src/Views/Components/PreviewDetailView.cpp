@@ -187,9 +187,10 @@ void PreviewDetailView::setItem(const ClipListItem& item) {
 }
 
 PreviewDetailView::Gate PreviewDetailView::evaluateGate() const {
-    if (!model_.isUnlocked()) return Gate::locked;
+    if (!model_.vaultLock().isUnlocked()) return Gate::locked;
     if (model_.isSensitiveItemLocked(item_)) return Gate::sensitiveLocked;
-    if (model_.sensitiveRevealRequiresAuth() && !model_.sensitiveRevealUnlocked() && !item_.isFullyHydrated)
+    if (model_.preferences().sensitiveRevealRequiresAuth() && !model_.preferences().sensitiveRevealUnlocked() &&
+        !item_.isFullyHydrated)
         return Gate::waiting;
     return Gate::content;
 }
