@@ -19,6 +19,7 @@
 #include "Services/Storage/StoreThreadGuard.h"
 #include "ViewModels/AppModel.h"
 #include "ViewModels/MigrationPasswordPromptCoordinating.h"
+#include "ViewModels/StorageState.h"
 #include "fakes/FakePasteboard.h"
 #include "fakes/InMemoryLoginItemManager.h"
 
@@ -181,12 +182,13 @@ SwitchFigures runSwitch(AppModel& model, SecurityMode target, const QString& pas
         lastTick = Clock::now();
     });
     std::optional<Clock::time_point> committed;
-    const QMetaObject::Connection onLog = QObject::connect(&model, &AppModel::migrationLogsChanged, [&] {
-        if (!committed && model.migrationLogs()
-                              .value(model.migrationLogs().size() - 1)
-                              .startsWith(QLatin1String("Security mode persisted")))
-            committed = Clock::now();
-    });
+    const QMetaObject::Connection onLog =
+        QObject::connect(&model.storageState(), &StorageState::migrationLogsChanged, [&] {
+            if (!committed && model.migrationLogs()
+                                  .value(model.migrationLogs().size() - 1)
+                                  .startsWith(QLatin1String("Security mode persisted")))
+                committed = Clock::now();
+        });
     ticker.start();
     lastTick = Clock::now();
     const auto start = Clock::now();

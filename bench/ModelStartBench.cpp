@@ -7,6 +7,7 @@
 // over the whole history. Prints "name value unit" lines.
 #include "BenchModel.h"
 #include "StallMeter.h"
+#include "ViewModels/VaultLock.h"
 
 #include "Platform/UserDefaults.h"
 #include "Services/Security/EncryptionManager.h"
@@ -99,7 +100,7 @@ void measureLockCycle(const Options& options, const QDir& root) {
     // Main-thread time: the call itself, and the completion from the lock
     // flag's change until control returns to the event loop.
     double mainThreadMs = 0;
-    QObject::connect(model.get(), &AppModel::isUnlockedChanged, model.get(), [&] {
+    QObject::connect(&model->vaultLock(), &VaultLock::isUnlockedChanged, model.get(), [&] {
         if (!model->isUnlocked()) return;
         const auto unlockedAt = Clock::now();
         QTimer::singleShot(0, model.get(), [&mainThreadMs, unlockedAt] { mainThreadMs += msSince(unlockedAt); });

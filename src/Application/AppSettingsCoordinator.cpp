@@ -5,6 +5,7 @@
 #include "Platform/SystemAppearance.h"
 #include "Services/System/UpdateController.h"
 #include "ViewModels/AppModel.h"
+#include "ViewModels/AppPreferences.h"
 #include "ViewModels/SettingsViewModel.h"
 
 #include <QCloseEvent>
@@ -188,7 +189,7 @@ void AppSettingsCoordinator::showSettings(SettingsTab tab, bool activateApp) {
     QWidget* window = ensureWindow(model);
     retitle();
     const bool activate = activateApp && QGuiApplication::applicationState() != Qt::ApplicationActive;
-    if (model.hideDockIcon() && !environment_.automatedRun)
+    if (model.preferences().hideDockIcon() && !environment_.automatedRun)
         ActivationPolicy::shared().set(ActivationPolicy::Policy::regular);
     if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();

@@ -18,6 +18,7 @@
 #include "Services/System/InstalledAppSuggestionProvider.h"
 #include "ViewModels/AppModel.h"
 #include "ViewModels/AppModelDependencies.h"
+#include "ViewModels/AppPreferences.h"
 #include "Views/Components/PreviewWarmUp.h"
 #include "Views/ContentView.h"
 #include "Views/MainWindow.h"
@@ -174,7 +175,7 @@ void KavraClipboardManagerApp::firstAppearance() {
     const bool isUITest = uiTestConfig_.isUITest;
     delegate_.setAppModel(&appModel);
     AppSettingsCoordinator::shared().setAppModel(&appModel);
-    appModel.refreshLoginItemStatus();
+    appModel.preferences().refreshLoginItemStatus();
     appModel.resumeClipboardMonitoringIfNeeded();
     bindUpdaterAvailabilityIfNeeded();
     applyActivationPolicy();
@@ -200,8 +201,8 @@ void KavraClipboardManagerApp::firstAppearance() {
     }
     if (!policyObserved_) {
         policyObserved_ = true;
-        connect(&appModel, &AppModel::hideDockIconChanged, this, &KavraClipboardManagerApp::applyActivationPolicy);
-        connect(&appModel, &AppModel::showMenuBarIconChanged, this, &KavraClipboardManagerApp::applyActivationPolicy);
+        for (auto signal : {&AppPreferences::hideDockIconChanged, &AppPreferences::showMenuBarIconChanged})
+            connect(&appModel.preferences(), signal, this, &KavraClipboardManagerApp::applyActivationPolicy);
         // A monitor missing while the app was in the background (a failed
         // start, a store opened late) is started when the user comes back.
         connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -213,10 +214,10 @@ void KavraClipboardManagerApp::firstAppearance() {
 void KavraClipboardManagerApp::bindUpdaterAvailabilityIfNeeded() {
     AppModel& appModel = model();
     if (uiTestConfig_.isUITest) {
-        appModel.setCanCheckForUpdates(false);
+        appModel.preferences().setCanCheckForUpdates(false);
         return;
     }
-    appModel.setCanCheckForUpdates(updater_->canCheckForUpdates());
+    appModel.preferences().setCanCheckForUpdates(updater_->canCheckForUpdates());
     if (updaterAvailabilityBound_) return;
     updaterAvailabilityBound_ = true;
     connect(updater_.get(), &UpdateController::canCheckForUpdatesChanged, &appModel, &AppModel::setCanCheckForUpdates);

@@ -4,6 +4,8 @@
 #include "Models/LanguageManager.h"
 #include "Platform/SystemAppearance.h"
 #include "ViewModels/AppModel.h"
+#include "ViewModels/StorageState.h"
+#include "ViewModels/VaultLock.h"
 #include "Views/MainWindow.h"
 #include "Views/MigrationPasswordPrompt.h"
 
@@ -197,12 +199,12 @@ void MigrationPasswordPromptCoordinator::dismiss() { cleanup(); }
 bool MigrationPasswordPromptCoordinator::windowShouldClose() {
     AppModel* model = appModel_.data();
     if (!model) return true;
-    if (model->needsSetup()) {
+    if (model->vaultLock().needsSetup()) {
         model->cancelEncryptionMigration();
         cleanup();
         return true;
     }
-    if (model->isMigrating() && !model->migrationFinished()) return false;
+    if (model->storageState().isMigrating() && !model->storageState().migrationFinished()) return false;
     model->dismissMigrationOverlay();
     cleanup();
     return true;

@@ -8,6 +8,7 @@
 #include "Services/Hotkeys/SidebarManager.h"
 #include "ViewModels/AppModel.h"
 #include "ViewModels/PreviewDetailRules.h"
+#include "ViewModels/VaultLock.h"
 #include "Views/Components/PreviewDetailView.h"
 #include "Views/MainWindow.h"
 
@@ -99,7 +100,7 @@ PreviewCoordinator::~PreviewCoordinator() {
 
 void PreviewCoordinator::present(const ClipListItem& item, AppModel& model, PreviewPresentationOrigin origin) {
     // 1. A locked history shows nothing.
-    if (!model.isUnlocked()) return;
+    if (!model.vaultLock().isUnlocked()) return;
     // 2. The clip already shown, from the same origin: refresh in place only.
     if (isVisible() && session_ && session_->item().id == item.id && session_->origin() == origin) {
         if (item.isFullyHydrated || !session_->item().isFullyHydrated) session_->setItem(item);

@@ -4,6 +4,7 @@
 #include "Models/LanguageManager.h"
 #include "Platform/SystemAppearance.h"
 #include "ViewModels/AppModel.h"
+#include "ViewModels/AppPreferences.h"
 #include "Views/Theming.h"
 
 #include <QVBoxLayout>
@@ -26,7 +27,7 @@ PreviewWindowRootView::PreviewWindowRootView(AppModel& model, PreviewWindowSessi
     rebuild();
     connect(&session, &PreviewWindowSession::itemChanged, this, &PreviewWindowRootView::reconcile);
     connect(&languages, &LanguageManager::refreshTokenChanged, this, &PreviewWindowRootView::reconcile);
-    connect(&model, &AppModel::themeModeChanged, this, &PreviewWindowRootView::updateTheme);
+    connect(&model.preferences(), &AppPreferences::themeModeChanged, this, &PreviewWindowRootView::updateTheme);
     connect(appearance_.get(), &SystemAppearance::colorSchemeChanged, this, &PreviewWindowRootView::updateTheme);
 }
 
@@ -34,7 +35,8 @@ PreviewWindowRootView::~PreviewWindowRootView() = default;
 
 void PreviewWindowRootView::updateTheme() {
     if (!model_) return;
-    applyTheme(this, model_->activeTheme(appearance_->colorScheme()), model_->preferredColorSchemeOverride());
+    applyTheme(this, model_->preferences().activeTheme(appearance_->colorScheme()),
+               model_->preferences().preferredColorSchemeOverride());
 }
 
 QString PreviewWindowRootView::currentIdentity() const {

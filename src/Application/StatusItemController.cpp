@@ -5,6 +5,8 @@
 #include "Models/LanguageManager.h"
 #include "Services/Hotkeys/SidebarManager.h"
 #include "ViewModels/AppModel.h"
+#include "ViewModels/AppPreferences.h"
+#include "ViewModels/VaultLock.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -41,12 +43,16 @@ void StatusItemController::configure(AppModel* model, std::function<void()> chec
     if (model) {
         // Queued: the handlers see the model after the change.
         const auto queued = Qt::QueuedConnection;
-        connections_ << connect(model, &AppModel::showMenuBarIconChanged, this,
+        AppPreferences* preferences = &model->preferences();
+        connections_ << connect(preferences, &AppPreferences::showMenuBarIconChanged, this,
                                 &StatusItemController::updateVisibilityAndMenu, queued);
-        for (auto signal :
-             {&AppModel::isCapturePausedChanged, &AppModel::currentShortcutDisplayStringChanged,
-              &AppModel::canCheckForUpdatesChanged, &AppModel::pasteQueueChanged, &AppModel::isUnlockedChanged})
+        connections_ << connect(preferences, &AppPreferences::canCheckForUpdatesChanged, this,
+                                &StatusItemController::updateMenuAndIcon, queued);
+        for (auto signal : {&AppModel::isCapturePausedChanged, &AppModel::currentShortcutDisplayStringChanged,
+                            &AppModel::pasteQueueChanged})
             connections_ << connect(model, signal, this, &StatusItemController::updateMenuAndIcon, queued);
+        connections_ << connect(&model->vaultLock(), &VaultLock::isUnlockedChanged, this,
+                                &StatusItemController::updateMenuAndIcon, queued);
     }
     if (!filterInstalled_) {
         // Closing windows, for the taskbar-entry restore.
@@ -113,14 +119,14 @@ void StatusItemController::populateMenu(QMenu& menu) {
     const QString count = QString::number(model.pasteQueue().entries.size());
     add(model.pasteQueue().isCollecting ? localized(QStringLiteral("Paste Queue: %@ remaining • Collecting"), {count})
                                         : localized(QStringLiteral("Paste Queue: %@ remaining"), {count}),
-        model.isUnlocked(), &StatusItemController::openPasteQueue);
+        model.vaultLock().isUnlocked(), &StatusItemController::openPasteQueue);
     add(localized(QStringLiteral("Open Main Window")), true, &StatusItemController::openMainWindow);
     add(model.isCapturePaused() ? localized(QStringLiteral("Resume Capture"))
                                 : localized(QStringLiteral("Pause Capture")),
         true, &StatusItemController::toggleCapturePause);
     menu.addSeparator();
     add(localized(QStringLiteral("Settings…")), true, &StatusItemController::openSettings);
-    add(localized(QStringLiteral("Check for Updates…")), model.canCheckForUpdates(),
+    add(localized(QStringLiteral("Check for Updates…")), model.preferences().canCheckForUpdates(),
         &StatusItemController::checkForUpdatesNow);
     menu.addSeparator();
     add(localized(QStringLiteral("Quit Kavra Clipboard")), true, &StatusItemController::quit)

@@ -11,7 +11,11 @@
 #include "Platform/SoundPlayer.h"
 #include "Services/Hotkeys/SidebarManager.h"
 #include "Services/Storage/ClipStoring.h"
+#include "ViewModels/AppMessages.h"
+#include "ViewModels/AppPreferences.h"
+#include "ViewModels/StorageState.h"
 #include "ViewModels/StoreWorkRunners.h"
+#include "ViewModels/VaultLock.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -31,13 +35,18 @@ AppModel::~AppModel() {
     releaseOffMainThread(std::move(pendingMigrationSourceStore_));
 }
 
+bool AppModel::isUnlocked() const { return vaultLock_->isUnlocked(); }
+bool AppModel::needsSetup() const { return vaultLock_->needsSetup(); }
+bool AppModel::needsReauthentication() const { return vaultLock_->needsReauthentication(); }
+bool AppModel::isUnlockInProgress() const { return vaultLock_->isUnlockInProgress(); }
+
 void AppModel::releaseOffMainThread(std::shared_ptr<ClipStoring> store) {
     if (!store) return;
     QThreadPool::globalInstance()->start([store = std::move(store)]() mutable { store.reset(); });
 }
 
 void AppModel::setUnlocked(bool unlocked) {
-    if (!assign(isUnlocked_, unlocked, &AppModel::isUnlockedChanged)) return;
+    if (!vaultLock_->setUnlocked(unlocked)) return;
     ++clipboardStoreGeneration_;
     advanceRecognitionEpoch();
     if (!unlocked) {
@@ -69,9 +78,7 @@ void AppModel::setPendingMigrationSourceStore(std::shared_ptr<ClipStoring> store
 }
 
 void AppModel::setMigrating(bool value) {
-    const bool changed = isMigrating_ != value;
-    isMigrating_ = value;
-    if (changed) emit isMigratingChanged();
+    storageState_->setMigrating(value);
     if (value) {
         cancelPendingAutomaticPaste();
         clearPasteQueue();
@@ -79,7 +86,7 @@ void AppModel::setMigrating(bool value) {
 }
 
 bool AppModel::isMigrationImportActive() const {
-    return pendingMigrationSourceStore_ != nullptr || (isMigrating_ && !migrationFinished_);
+    return pendingMigrationSourceStore_ != nullptr || (isMigrating() && !migrationFinished());
 }
 
 void AppModel::postToMainThread(std::function<void()> work) {
@@ -88,7 +95,7 @@ void AppModel::postToMainThread(std::function<void()> work) {
 
 void AppModel::startClipboardMonitoring() {
     if (isUITestMode()) return;
-    if (monitor_ || !isUnlocked_ || isMigrationImportActive()) return;
+    if (monitor_ || !isUnlocked() || isMigrationImportActive()) return;
     const std::uint64_t generation = clipboardMonitorGeneration_ + 1;
     QPointer<AppModel> model(this);
     auto monitor = dependencies_.clipboardMonitorFactory(
@@ -192,29 +199,49 @@ void AppModel::mainWindowBecameVisible() {
     mainResultsStale_ = false;
 }
 
+// --- First screens, migration, export and import progress (StorageState) ---
+
+bool AppModel::showModePicker() const { return storageState_->showModePicker(); }
+void AppModel::setShowModePicker(bool value) { storageState_->setShowModePicker(value); }
+bool AppModel::showOnboarding() const { return storageState_->showOnboarding(); }
+void AppModel::setShowOnboarding(bool value) { storageState_->setShowOnboarding(value); }
+bool AppModel::isMigrating() const { return storageState_->isMigrating(); }
+bool AppModel::migrationFinished() const { return storageState_->migrationFinished(); }
+void AppModel::setMigrationFinished(bool value) { storageState_->setMigrationFinished(value); }
+bool AppModel::isPasswordPromptPresented() const { return storageState_->isPasswordPromptPresented(); }
+void AppModel::setPasswordPromptPresented(bool value) { storageState_->setPasswordPromptPresented(value); }
+const QString& AppModel::migrationTitle() const { return storageState_->migrationTitle(); }
+void AppModel::setMigrationTitle(const QString& value) { storageState_->setMigrationTitle(value); }
+const QString& AppModel::migrationDetail() const { return storageState_->migrationDetail(); }
+void AppModel::setMigrationDetail(const QString& value) { storageState_->setMigrationDetail(value); }
+double AppModel::migrationProgress() const { return storageState_->migrationProgress(); }
+void AppModel::setMigrationProgress(double value) { storageState_->setMigrationProgress(value); }
+qint64 AppModel::migrationTotal() const { return storageState_->migrationTotal(); }
+void AppModel::setMigrationTotal(qint64 value) { storageState_->setMigrationTotal(value); }
+const QStringList& AppModel::migrationLogs() const { return storageState_->migrationLogs(); }
+void AppModel::setMigrationLogs(const QStringList& value) { storageState_->setMigrationLogs(value); }
+bool AppModel::isDataTransferInProgress() const { return storageState_->isDataTransferInProgress(); }
+void AppModel::setDataTransferInProgress(bool value) { storageState_->setDataTransferInProgress(value); }
+const QString& AppModel::dataTransferTitle() const { return storageState_->dataTransferTitle(); }
+void AppModel::setDataTransferTitle(const QString& value) { storageState_->setDataTransferTitle(value); }
+const QString& AppModel::dataTransferDetail() const { return storageState_->dataTransferDetail(); }
+void AppModel::setDataTransferDetail(const QString& value) { storageState_->setDataTransferDetail(value); }
+double AppModel::dataTransferProgress() const { return storageState_->dataTransferProgress(); }
+void AppModel::setDataTransferProgress(double value) { storageState_->setDataTransferProgress(value); }
+const std::optional<QString>& AppModel::dataTransferMessage() const { return storageState_->dataTransferMessage(); }
+void AppModel::setDataTransferMessage(const std::optional<QString>& value) {
+    storageState_->setDataTransferMessage(value);
+}
+bool AppModel::dataTransferMessageIsError() const { return storageState_->dataTransferMessageIsError(); }
+void AppModel::setDataTransferMessageIsError(bool value) { storageState_->setDataTransferMessageIsError(value); }
+QString AppModel::dataTransferMessageText() const { return storageState_->dataTransferMessageText(); }
+void AppModel::clearDataTransferMessage() { storageState_->clearDataTransferMessage(); }
+
 // --- Lock, first run, migration ---
 
-void AppModel::setNeedsSetup(bool value) { assign(needsSetup_, value, &AppModel::needsSetupChanged); }
+void AppModel::setNeedsSetup(bool value) { vaultLock_->setNeedsSetup(value); }
 
-void AppModel::setShowModePicker(bool value) { assign(showModePicker_, value, &AppModel::showModePickerChanged); }
-
-void AppModel::setShowOnboarding(bool value) { assign(showOnboarding_, value, &AppModel::showOnboardingChanged); }
-
-void AppModel::setOnboardingStartAtLogin(bool value) {
-    assign(onboardingStartAtLogin_, value, &AppModel::onboardingStartAtLoginChanged);
-}
-
-void AppModel::setNeedsReauthentication(bool value) {
-    assign(needsReauthentication_, value, &AppModel::needsReauthenticationChanged);
-}
-
-void AppModel::setMigrationFinished(bool value) {
-    assign(migrationFinished_, value, &AppModel::migrationFinishedChanged);
-}
-
-void AppModel::setPasswordPromptPresented(bool value) {
-    assign(isPasswordPromptPresented_, value, &AppModel::isPasswordPromptPresentedChanged);
-}
+void AppModel::setNeedsReauthentication(bool value) { vaultLock_->setNeedsReauthentication(value); }
 
 void AppModel::setExplicitlySensitiveContentIds(QSet<std::int64_t> ids) {
     assign(explicitlySensitiveContentIds_, ids, &AppModel::explicitlySensitiveContentIdsChanged);

@@ -17,6 +17,7 @@
 #include "Services/Storage/ClipStoring.h"
 #include "Services/System/LoginItemManaging.h"
 #include "ViewModels/AppModelDependencies.h"
+#include "ViewModels/AppPreferenceKeys.h"
 #include "ViewModels/ClipboardContentSnapshot.h"
 #include "ViewModels/ResultsController.h"
 #include "ViewModels/StorageFolders.h"
@@ -48,6 +49,8 @@ class QMimeData;
 
 namespace kavra {
 
+class AppMessages;
+class AppPreferences;
 class BlobFileReader;
 class DeviceOwnerAuthenticator;
 class FileRevealing;
@@ -57,7 +60,9 @@ class Pasteboard;
 class SidebarManager;
 class SidebarPasting;
 class SidebarPasteWriting;
+class StorageState;
 class StoreWorkRunners;
+class VaultLock;
 struct RecordCopyResult;
 
 // One list item, so that items can be kept in the model's object cache.
@@ -128,22 +133,32 @@ struct AppModelOptions {
 // Main thread: every member is called there, and every field is touched only
 // there. A published field is a property with a …Changed signal; the model's
 // own observers (persistence, side effects) are steps of the setters that run
-// after the new value is stored. Split by concern: AppModel.cpp (state and
-// observers), AppModelPreferences.cpp, AppModelStartup.cpp,
-// AppModelMessages.cpp.
+// after the new value is stored.
+//
+// The model owns one object per concern, each with its own header, state and
+// signals, so that a view takes (and includes) only the concern it shows:
+// AppMessages (banner and toast), AppPreferences (the settings, login
+// item, copy sound), VaultLock (locked or not, setup and
+// re-authentication needed, unlock running; the unlock requests) and
+// StorageState (the first screens, the migration's and the transfers'
+// progress). The model's operations and its callers outside the
+// views keep the names below, forwarded to those objects.
+//
+// Its files, by concern: AppModel.cpp (store, monitor, lock and migration
+// flags, paste flags and queue), AppModelStartup.cpp (construction, storage
+// root, first screen), AppModelStorageModes.cpp (mode switches, migration,
+// reset), AppModelLocking.cpp (vault lock, idle lock, sensitive reveal),
+// AppModelPreferences.cpp (forwarded settings, capture pause and rules'
+// storage, walkthrough end), AppModelMessages.cpp (forwarded messages),
+// AppModelCaptureRules.cpp, AppModelCapture.cpp (capture ingestion),
+// AppModelRecognition.cpp, AppModelRetention.cpp, AppModelCopyBack.cpp,
+// AppModelPasteQueue.cpp, AppModelSidebarPaste.cpp, AppModelSidebarSelection.cpp,
+// AppModelSidebarSelectionHost.cpp, AppModelSidebarPorts.cpp,
+// AppModelDeletion.cpp, AppModelDetails.cpp, AppModelDrag.cpp, AppModelRows.cpp,
+// AppModelMainWindow.cpp, AppModelDataTransfer.cpp (export and import),
+// AppModelUITest.cpp (automated runs) and AppModelDependencies.cpp (services).
 class AppModel : public QObject {
     Q_OBJECT
-    // Storage mode, lock and first run.
-    Q_PROPERTY(bool isUnlocked READ isUnlocked WRITE setUnlocked NOTIFY isUnlockedChanged)
-    Q_PROPERTY(bool needsSetup READ needsSetup WRITE setNeedsSetup NOTIFY needsSetupChanged)
-    Q_PROPERTY(bool showModePicker READ showModePicker WRITE setShowModePicker NOTIFY showModePickerChanged)
-    Q_PROPERTY(bool showOnboarding READ showOnboarding WRITE setShowOnboarding NOTIFY showOnboardingChanged)
-    Q_PROPERTY(bool onboardingStartAtLogin READ onboardingStartAtLogin WRITE setOnboardingStartAtLogin NOTIFY
-                   onboardingStartAtLoginChanged)
-    Q_PROPERTY(bool needsReauthentication READ needsReauthentication WRITE setNeedsReauthentication NOTIFY
-                   needsReauthenticationChanged)
-    // Vault lock: a key derivation or the at-rest pass of an unlock is running.
-    Q_PROPERTY(bool isUnlockInProgress READ isUnlockInProgress NOTIFY isUnlockInProgressChanged)
     // Paste flags and queue.
     Q_PROPERTY(bool isQueueOperationInFlight READ isQueueOperationInFlight NOTIFY isQueueOperationInFlightChanged)
     Q_PROPERTY(bool isSidebarPasteInFlight READ isSidebarPasteInFlight NOTIFY isSidebarPasteInFlightChanged)
@@ -160,88 +175,32 @@ class AppModel : public QObject {
                    sidebarSearchBarFocusedChanged)
     Q_PROPERTY(QString currentShortcutDisplayString READ currentShortcutDisplayString NOTIFY
                    currentShortcutDisplayStringChanged)
-    // Migration.
-    Q_PROPERTY(bool isMigrating READ isMigrating WRITE setMigrating NOTIFY isMigratingChanged)
-    Q_PROPERTY(bool migrationFinished READ migrationFinished WRITE setMigrationFinished NOTIFY migrationFinishedChanged)
-    Q_PROPERTY(bool isPasswordPromptPresented READ isPasswordPromptPresented WRITE setPasswordPromptPresented NOTIFY
-                   isPasswordPromptPresentedChanged)
-    Q_PROPERTY(QString migrationTitle READ migrationTitle WRITE setMigrationTitle NOTIFY migrationTitleChanged)
-    Q_PROPERTY(QString migrationDetail READ migrationDetail WRITE setMigrationDetail NOTIFY migrationDetailChanged)
-    Q_PROPERTY(
-        double migrationProgress READ migrationProgress WRITE setMigrationProgress NOTIFY migrationProgressChanged)
-    Q_PROPERTY(qint64 migrationTotal READ migrationTotal WRITE setMigrationTotal NOTIFY migrationTotalChanged)
-    Q_PROPERTY(QStringList migrationLogs READ migrationLogs WRITE setMigrationLogs NOTIFY migrationLogsChanged)
-    // Export and import progress.
-    Q_PROPERTY(bool isDataTransferInProgress READ isDataTransferInProgress WRITE setDataTransferInProgress NOTIFY
-                   isDataTransferInProgressChanged)
-    Q_PROPERTY(
-        QString dataTransferTitle READ dataTransferTitle WRITE setDataTransferTitle NOTIFY dataTransferTitleChanged)
-    Q_PROPERTY(
-        QString dataTransferDetail READ dataTransferDetail WRITE setDataTransferDetail NOTIFY dataTransferDetailChanged)
-    Q_PROPERTY(double dataTransferProgress READ dataTransferProgress WRITE setDataTransferProgress NOTIFY
-                   dataTransferProgressChanged)
-    Q_PROPERTY(QString dataTransferMessage READ dataTransferMessageText NOTIFY dataTransferMessageChanged)
-    Q_PROPERTY(bool dataTransferMessageIsError READ dataTransferMessageIsError WRITE setDataTransferMessageIsError
-                   NOTIFY dataTransferMessageIsErrorChanged)
-    // Messages ("" when absent).
-    Q_PROPERTY(QString errorMessage READ errorMessageText NOTIFY errorMessageChanged)
-    Q_PROPERTY(QString transientErrorMessage READ transientErrorMessageText NOTIFY transientErrorMessageChanged)
-    // Preferences.
-    Q_PROPERTY(kavra::ThemeMode themeMode READ themeMode WRITE setThemeMode NOTIFY themeModeChanged)
-    Q_PROPERTY(kavra::SearchExperienceMode searchExperienceMode READ searchExperienceMode WRITE setSearchExperienceMode
-                   NOTIFY searchExperienceModeChanged)
-    Q_PROPERTY(bool copySoundEnabled READ copySoundEnabled WRITE setCopySoundEnabled NOTIFY copySoundEnabledChanged)
-    Q_PROPERTY(QString copySoundName READ copySoundName WRITE setCopySoundName NOTIFY copySoundNameChanged)
-    Q_PROPERTY(kavra::SensitiveContentHandling sensitiveHandling READ sensitiveHandling WRITE setSensitiveHandling
-                   NOTIFY sensitiveHandlingChanged)
-    Q_PROPERTY(kavra::SensitiveClipboardMarkerHandling sensitiveMarkerHandling READ sensitiveMarkerHandling WRITE
-                   setSensitiveMarkerHandling NOTIFY sensitiveMarkerHandlingChanged)
-    Q_PROPERTY(bool sensitiveRevealRequiresAuth READ sensitiveRevealRequiresAuth WRITE setSensitiveRevealRequiresAuth
-                   NOTIFY sensitiveRevealRequiresAuthChanged)
-    Q_PROPERTY(bool sensitiveRevealUnlocked READ sensitiveRevealUnlocked WRITE setSensitiveRevealUnlocked NOTIFY
-                   sensitiveRevealUnlockedChanged)
-    Q_PROPERTY(kavra::HistoryRetentionPolicy historyRetentionPolicy READ historyRetentionPolicy NOTIFY
-                   historyRetentionPolicyChanged)
-    Q_PROPERTY(kavra::AppLanguage appLanguage READ appLanguage WRITE setAppLanguage NOTIFY appLanguageChanged)
-    Q_PROPERTY(bool autoCheckUpdatesEnabled READ autoCheckUpdatesEnabled WRITE setAutoCheckUpdatesEnabled NOTIFY
-                   autoCheckUpdatesEnabledChanged)
-    Q_PROPERTY(kavra::LoginItemStatus loginItemStatus READ loginItemStatus NOTIFY loginItemStatusChanged)
-    Q_PROPERTY(bool showMenuBarIcon READ showMenuBarIcon WRITE setShowMenuBarIcon NOTIFY showMenuBarIconChanged)
-    Q_PROPERTY(bool hideDockIcon READ hideDockIcon WRITE setHideDockIcon NOTIFY hideDockIconChanged)
+    // Capture.
     Q_PROPERTY(bool isCapturePaused READ isCapturePaused WRITE setCapturePaused NOTIFY isCapturePausedChanged)
-    Q_PROPERTY(
-        bool canCheckForUpdates READ canCheckForUpdates WRITE setCanCheckForUpdates NOTIFY canCheckForUpdatesChanged)
-    Q_PROPERTY(
-        bool idleTimeoutEnabled READ idleTimeoutEnabled WRITE setIdleTimeoutEnabled NOTIFY idleTimeoutEnabledChanged)
-    Q_PROPERTY(
-        qint64 idleTimeoutMinutes READ idleTimeoutMinutes WRITE setIdleTimeoutMinutes NOTIFY idleTimeoutMinutesChanged)
-    Q_PROPERTY(bool sidebarAutoHide READ sidebarAutoHide WRITE setSidebarAutoHide NOTIFY sidebarAutoHideChanged)
 
 public:
-    // Preference keys.
-    static inline const QString copySoundEnabledKey = QStringLiteral("copySoundEnabled");
-    static inline const QString copySoundNameKey = QStringLiteral("copySoundName");
-    static inline const QString themeModeKey = QStringLiteral("themeMode");
-    static inline const QString searchExperienceModeKey = QStringLiteral("searchExperienceMode");
-    static inline const QString sensitiveHandlingKey = QStringLiteral("sensitiveHandlingMode");
-    static inline const QString sensitiveMarkerHandlingKey = QStringLiteral("sensitiveMarkerHandlingMode");
-    static inline const QString sensitiveRevealRequiresAuthKey = QStringLiteral("sensitiveRevealRequiresAuth");
-    static inline const QString appCapturePoliciesKey = QStringLiteral("appCapturePolicies");
-    static inline const QString historyRetentionPolicyKey = QStringLiteral("historyRetentionPolicy");
-    static inline const QString autoCheckUpdatesEnabledKey = QStringLiteral("autoCheckUpdatesEnabled");
-    static inline const QString showMenuBarIconKey = QStringLiteral("showMenuBarIcon");
-    static inline const QString hideDockIconKey = QStringLiteral("hideDockIcon");
-    static inline const QString capturePausedKey = QStringLiteral("capturePaused");
-    static inline const QString idleTimeoutEnabledKey = QStringLiteral("idleTimeoutEnabled");
-    static inline const QString idleTimeoutMinutesKey = QStringLiteral("idleTimeoutMinutes");
-    static inline const QString sidebarAutoHideKey = QStringLiteral("sidebarAutoHide");
-    static inline const QString onboardingCompletedKey = QStringLiteral("onboardingCompleted");
-    static inline const QString historyRetentionNextCleanupAtKey = QStringLiteral("historyRetentionNextCleanupAt");
-
-    // Notifications.
-    static inline const QString autoCheckUpdatesChangedNotification = QStringLiteral("AutoCheckUpdatesChanged");
-    static inline const QString checkForUpdatesNowNotification =
-        QStringLiteral("app.kavra.ClipboardManager.CheckForUpdatesNow");
+    // Preference keys and notifications (AppPreferenceKeys.h).
+    static inline const QString& copySoundEnabledKey = AppPreferenceKeys::copySoundEnabled;
+    static inline const QString& copySoundNameKey = AppPreferenceKeys::copySoundName;
+    static inline const QString& themeModeKey = AppPreferenceKeys::themeMode;
+    static inline const QString& searchExperienceModeKey = AppPreferenceKeys::searchExperienceMode;
+    static inline const QString& sensitiveHandlingKey = AppPreferenceKeys::sensitiveHandling;
+    static inline const QString& sensitiveMarkerHandlingKey = AppPreferenceKeys::sensitiveMarkerHandling;
+    static inline const QString& sensitiveRevealRequiresAuthKey = AppPreferenceKeys::sensitiveRevealRequiresAuth;
+    static inline const QString& appCapturePoliciesKey = AppPreferenceKeys::appCapturePolicies;
+    static inline const QString& historyRetentionPolicyKey = AppPreferenceKeys::historyRetentionPolicy;
+    static inline const QString& autoCheckUpdatesEnabledKey = AppPreferenceKeys::autoCheckUpdatesEnabled;
+    static inline const QString& showMenuBarIconKey = AppPreferenceKeys::showMenuBarIcon;
+    static inline const QString& hideDockIconKey = AppPreferenceKeys::hideDockIcon;
+    static inline const QString& capturePausedKey = AppPreferenceKeys::capturePaused;
+    static inline const QString& idleTimeoutEnabledKey = AppPreferenceKeys::idleTimeoutEnabled;
+    static inline const QString& idleTimeoutMinutesKey = AppPreferenceKeys::idleTimeoutMinutes;
+    static inline const QString& sidebarAutoHideKey = AppPreferenceKeys::sidebarAutoHide;
+    static inline const QString& onboardingCompletedKey = AppPreferenceKeys::onboardingCompleted;
+    static inline const QString& historyRetentionNextCleanupAtKey = AppPreferenceKeys::historyRetentionNextCleanupAt;
+    static inline const QString& autoCheckUpdatesChangedNotification =
+        AppPreferenceKeys::autoCheckUpdatesChangedNotification;
+    static inline const QString& checkForUpdatesNowNotification = AppPreferenceKeys::checkForUpdatesNowNotification;
 
     // Storage folders under the storage root.
     static inline const QString& plainFolderName = plainModeFolderName;
@@ -249,7 +208,7 @@ public:
     static inline const QString databaseFileName = QStringLiteral("kavra.db");
     static inline const QString blobsFolderName = QStringLiteral("blobs");
 
-    // The copy sounds, in the order the settings offer them.
+    // The copy sounds, in the order the settings offer them (AppPreferences).
     static const QStringList& availableCopySounds();
 
     // Cache limits.
@@ -320,20 +279,22 @@ public:
 
     SecurityMode securityMode() const { return securityMode_; }
     SecurityMode currentMode() const { return securityMode_; }
-    bool isUnlocked() const { return isUnlocked_; }
+    // The lock's state and signals, and its unlock requests. Views that show
+    // the lock or ask for an unlock take this object instead of the model.
+    VaultLock& vaultLock() const { return *vaultLock_; }
+    // Forwarded to vaultLock().
+    bool isUnlocked() const;
     // When the value changes: advances the store generation and, when locking,
     // cancels a pending automatic paste and empties the paste queue.
     void setUnlocked(bool unlocked);
-    bool needsSetup() const { return needsSetup_; }
+    bool needsSetup() const;
     void setNeedsSetup(bool value);
-    bool showModePicker() const { return showModePicker_; }
+    bool showModePicker() const;
     void setShowModePicker(bool value);
-    bool showOnboarding() const { return showOnboarding_; }
+    bool showOnboarding() const;
     void setShowOnboarding(bool value);
-    bool onboardingStartAtLogin() const { return onboardingStartAtLogin_; }
-    void setOnboardingStartAtLogin(bool value);
     bool isOnboardingReopen() const { return isOnboardingReopen_; }
-    bool needsReauthentication() const { return needsReauthentication_; }
+    bool needsReauthentication() const;
     void setNeedsReauthentication(bool value);
     // Monotonic milliseconds of creation or the last re-authentication.
     std::int64_t lastActivityTime() const { return lastActivityTime_; }
@@ -481,7 +442,7 @@ public:
     // prefix and the error's description, never a password. The key
     // derivations and the store's at-rest pass run off the main thread, with
     // isUnlockInProgress true meanwhile; a call made while one runs is ignored.
-    bool isUnlockInProgress() const { return isUnlockInProgress_; }
+    bool isUnlockInProgress() const;
     // Encrypted mode: creates the vault ("Failed to initialize vault: …"),
     // then completes the unlock. Plain mode: only completes the unlock.
     void initializeVault(const QString& password);
@@ -514,64 +475,44 @@ public:
     // Drops the key and every decrypted trace of the history, stops capture.
     void lockForReauthentication();
 
-    // --- Migration ---
+    // --- Migration, export and import progress, first screens (StorageState.h) ---
 
-    bool isMigrating() const { return isMigrating_; }
+    // The first screens, the migration's and the transfers' progress, with
+    // their signals. Views that show them take this object instead of the model.
+    StorageState& storageState() const { return *storageState_; }
+    // The model's operations and its callers outside the views name them
+    // here; these forward to storageState().
+    bool isMigrating() const;
     // Every assignment of true cancels a pending automatic paste and empties the queue.
     void setMigrating(bool value);
-    bool migrationFinished() const { return migrationFinished_; }
+    bool migrationFinished() const;
     void setMigrationFinished(bool value);
-    bool isPasswordPromptPresented() const { return isPasswordPromptPresented_; }
+    bool isPasswordPromptPresented() const;
     void setPasswordPromptPresented(bool value);
-    const QString& migrationTitle() const { return migrationTitle_; }
-    void setMigrationTitle(const QString& value) { assign(migrationTitle_, value, &AppModel::migrationTitleChanged); }
-    const QString& migrationDetail() const { return migrationDetail_; }
-    void setMigrationDetail(const QString& value) {
-        assign(migrationDetail_, value, &AppModel::migrationDetailChanged);
-    }
-    // 0 to 1.
-    double migrationProgress() const { return migrationProgress_; }
-    void setMigrationProgress(double value) { assign(migrationProgress_, value, &AppModel::migrationProgressChanged); }
-    qint64 migrationTotal() const { return migrationTotal_; }
-    void setMigrationTotal(qint64 value) { assign(migrationTotal_, value, &AppModel::migrationTotalChanged); }
-    // The last 200 lines of the migration's log.
-    const QStringList& migrationLogs() const { return migrationLogs_; }
-    void setMigrationLogs(const QStringList& value) { assign(migrationLogs_, value, &AppModel::migrationLogsChanged); }
-
-    // --- Export and import progress ---
-
-    bool isDataTransferInProgress() const { return isDataTransferInProgress_; }
-    void setDataTransferInProgress(bool value) {
-        assign(isDataTransferInProgress_, value, &AppModel::isDataTransferInProgressChanged);
-    }
-    const QString& dataTransferTitle() const { return dataTransferTitle_; }
-    void setDataTransferTitle(const QString& value) {
-        assign(dataTransferTitle_, value, &AppModel::dataTransferTitleChanged);
-    }
-    const QString& dataTransferDetail() const { return dataTransferDetail_; }
-    void setDataTransferDetail(const QString& value) {
-        assign(dataTransferDetail_, value, &AppModel::dataTransferDetailChanged);
-    }
-    // 0 to 1.
-    double dataTransferProgress() const { return dataTransferProgress_; }
-    void setDataTransferProgress(double value) {
-        assign(dataTransferProgress_, value, &AppModel::dataTransferProgressChanged);
-    }
-    const std::optional<QString>& dataTransferMessage() const { return dataTransferMessage_; }
-    QString dataTransferMessageText() const { return dataTransferMessage_.value_or(QString()); }
-    void setDataTransferMessage(const std::optional<QString>& value) {
-        assign(dataTransferMessage_, value, &AppModel::dataTransferMessageChanged);
-    }
-    // Not setDataTransferMessage(std::nullopt): GCC reads the empty optional as uninitialized.
-    void clearDataTransferMessage() {
-        if (!dataTransferMessage_) return;
-        dataTransferMessage_.reset();
-        emit dataTransferMessageChanged();
-    }
-    bool dataTransferMessageIsError() const { return dataTransferMessageIsError_; }
-    void setDataTransferMessageIsError(bool value) {
-        assign(dataTransferMessageIsError_, value, &AppModel::dataTransferMessageIsErrorChanged);
-    }
+    const QString& migrationTitle() const;
+    void setMigrationTitle(const QString& value);
+    const QString& migrationDetail() const;
+    void setMigrationDetail(const QString& value);
+    double migrationProgress() const;
+    void setMigrationProgress(double value);
+    qint64 migrationTotal() const;
+    void setMigrationTotal(qint64 value);
+    const QStringList& migrationLogs() const;
+    void setMigrationLogs(const QStringList& value);
+    bool isDataTransferInProgress() const;
+    void setDataTransferInProgress(bool value);
+    const QString& dataTransferTitle() const;
+    void setDataTransferTitle(const QString& value);
+    const QString& dataTransferDetail() const;
+    void setDataTransferDetail(const QString& value);
+    double dataTransferProgress() const;
+    void setDataTransferProgress(double value);
+    const std::optional<QString>& dataTransferMessage() const;
+    QString dataTransferMessageText() const;
+    void setDataTransferMessage(const std::optional<QString>& value);
+    void clearDataTransferMessage();
+    bool dataTransferMessageIsError() const;
+    void setDataTransferMessageIsError(bool value);
 
     // --- Main window requests ---
 
@@ -583,27 +524,26 @@ public:
 
     // --- Messages and copy sound (AppModelMessages.cpp) ---
 
-    const std::optional<QString>& errorMessage() const { return errorMessage_; }
-    QString errorMessageText() const { return errorMessage_.value_or(QString()); }
-    // The banner channel: set and cleared by the operations concerned.
+    // The message channels, with their signals. Views that only show or
+    // close messages take this object instead of the model.
+    AppMessages& messages() const { return *messages_; }
+    // The model's operations and its callers outside the views name the
+    // channels here; these forward to messages().
+    const std::optional<QString>& errorMessage() const;
+    QString errorMessageText() const;
     void setErrorMessage(std::optional<QString> message);
-    const std::optional<QString>& transientErrorMessage() const { return transientErrorMessage_; }
-    QString transientErrorMessageText() const { return transientErrorMessage_.value_or(QString()); }
-    // A view closing the toast.
+    const std::optional<QString>& transientErrorMessage() const;
+    QString transientErrorMessageText() const;
     void setTransientErrorMessage(std::optional<QString> message);
-    // Shows finished text on the toast channel and clears it 5 s later unless
-    // it was replaced or closed meanwhile; every call restarts the 5 s.
     void showTransientError(const QString& message);
-    // Plays the copy sound when copySoundEnabled allows it, stopping a sound
-    // still playing first.
+    // Plays the copy sound (AppPreferences::playCopySound).
     void playCopySound();
-    void previewCopySound() { playCopySound(); }
     // The next captured copy plays no sound.
     void suppressNextCopySound() { suppressNextClipboardSound_ = true; }
     // Returns and consumes the one-shot suppression: false once after
     // suppressNextCopySound(), true otherwise.
     bool shouldPlayCopySound();
-    bool hasCopySound() const { return copySound_ != nullptr; }
+    bool hasCopySound() const;
 
     // --- Caches and sensitive state ---
 
@@ -613,27 +553,61 @@ public:
     void setExplicitlySensitiveContentIds(QSet<std::int64_t> ids);
     const QHash<QString, AppCapturePolicyAction>& appCapturePolicyIndex() const { return appCapturePolicyIndex_; }
 
-    // --- Preferences (AppModelPreferences.cpp) ---
+    // --- Preferences (AppPreferences.h; AppModelPreferences.cpp) ---
 
-    ThemeMode themeMode() const { return themeMode_; }
+    // The settings the user chooses, with their signals. Views that only read
+    // and write settings take this object instead of the model. The model
+    // follows its signals: the search mode switches both result lists.
+    AppPreferences& preferences() const { return *preferences_; }
+    // The model's operations and its callers outside the views name the
+    // settings here; these forward to preferences().
+    ThemeMode themeMode() const;
     void setThemeMode(ThemeMode value);
-    SearchExperienceMode searchExperienceMode() const { return searchExperienceMode_; }
+    SearchExperienceMode searchExperienceMode() const;
     // Only a change is stored and switches both result lists, main list first.
     void setSearchExperienceMode(SearchExperienceMode value);
     void requestSearchModeChangeFromUI(SearchExperienceMode mode) { setSearchExperienceMode(mode); }
-    bool copySoundEnabled() const { return copySoundEnabled_; }
+    bool copySoundEnabled() const;
     void setCopySoundEnabled(bool value);
-    const QString& copySoundName() const { return copySoundName_; }
-    // Stores the name and reloads the sound.
+    const QString& copySoundName() const;
     void setCopySoundName(const QString& value);
-    SensitiveContentHandling sensitiveHandling() const { return sensitiveHandling_; }
+    SensitiveContentHandling sensitiveHandling() const;
     void setSensitiveHandling(SensitiveContentHandling value);
-    SensitiveClipboardMarkerHandling sensitiveMarkerHandling() const { return sensitiveMarkerHandling_; }
+    SensitiveClipboardMarkerHandling sensitiveMarkerHandling() const;
     void setSensitiveMarkerHandling(SensitiveClipboardMarkerHandling value);
-    bool sensitiveRevealRequiresAuth() const { return sensitiveRevealRequiresAuth_; }
+    bool sensitiveRevealRequiresAuth() const;
     void setSensitiveRevealRequiresAuth(bool value);
-    bool sensitiveRevealUnlocked() const { return sensitiveRevealUnlocked_; }
+    bool sensitiveRevealUnlocked() const;
     void setSensitiveRevealUnlocked(bool value);
+    HistoryRetentionPolicy historyRetentionPolicy() const;
+    AppLanguage appLanguage() const;
+    void setAppLanguage(AppLanguage value);
+    bool autoCheckUpdatesEnabled() const;
+    void setAutoCheckUpdatesEnabled(bool value);
+    LoginItemStatus loginItemStatus() const;
+    bool showMenuBarIcon() const;
+    void setShowMenuBarIcon(bool value);
+    bool hideDockIcon() const;
+    void setHideDockIcon(bool value);
+    bool canCheckForUpdates() const;
+    void setCanCheckForUpdates(bool value);
+    bool idleTimeoutEnabled() const;
+    void setIdleTimeoutEnabled(bool value);
+    qint64 idleTimeoutMinutes() const;
+    void setIdleTimeoutMinutes(qint64 value);
+    bool sidebarAutoHide() const;
+    void setSidebarAutoHide(bool value);
+    bool onboardingStartAtLogin() const;
+    void setOnboardingStartAtLogin(bool value);
+    std::optional<ColorScheme> preferredColorSchemeOverride() const;
+    Theme activeTheme(ColorScheme environment) const;
+    void refreshLoginItemStatus();
+    void setLaunchAtLogin(bool enabled);
+
+    // --- Capture pause and rules (AppModelPreferences.cpp) ---
+
+    bool isCapturePaused() const { return isCapturePaused_; }
+    void setCapturePaused(bool value);
     const QList<AppCapturePolicyRule>& appCapturePolicies() const { return appCapturePolicies_; }
     // Stores the list (removing the key when it is empty) and rebuilds the capture-rule index.
     void setAppCapturePolicies(QList<AppCapturePolicyRule> rules);
@@ -646,50 +620,13 @@ public:
     // One rule per normalized, non-empty identifier (a later rule replacing an
     // earlier one in its place), sorted by identifier with ties in input order.
     static QList<AppCapturePolicyRule> normalizedAppCapturePolicies(const QList<AppCapturePolicyRule>& rules);
-    HistoryRetentionPolicy historyRetentionPolicy() const { return historyRetentionPolicy_; }
-    AppLanguage appLanguage() const { return appLanguage_; }
-    // Always hands the language to the language manager, also when unchanged.
-    void setAppLanguage(AppLanguage value);
-    bool autoCheckUpdatesEnabled() const { return autoCheckUpdatesEnabled_; }
-    // Stores it and posts "AutoCheckUpdatesChanged" with the value.
-    void setAutoCheckUpdatesEnabled(bool value);
-    LoginItemStatus loginItemStatus() const { return loginItemStatus_; }
-    bool showMenuBarIcon() const { return showMenuBarIcon_; }
-    // Hiding the tray icon shows the taskbar entry again.
-    void setShowMenuBarIcon(bool value);
-    bool hideDockIcon() const { return hideDockIcon_; }
-    // Refused (stored false) while the tray icon is hidden.
-    void setHideDockIcon(bool value);
-    bool isCapturePaused() const { return isCapturePaused_; }
-    void setCapturePaused(bool value);
-    bool canCheckForUpdates() const { return canCheckForUpdates_; }
-    void setCanCheckForUpdates(bool value);
-    bool idleTimeoutEnabled() const { return idleTimeoutEnabled_; }
-    void setIdleTimeoutEnabled(bool value);
-    qint64 idleTimeoutMinutes() const { return idleTimeoutMinutes_; }
-    void setIdleTimeoutMinutes(qint64 value);
-    bool sidebarAutoHide() const { return sidebarAutoHide_; }
-    void setSidebarAutoHide(bool value);
 
-    // None for system, else the scheme of the chosen theme.
-    std::optional<ColorScheme> preferredColorSchemeOverride() const;
-    // The theme to draw with in an environment of the given scheme; the system
-    // choice follows the environment and forces no scheme.
-    Theme activeTheme(ColorScheme environment) const;
+    // --- Walkthrough ---
 
     // Ends the walkthrough: a first run turns launch at login on when asked and
     // goes on to the storage-mode choice; a reopened one just closes.
     void completeOnboarding();
     void reopenOnboarding();
-    // Posts the check-for-updates notification.
-    void requestManualUpdateCheck();
-
-    // --- Login item ---
-
-    void refreshLoginItemStatus();
-    // Asks the platform, then shows what it reports; a failure also sets the banner.
-    void setLaunchAtLogin(bool enabled);
-    void openLoginItemsSettings();
 
     // --- Time and folders ---
 
@@ -1023,12 +960,6 @@ public:
     static StreamedImportSummary performStreamedImport(HistoryImportRequest request);
 
 signals:
-    void isUnlockedChanged();
-    void needsSetupChanged();
-    void showModePickerChanged();
-    void showOnboardingChanged();
-    void onboardingStartAtLoginChanged();
-    void needsReauthenticationChanged();
     void isQueueOperationInFlightChanged();
     void isSidebarPasteInFlightChanged();
     void lastPasteboardWriteTokenChanged();
@@ -1038,46 +969,10 @@ signals:
     void sidebarFocusTokenChanged();
     void sidebarSearchBarFocusedChanged();
     void currentShortcutDisplayStringChanged();
-    void isMigratingChanged();
-    void migrationFinishedChanged();
-    void isPasswordPromptPresentedChanged();
-    void migrationTitleChanged();
-    void migrationDetailChanged();
-    void migrationProgressChanged();
-    void migrationTotalChanged();
-    void migrationLogsChanged();
-    void isDataTransferInProgressChanged();
-    void dataTransferTitleChanged();
-    void dataTransferDetailChanged();
-    void dataTransferProgressChanged();
-    void dataTransferMessageChanged();
-    void dataTransferMessageIsErrorChanged();
     void mainPreviewRequestEventIdChanged();
-    void errorMessageChanged();
-    void transientErrorMessageChanged();
     void explicitlySensitiveContentIdsChanged();
-    void themeModeChanged();
-    void searchExperienceModeChanged();
-    void copySoundEnabledChanged();
-    void copySoundNameChanged();
-    void sensitiveHandlingChanged();
-    void sensitiveMarkerHandlingChanged();
-    void sensitiveRevealRequiresAuthChanged();
-    void sensitiveRevealUnlockedChanged();
     void appCapturePoliciesChanged();
-    void historyRetentionPolicyChanged();
-    void appLanguageChanged();
-    void autoCheckUpdatesEnabledChanged();
-    void loginItemStatusChanged();
-    void showMenuBarIconChanged();
-    void hideDockIconChanged();
     void isCapturePausedChanged();
-    void canCheckForUpdatesChanged();
-    void idleTimeoutEnabledChanged();
-    void idleTimeoutMinutesChanged();
-    void sidebarAutoHideChanged();
-    // Vault lock.
-    void isUnlockInProgressChanged();
 
     // Main window.
     void clipboardContentSnapshotChanged();
@@ -1102,9 +997,8 @@ private:
     // Preferences (AppModelPreferences.cpp).
     void loadPreferences();
     void rebuildAppCapturePolicyIndex();
-    void setLoginItemStatus(LoginItemStatus status);
-    // Messages (AppModelMessages.cpp).
-    void updateCopySound();
+    // The model's reactions to its preferences.
+    void observePreferences();
     // Hands the last reference of a replaced store to a worker thread: closing
     // checkpoints its log, which must not block the main thread.
     static void releaseOffMainThread(std::shared_ptr<ClipStoring> store);
@@ -1116,19 +1010,18 @@ private:
     AppModelDependencies dependencies_;
     std::optional<UITestConfig> uiTestConfig_;
     std::shared_ptr<TimerSource> timerSource_;
-    std::shared_ptr<SoundPlayer> soundPlayer_;
+    // The concern objects; declared before every other state, so they are
+    // the last to go.
+    std::unique_ptr<AppMessages> messages_;
+    std::unique_ptr<AppPreferences> preferences_;
+    std::unique_ptr<VaultLock> vaultLock_;
+    std::unique_ptr<StorageState> storageState_;
     std::shared_ptr<FileRevealing> fileRevealer_;
     std::function<bool()> isMainWindowVisible_;
 
     // Storage mode, lock and first run.
-    bool isUnlocked_ = false;
-    bool needsSetup_ = false;
-    bool showModePicker_ = false;
-    bool showOnboarding_ = false;
-    bool onboardingStartAtLogin_ = true;
     bool isOnboardingReopen_ = false;
     std::int64_t lastActivityTime_ = 0;
-    bool needsReauthentication_ = false;
     SecurityMode securityMode_ = SecurityMode::plain;
 
     // Store, locations, result lists and monitor.
@@ -1178,59 +1071,23 @@ private:
     bool sidebarSelectionInvalidated_ = false;
     QString currentShortcutDisplayString_;
 
-    // Migration.
-    bool isMigrating_ = false;
-    bool migrationFinished_ = false;
-    QString migrationTitle_;
-    QString migrationDetail_;
-    double migrationProgress_ = 0;
-    qint64 migrationTotal_ = 0;
-    QStringList migrationLogs_;
-    bool isDataTransferInProgress_ = false;
-    QString dataTransferTitle_;
-    QString dataTransferDetail_;
-    double dataTransferProgress_ = 0;
-    std::optional<QString> dataTransferMessage_;
-    bool dataTransferMessageIsError_ = false;
-    bool isPasswordPromptPresented_ = false;
+    // Main window requests.
     std::optional<std::int64_t> mainPreviewRequestEventId_;
 
     // Messages.
-    std::optional<QString> errorMessage_;
     // The banner text of the last failed unlock attempt, cleared by the next
     // unlock that succeeds.
     std::optional<QString> unlockFailureMessage_;
-    std::optional<QString> transientErrorMessage_;
-    TimerHandle transientErrorDismissTask_;
 
     // Caches and sensitive state.
     QSet<std::int64_t> explicitlySensitiveContentIds_;
     EventDetailsCache eventDetailsCache_{eventDetailsCacheCostLimit, eventDetailsCacheCountLimit};
     SensitiveItemCache sensitiveItemCache_{SensitiveItemCache::noLimit, sensitiveItemCacheCountLimit};
-    std::unique_ptr<Sound> copySound_;
     QHash<QString, AppCapturePolicyAction> appCapturePolicyIndex_;
 
-    // Preferences.
-    bool copySoundEnabled_ = true;
-    QString copySoundName_;
-    ThemeMode themeMode_ = ThemeMode::system;
-    SearchExperienceMode searchExperienceMode_ = SearchExperienceMode::rich;
-    SensitiveContentHandling sensitiveHandling_ = SensitiveContentHandling::record;
-    SensitiveClipboardMarkerHandling sensitiveMarkerHandling_ = SensitiveClipboardMarkerHandling::keep;
-    bool sensitiveRevealRequiresAuth_ = false;
-    bool sensitiveRevealUnlocked_ = true;
+    // Capture pause and rules.
     QList<AppCapturePolicyRule> appCapturePolicies_;
-    HistoryRetentionPolicy historyRetentionPolicy_ = HistoryRetentionPolicy::unlimited;
-    AppLanguage appLanguage_ = AppLanguage::system;
-    bool autoCheckUpdatesEnabled_ = true;
-    LoginItemStatus loginItemStatus_ = LoginItemStatus::unavailable;
-    bool showMenuBarIcon_ = true;
-    bool hideDockIcon_ = false;
     bool isCapturePaused_ = false;
-    bool canCheckForUpdates_ = true;
-    bool idleTimeoutEnabled_ = true;
-    qint64 idleTimeoutMinutes_ = 5;
-    bool sidebarAutoHide_ = true;
 
     // Automated-run diagnostics.
     std::int64_t uitestTimestampOffset_ = 0;
@@ -1271,7 +1128,6 @@ private:
     bool loggedIdleFallback_ = false;
     std::shared_ptr<DeviceOwnerAuthenticator> deviceOwnerAuthenticator_;
     SidebarPasting* sidebarPasting_ = nullptr;
-    bool isUnlockInProgress_ = false;
     // Copy-back and text recognition.
     struct PreparedCopy;
     std::uint64_t beginClipboardWriteRequest(std::function<void()> onCancelled);

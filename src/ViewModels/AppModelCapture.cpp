@@ -69,13 +69,13 @@ struct AppModel::CaptureWrite {
 };
 
 void AppModel::resumeClipboardMonitoringIfNeeded() {
-    if (isUITestMode() || !isUnlocked_ || isMigrationImportActive() || !store_ || monitor_) return;
+    if (isUITestMode() || !isUnlocked() || isMigrationImportActive() || !store_ || monitor_) return;
     startClipboardMonitoring();
 }
 
 bool AppModel::isCurrentClipboardIngestTarget(const std::shared_ptr<ClipStoring>& store,
                                               std::uint64_t generation) const {
-    return isUnlocked_ && !isMigrationImportActive() && clipboardStoreGeneration_ == generation && store &&
+    return isUnlocked() && !isMigrationImportActive() && clipboardStoreGeneration_ == generation && store &&
            store_ == store;
 }
 
@@ -110,11 +110,11 @@ std::optional<RecordCopyRequest> AppModel::makeClipboardIngestRequest(const Clip
 }
 
 SensitiveContentHandling AppModel::captureTextHandling(const std::optional<QString>& bundleId) const {
-    return shouldTreatClipboardAsSensitive(bundleId) ? SensitiveContentHandling::record : sensitiveHandling_;
+    return shouldTreatClipboardAsSensitive(bundleId) ? SensitiveContentHandling::record : sensitiveHandling();
 }
 
 void AppModel::ingestClipboardPayload(const ClipboardPayload& payload, const QList<PasteboardRichType>& richTypes) {
-    if (!isUnlocked_ || isMigrationImportActive()) return;
+    if (!isUnlocked() || isMigrationImportActive()) return;
     if (!shouldCaptureClipboard(payload.pasteboardChangeCount)) return;
     if (!store_) return;
     std::optional<RecordCopyRequest> request = makeClipboardIngestRequest(payload);

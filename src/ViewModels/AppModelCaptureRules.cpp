@@ -79,7 +79,7 @@ bool AppModel::shouldTreatClipboardAsSensitive(const std::optional<QString>& bun
 }
 
 bool AppModel::shouldIgnoreMarkedSensitiveClipboard() const {
-    return sensitiveMarkerHandling_ == SensitiveClipboardMarkerHandling::ignore;
+    return sensitiveMarkerHandling() == SensitiveClipboardMarkerHandling::ignore;
 }
 
 // --- Capture gate ---
@@ -170,7 +170,7 @@ bool AppModel::isSensitiveItem(const ClipListItem& item) {
 }
 
 bool AppModel::isSensitiveItemLocked(const ClipListItem& item) {
-    return sensitiveRevealRequiresAuth_ && !sensitiveRevealUnlocked_ && isSensitiveItem(item);
+    return sensitiveRevealRequiresAuth() && !sensitiveRevealUnlocked() && isSensitiveItem(item);
 }
 
 }  // namespace kavra

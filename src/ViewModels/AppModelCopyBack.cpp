@@ -122,7 +122,7 @@ struct AppModel::PreparedCopyStart {
 // cancelled. Past them the write request begins.
 std::unique_ptr<AppModel::PreparedCopy> AppModel::startPreparedCopy(PreparedCopyStart start) {
     const ClipboardWriteCallbacks& callbacks = start.callbacks;
-    if (!isUnlocked_) {
+    if (!isUnlocked()) {
         tellWriteCancelled(callbacks);
         return nullptr;
     }
@@ -307,7 +307,7 @@ void AppModel::recordPasteEventForExistingClip(const ClipListItem& item) {
 }
 
 void AppModel::recordEventForExistingClip(const ClipListItem& item, ClipEventType type) {
-    if (!isUnlocked_ || !store_) return;
+    if (!isUnlocked() || !store_) return;
     const RecordEventRequest request{.contentId = item.contentId,
                                      .appBundle = item.appBundle,
                                      .appName = item.appName,
@@ -340,7 +340,7 @@ void AppModel::recordEventForExistingClip(const ClipListItem& item, ClipEventTyp
 // --- The full clip for the preview, the drag and the queue ---
 
 ClipListItem AppModel::resolveEventItem(const ClipListItem& item) {
-    if (!isUnlocked_ || !needsFullEventFetch(item) || !store_) return item;
+    if (!isUnlocked() || !needsFullEventFetch(item) || !store_) return item;
     if (const auto cached = eventDetailsCache_.value(item.id)) return (*cached)->item;
     std::optional<ClipListItem> fetched;
     {

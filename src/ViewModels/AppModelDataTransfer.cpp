@@ -195,16 +195,16 @@ void AppModel::updateDataTransferFailure(const QString& message) {
 }
 
 bool AppModel::refusesDataTransferForMigration(const QString& message) {
-    if (!isMigrating_ && !pendingMigrationSourceStore_) return false;
+    if (!isMigrating() && !pendingMigrationSourceStore_) return false;
     updateDataTransferFailure(message);
     return true;
 }
 
 std::optional<QString> AppModel::refusalOfHistoryTransfer(bool exporting) const {
-    if (isMigrating_ || pendingMigrationSourceStore_)
+    if (isMigrating() || pendingMigrationSourceStore_)
         return exporting ? QStringLiteral("Finish migration before exporting.")
                          : QStringLiteral("Finish migration before importing.");
-    if (!isUnlocked_)
+    if (!isUnlocked())
         return exporting ? QStringLiteral("Unlock the vault before exporting.")
                          : QStringLiteral("Unlock the vault before importing.");
     if (!store_) return QStringLiteral("Clipboard store unavailable.");
@@ -215,7 +215,7 @@ std::optional<QString> AppModel::refusalOfHistoryTransfer(bool exporting) const 
 
 void AppModel::exportClipboardHistory(const QString& target, ClipboardExportMode mode,
                                       const std::optional<QString>& password) {
-    if (isDataTransferInProgress_) return;
+    if (isDataTransferInProgress()) return;
     if (const auto refusal = refusalOfHistoryTransfer(true)) {
         updateDataTransferFailure(*refusal);
         return;
@@ -269,7 +269,7 @@ void AppModel::finishHistoryExport(const QString& target, const HistoryExportRes
 }
 
 void AppModel::importClipboardHistory(const QString& file, const std::optional<QString>& password) {
-    if (isDataTransferInProgress_) return;
+    if (isDataTransferInProgress()) return;
     if (const auto refusal = refusalOfHistoryTransfer(false)) {
         updateDataTransferFailure(*refusal);
         return;
@@ -483,24 +483,24 @@ SidebarManager& AppModel::sidebarManager() const { return *sidebarManager_; }
 AppSettingsSnapshot AppModel::currentSettingsSnapshot() const {
     const SidebarManager& sidebar = sidebarManager();
     return AppSettingsSnapshot{
-        .themeMode = rawValue(themeMode_),
-        .searchExperienceMode = rawValue(searchExperienceMode_),
-        .appLanguage = rawValue(appLanguage_),
-        .copySoundEnabled = copySoundEnabled_,
-        .copySoundName = copySoundName_,
-        .historyRetentionPolicy = rawValue(historyRetentionPolicy_),
-        .sensitiveHandling = rawValue(sensitiveHandling_),
-        .sensitiveMarkerHandling = rawValue(sensitiveMarkerHandling_),
-        .sensitiveRevealRequiresAuth = sensitiveRevealRequiresAuth_,
+        .themeMode = rawValue(themeMode()),
+        .searchExperienceMode = rawValue(searchExperienceMode()),
+        .appLanguage = rawValue(appLanguage()),
+        .copySoundEnabled = copySoundEnabled(),
+        .copySoundName = copySoundName(),
+        .historyRetentionPolicy = rawValue(historyRetentionPolicy()),
+        .sensitiveHandling = rawValue(sensitiveHandling()),
+        .sensitiveMarkerHandling = rawValue(sensitiveMarkerHandling()),
+        .sensitiveRevealRequiresAuth = sensitiveRevealRequiresAuth(),
         .appCapturePolicies = appCapturePolicies_,
-        .autoCheckUpdatesEnabled = autoCheckUpdatesEnabled_,
-        .launchAtLoginEnabled = isEnabled(loginItemStatus_),
-        .showMenuBarIcon = showMenuBarIcon_,
-        .hideDockIcon = hideDockIcon_,
+        .autoCheckUpdatesEnabled = autoCheckUpdatesEnabled(),
+        .launchAtLoginEnabled = isEnabled(loginItemStatus()),
+        .showMenuBarIcon = showMenuBarIcon(),
+        .hideDockIcon = hideDockIcon(),
         .isCapturePaused = isCapturePaused_,
-        .idleTimeoutEnabled = idleTimeoutEnabled_,
-        .idleTimeoutMinutes = idleTimeoutMinutes_,
-        .sidebarAutoHide = sidebarAutoHide_,
+        .idleTimeoutEnabled = idleTimeoutEnabled(),
+        .idleTimeoutMinutes = idleTimeoutMinutes(),
+        .sidebarAutoHide = sidebarAutoHide(),
         .sidebarPreferredWidth = sidebar.preferredWidthValue(),
         .sidebarEdge = rawValue(sidebar.preferredEdgeValue()),
         .sidebarEdgePadding = sidebar.preferredEdgePaddingValue(),
@@ -511,7 +511,7 @@ AppSettingsSnapshot AppModel::currentSettingsSnapshot() const {
 }
 
 void AppModel::exportAppSettings(const QString& target) {
-    if (isDataTransferInProgress_) return;
+    if (isDataTransferInProgress()) return;
     if (refusesDataTransferForMigration(QStringLiteral("Finish migration before exporting."))) return;
     beginDataTransfer(QStringLiteral("Exporting Settings"), QStringLiteral("Writing settings file..."));
     const SettingsExportPayload payload = SettingsExportPayload::make({
@@ -535,7 +535,7 @@ void AppModel::exportAppSettings(const QString& target) {
 }
 
 void AppModel::importAppSettings(const QString& file) {
-    if (isDataTransferInProgress_) return;
+    if (isDataTransferInProgress()) return;
     if (refusesDataTransferForMigration(QStringLiteral("Finish migration before importing."))) return;
     beginDataTransfer(QStringLiteral("Importing Settings"), QStringLiteral("Reading settings file..."));
     SettingsExportPayload payload;

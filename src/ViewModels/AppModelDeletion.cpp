@@ -10,7 +10,7 @@
 namespace kavra {
 
 void AppModel::deleteClip(const ClipListItem& item) {
-    if (!isUnlocked_ || !store_) return;
+    if (!isUnlocked() || !store_) return;
     std::shared_ptr<ClipStoring> store = store_;
     const ClipStoring* identity = store.get();
     const std::uint64_t generation = clipboardStoreGeneration_;

@@ -20,14 +20,14 @@ std::shared_ptr<const BlobFileReader> AppModel::blobFileReader() const {
 bool AppModel::isCurrentStoreAnswer(const ClipStoring* store, std::uint64_t generation, StoreAnswerTest test) const {
     // The generation moves with every store assignment and lock change, so
     // comparing the address cannot match a later store at the same address.
-    if (!isUnlocked_ || clipboardStoreGeneration_ != generation || !store_ || store_.get() != store) return false;
+    if (!isUnlocked() || clipboardStoreGeneration_ != generation || !store_ || store_.get() != store) return false;
     return test == StoreAnswerTest::lookup || !isMigrationImportActive();
 }
 
 template <typename T>
 void AppModel::runStoreLookup(StoreAnswerTest test, std::function<T(ClipStoring&)> work,
                               std::function<void(T)> completion) {
-    if (!isUnlocked_ || !store_) {
+    if (!isUnlocked() || !store_) {
         completion(T{});
         return;
     }
@@ -54,7 +54,7 @@ void AppModel::runStoreLookup(StoreAnswerTest test, std::function<T(ClipStoring&
 
 void AppModel::fetchEventDetails(EventDetailsRequest request,
                                  std::function<void(std::optional<ClipListItem>)> completion) {
-    if (!isUnlocked_ || !store_) return completion(std::nullopt);
+    if (!isUnlocked() || !store_) return completion(std::nullopt);
     const std::int64_t eventId = request.eventId;
     if (request.useCache == DetailsCacheUse::allowed) {
         if (const auto cached = eventDetailsCache_.value(eventId)) return completion((*cached)->item);
@@ -71,7 +71,7 @@ void AppModel::fetchEventDetails(EventDetailsRequest request,
 }
 
 void AppModel::backfillImageThumbnail(const ClipListItem& item, std::function<void(std::optional<QUrl>)> completion) {
-    if (!isUnlocked_ || !item.hasImage) return completion(std::nullopt);
+    if (!isUnlocked() || !item.hasImage) return completion(std::nullopt);
     if (item.imageThumbnailURL) return completion(item.imageThumbnailURL);
     const std::int64_t contentId = item.contentId;
     runStoreLookup<std::optional<QUrl>>(

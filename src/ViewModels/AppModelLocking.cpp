@@ -4,6 +4,7 @@
 // pass run on the model's store work runners; everything else on the main
 // thread.
 #include "ViewModels/AppModel.h"
+#include "ViewModels/VaultLock.h"
 
 #include "Models/LanguageManager.h"
 #include "Platform/DeviceOwnerAuthenticator.h"
@@ -36,9 +37,7 @@ std::int64_t idleLimitMillis(qint64 minutes) {
 
 }  // namespace
 
-void AppModel::setUnlockInProgress(bool value) {
-    assign(isUnlockInProgress_, value, &AppModel::isUnlockInProgressChanged);
-}
+void AppModel::setUnlockInProgress(bool value) { vaultLock_->setUnlockInProgress(value); }
 
 // --- Vault creation and unlock ---
 
@@ -68,7 +67,7 @@ void AppModel::initializeVault(const QString& password) {
         onUnlocked();
         return;
     }
-    if (isUnlockInProgress_) return;
+    if (isUnlockInProgress()) return;
     runVaultKeyStep([password](EncryptionManaging& vault) { vault.initializeVault(password); },
                     [this](std::exception_ptr error) {
                         if (error) {
@@ -81,7 +80,7 @@ void AppModel::initializeVault(const QString& password) {
 }
 
 void AppModel::unlockWithPassword(const QString& password) {
-    if (securityMode_ != SecurityMode::encrypted || isUnlockInProgress_) return;
+    if (securityMode_ != SecurityMode::encrypted || isUnlockInProgress()) return;
     runVaultKeyStep([password](EncryptionManaging& vault) { vault.unlockWithPassword(password); },
                     [this](std::exception_ptr error) {
                         if (error) {
@@ -95,7 +94,7 @@ void AppModel::unlockWithPassword(const QString& password) {
 }
 
 void AppModel::reauthenticateWithPassword(const QString& password) {
-    if (!needsReauthentication_ || isUnlockInProgress_) return;
+    if (!needsReauthentication() || isUnlockInProgress()) return;
     runVaultKeyStep([password](EncryptionManaging& vault) { vault.unlockWithPassword(password); },
                     [this](std::exception_ptr error) {
                         if (error) {
@@ -109,7 +108,7 @@ void AppModel::reauthenticateWithPassword(const QString& password) {
 }
 
 void AppModel::reauthenticateWithBiometrics() {
-    if (!needsReauthentication_) return;
+    if (!needsReauthentication()) return;
     QPointer<AppModel> model(this);
     dependencies_.encryptionManager->unlockWithBiometrics([model](std::exception_ptr error) {
         // The reply may come on the backend's thread.
@@ -127,11 +126,11 @@ void AppModel::reauthenticateWithBiometrics() {
 }
 
 void AppModel::attemptBiometricUnlock() {
-    if (needsReauthentication_) reauthenticateWithBiometrics();
+    if (needsReauthentication()) reauthenticateWithBiometrics();
 }
 
 void AppModel::autoUnlockIfPossible() {
-    if (securityMode_ != SecurityMode::encrypted || isUnlocked_ || !needsReauthentication_) return;
+    if (securityMode_ != SecurityMode::encrypted || isUnlocked() || !needsReauthentication()) return;
     if (!dependencies_.encryptionManager->isBiometricsAvailable()) return;
     attemptBiometricUnlock();
 }
@@ -165,7 +164,7 @@ void AppModel::onUnlocked() {
             // The store was replaced or the lock moved meanwhile: this unlock
             // is void, and a locked model keeps no key behind it.
             if (generation != clipboardStoreGeneration_) {
-                if (encrypted && !isUnlocked_) dependencies_.encryptionManager->lockVault();
+                if (encrypted && !isUnlocked()) dependencies_.encryptionManager->lockVault();
                 return;
             }
             if (error) {
@@ -184,7 +183,7 @@ void AppModel::reportUnlockFailure(const QString& message) {
 
 void AppModel::clearUnlockFailure() {
     // Only the failure of an attempt before: any other message stays.
-    if (unlockFailureMessage_ && errorMessage_ == unlockFailureMessage_) setErrorMessage(std::nullopt);
+    if (unlockFailureMessage_ && errorMessage() == unlockFailureMessage_) setErrorMessage(std::nullopt);
     unlockFailureMessage_.reset();
 }
 
@@ -200,7 +199,7 @@ void AppModel::completeUnlock() {
     if (pendingMigrationSourceStore_) {
         setMigrating(true);
         setMigrationFinished(false);
-        if (migrationTitle_.isEmpty()) setMigrationTitle(migrationTitleFor(securityMode_));
+        if (migrationTitle().isEmpty()) setMigrationTitle(migrationTitleFor(securityMode_));
         setMigrationDetail(localized("Starting import..."));
         logMigration(QStringLiteral("Unlock complete; beginning migration import"));
         importPendingMigrationIfNeeded();
@@ -223,14 +222,14 @@ std::int64_t AppModel::systemIdleMillis() {
 }
 
 void AppModel::checkIdleTimeout() {
-    if (securityMode_ != SecurityMode::encrypted || !isUnlocked_ || !idleTimeoutEnabled_) return;
+    if (securityMode_ != SecurityMode::encrypted || !isUnlocked() || !idleTimeoutEnabled()) return;
     const std::int64_t modelIdle = timerSource_->monotonicMillis() - lastActivityTime_;
     const std::int64_t idle = std::min(systemIdleMillis(), modelIdle);
-    if (idle >= idleLimitMillis(idleTimeoutMinutes_)) lockForReauthentication();
+    if (idle >= idleLimitMillis(idleTimeoutMinutes())) lockForReauthentication();
 }
 
 void AppModel::lockForReauthentication() {
-    if (securityMode_ != SecurityMode::encrypted || !isUnlocked_) return;
+    if (securityMode_ != SecurityMode::encrypted || !isUnlocked()) return;
     dependencies_.encryptionManager->lockVault();
     setUnlocked(false);
     setNeedsReauthentication(true);
@@ -253,7 +252,7 @@ void AppModel::lockForReauthentication() {
 // --- Sensitive reveal ---
 
 void AppModel::unlockSensitiveContentAccess() {
-    if (!sensitiveRevealRequiresAuth_) {
+    if (!sensitiveRevealRequiresAuth()) {
         setSensitiveRevealUnlocked(true);
         return;
     }
@@ -277,7 +276,7 @@ void AppModel::unlockSensitiveContentAccess() {
 }
 
 void AppModel::relockSensitiveContentAccess() {
-    if (sensitiveRevealRequiresAuth_) setSensitiveRevealUnlocked(false);
+    if (sensitiveRevealRequiresAuth()) setSensitiveRevealUnlocked(false);
 }
 
 }  // namespace kavra

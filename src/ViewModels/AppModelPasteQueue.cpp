@@ -27,7 +27,7 @@ struct AppModel::QueuedClipOperation {
 };
 
 bool AppModel::pasteQueueGatesHold() const {
-    return isUnlocked_ && !isMigrationImportActive() && !isQueueOperationInFlight_;
+    return isUnlocked() && !isMigrationImportActive() && !isQueueOperationInFlight_;
 }
 
 void AppModel::modifyPasteQueue(const std::function<void(PasteQueue&)>& change) {
@@ -148,7 +148,7 @@ void AppModel::completeQueuedClipWrite(const std::shared_ptr<QueuedClipOperation
 
 bool AppModel::shouldAbortQueuedClip(const QueuedClipOperation& operation) const {
     if (queueOperationToken_ != operation.token) return true;
-    if (!isUnlocked_) return true;
+    if (!isUnlocked()) return true;
     if (clipboardStoreGeneration_ != operation.storeGeneration) return true;
     if (pasteQueue_.entries.isEmpty() || pasteQueue_.entries.first().id != operation.entry.id) return true;
     return clipboardWriteRequestGeneration_ != operation.writeGeneration;

@@ -1,11 +1,12 @@
-// The model's preferences: loading (which writes nothing and runs no
-// observer), the setters with their observers, appearance, the end of the
-// walkthrough, update-check notifications and the login item.
+// The model's side of its preferences: loading them (which writes nothing
+// and runs no observer), its reactions to their changes, the names it
+// forwards to the preferences object, the capture pause and rules, and the
+// end of the walkthrough.
 #include "ViewModels/AppModel.h"
 
-#include "Models/LanguageManager.h"
-#include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
+#include "ViewModels/AppMessages.h"
+#include "ViewModels/AppPreferences.h"
 
 #include <algorithm>
 #include <exception>
@@ -14,36 +15,17 @@ namespace kavra {
 
 void AppModel::loadPreferences() {
     const UserDefaults& defaults = UserDefaults::standard();
-    copySoundEnabled_ = defaults.boolValue(copySoundEnabledKey).value_or(true);
-    copySoundName_ =
-        defaults.stringValue(copySoundNameKey).value_or(availableCopySounds().value(0, QStringLiteral("Pop")));
-    if (const auto raw = defaults.stringValue(sensitiveHandlingKey))
-        sensitiveHandling_ = sensitiveContentHandlingFromRaw(*raw).value_or(SensitiveContentHandling::record);
-    if (const auto raw = defaults.stringValue(sensitiveMarkerHandlingKey))
-        sensitiveMarkerHandling_ =
-            sensitiveClipboardMarkerHandlingFromRaw(*raw).value_or(SensitiveClipboardMarkerHandling::keep);
-    sensitiveRevealRequiresAuth_ = defaults.boolValue(sensitiveRevealRequiresAuthKey).value_or(false);
-    sensitiveRevealUnlocked_ = !sensitiveRevealRequiresAuth_;
+    preferences_->load();
     appCapturePolicies_ = loadAppCapturePolicies(defaults.dataValue(appCapturePoliciesKey));
     rebuildAppCapturePolicyIndex();
-    if (const auto raw = defaults.stringValue(historyRetentionPolicyKey))
-        historyRetentionPolicy_ = historyRetentionPolicyFromRaw(*raw).value_or(HistoryRetentionPolicy::unlimited);
-    if (const auto raw = defaults.stringValue(themeModeKey))
-        themeMode_ = themeModeFromRaw(*raw).value_or(ThemeMode::system);
-    if (const auto raw = defaults.stringValue(searchExperienceModeKey))
-        searchExperienceMode_ = searchExperienceModeFromRaw(*raw).value_or(SearchExperienceMode::rich);
-    if (const auto raw = defaults.stringValue(kAppLanguagePreferenceKey))
-        appLanguage_ = appLanguageFromRaw(*raw).value_or(AppLanguage::system);
-    autoCheckUpdatesEnabled_ = defaults.boolValue(autoCheckUpdatesEnabledKey).value_or(true);
-    showMenuBarIcon_ = defaults.boolValue(showMenuBarIconKey).value_or(true);
-    // The taskbar entry is never hidden while the tray icon is off; the stored
-    // value stays until an assignment writes it.
-    hideDockIcon_ = defaults.boolValue(hideDockIconKey).value_or(false) && showMenuBarIcon_;
     isCapturePaused_ = defaults.boolValue(capturePausedKey).value_or(false);
-    loginItemStatus_ = dependencies_.loginItemManager->status();
-    idleTimeoutEnabled_ = defaults.boolValue(idleTimeoutEnabledKey).value_or(true);
-    idleTimeoutMinutes_ = defaults.integerValue(idleTimeoutMinutesKey).value_or(5);
-    sidebarAutoHide_ = defaults.boolValue(sidebarAutoHideKey).value_or(true);
+}
+
+void AppModel::observePreferences() {
+    connect(preferences_.get(), &AppPreferences::searchExperienceModeChanged, this, [this] {
+        mainResults_->setSearchMode(preferences_->searchExperienceMode());
+        sidebarResults_->setSearchMode(preferences_->searchExperienceMode());
+    });
 }
 
 QList<AppCapturePolicyRule> AppModel::loadAppCapturePolicies(const std::optional<QByteArray>& data) {
@@ -81,59 +63,64 @@ void AppModel::rebuildAppCapturePolicyIndex() {
         appCapturePolicyIndex_.insert(rule.bundleId, rule.action);
 }
 
-// --- Setters and their observers ---
+// --- Forwarded to the preferences ---
 
-void AppModel::setCopySoundEnabled(bool value) {
-    copySoundEnabled_ = value;
-    emit copySoundEnabledChanged();
-    UserDefaults::standard().setBool(copySoundEnabledKey, value);
+ThemeMode AppModel::themeMode() const { return preferences_->themeMode(); }
+void AppModel::setThemeMode(ThemeMode value) { preferences_->setThemeMode(value); }
+SearchExperienceMode AppModel::searchExperienceMode() const { return preferences_->searchExperienceMode(); }
+void AppModel::setSearchExperienceMode(SearchExperienceMode value) { preferences_->setSearchExperienceMode(value); }
+bool AppModel::copySoundEnabled() const { return preferences_->copySoundEnabled(); }
+void AppModel::setCopySoundEnabled(bool value) { preferences_->setCopySoundEnabled(value); }
+const QString& AppModel::copySoundName() const { return preferences_->copySoundName(); }
+void AppModel::setCopySoundName(const QString& value) { preferences_->setCopySoundName(value); }
+SensitiveContentHandling AppModel::sensitiveHandling() const { return preferences_->sensitiveHandling(); }
+void AppModel::setSensitiveHandling(SensitiveContentHandling value) { preferences_->setSensitiveHandling(value); }
+SensitiveClipboardMarkerHandling AppModel::sensitiveMarkerHandling() const {
+    return preferences_->sensitiveMarkerHandling();
 }
-
-void AppModel::setCopySoundName(const QString& value) {
-    copySoundName_ = value;
-    emit copySoundNameChanged();
-    UserDefaults::standard().setString(copySoundNameKey, value);
-    updateCopySound();
-}
-
-void AppModel::setThemeMode(ThemeMode value) {
-    themeMode_ = value;
-    emit themeModeChanged();
-    UserDefaults::standard().setString(themeModeKey, rawValue(value));
-}
-
-void AppModel::setSearchExperienceMode(SearchExperienceMode value) {
-    if (!assign(searchExperienceMode_, value, &AppModel::searchExperienceModeChanged)) return;
-    UserDefaults::standard().setString(searchExperienceModeKey, rawValue(value));
-    mainResults_->setSearchMode(value);
-    sidebarResults_->setSearchMode(value);
-}
-
-void AppModel::setSensitiveHandling(SensitiveContentHandling value) {
-    sensitiveHandling_ = value;
-    emit sensitiveHandlingChanged();
-    UserDefaults::standard().setString(sensitiveHandlingKey, rawValue(value));
-}
-
 void AppModel::setSensitiveMarkerHandling(SensitiveClipboardMarkerHandling value) {
-    sensitiveMarkerHandling_ = value;
-    emit sensitiveMarkerHandlingChanged();
-    UserDefaults::standard().setString(sensitiveMarkerHandlingKey, rawValue(value));
+    preferences_->setSensitiveMarkerHandling(value);
 }
-
-void AppModel::setSensitiveRevealRequiresAuth(bool value) {
-    const bool old = sensitiveRevealRequiresAuth_;
-    sensitiveRevealRequiresAuth_ = value;
-    emit sensitiveRevealRequiresAuthChanged();
-    UserDefaults::standard().setBool(sensitiveRevealRequiresAuthKey, value);
-    if (!value)
-        setSensitiveRevealUnlocked(true);
-    else if (!old)
-        setSensitiveRevealUnlocked(false);
+bool AppModel::sensitiveRevealRequiresAuth() const { return preferences_->sensitiveRevealRequiresAuth(); }
+void AppModel::setSensitiveRevealRequiresAuth(bool value) { preferences_->setSensitiveRevealRequiresAuth(value); }
+bool AppModel::sensitiveRevealUnlocked() const { return preferences_->sensitiveRevealUnlocked(); }
+void AppModel::setSensitiveRevealUnlocked(bool value) { preferences_->setSensitiveRevealUnlocked(value); }
+HistoryRetentionPolicy AppModel::historyRetentionPolicy() const { return preferences_->historyRetentionPolicy(); }
+AppLanguage AppModel::appLanguage() const { return preferences_->appLanguage(); }
+void AppModel::setAppLanguage(AppLanguage value) { preferences_->setAppLanguage(value); }
+bool AppModel::autoCheckUpdatesEnabled() const { return preferences_->autoCheckUpdatesEnabled(); }
+void AppModel::setAutoCheckUpdatesEnabled(bool value) { preferences_->setAutoCheckUpdatesEnabled(value); }
+LoginItemStatus AppModel::loginItemStatus() const { return preferences_->loginItemStatus(); }
+bool AppModel::showMenuBarIcon() const { return preferences_->showMenuBarIcon(); }
+void AppModel::setShowMenuBarIcon(bool value) { preferences_->setShowMenuBarIcon(value); }
+bool AppModel::hideDockIcon() const { return preferences_->hideDockIcon(); }
+void AppModel::setHideDockIcon(bool value) { preferences_->setHideDockIcon(value); }
+bool AppModel::canCheckForUpdates() const { return preferences_->canCheckForUpdates(); }
+void AppModel::setCanCheckForUpdates(bool value) { preferences_->setCanCheckForUpdates(value); }
+bool AppModel::idleTimeoutEnabled() const { return preferences_->idleTimeoutEnabled(); }
+void AppModel::setIdleTimeoutEnabled(bool value) { preferences_->setIdleTimeoutEnabled(value); }
+qint64 AppModel::idleTimeoutMinutes() const { return preferences_->idleTimeoutMinutes(); }
+void AppModel::setIdleTimeoutMinutes(qint64 value) { preferences_->setIdleTimeoutMinutes(value); }
+bool AppModel::sidebarAutoHide() const { return preferences_->sidebarAutoHide(); }
+void AppModel::setSidebarAutoHide(bool value) { preferences_->setSidebarAutoHide(value); }
+bool AppModel::onboardingStartAtLogin() const { return preferences_->onboardingStartAtLogin(); }
+void AppModel::setOnboardingStartAtLogin(bool value) { preferences_->setOnboardingStartAtLogin(value); }
+std::optional<ColorScheme> AppModel::preferredColorSchemeOverride() const {
+    return preferences_->preferredColorSchemeOverride();
 }
+Theme AppModel::activeTheme(ColorScheme environment) const { return preferences_->activeTheme(environment); }
+void AppModel::refreshLoginItemStatus() { preferences_->refreshLoginItemStatus(); }
+void AppModel::setLaunchAtLogin(bool enabled) { preferences_->setLaunchAtLogin(enabled); }
+const QStringList& AppModel::availableCopySounds() { return AppPreferences::availableCopySounds(); }
+void AppModel::playCopySound() { preferences_->playCopySound(); }
+bool AppModel::hasCopySound() const { return preferences_->hasCopySound(); }
 
-void AppModel::setSensitiveRevealUnlocked(bool value) {
-    assign(sensitiveRevealUnlocked_, value, &AppModel::sensitiveRevealUnlockedChanged);
+// --- Capture pause and rules ---
+
+void AppModel::setCapturePaused(bool value) {
+    isCapturePaused_ = value;
+    emit isCapturePausedChanged();
+    UserDefaults::standard().setBool(capturePausedKey, value);
 }
 
 void AppModel::setAppCapturePolicies(QList<AppCapturePolicyRule> rules) {
@@ -146,89 +133,10 @@ void AppModel::setAppCapturePolicies(QList<AppCapturePolicyRule> rules) {
     rebuildAppCapturePolicyIndex();
 }
 
-void AppModel::setAppLanguage(AppLanguage value) {
-    appLanguage_ = value;
-    emit appLanguageChanged();
-    LanguageManager::shared().setLanguage(value);
-}
-
-void AppModel::setAutoCheckUpdatesEnabled(bool value) {
-    autoCheckUpdatesEnabled_ = value;
-    emit autoCheckUpdatesEnabledChanged();
-    UserDefaults::standard().setBool(autoCheckUpdatesEnabledKey, value);
-    NotificationCenter::shared().post(autoCheckUpdatesChangedNotification, QVariant(value));
-}
-
-void AppModel::setShowMenuBarIcon(bool value) {
-    showMenuBarIcon_ = value;
-    emit showMenuBarIconChanged();
-    UserDefaults::standard().setBool(showMenuBarIconKey, value);
-    if (!showMenuBarIcon_ && hideDockIcon_) setHideDockIcon(false);
-}
-
-void AppModel::setHideDockIcon(bool value) {
-    hideDockIcon_ = value;
-    emit hideDockIconChanged();
-    if (hideDockIcon_ && !showMenuBarIcon_) {
-        setHideDockIcon(false);  // the nested assignment stores false
-        return;
-    }
-    UserDefaults::standard().setBool(hideDockIconKey, value);
-}
-
-void AppModel::setCapturePaused(bool value) {
-    isCapturePaused_ = value;
-    emit isCapturePausedChanged();
-    UserDefaults::standard().setBool(capturePausedKey, value);
-}
-
-void AppModel::setCanCheckForUpdates(bool value) {
-    assign(canCheckForUpdates_, value, &AppModel::canCheckForUpdatesChanged);
-}
-
-void AppModel::setIdleTimeoutEnabled(bool value) {
-    idleTimeoutEnabled_ = value;
-    emit idleTimeoutEnabledChanged();
-    UserDefaults::standard().setBool(idleTimeoutEnabledKey, value);
-}
-
-void AppModel::setIdleTimeoutMinutes(qint64 value) {
-    idleTimeoutMinutes_ = value;
-    emit idleTimeoutMinutesChanged();
-    UserDefaults::standard().setInteger(idleTimeoutMinutesKey, value);
-}
-
-void AppModel::setSidebarAutoHide(bool value) {
-    sidebarAutoHide_ = value;
-    emit sidebarAutoHideChanged();
-    UserDefaults::standard().setBool(sidebarAutoHideKey, value);
-}
-
-// --- Appearance ---
-
-std::optional<ColorScheme> AppModel::preferredColorSchemeOverride() const {
-    switch (themeMode_) {
-        case ThemeMode::system: return std::nullopt;
-        case ThemeMode::light: return ColorScheme::light;
-        case ThemeMode::dark: return ColorScheme::dark;
-    }
-    return std::nullopt;
-}
-
-Theme AppModel::activeTheme(ColorScheme environment) const {
-    switch (themeMode_) {
-        case ThemeMode::light: return Theme::light();
-        case ThemeMode::dark: return Theme::dark();
-        case ThemeMode::system: break;
-    }
-    const Theme theme = environment == ColorScheme::dark ? Theme::dark() : Theme::light();
-    return theme.withPreferredColorScheme(std::nullopt);
-}
-
-// --- Walkthrough and updates ---
+// --- Walkthrough ---
 
 void AppModel::completeOnboarding() {
-    if (!isOnboardingReopen_ && onboardingStartAtLogin_) setLaunchAtLogin(true);
+    if (!isOnboardingReopen_ && preferences_->onboardingStartAtLogin()) setLaunchAtLogin(true);
     UserDefaults::standard().setBool(onboardingCompletedKey, true);
     setShowOnboarding(false);
     if (!isOnboardingReopen_)
@@ -241,29 +149,5 @@ void AppModel::reopenOnboarding() {
     isOnboardingReopen_ = true;
     setShowOnboarding(true);
 }
-
-void AppModel::requestManualUpdateCheck() { NotificationCenter::shared().post(checkForUpdatesNowNotification); }
-
-// --- Login item ---
-
-void AppModel::setLoginItemStatus(LoginItemStatus status) {
-    loginItemStatus_ = status;
-    emit loginItemStatusChanged();
-}
-
-void AppModel::refreshLoginItemStatus() { setLoginItemStatus(dependencies_.loginItemManager->status()); }
-
-void AppModel::setLaunchAtLogin(bool enabled) {
-    try {
-        dependencies_.loginItemManager->setEnabled(enabled);
-        refreshLoginItemStatus();
-    } catch (const std::exception& error) {
-        // The switch falls back to what the platform holds before the banner shows.
-        refreshLoginItemStatus();
-        setErrorMessage(localized("Could not update launch at login: %@", {QString::fromUtf8(error.what())}));
-    }
-}
-
-void AppModel::openLoginItemsSettings() { dependencies_.loginItemManager->openSystemSettingsLoginItems(); }
 
 }  // namespace kavra

@@ -7,6 +7,7 @@
 
 #include "Platform/UserDefaults.h"
 #include "Services/Storage/ClipStoring.h"
+#include "ViewModels/AppPreferences.h"
 #include "ViewModels/StoreWorkRunners.h"
 
 #include <QPointer>
@@ -29,8 +30,7 @@ void AppModel::stopRetentionCleanupSchedule() {
 }
 
 void AppModel::updateHistoryRetentionPolicy(HistoryRetentionPolicy policy) {
-    if (!assign(historyRetentionPolicy_, policy, &AppModel::historyRetentionPolicyChanged)) return;
-    UserDefaults::standard().setString(historyRetentionPolicyKey, rawValue(policy));
+    if (!preferences_->setHistoryRetentionPolicy(policy)) return;
     if (policy == HistoryRetentionPolicy::unlimited) {
         stopRetentionCleanupSchedule();
         return;
@@ -42,7 +42,7 @@ void AppModel::updateHistoryRetentionPolicy(HistoryRetentionPolicy policy) {
 void AppModel::scheduleRetentionCleanup(std::int64_t atMillis) {
     historyRetentionCleanupTimer_.cancel();
     historyRetentionCleanupTimer_ = {};
-    if (historyRetentionPolicy_ == HistoryRetentionPolicy::unlimited) {
+    if (historyRetentionPolicy() == HistoryRetentionPolicy::unlimited) {
         UserDefaults::standard().remove(historyRetentionNextCleanupAtKey);
         return;
     }
@@ -54,7 +54,7 @@ void AppModel::scheduleRetentionCleanup(std::int64_t atMillis) {
 }
 
 void AppModel::configureRetentionCleanupScheduleOnLaunch() {
-    if (historyRetentionPolicy_ == HistoryRetentionPolicy::unlimited) {
+    if (historyRetentionPolicy() == HistoryRetentionPolicy::unlimited) {
         stopRetentionCleanupSchedule();
         return;
     }
@@ -75,7 +75,7 @@ void AppModel::configureRetentionCleanupScheduleOnLaunch() {
 }
 
 void AppModel::runRetentionCleanupCycle() {
-    if (historyRetentionPolicy_ == HistoryRetentionPolicy::unlimited) {
+    if (historyRetentionPolicy() == HistoryRetentionPolicy::unlimited) {
         stopRetentionCleanupSchedule();
         return;
     }
@@ -85,7 +85,8 @@ void AppModel::runRetentionCleanupCycle() {
         return;
     }
     isRetentionCleanupRunning_ = true;
-    const std::int64_t windowMillis = static_cast<std::int64_t>(days(historyRetentionPolicy_).value_or(0)) * 86'400'000;
+    const std::int64_t windowMillis =
+        static_cast<std::int64_t>(days(historyRetentionPolicy()).value_or(0)) * 86'400'000;
     const std::int64_t cutoff = timerSource_->currentTimeMillis() - windowMillis;
     // The task holds the store, not the model; the model comes back through
     // the runners' pointer to it.
@@ -119,7 +120,7 @@ void AppModel::finishRetentionCleanupCycle(const std::weak_ptr<ClipStoring>& pru
         removeSensitiveContentMarks(removed);
         refreshRecentResultsForActiveSurfaces();
     }
-    if (historyRetentionPolicy_ == HistoryRetentionPolicy::unlimited)
+    if (historyRetentionPolicy() == HistoryRetentionPolicy::unlimited)
         stopRetentionCleanupSchedule();
     else
         scheduleRetentionCleanup(timerSource_->currentTimeMillis() + cleanupIntervalMillis);

@@ -11,7 +11,7 @@ namespace kavra {
 
 void AppModel::sidebarPasteAtCursor(SidebarPasteFormat format, SidebarPasteRepeatGuard repeatGuard) {
     const ResultsController& results = *sidebarResults_;
-    if (!isUnlocked_ || isSidebarPasteInFlight_ || isQueueOperationInFlight_ || sidebarSelectionInvalidated_ ||
+    if (!isUnlocked() || isSidebarPasteInFlight_ || isQueueOperationInFlight_ || sidebarSelectionInvalidated_ ||
         !results.canActOnDisplayedResults() || results.searchResults().isEmpty())
         return;
     const std::int64_t now = timerSource_->monotonicMillis();
@@ -92,7 +92,7 @@ AppModel::ClipboardWriteCallbacks AppModel::makeSidebarPasteAttempt(QList<ClipLi
         QPointer<AppModel> model;
 
         bool aborted() const {
-            return !model || model->sidebarPasteOperationToken_ != token || !model->isUnlocked_ ||
+            return !model || model->sidebarPasteOperationToken_ != token || !model->isUnlocked() ||
                    model->isMigrationImportActive() || model->clipboardStoreGeneration_ != storeGeneration;
         }
         void release() const {

@@ -4,6 +4,7 @@
 #include "ViewModels/AppModel.h"
 #include "ViewModels/PreviewPresenting.h"
 #include "ViewModels/ResultsController.h"
+#include "ViewModels/VaultLock.h"
 
 namespace kavra {
 namespace {
@@ -15,7 +16,7 @@ public:
     TimerSource& timerSource() const override { return model_.timerSource(); }
     bool isUnlocked() const override { return model_.isUnlocked(); }
     QMetaObject::Connection observeLockChanges(QObject* context, std::function<void()> handler) override {
-        return QObject::connect(&model_, &AppModel::isUnlockedChanged, context, std::move(handler));
+        return QObject::connect(&model_.vaultLock(), &VaultLock::isUnlockedChanged, context, std::move(handler));
     }
     bool autoHide() const override { return model_.sidebarAutoHide(); }
     bool isUITestMode() const override { return model_.isUITestMode(); }

@@ -5,8 +5,6 @@
 
 #include "Models/LanguageManager.h"
 
-#include "Services/Storage/StoreThreadGuard.h"
-
 #include "Platform/DeviceOwnerAuthenticator.h"
 #include "Platform/IdleTime.h"
 #include "Platform/OwnInputIdleTime.h"
@@ -17,8 +15,12 @@
 #include "Services/Security/EncryptionManaging.h"
 #include "Services/Storage/ClipStoring.h"
 #include "Services/Storage/StoreThreadGuard.h"
+#include "ViewModels/AppMessages.h"
+#include "ViewModels/AppPreferences.h"
 #include "ViewModels/SidebarPasteWriting.h"
+#include "ViewModels/StorageState.h"
 #include "ViewModels/StoreWorkRunners.h"
+#include "ViewModels/VaultLock.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -107,7 +109,7 @@ AppModel::AppModel(AppModelOptions options, QObject* parent)
     : QObject(parent),
       uiTestConfig_(std::move(options.uiTestConfig)),
       timerSource_(options.timerSource ? std::move(options.timerSource) : TimerSource::system()),
-      soundPlayer_(std::move(options.soundPlayer)),
+      messages_(std::make_unique<AppMessages>(timerSource_)),
       fileRevealer_(std::move(options.fileRevealer)),
       isMainWindowVisible_(std::move(options.isMainWindowVisible)) {
     // The live record needs the entry's desktop, which only the entry has.
@@ -128,12 +130,22 @@ AppModel::AppModel(AppModelOptions options, QObject* parent)
     }
     sidebarPasting_ = options.sidebarPasting ? options.sidebarPasting : sidebarManager_;
     sidebarPasteWriter_ = std::make_shared<AppModelSidebarPasteWriter>(*this);
-    copySoundName_ = availableCopySounds().value(0, QStringLiteral("Pop"));
 
     dependencies_ = std::move(*options.dependencies);
     // None handed in: one of the model's own, which registers nothing.
     if (!dependencies_.hotkeyManager) dependencies_.hotkeyManager = std::make_shared<SidebarHotkeyManager>();
     currentShortcutDisplayString_ = dependencies_.hotkeyManager->currentShortcut().displayString();
+    storageState_ = std::make_unique<StorageState>();
+    vaultLock_ = std::make_unique<VaultLock>(
+        dependencies_.encryptionManager,
+        VaultLock::Operations{
+            .initializeVault = [this](const QString& password) { initializeVault(password); },
+            .unlockWithPassword = [this](const QString& password) { unlockWithPassword(password); },
+            .reauthenticateWithPassword = [this](const QString& password) { reauthenticateWithPassword(password); },
+            .reauthenticateWithBiometrics = [this] { reauthenticateWithBiometrics(); },
+        });
+    preferences_ =
+        std::make_unique<AppPreferences>(*messages_, dependencies_.loginItemManager, std::move(options.soundPlayer));
 
     loadPreferences();
 
@@ -144,8 +156,9 @@ AppModel::AppModel(AppModelOptions options, QObject* parent)
     sidebarResults_ = std::make_unique<ResultsController>(
         30, 120,
         ResultsControllerOptions{.timerSource = timerSource_, .appSuggestionProvider = options.appSuggestionProvider});
-    mainResults_->setSearchMode(searchExperienceMode_);
-    sidebarResults_->setSearchMode(searchExperienceMode_);
+    mainResults_->setSearchMode(searchExperienceMode());
+    sidebarResults_->setSearchMode(searchExperienceMode());
+    observePreferences();
     // Each list shows its own failure where its rows would be; the toast says why.
     for (ResultsController* list : {mainResults_.get(), sidebarResults_.get()}) {
         list->onStoreReadFailed = [this](const ClipStoreError& error) {
@@ -162,11 +175,11 @@ AppModel::AppModel(AppModelOptions options, QObject* parent)
     } else {
         recoverInterruptedModeSwitchAtStartup();
         resolveSecurityModeAndFirstScreen();
-        if (!showModePicker_ && !showOnboarding_) configureEnvironment(securityMode_);
+        if (!showModePicker() && !showOnboarding()) configureEnvironment(securityMode_);
     }
 
     observeHotkeyPreference();
-    updateCopySound();
+    preferences_->updateCopySound();
     configureRetentionCleanupScheduleOnLaunch();
 }
 
@@ -199,13 +212,13 @@ void AppModel::resolveSecurityModeAndFirstScreen() {
     if (firstLaunch) {
         const bool onboardingCompleted = UserDefaults::standard().boolValue(onboardingCompletedKey).value_or(false);
         setShowOnboarding(!onboardingCompleted);
-        setShowModePicker(onboardingCompleted ? true : needsSetup_);
+        setShowModePicker(onboardingCompleted ? true : needsSetup());
     } else {
         setShowOnboarding(false);
-        setShowModePicker(needsSetup_);
+        setShowModePicker(needsSetup());
     }
 
-    if (needsSetup_) {
+    if (needsSetup()) {
         // No vault for the stored encrypted mode: wait, plain and locked, on the mode choice.
         modes.clear();
         securityMode_ = SecurityMode::plain;

@@ -73,7 +73,7 @@ void AppModel::stopCaptureForModeChange() {
 
 void AppModel::logMigration(const QString& line) {
     printLine(QStringLiteral("[Migration] ") + line);
-    QStringList logs = migrationLogs_;
+    QStringList logs = migrationLogs();
     logs.append(line);
     if (logs.size() > migrationLogLimit) logs.erase(logs.begin(), logs.end() - migrationLogLimit);
     setMigrationLogs(logs);
@@ -86,7 +86,7 @@ void AppModel::waitForStorageFolderWork() {
 // --- Switches ---
 
 bool AppModel::refuseModeSwitch(SecurityMode target) {
-    if (isDataTransferInProgress_) {
+    if (isDataTransferInProgress()) {
         setErrorMessage(localized(QStringLiteral("Finish import or export before switching modes.")));
         return true;
     }
@@ -114,9 +114,9 @@ void AppModel::switchToEncryptedMode() {
 }
 
 void AppModel::switchToPlainMode() {
-    if (store_ && !isUnlocked_ && isUITestMode() && UITestLaunchEnvironment::autoPassword(ProcessInfo::current()))
+    if (store_ && !isUnlocked() && isUITestMode() && UITestLaunchEnvironment::autoPassword(ProcessInfo::current()))
         setUnlocked(true);
-    if (store_ && !isUnlocked_ && !isDataTransferInProgress_) {
+    if (store_ && !isUnlocked() && !isDataTransferInProgress()) {
         setErrorMessage(localized(QStringLiteral("Unlock before switching modes.")));
         return;
     }
@@ -190,7 +190,7 @@ void AppModel::prepareMigrationSwitch(SecurityMode target, std::function<void(qi
                 setErrorMessage(localized(QStringLiteral("Failed to prepare migration: ")) + *prepared.failure);
                 logMigration(QStringLiteral("Failed to prepare ") + rawValue(target) + QStringLiteral(" migration: ") +
                              *prepared.failure);
-                if (isUnlocked_) startClipboardMonitoring();
+                if (isUnlocked()) startClipboardMonitoring();
                 return;
             }
             if (!sameStore) return;  // the store changed meanwhile: nothing moves
@@ -333,7 +333,7 @@ std::uint64_t AppModel::advanceMigrationGeneration() {
 void AppModel::importPendingMigrationIfNeeded() {
     if (!store_) return;
     if (!pendingMigrationSourceStore_) {
-        if (isMigrating_) {
+        if (isMigrating()) {
             setMigrationDetail(localized(QStringLiteral("No clips to migrate.")));
             setMigrationFinished(true);
             setMigrating(false);
@@ -414,21 +414,21 @@ QString AppModel::migrationTitleFor(SecurityMode target) {
 void AppModel::beginMigrationImport(qint64 total) {
     printLine(QStringLiteral("Importing ") + QString::number(total) + QStringLiteral(" streamed migrated clips into ") +
               rawValue(securityMode_));
-    setMigrationLogs(migrationLogs_ +
+    setMigrationLogs(migrationLogs() +
                      QStringList{QStringLiteral("Starting streamed import of ") + QString::number(total) +
                                  QStringLiteral(" clips into ") + rawValue(securityMode_)});
     setMigrating(total >= 1);
     setMigrationFinished(total == 0);
     setMigrationTotal(total);
     setMigrationProgress(0);
-    if (migrationTitle_.isEmpty()) setMigrationTitle(migrationTitleFor(securityMode_));
+    if (migrationTitle().isEmpty()) setMigrationTitle(migrationTitleFor(securityMode_));
     setMigrationDetail(total > 0 ? localizedCount(QStringLiteral("Importing %n clips..."), total)
                                  : localized(QStringLiteral("No clips to migrate.")));
 }
 
 void AppModel::publishMigrationProgress(qint64 count) {
-    setMigrationProgress(migrationTotal_ > 0 ? double(count) / double(migrationTotal_) : 1.0);
-    setMigrationDetail(localized(QStringLiteral("Imported %1/%2 clips")).arg(count).arg(migrationTotal_));
+    setMigrationProgress(migrationTotal() > 0 ? double(count) / double(migrationTotal()) : 1.0);
+    setMigrationDetail(localized(QStringLiteral("Imported %1/%2 clips")).arg(count).arg(migrationTotal()));
 }
 
 void AppModel::completeMigration(qint64 required, qint64 skipped) {
@@ -463,7 +463,7 @@ void AppModel::cleanupSourceStoreAfterMigration(SecurityMode sourceMode) {
     const std::optional<QString> destinationFolder = modeFolder(securityMode_);
     if (!sourceFolder || !destinationFolder) return;
     printLine(QStringLiteral("Removing source store after migration at ") + *sourceFolder);
-    setMigrationLogs(migrationLogs_ + QStringList{QStringLiteral("Removing source store at ") + *sourceFolder});
+    setMigrationLogs(migrationLogs() + QStringList{QStringLiteral("Removing source store at ") + *sourceFolder});
     const std::uint64_t generation = migrationGeneration_->load();
     const bool fresh = std::exchange(migrationHasFreshDestination_, false);
     // Never a recovery from here on: it would erase the new history.
@@ -568,7 +568,7 @@ void AppModel::cancelEncryptionMigration() {
     // Only the migration window's form may cancel, and only before a vault
     // exists: after a failed switch to plain this would erase the encrypted
     // history the recovery has just reopened.
-    if (!needsSetup_) return;
+    if (!needsSetup()) return;
     advanceMigrationGeneration();
     std::shared_ptr<ClipStoring> source = std::exchange(pendingMigrationSourceStore_, nullptr);
     isMigrationRunUnfinished_ = false;
@@ -627,7 +627,7 @@ void AppModel::recoverInterruptedModeSwitchAtStartup() {
 // --- Reset ---
 
 void AppModel::resetEverything() {
-    if (isDataTransferInProgress_) {
+    if (isDataTransferInProgress()) {
         setErrorMessage(localized(QStringLiteral("Finish import or export before resetting.")));
         return;
     }

@@ -61,8 +61,8 @@ void AppModel::startAutomatedRun(const QStringList& arguments) {
     configureEnvironment(mode);
     const auto flag = [](bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); };
     uiTestStartupLog(QStringLiteral("AppModel init finished configure environment mode=") + rawValue(mode) +
-                         QStringLiteral(" unlocked=") + flag(isUnlocked_) + QStringLiteral(" needsSetup=") +
-                         flag(needsSetup_),
+                         QStringLiteral(" unlocked=") + flag(isUnlocked()) + QStringLiteral(" needsSetup=") +
+                         flag(needsSetup()),
                      arguments);
     uiTestStartupLog(QStringLiteral("AppModel init UITest branch complete"), arguments);
 }

@@ -1,6 +1,7 @@
 #include "ViewModels/HistoryNavigation.h"
 
 #include "ViewModels/AppModel.h"
+#include "ViewModels/VaultLock.h"
 #include "ViewModels/ResultsController.h"
 
 #include <QPointer>
@@ -48,7 +49,8 @@ void HistoryNavigation::bind(ResultsController& results, AppModel& model) {
     connect(&results, &ResultsController::contextScrollTargetIdChanged, this,
             &HistoryNavigation::contextScrollTargetChanged);
     connect(&results, &ResultsController::isShowingContextChanged, this, &HistoryNavigation::showingContextChanged);
-    connect(&model, &AppModel::isUnlockedChanged, this, [this, &model] { unlockedChanged(model.isUnlocked()); });
+    connect(&model.vaultLock(), &VaultLock::isUnlockedChanged, this,
+            [this, &model] { unlockedChanged(model.isUnlocked()); });
     lastCount_ = rowCount();
 }
 

@@ -3,6 +3,10 @@
 #include "Models/LanguageManager.h"
 #include "Platform/SystemAppearance.h"
 #include "ViewModels/AppModel.h"
+#include "ViewModels/StorageState.h"
+#include "ViewModels/AppPreferences.h"
+#include "ViewModels/VaultLock.h"
+#include "ViewModels/AppMessages.h"
 #include "Views/Components/Animation.h"
 #include "Views/Components/ClipboardContentView.h"
 #include "Views/Components/HistoryContentArea.h"
@@ -96,7 +100,7 @@ ContentView::ContentView(AppModel& model, ResultsController& mainResults, std::s
     setObjectName(QStringLiteral("ContentView"));
     setMinimumSize(960, 720);
     bannerMotion_ = std::make_unique<Animator>(model_.timerSource(), this);
-    setLocale(kavra::locale(model_.appLanguage()));
+    setLocale(kavra::locale(model_.preferences().appLanguage()));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     screens_ = new QStackedWidget(this);
@@ -105,13 +109,14 @@ ContentView::ContentView(AppModel& model, ResultsController& mainResults, std::s
     modePickerView_ =
         new ModePickerView(actions_.switchToEncryptedMode, actions_.switchToPlainMode, activeTheme(), screens_);
     modePickerPage_ = modePickerView_;
-    unlockView_ = new UnlockView(unlockViewInputs(model_),
+    unlockView_ = new UnlockView(unlockViewInputs(model_.vaultLock(), model_.storageState(), model_.messages()),
                                  {.onSetup = actions_.initializeVault,
                                   .onUnlock = actions_.unlockWithPassword,
                                   // Only after an idle lock does the biometric unlock act.
                                   .onBiometric =
                                       [this] {
-                                          if (model_.needsReauthentication()) actions_.attemptBiometricUnlock();
+                                          if (model_.vaultLock().needsReauthentication())
+                                              actions_.attemptBiometricUnlock();
                                       },
                                   .onReset = actions_.resetEverything},
                                  activeTheme(), screens_);
@@ -123,28 +128,31 @@ ContentView::ContentView(AppModel& model, ResultsController& mainResults, std::s
         screens_->addWidget(page);
     transition_ = new ScreenTransition(screens_);
 
-    for (auto signal :
-         {&AppModel::showOnboardingChanged, &AppModel::isMigratingChanged, &AppModel::isPasswordPromptPresentedChanged,
-          &AppModel::needsSetupChanged, &AppModel::migrationTotalChanged, &AppModel::isUnlockInProgressChanged,
-          &AppModel::needsReauthenticationChanged})
-        connect(&model_, signal, this, [this] { updateScreen(ScreenChange::immediate); });
-    for (auto signal : {&AppModel::showModePickerChanged, &AppModel::isUnlockedChanged})
-        connect(&model_, signal, this, [this] { updateScreen(ScreenChange::animated); });
-    seenErrorMessage_ = model_.errorMessage();
-    connect(&model_, &AppModel::errorMessageChanged, this, [this] {
-        if (model_.errorMessage() == seenErrorMessage_) return;
-        seenErrorMessage_ = model_.errorMessage();
+    const auto updateAtOnce = [this] { updateScreen(ScreenChange::immediate); };
+    for (auto signal : {&StorageState::showOnboardingChanged, &StorageState::isMigratingChanged,
+                        &StorageState::isPasswordPromptPresentedChanged, &StorageState::migrationTotalChanged})
+        connect(&model_.storageState(), signal, this, updateAtOnce);
+    for (auto signal : {&VaultLock::needsSetupChanged, &VaultLock::isUnlockInProgressChanged,
+                        &VaultLock::needsReauthenticationChanged})
+        connect(&model_.vaultLock(), signal, this, updateAtOnce);
+    const auto updateAnimated = [this] { updateScreen(ScreenChange::animated); };
+    connect(&model_.storageState(), &StorageState::showModePickerChanged, this, updateAnimated);
+    connect(&model_.vaultLock(), &VaultLock::isUnlockedChanged, this, updateAnimated);
+    seenErrorMessage_ = model_.messages().errorMessage();
+    connect(&model_.messages(), &AppMessages::errorMessageChanged, this, [this] {
+        if (model_.messages().errorMessage() == seenErrorMessage_) return;
+        seenErrorMessage_ = model_.messages().errorMessage();
         if (screen_ == ContentScreen::unlock) updateScreen();
         updateErrorBanner();
         onErrorMessageChanged();
     });
-    connect(&model_, &AppModel::transientErrorMessageChanged, this, &ContentView::updateToast);
+    connect(&model_.messages(), &AppMessages::transientErrorMessageChanged, this, &ContentView::updateToast);
     connect(&model_, &AppModel::clipboardContentSnapshotChanged, this, &ContentView::updateInspectorSheet);
-    connect(&model_, &AppModel::themeModeChanged, this, &ContentView::updateTheme);
-    connect(&model_, &AppModel::searchExperienceModeChanged, this, &ContentView::updateSearchRow);
-    connect(&model_, &AppModel::isUnlockedChanged, this, [this] {
+    connect(&model_.preferences(), &AppPreferences::themeModeChanged, this, &ContentView::updateTheme);
+    connect(&model_.preferences(), &AppPreferences::searchExperienceModeChanged, this, &ContentView::updateSearchRow);
+    connect(&model_.vaultLock(), &VaultLock::isUnlockedChanged, this, [this] {
         // Locking closes the preview.
-        if (!model_.isUnlocked()) setPreviewItem(std::nullopt);
+        if (!model_.vaultLock().isUnlocked()) setPreviewItem(std::nullopt);
     });
     if (appearance_) connect(appearance_.get(), &SystemAppearance::colorSchemeChanged, this, &ContentView::updateTheme);
     for (auto signal : {&ResultsController::searchQueryChanged, &ResultsController::searchModeChanged,
@@ -170,13 +178,13 @@ QWidget* ContentView::currentScreenWidget() const { return screens_->currentWidg
 
 Theme ContentView::activeTheme() const {
     const ColorScheme reported = appearance_ ? appearance_->colorScheme() : ColorScheme::light;
-    return model_.activeTheme(reported);
+    return model_.preferences().activeTheme(reported);
 }
 
 void ContentView::updateTheme() {
     // A settings import sets the theme mode it already has.
-    if (isThemeInstalled(this, activeTheme(), model_.preferredColorSchemeOverride())) return;
-    applyTheme(this, activeTheme(), model_.preferredColorSchemeOverride());
+    if (isThemeInstalled(this, activeTheme(), model_.preferences().preferredColorSchemeOverride())) return;
+    applyTheme(this, activeTheme(), model_.preferences().preferredColorSchemeOverride());
     unlockView_->setTheme(activeTheme());
     modePickerView_->setTheme(activeTheme());
     restyleChrome();
@@ -184,10 +192,12 @@ void ContentView::updateTheme() {
 }
 
 ContentScreen ContentView::chooseScreen() const {
-    if (model_.showOnboarding()) return ContentScreen::onboarding;
-    if (model_.showModePicker()) return ContentScreen::modePicker;
-    if (model_.isUnlocked()) return model_.isMigrating() ? ContentScreen::migrationHold : ContentScreen::mainContent;
-    return model_.isPasswordPromptPresented() ? ContentScreen::passwordPromptNotice : ContentScreen::unlock;
+    if (model_.storageState().showOnboarding()) return ContentScreen::onboarding;
+    if (model_.storageState().showModePicker()) return ContentScreen::modePicker;
+    if (model_.vaultLock().isUnlocked())
+        return model_.storageState().isMigrating() ? ContentScreen::migrationHold : ContentScreen::mainContent;
+    return model_.storageState().isPasswordPromptPresented() ? ContentScreen::passwordPromptNotice
+                                                             : ContentScreen::unlock;
 }
 
 QWidget* ContentView::screenPage(ContentScreen screen) const {
@@ -204,7 +214,8 @@ QWidget* ContentView::screenPage(ContentScreen screen) const {
 
 void ContentView::updateScreen(ScreenChange change) {
     const ContentScreen next = chooseScreen();
-    if (next == ContentScreen::unlock) unlockView_->setInputs(unlockViewInputs(model_));
+    if (next == ContentScreen::unlock)
+        unlockView_->setInputs(unlockViewInputs(model_.vaultLock(), model_.storageState(), model_.messages()));
     const ContentScreen previous = screen_;
     if (next == ContentScreen::onboarding) ensureOnboardingView();
     QWidget* page = screenPage(next);
@@ -244,7 +255,7 @@ void ContentView::ensureOnboardingView() {
     onboardingPage_ = new OnboardingView(model_, *viewModel, activeTheme(),
                                          [this] {
                                              // A second click on a walkthrough already done does nothing.
-                                             if (model_.showOnboarding()) model_.completeOnboarding();
+                                             if (model_.storageState().showOnboarding()) model_.completeOnboarding();
                                          },
                                          screens_);
     screens_->insertWidget(0, onboardingPage_);
@@ -333,8 +344,8 @@ QWidget* ContentView::buildMainContent() {
         {
             .query = {.get = [this] { return mainResults_.searchQuery(); },
                       .set = [this](QString query) { mainResults_.setSearchQuery(query); }},
-            .mode = {.get = [this] { return model_.searchExperienceMode(); },
-                     .set = [this](SearchExperienceMode mode) { model_.setSearchExperienceMode(mode); }},
+            .mode = {.get = [this] { return model_.preferences().searchExperienceMode(); },
+                     .set = [this](SearchExperienceMode mode) { model_.preferences().setSearchExperienceMode(mode); }},
             .fieldIdentifier = QStringLiteral("SearchField"),
             .clearButtonIdentifier = QStringLiteral("ClearSearchButton"),
             .modeToggleIdentifier = QStringLiteral("SearchModeToggleMain"),
@@ -347,7 +358,8 @@ QWidget* ContentView::buildMainContent() {
                     previewSelected();
                 },
             .onSelectSuggestion = [this](int index) { mainResults_.selectAppSuggestion(index); },
-            .onModeSelection = [this](SearchExperienceMode mode) { model_.requestSearchModeChangeFromUI(mode); },
+            .onModeSelection =
+                [this](SearchExperienceMode mode) { model_.preferences().setSearchExperienceMode(mode); },
             .uiTestMode = std::nullopt,
         },
         searchRow);

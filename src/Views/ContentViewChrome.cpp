@@ -5,6 +5,7 @@
 #include "Application/AppSettingsCoordinator.h"
 #include "Models/LanguageManager.h"
 #include "Services/Search/SearchQuery.h"
+#include "ViewModels/AppMessages.h"
 #include "ViewModels/AppModel.h"
 #include "Views/Components/Animation.h"
 #include "Views/Components/ClipboardContentView.h"
@@ -280,7 +281,7 @@ QWidget* ContentView::buildErrorBanner() {
     close->setFocusPolicy(Qt::NoFocus);
     close->setAccessibleName(localized(QStringLiteral("Close")));
     kavraCursor(close);
-    connect(close, &QToolButton::clicked, this, [this] { model_.setErrorMessage(std::nullopt); });
+    connect(close, &QToolButton::clicked, this, [this] { model_.messages().setErrorMessage(std::nullopt); });
     row->addWidget(close);
     insetRow->addWidget(banner);
     errorBanner_ = banner;
@@ -288,7 +289,7 @@ QWidget* ContentView::buildErrorBanner() {
 }
 
 void ContentView::updateErrorBanner() {
-    const auto& message = model_.errorMessage();
+    const auto& message = model_.messages().errorMessage();
     QWidget* inset = errorBanner_->parentWidget();
     if (!message && bannerClearedByTime_ && inset->isVisible()) {
         // The text stays while the banner leaves; the message is gone at once.
@@ -311,13 +312,13 @@ void ContentView::onErrorMessageChanged() {
     // Only changes made while the history is shown start the clearing.
     if (screen_ != ContentScreen::mainContent) return;
     errorDismissTask_.cancel();
-    const auto& message = model_.errorMessage();
+    const auto& message = model_.messages().errorMessage();
     if (!message || message->isEmpty()) return;
     const QString captured = *message;
     errorDismissTask_ = model_.timerSource().singleShot(kErrorBannerLifetime, this, [this, captured] {
-        if (model_.errorMessage() != captured) return;
+        if (model_.messages().errorMessage() != captured) return;
         bannerClearedByTime_ = true;
-        model_.setErrorMessage(std::nullopt);
+        model_.messages().setErrorMessage(std::nullopt);
         bannerClearedByTime_ = false;
     });
 }
@@ -405,8 +406,8 @@ void ContentView::updateEmptyState() {
 
 void ContentView::updateToast() {
     updateTransientErrorToast(
-        toast_, toastHost_, model_.transientErrorMessage(), QStringLiteral("MainTransientErrorToast"),
-        [this] { model_.setTransientErrorMessage(std::nullopt); }, &model_.timerSource());
+        toast_, toastHost_, model_.messages().transientErrorMessage(), QStringLiteral("MainTransientErrorToast"),
+        [this] { model_.messages().setTransientErrorMessage(std::nullopt); }, &model_.timerSource());
 }
 
 }  // namespace kavra

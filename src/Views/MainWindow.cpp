@@ -7,6 +7,7 @@
 #include "Platform/SystemAppearance.h"
 #include "Platform/UserDefaults.h"
 #include "ViewModels/AppModel.h"
+#include "ViewModels/StorageState.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -36,12 +37,12 @@ MainWindow::MainWindow(AppModel& model, MainWindowOptions options, QWidget* pare
     if (!options_.accessibility) options_.accessibility = std::make_shared<NeverTrusted>();
     // One view model per showing of the walkthrough, kept across rebuilds.
     options_.actions.onboardingViewModel = [this] {
-        if (!onboardingViewModel_ && model_ && model_->showOnboarding())
+        if (!onboardingViewModel_ && model_ && model_->storageState().showOnboarding())
             onboardingViewModel_ = new OnboardingViewModel(options_.accessibility, this);
         return onboardingViewModel_.data();
     };
-    connect(&model, &AppModel::showOnboardingChanged, this, [this] {
-        if (!model_ || model_->showOnboarding() || !onboardingViewModel_) return;
+    connect(&model.storageState(), &StorageState::showOnboardingChanged, this, [this] {
+        if (!model_ || model_->storageState().showOnboarding() || !onboardingViewModel_) return;
         onboardingViewModel_->deleteLater();
         onboardingViewModel_ = nullptr;
     });

@@ -3,6 +3,10 @@
 #include "Models/LanguageManager.h"
 #include "Platform/SystemAppearance.h"
 #include "ViewModels/AppModel.h"
+#include "ViewModels/StorageState.h"
+#include "ViewModels/AppPreferences.h"
+#include "ViewModels/VaultLock.h"
+#include "ViewModels/AppMessages.h"
 #include "Views/Components/BusyIndicator.h"
 #include "Views/Components/PasswordFields.h"
 #include "Views/Components/StyleSheet.h"
@@ -44,17 +48,19 @@ MigrationPasswordPrompt::MigrationPasswordPrompt(AppModel& model, MigrationPassw
     outer->addWidget(card_, 0, Qt::AlignHCenter);
     outer->addStretch(1);
 
-    for (auto signal :
-         {&AppModel::needsSetupChanged, &AppModel::isMigratingChanged, &AppModel::migrationFinishedChanged,
-          &AppModel::migrationTitleChanged, &AppModel::migrationDetailChanged, &AppModel::migrationProgressChanged,
-          &AppModel::migrationTotalChanged, &AppModel::migrationLogsChanged, &AppModel::isUnlockInProgressChanged})
-        connect(&model, signal, this, &MigrationPasswordPrompt::refresh);
-    connect(&model, &AppModel::errorMessageChanged, this, [this] {
+    for (auto signal : {&StorageState::isMigratingChanged, &StorageState::migrationFinishedChanged,
+                        &StorageState::migrationTitleChanged, &StorageState::migrationDetailChanged,
+                        &StorageState::migrationProgressChanged, &StorageState::migrationTotalChanged,
+                        &StorageState::migrationLogsChanged})
+        connect(&model.storageState(), signal, this, &MigrationPasswordPrompt::refresh);
+    for (auto signal : {&VaultLock::needsSetupChanged, &VaultLock::isUnlockInProgressChanged})
+        connect(&model.vaultLock(), signal, this, &MigrationPasswordPrompt::refresh);
+    connect(&model.messages(), &AppMessages::errorMessageChanged, this, [this] {
         if (!model_) return;
-        localError_ = model_->errorMessage();
+        localError_ = model_->messages().errorMessage();
         refreshForm();
     });
-    connect(&model, &AppModel::themeModeChanged, this, &MigrationPasswordPrompt::updateTheme);
+    connect(&model.preferences(), &AppPreferences::themeModeChanged, this, &MigrationPasswordPrompt::updateTheme);
     if (options_.appearance)
         connect(options_.appearance.get(), &SystemAppearance::colorSchemeChanged, this,
                 &MigrationPasswordPrompt::updateTheme);
@@ -140,11 +146,11 @@ void MigrationPasswordPrompt::buildForm() {
 }
 
 MigrationPasswordPrompt::Face MigrationPasswordPrompt::face() const {
-    return model_ && model_->needsSetup() ? Face::form : Face::card;
+    return model_ && model_->vaultLock().needsSetup() ? Face::form : Face::card;
 }
 
 QString MigrationPasswordPrompt::migrationSummary() const {
-    const qint64 total = model_ ? model_->migrationTotal() : 0;
+    const qint64 total = model_ ? model_->storageState().migrationTotal() : 0;
     if (total != 0) return localizedCount(QStringLiteral("%n clips"), total);
     return localized(QStringLiteral("your clipboard history"));
 }
@@ -153,10 +159,10 @@ bool MigrationPasswordPrompt::canSubmit() const { return passwordsMatch(password
 
 std::optional<QString> MigrationPasswordPrompt::errorMessage() const {
     if (localError_) return localError_;
-    return model_ ? model_->errorMessage() : std::nullopt;
+    return model_ ? model_->messages().errorMessage() : std::nullopt;
 }
 
-bool MigrationPasswordPrompt::isBusy() const { return model_ && model_->isUnlockInProgress(); }
+bool MigrationPasswordPrompt::isBusy() const { return model_ && model_->vaultLock().isUnlockInProgress(); }
 
 void MigrationPasswordPrompt::attemptSetup() {
     if (!model_ || face() != Face::form || isBusy()) return;
@@ -169,7 +175,7 @@ void MigrationPasswordPrompt::attemptSetup() {
     refreshForm();
     // The key is derived off the GUI thread; isUnlockInProgress keeps the
     // form busy until the model has the vault or its failure.
-    model_->initializeVault(password_->text());
+    model_->vaultLock().initializeVault(password_->text());
 }
 
 void MigrationPasswordPrompt::clearPasswords() {
@@ -205,8 +211,8 @@ void MigrationPasswordPrompt::refreshForm() {
     subtitle_->setText(localized(QStringLiteral("Create a password to encrypt %@."), {migrationSummary()}));
     password_->setPlaceholderText(localized(QStringLiteral("Password")));
     confirm_->setPlaceholderText(localized(QStringLiteral("Confirm password")));
-    cancelButton_->setText(model_->migrationTotal() > 0 ? localized(QStringLiteral("Cancel Migration"))
-                                                        : localized(QStringLiteral("Go Back")));
+    cancelButton_->setText(model_->storageState().migrationTotal() > 0 ? localized(QStringLiteral("Cancel Migration"))
+                                                                       : localized(QStringLiteral("Go Back")));
     createButton_->setText(literalMnemonics(localized(QStringLiteral("Create & Encrypt"))));
     const bool busy = isBusy();
     createButton_->setEnabled(canSubmit() && !busy);
@@ -219,18 +225,18 @@ void MigrationPasswordPrompt::refreshForm() {
 
 void MigrationPasswordPrompt::refreshCard() {
     if (!model_) return;
-    card_->setInputs({.title = model_->migrationTitle(),
-                      .detail = model_->migrationDetail(),
-                      .progress = model_->migrationProgress(),
-                      .total = model_->migrationTotal(),
-                      .finished = model_->migrationFinished(),
-                      .logs = model_->migrationLogs()});
+    card_->setInputs({.title = model_->storageState().migrationTitle(),
+                      .detail = model_->storageState().migrationDetail(),
+                      .progress = model_->storageState().migrationProgress(),
+                      .total = model_->storageState().migrationTotal(),
+                      .finished = model_->storageState().migrationFinished(),
+                      .logs = model_->storageState().migrationLogs()});
 }
 
 void MigrationPasswordPrompt::updateTheme() {
     if (!model_) return;
     const ColorScheme scheme = options_.appearance ? options_.appearance->colorScheme() : ColorScheme::light;
-    applyTheme(this, model_->activeTheme(scheme));
+    applyTheme(this, model_->preferences().activeTheme(scheme));
 }
 
 bool MigrationPasswordPrompt::event(QEvent* event) {

@@ -5,6 +5,7 @@
 #include "Platform/SystemAppearance.h"
 #include "Platform/TimerSource.h"
 #include "ViewModels/AppModel.h"
+#include "ViewModels/AppPreferences.h"
 #include "ViewModels/SettingsViewModel.h"
 #include "Views/Components/DataSettingsView.h"
 #include "Views/Components/KeyboardSettingsView.h"
@@ -81,10 +82,10 @@ SettingsRootView::SettingsRootView(AppModel& model, SettingsViewModel& viewModel
     : QWidget(parent), model_(&model), viewModel_(&viewModel), options_(std::move(options)) {
     setObjectName(QStringLiteral("SettingsRootView"));
     setFixedSize(800, 600);
-    setLocale(kavra::locale(model.appLanguage()));
+    setLocale(kavra::locale(model.preferences().appLanguage()));
     setAttribute(Qt::WA_StyledBackground);
     const ColorScheme scheme = options_.appearance ? options_.appearance->colorScheme() : ColorScheme::light;
-    const Theme theme = model.activeTheme(scheme);
+    const Theme theme = model.preferences().activeTheme(scheme);
     // Each sheet goes on before the parts under it exist: a sheet set over
     // built and polished widgets polishes every one of them again, and the
     // page's reaches all of them.
@@ -146,7 +147,7 @@ SettingsRootView::SettingsRootView(AppModel& model, SettingsViewModel& viewModel
 
     connect(scrollArea_->verticalScrollBar(), &QScrollBar::valueChanged, this, &SettingsRootView::trackScrollPosition);
     connect(&viewModel, &SettingsViewModel::selectedTabChanged, this, &SettingsRootView::showSelection);
-    connect(&model, &AppModel::themeModeChanged, this, &SettingsRootView::applyCurrentTheme);
+    connect(&model.preferences(), &AppPreferences::themeModeChanged, this, &SettingsRootView::applyCurrentTheme);
     if (options_.appearance)
         connect(options_.appearance.get(), &SystemAppearance::colorSchemeChanged, this,
                 &SettingsRootView::applyCurrentTheme);
@@ -154,7 +155,7 @@ SettingsRootView::SettingsRootView(AppModel& model, SettingsViewModel& viewModel
     // The content joins the scroll area only then: its size hint there
     // polishes every widget of the page, and each style sheet set after that
     // polishes its widget's subtree again.
-    applyTheme(this, theme, model.preferredColorSchemeOverride());
+    applyTheme(this, theme, model.preferences().preferredColorSchemeOverride());
     scrollArea_->setWidget(content_);
     content_->installEventFilter(this);
 }
@@ -174,15 +175,19 @@ QWidget* SettingsRootView::buildSection(SettingsTab tab, const Theme& theme, QWi
     column->addWidget(new SectionHeader(rawValue(tab), theme, section));
     QWidget* body = nullptr;
     switch (tab) {
-        case SettingsTab::general: body = new GeneralSettingsView(*model_, theme, options_.general, section); break;
+        case SettingsTab::general:
+            body = new GeneralSettingsView(model_->preferences(), theme, options_.general, section);
+            break;
         case SettingsTab::privacy: {
             auto* privacy = new PrivacySettingsView(*model_, theme, section);
             privacy->setAnswersTestRetentionPrompt(options_.automatedRun);
             body = privacy;
             break;
         }
-        case SettingsTab::keyboard: body = new KeyboardSettingsView(*model_, theme, section); break;
-        case SettingsTab::sidebar: body = new SidebarSettingsView(*model_, theme, section); break;
+        case SettingsTab::keyboard: body = new KeyboardSettingsView(*model_->hotkeyManager(), theme, section); break;
+        case SettingsTab::sidebar:
+            body = new SidebarSettingsView(model_->preferences(), model_->sidebarManager(), theme, section);
+            break;
         case SettingsTab::data: body = new DataSettingsView(*model_, theme, options_.filePicker, section); break;
     }
     column->addWidget(body);
@@ -270,10 +275,10 @@ bool SettingsRootView::event(QEvent* event) {
 void SettingsRootView::applyCurrentTheme() {
     if (!model_) return;
     const ColorScheme scheme = options_.appearance ? options_.appearance->colorScheme() : ColorScheme::light;
-    const Theme theme = model_->activeTheme(scheme);
+    const Theme theme = model_->preferences().activeTheme(scheme);
     // A settings import sets the theme mode it already has.
-    if (isThemeInstalled(this, theme, model_->preferredColorSchemeOverride())) return;
-    applyTheme(this, theme, model_->preferredColorSchemeOverride());
+    if (isThemeInstalled(this, theme, model_->preferences().preferredColorSchemeOverride())) return;
+    applyTheme(this, theme, model_->preferences().preferredColorSchemeOverride());
 }
 
 void SettingsRootView::restyle(const Theme& theme) {

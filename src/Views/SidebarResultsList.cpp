@@ -4,10 +4,12 @@
 #include "Services/Hotkeys/SidebarCommands.h"
 #include "Services/Search/SearchQuery.h"
 #include "ViewModels/AppModel.h"
+#include "ViewModels/AppPreferences.h"
 #include "ViewModels/ClipRowFactory.h"
 #include "ViewModels/PreviewPresenting.h"
 #include "ViewModels/ResultsController.h"
 #include "ViewModels/SidebarViewModel.h"
+#include "ViewModels/VaultLock.h"
 #include "Views/Components/BusyIndicator.h"
 #include "Views/Components/HistoryListView.h"
 #include "Views/Components/RowThumbnailLoader.h"
@@ -194,12 +196,12 @@ SidebarResultsList::SidebarResultsList(AppModel& model, ResultsController& resul
                 &SidebarResultsList::searchSessionTokenChanged);
         connect(&results, &ResultsController::highlightBlinkItemIdChanged, this,
                 [this] { list_->rowStates().highlightBlinkItemChanged(results_.highlightBlinkItemId()); });
-        connect(&model, &AppModel::isUnlockedChanged, this, [this] {
+        connect(&model.vaultLock(), &VaultLock::isUnlockedChanged, this, [this] {
             // Sealed thumbnails must not outlive the key.
-            if (!model_.isUnlocked()) thumbnails_->invalidateAll();
+            if (!model_.vaultLock().isUnlocked()) thumbnails_->invalidateAll();
         });
     }
-    connect(&model, &AppModel::searchExperienceModeChanged, this, &SidebarResultsList::refresh);
+    connect(&model.preferences(), &AppPreferences::searchExperienceModeChanged, this, &SidebarResultsList::refresh);
     applyTheme();
     refresh();
 }
@@ -307,7 +309,7 @@ void SidebarResultsList::refresh() {
     switch (content_) {
         case Content::shortQueryHint:
             shortQueryText_->setText(
-                model_.searchExperienceMode() == SearchExperienceMode::rich
+                model_.preferences().searchExperienceMode() == SearchExperienceMode::rich
                     ? localized(QStringLiteral("Use @app or type at least 3 characters to search."))
                     : localized(QStringLiteral("Type at least 3 characters to search.")));
             stack_->setCurrentWidget(shortQuery_);
@@ -345,7 +347,7 @@ void SidebarResultsList::refresh() {
     footer_->setVisible(isListShown() && read(source_.shouldShowSearchLoadingFooter, false));
     placeFooter();
     const auto layoutKey = std::make_tuple(results_.committedSearchQuery(), read(source_.isShowingContext, false),
-                                           model_.sensitiveRevealUnlocked());
+                                           model_.preferences().sensitiveRevealUnlocked());
     if (layoutKey != lastLayoutKey_) {
         lastLayoutKey_ = layoutKey;
         list_->relayoutRows();

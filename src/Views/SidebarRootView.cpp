@@ -3,10 +3,14 @@
 #include "Views/Components/PasteQueueView.h"
 
 #include "Platform/SystemAppearance.h"
+#include "ViewModels/AppMessages.h"
 #include "ViewModels/AppModel.h"
 #include "ViewModels/AppModelSidebarSelectionHost.h"
+#include "ViewModels/AppPreferences.h"
 #include "ViewModels/ResultsController.h"
 #include "ViewModels/SidebarViewModel.h"
+#include "ViewModels/StorageState.h"
+#include "ViewModels/VaultLock.h"
 #include "Views/Components/SearchFieldWithModeView.h"
 #include "Views/Components/SidebarFilterBar.h"
 #include "Views/Components/StyleSheet.h"
@@ -82,7 +86,8 @@ SidebarRootView::SidebarRootView(AppModel& model, ResultsController& sidebarResu
     auto* grid = new QGridLayout(backdrop_);
     grid->setContentsMargins(0, 0, 0, 0);
     screens_ = new QStackedWidget(backdrop_);
-    unlockView_ = new SidebarUnlockView(model_, actions_, screens_);
+    unlockView_ =
+        new SidebarUnlockView(model_.vaultLock(), model_.messages(), model_.timerSource(), actions_, screens_);
     holdView_ = new SidebarMigrationHoldView(actions_.presentMigrationPrompt, screens_);
     unlockedContent_ = buildUnlockedContent();
     for (QWidget* page : {static_cast<QWidget*>(unlockView_), static_cast<QWidget*>(holdView_), unlockedContent_})
@@ -98,18 +103,20 @@ SidebarRootView::SidebarRootView(AppModel& model, ResultsController& sidebarResu
     applySelectionListeners();
     applyNavigationListeners();
     addChangeHandlers();
-    connect(&model_, &AppModel::isUnlockedChanged, this, &SidebarRootView::updateScreen);
-    connect(&model_, &AppModel::isMigratingChanged, this, &SidebarRootView::updateScreen);
-    for (auto signal : {&AppModel::sidebarAutoHideChanged, &AppModel::sidebarKeyboardActiveChanged})
-        connect(&model_, signal, this, [this] {
-            updateBackdrop();
-            updateFooter();
-        });
-    connect(&model_, &AppModel::themeModeChanged, this, &SidebarRootView::updateTheme);
+    connect(&model_.vaultLock(), &VaultLock::isUnlockedChanged, this, &SidebarRootView::updateScreen);
+    connect(&model_.storageState(), &StorageState::isMigratingChanged, this, &SidebarRootView::updateScreen);
+    const auto updateBackdropAndFooter = [this] {
+        updateBackdrop();
+        updateFooter();
+    };
+    connect(&model_.preferences(), &AppPreferences::sidebarAutoHideChanged, this, updateBackdropAndFooter);
+    connect(&model_, &AppModel::sidebarKeyboardActiveChanged, this, updateBackdropAndFooter);
+    connect(&model_.preferences(), &AppPreferences::themeModeChanged, this, &SidebarRootView::updateTheme);
     connect(appearance_.get(), &SystemAppearance::colorSchemeChanged, this, &SidebarRootView::updateTheme);
-    connect(&model_, &AppModel::transientErrorMessageChanged, this, &SidebarRootView::updateToast);
+    connect(&model_.messages(), &AppMessages::transientErrorMessageChanged, this, &SidebarRootView::updateToast);
     connect(&model_, &AppModel::currentShortcutDisplayStringChanged, this, &SidebarRootView::updateFooter);
-    connect(&model_, &AppModel::searchExperienceModeChanged, this, &SidebarRootView::updateSearchBar);
+    connect(&model_.preferences(), &AppPreferences::searchExperienceModeChanged, this,
+            &SidebarRootView::updateSearchBar);
     for (auto signal : {&ResultsController::searchQueryChanged, &ResultsController::searchModeChanged,
                         &ResultsController::searchStateChanged, &ResultsController::appSuggestionsChanged,
                         &ResultsController::selectedAppSuggestionIndexChanged, &ResultsController::filterModeChanged,
@@ -140,8 +147,8 @@ QSize SidebarRootView::sizeHint() const { return {defaultPreferredWidth, QWidget
 
 SidebarRootView::Screen SidebarRootView::currentScreen() const {
     // A locked vault shows the unlock form even while a migration runs.
-    if (!model_.isUnlocked()) return Screen::unlock;
-    return model_.isMigrating() ? Screen::migrationHold : Screen::content;
+    if (!model_.vaultLock().isUnlocked()) return Screen::unlock;
+    return model_.storageState().isMigrating() ? Screen::migrationHold : Screen::content;
 }
 
 void SidebarRootView::updateScreen() {
@@ -169,15 +176,17 @@ ScreenTransitionStyle SidebarRootView::screenTransitionStyle(const QWidget* page
     return page == unlockView_ ? ScreenTransitionStyle::fadeMoveBottom : ScreenTransitionStyle::fade;
 }
 
-Theme SidebarRootView::theme() const { return model_.activeTheme(appearance_->colorScheme()); }
+Theme SidebarRootView::theme() const { return model_.preferences().activeTheme(appearance_->colorScheme()); }
 
 void SidebarRootView::updateTheme() {
-    applyTheme(this, theme(), model_.preferredColorSchemeOverride());
+    applyTheme(this, theme(), model_.preferences().preferredColorSchemeOverride());
     updateBackdrop();
     restyleChrome();
 }
 
-bool SidebarRootView::isPinnedUnfocused() const { return !model_.sidebarAutoHide() && !model_.sidebarKeyboardActive(); }
+bool SidebarRootView::isPinnedUnfocused() const {
+    return !model_.preferences().sidebarAutoHide() && !model_.sidebarKeyboardActive();
+}
 
 double SidebarRootView::backdropOpacity() const { return backdrop_->opacity(); }
 
@@ -248,7 +257,7 @@ void SidebarRootView::addChangeHandlers() {
     });
     connect(&sidebarResults_, &ResultsController::resultsIdentityTokenChanged, this,
             &SidebarRootView::handleDisplayedResultsChange);
-    connect(&model_, &AppModel::isUnlockedChanged, this, &SidebarRootView::handleUnlockedChange);
+    connect(&model_.vaultLock(), &VaultLock::isUnlockedChanged, this, &SidebarRootView::handleUnlockedChange);
     // The search field's focus is followed by syncSearchFocused.
     connect(viewModel_.get(), &SidebarViewModel::deleteUnlockedChanged, this, [this] { filterBar_->refresh(); });
 }
@@ -261,7 +270,7 @@ void SidebarRootView::handleDisplayedResultsChange() {
 
 void SidebarRootView::handleUnlockedChange() {
     // Searched as soon as the vault opens; locking changes nothing here.
-    if (!model_.isUnlocked()) return;
+    if (!model_.vaultLock().isUnlocked()) return;
     sidebarResults_.setUnlocked(true);
     sidebarResults_.performSearch();
 }

@@ -3,7 +3,9 @@
 
 #include "Models/LanguageManager.h"
 #include "Services/Search/RichSearchSyntax.h"
+#include "ViewModels/AppMessages.h"
 #include "ViewModels/AppModel.h"
+#include "ViewModels/AppPreferences.h"
 #include "ViewModels/ResultsController.h"
 #include "ViewModels/SidebarViewModel.h"
 #include "Views/Components/KavraCursor.h"
@@ -70,15 +72,16 @@ QWidget* SidebarRootView::buildSearchBarArea() {
         {
             .query = {.get = [this] { return sidebarResults_.searchQuery(); },
                       .set = [this](QString query) { sidebarResults_.setSearchQuery(query); }},
-            .mode = {.get = [this] { return model_.searchExperienceMode(); },
-                     .set = [this](SearchExperienceMode mode) { model_.setSearchExperienceMode(mode); }},
+            .mode = {.get = [this] { return model_.preferences().searchExperienceMode(); },
+                     .set = [this](SearchExperienceMode mode) { model_.preferences().setSearchExperienceMode(mode); }},
             .fieldIdentifier = QStringLiteral("SidebarSearchField"),
             .clearButtonIdentifier = QStringLiteral("SidebarClearSearchButton"),
             .modeToggleIdentifier = QStringLiteral("SearchModeToggleSidebar"),
             .loadingIndicatorIdentifier = QStringLiteral("SidebarSearchFieldLoadingIndicator"),
             .onSubmit = [this] { submitSearch(); },
             .onSelectSuggestion = [this](int index) { sidebarResults_.setSelectedAppSuggestionIndex(index); },
-            .onModeSelection = [this](SearchExperienceMode mode) { model_.requestSearchModeChangeFromUI(mode); },
+            .onModeSelection =
+                [this](SearchExperienceMode mode) { model_.preferences().setSearchExperienceMode(mode); },
             .uiTestMode = std::nullopt,
         },
         searchBarArea_);
@@ -151,7 +154,7 @@ QWidget* SidebarRootView::buildFooter() {
     pinButton_->setIconSize(QSize(14, 14));
     kavraCursor(pinButton_);
     connect(pinButton_, &QToolButton::clicked, this, [this] {
-        model_.setSidebarAutoHide(!model_.sidebarAutoHide());
+        model_.preferences().setSidebarAutoHide(!model_.preferences().sidebarAutoHide());
         actions_.autoHideModeChanged();
     });
     row->addWidget(pinButton_);
@@ -174,7 +177,7 @@ void SidebarRootView::updateFooter() {
     if (!shortcutHint_) return;
     shortcutHint_->setText(localized(QStringLiteral("Shortcut: %@"), {model_.currentShortcutDisplayString()}));
     const Theme current = theme();
-    const bool autoHide = model_.sidebarAutoHide();
+    const bool autoHide = model_.preferences().sidebarAutoHide();
     const QColor pinColor = autoHide ? current.textTertiary : current.accent;
     pinButton_->setIcon(symbolIcon(autoHide ? QStringLiteral("pin.slash") : QStringLiteral("pin.fill"), pinColor, 14));
     pinButton_->setProperty("symbolName", autoHide ? QStringLiteral("pin.slash") : QStringLiteral("pin.fill"));
@@ -187,8 +190,8 @@ void SidebarRootView::updateFooter() {
 
 void SidebarRootView::updateToast() {
     updateTransientErrorToast(
-        toast_, toastHost_, model_.transientErrorMessage(), QStringLiteral("SidebarTransientErrorToast"),
-        [this] { model_.setTransientErrorMessage(std::nullopt); }, &model_.timerSource());
+        toast_, toastHost_, model_.messages().transientErrorMessage(), QStringLiteral("SidebarTransientErrorToast"),
+        [this] { model_.messages().setTransientErrorMessage(std::nullopt); }, &model_.timerSource());
 }
 
 void SidebarRootView::restyleChrome() {

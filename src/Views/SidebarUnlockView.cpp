@@ -1,8 +1,9 @@
 #include "Views/SidebarUnlockView.h"
 
 #include "Models/LanguageManager.h"
-#include "Services/Security/EncryptionManaging.h"
-#include "ViewModels/AppModel.h"
+#include "Platform/TimerSource.h"
+#include "ViewModels/AppMessages.h"
+#include "ViewModels/VaultLock.h"
 #include "Views/Components/StyleSheet.h"
 #include "Views/Components/SymbolIcons.h"
 #include "Views/Components/TextStyle.h"
@@ -39,8 +40,9 @@ QString prominentButtonStyle(const Theme& theme) {
 
 }  // namespace
 
-SidebarUnlockView::SidebarUnlockView(AppModel& model, SidebarViewActions actions, QWidget* parent)
-    : QWidget(parent), model_(model), actions_(std::move(actions)) {
+SidebarUnlockView::SidebarUnlockView(VaultLock& lock, AppMessages& messages, TimerSource& timers,
+                                     SidebarViewActions actions, QWidget* parent)
+    : QWidget(parent), lock_(lock), messages_(messages), timers_(timers), actions_(std::move(actions)) {
     setObjectName(QStringLiteral("SidebarUnlockView"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
@@ -68,7 +70,7 @@ SidebarUnlockView::SidebarUnlockView(AppModel& model, SidebarViewActions actions
     biometricButton_ = new QPushButton(localized(QStringLiteral("Use biometric unlock")), this);
     biometricButton_->setObjectName(QStringLiteral("TouchIDButton"));
     // Reports the vault's own message where no biometric check exists.
-    connect(biometricButton_, &QPushButton::clicked, this, [this] { model_.reauthenticateWithBiometrics(); });
+    connect(biometricButton_, &QPushButton::clicked, this, [this] { lock_.reauthenticateWithBiometrics(); });
     column->addWidget(biometricButton_, 0, Qt::AlignHCenter);
 
     password_ = new QLineEdit(this);
@@ -90,24 +92,24 @@ SidebarUnlockView::SidebarUnlockView(AppModel& model, SidebarViewActions actions
     column->addWidget(error_);
     column->addStretch(1);
 
-    for (auto signal :
-         {&AppModel::needsSetupChanged, &AppModel::needsReauthenticationChanged, &AppModel::errorMessageChanged})
-        connect(&model_, signal, this, &SidebarUnlockView::refresh);
+    for (auto signal : {&VaultLock::needsSetupChanged, &VaultLock::needsReauthenticationChanged})
+        connect(&lock_, signal, this, &SidebarUnlockView::refresh);
+    connect(&messages_, &AppMessages::errorMessageChanged, this, &SidebarUnlockView::refresh);
     refresh();
     restyle();
 }
 
 SidebarUnlockView::Face SidebarUnlockView::face() const {
-    if (model_.needsSetup()) return Face::setupNeeded;
-    return model_.needsReauthentication() ? Face::idleLocked : Face::vaultLocked;
+    if (lock_.needsSetup()) return Face::setupNeeded;
+    return lock_.needsReauthentication() ? Face::idleLocked : Face::vaultLocked;
 }
 
 void SidebarUnlockView::unlock() {
     const QString password = password_->text();
-    if (model_.needsReauthentication())
-        model_.reauthenticateWithPassword(password);
+    if (lock_.needsReauthentication())
+        lock_.reauthenticateWithPassword(password);
     else
-        model_.unlockWithPassword(password);
+        lock_.unlockWithPassword(password);
     password_->clear();
 }
 
@@ -124,13 +126,13 @@ bool SidebarUnlockView::event(QEvent* event) {
 void SidebarUnlockView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (password_->isVisibleTo(this)) password_->setFocus(Qt::OtherFocusReason);
-    if (!model_.needsReauthentication() || model_.needsSetup()) return;
-    if (!model_.encryptionManager() || !model_.encryptionManager()->isBiometricsAvailable()) return;
-    // Queued on the model, so that it outlives this form; the model's
+    if (!lock_.needsReauthentication() || lock_.needsSetup()) return;
+    if (!lock_.isBiometricsAvailable()) return;
+    // Queued on the lock, so that it outlives this form; the model's
     // operation does nothing once the session is unlocked.
-    QPointer<AppModel> model(&model_);
-    model_.timerSource().singleShot(automaticBiometricDelay, &model_, [model] {
-        if (model) model->reauthenticateWithBiometrics();
+    QPointer<VaultLock> lock(&lock_);
+    timers_.singleShot(automaticBiometricDelay, &lock_, [lock] {
+        if (lock) lock->reauthenticateWithBiometrics();
     });
 }
 
@@ -145,7 +147,7 @@ void SidebarUnlockView::refresh() {
     biometricButton_->setVisible(!setup && idle);
     password_->setVisible(!setup);
     unlockButton_->setVisible(!setup);
-    const std::optional<QString>& message = model_.errorMessage();
+    const std::optional<QString>& message = messages_.errorMessage();
     error_->setVisible(!setup && message.has_value());
     error_->setText(message.value_or(QString()));
     restyle();

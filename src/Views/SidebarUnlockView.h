@@ -11,7 +11,9 @@ class QPushButton;
 
 namespace kavra {
 
-class AppModel;
+class AppMessages;
+class TimerSource;
+class VaultLock;
 
 // The sidebar's unlock form while the vault is locked, in one of three faces
 // chosen from the model: setup needed (the vault is set up in the main
@@ -29,7 +31,9 @@ public:
     static constexpr std::chrono::milliseconds automaticBiometricDelay{300};
 
     // `actions` must have openMainWindow and hideSidebar filled.
-    SidebarUnlockView(AppModel& model, SidebarViewActions actions, QWidget* parent = nullptr);
+    // The lock, the messages and the clock outlive the view.
+    SidebarUnlockView(VaultLock& lock, AppMessages& messages, TimerSource& timers, SidebarViewActions actions,
+                      QWidget* parent = nullptr);
 
     Face face() const;
     QLineEdit* passwordField() const { return password_; }
@@ -43,13 +47,15 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // Submits the typed password to the model's operation for the face.
+    // Submits the typed password to the lock's operation for the face.
     void unlock();
     void openMainWindow();
     void refresh();
     void restyle();
 
-    AppModel& model_;
+    VaultLock& lock_;
+    AppMessages& messages_;
+    TimerSource& timers_;
     SidebarViewActions actions_;
     QLabel* symbol_ = nullptr;
     QLabel* title_ = nullptr;

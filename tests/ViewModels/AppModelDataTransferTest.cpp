@@ -1,4 +1,5 @@
 #include "ViewModels/AppModelFixture.h"
+#include "ViewModels/StorageState.h"
 
 #include "Models/ClipboardStreamError.h"
 #include "Services/Hotkeys/SidebarManager.h"
@@ -169,9 +170,10 @@ TEST_F(DataTransferTest, RefusalsNeverStartATransfer) {
         c.arrange();
         const bool wasRunning = model.isDataTransferInProgress();
         int starts = 0;
-        const auto connection = QObject::connect(&model, &AppModel::isDataTransferInProgressChanged, [&] {
-            if (model.isDataTransferInProgress()) ++starts;
-        });
+        const auto connection =
+            QObject::connect(&model.storageState(), &StorageState::isDataTransferInProgressChanged, [&] {
+                if (model.isDataTransferInProgress()) ++starts;
+            });
         c.request();
         QObject::disconnect(connection);
         EXPECT_EQ(starts, 0) << c.name;

@@ -1,4 +1,5 @@
 #include "ViewModels/AppModelFixture.h"
+#include "ViewModels/AppPreferences.h"
 
 #include <chrono>
 
@@ -74,11 +75,11 @@ TEST_F(AppModelTest, DisabledCopySoundIsNeitherLoadedNorPlayed) {
     sounds->log.clear();
 
     model.playCopySound();
-    model.previewCopySound();
+    model.preferences().previewCopySound();
     EXPECT_TRUE(sounds->log.isEmpty());
 
     model.setCopySoundEnabled(true);
-    model.previewCopySound();
+    model.preferences().previewCopySound();
     EXPECT_EQ(sounds->log, QStringList({"load Pop", "volume Pop 1", "stop Pop", "play Pop"}));
 }
 

@@ -2,6 +2,7 @@
 // data root: both directions, the failures that must keep the source, the
 // refusals, cancel, dismiss and the log.
 #include "ViewModels/AppModelFixture.h"
+#include "ViewModels/StorageState.h"
 
 #include "Services/Storage/StoreTestSupport.h"
 #include "support/ImageBytes.h"
@@ -107,7 +108,7 @@ protected:
         }
         SecurityModeManager::set(SecurityMode::plain);
         AppModel& opened = makeModel(gatedOptions());
-        QObject::connect(&opened, &AppModel::migrationDetailChanged,
+        QObject::connect(&opened.storageState(), &StorageState::migrationDetailChanged,
                          [this, &opened] { details.append(opened.migrationDetail()); });
         EXPECT_NE(opened.store(), nullptr);
         return opened;

@@ -1,5 +1,8 @@
 #include "ViewModels/AppModelFixture.h"
 
+#include "ViewModels/AppMessages.h"
+#include "ViewModels/AppPreferences.h"
+
 #include "Models/LanguageManager.h"
 #include "Platform/NotificationCenter.h"
 
@@ -238,13 +241,14 @@ TEST_F(AppModelTest, LaunchAtLoginShowsWhatThePlatformHolds) {
 
     loginItems->failure = "Operation not permitted";
     std::optional<LoginItemStatus> statusWhenBannerShowed;
-    QObject::connect(&model, &AppModel::errorMessageChanged, [&] { statusWhenBannerShowed = model.loginItemStatus(); });
+    QObject::connect(&model.messages(), &AppMessages::errorMessageChanged,
+                     [&] { statusWhenBannerShowed = model.loginItemStatus(); });
     loginItems->setStatus(LoginItemStatus::disabled);  // changed outside the application
     model.setLaunchAtLogin(true);
     EXPECT_EQ(statusWhenBannerShowed, LoginItemStatus::disabled);
     EXPECT_EQ(model.errorMessage(), QStringLiteral("Could not update launch at login: Operation not permitted"));
     EXPECT_EQ(loginItems->calls.size(), 2u);
 
-    model.openLoginItemsSettings();
+    model.preferences().openLoginItemsSettings();
     EXPECT_EQ(loginItems->settingsOpened, 1);
 }

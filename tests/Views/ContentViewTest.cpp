@@ -3,6 +3,7 @@
 #include "Application/AppSettingsCoordinator.h"
 #include "Models/LanguageManager.h"
 #include "Platform/UserDefaults.h"
+#include "ViewModels/AppMessages.h"
 #include "Services/Storage/ClipStore.h"
 #include "ViewModels/ClipRowFactory.h"
 #include "Views/Components/FadingPicture.h"
@@ -944,7 +945,7 @@ TEST_F(ContentViewScreens, TheToastShowsTheMessageAsPlainTextAndItsCloseDismisse
     auto* message = toast->findChild<QLabel*>(QStringLiteral("TransientErrorToastMessage"));
     EXPECT_EQ(message->textFormat(), Qt::PlainText);
     EXPECT_EQ(message->text(), QStringLiteral("<i>boom</i>"));
-    QSignalSpy changes(model.get(), &AppModel::transientErrorMessageChanged);
+    QSignalSpy changes(&model->messages(), &AppMessages::transientErrorMessageChanged);
     toast->findChild<QToolButton*>(QStringLiteral("TransientErrorToastClose"))->click();
     EXPECT_EQ(changes.count(), 1);
     EXPECT_EQ(model->transientErrorMessage(), std::nullopt);

@@ -2,6 +2,7 @@
 // does in each state, the password form's submissions, the progress card and
 // the window's lifecycle.
 #include "Views/MigrationPromptFixture.h"
+#include "ViewModels/VaultLock.h"
 
 #include "Models/LanguageManager.h"
 
@@ -275,7 +276,7 @@ TEST_F(MigrationPromptForm, WhileTheKeyIsDerivedTheFormIsBusyAndCallsNothing) {
     // Vault creations started: busy spells that begin while the vault still
     // needs its password (the unlock's own pass afterwards is not one).
     int derivations = 0;
-    QObject::connect(model.get(), &AppModel::isUnlockInProgressChanged, [&] {
+    QObject::connect(&model->vaultLock(), &VaultLock::isUnlockInProgressChanged, [&] {
         if (model->isUnlockInProgress() && model->needsSetup()) ++derivations;
     });
     submit(password, password);

@@ -38,7 +38,7 @@ protected:
         window = std::make_unique<QWidget>();
         window->setWindowTitle(QStringLiteral("Walkthrough"));
         applyTheme(window.get(), Theme::light());
-        page = new OnboardingHotkeyStep({.model = *model,
+        page = new OnboardingHotkeyStep({.preferences = model->preferences(),
                                          .viewModel = *viewModel,
                                          .theme = Theme::light(),
                                          .timers = model->timerSource(),

@@ -39,7 +39,7 @@ protected:
         window = std::make_unique<QWidget>();
         window->setWindowTitle(QStringLiteral("Walkthrough"));
         applyTheme(window.get(), Theme::light());
-        auto* page = new OnboardingPermissionStep({.model = *model,
+        auto* page = new OnboardingPermissionStep({.preferences = model->preferences(),
                                                    .viewModel = *viewModel,
                                                    .theme = Theme::light(),
                                                    .timers = model->timerSource(),

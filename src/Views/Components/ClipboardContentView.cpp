@@ -2,6 +2,7 @@
 
 #include "Models/LanguageManager.h"
 #include "ViewModels/AppModel.h"
+#include "ViewModels/AppPreferences.h"
 #include "Views/Components/Animation.h"
 #include "Views/Components/Motion.h"
 #include "Views/Components/StyleSheet.h"
@@ -327,8 +328,8 @@ ClipboardContentView::ClipboardContentView(ClipboardContentSnapshot snapshot, st
         scroll->setWidget(list_);
         column->addWidget(scroll, 1);
     }
-    connect(&model_, &AppModel::sensitiveRevealUnlockedChanged, this, [this] {
-        if (revealPending_ && model_.sensitiveRevealUnlocked()) reveal();
+    connect(&model_.preferences(), &AppPreferences::sensitiveRevealUnlockedChanged, this, [this] {
+        if (revealPending_ && model_.preferences().sensitiveRevealUnlocked()) reveal();
     });
     restyle();
 }
@@ -390,7 +391,7 @@ QWidget* ClipboardContentView::buildEmptyState() {
 }
 
 void ClipboardContentView::requestReveal() {
-    if (!model_.sensitiveRevealRequiresAuth() || model_.sensitiveRevealUnlocked()) {
+    if (!model_.preferences().sensitiveRevealRequiresAuth() || model_.preferences().sensitiveRevealUnlocked()) {
         reveal();
         return;
     }

@@ -1,8 +1,11 @@
 #include "Views/Components/DataSettingsView.h"
 
 #include "Models/LanguageManager.h"
+#include "ViewModels/AppMessages.h"
 #include "ViewModels/AppModel.h"
+#include "ViewModels/StorageState.h"
 #include "ViewModels/TransferErrorDescription.h"
+#include "ViewModels/VaultLock.h"
 #include "Views/Components/FilePicking.h"
 #include "Views/Components/KavraCursor.h"
 #include "Views/Components/PasswordPromptSheet.h"
@@ -114,11 +117,12 @@ DataSettingsView::DataSettingsView(AppModel& model, const Theme& theme, std::sha
     statusColumn->addWidget(statusLine_);
     group->addRow(status_);
 
-    for (auto signal : {&AppModel::isUnlockedChanged, &AppModel::isMigratingChanged,
-                        &AppModel::isDataTransferInProgressChanged, &AppModel::dataTransferTitleChanged,
-                        &AppModel::dataTransferDetailChanged, &AppModel::dataTransferProgressChanged,
-                        &AppModel::dataTransferMessageChanged, &AppModel::dataTransferMessageIsErrorChanged})
-        connect(&model, signal, this, &DataSettingsView::refresh);
+    connect(&model.vaultLock(), &VaultLock::isUnlockedChanged, this, &DataSettingsView::refresh);
+    for (auto signal : {&StorageState::isMigratingChanged, &StorageState::isDataTransferInProgressChanged,
+                        &StorageState::dataTransferTitleChanged, &StorageState::dataTransferDetailChanged,
+                        &StorageState::dataTransferProgressChanged, &StorageState::dataTransferMessageChanged,
+                        &StorageState::dataTransferMessageIsErrorChanged})
+        connect(&model.storageState(), signal, this, &DataSettingsView::refresh);
     refresh();
 }
 
@@ -134,16 +138,16 @@ PasswordPromptSheet* DataSettingsView::passwordSheet() const { return sheet_; }
 
 void DataSettingsView::refresh() {
     if (!model_) return;
-    const bool transferring = model_->isDataTransferInProgress();
-    const bool canTransferSettings = !model_->isMigrating() && !transferring;
-    const bool canTransferData = model_->isUnlocked() && canTransferSettings;
-    resetButton_->setEnabled(!model_->isMigrating());
+    const bool transferring = model_->storageState().isDataTransferInProgress();
+    const bool canTransferSettings = !model_->storageState().isMigrating() && !transferring;
+    const bool canTransferData = model_->vaultLock().isUnlocked() && canTransferSettings;
+    resetButton_->setEnabled(!model_->storageState().isMigrating());
     exportSettingsButton_->setEnabled(canTransferSettings);
     importSettingsButton_->setEnabled(canTransferSettings);
     exportHistoryButton_->setEnabled(canTransferData);
     importHistoryButton_->setEnabled(canTransferData);
 
-    const bool showStatus = transferring || model_->dataTransferMessage().has_value();
+    const bool showStatus = transferring || model_->storageState().dataTransferMessage().has_value();
     const bool appears = showStatus && status_->isHidden();
     statusDivider_->setVisible(showStatus);
     status_->setVisible(showStatus);
@@ -164,9 +168,10 @@ void DataSettingsView::refresh() {
     }
     statusTitle_->setVisible(transferring);
     statusProgress_->setVisible(transferring);
-    statusTitle_->setText(model_->dataTransferTitle());
-    statusProgress_->setValue(int(std::clamp(model_->dataTransferProgress(), 0.0, 1.0) * 1000.0 + 0.5));
-    statusLine_->setText(transferring ? model_->dataTransferDetail() : model_->dataTransferMessageText());
+    statusTitle_->setText(model_->storageState().dataTransferTitle());
+    statusProgress_->setValue(int(std::clamp(model_->storageState().dataTransferProgress(), 0.0, 1.0) * 1000.0 + 0.5));
+    statusLine_->setText(transferring ? model_->storageState().dataTransferDetail()
+                                      : model_->storageState().dataTransferMessageText());
     restyle(theme_);
 }
 
@@ -180,7 +185,7 @@ bool DataSettingsView::event(QEvent* event) {
 
 void DataSettingsView::restyle(const Theme& theme) {
     setStyleSheetIfChanged(statusTitle_, QStringLiteral("color: %1;").arg(cssColor(theme.textPrimary)));
-    const bool isError = model_ && model_->dataTransferMessageIsError();
+    const bool isError = model_ && model_->storageState().dataTransferMessageIsError();
     setStyleSheetIfChanged(
         statusLine_, QStringLiteral("color: %1;")
                          .arg(cssColor(isError ? readableInk(failureRed(theme), theme.surface) : theme.textSecondary)));
@@ -299,7 +304,7 @@ void DataSettingsView::importHistoryFile(const QString& file) {
         mode = model_->inspectClipboardExportMode(file);
     } catch (const std::exception& error) {
         // The banner's channel: the status block keeps the last transfer's outcome.
-        model_->setErrorMessage(QStringLiteral("Import failed: ") + describeTransferError(error));
+        model_->messages().setErrorMessage(QStringLiteral("Import failed: ") + describeTransferError(error));
         return;
     }
     if (!isEncrypted(mode)) {

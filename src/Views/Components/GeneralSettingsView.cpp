@@ -4,7 +4,7 @@
 #include "Models/LanguageManager.h"
 #include "Models/ThemeMode.h"
 #include "Services/System/UpdateController.h"
-#include "ViewModels/AppModel.h"
+#include "ViewModels/AppPreferences.h"
 #include "Views/Components/KavraCursor.h"
 #include "Views/Components/SettingsComponents.h"
 #include "Views/Components/StyleSheet.h"
@@ -61,7 +61,7 @@ QPushButton* makeBorderedButton(const QString& title, const QString& objectName,
 
 }  // namespace
 
-GeneralSettingsView::GeneralSettingsView(AppModel& model, const Theme& theme, GeneralSettingsOptions options,
+GeneralSettingsView::GeneralSettingsView(AppPreferences& model, const Theme& theme, GeneralSettingsOptions options,
                                          QWidget* parent)
     : QWidget(parent), model_(&model), options_(std::move(options)) {
     setObjectName(QStringLiteral("GeneralSettingsView"));
@@ -97,7 +97,7 @@ GeneralSettingsView::GeneralSettingsView(AppModel& model, const Theme& theme, Ge
     auto* soundLine = new QHBoxLayout(soundControls);
     soundLine->setContentsMargins(0, 0, 0, 0);
     soundPicker_ = makeSettingsPicker(QStringLiteral("CopySoundPicker"), 120, soundControls);
-    for (const QString& name : AppModel::availableCopySounds()) soundPicker_->addItem(name, name);
+    for (const QString& name : AppPreferences::availableCopySounds()) soundPicker_->addItem(name, name);
     connect(soundPicker_, &QComboBox::activated, this, [this](int index) {
         if (model_ && index >= 0) model_->setCopySoundName(soundPicker_->itemData(index).toString());
     });
@@ -208,10 +208,11 @@ GeneralSettingsView::GeneralSettingsView(AppModel& model, const Theme& theme, Ge
                                     theme, manual, updates));
     column->addWidget(updates);
 
-    for (auto signal : {&AppModel::themeModeChanged, &AppModel::appLanguageChanged, &AppModel::copySoundEnabledChanged,
-                        &AppModel::copySoundNameChanged, &AppModel::loginItemStatusChanged,
-                        &AppModel::showMenuBarIconChanged, &AppModel::hideDockIconChanged,
-                        &AppModel::autoCheckUpdatesEnabledChanged, &AppModel::canCheckForUpdatesChanged})
+    for (auto signal : {&AppPreferences::themeModeChanged, &AppPreferences::appLanguageChanged,
+                        &AppPreferences::copySoundEnabledChanged, &AppPreferences::copySoundNameChanged,
+                        &AppPreferences::loginItemStatusChanged, &AppPreferences::showMenuBarIconChanged,
+                        &AppPreferences::hideDockIconChanged, &AppPreferences::autoCheckUpdatesEnabledChanged,
+                        &AppPreferences::canCheckForUpdatesChanged})
         connect(&model, signal, this, &GeneralSettingsView::refresh);
     restyle(theme);
     refresh();
@@ -233,7 +234,7 @@ QWidget* GeneralSettingsView::makeThemePicker() {
 
 void GeneralSettingsView::refresh() {
     if (!model_) return;
-    AppModel& model = *model_;
+    AppPreferences& model = *model_;
     themePicker_->setCurrentIndex(
         int(std::find(allThemeModes.begin(), allThemeModes.end(), model.themeMode()) - allThemeModes.begin()));
     {

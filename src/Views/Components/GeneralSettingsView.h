@@ -16,7 +16,7 @@ class QToolButton;
 
 namespace kavra {
 
-class AppModel;
+class AppPreferences;
 class SettingsDivider;
 class SettingsRow;
 class SettingsSegmentedPicker;
@@ -51,7 +51,8 @@ class GeneralSettingsView final : public QWidget {
     Q_OBJECT
 
 public:
-    GeneralSettingsView(AppModel& model, const Theme& theme, GeneralSettingsOptions options, QWidget* parent = nullptr);
+    GeneralSettingsView(AppPreferences& model, const Theme& theme, GeneralSettingsOptions options,
+                        QWidget* parent = nullptr);
 
     // Reads every value, enabling and subtitle from the model again.
     void refresh();
@@ -63,7 +64,7 @@ private:
     QWidget* makeThemePicker();
     void restyle(const Theme& theme);
 
-    QPointer<AppModel> model_;
+    QPointer<AppPreferences> model_;
     GeneralSettingsOptions options_;
     SettingsSegmentedPicker* themePicker_ = nullptr;
     QComboBox* languagePicker_ = nullptr;

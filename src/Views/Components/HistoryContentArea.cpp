@@ -3,8 +3,10 @@
 #include "Models/LanguageManager.h"
 #include "Services/Search/SearchQuery.h"
 #include "ViewModels/AppModel.h"
+#include "ViewModels/AppPreferences.h"
 #include "ViewModels/ClipRowFactory.h"
 #include "ViewModels/ResultsController.h"
+#include "ViewModels/VaultLock.h"
 #include "Views/Components/BusyIndicator.h"
 #include "Views/Components/HistoryListView.h"
 #include "Views/Components/KavraCursor.h"
@@ -68,7 +70,7 @@ HistoryContentArea::HistoryContentArea(AppModel& model, ResultsController& resul
                 },
             .rowAppeared = [this](const ClipListItem& item) { navigation_->rowAppeared(item); },
             .thumbnails = thumbnails_.get(),
-            .theme = model.activeTheme(ColorScheme::light),
+            .theme = model.preferences().activeTheme(ColorScheme::light),
         },
         this);
     list_->listModel().bind(results);
@@ -159,12 +161,12 @@ HistoryContentArea::HistoryContentArea(AppModel& model, ResultsController& resul
         connect(&results, signal, this, &HistoryContentArea::refresh);
     connect(&results, &ResultsController::highlightBlinkItemIdChanged, this,
             [this] { list_->rowStates().highlightBlinkItemChanged(results_.highlightBlinkItemId()); });
-    connect(&model, &AppModel::isUnlockedChanged, this, [this] {
+    connect(&model.vaultLock(), &VaultLock::isUnlockedChanged, this, [this] {
         // Sealed thumbnails must not outlive the key, nor a store's pictures the store.
-        if (!model_.isUnlocked()) thumbnails_->invalidateAll();
+        if (!model_.vaultLock().isUnlocked()) thumbnails_->invalidateAll();
         refresh();
     });
-    connect(&model, &AppModel::searchExperienceModeChanged, this, &HistoryContentArea::refresh);
+    connect(&model.preferences(), &AppPreferences::searchExperienceModeChanged, this, &HistoryContentArea::refresh);
     // An automated run asks for a clip's preview through the model.
     connect(&model, &AppModel::mainPreviewRequestEventIdChanged, this, [this] {
         const std::optional<std::int64_t> requested = model_.mainPreviewRequestEventId();
@@ -246,7 +248,7 @@ void HistoryContentArea::refresh() {
         thumbnails_->invalidateAll();
     }
     banner_->setVisible(results_.isShowingContext());
-    shortQueryText_->setText(model_.searchExperienceMode() == SearchExperienceMode::rich
+    shortQueryText_->setText(model_.preferences().searchExperienceMode() == SearchExperienceMode::rich
                                  ? localized(QStringLiteral("Use @app or type at least 3 characters to search."))
                                  : localized(QStringLiteral("Type at least 3 characters to search.")));
     if (isShortQuery()) {
@@ -259,8 +261,8 @@ void HistoryContentArea::refresh() {
     list_->setListIdentity(contentListIdentity(), /*animated=*/true);
     footer_->setVisible(results_.shouldShowSearchLoadingFooter());
     placeFooter();
-    const auto layoutKey =
-        std::make_tuple(results_.committedSearchQuery(), results_.isShowingContext(), model_.sensitiveRevealUnlocked());
+    const auto layoutKey = std::make_tuple(results_.committedSearchQuery(), results_.isShowingContext(),
+                                           model_.preferences().sensitiveRevealUnlocked());
     if (layoutKey != lastLayoutKey_) {
         lastLayoutKey_ = layoutKey;
         list_->relayoutRows();

@@ -2,7 +2,6 @@
 
 #include "Models/LanguageManager.h"
 #include "Services/Hotkeys/SidebarHotkeyManager.h"
-#include "ViewModels/AppModel.h"
 #include "Views/Components/KavraCursor.h"
 #include "Views/Components/SettingsComponents.h"
 #include "Views/Components/StyleSheet.h"
@@ -27,8 +26,8 @@ QColor warningOrange(const Theme& theme) {
 
 }  // namespace
 
-KeyboardSettingsView::KeyboardSettingsView(AppModel& model, const Theme& theme, QWidget* parent)
-    : QWidget(parent), manager_(model.hotkeyManager().get()), recorder_(model.hotkeyManager().get()), theme_(theme) {
+KeyboardSettingsView::KeyboardSettingsView(SidebarHotkeyManaging& hotkeys, const Theme& theme, QWidget* parent)
+    : QWidget(parent), manager_(&hotkeys), recorder_(&hotkeys), theme_(theme) {
     setObjectName(QStringLiteral("KeyboardSettingsView"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -15,7 +15,6 @@ class QPushButton;
 
 namespace kavra {
 
-class AppModel;
 class SettingsDivider;
 class SidebarHotkeyManaging;
 
@@ -24,12 +23,12 @@ class SidebarHotkeyManaging;
 // stores it; a status line tells how it went and a line of its own shows the
 // manager's registration error. Recording stops when the section is hidden
 // (its window hidden or closed) or destroyed (the page rebuilt). The manager
-// is the model's and outlives the section. Main thread.
+// outlives the section. Main thread.
 class KeyboardSettingsView final : public QWidget {
     Q_OBJECT
 
 public:
-    KeyboardSettingsView(AppModel& model, const Theme& theme, QWidget* parent = nullptr);
+    KeyboardSettingsView(SidebarHotkeyManaging& hotkeys, const Theme& theme, QWidget* parent = nullptr);
 
     bool isRecording() const { return recorder_.isRecording(); }
     // The status line's text, in the display language; none while it is hidden.

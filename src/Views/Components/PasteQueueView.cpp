@@ -2,6 +2,7 @@
 
 #include "Models/LanguageManager.h"
 #include "ViewModels/AppModel.h"
+#include "ViewModels/AppPreferences.h"
 #include "Views/Components/BusyIndicator.h"
 #include "Views/Components/KavraCursor.h"
 #include "Views/Components/PasteQueueList.h"
@@ -75,8 +76,9 @@ PasteQueueView::PasteQueueView(AppModel& model, PasteQueuePlace place, int selec
                         &AppModel::isQueueOperationInFlightChanged, &AppModel::isSidebarPasteInFlightChanged,
                         &AppModel::isCapturePausedChanged})
         connect(&model_, signal, this, &PasteQueueView::refresh);
-    for (auto signal : {&AppModel::sensitiveRevealRequiresAuthChanged, &AppModel::sensitiveRevealUnlockedChanged})
-        connect(&model_, signal, this, [this] {
+    for (auto signal :
+         {&AppPreferences::sensitiveRevealRequiresAuthChanged, &AppPreferences::sensitiveRevealUnlockedChanged})
+        connect(&model_.preferences(), signal, this, [this] {
             listModel_->titlesChanged();
             refresh();
         });
@@ -96,7 +98,8 @@ bool PasteQueueView::canUseNext() const {
 }
 
 QString PasteQueueView::title(const PasteQueue::Entry& entry) const {
-    if (model_.sensitiveRevealRequiresAuth() && !model_.sensitiveRevealUnlocked() && entry.isSensitive)
+    if (model_.preferences().sensitiveRevealRequiresAuth() && !model_.preferences().sensitiveRevealUnlocked() &&
+        entry.isSensitive)
         return localized(QStringLiteral("Sensitive content"));
     return entry.title;
 }

@@ -3,7 +3,9 @@
 #include "Models/LanguageManager.h"
 #include "Platform/NotificationCenter.h"
 #include "ViewModels/AppModel.h"
+#include "ViewModels/AppPreferences.h"
 #include "ViewModels/ResultsController.h"
+#include "ViewModels/VaultLock.h"
 #include "Views/Components/BusyIndicator.h"
 #include "Views/Components/EditableTextInput.h"
 #include "Views/Components/PreviewActivityLogView.h"
@@ -153,10 +155,12 @@ PreviewDetailView::PreviewDetailView(AppModel& model, const ClipListItem& item, 
     hostColumn->setContentsMargins(0, 0, 0, 0);
     pages_->addWidget(cardHost_);
 
-    for (auto signal : {&AppModel::isUnlockedChanged, &AppModel::sensitiveRevealRequiresAuthChanged,
-                        &AppModel::sensitiveRevealUnlockedChanged, &AppModel::explicitlySensitiveContentIdsChanged,
-                        &AppModel::appCapturePoliciesChanged, &AppModel::sensitiveHandlingChanged})
+    connect(&model_.vaultLock(), &VaultLock::isUnlockedChanged, this, &PreviewDetailView::updateGate);
+    for (auto signal : {&AppModel::explicitlySensitiveContentIdsChanged, &AppModel::appCapturePoliciesChanged})
         connect(&model_, signal, this, &PreviewDetailView::updateGate);
+    for (auto signal : {&AppPreferences::sensitiveRevealRequiresAuthChanged,
+                        &AppPreferences::sensitiveRevealUnlockedChanged, &AppPreferences::sensitiveHandlingChanged})
+        connect(&model_.preferences(), signal, this, &PreviewDetailView::updateGate);
     connect(&LanguageManager::shared(), &LanguageManager::refreshTokenChanged, this, &PreviewDetailView::retranslate);
 
     updateSize();
@@ -183,9 +187,10 @@ void PreviewDetailView::setItem(const ClipListItem& item) {
 }
 
 PreviewDetailView::Gate PreviewDetailView::evaluateGate() const {
-    if (!model_.isUnlocked()) return Gate::locked;
+    if (!model_.vaultLock().isUnlocked()) return Gate::locked;
     if (model_.isSensitiveItemLocked(item_)) return Gate::sensitiveLocked;
-    if (model_.sensitiveRevealRequiresAuth() && !model_.sensitiveRevealUnlocked() && !item_.isFullyHydrated)
+    if (model_.preferences().sensitiveRevealRequiresAuth() && !model_.preferences().sensitiveRevealUnlocked() &&
+        !item_.isFullyHydrated)
         return Gate::waiting;
     return Gate::content;
 }

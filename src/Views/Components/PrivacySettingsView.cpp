@@ -2,6 +2,9 @@
 
 #include "Models/LanguageManager.h"
 #include "ViewModels/AppModel.h"
+#include "ViewModels/AppPreferences.h"
+#include "ViewModels/StorageState.h"
+#include "ViewModels/VaultLock.h"
 #include "Views/Components/KavraCursor.h"
 #include "Views/Components/PasswordFields.h"
 #include "Views/Components/SettingsComponents.h"
@@ -75,7 +78,7 @@ int ruleActionIndex(AppCapturePolicyAction action) {
 }  // namespace
 
 PrivacySettingsView::PrivacySettingsView(AppModel& model, const Theme& theme, QWidget* parent)
-    : QWidget(parent), model_(&model), theme_(theme), lastUnlocked_(model.isUnlocked()) {
+    : QWidget(parent), model_(&model), theme_(theme), lastUnlocked_(model.vaultLock().isUnlocked()) {
     setObjectName(QStringLiteral("PrivacySettingsView"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -106,7 +109,7 @@ PrivacySettingsView::PrivacySettingsView(AppModel& model, const Theme& theme, QW
     idleToggle_ = new SettingsToggle(this);
     idleToggle_->setObjectName(QStringLiteral("IdleTimeoutToggle"));
     connect(idleToggle_, &SettingsToggle::clicked, this, [this](bool on) {
-        if (model_) model_->setIdleTimeoutEnabled(on);
+        if (model_) model_->preferences().setIdleTimeoutEnabled(on);
     });
     idleRow_ = new SettingsRow(QStringLiteral("Auto-Lock"), QStringLiteral("Require your password after inactivity."),
                                theme, idleToggle_, group);
@@ -116,7 +119,8 @@ PrivacySettingsView::PrivacySettingsView(AppModel& model, const Theme& theme, QW
     idleMinutesPicker_ = makeSettingsPicker(QStringLiteral("IdleTimeoutPicker"), 100, this);
     for (int minutes : idleLockMinuteChoices) idleMinutesPicker_->addItem(minutesLabel(minutes), minutes);
     connect(idleMinutesPicker_, &QComboBox::activated, this, [this](int index) {
-        if (model_ && index >= 0) model_->setIdleTimeoutMinutes(idleMinutesPicker_->itemData(index).toInt());
+        if (model_ && index >= 0)
+            model_->preferences().setIdleTimeoutMinutes(idleMinutesPicker_->itemData(index).toInt());
     });
     idleMinutesRow_ = new SettingsRow(QStringLiteral("Lock After"),
                                       QStringLiteral("Minutes of inactivity before requiring re-authentication."),
@@ -131,7 +135,7 @@ PrivacySettingsView::PrivacySettingsView(AppModel& model, const Theme& theme, QW
     }
     sensitivePicker_ = new SettingsSegmentedPicker(QStringLiteral("SensitiveModePicker"), keys, labels, 240, this);
     connect(sensitivePicker_, &SettingsSegmentedPicker::clicked, this, [this](int index) {
-        if (model_ && index >= 0) model_->setSensitiveHandling(allSensitiveContentHandlings[index]);
+        if (model_ && index >= 0) model_->preferences().setSensitiveHandling(allSensitiveContentHandlings[index]);
     });
     group->addRow(new SettingsRow(QStringLiteral("Sensitive Data"),
                                   QStringLiteral("Mask or skip sensitive text on capture."), theme, sensitivePicker_,
@@ -146,7 +150,8 @@ PrivacySettingsView::PrivacySettingsView(AppModel& model, const Theme& theme, QW
     markerPicker_ =
         new SettingsSegmentedPicker(QStringLiteral("SensitiveMarkerHandlingPicker"), keys, labels, 180, this);
     connect(markerPicker_, &SettingsSegmentedPicker::clicked, this, [this](int index) {
-        if (model_ && index >= 0) model_->setSensitiveMarkerHandling(allSensitiveClipboardMarkerHandlings[index]);
+        if (model_ && index >= 0)
+            model_->preferences().setSensitiveMarkerHandling(allSensitiveClipboardMarkerHandlings[index]);
     });
     group->addRow(
         new SettingsRow(QStringLiteral("Sensitive Clipboard Marker"),
@@ -156,7 +161,7 @@ PrivacySettingsView::PrivacySettingsView(AppModel& model, const Theme& theme, QW
     revealLockToggle_ = new SettingsToggle(this);
     revealLockToggle_->setObjectName(QStringLiteral("SensitiveRevealLockToggle"));
     connect(revealLockToggle_, &SettingsToggle::clicked, this, [this](bool on) {
-        if (model_) model_->setSensitiveRevealRequiresAuth(on);
+        if (model_) model_->preferences().setSensitiveRevealRequiresAuth(on);
     });
     group->addRow(
         new SettingsRow(QStringLiteral("Lock Sensitive Content"),
@@ -169,7 +174,7 @@ PrivacySettingsView::PrivacySettingsView(AppModel& model, const Theme& theme, QW
     kavraCursor(revealButton_);
     connect(revealButton_, &QPushButton::clicked, this, [this] {
         if (!model_) return;
-        if (model_->sensitiveRevealUnlocked())
+        if (model_->preferences().sensitiveRevealUnlocked())
             model_->relockSensitiveContentAccess();
         else
             model_->unlockSensitiveContentAccess();
@@ -193,17 +198,22 @@ PrivacySettingsView::PrivacySettingsView(AppModel& model, const Theme& theme, QW
                                   QStringLiteral("Keep clipboard history for a rolling time window."), theme,
                                   retentionPicker_, group));
 
-    for (auto signal : {&AppModel::isUnlockedChanged, &AppModel::isMigratingChanged, &AppModel::needsSetupChanged,
-                        &AppModel::showModePickerChanged, &AppModel::idleTimeoutEnabledChanged,
-                        &AppModel::idleTimeoutMinutesChanged, &AppModel::sensitiveHandlingChanged,
-                        &AppModel::sensitiveMarkerHandlingChanged, &AppModel::sensitiveRevealRequiresAuthChanged,
-                        &AppModel::sensitiveRevealUnlockedChanged, &AppModel::historyRetentionPolicyChanged})
-        connect(&model, signal, this, &PrivacySettingsView::refresh);
-    connect(&model, &AppModel::isUnlockedChanged, this, &PrivacySettingsView::handleUnlockChange);
+    for (auto signal : {&StorageState::isMigratingChanged, &StorageState::showModePickerChanged})
+        connect(&model.storageState(), signal, this, &PrivacySettingsView::refresh);
+    for (auto signal : {&VaultLock::isUnlockedChanged, &VaultLock::needsSetupChanged})
+        connect(&model.vaultLock(), signal, this, &PrivacySettingsView::refresh);
+    for (auto signal :
+         {&AppPreferences::idleTimeoutEnabledChanged, &AppPreferences::idleTimeoutMinutesChanged,
+          &AppPreferences::sensitiveHandlingChanged, &AppPreferences::sensitiveMarkerHandlingChanged,
+          &AppPreferences::sensitiveRevealRequiresAuthChanged, &AppPreferences::sensitiveRevealUnlockedChanged,
+          &AppPreferences::historyRetentionPolicyChanged})
+        connect(&model.preferences(), signal, this, &PrivacySettingsView::refresh);
+    connect(&model.vaultLock(), &VaultLock::isUnlockedChanged, this, &PrivacySettingsView::handleUnlockChange);
     // A switch of storage mode unlocks the new history before its clips have
     // moved in: the applications are read again once they have.
-    connect(&model, &AppModel::isMigratingChanged, this, [this] {
-        if (model_ && !model_->isMigrating() && model_->isUnlocked()) refreshAppPolicySuggestions();
+    connect(&model.storageState(), &StorageState::isMigratingChanged, this, [this] {
+        if (model_ && !model_->storageState().isMigrating() && model_->vaultLock().isUnlocked())
+            refreshAppPolicySuggestions();
     });
     connect(&model, &AppModel::appCapturePoliciesChanged, this, &PrivacySettingsView::updateRules);
     restyle(theme);
@@ -437,13 +447,14 @@ void PrivacySettingsView::addOrUpdateAppCapturePolicyRule() {
 
 void PrivacySettingsView::refreshAppPolicySuggestions() {
     const quint64 generation = ++suggestionsGeneration_;
-    if (!model_ || !model_->isUnlocked()) {
+    if (!model_ || !model_->vaultLock().isUnlocked()) {
         applySuggestions({});
         return;
     }
     model_->fetchAppCapturePolicySuggestions(
         20, [guard = QPointer<PrivacySettingsView>(this), generation](QList<SearchAppSuggestion> found) {
-            if (!guard || guard->suggestionsGeneration_ != generation || !guard->model_ || !guard->model_->isUnlocked())
+            if (!guard || guard->suggestionsGeneration_ != generation || !guard->model_ ||
+                !guard->model_->vaultLock().isUnlocked())
                 return;
             guard->applySuggestions(filterAppPolicySuggestions(found));
         });
@@ -465,8 +476,8 @@ void PrivacySettingsView::applySuggestions(QList<SearchAppSuggestion> suggestion
 }
 
 void PrivacySettingsView::handleUnlockChange() {
-    if (!model_ || model_->isUnlocked() == lastUnlocked_) return;
-    lastUnlocked_ = model_->isUnlocked();
+    if (!model_ || model_->vaultLock().isUnlocked() == lastUnlocked_) return;
+    lastUnlocked_ = model_->vaultLock().isUnlocked();
     ++suggestionsGeneration_;
     if (lastUnlocked_)
         refreshAppPolicySuggestions();
@@ -477,7 +488,7 @@ void PrivacySettingsView::handleUnlockChange() {
 void PrivacySettingsView::toggleSecurityMode() {
     if (!model_) return;
     const SecurityMode current = model_->currentMode();
-    if (!canChangeSecurityMode(current, model_->isMigrating(), model_->isUnlocked())) return;
+    if (!canChangeSecurityMode(current, model_->storageState().isMigrating(), model_->vaultLock().isUnlocked())) return;
     const SecurityMode target = current == SecurityMode::plain ? SecurityMode::encrypted : SecurityMode::plain;
     confirm(localized(QStringLiteral("Switch Security Mode?")),
             localized(QStringLiteral("Are you sure you want to switch to %@ mode? Your clips will be migrated."),
@@ -493,7 +504,7 @@ void PrivacySettingsView::toggleSecurityMode() {
 
 void PrivacySettingsView::requestRetentionPolicyChange(HistoryRetentionPolicy policy) {
     if (!model_) return;
-    const HistoryRetentionPolicy current = model_->historyRetentionPolicy();
+    const HistoryRetentionPolicy current = model_->preferences().historyRetentionPolicy();
     if (policy == current) return;
     if (!isStricter(policy, current)) {
         model_->updateHistoryRetentionPolicy(policy);
@@ -535,7 +546,8 @@ void PrivacySettingsView::refresh() {
     if (!model_) return;
     AppModel& model = *model_;
     const SecurityMode mode = model.currentMode();
-    const bool canChange = canChangeSecurityMode(mode, model.isMigrating(), model.isUnlocked());
+    const bool canChange =
+        canChangeSecurityMode(mode, model.storageState().isMigrating(), model.vaultLock().isUnlocked());
     modeRow_->setSubtitleText(localized(QStringLiteral("Current: %@"), {modeName(mode)}));
     modeButton_->setText(
         localized(QStringLiteral("Switch to %@"),
@@ -549,35 +561,39 @@ void PrivacySettingsView::refresh() {
     idleRow_->setVisible(encrypted);
     {
         const QSignalBlocker blocker(idleToggle_);
-        idleToggle_->setChecked(model.idleTimeoutEnabled());
+        idleToggle_->setChecked(model.preferences().idleTimeoutEnabled());
     }
-    idleMinutesDivider_->setVisible(encrypted && model.idleTimeoutEnabled());
-    idleMinutesRow_->setVisible(encrypted && model.idleTimeoutEnabled());
+    idleMinutesDivider_->setVisible(encrypted && model.preferences().idleTimeoutEnabled());
+    idleMinutesRow_->setVisible(encrypted && model.preferences().idleTimeoutEnabled());
     {
         // A stored value outside the list selects nothing and is never rewritten.
         const QSignalBlocker blocker(idleMinutesPicker_);
-        idleMinutesPicker_->setCurrentIndex(idleMinutesPicker_->findData(int(model.idleTimeoutMinutes())));
+        idleMinutesPicker_->setCurrentIndex(
+            idleMinutesPicker_->findData(int(model.preferences().idleTimeoutMinutes())));
     }
-    sensitivePicker_->setCurrentIndex(int(
-        std::find(allSensitiveContentHandlings.begin(), allSensitiveContentHandlings.end(), model.sensitiveHandling()) -
-        allSensitiveContentHandlings.begin()));
+    sensitivePicker_->setCurrentIndex(
+        int(std::find(allSensitiveContentHandlings.begin(), allSensitiveContentHandlings.end(),
+                      model.preferences().sensitiveHandling()) -
+            allSensitiveContentHandlings.begin()));
     markerPicker_->setCurrentIndex(
         int(std::find(allSensitiveClipboardMarkerHandlings.begin(), allSensitiveClipboardMarkerHandlings.end(),
-                      model.sensitiveMarkerHandling()) -
+                      model.preferences().sensitiveMarkerHandling()) -
             allSensitiveClipboardMarkerHandlings.begin()));
     {
         const QSignalBlocker blocker(revealLockToggle_);
-        revealLockToggle_->setChecked(model.sensitiveRevealRequiresAuth());
+        revealLockToggle_->setChecked(model.preferences().sensitiveRevealRequiresAuth());
     }
-    revealDivider_->setVisible(model.sensitiveRevealRequiresAuth());
-    revealRow_->setVisible(model.sensitiveRevealRequiresAuth());
-    revealRow_->setSubtitle(model.sensitiveRevealUnlocked() ? QStringLiteral("Sensitive clips are currently unlocked.")
-                                                            : QStringLiteral("Sensitive clips are locked."));
-    revealButton_->setText(
-        localized(model.sensitiveRevealUnlocked() ? QStringLiteral("Lock Now") : QStringLiteral("Unlock Now")));
+    revealDivider_->setVisible(model.preferences().sensitiveRevealRequiresAuth());
+    revealRow_->setVisible(model.preferences().sensitiveRevealRequiresAuth());
+    revealRow_->setSubtitle(model.preferences().sensitiveRevealUnlocked()
+                                ? QStringLiteral("Sensitive clips are currently unlocked.")
+                                : QStringLiteral("Sensitive clips are locked."));
+    revealButton_->setText(localized(model.preferences().sensitiveRevealUnlocked() ? QStringLiteral("Lock Now")
+                                                                                   : QStringLiteral("Unlock Now")));
     {
         const QSignalBlocker blocker(retentionPicker_);
-        retentionPicker_->setCurrentIndex(retentionPicker_->findData(rawValue(model.historyRetentionPolicy())));
+        retentionPicker_->setCurrentIndex(
+            retentionPicker_->findData(rawValue(model.preferences().historyRetentionPolicy())));
     }
 }
 

@@ -3,7 +3,7 @@
 #include "Models/LanguageManager.h"
 #include "Services/Hotkeys/SidebarCommands.h"
 #include "Services/Hotkeys/SidebarManager.h"
-#include "ViewModels/AppModel.h"
+#include "ViewModels/AppPreferences.h"
 #include "Views/Components/KavraCursor.h"
 #include "Views/Components/SettingsComponents.h"
 #include "Views/Components/StyleSheet.h"
@@ -54,10 +54,11 @@ double clampSidebarPadding(double value) {
     return std::clamp(rounded, 0.0, SidebarLayout::maxPreferredEdgePadding);
 }
 
-SidebarSettingsView::SidebarSettingsView(AppModel& model, const Theme& theme, QWidget* parent)
+SidebarSettingsView::SidebarSettingsView(AppPreferences& model, SidebarManager& sidebar, const Theme& theme,
+                                         QWidget* parent)
     : QWidget(parent),
       model_(&model),
-      sidebar_(model.sidebarManager()),
+      sidebar_(sidebar),
       theme_(theme),
       draftWidth_(sidebar_.preferredWidthValue()),
       draftEdge_(sidebar_.preferredEdgeValue()),
@@ -153,7 +154,7 @@ SidebarSettingsView::SidebarSettingsView(AppModel& model, const Theme& theme, QW
     captionLine->addWidget(caption_, 1);
     appearance->addRow(captionRow);
 
-    connect(&model, &AppModel::sidebarAutoHideChanged, this, [this] {
+    connect(&model, &AppPreferences::sidebarAutoHideChanged, this, [this] {
         if (model_) autoHideToggle_->setChecked(model_->sidebarAutoHide());
     });
     autoHideToggle_->setChecked(model.sidebarAutoHide());

@@ -15,7 +15,7 @@ class QToolButton;
 
 namespace kavra {
 
-class AppModel;
+class AppPreferences;
 class SettingsChip;
 class SettingsToggle;
 class SidebarManager;
@@ -33,8 +33,8 @@ double clampSidebarPadding(double value);
 // handle is released, or at once for a change made without the handle: keys,
 // a click on the groove, the wheel while focused). The drafts reload from the
 // manager on show and at every "sidebarPreferredLayoutDidChange". Auto Hide
-// writes only its preference. The model and its sidebar manager outlive the
-// section. Main thread.
+// writes only its preference. The preferences and the sidebar manager
+// outlive the section. Main thread.
 class SidebarSettingsView final : public QWidget {
     Q_OBJECT
 
@@ -44,7 +44,7 @@ public:
     static inline const std::vector<double> widthPresets{360, 520, 720, 1024};
     static inline const std::vector<double> paddingPresets{0, 24, 64, 128, 256, 512, 1024};
 
-    SidebarSettingsView(AppModel& model, const Theme& theme, QWidget* parent = nullptr);
+    SidebarSettingsView(AppPreferences& model, SidebarManager& sidebar, const Theme& theme, QWidget* parent = nullptr);
     ~SidebarSettingsView() override;
 
     double draftWidth() const { return draftWidth_; }
@@ -75,7 +75,7 @@ private:
     void showDrafts();
     void restyle(const Theme& theme);
 
-    QPointer<AppModel> model_;
+    QPointer<AppPreferences> model_;
     SidebarManager& sidebar_;
     Theme theme_;
     double draftWidth_ = SidebarLayout::defaultPreferredWidth;

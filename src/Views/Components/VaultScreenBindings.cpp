@@ -1,16 +1,18 @@
 #include "Views/Components/VaultScreenBindings.h"
 
-#include "ViewModels/AppModel.h"
+#include "ViewModels/AppMessages.h"
+#include "ViewModels/StorageState.h"
+#include "ViewModels/VaultLock.h"
 
 namespace kavra {
 
-UnlockViewInputs unlockViewInputs(const AppModel& model) {
-    return {.needsSetup = model.needsSetup(),
-            .isMigrating = model.isMigrating(),
-            .migrationCount = model.migrationTotal(),
-            .errorMessage = model.errorMessage(),
-            .activity = model.isUnlockInProgress() ? UnlockActivity::inProgress : UnlockActivity::idle,
-            .biometricButton = model.needsReauthentication() ? BiometricButton::shown : BiometricButton::hidden};
+UnlockViewInputs unlockViewInputs(const VaultLock& lock, const StorageState& storage, const AppMessages& messages) {
+    return {.needsSetup = lock.needsSetup(),
+            .isMigrating = storage.isMigrating(),
+            .migrationCount = storage.migrationTotal(),
+            .errorMessage = messages.errorMessage(),
+            .activity = lock.isUnlockInProgress() ? UnlockActivity::inProgress : UnlockActivity::idle,
+            .biometricButton = lock.needsReauthentication() ? BiometricButton::shown : BiometricButton::hidden};
 }
 
 }  // namespace kavra

@@ -19,7 +19,7 @@ class QVBoxLayout;
 
 namespace kavra {
 
-class AppModel;
+class AppPreferences;
 class OnboardingViewModel;
 class SidebarHotkeyManaging;
 class SidebarManager;
@@ -27,7 +27,8 @@ class SidebarManager;
 // What the walkthrough's frame hands each page, all as references that
 // outlive the page. Main thread.
 struct OnboardingPageEnvironment {
-    AppModel& model;
+    // The settings the pages choose.
+    AppPreferences& preferences;
     OnboardingViewModel& viewModel;
     // The theme drawn now; the frame builds the page anew when it changes.
     Theme theme;

@@ -2,7 +2,7 @@
 
 #include "Models/LanguageManager.h"
 #include "Services/Hotkeys/SidebarManager.h"
-#include "ViewModels/AppModel.h"
+#include "ViewModels/AppPreferences.h"
 #include "Views/Components/SymbolIcons.h"
 #include "Views/Components/TextStyle.h"
 #include "Views/Onboarding/SidebarBehaviorOptionCard.h"
@@ -30,7 +30,7 @@ OnboardingSidebarBehaviorStep::OnboardingSidebarBehaviorStep(const OnboardingPag
       preferredWidth_(environment.sidebarManager.preferredWidthValue()),
       preferredEdge_(environment.sidebarManager.preferredEdgeValue()),
       preferredEdgePadding_(environment.sidebarManager.preferredEdgePaddingValue()) {
-    AppModel& model = environment.model;
+    AppPreferences& model = environment.preferences;
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(24);
@@ -104,7 +104,7 @@ OnboardingSidebarBehaviorStep::OnboardingSidebarBehaviorStep(const OnboardingPag
     prepareEntrance(tip_, {.rise = 0, .fromScale = 1});
 
     // The selection is the model's: a change made elsewhere shows at once.
-    connect(&model, &AppModel::sidebarAutoHideChanged, this, [this] { syncCards(); });
+    connect(&model, &AppPreferences::sidebarAutoHideChanged, this, [this] { syncCards(); });
 }
 
 double OnboardingSidebarBehaviorStep::maxPadding() const {
@@ -159,7 +159,7 @@ void OnboardingSidebarBehaviorStep::syncConfigurator() {
 }
 
 void OnboardingSidebarBehaviorStep::syncCards() {
-    const bool autoHide = environment().model.sidebarAutoHide();
+    const bool autoHide = environment().preferences.sidebarAutoHide();
     autoHideCard_->setSelected(autoHide);
     manualHideCard_->setSelected(!autoHide);
 }

@@ -1,7 +1,7 @@
 #include "Views/Onboarding/OnboardingSoundStep.h"
 
 #include "Models/LanguageManager.h"
-#include "ViewModels/AppModel.h"
+#include "ViewModels/AppPreferences.h"
 #include "Views/Components/Motion.h"
 #include "Views/Components/StyleSheet.h"
 #include "Views/Components/SymbolIcons.h"
@@ -119,7 +119,7 @@ void SoundOptionButton::paintEvent(QPaintEvent*) {
 
 OnboardingSoundStep::OnboardingSoundStep(const OnboardingPageEnvironment& environment, QWidget* parent)
     : OnboardingPage(environment, QStringLiteral("OnboardingSoundStep"), parent) {
-    AppModel& model = environment.model;
+    AppPreferences& model = environment.preferences;
     auto* column = new QVBoxLayout(this);
     column->setSpacing(32);
 
@@ -150,7 +150,7 @@ OnboardingSoundStep::OnboardingSoundStep(const OnboardingPageEnvironment& enviro
     grid->setContentsMargins(20, 0, 20, 0);
     grid->setVerticalSpacing(12);
     QStringList names{offOption};
-    names += AppModel::availableCopySounds();
+    names += AppPreferences::availableCopySounds();
     for (int i = 0; i < names.size(); ++i) {
         auto* option = new SoundOptionButton(names[i], this);
         const QString name = names[i];
@@ -169,7 +169,7 @@ OnboardingSoundStep::OnboardingSoundStep(const OnboardingPageEnvironment& enviro
     launchAtLogin_->setFont(textFont(TextStyle::callout));
     launchAtLogin_->setChecked(model.onboardingStartAtLogin());
     connect(launchAtLogin_, &QCheckBox::toggled, this, [&model](bool on) { model.setOnboardingStartAtLogin(on); });
-    connect(&model, &AppModel::onboardingStartAtLoginChanged, this, [this, &model] {
+    connect(&model, &AppPreferences::onboardingStartAtLoginChanged, this, [this, &model] {
         const QSignalBlocker quiet(launchAtLogin_);
         launchAtLogin_->setChecked(model.onboardingStartAtLogin());
     });
@@ -205,7 +205,7 @@ bool OnboardingSoundStep::isSelected(const QString& name) const {
 }
 
 void OnboardingSoundStep::selectSound(const QString& name) {
-    AppModel& model = environment().model;
+    AppPreferences& model = environment().preferences;
     if (name == offOption) {
         soundEnabled_ = false;
         model.setCopySoundEnabled(false);
@@ -235,7 +235,7 @@ void OnboardingSoundStep::updateMarks(bool animated) {
 }
 
 void OnboardingSoundStep::pageAppeared() {
-    const AppModel& model = environment().model;
+    const AppPreferences& model = environment().preferences;
     soundEnabled_ = model.copySoundEnabled();
     selectedSound_ = soundEnabled_ ? model.copySoundName() : offOption;
     updateMarks();

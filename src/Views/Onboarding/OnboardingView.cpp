@@ -308,7 +308,7 @@ OnboardingView::~OnboardingView() = default;
 bool OnboardingView::isTransitionRunning() const { return area_->isRunning(); }
 
 OnboardingPageEnvironment OnboardingView::environment() const {
-    return {.model = model_,
+    return {.preferences = model_.preferences(),
             .viewModel = viewModel_,
             .theme = theme_,
             .timers = model_.timerSource(),

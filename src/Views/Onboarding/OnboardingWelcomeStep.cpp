@@ -1,7 +1,7 @@
 #include "Views/Onboarding/OnboardingWelcomeStep.h"
 
 #include "Models/LanguageManager.h"
-#include "ViewModels/AppModel.h"
+#include "ViewModels/AppPreferences.h"
 #include "Views/Components/StyleSheet.h"
 #include "Views/Components/TextStyle.h"
 
@@ -187,7 +187,7 @@ void LanguageButton::paintEvent(QPaintEvent*) {
 
 OnboardingWelcomeStep::OnboardingWelcomeStep(const OnboardingPageEnvironment& environment, QWidget* parent)
     : OnboardingPage(environment, QStringLiteral("OnboardingWelcomeStep"), parent) {
-    AppModel& model = environment.model;
+    AppPreferences& model = environment.preferences;
     auto* column = new QVBoxLayout(this);
     column->setAlignment(Qt::AlignCenter);
     column->setSpacing(40);
@@ -279,13 +279,13 @@ OnboardingWelcomeStep::OnboardingWelcomeStep(const OnboardingPageEnvironment& en
     prepareEntrance(markers_, {.rise = 30});
 
     // The selection is the model's, wherever it changes.
-    for (auto signal : {&AppModel::appLanguageChanged, &AppModel::sensitiveMarkerHandlingChanged})
+    for (auto signal : {&AppPreferences::appLanguageChanged, &AppPreferences::sensitiveMarkerHandlingChanged})
         connect(&model, signal, this, [this] { updateSelection(SelectionChange::animated); });
     updateSelection(SelectionChange::immediate);
 }
 
 void OnboardingWelcomeStep::updateSelection(SelectionChange change) {
-    const AppModel& model = environment().model;
+    const AppPreferences& model = environment().preferences;
     for (LanguageButton* tile : tiles_) tile->setSelected(model.appLanguage() == tile->language(), change);
     const bool keeps = model.sensitiveMarkerHandling() == SensitiveClipboardMarkerHandling::keep;
     static_cast<SensitiveMarkerChoiceButton*>(keep_)->setSelected(keeps);

@@ -25,6 +25,7 @@
 #include "Services/Storage/StoreThreadGuard.h"
 #include "ViewModels/AppModel.h"
 #include "ViewModels/MigrationPasswordPromptCoordinating.h"
+#include "ViewModels/StorageState.h"
 #include "fakes/InMemoryLoginItemManager.h"
 #include "support/PumpEvents.h"
 
@@ -85,12 +86,12 @@ bool pumpUntil(const std::function<bool()>& done) { return test::pumpUntil(done,
 int drive(const QString& secrets, const QString& plan) {
     std::unique_ptr<AppModel> model = makeModel(secrets);
     AppModel& m = *model;
-    QObject::connect(&m, &AppModel::migrationDetailChanged, [&m] {
+    QObject::connect(&m.storageState(), &StorageState::migrationDetailChanged, [&m] {
         if (!m.migrationDetail().startsWith(QLatin1String("Imported"))) return;
         const bool last = m.migrationDetail() == QStringLiteral("Imported %1/%1 clips").arg(m.migrationTotal());
         logLine(last ? "phase commit" : "phase batch");
     });
-    QObject::connect(&m, &AppModel::migrationLogsChanged, [&m] {
+    QObject::connect(&m.storageState(), &StorageState::migrationLogsChanged, [&m] {
         const QString last = m.migrationLogs().value(m.migrationLogs().size() - 1);
         if (last.startsWith(QLatin1String("Security mode persisted"))) logLine("phase erase");
         if (last.startsWith(QLatin1String("Error: "))) logLine("phase recovery");

@@ -41,7 +41,7 @@ protected:
         window->setAutoFillBackground(true);
         applyTheme(window.get(), theme);
         viewModel = std::make_unique<OnboardingViewModel>(std::make_shared<FakeAccessibilityPermission>());
-        auto* page = new Page(OnboardingPageEnvironment{.model = *model,
+        auto* page = new Page(OnboardingPageEnvironment{.preferences = model->preferences(),
                                                         .viewModel = *viewModel,
                                                         .theme = theme,
                                                         .timers = *clock,
