@@ -50,8 +50,16 @@ void FeatureCard::setHighlightAmount(qreal amount) {
 int FeatureCard::textWidth(int width) const { return std::max(1, width - 2 * kPadding - kBadge - kCardSpacing); }
 
 int FeatureCard::descriptionHeight(int width) const {
-    const QFontMetrics metrics(textFont(TextStyle::callout));
-    return metrics.boundingRect(QRect(0, 0, textWidth(width), 10000), Qt::TextWordWrap, content_.description).height();
+    // Asked at every paint, and a highlight's spring paints the card each
+    // frame: the wrapped text is laid out again only for another width or font.
+    const QFont font = textFont(TextStyle::callout);
+    if (width == measuredWidth_ && font == measuredFont_) return measuredHeight_;
+    const QFontMetrics metrics(font);
+    measuredHeight_ =
+        metrics.boundingRect(QRect(0, 0, textWidth(width), 10000), Qt::TextWordWrap, content_.description).height();
+    measuredWidth_ = width;
+    measuredFont_ = font;
+    return measuredHeight_;
 }
 
 int FeatureCard::heightForWidth(int width) const {

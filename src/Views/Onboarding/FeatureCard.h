@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QString>
 #include <QWidget>
 
@@ -50,6 +51,10 @@ private:
     qreal highlightAmount_ = 0.0;
     // The amount of the last repaint asked for.
     qreal drawnAmount_ = 0.0;
+    // The description's wrapped height, for the width and font it was measured at.
+    mutable int measuredWidth_ = -1;
+    mutable QFont measuredFont_;
+    mutable int measuredHeight_ = 0;
 };
 
 }  // namespace kavra
