@@ -1,5 +1,6 @@
 #include "Views/Components/SymbolIcons.h"
 
+#include <QCache>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +19,37 @@ QString symbolPath(const QString& name) { return QStringLiteral(":/symbols/%1.sv
 
 bool hasSymbol(const QString& name) { return QFile::exists(symbolPath(name)); }
 
+namespace {
+
+// How much of each pixel the symbol covers at one size, whatever its tint: a
+// colour animation asks for a new tint every frame, and drawing the SVG again
+// for each cost most of such a frame's paint.
+QImage symbolCoverage(const QString& name, int pixels) {
+    static QCache<QString, QImage> masks(4 * 1024 * 1024);
+    const QString key = QStringLiteral("%1:%2").arg(name).arg(pixels);
+    if (const QImage* found = masks.object(key)) return *found;
+    QSvgRenderer renderer(symbolPath(name));
+    if (!renderer.isValid()) return {};
+    QImage image(pixels, pixels, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&painter);
+    }
+    // Black marks take the tint; white cut-outs inside filled shapes become holes.
+    QImage coverage(pixels, pixels, QImage::Format_Alpha8);
+    for (int y = 0; y < pixels; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        uchar* out = coverage.scanLine(y);
+        for (int x = 0; x < pixels; ++x) out[x] = uchar(qAlpha(line[x]) * (255 - qGray(line[x])) / 255);
+    }
+    masks.insert(key, new QImage(coverage), int(coverage.sizeInBytes()));
+    return coverage;
+}
+
+}  // namespace
+
 QPixmap symbolPixmap(const QString& name, const QColor& tint, int size, qreal devicePixelRatio) {
     // Views ask for the same few symbols at every build and theme change;
     // parsing and drawing the SVG each time cost milliseconds per view.
@@ -28,23 +60,15 @@ QPixmap symbolPixmap(const QString& name, const QColor& tint, int size, qreal de
                             .arg(devicePixelRatio);
     QPixmap cached;
     if (QPixmapCache::find(key, &cached)) return cached;
-    QSvgRenderer renderer(symbolPath(name));
-    if (!renderer.isValid() || size <= 0) return {};
+    if (size <= 0) return {};
     const int pixels = qMax(1, qRound(size * devicePixelRatio));
+    const QImage coverage = symbolCoverage(name, pixels);
+    if (coverage.isNull()) return {};
     QImage image(pixels, pixels, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        renderer.render(&painter);
-    }
-    // Black marks take the tint; white cut-outs inside filled shapes become holes.
     for (int y = 0; y < pixels; ++y) {
+        const uchar* in = coverage.constScanLine(y);
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < pixels; ++x) {
-            const int coverage = qAlpha(line[x]) * (255 - qGray(line[x])) / 255;
-            line[x] = qRgba(tint.red(), tint.green(), tint.blue(), coverage * tint.alpha() / 255);
-        }
+        for (int x = 0; x < pixels; ++x) line[x] = qRgba(tint.red(), tint.green(), tint.blue(), in[x] * tint.alpha() / 255);
     }
     QPixmap pixmap = QPixmap::fromImage(image);
     pixmap.setDevicePixelRatio(devicePixelRatio);

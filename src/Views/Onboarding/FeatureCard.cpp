@@ -8,6 +8,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPainterPath>
 
 #include <algorithm>
@@ -44,15 +45,47 @@ void FeatureCard::setHighlightAmount(qreal amount) {
     highlightAmount_ = amount;
     if (!isVisibleStep(drawnAmount_, amount)) return;
     drawnAmount_ = amount;
-    update();
+    update(highlightRegion());
 }
+
+QRegion FeatureCard::highlightRegion() const {
+    // The look moves the outline and the badge only; the texts and the panel
+    // between stay as drawn. The outline is at most 1 + a spring's overshoot
+    // wide, inside the card, and follows the corners' curve inwards.
+    constexpr int band = 4;
+    constexpr int corner = int(kCardCornerRadius) + 1;
+    const QRect whole = rect();
+    QRegion region = QRegion(whole).subtracted(QRegion(whole.adjusted(band, band, -band, -band)));
+    region += QRect(whole.topLeft(), QSize(corner, corner));
+    region += QRect(whole.right() - corner + 1, whole.top(), corner, corner);
+    region += QRect(whole.left(), whole.bottom() - corner + 1, corner, corner);
+    region += QRect(whole.right() - corner + 1, whole.bottom() - corner + 1, corner, corner);
+    region += badgeRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+    return region;
+}
+
+QRectF FeatureCard::badgeRect() const { return {kPadding, (height() - kBadge) / 2.0, kBadge, kBadge}; }
 
 int FeatureCard::textWidth(int width) const { return std::max(1, width - 2 * kPadding - kBadge - kCardSpacing); }
 
-int FeatureCard::descriptionHeight(int width) const {
-    const QFontMetrics metrics(textFont(TextStyle::callout));
-    return metrics.boundingRect(QRect(0, 0, textWidth(width), 10000), Qt::TextWordWrap, content_.description).height();
+const FeatureCard::TextExtent& FeatureCard::textExtent(int width) const {
+    // Asked at every paint, and a highlight's spring paints the card each
+    // frame: the texts are laid out again only for another width or font.
+    const QFont title = textFont(TextStyle::headline);
+    const QFont description = textFont(TextStyle::callout);
+    if (width == measured_.width && title == measured_.titleFont && description == measured_.descriptionFont)
+        return measured_;
+    const QRect wrapped = QFontMetrics(description).boundingRect(QRect(0, 0, textWidth(width), 10000),
+                                                                 Qt::TextWordWrap, content_.description);
+    measured_ = {.width = width,
+                 .titleFont = title,
+                 .descriptionFont = description,
+                 .descriptionHeight = wrapped.height(),
+                 .widest = std::max(wrapped.right() + 1, QFontMetrics(title).horizontalAdvance(content_.title))};
+    return measured_;
 }
+
+int FeatureCard::descriptionHeight(int width) const { return textExtent(width).descriptionHeight; }
 
 int FeatureCard::heightForWidth(int width) const {
     const QFontMetrics title(textFont(TextStyle::headline));
@@ -64,7 +97,7 @@ QSize FeatureCard::sizeHint() const { return {kPreferredWidth, heightForWidth(kP
 
 QSize FeatureCard::minimumSizeHint() const { return {2 * kPadding + kBadge + kCardSpacing + 80, kBadge + 2 * kPadding}; }
 
-void FeatureCard::paintEvent(QPaintEvent*) {
+void FeatureCard::paintEvent(QPaintEvent* event) {
     const Theme& theme = themeOf(this);
     const qreal amount = highlightAmount_;
     QPainter painter(this);
@@ -83,7 +116,7 @@ void FeatureCard::paintEvent(QPaintEvent*) {
         QPen(mixedColor(theme.border, theme.accent, amount), lineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
     painter.drawPath(outline);
 
-    const QRectF badge(kPadding, (height() - kBadge) / 2.0, kBadge, kBadge);
+    const QRectF badge = badgeRect();
     painter.setPen(Qt::NoPen);
     painter.setBrush(mixedColor(theme.surface, withOpacity(theme.accent, 0.15), amount));
     painter.drawEllipse(badge);
@@ -98,6 +131,10 @@ void FeatureCard::paintEvent(QPaintEvent*) {
     const int titleHeight = QFontMetrics(titleFont).height();
     const int description = descriptionHeight(this->width());
     int y = (height() - (titleHeight + kTextSpacing + description)) / 2;
+    // A highlight's frame repaints the outline and the badge alone: the texts'
+    // layout is skipped when none of them falls in what is repainted.
+    const QRect texts(textX, y, std::max(width, textExtent(this->width()).widest), titleHeight + kTextSpacing + description);
+    if (!event->region().intersects(texts.adjusted(-2, -2, 2, 2))) return;
     painter.setFont(titleFont);
     painter.setPen(theme.textPrimary);
     painter.drawText(QRect(textX, y, width, titleHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFont>
+#include <QRegion>
 #include <QString>
 #include <QWidget>
 
@@ -43,6 +45,9 @@ protected:
 
 private:
     int textWidth(int width) const;
+    QRectF badgeRect() const;
+    // What a change of the highlight amount repaints.
+    QRegion highlightRegion() const;
     int descriptionHeight(int width) const;
 
     FeatureCardContent content_;
@@ -50,6 +55,17 @@ private:
     qreal highlightAmount_ = 0.0;
     // The amount of the last repaint asked for.
     qreal drawnAmount_ = 0.0;
+    // The texts' layout at a card width, for the fonts it was made with.
+    struct TextExtent {
+        int width = -1;
+        QFont titleFont;
+        QFont descriptionFont;
+        int descriptionHeight = 0;
+        // The widest of the texts, from the texts' left edge.
+        int widest = 0;
+    };
+    const TextExtent& textExtent(int width) const;
+    mutable TextExtent measured_;
 };
 
 }  // namespace kavra
