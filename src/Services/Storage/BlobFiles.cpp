@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -93,6 +94,39 @@ bool isBlobTemporaryFileName(const QString& name) {
 }
 
 }  // namespace
+
+namespace {
+
+struct BlobFolderUsers {
+    std::mutex mutex;
+    QHash<QString, int> count;  // by the folder's absolute, clean path
+};
+
+BlobFolderUsers& blobFolderUsers() {
+    static BlobFolderUsers users;
+    return users;
+}
+
+}  // namespace
+
+BlobFolderUse::BlobFolderUse(const QString& blobsDir) : folder_(QDir::cleanPath(QFileInfo(blobsDir).absoluteFilePath())) {
+    BlobFolderUsers& users = blobFolderUsers();
+    const std::lock_guard lock(users.mutex);
+    ++users.count[folder_];
+}
+
+BlobFolderUse::~BlobFolderUse() {
+    BlobFolderUsers& users = blobFolderUsers();
+    const std::lock_guard lock(users.mutex);
+    if (--users.count[folder_] <= 0) users.count.remove(folder_);
+}
+
+std::unique_lock<std::mutex> BlobFolderUse::alone() const {
+    BlobFolderUsers& users = blobFolderUsers();
+    std::unique_lock lock(users.mutex);
+    if (users.count.value(folder_) > 1) lock.unlock();
+    return lock;
+}
 
 OrphanedBlobSweep::OrphanedBlobSweep(const QString& blobsDir)
     : blobsDir_(blobsDir), dir_(::opendir(QFile::encodeName(blobsDir).constData())) {}

@@ -8,6 +8,7 @@
 #include <dirent.h>
 
 #include <functional>
+#include <mutex>
 #include <optional>
 
 namespace kavra {
@@ -73,6 +74,26 @@ private:
     QString blobsDir_;
     DIR* dir_ = nullptr;  // read on by each step; closed at the end
     int removed_ = 0;
+};
+
+// This process's use of one blob folder by a store, for as long as the object
+// lives. A sweep removes what no committed row names, so it must run only
+// while its store is the folder's one user: another store there may be
+// writing a file its transaction has not committed yet (a store released on a
+// worker while its successor opens on the same folder). Any thread.
+class BlobFolderUse {
+public:
+    explicit BlobFolderUse(const QString& blobsDir);
+    ~BlobFolderUse();
+    BlobFolderUse(const BlobFolderUse&) = delete;
+    BlobFolderUse& operator=(const BlobFolderUse&) = delete;
+
+    // Held while a sweep step runs, so that no other store takes up the
+    // folder meanwhile; not owning a lock while another store uses it.
+    std::unique_lock<std::mutex> alone() const;
+
+private:
+    QString folder_;
 };
 
 // The bytes of blobsDir/name as stored (sealed in encrypted mode); none for an

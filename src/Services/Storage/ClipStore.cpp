@@ -286,11 +286,6 @@ constexpr qsizetype blobSweepStepNames = 256;
 
 }  // namespace
 
-struct ClipStore::BlobSweep {
-    std::optional<OrphanedBlobSweep> files;
-    bool stopped = false;  // done, or the connection closed (the store may be gone)
-};
-
 void ClipStore::sweepOrphanedBlobFiles(ClipStore* store, const std::shared_ptr<BlobSweep>& sweep) {
     const bool more = !sweep->stopped && store->continueBlobSweep(*sweep, blobSweepStepNames);
     store->maintenance_->sweepStepDone(more);
@@ -306,11 +301,19 @@ bool ClipStore::continueBlobSweep(BlobSweep& sweep, qsizetype names) {
         sweep.stopped = true;
         return false;
     }
-    const bool more = sweep.files->step(names, [&](qint64 contentId) {
+    const auto isStored = [&](qint64 contentId) {
         sqlite3_reset(statement);
         sqlite3_bind_int64(statement, 1, contentId);
         return sqlite3_step(statement) != SQLITE_DONE;
-    });
+    };
+    // While another store uses the folder the sweep waits for a later turn:
+    // a file of that store's open transaction has no committed row yet.
+    bool more = true;
+    for (qsizetype left = names; more && left > 0; left -= blobSweepStepNames) {
+        const std::unique_lock alone = blobFolderUse_.alone();
+        if (!alone.owns_lock()) break;
+        more = sweep.files->step(std::min(left, blobSweepStepNames), isStored);
+    }
     sqlite3_finalize(statement);
     if (!more) {
         sweep.stopped = true;
@@ -326,6 +329,7 @@ ClipStore::ClipStore(const QString& databasePath, const QString& blobsDirectory,
     : dbQueue_(QStringLiteral("kavra.clipstore.db")),
       encryptionManager_(std::move(encryptionManager)),
       blobsDir_(blobsDirectory),
+      blobFolderUse_(blobsDirectory),
       normalizedTextCache_(normalizedTextCacheCostLimit),
       appIconProvider_(std::move(appIconProvider)) {
     if (!encryptionManager_) throw std::invalid_argument("ClipStore needs an encryption manager");

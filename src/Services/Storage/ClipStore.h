@@ -3,6 +3,7 @@
 #include "Platform/AppIconProvider.h"
 #include "Platform/SerialQueue.h"
 #include "Services/Security/EncryptionManaging.h"
+#include "Services/Storage/BlobFiles.h"
 #include "Services/Storage/BlobImages.h"
 #include "Services/Storage/ClipStoreError.h"
 #include "Services/Storage/ClipStoring.h"
@@ -328,7 +329,10 @@ private:
     void closeConnection();
     // One step of the sweep of orphaned blob files begun at open; queues the
     // next. Does nothing once the connection closed.
-    struct BlobSweep;
+    struct BlobSweep {
+        std::optional<OrphanedBlobSweep> files;
+        bool stopped = false;  // done, or the connection closed (the store may be gone)
+    };
     static void sweepOrphanedBlobFiles(ClipStore* store, const std::shared_ptr<BlobSweep>& sweep);
     // Looks at up to `names` more names of the sweep; true while some are left.
     bool continueBlobSweep(BlobSweep& sweep, qsizetype names);
@@ -865,6 +869,7 @@ private:
     sqlite3* db_ = nullptr;
     std::unique_ptr<SQLiteStatementCache> statementCache_;  // emptied before db_ closes
     QString blobsDir_;
+    BlobFolderUse blobFolderUse_;  // the sweep runs only while this store is the folder's one user
     std::shared_ptr<BlobSweep> blobSweep_;  // the sweep begun at open; stopped when the connection closes
     mutable NormalizedTextCache normalizedTextCache_;
     std::vector<std::function<void()>> postCommitSteps_;

@@ -217,5 +217,28 @@ TEST_F(ClipStoreCorruptInputTest, BlobFilesStayWhenTheirContentCannotBeLookedUp)
     EXPECT_EQ(blobFiles(), before);
 }
 
+// A store released on a worker can still be sweeping while its successor
+// opens on the same folder and writes an image whose row is not committed yet.
+TEST_F(ClipStoreCorruptInputTest, ASweepLeavesTheFolderAloneWhileAnotherStoreUsesIt) {
+    openStore();
+    auto successor = std::make_unique<ClipStore>(dbPath(), blobsPath(), plainVault(), icons);
+    // What the successor is writing: an image file and its temporary file.
+    const QStringList writing{blobsPath() + QStringLiteral("/content_41.png"),
+                              blobsPath() + QStringLiteral("/.content_42.png.Ab3xYz")};
+    for (const QString& path : writing) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(pngImage(4, 4));
+    }
+
+    EXPECT_TRUE(ClipStoreTestAccess(*store).sweepBlobFiles());
+    for (const QString& path : writing) EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+
+    // Alone on the folder, it sweeps what no committed row names.
+    successor.reset();
+    EXPECT_FALSE(ClipStoreTestAccess(*store).sweepBlobFiles());
+    for (const QString& path : writing) EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
+}
+
 }  // namespace
 }  // namespace kavra::test

@@ -12,6 +12,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -42,6 +43,14 @@ public:
     QSet<QString> fetchAppSuggestionKeys(qint64 contentId);
     QSet<QString> fetchAppSuggestionKeys(const std::vector<qint64>& eventIds);
     void refreshAppSuggestionsAfterCommittedWrite(const QSet<QString>& keys);
+    // Sweeps the blob folder from its start, as at open, as far as it goes
+    // now; true while some of it is left for a later turn.
+    bool sweepBlobFiles() {
+        return store_.onQueue([&] {
+            ClipStore::BlobSweep sweep;
+            return store_.continueBlobSweep(sweep, std::numeric_limits<qsizetype>::max());
+        });
+    }
     std::size_t normalizedTextCacheCost() const { return store_.normalizedTextCache_.totalCost(); }
     // Whether the captured export context still holds a copy of the key.
     bool holdsMigrationExportKey() const {
