@@ -16,6 +16,24 @@
 
 namespace kavra {
 
+#if defined(__SSE2__)
+namespace {
+
+// Whether the term stands at any position a vector compare marked: two mask
+// bits a code unit from `at`, set where its first and last code units match.
+inline bool termAtAnyMarked(const char16_t* at, const char16_t* needle, qsizetype n, unsigned mask) {
+    while (mask != 0) {
+        const int bit = __builtin_ctz(mask);
+        if (std::memcmp(at + bit / 2 + 1, needle + 1, static_cast<std::size_t>(n - 1) * sizeof(char16_t)) == 0)
+            return true;
+        mask &= ~(3u << bit);
+    }
+    return false;
+}
+
+}  // namespace
+#endif
+
 #if defined(KAVRA_SEARCH_TEXT_AVX2)
 namespace {
 
@@ -30,14 +48,8 @@ __attribute__((target("avx2"))) bool searchTextContainsAvx2(const char16_t* hays
         const __m256i atFirst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(haystack + i));
         const __m256i atLast = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(haystack + i + n - 1));
         const __m256i both = _mm256_and_si256(_mm256_cmpeq_epi16(atFirst, firsts), _mm256_cmpeq_epi16(atLast, lasts));
-        unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(both));
-        while (mask != 0) {
-            const int bit = __builtin_ctz(mask);
-            if (std::memcmp(haystack + i + bit / 2 + 1, needle + 1,
-                            static_cast<std::size_t>(n - 1) * sizeof(char16_t)) == 0)
-                return true;
-            mask &= ~(3u << bit);
-        }
+        if (termAtAnyMarked(haystack + i, needle, n, static_cast<unsigned>(_mm256_movemask_epi8(both))))
+            return true;
     }
     *next = i;
     return false;
@@ -90,14 +102,8 @@ bool searchTextContains(QStringView text, QStringView term) {
         const __m128i atFirst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(haystack + i));
         const __m128i atLast = _mm_loadu_si128(reinterpret_cast<const __m128i*>(haystack + i + n - 1));
         const __m128i both = _mm_and_si128(_mm_cmpeq_epi16(atFirst, firsts), _mm_cmpeq_epi16(atLast, lasts));
-        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(both));
-        while (mask != 0) {
-            const int bit = __builtin_ctz(mask);
-            if (std::memcmp(haystack + i + bit / 2 + 1, needle + 1,
-                            static_cast<std::size_t>(n - 1) * sizeof(char16_t)) == 0)
-                return true;
-            mask &= ~(3u << bit);
-        }
+        if (termAtAnyMarked(haystack + i, needle, n, static_cast<unsigned>(_mm_movemask_epi8(both))))
+            return true;
     }
 #endif
     for (; i + n <= size; ++i)
