@@ -126,6 +126,12 @@ QPushButton* barButton(const OnboardingBenchContext& context, const char* name) 
     return button;
 }
 
+// A page at rest still runs its demos: the search page's card highlight turns
+// every 2.5 s and its typed query every 4.5 s. A sample holding two of the
+// longest cycle reads the same wherever the cycles stand when it starts; a
+// 2 s one read 1.5 to 3.7% on the same code.
+constexpr int kIdleSampleMs = 9000;
+
 // Next through every page and Back to the start, `runs` times: each page's
 // arrival, the paints while it slides in and the CPU once it sits.
 void measurePages(OnboardingBenchContext& context) {
@@ -150,7 +156,7 @@ void measurePages(OnboardingBenchContext& context) {
             }
             context.settle();
             if (run == context.runs) {
-                idle[step].push_back(context.cpuPercentWhileIdle(2000));
+                idle[step].push_back(context.cpuPercentWhileIdle(kIdleSampleMs));
                 const auto [first, last] = phases().equal_range(step);
                 for (auto it = first; it != last; ++it) {
                     it->second.second(context);
