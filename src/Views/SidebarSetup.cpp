@@ -13,29 +13,31 @@
 
 namespace kavra {
 
-void setUpSidebar(AppModel& model, SidebarHotkeyManager& hotkeys, const DesktopServices& desktop) {
+void setUpSidebar(AppModel& model, SidebarHotkeyManager& hotkeys, const DesktopServices& desktop,
+                  SidebarViewActions shellActions) {
     SidebarManager& sidebar = model.sidebarManager();
     hotkeys.setActivationHandler([sidebar = QPointer<SidebarManager>(&sidebar)] {
         if (sidebar) sidebar->toggleSidebarFromHotkey();
     });
     if (desktop.hotKeys) hotkeys.setup(desktop.hotKeys);
-    sidebar.configure(makeSidebarModelPorts(model),
-                      SidebarEnvironment{
-                          .panelFactory = [model = QPointer<AppModel>(&model)]() -> std::unique_ptr<SidebarPanel> {
-                              if (!model) return nullptr;
-                              return SidebarPanelWindow::make(*model);
-                          },
-                          .workspace = desktop.workspace,
-                          .keyCapture = desktop.keyCapture,
-                          .accessibility = desktop.accessibility,
-                          .screens = {},
-                          .mousePosition = {},
-                          .showAccessibilityAlert = &showSidebarAccessibilityAlert,
-                          .pasteboard = desktop.pasteboard,
-                          .keystrokes = desktop.keystrokes,
-                          .pasteboardText = [] { return QGuiApplication::clipboard()->text(QClipboard::Clipboard); },
-                          .pointerPresses = desktop.pointerPresses,
-                      });
+    sidebar.configure(
+        makeSidebarModelPorts(model),
+        SidebarEnvironment{
+            .panelFactory = [model = QPointer<AppModel>(&model), shellActions]() -> std::unique_ptr<SidebarPanel> {
+                if (!model) return nullptr;
+                return SidebarPanelWindow::make(*model, shellActions);
+            },
+            .workspace = desktop.workspace,
+            .keyCapture = desktop.keyCapture,
+            .accessibility = desktop.accessibility,
+            .screens = {},
+            .mousePosition = {},
+            .showAccessibilityAlert = &showSidebarAccessibilityAlert,
+            .pasteboard = desktop.pasteboard,
+            .keystrokes = desktop.keystrokes,
+            .pasteboardText = [] { return QGuiApplication::clipboard()->text(QClipboard::Clipboard); },
+            .pointerPresses = desktop.pointerPresses,
+        });
 }
 
 }  // namespace kavra
