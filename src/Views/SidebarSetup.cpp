@@ -20,24 +20,25 @@ void setUpSidebar(AppModel& model, SidebarHotkeyManager& hotkeys, const DesktopS
         if (sidebar) sidebar->toggleSidebarFromHotkey();
     });
     if (desktop.hotKeys) hotkeys.setup(desktop.hotKeys);
-    sidebar.configure(
-        makeSidebarModelPorts(model),
-        SidebarEnvironment{
-            .panelFactory = [model = QPointer<AppModel>(&model), shellActions]() -> std::unique_ptr<SidebarPanel> {
-                if (!model) return nullptr;
-                return SidebarPanelWindow::make(*model, shellActions);
-            },
-            .workspace = desktop.workspace,
-            .keyCapture = desktop.keyCapture,
-            .accessibility = desktop.accessibility,
-            .screens = {},
-            .mousePosition = {},
-            .showAccessibilityAlert = &showSidebarAccessibilityAlert,
-            .pasteboard = desktop.pasteboard,
-            .keystrokes = desktop.keystrokes,
-            .pasteboardText = [] { return QGuiApplication::clipboard()->text(QClipboard::Clipboard); },
-            .pointerPresses = desktop.pointerPresses,
-        });
+    auto panelFactory = [model = QPointer<AppModel>(&model),
+                         shellActions = std::move(shellActions)]() -> std::unique_ptr<SidebarPanel> {
+        if (!model) return nullptr;
+        return SidebarPanelWindow::make(*model, shellActions);
+    };
+    sidebar.configure(makeSidebarModelPorts(model),
+                      SidebarEnvironment{
+                          .panelFactory = std::move(panelFactory),
+                          .workspace = desktop.workspace,
+                          .keyCapture = desktop.keyCapture,
+                          .accessibility = desktop.accessibility,
+                          .screens = {},
+                          .mousePosition = {},
+                          .showAccessibilityAlert = &showSidebarAccessibilityAlert,
+                          .pasteboard = desktop.pasteboard,
+                          .keystrokes = desktop.keystrokes,
+                          .pasteboardText = [] { return QGuiApplication::clipboard()->text(QClipboard::Clipboard); },
+                          .pointerPresses = desktop.pointerPresses,
+                      });
 }
 
 }  // namespace kavra
