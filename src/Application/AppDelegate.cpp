@@ -2,6 +2,7 @@
 
 #include "Application/AppSettingsCoordinator.h"
 #include "Application/AppWindows.h"
+#include "Application/ShellWindowActions.h"
 #include "Models/LanguageManager.h"
 #include "Services/Hotkeys/SidebarHotkeyManager.h"
 #include "ViewModels/AppModel.h"
@@ -182,7 +183,8 @@ void AppDelegate::ensureUITestFallbackWindowIfNeeded() {
     if (!model) return;
     appModel_ = model;
     AppSettingsCoordinator::shared().setAppModel(model);
-    auto* window = new MainWindow(*model);
+    auto* window = new MainWindow(
+        *model, MainWindowOptions{.appearance = nullptr, .actions = ShellWindowActions::forMainWindow()});
     window->setObjectName(QStringLiteral("UITestFallbackMainWindow"));
     window->setWindowTitle(localized(QStringLiteral("Kavra Clipboard Manager")));
     window->resize(960, 720);

@@ -5,6 +5,7 @@
 #include "Application/AppWindows.h"
 #include "Application/MigrationPasswordPromptCoordinator.h"
 #include "Application/PreviewCoordinator.h"
+#include "Application/ShellWindowActions.h"
 #include "Application/StatusItemController.h"
 #include "Models/LanguageManager.h"
 #include "Platform/FileRevealing.h"
@@ -142,7 +143,7 @@ AppModel& KavraClipboardManagerApp::model() {
             std::shared_ptr<SidebarHotkeyManaging>(std::shared_ptr<void>(), &SidebarHotkeyManager::shared());
         model_ = std::make_unique<AppModel>(std::move(options));
         // The hot key, the sidebar's keyboard and its panel, once per process.
-        setUpSidebar(*model_, SidebarHotkeyManager::shared(), desktop_);
+        setUpSidebar(*model_, SidebarHotkeyManager::shared(), desktop_, ShellWindowActions::forSidebar());
     }
     return *model_;
 }
@@ -152,7 +153,7 @@ MainWindow* KavraClipboardManagerApp::mainWindow() const { return mainWindow_.da
 void KavraClipboardManagerApp::showMainWindow() {
     if (!mainWindow_) {
         mainWindow_ = new MainWindow(model(), MainWindowOptions{.appearance = nullptr,
-                                                                .actions = {},
+                                                                .actions = ShellWindowActions::forMainWindow(),
                                                                 .accessibility = desktop_.accessibility,
                                                                 .workspace = desktop_.workspace});
         mainWindow_->setAttribute(Qt::WA_QuitOnClose, true);

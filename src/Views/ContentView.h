@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/ClipModels.h"
+#include "Models/SettingsTab.h"
 #include "Platform/TimerSource.h"
 #include "ViewModels/Theme.h"
 
@@ -54,6 +55,9 @@ struct ContentScreenActions {
     // walkthrough shows (the view is rebuilt at a language change and the step
     // must survive).
     std::function<OnboardingViewModel*()> onboardingViewModel;
+    // The settings window on `tab` (none: the tab last selected), without
+    // activating the application. The shell's; empty: nothing opens.
+    std::function<void(std::optional<SettingsTab> tab)> showSettings;
 };
 
 // The six screens of the main window, in the order they are chosen.

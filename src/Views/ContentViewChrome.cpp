@@ -2,7 +2,6 @@
 // state and error toast.
 #include "Views/ContentView.h"
 
-#include "Application/AppSettingsCoordinator.h"
 #include "Models/LanguageManager.h"
 #include "Services/Search/SearchQuery.h"
 #include "ViewModels/AppMessages.h"
@@ -118,8 +117,9 @@ QWidget* ContentView::buildToolbar() {
         makeToolbarButton(toolbar_, QStringLiteral("SettingsButton"), localized(QStringLiteral("Settings")));
     settings->setToolTip(localized(QStringLiteral("Open Settings")));
     settings->setAccessibleName(localized(QStringLiteral("Settings")));
-    connect(settings, &QToolButton::clicked, this,
-            [] { AppSettingsCoordinator::shared().showSettings(SettingsTab::general, false); });
+    connect(settings, &QToolButton::clicked, this, [this] {
+        if (actions_.showSettings) actions_.showSettings(SettingsTab::general);
+    });
     row->addWidget(settings);
     return toolbar_;
 }

@@ -1,6 +1,5 @@
 #include "Views/MainWindow.h"
 
-#include "Application/AppSettingsCoordinator.h"
 #include "Models/LanguageManager.h"
 #include "Models/OnboardingState.h"
 #include "Platform/AccessibilityPermission.h"
@@ -52,9 +51,8 @@ MainWindow::MainWindow(AppModel& model, MainWindowOptions options, QWidget* pare
     settings->setObjectName(QStringLiteral("OpenSettingsAction"));
     settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     settings->setShortcutContext(Qt::WindowShortcut);
-    connect(settings, &QAction::triggered, this, [] {
-        AppSettingsCoordinator& coordinator = AppSettingsCoordinator::shared();
-        coordinator.showSettings(coordinator.selectedTab(), false);
+    connect(settings, &QAction::triggered, this, [this] {
+        if (options_.actions.showSettings) options_.actions.showSettings(std::nullopt);
     });
     addAction(settings);
     connect(&LanguageManager::shared(), &LanguageManager::refreshTokenChanged, this, &MainWindow::rebuildContent);

@@ -20,9 +20,11 @@
 
 namespace kavra {
 
-SidebarPanelWindow::SidebarPanelWindow(AppModel& model, std::shared_ptr<WindowCompositing> compositing)
+SidebarPanelWindow::SidebarPanelWindow(AppModel& model, std::shared_ptr<WindowCompositing> compositing,
+                                       SidebarViewActions actions)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
-      model_(&model) {
+      model_(&model),
+      actions_(std::move(actions)) {
     setObjectName(QStringLiteral("SidebarPanel"));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowTitle(localized(QStringLiteral("Kavra Clipboard Manager")));
@@ -41,8 +43,8 @@ SidebarPanelWindow::~SidebarPanelWindow() {
     updateEventFilter();
 }
 
-std::unique_ptr<SidebarPanel> SidebarPanelWindow::make(AppModel& model) {
-    return std::make_unique<SidebarPanelWindow>(model);
+std::unique_ptr<SidebarPanel> SidebarPanelWindow::make(AppModel& model, SidebarViewActions actions) {
+    return std::make_unique<SidebarPanelWindow>(model, nullptr, std::move(actions));
 }
 
 void SidebarPanelWindow::orderFrontWithoutActivating() {
@@ -171,7 +173,8 @@ void SidebarPanelWindow::rebuildRoot() {
     if (!model_) return;
     // A new identity: a new selection model, the focus generation at 0.
     delete root_;
-    root_ = new SidebarRootView(*model_, model_->sidebarResults(), {}, this);
+    root_ = new SidebarRootView(*model_, model_->sidebarResults(),
+                                {.actions = actions_, .appearance = nullptr, .paste = {}}, this);
     layout()->addWidget(root_);
 }
 

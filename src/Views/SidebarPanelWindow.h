@@ -2,6 +2,7 @@
 
 #include "Platform/WindowCompositing.h"
 #include "Services/Hotkeys/SidebarPanel.h"
+#include "Views/SidebarViewActions.h"
 
 #include <QPointer>
 
@@ -27,11 +28,14 @@ class SidebarPanelWindow final : public QWidget, public SidebarPanel {
     Q_OBJECT
 public:
     // `compositing` tells how the panel's fades can show; none: the desktop's.
-    explicit SidebarPanelWindow(AppModel& model, std::shared_ptr<WindowCompositing> compositing = {});
+    // `actions` go to each root view (what only the shell answers, the rest
+    // left to the model's sidebar manager).
+    explicit SidebarPanelWindow(AppModel& model, std::shared_ptr<WindowCompositing> compositing = {},
+                                SidebarViewActions actions = {});
     ~SidebarPanelWindow() override;
 
     // The factory the sidebar manager makes its panel with.
-    static std::unique_ptr<SidebarPanel> make(AppModel& model);
+    static std::unique_ptr<SidebarPanel> make(AppModel& model, SidebarViewActions actions = {});
 
     bool isVisible() const override { return QWidget::isVisible(); }
     // Where the panel was put. Qt's own geometry can keep a moment's position
@@ -71,6 +75,7 @@ private:
     void updateEventFilter();
 
     QPointer<AppModel> model_;
+    SidebarViewActions actions_;
     SidebarRootView* root_ = nullptr;
     KeyCapture::KeyHandler monitor_;
     std::function<void()> pressMonitor_;

@@ -68,7 +68,7 @@ SidebarRootView::SidebarRootView(AppModel& model, ResultsController& sidebarResu
     : QWidget(parent),
       model_(model),
       sidebarResults_(sidebarResults),
-      actions_(withSharedSidebarServices(std::move(options.actions), model)),
+      actions_(withSidebarManager(std::move(options.actions), model)),
       appearance_(options.appearance ? std::move(options.appearance) : SystemAppearance::makeDefault()),
       selectionHost_(std::make_unique<AppModelSidebarSelectionHost>(model, std::move(options.paste))),
       viewModel_(std::make_unique<SidebarViewModel>(*selectionHost_)) {

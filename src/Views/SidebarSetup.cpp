@@ -13,18 +13,21 @@
 
 namespace kavra {
 
-void setUpSidebar(AppModel& model, SidebarHotkeyManager& hotkeys, const DesktopServices& desktop) {
+void setUpSidebar(AppModel& model, SidebarHotkeyManager& hotkeys, const DesktopServices& desktop,
+                  SidebarViewActions shellActions) {
     SidebarManager& sidebar = model.sidebarManager();
     hotkeys.setActivationHandler([sidebar = QPointer<SidebarManager>(&sidebar)] {
         if (sidebar) sidebar->toggleSidebarFromHotkey();
     });
     if (desktop.hotKeys) hotkeys.setup(desktop.hotKeys);
+    auto panelFactory = [model = QPointer<AppModel>(&model),
+                         shellActions = std::move(shellActions)]() -> std::unique_ptr<SidebarPanel> {
+        if (!model) return nullptr;
+        return SidebarPanelWindow::make(*model, shellActions);
+    };
     sidebar.configure(makeSidebarModelPorts(model),
                       SidebarEnvironment{
-                          .panelFactory = [model = QPointer<AppModel>(&model)]() -> std::unique_ptr<SidebarPanel> {
-                              if (!model) return nullptr;
-                              return SidebarPanelWindow::make(*model);
-                          },
+                          .panelFactory = std::move(panelFactory),
                           .workspace = desktop.workspace,
                           .keyCapture = desktop.keyCapture,
                           .accessibility = desktop.accessibility,

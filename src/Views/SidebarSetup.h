@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Views/SidebarViewActions.h"
+
 namespace kavra {
 
 class AppModel;
@@ -10,9 +12,12 @@ struct DesktopServices;
 // registered on the desktop's keyboard with its press toggling the sidebar,
 // and the model's sidebar manager configured with the model, the panel
 // window and the desktop's window list, key capture, trust, clipboard and
-// synthesized keys. Without a keyboard (no X display) the hot key stays
-// unregistered (the manager says so) and the sidebar reads keys only through
-// its focused panel. Main thread; call once.
-void setUpSidebar(AppModel& model, SidebarHotkeyManager& hotkeys, const DesktopServices& desktop);
+// synthesized keys. Each panel's views ask the shell through `shellActions`
+// (the settings, the main window; empty: those do nothing). Without a
+// keyboard (no X display) the hot key stays unregistered (the manager says
+// so) and the sidebar reads keys only through its focused panel. Main
+// thread; call once.
+void setUpSidebar(AppModel& model, SidebarHotkeyManager& hotkeys, const DesktopServices& desktop,
+                  SidebarViewActions shellActions = {});
 
 }  // namespace kavra

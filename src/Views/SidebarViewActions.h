@@ -7,9 +7,9 @@ namespace kavra {
 class AppModel;
 
 // What the sidebar's views ask of the panel manager, the main window and the
-// coordinators. A member left empty goes to the model's sidebar manager or
-// the process-wide owner of that operation (withSharedSidebarServices);
-// tests hand in their own. Main thread.
+// migration window. The shell hands in the members only it can answer (the
+// settings, the main window); withSidebarManager fills the others from the
+// model; tests hand in their own. Main thread.
 struct SidebarViewActions {
     // The animated hide, which also cancels a pending automatic paste.
     std::function<void()> hideSidebar;
@@ -27,10 +27,10 @@ struct SidebarViewActions {
     std::function<void()> presentMigrationPrompt;
 };
 
-// `actions` with every empty member filled: the shared SidebarManager, the
-// shared AppSettingsCoordinator, the main window among our top-level
-// windows (else the shell is asked to make one) and the model's migration
-// coordinator. The model is held weakly.
-SidebarViewActions withSharedSidebarServices(SidebarViewActions actions, AppModel& model);
+// `actions` with every empty member filled: the panel's from the model's
+// sidebar manager, the migration window through the model's migration
+// coordinator; the settings and the main window, which only the shell
+// answers, do nothing when left empty. The model is held weakly.
+SidebarViewActions withSidebarManager(SidebarViewActions actions, AppModel& model);
 
 }  // namespace kavra

@@ -1,6 +1,5 @@
 #include "Views/MainWindowFixture.h"
 
-#include "Application/AppSettingsCoordinator.h"
 #include "Models/LanguageManager.h"
 #include "Platform/UserDefaults.h"
 #include "ViewModels/AppMessages.h"
@@ -17,6 +16,7 @@
 #include "Views/Theming.h"
 #include "support/PumpEvents.h"
 
+#include <QAction>
 #include <QDir>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -480,7 +480,7 @@ TEST_F(ContentViewScreens, TheNextMainWindowStandsWhereTheLastOneWas) {
 
 // --- Toolbar ---
 
-TEST_F(ContentViewScreens, TheToolbarFlipsDeleteActionsAndOpensSettingsWithoutActivating) {
+TEST_F(ContentViewScreens, TheToolbarFlipsDeleteActionsAndAsksTheShellForTheSettings) {
     makeWindow();
     auto* toggle = find<QToolButton>(QStringLiteral("DeleteActionsToggle"));
     ASSERT_NE(toggle, nullptr);
@@ -495,13 +495,10 @@ TEST_F(ContentViewScreens, TheToolbarFlipsDeleteActionsAndOpensSettingsWithoutAc
     EXPECT_EQ(find<QToolButton>(QStringLiteral("SidebarDeleteToggle"))->toolTip(),
               QStringLiteral("Hide delete actions"));
 
-    AppSettingsCoordinator::shared().setAppModel(model.get());
+    // The toolbar asks the shell for the general tab, the shortcut for the tab last selected.
     find<QToolButton>(QStringLiteral("SettingsButton"))->click();
-    EXPECT_EQ(AppSettingsCoordinator::shared().selectedTab(), SettingsTab::general);
-    ASSERT_NE(AppSettingsCoordinator::shared().window(), nullptr);
-    EXPECT_TRUE(AppSettingsCoordinator::shared().window()->isVisible());
-    AppSettingsCoordinator::shared().releaseWindow();
-    AppSettingsCoordinator::shared().setAppModel(nullptr);
+    window->findChild<QAction*>(QStringLiteral("OpenSettingsAction"))->trigger();
+    EXPECT_EQ(settingsShown, (QList<std::optional<SettingsTab>>{SettingsTab::general, std::nullopt}));
 
     find<QToolButton>(QStringLiteral("OnboardingButton"))->click();
     EXPECT_TRUE(model->isOnboardingReopen());

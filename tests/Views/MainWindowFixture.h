@@ -21,7 +21,10 @@ protected:
 
     MainWindow& makeWindow() {
         if (!model) makeOpenPlainModel();
-        window = std::make_unique<MainWindow>(*model, MainWindowOptions{.appearance = appearance, .actions = {}});
+        ContentScreenActions actions;
+        actions.showSettings = [this](std::optional<SettingsTab> tab) { settingsShown << tab; };
+        window = std::make_unique<MainWindow>(
+            *model, MainWindowOptions{.appearance = appearance, .actions = std::move(actions)});
         return *window;
     }
 
@@ -38,6 +41,8 @@ protected:
 
     std::shared_ptr<FakeSystemAppearance> appearance = std::make_shared<FakeSystemAppearance>();
     std::unique_ptr<MainWindow> window;
+    // Each tab the window asked the shell to open the settings on.
+    QList<std::optional<SettingsTab>> settingsShown;
 };
 
 }  // namespace kavra::test

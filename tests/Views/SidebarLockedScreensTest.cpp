@@ -3,6 +3,7 @@
 #include "Views/SidebarFixture.h"
 
 #include "Application/AppSettingsCoordinator.h"
+#include "Application/ShellWindowActions.h"
 #include "Views/Components/StyleSheet.h"
 #include "Views/MainWindow.h"
 #include "Views/SidebarContextBanner.h"
@@ -177,7 +178,7 @@ TEST_F(SidebarLockedScreensTest, OpenMainWindowActivatesTheMainWindowItself) {
     ASSERT_FALSE(settings->isVisible());
     auto mainWindow = std::make_unique<MainWindow>(*model, MainWindowOptions{.appearance = appearance, .actions = {}});
     SidebarViewActions actions = recordingActions();
-    actions.openMainWindow = nullptr;  // the real one
+    actions.openMainWindow = ShellWindowActions::forSidebar().openMainWindow;  // the shell's
     makeRoot(std::move(actions));
     model->setUnlocked(false);
     model->setNeedsSetup(true);

@@ -480,7 +480,7 @@ TEST_F(SidebarCommandTest, ListenersEndWithTheView) {
 
 TEST_F(SidebarRootViewTest, PanelRebuildsItsContentAsANewIdentity) {
     makeOpenPlainModel();
-    SidebarPanelWindow panel(*model);
+    SidebarPanelWindow panel(*model, nullptr, recordingActions());
     SidebarRootView* first = panel.rootView();
     ASSERT_NE(first, nullptr);
     first->focusSearch();
@@ -490,6 +490,9 @@ TEST_F(SidebarRootViewTest, PanelRebuildsItsContentAsANewIdentity) {
     EXPECT_TRUE(gone.isNull());
     EXPECT_EQ(panel.rootView()->searchSelectionAdjustmentGeneration(), 0);
     EXPECT_FALSE(panel.rootView()->viewModel().deleteUnlocked());
+    // The new content still asks the shell the panel was given.
+    panel.rootView()->findChild<QToolButton*>(QStringLiteral("SidebarSettingsButton"))->click();
+    EXPECT_EQ(calls.showSettings, 1);
 }
 
 }  // namespace
