@@ -9,6 +9,7 @@
 #include "Models/LanguageManager.h"
 #include "Platform/FileRevealing.h"
 #include "Platform/Linux/EffectSoundPlayer.h"
+#include "Platform/Linux/TesseractTextRecognizer.h"
 #include "Platform/Linux/X11DesktopServices.h"
 #include "Platform/Linux/X11IdleTime.h"
 #include "Platform/NotificationCenter.h"
@@ -140,6 +141,7 @@ AppModel& KavraClipboardManagerApp::model() {
         // Process-wide, never destroyed: the record does not own it.
         options.dependencies->hotkeyManager =
             std::shared_ptr<SidebarHotkeyManaging>(std::shared_ptr<void>(), &SidebarHotkeyManager::shared());
+        options.dependencies->textRecognizer = std::make_shared<TesseractTextRecognizer>();
         model_ = std::make_unique<AppModel>(std::move(options));
         // The hot key, the sidebar's keyboard and its panel, once per process.
         setUpSidebar(*model_, SidebarHotkeyManager::shared(), desktop_);

@@ -8,6 +8,7 @@
 
 #include "Models/SecurityMode.h"
 #include "Platform/Linux/DesktopEntry.h"
+#include "Platform/Linux/TesseractTextRecognizer.h"
 #include "Platform/Linux/X11DesktopServices.h"
 #include "Platform/Linux/X11Workspace.h"
 #include "Services/Hotkeys/SidebarHotkeyManager.h"
@@ -53,8 +54,8 @@ inline DesktopServices hostedSidebarDesktop(std::shared_ptr<Workspace> workspace
 // unless told), with the preferences in "<scratch>/preferences.json". Its
 // dependencies come from `dependencies` (the live ones when none), called
 // once the preferences point into the scratch tree: a vault reads its mode
-// there. The live ones are over hostedDesktop(). None when its store did not
-// open. Main thread.
+// there. The live ones are over hostedDesktop(), with the entry's text
+// recognizer. None when its store did not open. Main thread.
 inline std::unique_ptr<AppModel> makeHostedModel(const QString& supportFolder, HostedClipboard clipboard,
                                                  SecurityMode mode = SecurityMode::plain,
                                                  const std::function<AppModelDependencies()>& dependencies = {}) {
@@ -65,7 +66,12 @@ inline std::unique_ptr<AppModel> makeHostedModel(const QString& supportFolder, H
     AppModelOptions options;
     options.arguments = QStringList{QStringLiteral("kavra")};
     if (clipboard == HostedClipboard::live) options.pasteboard = hostedDesktop().pasteboard;
-    options.dependencies = dependencies ? dependencies() : AppModelDependencies::makeLive(hostedDesktop());
+    if (dependencies) {
+        options.dependencies = dependencies();
+    } else {
+        options.dependencies = AppModelDependencies::makeLive(hostedDesktop());
+        options.dependencies->textRecognizer = std::make_shared<TesseractTextRecognizer>();
+    }
     // The process-wide managers, as the entry hands them in.
     if (!options.dependencies->hotkeyManager)
         options.dependencies->hotkeyManager =
