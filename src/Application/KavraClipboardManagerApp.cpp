@@ -20,6 +20,7 @@
 #include "ViewModels/AppModel.h"
 #include "ViewModels/AppModelDependencies.h"
 #include "ViewModels/AppPreferences.h"
+#include "Views/Components/InstalledAppIcons.h"
 #include "Views/Components/PreviewWarmUp.h"
 #include "Views/ContentView.h"
 #include "Views/MainWindow.h"
@@ -59,6 +60,8 @@ KavraClipboardManagerApp::KavraClipboardManagerApp(UITestConfig config, ProcessI
     // copy-back, the sidebar, the preview and the shell compare each other's
     // counts and reports.
     desktop_ = withX11Input(makeX11Desktop());
+    // Its application icons for the rows and the preview's header too.
+    installAppIconProvider(desktop_.appIconProvider);
     // The floating preview answers the sidebar and the model from here on; in
     // an automated run it keeps the keyboard.
     PreviewCoordinator::makeShared(desktop_.workspace, uiTestConfig_.isUITest ? PreviewActivation::keepFocus

@@ -15,6 +15,7 @@
 #include "Services/Hotkeys/SidebarManager.h"
 #include "ViewModels/AppModel.h"
 #include "ViewModels/AppModelDependencies.h"
+#include "Views/Components/InstalledAppIcons.h"
 
 #include <QFile>
 
@@ -35,10 +36,15 @@ enum class HostedClipboard {
 // The desktop the hosted models share, made once per process as the entry
 // makes its own: one clipboard, whose change counts capture and copy-back
 // (the model's and the sidebar's) compare, and the window list over the
-// default desktop entries. Without the input side: each sidebar set-up
-// connects its own. Never destroyed. Main thread.
+// default desktop entries, whose icons the rows and the preview show. Without
+// the input side: each sidebar set-up connects its own. Never destroyed.
+// Main thread.
 inline const DesktopServices& hostedDesktop() {
-    static const auto* services = new DesktopServices(makeX11Desktop());
+    static const auto* services = [] {
+        auto* made = new DesktopServices(makeX11Desktop());
+        installAppIconProvider(made->appIconProvider);
+        return made;
+    }();
     return *services;
 }
 
