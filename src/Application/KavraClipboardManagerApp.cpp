@@ -71,6 +71,7 @@ KavraClipboardManagerApp::KavraClipboardManagerApp(UITestConfig config, ProcessI
     // The "@" filter's scanner, which both result lists share.
     InstalledAppSuggestionProvider::installShared(
         std::make_shared<InstalledAppSuggestionProvider>(InstalledAppSuggestionProvider::Options{
+            .applications = desktop_.installedApplications,
             .runningApplications = [workspace = desktop_.workspace] { return workspace->runningApplications(); }}));
     // The settings window's owner; an automated run keeps its activation
     // policy regular throughout and lets the test driver prompt the page.
