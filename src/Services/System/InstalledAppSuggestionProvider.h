@@ -25,8 +25,9 @@ namespace kavra {
 using ScanCancellation = std::function<bool()>;
 
 // The applications the "@" filter offers beyond those the history recorded:
-// the running ones and the installed ones, as one sorted list kept for two minutes, plus the built-in list
-// offered before any scan answers. One instance serves both result lists.
+// the running ones and the installed ones, as one sorted list kept for two
+// minutes, plus the built-in list offered before any scan answers. One
+// instance serves both result lists.
 // The cache is guarded by a mutex; scans run on a thread pool, off the main
 // thread, and are not coalesced (the last to finish fills the cache). Not
 // copyable.
