@@ -3,6 +3,7 @@
 // like a distribution's), then the median of full scans and of answers from
 // the cache, one figure per line.
 #include "BenchHistoryFolder.h"
+#include "Platform/Linux/DesktopEntry.h"
 #include "Services/System/InstalledAppSuggestionProvider.h"
 
 #include <QCoreApplication>
@@ -53,12 +54,13 @@ int main(int argc, char** argv) {
         const QString root = dir.filePath(QStringLiteral("applications"));
         writeTree(root);
 
+        const DesktopEntryApplications applications(QStringList{root});
         std::vector<double> cold;
         qsizetype found = 0;
         for (int run = 0; run < scanRuns; ++run) {
             QElapsedTimer clock;
             clock.start();
-            const auto list = InstalledAppSuggestionProvider::scanInstalledApplications({}, {root}, {});
+            const auto list = InstalledAppSuggestionProvider::scanInstalledApplications({}, &applications, {});
             cold.push_back(double(clock.nsecsElapsed()) / 1e6);
             check(list.has_value(), "scan finished");
             found = list->size();
@@ -67,8 +69,8 @@ int main(int argc, char** argv) {
         figure(QStringLiteral("app_scan_cold"), median(cold), "ms");
 
         QThreadPool pool;
-        auto provider = std::make_shared<InstalledAppSuggestionProvider>(
-            InstalledAppSuggestionProvider::Options{.roots = QStringList{root}, .pool = &pool});
+        auto provider = std::make_shared<InstalledAppSuggestionProvider>(InstalledAppSuggestionProvider::Options{
+            .applications = std::make_shared<DesktopEntryApplications>(QStringList{root}), .pool = &pool});
         const auto ask = [&] {
             std::optional<QList<SearchAppSuggestion>> answer;
             provider->suggestions(QStringLiteral("application 19"), 24, &app, {},

@@ -6,11 +6,13 @@
 #include "PreviewBenchPhases.h"
 #include "StallMeter.h"
 
+#include "Platform/Linux/DesktopEntryAppIconProvider.h"
 #include "Platform/PayloadBuffer.h"
 #include "Platform/UserDefaults.h"
 #include "Services/Hotkeys/SidebarHotkeyManager.h"
 #include "Services/Storage/StoreThreadGuard.h"
 #include "ViewModels/AppModelDependencies.h"
+#include "Views/Components/InstalledAppIcons.h"
 #include "Views/Components/PreviewDetailView.h"
 #include "Views/Components/PreviewRichTypesView.h"
 #include "Views/Components/PreviewWarmUp.h"
@@ -96,6 +98,8 @@ double openPreview(AppModel& model, const ClipListItem& item, std::unique_ptr<Pr
 }  // namespace
 
 void warmUpAfterStartUp() {
+    // The entry hands the desktop's application icons to the rows and the header.
+    installAppIconProvider(std::make_shared<DesktopEntryAppIconProvider>());
     bool warmed = false;
     warmUpPreview(Theme::light(), [&] { warmed = true; });
     waitFor([&] { return warmed; }, "the preview is warmed up");

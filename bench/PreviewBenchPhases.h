@@ -65,7 +65,8 @@ void waitFor(const std::function<bool()>& done, const char* what);
 // A PNG of about `bytes`: noise compresses badly, so the side follows the size.
 QByteArray pngOfSize(qint64 bytes);
 // What the app does at idle after start-up, before any preview opens (set-up,
-// untimed): warms the preview up; the main window has loaded the fonts by then.
+// untimed): hands the views the application icons and warms the preview up;
+// the main window has loaded the fonts by then.
 void warmUpAfterStartUp();
 // Serves events for a moment, then runs the deletions the views asked for
 // (deleteLater): the application's event loop runs them on its return, but

@@ -20,6 +20,7 @@
 #include "ViewModels/AppModel.h"
 #include "ViewModels/AppModelDependencies.h"
 #include "ViewModels/MigrationPasswordPromptCoordinating.h"
+#include "Views/Components/InstalledAppIcons.h"
 #include "Views/SidebarSetup.h"
 
 #include <QApplication>
@@ -204,6 +205,8 @@ int run(Options options, const QString& scratch) {
 
     SeededHistory history(options.history);
     history.openStore();  // seeds it (or finds it kept) before the model looks
+    // The rows' application icons, as the entry hands them down.
+    installAppIconProvider(benchDesktop().appIconProvider);
     AppModelOptions modelOptions;
     modelOptions.dependencies = seededHistoryDependencies(
         history, std::shared_ptr<SidebarHotkeyManaging>(std::shared_ptr<void>(), &SidebarHotkeyManager::shared()));

@@ -10,6 +10,7 @@
 #include "Models/LanguageManager.h"
 #include "Platform/FileRevealing.h"
 #include "Platform/Linux/EffectSoundPlayer.h"
+#include "Platform/Linux/TesseractTextRecognizer.h"
 #include "Platform/Linux/X11DesktopServices.h"
 #include "Platform/Linux/X11IdleTime.h"
 #include "Platform/NotificationCenter.h"
@@ -20,6 +21,7 @@
 #include "ViewModels/AppModel.h"
 #include "ViewModels/AppModelDependencies.h"
 #include "ViewModels/AppPreferences.h"
+#include "Views/Components/InstalledAppIcons.h"
 #include "Views/Components/PreviewWarmUp.h"
 #include "Views/ContentView.h"
 #include "Views/MainWindow.h"
@@ -59,6 +61,8 @@ KavraClipboardManagerApp::KavraClipboardManagerApp(UITestConfig config, ProcessI
     // copy-back, the sidebar, the preview and the shell compare each other's
     // counts and reports.
     desktop_ = withX11Input(makeX11Desktop());
+    // Its application icons for the rows and the preview's header too.
+    installAppIconProvider(desktop_.appIconProvider);
     // The floating preview answers the sidebar and the model from here on; in
     // an automated run it keeps the keyboard.
     PreviewCoordinator::makeShared(desktop_.workspace, uiTestConfig_.isUITest ? PreviewActivation::keepFocus
@@ -68,6 +72,7 @@ KavraClipboardManagerApp::KavraClipboardManagerApp(UITestConfig config, ProcessI
     // The "@" filter's scanner, which both result lists share.
     InstalledAppSuggestionProvider::installShared(
         std::make_shared<InstalledAppSuggestionProvider>(InstalledAppSuggestionProvider::Options{
+            .applications = desktop_.installedApplications,
             .runningApplications = [workspace = desktop_.workspace] { return workspace->runningApplications(); }}));
     // The settings window's owner; an automated run keeps its activation
     // policy regular throughout and lets the test driver prompt the page.
@@ -141,6 +146,7 @@ AppModel& KavraClipboardManagerApp::model() {
         // Process-wide, never destroyed: the record does not own it.
         options.dependencies->hotkeyManager =
             std::shared_ptr<SidebarHotkeyManaging>(std::shared_ptr<void>(), &SidebarHotkeyManager::shared());
+        options.dependencies->textRecognizer = std::make_shared<TesseractTextRecognizer>();
         model_ = std::make_unique<AppModel>(std::move(options));
         // The hot key, the sidebar's keyboard and its panel, once per process.
         setUpSidebar(*model_, SidebarHotkeyManager::shared(), desktop_, ShellWindowActions::forSidebar());

@@ -19,6 +19,10 @@ public:
     // cannot be drawn. Ids that isLookupSafeAppId refuses are never looked up.
     virtual std::optional<QByteArray> iconPNGData(const QString& appId, int size) const = 0;
 
+    // Whether an application with that id is installed, whether or not it
+    // has an icon. Ids that isLookupSafeAppId refuses are not.
+    virtual bool isInstalled(const QString& appId) const = 0;
+
     // An id is a name, never a path: empty ids and ids containing "/", "\\",
     // ".." or a NUL character are refused. Pure; any thread.
     static bool isLookupSafeAppId(const QString& appId) {

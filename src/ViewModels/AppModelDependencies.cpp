@@ -1,7 +1,6 @@
 #include "ViewModels/AppModelDependencies.h"
 
 #include "Platform/ImageTranscoder.h"
-#include "Platform/Linux/TesseractTextRecognizer.h"
 #include "Platform/Workspace.h"
 #include "Services/Security/EncryptionManager.h"
 #include "Services/Storage/ClipStore.h"
@@ -67,7 +66,6 @@ AppModelDependencies AppModelDependencies::makeLive(const DesktopServices& deskt
             },
         .loginItemManager = std::make_shared<LoginItemManager>(),
         .imageTranscoder = makeQtImageTranscoder(),
-        .textRecognizer = std::make_shared<TesseractTextRecognizer>(),
     };
 }
 

@@ -47,7 +47,8 @@ struct AppModelDependencies {
     // The record of an ordinary run, over the process-wide instances (the
     // vault first, then the migration window) and the entry's desktop: its
     // clipboard and window list feed the monitor, its icons the store. The
-    // hot-key manager is left to the entry, which builds it. Main thread.
+    // hot-key manager and the text recognizer are left to the entry, which
+    // builds them. Main thread.
     static AppModelDependencies makeLive(const DesktopServices& desktop);
 };
 

@@ -1,6 +1,6 @@
 #include "ViewModels/ClipRowHydration.h"
 
-#include "Platform/Linux/DesktopEntryAppIconProvider.h"
+#include "Platform/AppIconProvider.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -15,8 +15,8 @@ const ClipListItem& displayedItem(const ClipRowConfiguration& configuration, con
 
 // --- Installed applications ---
 
-InstalledAppLookup::Probe InstalledAppLookup::desktopEntryProbe() {
-    return [](const QString& appId) { return DesktopEntryAppIconProvider().entryPath(appId).has_value(); };
+InstalledAppLookup::Probe InstalledAppLookup::installedIn(std::shared_ptr<const AppIconProviding> icons) {
+    return [icons = std::move(icons)](const QString& appId) { return icons && icons->isInstalled(appId); };
 }
 
 InstalledAppLookup::InstalledAppLookup(Probe probe, QObject* parent) : QObject(parent), probe_(std::move(probe)) {
@@ -26,8 +26,13 @@ InstalledAppLookup::InstalledAppLookup(Probe probe, QObject* parent) : QObject(p
 InstalledAppLookup::~InstalledAppLookup() { pool_.waitForDone(); }
 
 InstalledAppLookup& InstalledAppLookup::shared() {
-    static auto* lookup = new InstalledAppLookup(desktopEntryProbe(), QCoreApplication::instance());
+    static auto* lookup = new InstalledAppLookup([](const QString&) { return false; }, QCoreApplication::instance());
     return *lookup;
+}
+
+void InstalledAppLookup::installSharedProbe(Probe probe) {
+    // Each look-up takes its own copy of the probe, so one running keeps the old.
+    shared().probe_ = std::move(probe);
 }
 
 std::optional<bool> InstalledAppLookup::cachedStatus(const QString& appId) const {

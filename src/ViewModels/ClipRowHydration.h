@@ -15,10 +15,13 @@
 #include <QThreadPool>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 
 namespace kavra {
+
+class AppIconProviding;
 
 // Whether applications are installed, looked up once per id on a worker of
 // its own and remembered for the life of the object. Main thread, except
@@ -29,13 +32,16 @@ public:
     // Answers whether an application id is installed; called on the worker.
     using Probe = std::function<bool(const QString& appId)>;
 
-    // The default probe: a desktop entry exists for the id.
-    static Probe desktopEntryProbe();
-    explicit InstalledAppLookup(Probe probe = desktopEntryProbe(), QObject* parent = nullptr);
+    // The applications `icons` counts as installed.
+    static Probe installedIn(std::shared_ptr<const AppIconProviding> icons);
+    explicit InstalledAppLookup(Probe probe, QObject* parent = nullptr);
     ~InstalledAppLookup() override;
 
-    // The process-wide instance the lists share (main thread).
+    // The process-wide instance the lists share, over the probe the entry
+    // installed; until then no application counts as installed. Main thread.
     static InstalledAppLookup& shared();
+    // Gives shared() its probe, before the lists ask it. Main thread.
+    static void installSharedProbe(Probe probe);
 
     // The remembered answer; none while the id was never answered. Any thread.
     std::optional<bool> cachedStatus(const QString& appId) const;

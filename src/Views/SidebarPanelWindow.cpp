@@ -2,7 +2,7 @@
 
 #include "Models/LanguageManager.h"
 #include "Platform/KeyCodes.h"
-#include "Platform/Linux/X11QtClient.h"
+#include "Platform/WindowManagerHints.h"
 #include "ViewModels/AppModel.h"
 #include "Views/Components/Motion.h"
 #include "Views/Components/WindowFade.h"
@@ -50,7 +50,7 @@ std::unique_ptr<SidebarPanel> SidebarPanelWindow::make(AppModel& model, SidebarV
 void SidebarPanelWindow::orderFrontWithoutActivating() {
     if (!stickyMarked_) {
         // Before the first map, when the window manager reads it.
-        X11QtClient::makeSticky(static_cast<std::uint32_t>(winId()));
+        WindowManagerHints::showOnAllDesktops(static_cast<std::uint32_t>(winId()));
         stickyMarked_ = true;
     }
     show();

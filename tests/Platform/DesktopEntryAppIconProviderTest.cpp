@@ -45,6 +45,10 @@ TEST_F(DesktopEntryAppIconProviderTest, ReadsTheIconKeyOfTheMainGroup) {
     EXPECT_EQ(provider.iconName(QStringLiteral("org.example.Editor")), QStringLiteral("org.example.Editor"));
     EXPECT_EQ(provider.iconName(QStringLiteral("no.icon")), std::nullopt);
     EXPECT_EQ(provider.iconName(QStringLiteral("missing")), std::nullopt);
+    // Installed is having an entry, with or without an icon.
+    EXPECT_TRUE(provider.isInstalled(QStringLiteral("org.example.Editor")));
+    EXPECT_TRUE(provider.isInstalled(QStringLiteral("no.icon")));
+    EXPECT_FALSE(provider.isInstalled(QStringLiteral("missing")));
 }
 
 TEST_F(DesktopEntryAppIconProviderTest, DrawsFileAndThemeIconsIntoASquare) {
@@ -71,6 +75,7 @@ TEST_F(DesktopEntryAppIconProviderTest, IdsThatArePathsAreNeverLookedUp) {
     for (const QString& id : {QStringLiteral("../evil"), QStringLiteral("sub/x"), QString(), QStringLiteral("a\\b")}) {
         EXPECT_EQ(provider.iconName(id), std::nullopt) << id.toStdString();
         EXPECT_EQ(provider.iconPNGData(id, 64), std::nullopt) << id.toStdString();
+        EXPECT_FALSE(provider.isInstalled(id)) << id.toStdString();
     }
     EXPECT_EQ(provider.iconPNGData(QStringLiteral("dotted"), 64), std::nullopt);
 }

@@ -213,7 +213,6 @@ protected:
     // No installed application; the running ones are the fake workspace's.
     std::shared_ptr<InstalledAppSuggestionProvider> appSuggestions =
         std::make_shared<InstalledAppSuggestionProvider>(InstalledAppSuggestionProvider::Options{
-            .roots = QStringList{root.filePath(QStringLiteral("applications"))},
             .runningApplications = [this] { return workspace.runningApplications(); },
             .clock = clock});
     bool mainWindowVisible = false;

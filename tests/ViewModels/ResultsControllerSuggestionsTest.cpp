@@ -3,6 +3,7 @@
 // completing the term, the highlight and stale refreshes.
 #include "ViewModels/ResultsController.h"
 
+#include "Platform/Linux/DesktopEntry.h"
 #include "Services/System/InstalledAppSuggestionProvider.h"
 #include "ViewModels/ResultsTestSupport.h"
 #include "fakes/ManualTimerSource.h"
@@ -95,8 +96,11 @@ protected:
     QThreadPool pool;
     std::shared_ptr<ManualTimerSource> clock = std::make_shared<ManualTimerSource>();
     std::shared_ptr<StoreWorkRunners> runners = std::make_shared<StoreWorkRunners>();
-    std::shared_ptr<InstalledAppSuggestionProvider> provider = std::make_shared<InstalledAppSuggestionProvider>(
-        InstalledAppSuggestionProvider::Options{.roots = QStringList{apps.path()}, .clock = clock, .pool = &pool});
+    std::shared_ptr<InstalledAppSuggestionProvider> provider =
+        std::make_shared<InstalledAppSuggestionProvider>(InstalledAppSuggestionProvider::Options{
+            .applications = std::make_shared<DesktopEntryApplications>(QStringList{apps.path()}),
+            .clock = clock,
+            .pool = &pool});
     std::unique_ptr<ResultsController> controller;
 };
 

@@ -48,15 +48,15 @@ TEST(AppSuggestionTest, ARunningWindowAndItsEntryGiveTheSameNameAndId) {
         InstalledAppSuggestionProvider::runningApplicationSuggestions({*runningApp});
     ASSERT_EQ(running.size(), 1);
 
-    const QString roots = test::desktop().dataHome() + QStringLiteral("/applications");
-    const auto installed = InstalledAppSuggestionProvider::scanInstalledApplications({}, {roots}, {});
+    const DesktopEntryApplications applications({test::desktop().dataHome() + QStringLiteral("/applications")});
+    const auto installed = InstalledAppSuggestionProvider::scanInstalledApplications({}, &applications, {});
     ASSERT_TRUE(installed);
     const SearchAppSuggestion expected{.appName = QStringLiteral("Suggested Tool"),
                                        .appBundle = QStringLiteral("org-example-Suggested")};
     EXPECT_TRUE(installed->contains(expected));
     EXPECT_EQ(running.first(), expected);
     // Running and installed together: one entry.
-    const auto both = InstalledAppSuggestionProvider::scanInstalledApplications(running, {roots}, {});
+    const auto both = InstalledAppSuggestionProvider::scanInstalledApplications(running, &applications, {});
     ASSERT_TRUE(both);
     EXPECT_EQ(both->count(expected), 1);
 }

@@ -29,6 +29,12 @@ public:
         return *found;
     }
 
+    // The applications with an icon set.
+    bool isInstalled(const QString& appId) const override {
+        const std::lock_guard guard(lock_);
+        return icons_.contains(appId);
+    }
+
 private:
     mutable std::mutex lock_;
     QHash<QString, QByteArray> icons_;

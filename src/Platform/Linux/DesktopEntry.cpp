@@ -1,6 +1,7 @@
 // Desktop entries: the named keys we use, and an index of them.
 #include "Platform/Linux/DesktopEntry.h"
 
+#include "Platform/Linux/DesktopEntryAppIconProvider.h"
 #include "Platform/PrivateFile.h"
 
 #include <QDir>
@@ -181,6 +182,54 @@ void forEachDesktopEntryFile(const QString& root,
     QString rootPath = root;
     if (!rootPath.endsWith(u'/')) rootPath += u'/';
     walkFolder(fd, rootPath, QString(), visit);
+}
+
+QStringList DesktopEntryApplications::defaultRoots() {
+    QStringList roots;
+    QSet<QString> seen;
+    for (const QString& dataDir : DesktopEntryAppIconProvider::defaultDataDirs()) {
+        const QString root = dataDir + QStringLiteral("/applications");
+        const QString cleaned = QDir::cleanPath(root);
+        if (seen.contains(cleaned)) continue;
+        seen.insert(cleaned);
+        roots.append(root);
+    }
+    return roots;
+}
+
+std::optional<InstalledApplication> DesktopEntryApplications::application(const DesktopEntry& entry) {
+    if (entry.type != QLatin1String("Application") || entry.hidden || entry.noDisplay) return std::nullopt;
+    QString name = entry.displayName().trimmed();
+    if (name.isEmpty()) name = entry.id.trimmed();
+    if (name.isEmpty()) return std::nullopt;
+    return InstalledApplication{.id = entry.id, .name = name};
+}
+
+DesktopEntryApplications::DesktopEntryApplications(QStringList roots) : roots_(std::move(roots)) {}
+
+std::optional<QList<InstalledApplication>> DesktopEntryApplications::scan(const Cancellation& cancelled) const {
+    const auto isCancelled = [&cancelled] { return cancelled && cancelled(); };
+    QList<InstalledApplication> found;
+    QSet<QString> claimedIds;
+    for (const QString& root : roots_) {
+        if (!QFileInfo::exists(root)) continue;
+        if (isCancelled()) return std::nullopt;
+        bool stopped = false;
+        forEachDesktopEntryFile(root, [&](const DesktopEntryFile& file) {
+            if (isCancelled()) {
+                stopped = true;
+                return DesktopEntryWalk::stop;
+            }
+            if (claimedIds.contains(file.id)) return DesktopEntryWalk::proceed;
+            const std::optional<DesktopEntry> entry = DesktopEntry::read(file.path, file.id);
+            if (!entry) return DesktopEntryWalk::proceed;
+            claimedIds.insert(file.id);
+            if (auto app = application(*entry)) found.append(std::move(*app));
+            return DesktopEntryWalk::proceed;
+        });
+        if (stopped) return std::nullopt;
+    }
+    return found;
 }
 
 DesktopEntryIndex::DesktopEntryIndex(QStringList dataDirs)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/InstalledApplications.h"
+
 #include <QFileSystemWatcher>
 #include <QHash>
 #include <QList>
@@ -52,6 +54,31 @@ enum class DesktopEntryWalk { proceed, stop };
 // the walk. Nothing for a root that is not a folder. Any thread.
 void forEachDesktopEntryFile(const QString& root,
                              const std::function<DesktopEntryWalk(const DesktopEntryFile&)>& visit);
+
+// The installed applications of the desktop entries under applications
+// folders. An id belongs to the first folder holding a readable entry for
+// it, even when that entry is hidden or not an application (a user's
+// override); the applications shown are those neither hidden nor kept out of
+// menus, in the walk's order. Keeps no state but its folders.
+class DesktopEntryApplications final : public InstalledApplications {
+public:
+    // "applications" under $XDG_DATA_HOME and then under each of
+    // $XDG_DATA_DIRS; a folder whose cleaned path came before is dropped.
+    // Missing folders stay (the scan skips them). Any thread.
+    static QStringList defaultRoots();
+    // The application of an entry: none unless it is an application that is
+    // neither hidden nor kept out of menus. Named by displayName(), else by
+    // its id. Pure; any thread.
+    static std::optional<InstalledApplication> application(const DesktopEntry& entry);
+
+    // `roots` in order of precedence.
+    explicit DesktopEntryApplications(QStringList roots = defaultRoots());
+
+    std::optional<QList<InstalledApplication>> scan(const Cancellation& cancelled) const override;
+
+private:
+    QStringList roots_;
+};
 
 // Every desktop entry of the applications folders, indexed once and read
 // again when a folder changes. Earlier folders win for an id. Created on the

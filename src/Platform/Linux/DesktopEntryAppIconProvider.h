@@ -31,6 +31,8 @@ public:
 
     // The icon scaled to fit size × size, centred on a transparent square.
     std::optional<QByteArray> iconPNGData(const QString& appId, int size) const override;
+    // Whether entryPath finds the entry.
+    bool isInstalled(const QString& appId) const override { return entryPath(appId).has_value(); }
 
 private:
     QStringList dataDirs_;

@@ -18,6 +18,7 @@ DesktopServices makeX11Desktop() {
         .workspace = std::make_shared<X11Workspace>(
             std::make_shared<DesktopEntryIndex>(DesktopEntryAppIconProvider::defaultDataDirs()), icons),
         .appIconProvider = icons,
+        .installedApplications = std::make_shared<const DesktopEntryApplications>(),
     };
 }
 

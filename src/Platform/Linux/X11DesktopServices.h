@@ -5,8 +5,9 @@
 namespace kavra {
 
 // The X11 desktop's output side: a new clipboard, a window list over the
-// default desktop entries and the application icons both it and the store
-// draw, owned by the caller. The entry makes it once per process; a second
+// default desktop entries, the application icons both it and the store
+// draw and the installed applications of the default folders, owned by the
+// caller. The entry makes it once per process; a second
 // one is a second clipboard whose change counts the first does not see.
 // Main thread, with a QGuiApplication.
 DesktopServices makeX11Desktop();

@@ -68,30 +68,4 @@ X11QtClient::ResourceRange X11QtClient::resourceRange() {
     return {.base = setup->resource_id_base, .mask = setup->resource_id_mask};
 }
 
-void X11QtClient::makeSticky(std::uint32_t window) {
-    auto* c = static_cast<xcb_connection_t*>(connection());
-    if (!c || !window) return;
-    const xcb_atom_t state = internAtom(c, "_NET_WM_STATE");
-    const xcb_atom_t sticky = internAtom(c, "_NET_WM_STATE_STICKY");
-    const xcb_atom_t desktop = internAtom(c, "_NET_WM_DESKTOP");
-    if (state && sticky) xcb_change_property(c, XCB_PROP_MODE_APPEND, window, state, XCB_ATOM_ATOM, 32, 1, &sticky);
-    const std::uint32_t allDesktops = 0xFFFFFFFF;
-    if (desktop) xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, desktop, XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
-    // A mapped window asks the window manager (toolkits rewrite the property).
-    if (state && sticky) {
-        xcb_client_message_event_t message{};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = window;
-        message.type = state;
-        message.data.data32[0] = 1;  // _NET_WM_STATE_ADD
-        message.data.data32[1] = sticky;
-        message.data.data32[3] = 1;  // a normal application
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-        xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&message));
-    }
-    xcb_flush(c);
-}
-
 }  // namespace kavra

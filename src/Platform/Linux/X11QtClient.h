@@ -24,11 +24,6 @@ public:
     // Whether the window was created by Qt's connection of this process.
     static bool ownsWindow(std::uint32_t window) { return resourceRange().contains(window); }
 
-    // Puts one of Qt's windows on every desktop (_NET_WM_STATE_STICKY and
-    // _NET_WM_DESKTOP 0xFFFFFFFF, and the window manager's request for a
-    // mapped window). Does nothing when Qt does not run on X11.
-    static void makeSticky(std::uint32_t window);
-
     // From now on every window Qt creates on the screen's own visual takes
     // the screen's default colormap instead of the private one Qt makes for
     // it. With private colormaps, a window lying wholly over another of ours

@@ -74,4 +74,18 @@ void WindowManagerHints::setSkipTaskbar(std::uint32_t window, bool skip) {
     xcb_flush(c);
 }
 
+void WindowManagerHints::showOnAllDesktops(std::uint32_t window) {
+    xcb_connection_t* c = qtConnection();
+    if (!c || !window) return;
+    const xcb_atom_t state = internAtom(c, "_NET_WM_STATE");
+    const xcb_atom_t sticky = internAtom(c, "_NET_WM_STATE_STICKY");
+    const xcb_atom_t desktop = internAtom(c, "_NET_WM_DESKTOP");
+    if (state && sticky) xcb_change_property(c, XCB_PROP_MODE_APPEND, window, state, XCB_ATOM_ATOM, 32, 1, &sticky);
+    const std::uint32_t allDesktops = 0xFFFFFFFF;
+    if (desktop) xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, desktop, XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
+    // A mapped window asks the window manager (toolkits rewrite the property).
+    if (state && sticky) sendToRoot(c, window, state, 1 /* _NET_WM_STATE_ADD */, sticky, 0);
+    xcb_flush(c);
+}
+
 }  // namespace kavra

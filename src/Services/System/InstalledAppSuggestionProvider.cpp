@@ -1,16 +1,11 @@
-// Applications for the "@" filter: the running ones and those of the desktop
-// entries, scanned on a pool thread and cached for two minutes.
+// Applications for the "@" filter: the running ones and the installed ones,
+// scanned on a pool thread and cached for two minutes.
 #include "Services/System/InstalledAppSuggestionProvider.h"
 
-#include "Platform/Linux/DesktopEntry.h"
-#include "Platform/Linux/DesktopEntryAppIconProvider.h"
 #include "Services/Search/SearchNormalization.h"
 
 #include <QCollator>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QThreadPool>
@@ -74,7 +69,7 @@ void InstalledAppSuggestionProvider::installShared(std::shared_ptr<InstalledAppS
 }
 
 InstalledAppSuggestionProvider::InstalledAppSuggestionProvider(Options options)
-    : roots_(options.roots ? std::move(*options.roots) : applicationRoots()),
+    : applications_(std::move(options.applications)),
       runningApplications_(std::move(options.runningApplications)),
       clock_(options.clock ? std::move(options.clock) : TimerSource::system()),
       pool_(options.pool ? options.pool : QThreadPool::globalInstance()) {}
@@ -98,7 +93,8 @@ void InstalledAppSuggestionProvider::allSuggestions(QObject* context, ScanCancel
     if (runningApplications_) running = runningApplicationSuggestions(runningApplications_());
     pool_->start([self = shared_from_this(), target, running = std::move(running), cancelled = std::move(cancelled),
                   done = std::move(done)] {
-        std::optional<QList<SearchAppSuggestion>> scanned = scanInstalledApplications(running, self->roots_, cancelled);
+        std::optional<QList<SearchAppSuggestion>> scanned =
+            scanInstalledApplications(running, self->applications_.get(), cancelled);
         if (!scanned || (cancelled && cancelled())) {
             deliver(target, done, {});
             return;
@@ -159,33 +155,19 @@ QString InstalledAppSuggestionProvider::suggestionKey(const SearchAppSuggestion&
 }
 
 std::optional<QList<SearchAppSuggestion>> InstalledAppSuggestionProvider::scanInstalledApplications(
-    const QList<SearchAppSuggestion>& running, const QStringList& roots, const ScanCancellation& cancelled) {
+    const QList<SearchAppSuggestion>& running, const InstalledApplications* applications,
+    const ScanCancellation& cancelled) {
     const auto isCancelled = [&cancelled] { return cancelled && cancelled(); };
     SuggestionSet found;
     for (const SearchAppSuggestion& suggestion : running) {
         if (isCancelled()) return std::nullopt;
         found.add(suggestion);
     }
-    // An id belongs to the first folder holding a readable entry for it, even
-    // when that entry is hidden or not an application (a user's override).
-    QSet<QString> claimedIds;
-    for (const QString& root : roots) {
-        if (!QFileInfo::exists(root)) continue;
-        if (isCancelled()) return std::nullopt;
-        bool stopped = false;
-        forEachDesktopEntryFile(root, [&](const DesktopEntryFile& file) {
-            if (isCancelled()) {
-                stopped = true;
-                return DesktopEntryWalk::stop;
-            }
-            if (claimedIds.contains(file.id)) return DesktopEntryWalk::proceed;
-            const std::optional<DesktopEntry> entry = DesktopEntry::read(file.path, file.id);
-            if (!entry) return DesktopEntryWalk::proceed;
-            claimedIds.insert(file.id);
-            if (auto suggestion = makeSuggestion(*entry)) found.add(*suggestion);
-            return DesktopEntryWalk::proceed;
-        });
-        if (stopped) return std::nullopt;
+    if (applications) {
+        const std::optional<QList<InstalledApplication>> installed = applications->scan(cancelled);
+        if (!installed) return std::nullopt;
+        for (const InstalledApplication& app : *installed)
+            found.add(SearchAppSuggestion{.appName = app.name, .appBundle = trimmedOrNone(app.id)});
     }
     if (found.isEmpty()) {
         for (const SearchAppSuggestion& suggestion : fallbackSuggestions()) {
@@ -199,27 +181,6 @@ std::optional<QList<SearchAppSuggestion>> InstalledAppSuggestionProvider::scanIn
     std::stable_sort(sorted.begin(), sorted.end(),
                      [&collator](const auto& a, const auto& b) { return collator.compare(a.appName, b.appName) < 0; });
     return sorted;
-}
-
-QStringList InstalledAppSuggestionProvider::applicationRoots() {
-    QStringList roots;
-    QSet<QString> seen;
-    for (const QString& dataDir : DesktopEntryAppIconProvider::defaultDataDirs()) {
-        const QString root = dataDir + QStringLiteral("/applications");
-        const QString cleaned = QDir::cleanPath(root);
-        if (seen.contains(cleaned)) continue;
-        seen.insert(cleaned);
-        roots.append(root);
-    }
-    return roots;
-}
-
-std::optional<SearchAppSuggestion> InstalledAppSuggestionProvider::makeSuggestion(const DesktopEntry& entry) {
-    if (entry.type != QLatin1String("Application") || entry.hidden || entry.noDisplay) return std::nullopt;
-    QString name = entry.displayName().trimmed();
-    if (name.isEmpty()) name = entry.id.trimmed();
-    if (name.isEmpty()) return std::nullopt;
-    return SearchAppSuggestion{.appName = name, .appBundle = trimmedOrNone(entry.id)};
 }
 
 QList<SearchAppSuggestion> InstalledAppSuggestionProvider::runningApplicationSuggestions(

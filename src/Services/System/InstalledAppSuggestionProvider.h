@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/ClipModels.h"
+#include "Platform/InstalledApplications.h"
 #include "Platform/TimerSource.h"
 #include "Platform/Workspace.h"
 
@@ -19,24 +20,22 @@ class QThreadPool;
 
 namespace kavra {
 
-struct DesktopEntry;
-
 // Whether the caller of a scan has given up on it; asked at each of the
 // scan's checkpoints. Any thread.
 using ScanCancellation = std::function<bool()>;
 
 // The applications the "@" filter offers beyond those the history recorded:
-// the running ones and those with a desktop entry under the applications
-// folders, as one sorted list kept for two minutes, plus the built-in list
-// offered before any scan answers. One instance serves both result lists.
+// the running ones and the installed ones, as one sorted list kept for two
+// minutes, plus the built-in list offered before any scan answers. One
+// instance serves both result lists.
 // The cache is guarded by a mutex; scans run on a thread pool, off the main
 // thread, and are not coalesced (the last to finish fills the cache). Not
 // copyable.
 class InstalledAppSuggestionProvider : public std::enable_shared_from_this<InstalledAppSuggestionProvider> {
 public:
     struct Options {
-        // The folders to scan, in order; none: applicationRoots().
-        std::optional<QStringList> roots = std::nullopt;
+        // The installed applications; none: no application counts as installed.
+        std::shared_ptr<const InstalledApplications> applications = nullptr;
         // The running applications; asked on the main thread before a scan.
         // None: no application counts as running.
         std::function<QList<RunningApplication>()> runningApplications = nullptr;
@@ -50,9 +49,9 @@ public:
     static constexpr std::int64_t cacheLifetimeMillis = 120'000;
 
     // The process's instance, which both result lists share: the one the
-    // entry installed (the default folders and its desktop's running
-    // applications), else one made on first use over the default folders
-    // with no running applications. Never destroyed. Main thread.
+    // entry installed (its desktop's installed and running applications),
+    // else one made on first use with neither, which offers the built-in
+    // list. Never destroyed. Main thread.
     static const std::shared_ptr<InstalledAppSuggestionProvider>& shared();
     // Makes `provider` the process's instance, before the result lists that
     // take shared() are made. Main thread.
@@ -91,22 +90,15 @@ public:
     // normalized name, "|", the normalized bundle (empty when absent).
     static QString suggestionKey(const SearchAppSuggestion& suggestion);
 
-    // One scan: `running` first, then the shown applications of the desktop
-    // entries under `roots` (the first folder holding an id wins, even with
-    // an entry that is hidden or not an application), de-duplicated by key,
-    // the first of a key kept; the built-in list when nothing was found;
-    // sorted by name, case-insensitively, stable. None when `cancelled`
-    // answered true at a checkpoint. Any thread (a pool thread).
+    // One scan: `running` first, then the scan of `applications` (none:
+    // nothing installed), each named by its name with its id as the bundle,
+    // de-duplicated by key, the first of a key kept; the built-in list when
+    // nothing was found; sorted by name, case-insensitively, stable. None
+    // when `cancelled` answered true at a checkpoint. Any thread (a pool
+    // thread).
     static std::optional<QList<SearchAppSuggestion>> scanInstalledApplications(
-        const QList<SearchAppSuggestion>& running, const QStringList& roots, const ScanCancellation& cancelled);
-    // "applications" under $XDG_DATA_HOME and then under each of
-    // $XDG_DATA_DIRS; a folder whose cleaned path came before is dropped.
-    // Missing folders stay (the scan skips them). Any thread.
-    static QStringList applicationRoots();
-    // The suggestion of an entry: none unless it is an application that is
-    // neither hidden nor kept out of menus. Named as the workspace names it,
-    // else by its id; the bundle is the id.
-    static std::optional<SearchAppSuggestion> makeSuggestion(const DesktopEntry& entry);
+        const QList<SearchAppSuggestion>& running, const InstalledApplications* applications,
+        const ScanCancellation& cancelled);
     // The running applications with a name, in order, names and bundles
     // trimmed (a blank bundle is absent). Pure; any thread.
     static QList<SearchAppSuggestion> runningApplicationSuggestions(const QList<RunningApplication>& applications);
@@ -114,7 +106,7 @@ public:
 private:
     void store(const QList<SearchAppSuggestion>& list);
 
-    const QStringList roots_;
+    const std::shared_ptr<const InstalledApplications> applications_;
     const std::function<QList<RunningApplication>()> runningApplications_;
     const std::shared_ptr<TimerSource> clock_;
     QThreadPool* const pool_;

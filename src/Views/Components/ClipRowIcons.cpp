@@ -1,7 +1,7 @@
 #include "Views/Components/ClipRowIcons.h"
 
+#include "Platform/AppIconProvider.h"
 #include "Platform/ImageDecoder.h"
-#include "Platform/Linux/DesktopEntryAppIconProvider.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -33,8 +33,11 @@ QPixmap fileSymbol() {
 }
 }  // namespace
 
-ClipRowIcons::AppIconSource ClipRowIcons::desktopEntryIcons() {
-    return [](const QString& appId, int size) { return DesktopEntryAppIconProvider().iconPNGData(appId, size); };
+ClipRowIcons::AppIconSource ClipRowIcons::iconsOf(std::shared_ptr<const AppIconProviding> icons) {
+    return [icons = std::move(icons)](const QString& appId, int size) -> std::optional<QByteArray> {
+        if (!icons) return std::nullopt;
+        return icons->iconPNGData(appId, size);
+    };
 }
 
 ClipRowIcons::ClipRowIcons(AppIconSource source, QObject* parent) : QObject(parent), source_(std::move(source)) {
@@ -44,8 +47,13 @@ ClipRowIcons::ClipRowIcons(AppIconSource source, QObject* parent) : QObject(pare
 ClipRowIcons::~ClipRowIcons() { pool_.waitForDone(); }
 
 ClipRowIcons& ClipRowIcons::shared() {
-    static auto* icons = new ClipRowIcons(desktopEntryIcons(), QCoreApplication::instance());
+    static auto* icons = new ClipRowIcons(iconsOf(nullptr), QCoreApplication::instance());
     return *icons;
+}
+
+void ClipRowIcons::installSharedSource(AppIconSource source) {
+    // Each look-up takes its own copy of the source, so one running keeps the old.
+    shared().source_ = std::move(source);
 }
 
 std::optional<QPixmap> ClipRowIcons::fileIcon(const ClipListItem& item) {

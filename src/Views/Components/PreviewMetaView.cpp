@@ -3,7 +3,6 @@
 #include "Models/LanguageManager.h"
 #include "Platform/AppIconProvider.h"
 #include "Platform/ImageDecoder.h"
-#include "Platform/Linux/DesktopEntryAppIconProvider.h"
 #include "Views/Components/ClipRowIcons.h"
 #include "Views/Components/SymbolIcons.h"
 #include "Views/Components/TextStyle.h"
@@ -23,7 +22,7 @@ constexpr int kCloseSymbolSize = 22;
 constexpr qsizetype kMaxStoredIconBytes = 1024 * 1024;
 
 std::shared_ptr<const AppIconProviding>& appIconProvider() {
-    static std::shared_ptr<const AppIconProviding> provider = std::make_shared<DesktopEntryAppIconProvider>();
+    static std::shared_ptr<const AppIconProviding> provider;
     return provider;
 }
 
@@ -52,7 +51,7 @@ QPixmap iconPixmap(const QImage& image, Qt::AspectRatioMode mode, qreal ratio) {
 }  // namespace
 
 void PreviewMetaView::setAppIconProvider(std::shared_ptr<const AppIconProviding> provider) {
-    appIconProvider() = provider ? std::move(provider) : std::make_shared<DesktopEntryAppIconProvider>();
+    appIconProvider() = std::move(provider);
 }
 
 PreviewMetaView::PreviewMetaView(const ClipListItem& item, std::function<void()> onClose, QWidget* trailing,
@@ -108,8 +107,9 @@ PreviewMetaView::Icon PreviewMetaView::chooseIcon() const {
             return {IconSource::file, iconPixmap(pixmap->toImage(), Qt::KeepAspectRatio, ratio)};
     }
     // 2. The installed application's icon; the id is a name, never a path.
-    if (item_.appBundle && AppIconProviding::isLookupSafeAppId(*item_.appBundle)) {
-        if (auto png = appIconProvider()->iconPNGData(*item_.appBundle, int(kIconSize * ratio))) {
+    const std::shared_ptr<const AppIconProviding>& icons = appIconProvider();
+    if (icons && item_.appBundle && AppIconProviding::isLookupSafeAppId(*item_.appBundle)) {
+        if (auto png = icons->iconPNGData(*item_.appBundle, int(kIconSize * ratio))) {
             if (auto image = decodeIcon(*png))
                 return {IconSource::installedApp, iconPixmap(*image, Qt::KeepAspectRatio, ratio)};
         }

@@ -39,8 +39,9 @@ public:
     enum class IconSource { none, file, installedApp, storedAppIcon, thumbnail, photoSymbol };
     IconSource iconSource() const { return iconSource_; }
 
-    // The icons of installed applications (the desktop entries by default).
-    // Tests hand in their own; null restores the default. Main thread.
+    // The icons of installed applications, which the entry hands in (tests
+    // their own); none, as before the first call: no installed icon is shown.
+    // Main thread.
     static void setAppIconProvider(std::shared_ptr<const AppIconProviding> provider);
 
 protected:

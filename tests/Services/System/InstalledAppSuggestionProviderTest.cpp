@@ -3,6 +3,7 @@
 // built-in list, the cache's two minutes and cancellation.
 #include "Services/System/InstalledAppSuggestionProvider.h"
 
+#include "Platform/Linux/DesktopEntry.h"
 #include "fakes/ManualTimerSource.h"
 #include "support/PumpEvents.h"
 #include "support/TempDir.h"
@@ -40,6 +41,11 @@ protected:
     QString user() const { return dir.filePath(QStringLiteral("home/applications")); }
     QString system() const { return dir.filePath(QStringLiteral("usr/applications")); }
     QStringList roots() const { return {user(), system(), dir.filePath(QStringLiteral("missing/applications"))}; }
+    // One scan over roots(), as a provider makes it.
+    std::optional<QList<SearchAppSuggestion>> scan(const QList<SearchAppSuggestion>& runningApps,
+                                                   const ScanCancellation& cancelled = {}) const {
+        return InstalledAppSuggestionProvider::scanInstalledApplications(runningApps, applications.get(), cancelled);
+    }
 
     void write(const QString& path, const QByteArray& bytes) {
         QDir().mkpath(QFileInfo(path).absolutePath());
@@ -54,17 +60,18 @@ protected:
     TempDir dir;
     std::shared_ptr<ManualTimerSource> clock = std::make_shared<ManualTimerSource>();
     QThreadPool pool;
+    std::shared_ptr<const DesktopEntryApplications> applications = std::make_shared<DesktopEntryApplications>(roots());
     int runningReads = 0;
     QList<RunningApplication> running;
-    std::shared_ptr<InstalledAppSuggestionProvider> provider =
-        std::make_shared<InstalledAppSuggestionProvider>(InstalledAppSuggestionProvider::Options{.roots = roots(),
-                                                                                                 .runningApplications =
-                                                                                                     [this] {
-                                                                                                         ++runningReads;
-                                                                                                         return running;
-                                                                                                     },
-                                                                                                 .clock = clock,
-                                                                                                 .pool = &pool});
+    std::shared_ptr<InstalledAppSuggestionProvider> provider = std::make_shared<InstalledAppSuggestionProvider>(
+        InstalledAppSuggestionProvider::Options{.applications = applications,
+                                                .runningApplications =
+                                                    [this] {
+                                                        ++runningReads;
+                                                        return running;
+                                                    },
+                                                .clock = clock,
+                                                .pool = &pool});
 
     // allSuggestions, waited for on the main thread.
     QList<SearchAppSuggestion> all(ScanCancellation cancelled = {}) {
@@ -137,7 +144,7 @@ TEST_F(InstalledAppSuggestionProviderTest, WithNothingFoundTheBuiltInListComesSo
     EXPECT_EQ(all(), expected);
     // Entries that do not count are nothing found too.
     entry(system(), "menuless.desktop", "Name=Menuless\nNoDisplay=true\n");
-    EXPECT_EQ(*InstalledAppSuggestionProvider::scanInstalledApplications({}, roots(), {}), expected);
+    EXPECT_EQ(*scan({}), expected);
 }
 
 TEST_F(InstalledAppSuggestionProviderTest, AScanIsReusedForTwoMinutesOnTheMonotonicClock) {
@@ -165,16 +172,14 @@ TEST_F(InstalledAppSuggestionProviderTest, ACancelledScanGivesNothingAndLeavesTh
     // Each checkpoint stops the scan: before the running application, the
     // folders, the enumerated items.
     int checkpoints = 0;
-    ASSERT_TRUE(InstalledAppSuggestionProvider::scanInstalledApplications(runningApps, roots(), [&] {
+    ASSERT_TRUE(scan(runningApps, [&] {
         ++checkpoints;
         return false;
     }));
     ASSERT_GE(checkpoints, 4);
     for (int stopAt = 1; stopAt <= checkpoints; ++stopAt) {
         int seen = 0;
-        EXPECT_FALSE(InstalledAppSuggestionProvider::scanInstalledApplications(runningApps, roots(), [&] {
-            return ++seen >= stopAt;
-        })) << stopAt;
+        EXPECT_FALSE(scan(runningApps, [&] { return ++seen >= stopAt; })) << stopAt;
     }
 
     EXPECT_EQ(all([] { return true; }), QList<SearchAppSuggestion>{});
@@ -222,7 +227,7 @@ TEST_F(InstalledAppSuggestionProviderTest, RootsComeFromTheXdgFoldersWithoutRepe
     const QByteArray home = qgetenv("XDG_DATA_HOME"), dirs = qgetenv("XDG_DATA_DIRS");
     qputenv("XDG_DATA_HOME", "/tmp/kavra-x/home");
     qputenv("XDG_DATA_DIRS", "/tmp/kavra-x/home/:/usr/share::/usr/./share/../share");
-    EXPECT_EQ(InstalledAppSuggestionProvider::applicationRoots(),
+    EXPECT_EQ(DesktopEntryApplications::defaultRoots(),
               (QStringList{"/tmp/kavra-x/home/applications", "/usr/share/applications"}));
     qputenv("XDG_DATA_HOME", home);
     qputenv("XDG_DATA_DIRS", dirs);

@@ -8,12 +8,14 @@
 
 #include "Models/SecurityMode.h"
 #include "Platform/Linux/DesktopEntry.h"
+#include "Platform/Linux/TesseractTextRecognizer.h"
 #include "Platform/Linux/X11DesktopServices.h"
 #include "Platform/Linux/X11Workspace.h"
 #include "Services/Hotkeys/SidebarHotkeyManager.h"
 #include "Services/Hotkeys/SidebarManager.h"
 #include "ViewModels/AppModel.h"
 #include "ViewModels/AppModelDependencies.h"
+#include "Views/Components/InstalledAppIcons.h"
 
 #include <QFile>
 
@@ -34,10 +36,15 @@ enum class HostedClipboard {
 // The desktop the hosted models share, made once per process as the entry
 // makes its own: one clipboard, whose change counts capture and copy-back
 // (the model's and the sidebar's) compare, and the window list over the
-// default desktop entries. Without the input side: each sidebar set-up
-// connects its own. Never destroyed. Main thread.
+// default desktop entries, whose icons the rows and the preview show. Without
+// the input side: each sidebar set-up connects its own. Never destroyed.
+// Main thread.
 inline const DesktopServices& hostedDesktop() {
-    static const auto* services = new DesktopServices(makeX11Desktop());
+    static const auto* services = [] {
+        auto* made = new DesktopServices(makeX11Desktop());
+        installAppIconProvider(made->appIconProvider);
+        return made;
+    }();
     return *services;
 }
 
@@ -53,8 +60,8 @@ inline DesktopServices hostedSidebarDesktop(std::shared_ptr<Workspace> workspace
 // unless told), with the preferences in "<scratch>/preferences.json". Its
 // dependencies come from `dependencies` (the live ones when none), called
 // once the preferences point into the scratch tree: a vault reads its mode
-// there. The live ones are over hostedDesktop(). None when its store did not
-// open. Main thread.
+// there. The live ones are over hostedDesktop(), with the entry's text
+// recognizer. None when its store did not open. Main thread.
 inline std::unique_ptr<AppModel> makeHostedModel(const QString& supportFolder, HostedClipboard clipboard,
                                                  SecurityMode mode = SecurityMode::plain,
                                                  const std::function<AppModelDependencies()>& dependencies = {}) {
@@ -65,7 +72,12 @@ inline std::unique_ptr<AppModel> makeHostedModel(const QString& supportFolder, H
     AppModelOptions options;
     options.arguments = QStringList{QStringLiteral("kavra")};
     if (clipboard == HostedClipboard::live) options.pasteboard = hostedDesktop().pasteboard;
-    options.dependencies = dependencies ? dependencies() : AppModelDependencies::makeLive(hostedDesktop());
+    if (dependencies) {
+        options.dependencies = dependencies();
+    } else {
+        options.dependencies = AppModelDependencies::makeLive(hostedDesktop());
+        options.dependencies->textRecognizer = std::make_shared<TesseractTextRecognizer>();
+    }
     // The process-wide managers, as the entry hands them in.
     if (!options.dependencies->hotkeyManager)
         options.dependencies->hotkeyManager =
