@@ -142,18 +142,21 @@ struct AppModelOptions {
 // signals, so that a view takes (and includes) only the concern it shows:
 // AppMessages (banner and toast), AppPreferences (the settings, login
 // item, copy sound), VaultLock (locked or not, setup and
-// re-authentication needed, unlock running; the unlock requests) and
+// re-authentication needed, unlock running; the unlock requests),
 // StorageState (the first screens, the migration's and the transfers'
-// progress). The model's operations and its callers outside the
+// progress), CaptureControl (capture paused, the capture rules) and
+// PasteQueueState (the paste queue, its panels, the paste flags; the queue
+// requests). The model's operations and its callers outside the
 // views keep the names below, forwarded to those objects.
 //
 // Its files, by concern: AppModel.cpp (store, monitor, lock and migration
-// flags, paste flags and queue), AppModelStartup.cpp (construction, storage
-// root, first screen), AppModelStorageModes.cpp (mode switches, migration,
-// reset), AppModelLocking.cpp (vault lock, idle lock, sensitive reveal),
-// AppModelPreferences.cpp (forwarded settings, capture pause and rules'
-// storage, walkthrough end), AppModelMessages.cpp (forwarded messages),
-// AppModelCaptureRules.cpp, AppModelCapture.cpp (capture ingestion),
+// flags, paste tokens and queue steps), AppModelStartup.cpp (construction,
+// storage root, first screen), AppModelStorageModes.cpp (mode switches,
+// migration, reset), AppModelLocking.cpp (vault lock, idle lock, sensitive
+// reveal), AppModelPreferences.cpp (forwarded settings, walkthrough end),
+// AppModelMessages.cpp (forwarded messages), AppModelCaptureRules.cpp
+// (forwarded capture pause and rules, capture gate, sensitive marks),
+// AppModelCapture.cpp (capture ingestion),
 // AppModelRecognition.cpp, AppModelRetention.cpp, AppModelCopyBack.cpp,
 // AppModelPasteQueue.cpp, AppModelSidebarPaste.cpp, AppModelSidebarSelection.cpp,
 // AppModelSidebarSelectionHost.cpp, AppModelSidebarPorts.cpp,
