@@ -92,8 +92,10 @@ int run(int entries, int changes) {
 
         QWidget window;
         auto* row = new QHBoxLayout(&window);
-        auto* main = new PasteQueueView(model, PasteQueuePlace::mainWindow, 0, &window);
-        auto* sidebar = new PasteQueueView(model, PasteQueuePlace::sidebar, 3, &window);
+        auto* main = new PasteQueueView(model.pasteQueueState(), model.captureControl(), model.preferences(),
+                                        PasteQueuePlace::mainWindow, 0, &window);
+        auto* sidebar = new PasteQueueView(model.pasteQueueState(), model.captureControl(), model.preferences(),
+                                           PasteQueuePlace::sidebar, 3, &window);
         row->addWidget(main, 2);
         row->addWidget(sidebar, 1);
         applyTheme(&window, Theme::light());

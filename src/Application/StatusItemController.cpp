@@ -6,6 +6,8 @@
 #include "Services/Hotkeys/SidebarManager.h"
 #include "ViewModels/AppModel.h"
 #include "ViewModels/AppPreferences.h"
+#include "ViewModels/CaptureControl.h"
+#include "ViewModels/PasteQueueState.h"
 #include "ViewModels/VaultLock.h"
 
 #include <QApplication>
@@ -48,9 +50,12 @@ void StatusItemController::configure(AppModel* model, std::function<void()> chec
                                 &StatusItemController::updateVisibilityAndMenu, queued);
         connections_ << connect(preferences, &AppPreferences::canCheckForUpdatesChanged, this,
                                 &StatusItemController::updateMenuAndIcon, queued);
-        for (auto signal : {&AppModel::isCapturePausedChanged, &AppModel::currentShortcutDisplayStringChanged,
-                            &AppModel::pasteQueueChanged})
-            connections_ << connect(model, signal, this, &StatusItemController::updateMenuAndIcon, queued);
+        connections_ << connect(&model->captureControl(), &CaptureControl::isCapturePausedChanged, this,
+                                &StatusItemController::updateMenuAndIcon, queued);
+        connections_ << connect(model, &AppModel::currentShortcutDisplayStringChanged, this,
+                                &StatusItemController::updateMenuAndIcon, queued);
+        connections_ << connect(&model->pasteQueueState(), &PasteQueueState::pasteQueueChanged, this,
+                                &StatusItemController::updateMenuAndIcon, queued);
         connections_ << connect(&model->vaultLock(), &VaultLock::isUnlockedChanged, this,
                                 &StatusItemController::updateMenuAndIcon, queued);
     }
@@ -94,10 +99,10 @@ void StatusItemController::updateVisibilityAndMenu() {
 
 void StatusItemController::updateMenuAndIcon() {
     if (!appModel_ || !trayIcon_) return;
-    const bool paused = appModel_->isCapturePaused();
-    iconKind_ = paused                                 ? IconKind::paused
-                : appModel_->pasteQueue().isCollecting ? IconKind::collecting
-                                                       : IconKind::normal;
+    const bool paused = appModel_->captureControl().isCapturePaused();
+    iconKind_ = paused                                                   ? IconKind::paused
+                : appModel_->pasteQueueState().pasteQueue().isCollecting ? IconKind::collecting
+                                                                         : IconKind::normal;
     trayIcon_->setIcon(icon(iconKind_));
     trayIcon_->setToolTip(paused ? localized(QStringLiteral("Clipboard capture is paused."))
                                  : localized(QStringLiteral("Kavra Clipboard")));
@@ -116,13 +121,14 @@ void StatusItemController::populateMenu(QMenu& menu) {
     };
     add(localized(QStringLiteral("Toggle Sidebar (%@)"), {model.currentShortcutDisplayString()}), true,
         &StatusItemController::toggleSidebar);
-    const QString count = QString::number(model.pasteQueue().entries.size());
-    add(model.pasteQueue().isCollecting ? localized(QStringLiteral("Paste Queue: %@ remaining • Collecting"), {count})
-                                        : localized(QStringLiteral("Paste Queue: %@ remaining"), {count}),
+    const PasteQueue& queue = model.pasteQueueState().pasteQueue();
+    const QString count = QString::number(queue.entries.size());
+    add(queue.isCollecting ? localized(QStringLiteral("Paste Queue: %@ remaining • Collecting"), {count})
+                           : localized(QStringLiteral("Paste Queue: %@ remaining"), {count}),
         model.vaultLock().isUnlocked(), &StatusItemController::openPasteQueue);
     add(localized(QStringLiteral("Open Main Window")), true, &StatusItemController::openMainWindow);
-    add(model.isCapturePaused() ? localized(QStringLiteral("Resume Capture"))
-                                : localized(QStringLiteral("Pause Capture")),
+    add(model.captureControl().isCapturePaused() ? localized(QStringLiteral("Resume Capture"))
+                                                 : localized(QStringLiteral("Pause Capture")),
         true, &StatusItemController::toggleCapturePause);
     menu.addSeparator();
     add(localized(QStringLiteral("Settings…")), true, &StatusItemController::openSettings);
@@ -143,7 +149,7 @@ QStringList StatusItemController::menuTitles() const {
 void StatusItemController::toggleSidebar() { SidebarManager::shared().toggleSidebarFromHotkey(); }
 
 void StatusItemController::openPasteQueue() {
-    if (appModel_) appModel_->setPasteQueueExpanded(true);
+    if (appModel_) appModel_->pasteQueueState().setPasteQueueExpanded(true);
     SidebarManager::shared().showSidebar();
 }
 
@@ -160,7 +166,7 @@ void StatusItemController::openMainWindow() {
 }
 
 void StatusItemController::toggleCapturePause() {
-    if (appModel_) appModel_->setCapturePaused(!appModel_->isCapturePaused());
+    if (appModel_) appModel_->captureControl().setCapturePaused(!appModel_->captureControl().isCapturePaused());
 }
 
 void StatusItemController::openSettings() {

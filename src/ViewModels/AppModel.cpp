@@ -13,6 +13,8 @@
 #include "Services/Storage/ClipStoring.h"
 #include "ViewModels/AppMessages.h"
 #include "ViewModels/AppPreferences.h"
+#include "ViewModels/CaptureControl.h"
+#include "ViewModels/PasteQueueState.h"
 #include "ViewModels/StorageState.h"
 #include "ViewModels/StoreWorkRunners.h"
 #include "ViewModels/VaultLock.h"
@@ -114,30 +116,25 @@ void AppModel::startClipboardMonitoring() {
 
 // --- Paste flags and queue ---
 
+bool AppModel::isQueueOperationInFlight() const { return pasteQueueState_->isQueueOperationInFlight(); }
+bool AppModel::isSidebarPasteInFlight() const { return pasteQueueState_->isSidebarPasteInFlight(); }
+qint64 AppModel::lastPasteboardWriteToken() const { return pasteQueueState_->lastPasteboardWriteToken(); }
+const PasteQueue& AppModel::pasteQueue() const { return pasteQueueState_->pasteQueue(); }
+bool AppModel::isPasteQueueExpanded() const { return pasteQueueState_->isPasteQueueExpanded(); }
+
 void AppModel::setQueueOperation(std::optional<QUuid> token) {
     queueOperationToken_ = token;
-    const bool inFlight = token.has_value();
-    if (isQueueOperationInFlight_ == inFlight) return;
-    isQueueOperationInFlight_ = inFlight;
-    emit isQueueOperationInFlightChanged();
+    pasteQueueState_->setQueueOperationInFlight(token.has_value());
 }
 
 void AppModel::setSidebarPasteOperation(std::optional<QUuid> token) {
     sidebarPasteOperationToken_ = token;
-    const bool inFlight = token.has_value();
-    if (isSidebarPasteInFlight_ == inFlight) return;
-    isSidebarPasteInFlight_ = inFlight;
-    emit isSidebarPasteInFlightChanged();
+    pasteQueueState_->setSidebarPasteInFlight(token.has_value());
 }
 
-void AppModel::setPasteQueue(PasteQueue queue) {
-    pasteQueue_ = std::move(queue);
-    emit pasteQueueChanged();
-}
+void AppModel::setPasteQueue(PasteQueue queue) { pasteQueueState_->setPasteQueue(std::move(queue)); }
 
-void AppModel::setPasteQueueExpanded(bool value) {
-    assign(isPasteQueueExpanded_, value, &AppModel::isPasteQueueExpandedChanged);
-}
+void AppModel::setPasteQueueExpanded(bool value) { pasteQueueState_->setPasteQueueExpanded(value); }
 
 void AppModel::clearPasteQueue() {
     setPasteQueue(PasteQueue());

@@ -19,6 +19,7 @@
 #include "ViewModels/AppModelDependencies.h"
 #include "ViewModels/AppPreferenceKeys.h"
 #include "ViewModels/ClipboardContentSnapshot.h"
+#include "ViewModels/PasteQueueRequests.h"
 #include "ViewModels/ResultsController.h"
 #include "ViewModels/StorageFolders.h"
 #include "ViewModels/Theme.h"
@@ -52,11 +53,13 @@ namespace kavra {
 class AppMessages;
 class AppPreferences;
 class BlobFileReader;
+class CaptureControl;
 class DeviceOwnerAuthenticator;
 class FileRevealing;
 class IdleTime;
 class OwnInputIdleTime;
 class Pasteboard;
+class PasteQueueState;
 class SidebarManager;
 class SidebarPasting;
 class SidebarPasteWriting;
@@ -139,18 +142,21 @@ struct AppModelOptions {
 // signals, so that a view takes (and includes) only the concern it shows:
 // AppMessages (banner and toast), AppPreferences (the settings, login
 // item, copy sound), VaultLock (locked or not, setup and
-// re-authentication needed, unlock running; the unlock requests) and
+// re-authentication needed, unlock running; the unlock requests),
 // StorageState (the first screens, the migration's and the transfers'
-// progress). The model's operations and its callers outside the
+// progress), CaptureControl (capture paused, the capture rules) and
+// PasteQueueState (the paste queue, its panels, the paste flags; the queue
+// requests). The model's operations and its callers outside the
 // views keep the names below, forwarded to those objects.
 //
 // Its files, by concern: AppModel.cpp (store, monitor, lock and migration
-// flags, paste flags and queue), AppModelStartup.cpp (construction, storage
-// root, first screen), AppModelStorageModes.cpp (mode switches, migration,
-// reset), AppModelLocking.cpp (vault lock, idle lock, sensitive reveal),
-// AppModelPreferences.cpp (forwarded settings, capture pause and rules'
-// storage, walkthrough end), AppModelMessages.cpp (forwarded messages),
-// AppModelCaptureRules.cpp, AppModelCapture.cpp (capture ingestion),
+// flags, paste tokens and queue steps), AppModelStartup.cpp (construction,
+// storage root, first screen), AppModelStorageModes.cpp (mode switches,
+// migration, reset), AppModelLocking.cpp (vault lock, idle lock, sensitive
+// reveal), AppModelPreferences.cpp (forwarded settings, walkthrough end),
+// AppModelMessages.cpp (forwarded messages), AppModelCaptureRules.cpp
+// (forwarded capture pause and rules, capture gate, sensitive marks),
+// AppModelCapture.cpp (capture ingestion),
 // AppModelRecognition.cpp, AppModelRetention.cpp, AppModelCopyBack.cpp,
 // AppModelPasteQueue.cpp, AppModelSidebarPaste.cpp, AppModelSidebarSelection.cpp,
 // AppModelSidebarSelectionHost.cpp, AppModelSidebarPorts.cpp,
@@ -159,13 +165,6 @@ struct AppModelOptions {
 // AppModelUITest.cpp (automated runs) and AppModelDependencies.cpp (services).
 class AppModel : public QObject {
     Q_OBJECT
-    // Paste flags and queue.
-    Q_PROPERTY(bool isQueueOperationInFlight READ isQueueOperationInFlight NOTIFY isQueueOperationInFlightChanged)
-    Q_PROPERTY(bool isSidebarPasteInFlight READ isSidebarPasteInFlight NOTIFY isSidebarPasteInFlightChanged)
-    Q_PROPERTY(qint64 lastPasteboardWriteToken READ lastPasteboardWriteToken NOTIFY lastPasteboardWriteTokenChanged)
-    Q_PROPERTY(kavra::PasteQueue pasteQueue READ pasteQueue NOTIFY pasteQueueChanged)
-    Q_PROPERTY(bool isPasteQueueExpanded READ isPasteQueueExpanded WRITE setPasteQueueExpanded NOTIFY
-                   isPasteQueueExpandedChanged)
     // Sidebar focus.
     Q_PROPERTY(bool sidebarKeyboardActive READ sidebarKeyboardActive WRITE setSidebarKeyboardActive NOTIFY
                    sidebarKeyboardActiveChanged)
@@ -175,8 +174,6 @@ class AppModel : public QObject {
                    sidebarSearchBarFocusedChanged)
     Q_PROPERTY(QString currentShortcutDisplayString READ currentShortcutDisplayString NOTIFY
                    currentShortcutDisplayStringChanged)
-    // Capture.
-    Q_PROPERTY(bool isCapturePaused READ isCapturePaused WRITE setCapturePaused NOTIFY isCapturePausedChanged)
 
 public:
     // Preference keys and notifications (AppPreferenceKeys.h).
@@ -330,8 +327,9 @@ public:
     std::uint64_t clipboardMonitorGeneration() const { return clipboardMonitorGeneration_; }
     std::uint64_t clipboardStoreGeneration() const { return clipboardStoreGeneration_; }
     std::uint64_t clipboardWriteRequestGeneration() const { return clipboardWriteRequestGeneration_; }
-    bool isQueueOperationInFlight() const { return isQueueOperationInFlight_; }
-    bool isSidebarPasteInFlight() const { return isSidebarPasteInFlight_; }
+    // Forwarded to pasteQueueState().
+    bool isQueueOperationInFlight() const;
+    bool isSidebarPasteInFlight() const;
     const std::optional<QUuid>& queueOperationToken() const { return queueOperationToken_; }
     const std::optional<QUuid>& queuePasteOperationToken() const { return queuePasteOperationToken_; }
     const std::optional<QUuid>& sidebarPasteOperationToken() const { return sidebarPasteOperationToken_; }
@@ -340,13 +338,20 @@ public:
     void setQueuePasteOperationToken(std::optional<QUuid> token) { queuePasteOperationToken_ = token; }
     // A sidebar paste attempt starts (token set, in flight) or ends.
     void setSidebarPasteOperation(std::optional<QUuid> token);
-    qint64 lastPasteboardWriteToken() const { return lastPasteboardWriteToken_; }
+    qint64 lastPasteboardWriteToken() const;
 
-    // --- Paste queue ---
+    // --- Paste queue (PasteQueueState.h) ---
 
-    const PasteQueue& pasteQueue() const { return pasteQueue_; }
+    // The queue, its panels' unfolding and the paste flags, with their
+    // signals, and the queue's requests. Views that show the queue take this
+    // object instead of the model.
+    PasteQueueState& pasteQueueState() const { return *pasteQueueState_; }
+    // The model's operations and its callers outside the views name them
+    // here; these forward to pasteQueueState().
+    const PasteQueue& pasteQueue() const;
+    // Every assignment announces, also of an equal queue.
     void setPasteQueue(PasteQueue queue);
-    bool isPasteQueueExpanded() const { return isPasteQueueExpanded_; }
+    bool isPasteQueueExpanded() const;
     void setPasteQueueExpanded(bool value);
     // An empty queue with a new generation; no queue operation in flight.
     void clearPasteQueue();
@@ -387,16 +392,11 @@ public:
     // prune); its results come back to the main thread.
     StoreWorkRunners& storeWorkRunners() const { return *storeWorkRunners_; }
 
-    // Capture rules. Each assignment of the list stores it and rebuilds the index.
-    // Adds a rule, or replaces the rule of that application in place; an
-    // identifier that normalizes to nothing changes nothing.
+    // Capture rules, forwarded to captureControl().
     void upsertAppCapturePolicy(const QString& bundleId, const std::optional<QString>& appName,
                                 AppCapturePolicyAction action);
-    // Removes the rule of that application; the list is assigned again also
-    // when no rule matched.
     void removeAppCapturePolicy(const QString& bundleId);
     void clearAppCapturePolicies();
-    // The action of the rule for that application, or none.
     std::optional<AppCapturePolicyAction> appCapturePolicyAction(const std::optional<QString>& bundleId) const;
     bool shouldIgnoreClipboard(const std::optional<QString>& bundleId) const;
     bool shouldTreatClipboardAsSensitive(const std::optional<QString>& bundleId) const;
@@ -551,7 +551,7 @@ public:
     SensitiveItemCache& sensitiveItemCache() { return sensitiveItemCache_; }
     const QSet<std::int64_t>& explicitlySensitiveContentIds() const { return explicitlySensitiveContentIds_; }
     void setExplicitlySensitiveContentIds(QSet<std::int64_t> ids);
-    const QHash<QString, AppCapturePolicyAction>& appCapturePolicyIndex() const { return appCapturePolicyIndex_; }
+    const QHash<QString, AppCapturePolicyAction>& appCapturePolicyIndex() const;
 
     // --- Preferences (AppPreferences.h; AppModelPreferences.cpp) ---
 
@@ -604,21 +604,19 @@ public:
     void refreshLoginItemStatus();
     void setLaunchAtLogin(bool enabled);
 
-    // --- Capture pause and rules (AppModelPreferences.cpp) ---
+    // --- Capture pause and rules (CaptureControl.h; AppModelCaptureRules.cpp) ---
 
-    bool isCapturePaused() const { return isCapturePaused_; }
+    // The pause and the capture rules, with their signals. Views that show or
+    // change them take this object instead of the model.
+    CaptureControl& captureControl() const { return *captureControl_; }
+    // The model's operations and its callers outside the views name them
+    // here; these forward to captureControl().
+    bool isCapturePaused() const;
     void setCapturePaused(bool value);
-    const QList<AppCapturePolicyRule>& appCapturePolicies() const { return appCapturePolicies_; }
-    // Stores the list (removing the key when it is empty) and rebuilds the capture-rule index.
+    const QList<AppCapturePolicyRule>& appCapturePolicies() const;
     void setAppCapturePolicies(QList<AppCapturePolicyRule> rules);
-    // Trimmed, then lower-cased as search text (normalizeForSearch).
     static QString normalizeBundleId(const QString& bundleId);
-    // The stored rules: none for no or undecodable data; otherwise one per
-    // normalized, non-empty identifier (a later rule replacing an earlier
-    // one), sorted by identifier.
     static QList<AppCapturePolicyRule> loadAppCapturePolicies(const std::optional<QByteArray>& data);
-    // One rule per normalized, non-empty identifier (a later rule replacing an
-    // earlier one in its place), sorted by identifier with ties in input order.
     static QList<AppCapturePolicyRule> normalizedAppCapturePolicies(const QList<AppCapturePolicyRule>& rules);
 
     // --- Walkthrough ---
@@ -828,8 +826,8 @@ public:
     QMimeData* itemProviderForDrag(const ClipListItem& item);
     // --- Paste-queue operations (AppModelPasteQueue.cpp) ---
 
-    // Whether using the next clip only copies it or also pastes it.
-    enum class QueuedClipUse { copy, paste };
+    // Whether using the next clip only copies it or also pastes it (PasteQueueRequests.h).
+    using QueuedClipUse = ::kavra::QueuedClipUse;
     // How long a use of the next clip may take before it is given up.
     static constexpr std::chrono::milliseconds queuedClipTimeout{8000};
     // Puts the queue's first clip on the clipboard (no sound, capture
@@ -850,10 +848,8 @@ public:
     // cursor, else only expands the panels; nothing while the sidebar's
     // results cannot be acted on. Main thread.
     void addSidebarSelectionToPasteQueue();
-    // Whether adding to the queue opens its panels. A row's own queue button
-    // keeps them as they are: an expanding panel would push the list down
-    // under the pointer, and the next click would land on another row.
-    enum class QueuePanels { expand, keep };
+    // Whether adding to the queue opens its panels (PasteQueueRequests.h).
+    using QueuePanels = ::kavra::QueuePanels;
     // Queues the rows in the given order (one queue change each, never
     // de-duplicated) and expands the panels unless told to keep them. Does
     // nothing when locked, during a migration import or while a queue
@@ -960,19 +956,12 @@ public:
     static StreamedImportSummary performStreamedImport(HistoryImportRequest request);
 
 signals:
-    void isQueueOperationInFlightChanged();
-    void isSidebarPasteInFlightChanged();
-    void lastPasteboardWriteTokenChanged();
-    void pasteQueueChanged();
-    void isPasteQueueExpandedChanged();
     void sidebarKeyboardActiveChanged();
     void sidebarFocusTokenChanged();
     void sidebarSearchBarFocusedChanged();
     void currentShortcutDisplayStringChanged();
     void mainPreviewRequestEventIdChanged();
     void explicitlySensitiveContentIdsChanged();
-    void appCapturePoliciesChanged();
-    void isCapturePausedChanged();
 
     // Main window.
     void clipboardContentSnapshotChanged();
@@ -996,7 +985,6 @@ private:
     void setCurrentShortcutDisplayString(const QString& text);
     // Preferences (AppModelPreferences.cpp).
     void loadPreferences();
-    void rebuildAppCapturePolicyIndex();
     // The model's reactions to its preferences.
     void observePreferences();
     // Hands the last reference of a replaced store to a worker thread: closing
@@ -1016,6 +1004,8 @@ private:
     std::unique_ptr<AppPreferences> preferences_;
     std::unique_ptr<VaultLock> vaultLock_;
     std::unique_ptr<StorageState> storageState_;
+    std::unique_ptr<CaptureControl> captureControl_;
+    std::unique_ptr<PasteQueueState> pasteQueueState_;
     std::shared_ptr<FileRevealing> fileRevealer_;
     std::function<bool()> isMainWindowVisible_;
 
@@ -1039,14 +1029,11 @@ private:
     TimerHandle historyRetentionCleanupTimer_;
     bool isRetentionCleanupRunning_ = false;
 
-    // Generations, tokens and paste flags.
-    bool isQueueOperationInFlight_ = false;
-    bool isSidebarPasteInFlight_ = false;
+    // Generations and tokens.
     std::optional<QUuid> queueOperationToken_;
     std::optional<QUuid> queuePasteOperationToken_;
     std::optional<QUuid> sidebarPasteOperationToken_;
     std::optional<std::int64_t> lastSidebarPasteTime_;  // monotonic; none is the distant past
-    qint64 lastPasteboardWriteToken_ = 0;
     std::uint64_t clipboardMonitorGeneration_ = 0;
     std::uint64_t clipboardStoreGeneration_ = 0;
     std::uint64_t clipboardWriteRequestGeneration_ = 0;
@@ -1055,10 +1042,6 @@ private:
     // Our writes whose changes the monitor has not seen yet, oldest first.
     std::set<std::int64_t> suppressedPasteboardChangeCounts_;
     std::optional<std::int64_t> lastPasteboardWriteChangeCount_;
-
-    // Paste queue.
-    PasteQueue pasteQueue_ = PasteQueue();
-    bool isPasteQueueExpanded_ = false;
 
     // Sidebar selection and focus.
     bool sidebarKeyboardActive_ = false;
@@ -1083,17 +1066,11 @@ private:
     QSet<std::int64_t> explicitlySensitiveContentIds_;
     EventDetailsCache eventDetailsCache_{eventDetailsCacheCostLimit, eventDetailsCacheCountLimit};
     SensitiveItemCache sensitiveItemCache_{SensitiveItemCache::noLimit, sensitiveItemCacheCountLimit};
-    QHash<QString, AppCapturePolicyAction> appCapturePolicyIndex_;
-
-    // Capture pause and rules.
-    QList<AppCapturePolicyRule> appCapturePolicies_;
-    bool isCapturePaused_ = false;
 
     // Automated-run diagnostics.
     std::int64_t uitestTimestampOffset_ = 0;
 
-    // Vault lock, idle lock, sensitive reveal, capture rules and retention.
-    static void sortAppCapturePolicies(QList<AppCapturePolicyRule>& rules);
+    // Vault lock, idle lock, sensitive reveal and retention.
     void invalidateSensitiveItemCache(std::int64_t contentId);
     // The mark in memory and the cache at once, then the store's flag.
     // Whether the store still needs the flag, or the write that recorded the

@@ -6,6 +6,7 @@
 #include "Models/LanguageManager.h"
 #include "Services/Security/SensitiveContentDetector.h"
 #include "Services/Storage/ClipStoring.h"
+#include "ViewModels/PasteQueueState.h"
 #include "ViewModels/StoreWorkRunners.h"
 
 #include <QCoreApplication>
@@ -165,8 +166,11 @@ void AppModel::handOnAcceptedCaptures() {
 }
 
 void AppModel::beginCaptureWrite(PendingCapture& pending) {
-    std::optional<PasteQueue::CaptureTicket> ticket = pasteQueue_.reserveCapture();
-    if (ticket) emit pasteQueueChanged();
+    std::optional<PasteQueue::CaptureTicket> ticket;
+    pasteQueueState_->editPasteQueue([&ticket](PasteQueue& queue) {
+        ticket = queue.reserveCapture();
+        return ticket.has_value();
+    });
     // Rich text would still hold what masking removed.
     if (pending.deliveredText && pending.request.text != pending.deliveredText) pending.richTypes.clear();
     const bool playSound = shouldPlayCopySound();
@@ -269,8 +273,10 @@ void AppModel::completeCaptureWrite(const CaptureWrite& write, const RecordCopyR
         setContentSensitiveMark(result.contentId, true, SensitiveMarkWrite::alreadyStored);
     if (write.ticket) {
         const bool isSensitive = item && isSensitiveItem(*item);
-        pasteQueue_.finishCapture(*write.ticket, item, isSensitive);
-        emit pasteQueueChanged();
+        pasteQueueState_->editPasteQueue([&](PasteQueue& queue) {
+            queue.finishCapture(*write.ticket, item, isSensitive);
+            return true;
+        });
     }
     if (write.playSound) playCopySound();
     refreshRecentResultsForActiveSurfaces();
@@ -281,8 +287,10 @@ void AppModel::completeCaptureWrite(const CaptureWrite& write, const RecordCopyR
 
 void AppModel::failCaptureWrite(const CaptureWrite& write, const QString& description) {
     if (write.ticket) {
-        pasteQueue_.finishCapture(*write.ticket, std::nullopt, false);
-        emit pasteQueueChanged();
+        pasteQueueState_->editPasteQueue([&](PasteQueue& queue) {
+            queue.finishCapture(*write.ticket, std::nullopt, false);
+            return true;
+        });
     }
     showTransientError(localized("Failed to store clip: %@", {description}));
 }

@@ -1,73 +1,48 @@
-// The capture rules (a stored list, sorted and unique, with an index), the
+// The names the model forwards to the capture control (pause and rules), the
 // capture gate that skips the model's own clipboard writes, the explicit
 // sensitive marks and the sensitive-item check.
 #include "ViewModels/AppModel.h"
 
 #include "Models/LanguageManager.h"
 #include "Platform/Pasteboard.h"
-#include "Services/Search/SearchNormalization.h"
 #include "Services/Security/SensitiveContentDetector.h"
 #include "Services/Storage/ClipStoring.h"
+#include "ViewModels/CaptureControl.h"
 #include "ViewModels/StoreWorkRunners.h"
-
-#include <QCollator>
-#include <QLocale>
 
 #include <algorithm>
 #include <exception>
 
 namespace kavra {
 
-QString AppModel::normalizeBundleId(const QString& bundleId) { return normalizeForSearch(bundleId.trimmed()); }
+// --- Capture pause and rules, forwarded to the capture control ---
 
-void AppModel::sortAppCapturePolicies(QList<AppCapturePolicyRule>& rules) {
-    // The file browser's order: case ignored, runs of digits by value. Qt's
-    // collator compares the C locale by code unit, so that one sorts as English.
-    const QLocale locale = QLocale().language() == QLocale::C ? QLocale(QLocale::English) : QLocale();
-    QCollator collator(locale);
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(rules.begin(), rules.end(), [&](const AppCapturePolicyRule& a, const AppCapturePolicyRule& b) {
-        return collator.compare(a.bundleId, b.bundleId) < 0;
-    });
+bool AppModel::isCapturePaused() const { return captureControl_->isCapturePaused(); }
+void AppModel::setCapturePaused(bool value) { captureControl_->setCapturePaused(value); }
+const QList<AppCapturePolicyRule>& AppModel::appCapturePolicies() const {
+    return captureControl_->appCapturePolicies();
 }
-
+void AppModel::setAppCapturePolicies(QList<AppCapturePolicyRule> rules) {
+    captureControl_->setAppCapturePolicies(std::move(rules));
+}
 void AppModel::upsertAppCapturePolicy(const QString& bundleId, const std::optional<QString>& appName,
                                       AppCapturePolicyAction action) {
-    const QString normalized = normalizeBundleId(bundleId);
-    if (normalized.isEmpty()) return;
-    const AppCapturePolicyRule rule{.bundleId = normalized, .appName = appName, .action = action};
-    QList<AppCapturePolicyRule> rules = appCapturePolicies_;
-    const auto existing = std::find_if(rules.begin(), rules.end(),
-                                       [&](const AppCapturePolicyRule& kept) { return kept.bundleId == normalized; });
-    if (existing != rules.end()) {
-        *existing = rule;
-        setAppCapturePolicies(std::move(rules));
-        return;
-    }
-    rules << rule;
-    setAppCapturePolicies(rules);
-    sortAppCapturePolicies(rules);
-    setAppCapturePolicies(std::move(rules));
+    captureControl_->upsertAppCapturePolicy(bundleId, appName, action);
 }
-
-void AppModel::removeAppCapturePolicy(const QString& bundleId) {
-    const QString normalized = normalizeBundleId(bundleId);
-    if (normalized.isEmpty()) return;
-    QList<AppCapturePolicyRule> rules = appCapturePolicies_;
-    rules.removeIf([&](const AppCapturePolicyRule& rule) { return rule.bundleId == normalized; });
-    setAppCapturePolicies(std::move(rules));
-}
-
-void AppModel::clearAppCapturePolicies() { setAppCapturePolicies({}); }
-
+void AppModel::removeAppCapturePolicy(const QString& bundleId) { captureControl_->removeAppCapturePolicy(bundleId); }
+void AppModel::clearAppCapturePolicies() { captureControl_->clearAppCapturePolicies(); }
 std::optional<AppCapturePolicyAction> AppModel::appCapturePolicyAction(const std::optional<QString>& bundleId) const {
-    if (!bundleId) return std::nullopt;
-    const QString normalized = normalizeBundleId(*bundleId);
-    if (normalized.isEmpty()) return std::nullopt;
-    const auto found = appCapturePolicyIndex_.constFind(normalized);
-    if (found == appCapturePolicyIndex_.constEnd()) return std::nullopt;
-    return *found;
+    return captureControl_->appCapturePolicyAction(bundleId);
+}
+const QHash<QString, AppCapturePolicyAction>& AppModel::appCapturePolicyIndex() const {
+    return captureControl_->appCapturePolicyIndex();
+}
+QString AppModel::normalizeBundleId(const QString& bundleId) { return CaptureControl::normalizeBundleId(bundleId); }
+QList<AppCapturePolicyRule> AppModel::loadAppCapturePolicies(const std::optional<QByteArray>& data) {
+    return CaptureControl::loadAppCapturePolicies(data);
+}
+QList<AppCapturePolicyRule> AppModel::normalizedAppCapturePolicies(const QList<AppCapturePolicyRule>& rules) {
+    return CaptureControl::normalizedAppCapturePolicies(rules);
 }
 
 bool AppModel::shouldIgnoreClipboard(const std::optional<QString>& bundleId) const {
@@ -92,7 +67,7 @@ bool AppModel::shouldCaptureClipboard(std::optional<std::int64_t> pasteboardChan
         pending.erase(pending.begin(), pending.upper_bound(own ? *pasteboardChangeCount : *pasteboardChangeCount - 1));
         if (own) return false;
     }
-    return !isCapturePaused_;
+    return !captureControl_->isCapturePaused();
 }
 
 void AppModel::suppressNextClipboardCaptureEvent() {

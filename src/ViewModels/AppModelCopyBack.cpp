@@ -9,6 +9,7 @@
 #include "Services/Storage/ClipStoring.h"
 #include "Services/Storage/StoreThreadGuard.h"
 #include "ViewModels/AppModel.h"
+#include "ViewModels/PasteQueueState.h"
 
 #include <QPointer>
 #include <QThreadPool>
@@ -291,8 +292,7 @@ void AppModel::finalizeCopyClip(const ClipListItem& item, CopySound sound, Write
 }
 
 void AppModel::markPasteboardWrite(const Pasteboard& pasteboard) {
-    ++lastPasteboardWriteToken_;
-    emit lastPasteboardWriteTokenChanged();
+    pasteQueueState_->advanceLastPasteboardWriteToken();
     lastPasteboardWriteChangeCount_ = pasteboard.changeCount();
 }
 

@@ -41,7 +41,7 @@ void AppModel::deleteClip(const ClipListItem& item) {
             }
             removeSensitiveContentMark(contentId);
             eventDetailsCache_.clear();
-            PasteQueue queue = pasteQueue_;
+            PasteQueue queue = pasteQueue();
             queue.removeContent(contentId);
             setPasteQueue(std::move(queue));
             refreshRecentResultsForActiveSurfaces();

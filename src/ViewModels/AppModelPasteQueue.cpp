@@ -6,6 +6,7 @@
 #include "Services/Hotkeys/SidebarPasting.h"
 #include "Services/Storage/ClipStoring.h"
 #include "ViewModels/AppModel.h"
+#include "ViewModels/PasteQueueState.h"
 #include "ViewModels/StoreWorkRunners.h"
 
 #include <QPointer>
@@ -27,23 +28,26 @@ struct AppModel::QueuedClipOperation {
 };
 
 bool AppModel::pasteQueueGatesHold() const {
-    return isUnlocked() && !isMigrationImportActive() && !isQueueOperationInFlight_;
+    return isUnlocked() && !isMigrationImportActive() && !isQueueOperationInFlight();
 }
 
 void AppModel::modifyPasteQueue(const std::function<void(PasteQueue&)>& change) {
-    change(pasteQueue_);
-    emit pasteQueueChanged();
+    pasteQueueState_->editPasteQueue([&change](PasteQueue& queue) {
+        change(queue);
+        return true;
+    });
 }
 
 // --- Using the next clip ---
 
 void AppModel::useNextQueuedClip(QueuedClipUse use) {
-    if (!pasteQueueGatesHold() || isSidebarPasteInFlight_) return;
-    if (pasteQueue_.pendingCaptures != 0 || pasteQueue_.entries.isEmpty()) return;
+    if (!pasteQueueGatesHold() || isSidebarPasteInFlight()) return;
+    const PasteQueue& queue = pasteQueue();
+    if (queue.pendingCaptures != 0 || queue.entries.isEmpty()) return;
 
     auto operation = std::make_shared<QueuedClipOperation>(QueuedClipOperation{
         .token = QUuid::createUuid(),
-        .entry = pasteQueue_.entries.first(),
+        .entry = queue.entries.first(),
         // Taken now, before anything can change which window is in front.
         .destination = sidebarPasting().capturePasteDestination(),
         .storeGeneration = clipboardStoreGeneration_,
@@ -150,7 +154,8 @@ bool AppModel::shouldAbortQueuedClip(const QueuedClipOperation& operation) const
     if (queueOperationToken_ != operation.token) return true;
     if (!isUnlocked()) return true;
     if (clipboardStoreGeneration_ != operation.storeGeneration) return true;
-    if (pasteQueue_.entries.isEmpty() || pasteQueue_.entries.first().id != operation.entry.id) return true;
+    const PasteQueue& queue = pasteQueue();
+    if (queue.entries.isEmpty() || queue.entries.first().id != operation.entry.id) return true;
     return clipboardWriteRequestGeneration_ != operation.writeGeneration;
 }
 

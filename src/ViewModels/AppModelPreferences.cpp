@@ -1,12 +1,12 @@
 // The model's side of its preferences: loading them (which writes nothing
 // and runs no observer), its reactions to their changes, the names it
-// forwards to the preferences object, the capture pause and rules, and the
-// end of the walkthrough.
+// forwards to the preferences object, and the end of the walkthrough.
 #include "ViewModels/AppModel.h"
 
 #include "Platform/UserDefaults.h"
 #include "ViewModels/AppMessages.h"
 #include "ViewModels/AppPreferences.h"
+#include "ViewModels/CaptureControl.h"
 
 #include <algorithm>
 #include <exception>
@@ -14,11 +14,8 @@
 namespace kavra {
 
 void AppModel::loadPreferences() {
-    const UserDefaults& defaults = UserDefaults::standard();
     preferences_->load();
-    appCapturePolicies_ = loadAppCapturePolicies(defaults.dataValue(appCapturePoliciesKey));
-    rebuildAppCapturePolicyIndex();
-    isCapturePaused_ = defaults.boolValue(capturePausedKey).value_or(false);
+    captureControl_->load();
 }
 
 void AppModel::observePreferences() {
@@ -26,41 +23,6 @@ void AppModel::observePreferences() {
         mainResults_->setSearchMode(preferences_->searchExperienceMode());
         sidebarResults_->setSearchMode(preferences_->searchExperienceMode());
     });
-}
-
-QList<AppCapturePolicyRule> AppModel::loadAppCapturePolicies(const std::optional<QByteArray>& data) {
-    if (!data) return {};
-    QList<AppCapturePolicyRule> decoded;
-    try {
-        decoded = appCapturePolicyRulesFromJson(*data);
-    } catch (const std::exception&) {
-        return {};  // the stored data stays as it is until the next write
-    }
-    return normalizedAppCapturePolicies(decoded);
-}
-
-QList<AppCapturePolicyRule> AppModel::normalizedAppCapturePolicies(const QList<AppCapturePolicyRule>& rules) {
-    QList<AppCapturePolicyRule> normalized;
-    for (AppCapturePolicyRule rule : rules) {
-        rule.bundleId = normalizeBundleId(rule.bundleId);
-        if (rule.bundleId.isEmpty()) continue;
-        const auto existing = std::find_if(normalized.begin(), normalized.end(), [&](const AppCapturePolicyRule& kept) {
-            return kept.bundleId == rule.bundleId;
-        });
-        if (existing != normalized.end())
-            *existing = rule;
-        else
-            normalized << rule;
-    }
-    // Stable: ties keep the order they came in, as one upsert after another would.
-    sortAppCapturePolicies(normalized);
-    return normalized;
-}
-
-void AppModel::rebuildAppCapturePolicyIndex() {
-    appCapturePolicyIndex_.clear();
-    for (const AppCapturePolicyRule& rule : appCapturePolicies_)
-        appCapturePolicyIndex_.insert(rule.bundleId, rule.action);
 }
 
 // --- Forwarded to the preferences ---
@@ -114,24 +76,6 @@ void AppModel::setLaunchAtLogin(bool enabled) { preferences_->setLaunchAtLogin(e
 const QStringList& AppModel::availableCopySounds() { return AppPreferences::availableCopySounds(); }
 void AppModel::playCopySound() { preferences_->playCopySound(); }
 bool AppModel::hasCopySound() const { return preferences_->hasCopySound(); }
-
-// --- Capture pause and rules ---
-
-void AppModel::setCapturePaused(bool value) {
-    isCapturePaused_ = value;
-    emit isCapturePausedChanged();
-    UserDefaults::standard().setBool(capturePausedKey, value);
-}
-
-void AppModel::setAppCapturePolicies(QList<AppCapturePolicyRule> rules) {
-    appCapturePolicies_ = std::move(rules);
-    emit appCapturePoliciesChanged();
-    if (appCapturePolicies_.isEmpty())
-        UserDefaults::standard().remove(appCapturePoliciesKey);
-    else
-        UserDefaults::standard().setData(appCapturePoliciesKey, appCapturePolicyRulesToJson(appCapturePolicies_));
-    rebuildAppCapturePolicyIndex();
-}
 
 // --- Walkthrough ---
 

@@ -11,7 +11,7 @@ namespace kavra {
 
 void AppModel::sidebarPasteAtCursor(SidebarPasteFormat format, SidebarPasteRepeatGuard repeatGuard) {
     const ResultsController& results = *sidebarResults_;
-    if (!isUnlocked() || isSidebarPasteInFlight_ || isQueueOperationInFlight_ || sidebarSelectionInvalidated_ ||
+    if (!isUnlocked() || isSidebarPasteInFlight() || isQueueOperationInFlight() || sidebarSelectionInvalidated_ ||
         !results.canActOnDisplayedResults() || results.searchResults().isEmpty())
         return;
     const std::int64_t now = timerSource_->monotonicMillis();

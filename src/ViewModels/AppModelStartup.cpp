@@ -17,6 +17,8 @@
 #include "Services/Storage/StoreThreadGuard.h"
 #include "ViewModels/AppMessages.h"
 #include "ViewModels/AppPreferences.h"
+#include "ViewModels/CaptureControl.h"
+#include "ViewModels/PasteQueueState.h"
 #include "ViewModels/SidebarPasteWriting.h"
 #include "ViewModels/StorageState.h"
 #include "ViewModels/StoreWorkRunners.h"
@@ -136,6 +138,16 @@ AppModel::AppModel(AppModelOptions options, QObject* parent)
     if (!dependencies_.hotkeyManager) dependencies_.hotkeyManager = std::make_shared<SidebarHotkeyManager>();
     currentShortcutDisplayString_ = dependencies_.hotkeyManager->currentShortcut().displayString();
     storageState_ = std::make_unique<StorageState>();
+    captureControl_ = std::make_unique<CaptureControl>();
+    pasteQueueState_ = std::make_unique<PasteQueueState>(PasteQueueState::Operations{
+        .useNextQueuedClip = [this](QueuedClipUse use) { useNextQueuedClip(use); },
+        .addRecentCopiesToPasteQueue = [this](int count) { addRecentCopiesToPasteQueue(count); },
+        .addSidebarSelectionToPasteQueue = [this] { addSidebarSelectionToPasteQueue(); },
+        .addToPasteQueue = [this](const QList<ClipListItem>& items,
+                                  QueuePanels panels) { addToPasteQueue(items, panels); },
+        .modifyPasteQueue = [this](const std::function<void(PasteQueue&)>& change) { modifyPasteQueue(change); },
+        .clearPasteQueue = [this] { clearPasteQueue(); },
+    });
     vaultLock_ = std::make_unique<VaultLock>(
         dependencies_.encryptionManager,
         VaultLock::Operations{

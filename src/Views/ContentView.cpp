@@ -376,7 +376,8 @@ QWidget* ContentView::buildMainContent() {
         },
         searchRow);
     searchColumn->addWidget(filterBar_);
-    searchColumn->addWidget(new PasteQueueView(model_, PasteQueuePlace::mainWindow, 0, searchRow));
+    searchColumn->addWidget(new PasteQueueView(model_.pasteQueueState(), model_.captureControl(), model_.preferences(),
+                                               PasteQueuePlace::mainWindow, 0, searchRow));
     column->addWidget(searchRow);
 
     // The list area: the history list's slot, with the empty state and the

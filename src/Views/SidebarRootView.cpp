@@ -215,8 +215,9 @@ QWidget* SidebarRootView::buildUnlockedContent() {
     pasteQueueSlot_->setObjectName(QStringLiteral("SidebarPasteQueueSlot"));
     auto* queueColumn = new QVBoxLayout(pasteQueueSlot_);
     queueColumn->setContentsMargins(0, 0, 0, 0);
-    auto* queue = new PasteQueueView(model_, PasteQueuePlace::sidebar,
-                                     static_cast<int>(viewModel_->selectedIds().size()), pasteQueueSlot_);
+    auto* queue = new PasteQueueView(model_.pasteQueueState(), model_.captureControl(), model_.preferences(),
+                                     PasteQueuePlace::sidebar, static_cast<int>(viewModel_->selectedIds().size()),
+                                     pasteQueueSlot_);
     queueColumn->addWidget(queue);
     connect(viewModel_.get(), &SidebarViewModel::selectedIdsChanged, queue,
             [this, queue] { queue->setSelectedCount(static_cast<int>(viewModel_->selectedIds().size())); });

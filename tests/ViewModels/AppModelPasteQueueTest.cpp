@@ -2,6 +2,7 @@
 // clipboard, a fake sidebar paste and the virtual clock.
 #include "ViewModels/AppModelSidebarSelectionHost.h"
 #include "ViewModels/CopyBackFixture.h"
+#include "ViewModels/PasteQueueState.h"
 #include "ViewModels/ResultsController.h"
 #include "ViewModels/SidebarViewModel.h"
 #include "fakes/FakeSidebarPasting.h"
@@ -58,7 +59,7 @@ protected:
     // Counts the model's announcements of queue changes from now on.
     struct QueueChanges {
         explicit QueueChanges(AppModel& model) {
-            QObject::connect(&model, &AppModel::pasteQueueChanged, &context, [this] { ++n; });
+            QObject::connect(&model.pasteQueueState(), &PasteQueueState::pasteQueueChanged, &context, [this] { ++n; });
         }
         int count() const { return n; }
         QObject context;

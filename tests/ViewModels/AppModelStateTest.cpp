@@ -1,4 +1,5 @@
 #include "ViewModels/AppModelFixture.h"
+#include "ViewModels/PasteQueueState.h"
 
 using namespace kavra;
 using namespace kavra::test;
@@ -79,7 +80,7 @@ TEST_F(AppModelTest, LockFlagAdvancesTheGenerationOnlyOnAChange) {
 TEST_F(AppModelTest, MigratingTrueEmptiesTheQueueEveryTime) {
     AppModel& model = makeOpenPlainModel();
     int queueResets = 0;
-    QObject::connect(&model, &AppModel::pasteQueueChanged, [&] { ++queueResets; });
+    QObject::connect(&model.pasteQueueState(), &PasteQueueState::pasteQueueChanged, [&] { ++queueResets; });
 
     model.setMigrating(true);
     model.setMigrating(true);

@@ -44,7 +44,8 @@ protected:
 };
 
 TEST_F(PasteQueueDesktopTest, CopyNextHandsBackCollectedCopiesInOrderWithoutCapturingThemAgain) {
-    panel = std::make_unique<PasteQueueView>(*model, PasteQueuePlace::mainWindow);
+    panel = std::make_unique<PasteQueueView>(model->pasteQueueState(), model->captureControl(), model->preferences(),
+                                             PasteQueuePlace::mainWindow);
     panel->show();
     model->modifyPasteQueue([](PasteQueue& queue) { queue.setCollecting(true); });
 

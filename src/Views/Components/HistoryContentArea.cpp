@@ -5,6 +5,7 @@
 #include "ViewModels/AppModel.h"
 #include "ViewModels/AppPreferences.h"
 #include "ViewModels/ClipRowFactory.h"
+#include "ViewModels/PasteQueueState.h"
 #include "ViewModels/ResultsController.h"
 #include "ViewModels/VaultLock.h"
 #include "Views/Components/BusyIndicator.h"
@@ -180,7 +181,7 @@ HistoryContentArea::HistoryContentArea(AppModel& model, ResultsController& resul
             Qt::QueuedConnection);
     });
     // Each row shows its place in the paste queue.
-    connect(&model, &AppModel::pasteQueueChanged, list_, &HistoryListView::refreshRows);
+    connect(&model.pasteQueueState(), &PasteQueueState::pasteQueueChanged, list_, &HistoryListView::refreshRows);
     for (auto signal : {&HistoryNavigation::selectedIndexChanged, &HistoryNavigation::searchFieldFocusedChanged})
         connect(navigation_, signal, list_, &HistoryListView::refreshRows);
     connect(navigation_, &HistoryNavigation::scrollToRowRequested, list_,

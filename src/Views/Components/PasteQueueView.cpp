@@ -1,8 +1,9 @@
 #include "Views/Components/PasteQueueView.h"
 
 #include "Models/LanguageManager.h"
-#include "ViewModels/AppModel.h"
 #include "ViewModels/AppPreferences.h"
+#include "ViewModels/CaptureControl.h"
+#include "ViewModels/PasteQueueState.h"
 #include "Views/Components/BusyIndicator.h"
 #include "Views/Components/KavraCursor.h"
 #include "Views/Components/PasteQueueList.h"
@@ -59,8 +60,14 @@ void identify(QWidget* widget, const QString& identifier) {
 
 }  // namespace
 
-PasteQueueView::PasteQueueView(AppModel& model, PasteQueuePlace place, int selectedCount, QWidget* parent)
-    : QFrame(parent), model_(model), place_(place), selectedCount_(selectedCount) {
+PasteQueueView::PasteQueueView(PasteQueueState& queue, const CaptureControl& capture, const AppPreferences& preferences,
+                               PasteQueuePlace place, int selectedCount, QWidget* parent)
+    : QFrame(parent),
+      queue_(queue),
+      capture_(capture),
+      preferences_(preferences),
+      place_(place),
+      selectedCount_(selectedCount) {
     setObjectName(QStringLiteral("PasteQueue"));
     setAccessibleName(QStringLiteral("PasteQueue"));
     setAttribute(Qt::WA_StyledBackground);
@@ -72,13 +79,14 @@ PasteQueueView::PasteQueueView(AppModel& model, PasteQueuePlace place, int selec
     buildStatusLine();
     buildExpandedSection();
 
-    for (auto signal : {&AppModel::pasteQueueChanged, &AppModel::isPasteQueueExpandedChanged,
-                        &AppModel::isQueueOperationInFlightChanged, &AppModel::isSidebarPasteInFlightChanged,
-                        &AppModel::isCapturePausedChanged})
-        connect(&model_, signal, this, &PasteQueueView::refresh);
+    for (auto signal :
+         {&PasteQueueState::pasteQueueChanged, &PasteQueueState::isPasteQueueExpandedChanged,
+          &PasteQueueState::isQueueOperationInFlightChanged, &PasteQueueState::isSidebarPasteInFlightChanged})
+        connect(&queue_, signal, this, &PasteQueueView::refresh);
+    connect(&capture_, &CaptureControl::isCapturePausedChanged, this, &PasteQueueView::refresh);
     for (auto signal :
          {&AppPreferences::sensitiveRevealRequiresAuthChanged, &AppPreferences::sensitiveRevealUnlockedChanged})
-        connect(&model_.preferences(), signal, this, [this] {
+        connect(&preferences_, signal, this, [this] {
             listModel_->titlesChanged();
             refresh();
         });
@@ -90,16 +98,15 @@ PasteQueueView::~PasteQueueView() = default;
 
 // --- Derived values ---
 
-bool PasteQueueView::busy() const { return model_.isQueueOperationInFlight() || model_.isSidebarPasteInFlight(); }
+bool PasteQueueView::busy() const { return queue_.isQueueOperationInFlight() || queue_.isSidebarPasteInFlight(); }
 
 bool PasteQueueView::canUseNext() const {
-    const PasteQueue& queue = model_.pasteQueue();
+    const PasteQueue& queue = queue_.pasteQueue();
     return !queue.entries.isEmpty() && queue.pendingCaptures == 0 && !busy();
 }
 
 QString PasteQueueView::title(const PasteQueue::Entry& entry) const {
-    if (model_.preferences().sensitiveRevealRequiresAuth() && !model_.preferences().sensitiveRevealUnlocked() &&
-        entry.isSensitive)
+    if (preferences_.sensitiveRevealRequiresAuth() && !preferences_.sensitiveRevealUnlocked() && entry.isSensitive)
         return localized(QStringLiteral("Sensitive content"));
     return entry.title;
 }
@@ -111,7 +118,7 @@ void PasteQueueView::setSelectedCount(int count) {
 }
 
 void PasteQueueView::useNext(bool paste) {
-    model_.useNextQueuedClip(paste ? AppModel::QueuedClipUse::paste : AppModel::QueuedClipUse::copy);
+    queue_.useNextQueuedClip(paste ? QueuedClipUse::paste : QueuedClipUse::copy);
 }
 
 // --- Building ---
@@ -139,7 +146,7 @@ void PasteQueueView::buildHeader() {
         label->addWidget(part);
     }
     connect(toggle_, &QPushButton::clicked, this,
-            [this] { model_.setPasteQueueExpanded(!model_.isPasteQueueExpanded()); });
+            [this] { queue_.setPasteQueueExpanded(!queue_.isPasteQueueExpanded()); });
     row->addWidget(toggle_);
     row->addStretch(1);
 
@@ -218,7 +225,7 @@ void PasteQueueView::buildExpandedSection() {
     collectToggle_->setFont(textFont(TextStyle::caption));
     kavraCursor(collectToggle_);
     connect(collectToggle_, &QCheckBox::clicked, this,
-            [this](bool on) { model_.modifyPasteQueue([on](PasteQueue& queue) { queue.setCollecting(on); }); });
+            [this](bool on) { queue_.modifyPasteQueue([on](PasteQueue& queue) { queue.setCollecting(on); }); });
     column->addWidget(collectToggle_);
     collectNote_ = wrappingNote(expanded_);
     collectNote_->setObjectName(QStringLiteral("PasteQueueCollectNote"));
@@ -236,19 +243,19 @@ void PasteQueueView::buildExpandedSection() {
     auto* menu = new QMenu(addRecent_);
     for (const int count : recentCounts) {
         menu->addAction(localized(QStringLiteral("Last %@ copies (oldest first)"), {QString::number(count)}), this,
-                        [this, count] { model_.addRecentCopiesToPasteQueue(count); });
+                        [this, count] { queue_.addRecentCopiesToPasteQueue(count); });
     }
     addRecent_->setMenu(menu);
     addRow->addWidget(addRecent_);
     addRow->addStretch(1);
     addSelected_ = captionButton(QString(), expanded_);
     identify(addSelected_, QStringLiteral("PasteQueueAddSelected"));
-    connect(addSelected_, &QPushButton::clicked, this, [this] { model_.addSidebarSelectionToPasteQueue(); });
+    connect(addSelected_, &QPushButton::clicked, this, [this] { queue_.addSidebarSelectionToPasteQueue(); });
     addRow->addWidget(addSelected_);
     column->addLayout(addRow);
 
     listModel_ = new PasteQueueListModel([this](const PasteQueue::Entry& entry) { return title(entry); }, this);
-    const auto change = [this](auto operation) { model_.modifyPasteQueue(operation); };
+    const auto change = [this](auto operation) { queue_.modifyPasteQueue(operation); };
     list_ = new PasteQueueList(
         *listModel_,
         {.moveEarlier = [change](const QUuid& id) { change([id](PasteQueue& queue) { queue.move(id, -1); }); },
@@ -272,11 +279,11 @@ void PasteQueueView::buildExpandedSection() {
     reverseButton_ = captionButton(localized(QStringLiteral("Reverse Order")), bottomBar_);
     reverseButton_->setObjectName(QStringLiteral("PasteQueueReverseButton"));
     connect(reverseButton_, &QPushButton::clicked, this,
-            [this] { model_.modifyPasteQueue([](PasteQueue& queue) { queue.reverse(); }); });
+            [this] { queue_.modifyPasteQueue([](PasteQueue& queue) { queue.reverse(); }); });
     bar->addWidget(reverseButton_);
     clearButton_ = captionButton(localized(QStringLiteral("Clear Queue")), bottomBar_);
     clearButton_->setObjectName(QStringLiteral("PasteQueueClearButton"));
-    connect(clearButton_, &QPushButton::clicked, this, [this] { model_.clearPasteQueue(); });
+    connect(clearButton_, &QPushButton::clicked, this, [this] { queue_.clearPasteQueue(); });
     bar->addWidget(clearButton_);
     column->addWidget(bottomBar_);
 
@@ -328,8 +335,8 @@ void PasteQueueView::restyle() {
 }
 
 void PasteQueueView::refresh() {
-    const PasteQueue& queue = model_.pasteQueue();
-    const bool expanded = model_.isPasteQueueExpanded();
+    const PasteQueue& queue = queue_.pasteQueue();
+    const bool expanded = queue_.isPasteQueueExpanded();
     const bool hasEntries = !queue.entries.isEmpty();
     const bool isBusy = busy();
     const Theme& theme = themeOf(this);
@@ -367,9 +374,9 @@ void PasteQueueView::refresh() {
         const QSignalBlocker quiet(collectToggle_);
         collectToggle_->setChecked(queue.isCollecting);
     }
-    collectToggle_->setEnabled(!(model_.isCapturePaused() && !queue.isCollecting));
-    collectNote_->setText(model_.isCapturePaused() ? localized(QStringLiteral("Clipboard capture is paused."))
-                                                   : localized(QString::fromUtf8(collectNoteText)));
+    collectToggle_->setEnabled(!(capture_.isCapturePaused() && !queue.isCollecting));
+    collectNote_->setText(capture_.isCapturePaused() ? localized(QStringLiteral("Clipboard capture is paused."))
+                                                     : localized(QString::fromUtf8(collectNoteText)));
     addRecent_->setEnabled(!isBusy);
     const bool offerSelected = isSidebar() && selectedCount_ > 0;
     addSelected_->setVisible(offerSelected);

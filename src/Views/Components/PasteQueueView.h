@@ -12,10 +12,12 @@ class QWidget;
 
 namespace kavra {
 
-class AppModel;
+class AppPreferences;
 class BusyIndicator;
+class CaptureControl;
 class PasteQueueList;
 class PasteQueueListModel;
+class PasteQueueState;
 
 // Where a paste-queue panel stands: the main window copies the next clip,
 // the sidebar pastes it.
@@ -24,14 +26,17 @@ enum class PasteQueuePlace { mainWindow, sidebar };
 // The paste-queue panel ("PasteQueue"): the header with the count and the
 // use-next button, one status line, and, expanded, the collect switch, the
 // add row, the queue list and its bottom bar. It keeps no state of its own:
-// it redraws from the model's signals, and every control calls one model or
-// queue operation. Any number of panels may show one model; they expand
-// together. Main thread.
+// it redraws from the signals of the queue's state, the capture control and
+// the preferences, and every control calls one queue operation. Any number
+// of panels may show one queue; they expand together. Main thread.
 class PasteQueueView final : public QFrame {
     Q_OBJECT
 public:
     // `selectedCount` is the sidebar list's selection (0 in the main window).
-    PasteQueueView(AppModel& model, PasteQueuePlace place, int selectedCount = 0, QWidget* parent = nullptr);
+    // The queue's state shows and changes the queue, the capture control tells
+    // whether collecting can start, the preferences whether sensitive titles hide.
+    PasteQueueView(PasteQueueState& queue, const CaptureControl& capture, const AppPreferences& preferences,
+                   PasteQueuePlace place, int selectedCount = 0, QWidget* parent = nullptr);
     ~PasteQueueView() override;
 
     bool isSidebar() const { return place_ == PasteQueuePlace::sidebar; }
@@ -46,7 +51,7 @@ public:
     // locked, else the entry's title.
     QString title(const PasteQueue::Entry& entry) const;
 
-    // Redraws from the model (the model's signals call it).
+    // Redraws from the queue's state (its signals call it).
     void refresh();
 
 protected:
@@ -60,7 +65,9 @@ private:
     void refreshTexts();
     void useNext(bool paste);
 
-    AppModel& model_;
+    PasteQueueState& queue_;
+    const CaptureControl& capture_;
+    const AppPreferences& preferences_;
     PasteQueuePlace place_;
     int selectedCount_ = 0;
 

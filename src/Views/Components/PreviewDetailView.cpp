@@ -4,6 +4,7 @@
 #include "Platform/NotificationCenter.h"
 #include "ViewModels/AppModel.h"
 #include "ViewModels/AppPreferences.h"
+#include "ViewModels/CaptureControl.h"
 #include "ViewModels/ResultsController.h"
 #include "ViewModels/VaultLock.h"
 #include "Views/Components/BusyIndicator.h"
@@ -156,8 +157,8 @@ PreviewDetailView::PreviewDetailView(AppModel& model, const ClipListItem& item, 
     pages_->addWidget(cardHost_);
 
     connect(&model_.vaultLock(), &VaultLock::isUnlockedChanged, this, &PreviewDetailView::updateGate);
-    for (auto signal : {&AppModel::explicitlySensitiveContentIdsChanged, &AppModel::appCapturePoliciesChanged})
-        connect(&model_, signal, this, &PreviewDetailView::updateGate);
+    connect(&model_, &AppModel::explicitlySensitiveContentIdsChanged, this, &PreviewDetailView::updateGate);
+    connect(&model_.captureControl(), &CaptureControl::appCapturePoliciesChanged, this, &PreviewDetailView::updateGate);
     for (auto signal : {&AppPreferences::sensitiveRevealRequiresAuthChanged,
                         &AppPreferences::sensitiveRevealUnlockedChanged, &AppPreferences::sensitiveHandlingChanged})
         connect(&model_.preferences(), signal, this, &PreviewDetailView::updateGate);

@@ -3,6 +3,7 @@
 #include "Models/LanguageManager.h"
 #include "ViewModels/AppModel.h"
 #include "ViewModels/AppPreferences.h"
+#include "ViewModels/CaptureControl.h"
 #include "ViewModels/StorageState.h"
 #include "ViewModels/VaultLock.h"
 #include "Views/Components/KavraCursor.h"
@@ -215,11 +216,12 @@ PrivacySettingsView::PrivacySettingsView(AppModel& model, const Theme& theme, QW
         if (model_ && !model_->storageState().isMigrating() && model_->vaultLock().isUnlocked())
             refreshAppPolicySuggestions();
     });
-    connect(&model, &AppModel::appCapturePoliciesChanged, this, &PrivacySettingsView::updateRules);
+    connect(&model.captureControl(), &CaptureControl::appCapturePoliciesChanged, this,
+            &PrivacySettingsView::updateRules);
     restyle(theme);
     // Rows of a long list would be restyled again and again while the page
     // installs its theme: they are made once the page is built.
-    if (model.appCapturePolicies().isEmpty())
+    if (model.captureControl().appCapturePolicies().isEmpty())
         updateRules();
     else
         scheduleRuleUpdate();
@@ -339,7 +341,8 @@ PrivacySettingsView::RuleRow PrivacySettingsView::makeRuleRow(const AppCapturePo
     action->setCurrentIndex(ruleActionIndex(rule.action));
     // A row is replaced when its name changes, so the captured name stays current.
     connect(action, &QComboBox::activated, this, [this, id = rule.bundleId, name = rule.appName](int index) {
-        if (model_ && index >= 0) model_->upsertAppCapturePolicy(id, name, allAppCapturePolicyActions[index]);
+        if (model_ && index >= 0)
+            model_->captureControl().upsertAppCapturePolicy(id, name, allAppCapturePolicyActions[index]);
     });
     line->addWidget(action);
     auto* remove = new QPushButton(localized(QStringLiteral("Remove")), row);
@@ -348,7 +351,7 @@ PrivacySettingsView::RuleRow PrivacySettingsView::makeRuleRow(const AppCapturePo
     remove->setFlat(true);
     kavraCursor(remove);
     connect(remove, &QPushButton::clicked, this, [this, id = rule.bundleId] {
-        if (model_) model_->removeAppCapturePolicy(id);
+        if (model_) model_->captureControl().removeAppCapturePolicy(id);
     });
     line->addWidget(remove);
     return {.frame = row, .action = action, .rule = rule};
@@ -359,7 +362,7 @@ void PrivacySettingsView::updateRules() {
     // Rows follow the model's list: an unchanged rule keeps its row, an action
     // change is shown in place, a new or renamed rule gets a new row, and the
     // rows of rules that went are dropped; the form above keeps its focus and text.
-    const QList<AppCapturePolicyRule>& rules = model_->appCapturePolicies();
+    const QList<AppCapturePolicyRule>& rules = model_->captureControl().appCapturePolicies();
     QMultiHash<QString, RuleRow> previous;
     for (const RuleRow& row : ruleRows_) previous.insert(row.rule.bundleId, row);
     std::vector<RuleRow> rows;
@@ -423,9 +426,10 @@ void PrivacySettingsView::scheduleRuleUpdate() {
 void PrivacySettingsView::updateRuleForm() {
     if (!model_) return;
     const QString trimmed = bundleIdField_->text().trimmed();
-    const QString normalized = trimmed.isEmpty() ? QString() : AppModel::normalizeBundleId(trimmed);
+    const QString normalized = trimmed.isEmpty() ? QString() : CaptureControl::normalizeBundleId(trimmed);
     const bool exists = !normalized.isEmpty() &&
-                        std::any_of(model_->appCapturePolicies().begin(), model_->appCapturePolicies().end(),
+                        std::any_of(model_->captureControl().appCapturePolicies().begin(),
+                                    model_->captureControl().appCapturePolicies().end(),
                                     [&](const AppCapturePolicyRule& rule) { return rule.bundleId == normalized; });
     addButton_->setText(localized(exists ? QStringLiteral("Update Rule") : QStringLiteral("Add Rule")));
     addButton_->setEnabled(!trimmed.isEmpty());
@@ -437,8 +441,8 @@ void PrivacySettingsView::addOrUpdateAppCapturePolicyRule() {
     if (id.isEmpty()) return;
     const QString name = appNameField_->text().trimmed();
     const int index = std::max(0, actionPicker_->currentIndex());
-    model_->upsertAppCapturePolicy(id, name.isEmpty() ? std::nullopt : std::optional<QString>(name),
-                                   allAppCapturePolicyActions[index]);
+    model_->captureControl().upsertAppCapturePolicy(id, name.isEmpty() ? std::nullopt : std::optional<QString>(name),
+                                                    allAppCapturePolicyActions[index]);
     bundleIdField_->clear();
     appNameField_->clear();
     actionPicker_->setCurrentIndex(0);

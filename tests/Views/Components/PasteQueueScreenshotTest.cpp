@@ -41,7 +41,8 @@ protected:
         QWidget window;
         auto* column = new QVBoxLayout(&window);
         column->setContentsMargins(16, 16, 16, 16);
-        column->addWidget(new PasteQueueView(*model, place, selectedCount, &window));
+        column->addWidget(new PasteQueueView(model->pasteQueueState(), model->captureControl(), model->preferences(),
+                                             place, selectedCount, &window));
         column->addStretch(1);
         window.setAutoFillBackground(true);
         applyTheme(&window, theme);

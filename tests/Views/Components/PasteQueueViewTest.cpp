@@ -113,7 +113,8 @@ TEST_F(PasteQueueViewTest, EachStateShowsItsStatusLineAndControls) {
         QThreadPool::globalInstance()->waitForDone();
         makeOpenPlainModel();
         model->setCapturePaused(false);
-        PasteQueueView view(*model, PasteQueuePlace::mainWindow);
+        PasteQueueView view(model->pasteQueueState(), model->captureControl(), model->preferences(),
+                            PasteQueuePlace::mainWindow);
         state.prepare(*model);
         // The collect switch and its note show expanded.
         model->setPasteQueueExpanded(true);
@@ -157,7 +158,8 @@ TEST_F(PasteQueueViewTest, TheListIsAsHighAsItsRowsUpToFourAndScrollsBeyond) {
     const std::pair<int, int> heights[] = {{1, 34}, {4, 136}, {10, 136}};
     for (const auto& [count, height] : heights) {
         model->clearPasteQueue();
-        PasteQueueView view(*model, PasteQueuePlace::mainWindow);
+        PasteQueueView view(model->pasteQueueState(), model->captureControl(), model->preferences(),
+                            PasteQueuePlace::mainWindow);
         queue(count);
         auto* list = part<PasteQueueList>(view, "PasteQueueList");
         EXPECT_EQ(list->height(), height) << count;
@@ -168,7 +170,8 @@ TEST_F(PasteQueueViewTest, TheListIsAsHighAsItsRowsUpToFourAndScrollsBeyond) {
 }
 
 TEST_F(PasteQueueViewTest, RowButtonsMoveAndRemoveTheirEntry) {
-    PasteQueueView view(*model, PasteQueuePlace::mainWindow);
+    PasteQueueView view(model->pasteQueueState(), model->captureControl(), model->preferences(),
+                        PasteQueuePlace::mainWindow);
     queue(3);
     auto* list = part<PasteQueueList>(view, "PasteQueueList");
     const auto titles = [&] {
@@ -194,7 +197,8 @@ TEST_F(PasteQueueViewTest, RowButtonsMoveAndRemoveTheirEntry) {
 TEST_F(PasteQueueViewTest, ASensitiveEntryIsMaskedEverywhereItsTitleWouldShow) {
     model->setSensitiveRevealRequiresAuth(true);
     model->setSensitiveRevealUnlocked(false);
-    PasteQueueView view(*model, PasteQueuePlace::mainWindow);
+    PasteQueueView view(model->pasteQueueState(), model->captureControl(), model->preferences(),
+                        PasteQueuePlace::mainWindow);
     model->addToPasteQueue({row(1, QStringLiteral("hunter2 secret"), true), row(2, QStringLiteral("plain"))});
     auto* list = part<PasteQueueList>(view, "PasteQueueList");
     const QModelIndex masked = list->model()->index(0, 0);
@@ -212,7 +216,8 @@ TEST_F(PasteQueueViewTest, ASensitiveEntryIsMaskedEverywhereItsTitleWouldShow) {
 }
 
 TEST_F(PasteQueueViewTest, MarkupInATitleShowsLiterally) {
-    PasteQueueView view(*model, PasteQueuePlace::mainWindow);
+    PasteQueueView view(model->pasteQueueState(), model->captureControl(), model->preferences(),
+                        PasteQueuePlace::mainWindow);
     model->addToPasteQueue({row(1, QStringLiteral("<b>x</b>"))});
     auto* title = part<QLabel>(view, "PasteQueueNextTitle");
     EXPECT_EQ(title->textFormat(), Qt::PlainText);
@@ -223,8 +228,10 @@ TEST_F(PasteQueueViewTest, MarkupInATitleShowsLiterally) {
 }
 
 TEST_F(PasteQueueViewTest, TheSidebarPanelPastesAndOffersTheSelection) {
-    PasteQueueView sidebar(*model, PasteQueuePlace::sidebar, 3);
-    PasteQueueView main(*model, PasteQueuePlace::mainWindow);
+    PasteQueueView sidebar(model->pasteQueueState(), model->captureControl(), model->preferences(),
+                           PasteQueuePlace::sidebar, 3);
+    PasteQueueView main(model->pasteQueueState(), model->captureControl(), model->preferences(),
+                        PasteQueuePlace::mainWindow);
     queue(2);
     EXPECT_EQ(part<QPushButton>(sidebar, "PasteQueueNextButton")->text(), QStringLiteral("Paste Next"));
     EXPECT_EQ(part(sidebar, "PasteQueueNextButton")->toolTip(), QStringLiteral("Paste next queued clip (Ctrl+↩)"));
@@ -249,7 +256,8 @@ TEST_F(PasteQueueViewTest, TheSidebarPanelPastesAndOffersTheSelection) {
 }
 
 TEST_F(PasteQueueViewTest, ControlsCarryTheirAccessibilityIdentifiers) {
-    PasteQueueView view(*model, PasteQueuePlace::sidebar, 1);
+    PasteQueueView view(model->pasteQueueState(), model->captureControl(), model->preferences(),
+                        PasteQueuePlace::sidebar, 1);
     queue(1);
     for (const char* id :
          {"PasteQueue", "PasteQueueToggle", "PasteQueueNextButton", "PasteQueueNextItem", "PasteQueueCollectToggle",
