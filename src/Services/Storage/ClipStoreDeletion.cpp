@@ -273,7 +273,9 @@ ClipStore::PruneApplyResult ClipStore::applyPruneCandidates(const std::vector<Pr
     result.appKeys = fetchPruneAppSuggestionKeys(cutoffTime);
     // Row by row, each deleted event is taken out of six indexes at pages
     // spread over the whole history; past a share of the events, making
-    // five of them again from the rows left sorts each once instead.
+    // five of them again from the rows left sorts each once instead. The
+    // same holds for the contents' three sort keys, which the new
+    // aggregates and the orphans' deletion would move.
     const bool bulk = previousEventCount && static_cast<qint64>(eventIds.size()) >= bulkPruneMinimumEvents &&
                       static_cast<qint64>(eventIds.size()) * bulkPruneShareDivisor >= *previousEventCount;
     if (bulk) dropEventIndexesForBulkDeletion();
@@ -283,11 +285,13 @@ ClipStore::PruneApplyResult ClipStore::applyPruneCandidates(const std::vector<Pr
     const auto pruned = static_cast<qint64>(eventIds.size());
     cachedEventCount_ =
         previousEventCount ? std::optional(std::max<qint64>(*previousEventCount - pruned, 0)) : std::nullopt;
+    if (bulk) dropContentIndexesForBulkDeletion();
     recomputePrunedContentAggregates();
     markPruneOrphanContentIDs();
     result.removedContentIds = loadPruneOrphanContentIDs();
     result.blobPaths = collectPruneOrphanBlobPaths();
     deletePruneOrphanContents(result.removedContentIds);
+    if (bulk) recreateContentIndexesAfterBulkDeletion();
     return result;
 }
 

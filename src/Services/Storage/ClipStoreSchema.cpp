@@ -151,8 +151,8 @@ constexpr const char* insertContentFTSSQL =
 
 }  // namespace
 
-// The events' indexes that a bulk deletion by event id neither reads nor
-// needs until it ends, with their definitions (the ones above, in order).
+// The indexes that a bulk deletion neither reads nor needs until it ends,
+// with their definitions (the ones above, in order).
 struct EventIndex {
     const char* name;
     const char* createSQL;
@@ -172,6 +172,25 @@ void ClipStore::dropEventIndexesForBulkDeletion() {
 
 void ClipStore::recreateEventIndexesAfterBulkDeletion() {
     for (const EventIndex& index : bulkDeletionEventIndexes) execute(index.createSQL);
+}
+
+// The contents' sort keys, which a bulk prune rewrites for the contents that
+// keep events and removes for the others: each row changed or deleted moves
+// entries at pages spread over the whole history, which costs more than
+// sorting the rows left once.
+constexpr EventIndex bulkDeletionContentIndexes[] = {
+    {"idx_contents_last_copied", createIndexSQL[0]},
+    {"idx_contents_last_pasted", createIndexSQL[1]},
+    {"idx_contents_last_activity", createIndexSQL[2]},
+};
+
+void ClipStore::dropContentIndexesForBulkDeletion() {
+    for (const EventIndex& index : bulkDeletionContentIndexes)
+        execute((std::string("DROP INDEX IF EXISTS ") + index.name + ";").c_str());
+}
+
+void ClipStore::recreateContentIndexesAfterBulkDeletion() {
+    for (const EventIndex& index : bulkDeletionContentIndexes) execute(index.createSQL);
 }
 
 void ClipStore::createSchema() {
