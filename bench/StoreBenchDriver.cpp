@@ -32,6 +32,9 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace kavra;
 using namespace kavra::bench;
 
@@ -295,6 +298,14 @@ void measurePrune(const BenchFolder& folder, const std::shared_ptr<EncryptionMan
     check(QDir().mkpath(pruneRoot.path()), "the prune folder can be made");
     const QString db = pruneRoot.filePath(QStringLiteral("kavra.db"));
     std::filesystem::copy_file(folder.db().toStdString(), db.toStdString());
+    // On the disk before the clock starts: otherwise the prune's first
+    // checkpoint, which syncs the file, also writes back the whole copy.
+    {
+        const int copy = ::open(QFile::encodeName(db).constData(), O_RDWR | O_CLOEXEC);
+        const bool written = copy >= 0 && ::fsync(copy) == 0;
+        if (copy >= 0) ::close(copy);
+        check(written, "the copy of the history is written");
+    }
     const QString blobs = pruneRoot.filePath(QStringLiteral("blobs"));
     QDir().mkpath(blobs);
     for (const QString& name : QDir(folder.blobs()).entryList(QDir::Files)) {

@@ -742,6 +742,8 @@ private:
     // from the rows left.
     void dropEventIndexesForBulkDeletion();
     void recreateEventIndexesAfterBulkDeletion();
+    void dropContentIndexesForBulkDeletion();
+    void recreateContentIndexesAfterBulkDeletion();
     // Empties table and inserts ids in statements of at most
     // pruneIdBatchSize parameters.
     void insertTempIDs(SqlIdentifier table, SqlIdentifier column, const std::vector<qint64>& ids);

@@ -105,6 +105,23 @@ constexpr const char* deleteOrphanFTSRowsSQL =
     "      AND f.rowid >= o.content_id * ?3 AND f.rowid < (o.content_id + 1) * ?3\n"
     ");";
 
+// The full-text table's own copy of the orphans' rows, taken out under the
+// index, which the rebuild below then makes from the rows left.
+constexpr const char* deleteOrphanFTSContentRowsSQL =
+    "DELETE FROM content_fts_content WHERE id IN (\n"
+    "    SELECT c.id\n"
+    "    FROM prune_orphan_content_ids o\n"
+    "    CROSS JOIN content_fts_content c\n"
+    "    WHERE o.content_id BETWEEN ?1 AND ?2\n"
+    "      AND c.id >= o.content_id * ?3 AND c.id < (o.content_id + 1) * ?3\n"
+    ");";
+constexpr const char* rebuildContentFTSSQL = "INSERT INTO content_fts(content_fts) VALUES('rebuild');";
+
+// Taking a row out of the full-text index reads and splits its text again,
+// as indexing one does: past this many removed contents for each one left,
+// indexing the rows left from scratch costs less than taking the others out.
+constexpr qint64 fullTextRebuildShare = 2;
+
 constexpr const char* pruneFullTextHashSizeSQL =
     "INSERT INTO content_fts(content_fts, rank) VALUES('hashsize', 16777216);";
 constexpr const char* defaultFullTextHashSizeSQL =
@@ -273,7 +290,9 @@ ClipStore::PruneApplyResult ClipStore::applyPruneCandidates(const std::vector<Pr
     result.appKeys = fetchPruneAppSuggestionKeys(cutoffTime);
     // Row by row, each deleted event is taken out of six indexes at pages
     // spread over the whole history; past a share of the events, making
-    // five of them again from the rows left sorts each once instead.
+    // five of them again from the rows left sorts each once instead. The
+    // same holds for the contents' three sort keys, which the new
+    // aggregates and the orphans' deletion would move.
     const bool bulk = previousEventCount && static_cast<qint64>(eventIds.size()) >= bulkPruneMinimumEvents &&
                       static_cast<qint64>(eventIds.size()) * bulkPruneShareDivisor >= *previousEventCount;
     if (bulk) dropEventIndexesForBulkDeletion();
@@ -283,11 +302,13 @@ ClipStore::PruneApplyResult ClipStore::applyPruneCandidates(const std::vector<Pr
     const auto pruned = static_cast<qint64>(eventIds.size());
     cachedEventCount_ =
         previousEventCount ? std::optional(std::max<qint64>(*previousEventCount - pruned, 0)) : std::nullopt;
+    if (bulk) dropContentIndexesForBulkDeletion();
     recomputePrunedContentAggregates();
     markPruneOrphanContentIDs();
     result.removedContentIds = loadPruneOrphanContentIDs();
     result.blobPaths = collectPruneOrphanBlobPaths();
     deletePruneOrphanContents(result.removedContentIds);
+    if (bulk) recreateContentIndexesAfterBulkDeletion();
     return result;
 }
 
@@ -385,12 +406,26 @@ void ClipStore::deletePruneOrphanContents(const std::vector<qint64>& orphanIds) 
     // thousands of small ones merged again and again. Set back within the
     // same transaction.
     const bool bulk = static_cast<qint64>(orphanIds.size()) >= bulkPruneMinimumEvents;
-    if (bulk) execute(pruneFullTextHashSizeSQL);
-    prepareAndStep(deleteOrphanFTSRowsSQL, [](SQLiteStatement& statement) {
+    const auto bindOrphanRanges = [](SQLiteStatement& statement) {
         statement.bindInt64(1, minIndexableContentId);
         statement.bindInt64(2, maxIndexableContentId);
         statement.bindInt64(3, contentFTSRowIDStride);
-    });
+    };
+    if (bulk) execute(pruneFullTextHashSizeSQL);
+    // Rebuilding writes the full-text table's own row table directly, which
+    // SQLite allows outside its defensive mode only.
+    const auto rebuildCheaper = [&] {
+        int defensive = 1;
+        if (sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, -1, &defensive) != SQLITE_OK || defensive) return false;
+        const auto orphans = static_cast<qint64>(orphanIds.size());
+        return orphans >= fullTextRebuildShare * (rowCount("contents") - orphans);  // the orphans are still rows
+    };
+    if (bulk && rebuildCheaper()) {
+        prepareAndStep(deleteOrphanFTSContentRowsSQL, bindOrphanRanges);
+        execute(rebuildContentFTSSQL);
+    } else {
+        prepareAndStep(deleteOrphanFTSRowsSQL, bindOrphanRanges);
+    }
     if (bulk) execute(defaultFullTextHashSizeSQL);
     // Every table that refers to a content, as the foreign keys' cascades
     // would (they are off for the prune); an orphan has no events left.

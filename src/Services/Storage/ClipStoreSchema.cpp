@@ -151,13 +151,13 @@ constexpr const char* insertContentFTSSQL =
 
 }  // namespace
 
-// The events' indexes that a bulk deletion by event id neither reads nor
-// needs until it ends, with their definitions (the ones above, in order).
-struct EventIndex {
+// The indexes that a bulk deletion neither reads nor needs until it ends,
+// with their definitions (the ones above, in order).
+struct BulkDeletionIndex {
     const char* name;
     const char* createSQL;
 };
-constexpr EventIndex bulkDeletionEventIndexes[] = {
+constexpr BulkDeletionIndex bulkDeletionEventIndexes[] = {
     {"idx_events_time_id_asc", createIndexSQL[3]},
     {"idx_events_app_bundle_time", createIndexSQL[5]},
     {"idx_events_app_key_time", createIndexSQL[6]},
@@ -166,12 +166,31 @@ constexpr EventIndex bulkDeletionEventIndexes[] = {
 };
 
 void ClipStore::dropEventIndexesForBulkDeletion() {
-    for (const EventIndex& index : bulkDeletionEventIndexes)
+    for (const BulkDeletionIndex& index : bulkDeletionEventIndexes)
         execute((std::string("DROP INDEX IF EXISTS ") + index.name + ";").c_str());
 }
 
 void ClipStore::recreateEventIndexesAfterBulkDeletion() {
-    for (const EventIndex& index : bulkDeletionEventIndexes) execute(index.createSQL);
+    for (const BulkDeletionIndex& index : bulkDeletionEventIndexes) execute(index.createSQL);
+}
+
+// The contents' sort keys, which a bulk prune rewrites for the contents that
+// keep events and removes for the others: each row changed or deleted moves
+// entries at pages spread over the whole history, which costs more than
+// sorting the rows left once.
+constexpr BulkDeletionIndex bulkDeletionContentIndexes[] = {
+    {"idx_contents_last_copied", createIndexSQL[0]},
+    {"idx_contents_last_pasted", createIndexSQL[1]},
+    {"idx_contents_last_activity", createIndexSQL[2]},
+};
+
+void ClipStore::dropContentIndexesForBulkDeletion() {
+    for (const BulkDeletionIndex& index : bulkDeletionContentIndexes)
+        execute((std::string("DROP INDEX IF EXISTS ") + index.name + ";").c_str());
+}
+
+void ClipStore::recreateContentIndexesAfterBulkDeletion() {
+    for (const BulkDeletionIndex& index : bulkDeletionContentIndexes) execute(index.createSQL);
 }
 
 void ClipStore::createSchema() {

@@ -265,6 +265,57 @@ TEST_F(ClipStoreDeletionTest, PruningHalfOfALargeHistory) {
         EXPECT_LE(statement.count(QLatin1String("(?)")), 800);
     }
     EXPECT_EQ(batches, (cutoff - 1 + 799) / 800);
+    // Half of the history: its full-text rows are taken out one by one.
+    EXPECT_FALSE(recorder.statements.join(QLatin1Char('\n')).contains(QLatin1String("'rebuild'")));
+}
+
+TEST_F(ClipStoreDeletionTest, PruningMostOfALargeHistoryIndexesTheRestAfresh) {
+    // 3,000 contents, one event each at the time of its id; every hundredth
+    // has a second full-text chunk. Contents 1 to 2,700 lose their events.
+    constexpr qint64 cutoff = 2701;
+    access->execute(
+        "BEGIN;"
+        "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 3000) "
+        "INSERT INTO contents (content_id, kind, hash, created_at, last_activity_at, last_copied_at, copy_count, "
+        "preview_text, has_text, has_image) SELECT x, 0, randomblob(32), x, x, x, 1, 'clip ' || x, 1, 0 FROM n;"
+        "INSERT INTO content_texts (content_id, data) SELECT content_id, CAST('clip ' || content_id AS BLOB) "
+        "FROM contents;"
+        "INSERT INTO content_fts (rowid, content_id, chunk_idx, text) "
+        "SELECT content_id * 65536, content_id, 0, 'clip ' || content_id FROM contents;"
+        "INSERT INTO content_fts (rowid, content_id, chunk_idx, text) "
+        "SELECT content_id * 65536 + 1, content_id, 1, 'more ' || content_id FROM contents "
+        "WHERE content_id % 100 = 0;"
+        "INSERT INTO events (event_id, content_id, event_type, event_time) "
+        "SELECT content_id, content_id, 0, content_id FROM contents;"
+        "COMMIT;");
+    const auto schema = [&] {
+        return access->query(
+            "SELECT type || ' ' || name || ' ' || COALESCE(sql, '') FROM sqlite_master ORDER BY name;");
+    };
+    const QStringList schemaBefore = schema();
+    StatementRecorder recorder(*store);
+    const std::vector<qint64> removed = store->pruneEvents(cutoff).removedContentIds;
+
+    std::vector<qint64> orphans(cutoff - 1);
+    std::iota(orphans.begin(), orphans.end(), 1);
+    EXPECT_EQ(removed, orphans);
+    EXPECT_TRUE(recorder.statements.join(QLatin1Char('\n')).contains(QLatin1String("'rebuild'")));
+    EXPECT_EQ(schema(), schemaBefore);
+    access->execute("INSERT INTO content_fts(content_fts) VALUES('integrity-check');");
+    EXPECT_EQ(access->query("SELECT v FROM content_fts_config WHERE k = 'hashsize';"),
+              QStringList{QStringLiteral("1048576")});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM content_fts WHERE content_id < ?;", {cutoff}), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM content_fts;"), 303);
+    // The index made again finds the rows left, each chunk, and none of the others.
+    const auto matches = [&](const char* phrase) {
+        return access->query("SELECT content_id FROM content_fts WHERE content_fts MATCH ? ORDER BY rowid;",
+                             {QStringLiteral("\"%1\"").arg(QLatin1String(phrase))});
+    };
+    EXPECT_EQ(matches("clip 2999"), QStringList{QStringLiteral("2999")});
+    EXPECT_EQ(matches("more 2900"), QStringList{QStringLiteral("2900")});
+    EXPECT_EQ(matches("clip 1234"), QStringList{});
+    EXPECT_EQ(matches("more 2600"), QStringList{});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM contents;"), 300);
 }
 
 TEST_F(ClipStoreDeletionTest, PruneKeepsNewerEventsAndTheirContents) {
