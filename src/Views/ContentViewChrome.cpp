@@ -16,6 +16,7 @@
 #include "Views/Components/SidebarFilterBar.h"
 #include "Views/Components/StyleSheet.h"
 #include "Views/Components/SymbolIcons.h"
+#include "Views/Components/SystemColors.h"
 #include "Views/Components/TextStyle.h"
 #include "Views/Components/TransientErrorToast.h"
 #include "Views/Onboarding/OnboardingPage.h"
@@ -41,7 +42,6 @@ using namespace std::chrono_literals;
 // How long a banner message stays after its last change.
 constexpr auto kErrorBannerLifetime = 8s;
 constexpr int kToolbarSymbolSize = 18;
-const QColor kSystemRed(255, 59, 48);
 
 QToolButton* makeToolbarButton(QWidget* parent, const QString& objectName, const QString& title) {
     auto* button = new QToolButton(parent);

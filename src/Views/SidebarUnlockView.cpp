@@ -6,6 +6,7 @@
 #include "ViewModels/VaultLock.h"
 #include "Views/Components/StyleSheet.h"
 #include "Views/Components/SymbolIcons.h"
+#include "Views/Components/SystemColors.h"
 #include "Views/Components/TextStyle.h"
 #include "Views/Theming.h"
 
@@ -18,7 +19,6 @@
 namespace kavra {
 namespace {
 
-const QColor kSystemRed(255, 59, 48);
 constexpr int kPasswordFieldMaxWidth = 240;
 
 QLabel* makeCentredText(QWidget* parent, TextStyle style) {

@@ -7,6 +7,7 @@
 #include "Views/Components/Motion.h"
 #include "Views/Components/StyleSheet.h"
 #include "Views/Components/SymbolIcons.h"
+#include "Views/Components/SystemColors.h"
 #include "Views/Components/TextStyle.h"
 #include "Views/Onboarding/OnboardingPage.h"
 #include "Views/Theming.h"
@@ -22,7 +23,6 @@
 namespace kavra {
 namespace {
 
-const QColor kSystemRed(255, 59, 48);
 constexpr int kMaxLines = 3;
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "Views/Components/StyleSheet.h"
 #include "Views/Components/SymbolIcons.h"
+#include "Views/Components/SystemColors.h"
 #include "Views/Components/TextStyle.h"
 #include "Views/Onboarding/TutorialDrawing.h"
 #include "Views/Theming.h"
@@ -19,7 +20,6 @@ namespace {
 constexpr qreal kCornerRadius = 12.0;
 constexpr int kBarWidth = 3;
 // The system green of the pasted mark.
-const QColor kSystemGreen(52, 199, 89);
 
 int symbolSize(const QFontMetrics& metrics) { return std::min(metrics.height(), DemoClipRow::iconColumn); }
 

@@ -7,6 +7,7 @@
 #include "Views/Components/ShortcutRecorder.h"
 #include "Views/Components/StyleSheet.h"
 #include "Views/Components/SymbolIcons.h"
+#include "Views/Components/SystemColors.h"
 #include "Views/Components/TextStyle.h"
 #include "Views/Onboarding/ShortcutKeysView.h"
 #include "Views/Onboarding/SymbolBadge.h"
@@ -24,8 +25,6 @@ namespace kavra {
 namespace {
 
 const QColor kHotkeyReadyGreen(0x34, 0xC7, 0x59);
-const QColor kSystemOrange(0xFF, 0x95, 0x00);
-const QColor kSystemYellow(0xFF, 0xCC, 0x00);
 
 // The shortcut card: the panel colour in a rounded outline that turns accent
 // and 2 px wide while recording.

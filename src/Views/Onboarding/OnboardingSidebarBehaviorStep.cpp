@@ -4,6 +4,7 @@
 #include "Services/Hotkeys/SidebarManager.h"
 #include "ViewModels/AppPreferences.h"
 #include "Views/Components/SymbolIcons.h"
+#include "Views/Components/SystemColors.h"
 #include "Views/Components/TextStyle.h"
 #include "Views/Onboarding/SidebarBehaviorOptionCard.h"
 #include "Views/Onboarding/SidebarLayoutConfigurator.h"
@@ -17,12 +18,6 @@
 #include <algorithm>
 
 namespace kavra {
-namespace {
-
-const QColor kSystemBlue(0x00, 0x7A, 0xFF);
-const QColor kSystemYellow(0xFF, 0xCC, 0x00);
-
-}  // namespace
 
 OnboardingSidebarBehaviorStep::OnboardingSidebarBehaviorStep(const OnboardingPageEnvironment& environment,
                                                              QWidget* parent)
