@@ -137,7 +137,11 @@ void DemoClipList::paintEvent(QPaintEvent* event) {
         const qreal selection = std::clamp(selectionAmount(index), 0.0, 1.0);
         if (selection > 0.0) {
             painter.save();
-            painter.setClipPath(shape);
+            // The outline's part in this row only: a clip of the whole
+            // outline is a mask of the whole list, made again every frame.
+            QPainterPath rowArea;
+            rowArea.addRect(row);
+            painter.setClipPath(shape.intersected(rowArea));
             painter.fillRect(row, withOpacity(theme.accent, 0.1 * selection));
             painter.fillRect(QRect(row.left(), row.top(), kBarWidth, row.height()),
                              withOpacity(theme.accent, selection));
