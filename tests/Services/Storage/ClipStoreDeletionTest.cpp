@@ -55,6 +55,11 @@ protected:
         store->cacheNormalizedText(text, id);
         return id;
     }
+    // Every table, index and trigger with its definition.
+    QStringList schema() {
+        return access->query(
+            "SELECT type || ' ' || name || ' ' || COALESCE(sql, '') FROM sqlite_master ORDER BY name;");
+    }
     QString dump() {
         Database db(dir.filePath(QStringLiteral("kavra.db")));
         return dataDump(db);
@@ -188,10 +193,6 @@ TEST_F(ClipStoreDeletionTest, PruningHalfOfALargeHistory) {
     ASSERT_EQ(expected.size(), 10000u);
     ASSERT_EQ(expected.begin()->first, 10001);
 
-    const auto schema = [&] {
-        return access->query(
-            "SELECT type || ' ' || name || ' ' || COALESCE(sql, '') FROM sqlite_master ORDER BY name;");
-    };
     const QStringList schemaBefore = schema();
     StatementRecorder recorder(*store);
     const std::vector<qint64> removed = store->pruneEvents(cutoff).removedContentIds;
@@ -288,10 +289,6 @@ TEST_F(ClipStoreDeletionTest, PruningMostOfALargeHistoryIndexesTheRestAfresh) {
         "INSERT INTO events (event_id, content_id, event_type, event_time) "
         "SELECT content_id, content_id, 0, content_id FROM contents;"
         "COMMIT;");
-    const auto schema = [&] {
-        return access->query(
-            "SELECT type || ' ' || name || ' ' || COALESCE(sql, '') FROM sqlite_master ORDER BY name;");
-    };
     const QStringList schemaBefore = schema();
     StatementRecorder recorder(*store);
     const std::vector<qint64> removed = store->pruneEvents(cutoff).removedContentIds;
