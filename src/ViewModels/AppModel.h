@@ -18,6 +18,7 @@
 #include "Services/System/LoginItemManaging.h"
 #include "ViewModels/AppModelDependencies.h"
 #include "ViewModels/AppPreferenceKeys.h"
+#include "ViewModels/AssignIfChanged.h"
 #include "ViewModels/ClipboardContentSnapshot.h"
 #include "ViewModels/PasteQueueRequests.h"
 #include "ViewModels/ResultsController.h"
@@ -972,8 +973,7 @@ private:
     // Stores a changed value and announces it; true when it changed.
     template <typename T>
     bool assign(T& field, const T& value, void (AppModel::*changed)()) {
-        if (field == value) return false;
-        field = value;
+        if (!assignIfChanged(field, value)) return false;
         emit(this->*changed)();
         return true;
     }

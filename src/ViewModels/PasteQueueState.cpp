@@ -1,14 +1,8 @@
 #include "ViewModels/PasteQueueState.h"
 
-namespace kavra {
+#include "ViewModels/AssignIfChanged.h"
 
-namespace {
-bool assignPasteQueueStateFlag(bool& field, bool value) {
-    if (field == value) return false;
-    field = value;
-    return true;
-}
-}  // namespace
+namespace kavra {
 
 PasteQueueState::PasteQueueState(Operations operations, QObject* parent)
     : QObject(parent), operations_(std::move(operations)) {}
@@ -16,7 +10,7 @@ PasteQueueState::PasteQueueState(Operations operations, QObject* parent)
 PasteQueueState::~PasteQueueState() = default;
 
 void PasteQueueState::setPasteQueueExpanded(bool value) {
-    if (assignPasteQueueStateFlag(isPasteQueueExpanded_, value)) emit isPasteQueueExpandedChanged();
+    if (assignIfChanged(isPasteQueueExpanded_, value)) emit isPasteQueueExpandedChanged();
 }
 
 void PasteQueueState::useNextQueuedClip(QueuedClipUse use) const {
@@ -53,13 +47,13 @@ void PasteQueueState::editPasteQueue(const std::function<bool(PasteQueue&)>& cha
 }
 
 bool PasteQueueState::setQueueOperationInFlight(bool value) {
-    if (!assignPasteQueueStateFlag(isQueueOperationInFlight_, value)) return false;
+    if (!assignIfChanged(isQueueOperationInFlight_, value)) return false;
     emit isQueueOperationInFlightChanged();
     return true;
 }
 
 bool PasteQueueState::setSidebarPasteInFlight(bool value) {
-    if (!assignPasteQueueStateFlag(isSidebarPasteInFlight_, value)) return false;
+    if (!assignIfChanged(isSidebarPasteInFlight_, value)) return false;
     emit isSidebarPasteInFlightChanged();
     return true;
 }

@@ -1,16 +1,9 @@
 #include "ViewModels/VaultLock.h"
 
 #include "Services/Security/EncryptionManaging.h"
+#include "ViewModels/AssignIfChanged.h"
 
 namespace kavra {
-
-namespace {
-bool assignVaultLockFlag(bool& field, bool value) {
-    if (field == value) return false;
-    field = value;
-    return true;
-}
-}  // namespace
 
 VaultLock::VaultLock(std::shared_ptr<EncryptionManaging> vault, Operations operations, QObject* parent)
     : QObject(parent), vault_(std::move(vault)), operations_(std::move(operations)) {}
@@ -36,25 +29,25 @@ void VaultLock::reauthenticateWithBiometrics() const {
 }
 
 bool VaultLock::setUnlocked(bool value) {
-    if (!assignVaultLockFlag(isUnlocked_, value)) return false;
+    if (!assignIfChanged(isUnlocked_, value)) return false;
     emit isUnlockedChanged();
     return true;
 }
 
 bool VaultLock::setNeedsSetup(bool value) {
-    if (!assignVaultLockFlag(needsSetup_, value)) return false;
+    if (!assignIfChanged(needsSetup_, value)) return false;
     emit needsSetupChanged();
     return true;
 }
 
 bool VaultLock::setNeedsReauthentication(bool value) {
-    if (!assignVaultLockFlag(needsReauthentication_, value)) return false;
+    if (!assignIfChanged(needsReauthentication_, value)) return false;
     emit needsReauthenticationChanged();
     return true;
 }
 
 bool VaultLock::setUnlockInProgress(bool value) {
-    if (!assignVaultLockFlag(isUnlockInProgress_, value)) return false;
+    if (!assignIfChanged(isUnlockInProgress_, value)) return false;
     emit isUnlockInProgressChanged();
     return true;
 }
