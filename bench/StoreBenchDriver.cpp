@@ -182,18 +182,23 @@ void measureFetchEvent(ClipStore& store, std::mt19937_64& random) {
     figure(QStringLiteral("fetch_event_p50"), percentile(samples, 0.5), "ms");
 }
 
-// One search as the results controller makes it: the preparation, the first
+// One search as the results controller makes it: the preparation, which may
+// stop once the rows of the first page and its top-up are settled, the first
 // page and its top-up. Its time (ms) and the first page's rows.
 std::pair<double, qsizetype> timedSearch(ClipStore& store, const SearchQueryPlan& plan) {
     constexpr int verificationLimit = 960;
+    constexpr int firstPage = 30;
+    constexpr int topUp = 120;
     const ClipSortMode sort = ClipSortMode::lastActivity;
     const ClipFilterMode filter = ClipFilterMode::all;
     auto execution = std::make_shared<SearchExecutionContext>();
     const auto start = Clock::now();
-    const SearchPreparedContext context = store.prepareSearchContext(plan, sort, filter, verificationLimit, execution);
-    const SearchEventsPage first = store.searchEventsPage(plan, context, std::nullopt, 30, sort, filter, execution);
+    const SearchPreparedContext context =
+        store.prepareSearchContext(plan, sort, filter, verificationLimit, firstPage + topUp, execution);
+    const SearchEventsPage first =
+        store.searchEventsPage(plan, context, std::nullopt, firstPage, sort, filter, execution);
     if (first.hasMore && !first.items.isEmpty())
-        store.searchEventsPage(plan, context, SearchEventCursor(first.items.back()), 120, sort, filter, execution);
+        store.searchEventsPage(plan, context, SearchEventCursor(first.items.back()), topUp, sort, filter, execution);
     return {msSince(start), first.items.size()};
 }
 

@@ -769,29 +769,31 @@ private:
     // spellings of a term and a text meet.
     using SearchTextCache = QHash<qint64, QString>;
 
-    // How a preparation may stop at its first page: rows is the page's limit
-    // (0: never, the whole preparation), and isSettled, called after each
-    // verified content with what is verified so far and that content's sort
-    // key, says whether the page is settled there.
-    struct FirstPageSettling {
+    // How a preparation may stop at the page it is made for: rows is the
+    // page's limit (0: never, the whole preparation), and isSettled, called
+    // after each verified content with what is verified so far and that
+    // content's sort key, says whether the page is settled there.
+    struct PageSettling {
         int rows = 0;
         std::function<bool(const SearchPreparedContext& verified, qint64 sortKey)> isSettled;
     };
 
     // The preparation without the queue hop, sharing the caller's per-call
     // cache and text look-up (none: reads fall back to getContentTextImpl).
-    // With firstPageRows it may stop once that first page is settled.
+    // With pageRows it may stop once the page of that many rows after
+    // pageAfter (none: the first page) is settled.
     SearchPreparedContext prepareSearchContextImpl(const SearchQueryPlan& plan, ClipSortMode sortMode,
                                                    ClipFilterMode filterMode, int verificationLimit,
                                                    SearchTextCache& textCache, SQLiteStatement* textLookupStatement,
-                                                   const SearchExecutionContext* execution, int firstPageRows = 0);
+                                                   const SearchExecutionContext* execution, int pageRows = 0,
+                                                   const std::optional<SearchEventCursor>& pageAfter = std::nullopt);
     SearchPreparedContext prepareSearchContextFromFTSCandidates(const SearchQueryPlan& plan,
                                                                 const QSet<int>& preparedTextClauseIndexes,
                                                                 ClipSortMode sortMode, ClipFilterMode filterMode,
                                                                 int verificationLimit, SearchTextCache& textCache,
                                                                 SQLiteStatement* textLookupStatement,
                                                                 const SearchExecutionContext* execution,
-                                                                const FirstPageSettling& settling);
+                                                                const PageSettling& settling);
     // Reads stored texts in the order of the sort key, newest first, until
     // enough are verified or the first page is settled; a content for which
     // mayMatch (when given) is false is passed over unread. The texts go to
@@ -799,7 +801,7 @@ private:
     SearchPreparedContext prepareSearchContextByScanningContentTexts(
         const SearchQueryPlan& plan, const QSet<int>& preparedTextClauseIndexes, ClipSortMode sortMode,
         ClipFilterMode filterMode, int verificationLimit, SQLiteStatement* textLookupStatement,
-        const SearchExecutionContext* execution, const FirstPageSettling& settling,
+        const SearchExecutionContext* execution, const PageSettling& settling,
         const std::function<bool(qint64 contentId)>& mayMatch = {});
     // Whether one list row satisfies the plan; context decides the clauses it
     // was prepared for, the others are tested on the content's text.

@@ -59,14 +59,14 @@ constexpr double prefilterDensityLimit = 0.15;
 // Hits a term reads before the choice is made, at most.
 constexpr std::size_t probeHitCount = 256;
 
-// A preparation that may stop at its first page of R rows looks at that page
-// first when R / 2 contents are verified, then each time their number doubles.
-// Its way through the contents is chosen for about 2 (R + 1) of them: a page
-// rarely needs more.
+// A preparation that may stop at a page of R rows looks at that page first
+// when R / 2 contents are verified, then each time their number doubles. Its
+// way through the contents is chosen for about 2 (R + 1) of them: a first
+// page rarely needs more.
 std::size_t firstSettlingCheck(int rows) {
     return static_cast<std::size_t>(std::max<qint64>(1, (qint64{rows} + 1) / 2));
 }
-double expectedFirstPageContents(int rows) { return 2 * (static_cast<double>(rows) + 1); }
+double expectedPageContents(int rows) { return 2 * (static_cast<double>(rows) + 1); }
 
 // While the walk goes down the contents, a term's hits are read ahead this
 // many content ids below the walk, so that the next contents are covered.
@@ -547,7 +547,8 @@ SearchPreparedContext ClipStore::prepareSearchContextImpl(const SearchQueryPlan&
                                                           ClipFilterMode filterMode, int verificationLimit,
                                                           SearchTextCache& textCache,
                                                           SQLiteStatement* textLookupStatement,
-                                                          const SearchExecutionContext* execution, int firstPageRows) {
+                                                          const SearchExecutionContext* execution, int pageRows,
+                                                          const std::optional<SearchEventCursor>& pageAfter) {
     QSet<int> prepared;
     bool everyClauseHasFullTextTerm = true;
     bool rowsMayFailApplicationTerms = false;
@@ -560,23 +561,23 @@ SearchPreparedContext ClipStore::prepareSearchContextImpl(const SearchQueryPlan&
     }
     if (prepared.isEmpty() || verificationLimit < 1) return {};
 
-    // The first page is looked at as the contents are verified: once it is
-    // full and its last row is newer than the content just verified, no
-    // content after it can change the page (a content's sort key is never
-    // older than its rows), and the preparation stops there. Where the rows
-    // of verified contents must also match application terms, a page needs
-    // many more contents than it has rows, and looking at it as they come
-    // costs more than the whole preparation.
-    FirstPageSettling settling;
-    if (firstPageRows > 0 && !rowsMayFailApplicationTerms) {
-        settling.rows = firstPageRows;
-        settling.isSettled = [this, &plan, sortMode, filterMode, &textCache, textLookupStatement, execution,
-                              nextCheck = firstSettlingCheck(firstPageRows), rows = qsizetype{firstPageRows}](
+    // The page is looked at as the contents are verified: once it is full
+    // and its last row is newer than the content just verified, no content
+    // after it can change the page (a content's sort key is never older than
+    // its rows), and the preparation stops there. Where the rows of verified
+    // contents must also match application terms, a page needs many more
+    // contents than it has rows, and looking at it as they come costs more
+    // than the whole preparation.
+    PageSettling settling;
+    if (pageRows > 0 && !rowsMayFailApplicationTerms) {
+        settling.rows = pageRows;
+        settling.isSettled = [this, &plan, sortMode, filterMode, &textCache, textLookupStatement, execution, pageAfter,
+                              nextCheck = firstSettlingCheck(pageRows), rows = qsizetype{pageRows}](
                                  const SearchPreparedContext& verified, qint64 sortKey) mutable {
             if (verified.verifiedContentIds.size() < nextCheck) return false;
             nextCheck *= 2;
-            const QList<ClipListItem> page = searchRowsImpl(plan, verified, std::nullopt, rows + 1, sortMode,
-                                                            filterMode, textCache, textLookupStatement, execution);
+            const QList<ClipListItem> page = searchRowsImpl(plan, verified, pageAfter, rows + 1, sortMode, filterMode,
+                                                            textCache, textLookupStatement, execution);
             return settlesRows(SearchSettledPrefix{.sortKeyAbove = sortKey}, page, rows + 1);
         };
     }
@@ -595,7 +596,7 @@ SearchPreparedContext ClipStore::prepareSearchContextImpl(const SearchQueryPlan&
 SearchPreparedContext ClipStore::prepareSearchContextFromFTSCandidates(
     const SearchQueryPlan& plan, const QSet<int>& preparedTextClauseIndexes, ClipSortMode sortMode,
     ClipFilterMode filterMode, int verificationLimit, SearchTextCache& textCache, SQLiteStatement* textLookupStatement,
-    const SearchExecutionContext* execution, const FirstPageSettling& settling) {
+    const SearchExecutionContext* execution, const PageSettling& settling) {
     const SearchPreparedContext cancelled = unverifiedContext(preparedTextClauseIndexes);
     if (isSearchCancelled(execution)) return cancelled;
     qint64 newest = 0;
@@ -658,21 +659,21 @@ SearchPreparedContext ClipStore::prepareSearchContextFromFTSCandidates(
     };
     bool walk = walksFor(verificationLimit);
     int walkLimit = verificationLimit;
-    // A first page needs few contents: walking to them can cost less than
-    // reading every hit where the whole preparation reads them. The walk goes
-    // on only while it is the cheaper way; a page it has not settled by then
-    // is left to the whole preparation.
-    const bool walkFirstPage = !walk && settling.rows > 0 &&
-                               walksFor(std::min<double>(verificationLimit, expectedFirstPageContents(settling.rows)));
-    if (walkFirstPage) {
+    // A page needs few contents: walking to them can cost less than reading
+    // every hit where the whole preparation reads them. The walk goes on only
+    // while it is the cheaper way; a page it has not settled by then is left
+    // to the whole preparation.
+    const bool walkPage = !walk && settling.rows > 0 &&
+                          walksFor(std::min<double>(verificationLimit, expectedPageContents(settling.rows)));
+    if (walkPage) {
         walk = true;
         walkLimit = static_cast<int>(
             std::clamp(density * readAllCost / walkedContentCost, 1.0, static_cast<double>(verificationLimit)));
     }
-    const auto walkedFirstPage = [&](SearchPreparedContext context) {
+    const auto walkedPage = [&](SearchPreparedContext context) {
         const bool ended = context.settledPrefix || isSearchCancelled(execution) || walkLimit == verificationLimit ||
                            static_cast<qsizetype>(context.verifiedContentIds.size()) < walkLimit;
-        if (!walkFirstPage || ended) return context;
+        if (!walkPage || ended) return context;
         clauses.clear();
         return prepareSearchContextFromFTSCandidates(plan, preparedTextClauseIndexes, sortMode, filterMode,
                                                      verificationLimit, textCache, textLookupStatement, execution, {});
@@ -680,7 +681,7 @@ SearchPreparedContext ClipStore::prepareSearchContextFromFTSCandidates(
 
     if (walk && density >= prefilterDensityLimit) {
         clauses.clear();
-        return walkedFirstPage(prepareSearchContextByScanningContentTexts(plan, preparedTextClauseIndexes, sortMode,
+        return walkedPage(prepareSearchContextByScanningContentTexts(plan, preparedTextClauseIndexes, sortMode,
                                                                           filterMode, walkLimit, textLookupStatement,
                                                                           execution, settling));
     }
@@ -701,7 +702,7 @@ SearchPreparedContext ClipStore::prepareSearchContextFromFTSCandidates(
             }
             return false;
         };
-        return walkedFirstPage(prepareSearchContextByScanningContentTexts(plan, preparedTextClauseIndexes, sortMode,
+        return walkedPage(prepareSearchContextByScanningContentTexts(plan, preparedTextClauseIndexes, sortMode,
                                                                           filterMode, walkLimit, textLookupStatement,
                                                                           execution, settling, mayMatch));
     }
@@ -756,7 +757,7 @@ SearchPreparedContext ClipStore::prepareSearchContextFromFTSCandidates(
 SearchPreparedContext ClipStore::prepareSearchContextByScanningContentTexts(
     const SearchQueryPlan& plan, const QSet<int>& preparedTextClauseIndexes, ClipSortMode sortMode,
     ClipFilterMode filterMode, int verificationLimit, SQLiteStatement* textLookupStatement,
-    const SearchExecutionContext* execution, const FirstPageSettling& settling,
+    const SearchExecutionContext* execution, const PageSettling& settling,
     const std::function<bool(qint64 contentId)>& mayMatch) {
     const SearchPreparedContext cancelled = unverifiedContext(preparedTextClauseIndexes);
     if (isSearchCancelled(execution)) return cancelled;

@@ -177,12 +177,14 @@ SearchEventsPage ClipStore::searchEventsPageImpl(const SearchQueryPlan& plan,
     QList<ClipListItem> matched = searchRowsImpl(plan, *context, after, qsizetype{limit} + 1, sortMode, filterMode,
                                                  textCache, textLookupStatement, execution);
     if (context->settledPrefix && !settlesRows(*context->settledPrefix, matched, qsizetype{limit} + 1)) {
-        // The page reaches past what the stopped preparation settled: the
-        // whole preparation answers it.
-        const SearchPreparedContext whole =
+        // The page reaches past what the stopped preparation settled: a
+        // preparation that goes on until this page is settled answers it,
+        // with the rows the whole preparation would give. (The caller keeps
+        // its context: a later page past this one prepares again.)
+        const SearchPreparedContext deeper =
             prepareSearchContextImpl(plan, sortMode, filterMode, context->settledPrefix->verificationLimit, textCache,
-                                     textLookupStatement, execution);
-        matched = searchRowsImpl(plan, whole, after, qsizetype{limit} + 1, sortMode, filterMode, textCache,
+                                     textLookupStatement, execution, limit, after);
+        matched = searchRowsImpl(plan, deeper, after, qsizetype{limit} + 1, sortMode, filterMode, textCache,
                                  textLookupStatement, execution);
     }
     if (isSearchCancelled(execution)) return {};

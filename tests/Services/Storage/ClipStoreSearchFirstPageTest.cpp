@@ -1,6 +1,7 @@
-// A preparation that stops once its first page is settled gives the same
+// A preparation that stops once its first rows are settled gives the same
 // pages as the whole preparation: the first batch, its top-up and every later
-// page, whatever way through the contents it took.
+// page, whatever way through the contents it took, and a page past what it
+// settled prepares only as far as that page needs.
 #include "Services/Storage/SearchFixture.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@ using namespace kavra::test;
 namespace {
 
 constexpr int firstBatch = 30;
+constexpr int topUpRows = 90;
 
 class ClipStoreSearchFirstPageTest : public SearchTest {
 protected:
@@ -70,13 +72,16 @@ TEST_F(ClipStoreSearchFirstPageTest, StoppedPreparationPagesAsTheWholeOne) {
     };
     int stoppedEarly = 0;
     for (const Case& c : cases) {
-        for (const int verificationLimit : {960, 100}) {
+        // Settled at the first batch, or at the first batch and its top-up.
+        for (const auto& [verificationLimit, settledRows] :
+             {std::pair{960, firstBatch}, std::pair{100, firstBatch}, std::pair{960, firstBatch + topUpRows}}) {
             SCOPED_TRACE(testing::Message() << c.query << " sort " << static_cast<int>(c.sort) << " filter "
-                                            << static_cast<int>(c.filter) << " limit " << verificationLimit);
+                                            << static_cast<int>(c.filter) << " limit " << verificationLimit
+                                            << " settled rows " << settledRows);
             const SearchQueryPlan plan = rich(QString::fromUtf8(c.query));
             const SearchPreparedContext whole = prepare(plan, verificationLimit, c.sort, c.filter);
             const SearchPreparedContext first =
-                store->prepareSearchContext(plan, c.sort, c.filter, verificationLimit, firstBatch, nullptr);
+                store->prepareSearchContext(plan, c.sort, c.filter, verificationLimit, settledRows, nullptr);
             EXPECT_FALSE(whole.settledPrefix);
             if (first.settledPrefix) {
                 ++stoppedEarly;
@@ -98,9 +103,9 @@ TEST_F(ClipStoreSearchFirstPageTest, StoppedPreparationPagesAsTheWholeOne) {
             if (!batch.isEmpty()) {
                 const SearchEventCursor cursor(batch.last());
                 const SearchEventsPage topUp =
-                    store->searchEventsPage(plan, first, cursor, 90, c.sort, c.filter, nullptr);
+                    store->searchEventsPage(plan, first, cursor, topUpRows, c.sort, c.filter, nullptr);
                 const SearchEventsPage expected =
-                    store->searchEventsPage(plan, whole, cursor, 90, c.sort, c.filter, nullptr);
+                    store->searchEventsPage(plan, whole, cursor, topUpRows, c.sort, c.filter, nullptr);
                 EXPECT_EQ(eventIds(topUp.items), eventIds(expected.items));
                 EXPECT_EQ(topUp.hasMore, expected.hasMore);
             }
