@@ -51,6 +51,9 @@ constexpr std::size_t keptPiecesPerClause = 2;
 constexpr double fullTextHitCost = 4.0;
 constexpr double candidateOrderCost = 3.0;
 constexpr double walkedContentCost = 0.5;
+// Walking one content of the sort key's index where every candidate is known:
+// a step of the index and a look-up among the candidates, no text.
+constexpr double walkedIndexEntryCost = 0.25;
 
 // Above this share of matching contents, the walk reads every text: reading
 // the hits ahead of it would cost more than the texts it passes over.
@@ -67,6 +70,19 @@ std::size_t firstSettlingCheck(int rows) {
     return static_cast<std::size_t>(std::max<qint64>(1, (qint64{rows} + 1) / 2));
 }
 double expectedPageContents(int rows) { return 2 * (static_cast<double>(rows) + 1); }
+
+// Whether a page of R rows is found sooner by walking the sort key's index
+// for the known candidates than by putting all of them in order. The walk
+// meets about as many candidates as the page has rows (each verified content
+// gives it at least one), spread among the contents as all the candidates are.
+bool walksToPage(std::size_t candidates, qint64 newest, int rows) {
+    if (candidates == 0) return false;
+    const double walked =
+        (static_cast<double>(rows) + 1) * static_cast<double>(newest) / static_cast<double>(candidates);
+    return walked * walkedIndexEntryCost < static_cast<double>(candidates) * candidateOrderCost;
+}
+// Contents a page's walk verifies before it gives way to the ordering.
+int pageWalkContents(int rows) { return static_cast<int>(std::min<qint64>(4 * (qint64{rows} + 1), INT_MAX)); }
 
 // While the walk goes down the contents, a term's hits are read ahead this
 // many content ids below the walk, so that the next contents are covered.
@@ -682,8 +698,8 @@ SearchPreparedContext ClipStore::prepareSearchContextFromFTSCandidates(
     if (walk && density >= prefilterDensityLimit) {
         clauses.clear();
         return walkedPage(prepareSearchContextByScanningContentTexts(plan, preparedTextClauseIndexes, sortMode,
-                                                                          filterMode, walkLimit, textLookupStatement,
-                                                                          execution, settling));
+                                                                     filterMode, walkLimit, textLookupStatement,
+                                                                     execution, settling));
     }
     if (walk) {
         // A content passed over is one that no clause's hits hold where they
@@ -703,8 +719,8 @@ SearchPreparedContext ClipStore::prepareSearchContextFromFTSCandidates(
             return false;
         };
         return walkedPage(prepareSearchContextByScanningContentTexts(plan, preparedTextClauseIndexes, sortMode,
-                                                                          filterMode, walkLimit, textLookupStatement,
-                                                                          execution, settling, mayMatch));
+                                                                     filterMode, walkLimit, textLookupStatement,
+                                                                     execution, settling, mayMatch));
     }
 
     // Every content holding a clause is a hit of its term that is cheapest to
@@ -721,6 +737,26 @@ SearchPreparedContext ClipStore::prepareSearchContextFromFTSCandidates(
     }
     clauses.clear();
     if (candidateIds.empty()) return cancelled;
+
+    // A page's preparation may take the candidates as a walk down the sort
+    // key's index meets them instead of putting them in order: ordering
+    // reads each one's row, a page apiece spread over the whole table, where
+    // the walk reads the index in order, a page for every hundred and more
+    // contents, and goes only as deep as the page needs. A walk that has not
+    // settled the page by a few times the contents it needs gives way to the
+    // ordering.
+    if (settling.rows > 0 && walksToPage(candidateIds.size(), newest, settling.rows)) {
+        const int pageWalkLimit = std::min(verificationLimit, pageWalkContents(settling.rows));
+        const auto isCandidate = [&](qint64 contentId) {
+            return std::binary_search(candidateIds.begin(), candidateIds.end(), contentId, std::greater<>());
+        };
+        SearchPreparedContext walked = prepareSearchContextByScanningContentTexts(
+            plan, preparedTextClauseIndexes, sortMode, filterMode, pageWalkLimit, textLookupStatement, execution,
+            settling, isCandidate);
+        if (walked.settledPrefix || isSearchCancelled(execution) || pageWalkLimit == verificationLimit ||
+            static_cast<qsizetype>(walked.verifiedContentIds.size()) < pageWalkLimit)
+            return walked;
+    }
 
     const std::string sql = orderedCandidatesSQL(sortMode, filterMode);
     std::optional<SQLiteStatement> ordered =

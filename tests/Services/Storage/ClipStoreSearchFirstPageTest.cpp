@@ -21,8 +21,8 @@ protected:
     // 1,200 clips whose rows come in another order than their contents: a
     // third are pasted later, some copied again, and every three share a
     // time. "alpha" is in most texts, "harvest report" in one in eight,
-    // "zeta" in one in twenty, "ok" in one in five; one event in twenty is
-    // from the Editor.
+    // "zeta" in one in twenty, "omega" in one in fifty, "ok" in one in five;
+    // one event in twenty is from the Editor.
     void addHistory() {
         std::mt19937 random(7);
         const auto chance = [&](int percent) { return static_cast<int>(random() % 100) < percent; };
@@ -35,6 +35,7 @@ protected:
             if (chance(60)) words.append(QStringLiteral("alpha"));
             if (i % 8 == 5) words.append(QStringLiteral("harvest report"));
             if (i % 20 == 3) words.append(QStringLiteral("zeta"));
+            if (i % 50 == 9) words.append(QStringLiteral("omega"));
             if (chance(20)) words.append(QStringLiteral("ok"));
             const qint64 time = 100'000 + 10 * (i / 3);
             const qint64 content = addClip({words.join(u' '), time, std::nullopt, app(), 0, /*hasImage*/ i % 7 == 0});
@@ -63,7 +64,8 @@ TEST_F(ClipStoreSearchFirstPageTest, StoppedPreparationPagesAsTheWholeOne) {
         {"\"harvest report\"", ClipSortMode::lastActivity, ClipFilterMode::all},  // walks for the page only
         {"\"harvest report\"", ClipSortMode::lastCopy, ClipFilterMode::images},
         {"harvest or clip11", ClipSortMode::lastActivity, ClipFilterMode::all},
-        {"zeta", ClipSortMode::lastActivity, ClipFilterMode::all},           // reads every hit
+        {"zeta", ClipSortMode::lastActivity, ClipFilterMode::all},           // reads every hit, walks for the page
+        {"omega", ClipSortMode::lastActivity, ClipFilterMode::all},          // reads every hit and orders them
         {"alpha @Editor", ClipSortMode::lastActivity, ClipFilterMode::all},  // prepared whole
         {"report @Editor", ClipSortMode::lastCopy, ClipFilterMode::all},
         {"ok", ClipSortMode::lastActivity, ClipFilterMode::all},  // scans: no full-text term
@@ -75,9 +77,9 @@ TEST_F(ClipStoreSearchFirstPageTest, StoppedPreparationPagesAsTheWholeOne) {
         // Settled at the first batch, or at the first batch and its top-up.
         for (const auto& [verificationLimit, settledRows] :
              {std::pair{960, firstBatch}, std::pair{100, firstBatch}, std::pair{960, firstBatch + topUpRows}}) {
-            SCOPED_TRACE(testing::Message() << c.query << " sort " << static_cast<int>(c.sort) << " filter "
-                                            << static_cast<int>(c.filter) << " limit " << verificationLimit
-                                            << " settled rows " << settledRows);
+            SCOPED_TRACE(testing::Message()
+                         << c.query << " sort " << static_cast<int>(c.sort) << " filter " << static_cast<int>(c.filter)
+                         << " limit " << verificationLimit << " settled rows " << settledRows);
             const SearchQueryPlan plan = rich(QString::fromUtf8(c.query));
             const SearchPreparedContext whole = prepare(plan, verificationLimit, c.sort, c.filter);
             const SearchPreparedContext first =
