@@ -830,6 +830,13 @@ private:
                                        const std::optional<SearchEventCursor>& after, qsizetype count,
                                        ClipSortMode sortMode, ClipFilterMode filterMode, SearchTextCache& textCache,
                                        SQLiteStatement* textLookupStatement, const SearchExecutionContext* execution);
+    // Whether the copies and pastes of contentIds after the cursor (of the
+    // sort's event type) that are newer than sortKey number at least count,
+    // read from the events' content index alone; false when the search was
+    // cancelled.
+    bool hasEventsNewerThan(const std::vector<qint64>& contentIds, qint64 sortKey, qsizetype count,
+                            const std::optional<SearchEventCursor>& after, ClipSortMode sortMode,
+                            const SearchExecutionContext* execution);
     // An event proposed by its content's index, before its row is read.
     struct ProposedEvent {
         qint64 eventId = 0;

@@ -586,12 +586,24 @@ SearchPreparedContext ClipStore::prepareSearchContextImpl(const SearchQueryPlan&
     // than the whole preparation.
     PageSettling settling;
     if (pageRows > 0 && !rowsMayFailApplicationTerms) {
+        // Where every clause has text, the page's rows are exactly the copies
+        // and pastes of the verified contents: counting those newer than the
+        // content just verified in the events' index settles it without
+        // reading any row. A clause of applications alone adds rows of other
+        // contents, which only the page itself shows.
+        const bool rowsAreVerifiedContents =
+            std::none_of(plan.clauses.begin(), plan.clauses.end(),
+                         [](const SearchQueryClause& clause) { return clause.textTerms.isEmpty(); });
         settling.rows = pageRows;
         settling.isSettled = [this, &plan, sortMode, filterMode, &textCache, textLookupStatement, execution, pageAfter,
-                              nextCheck = firstSettlingCheck(pageRows), rows = qsizetype{pageRows}](
-                                 const SearchPreparedContext& verified, qint64 sortKey) mutable {
+                              rowsAreVerifiedContents, nextCheck = firstSettlingCheck(pageRows),
+                              rows = qsizetype{pageRows}](const SearchPreparedContext& verified,
+                                                          qint64 sortKey) mutable {
             if (verified.verifiedContentIds.size() < nextCheck) return false;
             nextCheck *= 2;
+            if (rowsAreVerifiedContents)
+                return hasEventsNewerThan(verified.verifiedContentIds, sortKey, rows + 1, pageAfter, sortMode,
+                                          execution);
             const QList<ClipListItem> page = searchRowsImpl(plan, verified, pageAfter, rows + 1, sortMode, filterMode,
                                                             textCache, textLookupStatement, execution);
             return settlesRows(SearchSettledPrefix{.sortKeyAbove = sortKey}, page, rows + 1);

@@ -295,6 +295,43 @@ std::optional<std::vector<ClipStore::ProposedEvent>> ClipStore::fetchEventsOfCon
     return events;
 }
 
+bool ClipStore::hasEventsNewerThan(const std::vector<qint64>& contentIds, qint64 sortKey, qsizetype count,
+                                   const std::optional<SearchEventCursor>& after, ClipSortMode sortMode,
+                                   const SearchExecutionContext* execution) {
+    if (count < 1) return true;
+    const EventTypeFilter typeFilter = eventTypeFilter(sortMode);
+    const std::string sql = std::string(
+                                "SELECT COUNT(*) FROM (SELECT 1 FROM events e\n"
+                                "WHERE e.content_id = ? AND e.event_type IN (?, ?) ") +
+                            typeFilter.sql + " AND e.event_time > ? " + (after ? afterCursorSQL : "") + " LIMIT ?);";
+    SQLiteStatement statement = prepare(sql.c_str(), ClipStoreErrorCode::prepare, "prepare hasEventsNewerThan");
+    qsizetype found = 0;
+    for (const qint64 contentId : contentIds) {
+        if (isSearchCancelled(execution)) return false;
+        statement.resetAndClear();
+        int index = 1;
+        statement.bindInt64(index++, contentId);
+        statement.bindInt(index++, rawValue(ClipEventType::copy));
+        statement.bindInt(index++, rawValue(ClipEventType::paste));
+        if (typeFilter.value) statement.bindInt(index++, *typeFilter.value);
+        statement.bindInt64(index++, sortKey);
+        if (after) {
+            statement.bindInt64(index++, after->eventTime);
+            statement.bindInt64(index++, after->eventId);
+        }
+        statement.bindInt64(index, count - found);
+        const int status = statement.step();
+        if (status != SQLITE_ROW) {
+            if (status == SQLITE_INTERRUPT && isSearchCancelled(execution)) return false;
+            requireDone(status, statement, QStringLiteral("step hasEventsNewerThan"));
+            continue;
+        }
+        found += statement.columnInt64(0);
+        if (found >= count) return true;
+    }
+    return false;
+}
+
 ClipStore::SearchCandidateBatch ClipStore::fetchSearchCandidateEvents(
     const std::vector<qint64>& verifiedContentIds, const QByteArray& verifiedContentIdsJSON,
     const QList<SearchQueryClause>& appClauses,
