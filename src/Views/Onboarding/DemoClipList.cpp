@@ -107,8 +107,23 @@ void DemoClipList::updateRow(int index) {
     if (index >= 0 && index < clipCount) update(rowRect(index));
 }
 
+const DemoClipList::RowLayouts& DemoClipList::rowLayouts() const {
+    const QFont font = textFont(TextStyle::callout);
+    if (rowLayouts_.width == width() && rowLayouts_.font == font) return rowLayouts_;
+    const QFontMetrics metrics(font);
+    rowLayouts_.font = font;
+    rowLayouts_.width = width();
+    rowLayouts_.rowHeight = DemoClipRow::height(metrics);
+    for (int index = 0; index < clipCount; ++index) {
+        const QRect row(0, index * rowLayouts_.rowHeight, width(), rowLayouts_.rowHeight);
+        rowLayouts_.rows[static_cast<std::size_t>(index)] =
+            DemoClipRow::layout(row, metrics, demoClips()[static_cast<std::size_t>(index)].text);
+    }
+    return rowLayouts_;
+}
+
 QRect DemoClipList::rowRect(int index) const {
-    const int rowHeight = DemoClipRow::height(QFontMetrics(textFont(TextStyle::callout)));
+    const int rowHeight = rowLayouts().rowHeight;
     return {0, index * rowHeight, width(), rowHeight};
 }
 
@@ -126,14 +141,13 @@ void DemoClipList::paintEvent(QPaintEvent* event) {
     shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius, kCornerRadius);
     painter.fillPath(shape, theme.panel);
 
-    const QFont font = textFont(TextStyle::callout);
-    const QFontMetrics metrics(font);
-    painter.setFont(font);
+    const RowLayouts& layouts = rowLayouts();
+    painter.setFont(layouts.font);
     for (int index = 0; index < clipCount; ++index) {
         const QRect row = rowRect(index);
         if (!event->rect().intersects(row)) continue;
         const DemoClip& clip = demoClips()[static_cast<std::size_t>(index)];
-        const DemoClipRowLayout parts = DemoClipRow::layout(row, metrics, clip.text);
+        const DemoClipRowLayout& parts = layouts.rows[static_cast<std::size_t>(index)];
         const qreal selection = std::clamp(selectionAmount(index), 0.0, 1.0);
         if (selection > 0.0) {
             painter.save();
@@ -147,7 +161,7 @@ void DemoClipList::paintEvent(QPaintEvent* event) {
                              withOpacity(theme.accent, selection));
             painter.restore();
         }
-        const int symbol = symbolSize(metrics);
+        const int symbol = parts.mark.width();  // the symbols' size
         painter.drawPixmap(parts.icon.center().x() - symbol / 2 + 1, parts.icon.center().y() - symbol / 2 + 1,
                            symbolPixmap(clip.icon, mixedColor(theme.textTertiary, theme.accent, selection), symbol,
                                         devicePixelRatioF()));

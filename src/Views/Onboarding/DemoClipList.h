@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QFontMetrics>
 #include <QRect>
 #include <QString>
@@ -82,9 +83,21 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The rows' height and layouts for the font and width they were made
+    // for: every frame of a row's spring paints the row again, and eliding
+    // its text shapes the text afresh each time.
+    struct RowLayouts {
+        QFont font;
+        int width = -1;
+        int rowHeight = 0;
+        std::array<DemoClipRowLayout, clipCount> rows;
+    };
+    const RowLayouts& rowLayouts() const;
+
     void updateRow(int index);
     void resetAmounts();
 
+    mutable RowLayouts rowLayouts_;
     int selectedIndex_ = 0;
     bool showPasteAnimation_ = false;
     std::array<qreal, clipCount> selectionAmounts_{1.0, 0.0, 0.0};
