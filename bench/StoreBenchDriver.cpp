@@ -183,8 +183,8 @@ void measureFetchEvent(ClipStore& store, std::mt19937_64& random) {
 }
 
 // One search as the results controller makes it: the preparation, which may
-// stop once the rows of the first page and its top-up are settled, the first
-// page and its top-up. Its time (ms) and the first page's rows.
+// stop once the first page is settled, the first page and its top-up. Its
+// time (ms) and the first page's rows.
 std::pair<double, qsizetype> timedSearch(ClipStore& store, const SearchQueryPlan& plan) {
     constexpr int verificationLimit = 960;
     constexpr int firstPage = 30;
@@ -194,7 +194,7 @@ std::pair<double, qsizetype> timedSearch(ClipStore& store, const SearchQueryPlan
     auto execution = std::make_shared<SearchExecutionContext>();
     const auto start = Clock::now();
     const SearchPreparedContext context =
-        store.prepareSearchContext(plan, sort, filter, verificationLimit, firstPage + topUp, execution);
+        store.prepareSearchContext(plan, sort, filter, verificationLimit, firstPage, execution);
     const SearchEventsPage first =
         store.searchEventsPage(plan, context, std::nullopt, firstPage, sort, filter, execution);
     if (first.hasMore && !first.items.isEmpty())

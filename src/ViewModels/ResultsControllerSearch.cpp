@@ -246,20 +246,20 @@ void ResultsController::runFirstBatch(const std::shared_ptr<SearchTaskCapture>& 
     const ClipFilterMode filterMode = capture->filterMode;
     const int verificationLimit = searchPreparedVerificationLimit(capture->finalLimit);
     const int limit = static_cast<int>(capture->firstBatchLimit);
-    const int settledRows = static_cast<int>(std::min<qint64>(capture->finalLimit, INT_MAX));
     QPointer<ResultsController> self(this);
     runners_->runCancellableSearchStoreWork<SearchInitialBatchResponse>(
         this, "search", capture->task,
-        [store = std::move(store), plan, sortMode, filterMode, verificationLimit, limit,
-         settledRows](const std::shared_ptr<SearchExecutionContext>& execution) mutable {
+        [store = std::move(store), plan, sortMode, filterMode, verificationLimit,
+         limit](const std::shared_ptr<SearchExecutionContext>& execution) mutable {
             SearchInitialBatchResponse response;
             if (!store) return response;
             response.error = catchReadError([&] {
-                // It may stop once the rows of the first batch and its top-up
-                // are settled: stopped at the first batch, the top-up would
-                // verify the same newest contents again on its way further.
+                // It may stop once the first batch is settled; the top-up then
+                // prepares as far as its own rows need. (Stopped at the top-up's
+                // rows instead, a search whose texts are all read, as in the
+                // encrypted mode, showed its first rows up to twice as late.)
                 response.preparedContext =
-                    store->prepareSearchContext(plan, sortMode, filterMode, verificationLimit, settledRows, execution);
+                    store->prepareSearchContext(plan, sortMode, filterMode, verificationLimit, limit, execution);
                 if (response.preparedContext.outcome == SearchOutcome::failed && response.preparedContext.error)
                     throw *response.preparedContext.error;
                 response.hits =

@@ -262,7 +262,7 @@ TEST_F(ResultsControllerTest, AFirstBatchFromAStoppedPreparationIsTheWholeOnesAn
     QList<ClipListItem> firstBatch, topUp, everyMatch;
     scratch.withStore([&](ClipStore& store) {
         store.importBatch(clips, 0);
-        ASSERT_TRUE(store.prepareSearchContext(plan, sort, filter, 960, 120, nullptr).settledPrefix);
+        ASSERT_TRUE(store.prepareSearchContext(plan, sort, filter, 960, 30, nullptr).settledPrefix);
         const SearchPreparedContext whole = store.prepareSearchContext(plan, sort, filter, 960, nullptr);
         firstBatch = store.searchEvents(plan, whole, 30, sort, filter, nullptr);
         topUp =
