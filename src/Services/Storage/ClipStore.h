@@ -776,17 +776,25 @@ private:
     struct PageSettling {
         int rows = 0;
         std::function<bool(const SearchPreparedContext& verified, qint64 sortKey)> isSettled;
+        // A stopped preparation of the same search that this one goes on
+        // from: its verified contents are taken as they are, and the way
+        // through the contents starts after the last of them. None: from the
+        // newest content.
+        const SearchPreparedContext* goesOnFrom = nullptr;
     };
 
     // The preparation without the queue hop, sharing the caller's per-call
     // cache and text look-up (none: reads fall back to getContentTextImpl).
     // With pageRows it may stop once the page of that many rows after
-    // pageAfter (none: the first page) is settled.
+    // pageAfter (none: the first page) is settled; with goesOnFrom, a
+    // stopped preparation of the same plan, modes and limit, it goes on
+    // from where that one stopped.
     SearchPreparedContext prepareSearchContextImpl(const SearchQueryPlan& plan, ClipSortMode sortMode,
                                                    ClipFilterMode filterMode, int verificationLimit,
                                                    SearchTextCache& textCache, SQLiteStatement* textLookupStatement,
                                                    const SearchExecutionContext* execution, int pageRows = 0,
-                                                   const std::optional<SearchEventCursor>& pageAfter = std::nullopt);
+                                                   const std::optional<SearchEventCursor>& pageAfter = std::nullopt,
+                                                   const SearchPreparedContext* goesOnFrom = nullptr);
     SearchPreparedContext prepareSearchContextFromFTSCandidates(const SearchQueryPlan& plan,
                                                                 const QSet<int>& preparedTextClauseIndexes,
                                                                 ClipSortMode sortMode, ClipFilterMode filterMode,

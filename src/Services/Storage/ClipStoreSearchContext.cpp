@@ -123,11 +123,13 @@ std::string orderedCandidatesSQL(ClipSortMode sortMode, ClipFilterMode filterMod
 // texts: the index of the sort key gives them in order, and a text is read
 // only when the store-wide cache lacks it. Ties, rare, are put in
 // descending content id order by the reader, which a second ORDER BY term
-// would make SQLite do by sorting every group of one.
-std::string scanSQL(ClipSortMode sortMode, ClipFilterMode filterMode) {
+// would make SQLite do by sorting every group of one. With fromSortKey, only
+// those whose key is at most the one bound.
+std::string scanSQL(ClipSortMode sortMode, ClipFilterMode filterMode, bool fromSortKey) {
     return "SELECT c.content_id, " + scanOrderColumn(sortMode) + "\nFROM contents c\nWHERE 1 = 1 " +
            ClipStore::searchCandidateContentPresenceFilter(sortMode, "c") + " " + ClipStore::filterClause(filterMode) +
-           "\nORDER BY " + scanOrderColumn(sortMode) + " DESC\n;";
+           (fromSortKey ? " AND " + scanOrderColumn(sortMode) + " <= ?" : std::string()) + "\nORDER BY " +
+           scanOrderColumn(sortMode) + " DESC\n;";
 }
 constexpr int scanContentIdColumn = 0;
 constexpr int scanSortKeyColumn = 1;
@@ -392,6 +394,31 @@ SearchPreparedContext unverifiedContext(const QSet<int>& preparedTextClauseIndex
     return context;
 }
 
+// Where a preparation that goes on from a stopped one starts: after the
+// stopped one's last verified content, in the order of the sort key (ties
+// in descending content id order).
+struct ResumePoint {
+    qint64 sortKey = 0;
+    qint64 contentId = 0;
+
+    // Whether the stopped preparation already decided the content.
+    bool passed(qint64 key, qint64 id) const { return key > sortKey || (key == sortKey && id >= contentId); }
+};
+
+std::optional<ResumePoint> resumePointOf(const SearchPreparedContext* goesOnFrom) {
+    if (!goesOnFrom) return std::nullopt;
+    return ResumePoint{goesOnFrom->settledPrefix->sortKeyAbove, goesOnFrom->verifiedContentIds.back()};
+}
+
+// What a preparation starts from: nothing verified, or the stopped one's contents.
+SearchPreparedContext startingContext(const SearchPreparedContext* goesOnFrom,
+                                      const QSet<int>& preparedTextClauseIndexes) {
+    if (!goesOnFrom) return unverifiedContext(preparedTextClauseIndexes);
+    SearchPreparedContext context = *goesOnFrom;
+    context.settledPrefix.reset();
+    return context;
+}
+
 int sqliteSearchExecutionProgressHandler(void* context) {
     return isSearchCancelled(static_cast<const SearchExecutionContext*>(context)) ? 1 : 0;
 }
@@ -559,12 +586,10 @@ SearchPreparedContext ClipStore::prepareSearchContext(const SearchQueryPlan& pla
     });
 }
 
-SearchPreparedContext ClipStore::prepareSearchContextImpl(const SearchQueryPlan& plan, ClipSortMode sortMode,
-                                                          ClipFilterMode filterMode, int verificationLimit,
-                                                          SearchTextCache& textCache,
-                                                          SQLiteStatement* textLookupStatement,
-                                                          const SearchExecutionContext* execution, int pageRows,
-                                                          const std::optional<SearchEventCursor>& pageAfter) {
+SearchPreparedContext ClipStore::prepareSearchContextImpl(
+    const SearchQueryPlan& plan, ClipSortMode sortMode, ClipFilterMode filterMode, int verificationLimit,
+    SearchTextCache& textCache, SQLiteStatement* textLookupStatement, const SearchExecutionContext* execution,
+    int pageRows, const std::optional<SearchEventCursor>& pageAfter, const SearchPreparedContext* goesOnFrom) {
     QSet<int> prepared;
     bool everyClauseHasFullTextTerm = true;
     bool rowsMayFailApplicationTerms = false;
@@ -585,6 +610,8 @@ SearchPreparedContext ClipStore::prepareSearchContextImpl(const SearchQueryPlan&
     // contents than it has rows, and looking at it as they come costs more
     // than the whole preparation.
     PageSettling settling;
+    if (goesOnFrom && goesOnFrom->settledPrefix && !goesOnFrom->verifiedContentIds.empty())
+        settling.goesOnFrom = goesOnFrom;
     if (pageRows > 0 && !rowsMayFailApplicationTerms) {
         // Where every clause has text, the page's rows are exactly the copies
         // and pastes of the verified contents: counting those newer than the
@@ -617,7 +644,10 @@ SearchPreparedContext ClipStore::prepareSearchContextImpl(const SearchQueryPlan&
                                                     textLookupStatement, execution, settling)
             : prepareSearchContextByScanningContentTexts(plan, prepared, sortMode, filterMode, verificationLimit,
                                                          textLookupStatement, execution, settling);
-    if (context.settledPrefix) context.settledPrefix->verificationLimit = verificationLimit;
+    if (context.settledPrefix) {
+        context.settledPrefix->verificationLimit = verificationLimit;
+        context.settledPrefix->storeChanges = sqlite3_total_changes64(db_);
+    }
     return context;
 }
 
@@ -703,8 +733,11 @@ SearchPreparedContext ClipStore::prepareSearchContextFromFTSCandidates(
                            static_cast<qsizetype>(context.verifiedContentIds.size()) < walkLimit;
         if (!walkPage || ended) return context;
         clauses.clear();
+        PageSettling whole;
+        whole.goesOnFrom = settling.goesOnFrom;
         return prepareSearchContextFromFTSCandidates(plan, preparedTextClauseIndexes, sortMode, filterMode,
-                                                     verificationLimit, textCache, textLookupStatement, execution, {});
+                                                     verificationLimit, textCache, textLookupStatement, execution,
+                                                     whole);
     };
 
     if (walk && density >= prefilterDensityLimit) {
@@ -748,7 +781,7 @@ SearchPreparedContext ClipStore::prepareSearchContextFromFTSCandidates(
         candidateIds = unionOf(candidateIds, ids);
     }
     clauses.clear();
-    if (candidateIds.empty()) return cancelled;
+    if (candidateIds.empty()) return startingContext(settling.goesOnFrom, preparedTextClauseIndexes);
 
     // A page's preparation may take the candidates as a walk down the sort
     // key's index meets them instead of putting them in order: ordering
@@ -758,7 +791,10 @@ SearchPreparedContext ClipStore::prepareSearchContextFromFTSCandidates(
     // settled the page by a few times the contents it needs gives way to the
     // ordering.
     if (settling.rows > 0 && walksToPage(candidateIds.size(), newest, settling.rows)) {
-        const int pageWalkLimit = std::min(verificationLimit, pageWalkContents(settling.rows));
+        const qint64 alreadyVerified =
+            settling.goesOnFrom ? static_cast<qint64>(settling.goesOnFrom->verifiedContentIds.size()) : 0;
+        const int pageWalkLimit =
+            static_cast<int>(std::min<qint64>(verificationLimit, alreadyVerified + pageWalkContents(settling.rows)));
         const auto isCandidate = [&](qint64 contentId) {
             return std::binary_search(candidateIds.begin(), candidateIds.end(), contentId, std::greater<>());
         };
@@ -778,13 +814,16 @@ SearchPreparedContext ClipStore::prepareSearchContextFromFTSCandidates(
     // Candidates are verified newest first until the limit is reached, so
     // one that lacks a shorter term never takes the place of an older match.
     const QList<QStringList> clauseTerms = composedTextTerms(plan);
-    SearchPreparedContext context = unverifiedContext(preparedTextClauseIndexes);
+    const std::optional<ResumePoint> resume = resumePointOf(settling.goesOnFrom);
+    SearchPreparedContext context = startingContext(settling.goesOnFrom, preparedTextClauseIndexes);
+    if (static_cast<qsizetype>(context.verifiedContentIds.size()) >= verificationLimit) return context;
     int status = SQLITE_DONE;
     while (true) {
         if (isSearchCancelled(execution)) return cancelled;
         status = ordered->step();
         if (status != SQLITE_ROW) break;
         const qint64 contentId = ordered->columnInt64(0);
+        if (resume && resume->passed(ordered->columnInt64(1), contentId)) continue;
         const QString text = normalizedContentText(contentId, nullptr, textLookupStatement, textCache, execution);
         const QSet<int> matching = matchingPreparedTextClauseIndexes(clauseTerms, text, preparedTextClauseIndexes);
         if (matching.isEmpty()) continue;
@@ -810,9 +849,11 @@ SearchPreparedContext ClipStore::prepareSearchContextByScanningContentTexts(
     const SearchPreparedContext cancelled = unverifiedContext(preparedTextClauseIndexes);
     if (isSearchCancelled(execution)) return cancelled;
 
-    const std::string sql = scanSQL(sortMode, filterMode);
+    const std::optional<ResumePoint> resume = resumePointOf(settling.goesOnFrom);
+    const std::string sql = scanSQL(sortMode, filterMode, resume.has_value());
     std::optional<SQLiteStatement> statement =
         prepare(sql.c_str(), ClipStoreErrorCode::prepare, "prepare prepareSearchContextByScanningContentTexts");
+    if (resume) statement->bindInt64(1, resume->sortKey);
     std::optional<SQLiteStatement> ownLookup;
     if (!textLookupStatement) {
         ownLookup = prepareContentTextLookupStatement();
@@ -821,8 +862,9 @@ SearchPreparedContext ClipStore::prepareSearchContextByScanningContentTexts(
     StoredTextOpener opener(*encryptionManager_);
 
     const QList<QStringList> clauseTerms = composedTextTerms(plan);
-    SearchPreparedContext context = unverifiedContext(preparedTextClauseIndexes);
+    SearchPreparedContext context = startingContext(settling.goesOnFrom, preparedTextClauseIndexes);
     context.verifiedContentIds.reserve(static_cast<std::size_t>(std::min(verificationLimit, 64)));
+    if (static_cast<qsizetype>(context.verifiedContentIds.size()) >= verificationLimit) return context;
 
     // A content's text in search form: the store-wide cache, else its stored
     // text, opened, put in search form and cached. None when it has no
@@ -883,9 +925,11 @@ SearchPreparedContext ClipStore::prepareSearchContextByScanningContentTexts(
         status = statement->step();
         if (status != SQLITE_ROW) break;
         const qint64 key = statement->columnInt64(scanSortKeyColumn);
+        const qint64 contentId = statement->columnInt64(scanContentIdColumn);
+        if (resume && resume->passed(key, contentId)) continue;
         if (!group.empty() && key != groupKey && verifyGroup()) return stopped ? cancelled : context;
         groupKey = key;
-        group.push_back(statement->columnInt64(scanContentIdColumn));
+        group.push_back(contentId);
     }
     if (isSearchCancelled(execution)) return cancelled;
     requireDone(status, *statement, QStringLiteral("step prepareSearchContextByScanningContentTexts"));

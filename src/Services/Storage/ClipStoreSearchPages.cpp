@@ -178,12 +178,14 @@ SearchEventsPage ClipStore::searchEventsPageImpl(const SearchQueryPlan& plan,
                                                  textCache, textLookupStatement, execution);
     if (context->settledPrefix && !settlesRows(*context->settledPrefix, matched, qsizetype{limit} + 1)) {
         // The page reaches past what the stopped preparation settled: a
-        // preparation that goes on until this page is settled answers it,
-        // with the rows the whole preparation would give. (The caller keeps
+        // preparation that goes on from it until this page is settled
+        // answers it, with the rows the whole preparation would give. It
+        // starts afresh when the history changed since. (The caller keeps
         // its context: a later page past this one prepares again.)
+        const bool unchanged = context->settledPrefix->storeChanges == sqlite3_total_changes64(db_);
         const SearchPreparedContext deeper =
             prepareSearchContextImpl(plan, sortMode, filterMode, context->settledPrefix->verificationLimit, textCache,
-                                     textLookupStatement, execution, limit, after);
+                                     textLookupStatement, execution, limit, after, unchanged ? context : nullptr);
         matched = searchRowsImpl(plan, deeper, after, qsizetype{limit} + 1, sortMode, filterMode, textCache,
                                  textLookupStatement, execution);
     }

@@ -89,6 +89,9 @@ private:
 struct SearchSettledPrefix {
     qint64 sortKeyAbove = 0;
     int verificationLimit = 0;  // of the whole preparation
+    // The store's count of changed rows when it stopped: a page past it
+    // goes on from it only while the history is as it was.
+    qint64 storeChanges = 0;
 
     friend bool operator==(const SearchSettledPrefix&, const SearchSettledPrefix&) = default;
 };

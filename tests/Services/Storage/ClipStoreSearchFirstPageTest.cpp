@@ -135,6 +135,23 @@ TEST_F(ClipStoreSearchFirstPageTest, RowAsOldAsTheLastVerifiedContentDoesNotSett
               (std::vector<qint64>{latest}));
 }
 
+TEST_F(ClipStoreSearchFirstPageTest, PagesPastAStoppedPreparationReadTheHistoryAsItIsAfterAChange) {
+    // A page past the settled rows goes on from the stopped preparation
+    // only while nothing changed: here the oldest clip holding the term is
+    // copied again, and its older rows belong to the pages after the batch.
+    addHistory();
+    const SearchQueryPlan plan = rich(QStringLiteral("zeta"));
+    const auto sort = ClipSortMode::lastActivity;
+    const auto filter = ClipFilterMode::all;
+    const SearchPreparedContext first = store->prepareSearchContext(plan, sort, filter, 960, firstBatch, nullptr);
+    ASSERT_TRUE(first.settledPrefix);
+    const SearchEventCursor cursor(firstRows(plan, first, sort, filter).last());
+    addEventOf(prepare(plan).verifiedContentIds.back(), 10'000'000, 0);
+
+    EXPECT_EQ(allPages(plan, first, topUpRows, sort, filter, cursor),
+              allPages(plan, prepare(plan), topUpRows, sort, filter, cursor));
+}
+
 TEST_F(ClipStoreSearchFirstPageTest, PageTiedWithEveryVerifiedContentIsLeftToTheWholePreparation) {
     // One in eight clips holds the term, all copied at the same time: the
     // walk for the first page finds no row newer than its contents and gives

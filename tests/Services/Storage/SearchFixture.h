@@ -62,12 +62,12 @@ protected:
         return store->prepareSearchContext(plan, sort, filter, limit, execution);
     }
 
-    // Every matching event id, newest first, read page after page.
+    // Every matching event id (after the cursor), newest first, read page after page.
     std::vector<qint64> allPages(const SearchQueryPlan& plan, const SearchPreparedContext& context, int limit,
                                  ClipSortMode sort = ClipSortMode::lastActivity,
-                                 ClipFilterMode filter = ClipFilterMode::all) {
+                                 ClipFilterMode filter = ClipFilterMode::all,
+                                 std::optional<SearchEventCursor> cursor = std::nullopt) {
         std::vector<qint64> ids;
-        std::optional<SearchEventCursor> cursor;
         for (int guard = 0; guard < 100000; ++guard) {
             const SearchEventsPage page = store->searchEventsPage(plan, context, cursor, limit, sort, filter, nullptr);
             for (const ClipListItem& item : page.items) ids.push_back(item.id);
