@@ -717,6 +717,10 @@ SearchPreparedContext ClipStore::prepareSearchContextFromFTSCandidates(
     };
     bool walk = walksFor(verificationLimit);
     int walkLimit = verificationLimit;
+    // A preparation that goes on from a stopped one counts that one's
+    // contents among those it verifies.
+    const qint64 alreadyVerified =
+        settling.goesOnFrom ? static_cast<qint64>(settling.goesOnFrom->verifiedContentIds.size()) : 0;
     // A page needs few contents: walking to them can cost less than reading
     // every hit where the whole preparation reads them. The walk goes on only
     // while it is the cheaper way; a page it has not settled by then is left
@@ -726,7 +730,8 @@ SearchPreparedContext ClipStore::prepareSearchContextFromFTSCandidates(
     if (walkPage) {
         walk = true;
         walkLimit = static_cast<int>(
-            std::clamp(density * readAllCost / walkedContentCost, 1.0, static_cast<double>(verificationLimit)));
+            std::clamp(static_cast<double>(alreadyVerified) + density * readAllCost / walkedContentCost, 1.0,
+                       static_cast<double>(verificationLimit)));
     }
     const auto walkedPage = [&](SearchPreparedContext context) {
         const bool ended = context.settledPrefix || isSearchCancelled(execution) || walkLimit == verificationLimit ||
@@ -791,8 +796,6 @@ SearchPreparedContext ClipStore::prepareSearchContextFromFTSCandidates(
     // settled the page by a few times the contents it needs gives way to the
     // ordering.
     if (settling.rows > 0 && walksToPage(candidateIds.size(), newest, settling.rows)) {
-        const qint64 alreadyVerified =
-            settling.goesOnFrom ? static_cast<qint64>(settling.goesOnFrom->verifiedContentIds.size()) : 0;
         const int pageWalkLimit =
             static_cast<int>(std::min<qint64>(verificationLimit, alreadyVerified + pageWalkContents(settling.rows)));
         const auto isCandidate = [&](qint64 contentId) {

@@ -19,7 +19,6 @@ namespace {
 
 constexpr qreal kCornerRadius = 12.0;
 constexpr int kBarWidth = 3;
-// The system green of the pasted mark.
 
 int symbolSize(const QFontMetrics& metrics) { return std::min(metrics.height(), DemoClipRow::iconColumn); }
 

@@ -1,7 +1,7 @@
 // A preparation that stops once its first rows are settled gives the same
 // pages as the whole preparation: the first batch, its top-up and every later
-// page, whatever way through the contents it took, and a page past what it
-// settled prepares only as far as that page needs.
+// page, whatever way through the contents it took; a page past what it
+// settled goes on from it only as far as that page needs.
 #include "Services/Storage/SearchFixture.h"
 
 #include <gtest/gtest.h>
