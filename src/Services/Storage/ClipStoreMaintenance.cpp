@@ -68,7 +68,13 @@ int ClipStoreMaintenance::walCommitted(sqlite3* db, const char* schema, int fram
         if (!merging_) mergeWanted_ = true;
         if (frames < backfilledFrames_) backfilledFrames_ = 0;  // the log started over
         const int behind = frames - backfilledFrames_;
-        if (frames >= walFrameLimit || (behind >= checkpointFrames && (!backgroundCheckpoints_ || stopping_))) {
+        // This commit alone took the log past the bound: the background
+        // copies it, and the next commit waits if it has not caught up.
+        const bool crossedNow = frames >= walFrameLimit && framesAtLastCommit_ < walFrameLimit;
+        framesAtLastCommit_ = frames;
+        if (crossedNow && backgroundCheckpoints_ && !stopping_) {
+            checkpointWanted_ = true;  // after a pass that is running, which stops short of these frames
+        } else if (frames >= walFrameLimit || (behind >= checkpointFrames && (!backgroundCheckpoints_ || stopping_))) {
             here = Here::wait;
         } else if (frames >= restartFrames && behind <= catchUpFrames) {
             here = Here::ifFree;

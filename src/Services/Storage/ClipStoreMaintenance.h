@@ -29,11 +29,13 @@ namespace kavra {
 // while the copying happens elsewhere; so past restartFrames the store's own
 // connection copies the last few frames itself when the background is idle,
 // and past walFrameLimit it waits for the background and copies the rest
-// before the committing call returns. The log thus never holds more than
-// walFrameLimit frames plus one transaction (64 MiB and a bit), whatever the
-// write rate. Without the background connection (it failed to open) every
-// commit that leaves checkpointFrames frames behind checkpoints inline, as
-// SQLite's own auto-checkpoint would.
+// before the committing call returns, except for the commit that took the log
+// past it, whose frames the background starts copying at once: a prune of
+// half a million clips returns without waiting seconds for a gigabyte to be
+// copied. The log thus never holds more than walFrameLimit frames plus two
+// transactions, whatever the write rate. Without the background connection
+// (it failed to open) every commit that leaves checkpointFrames frames behind
+// checkpoints inline, as SQLite's own auto-checkpoint would.
 class ClipStoreMaintenance {
 public:
     using Clock = std::chrono::steady_clock;
@@ -94,12 +96,13 @@ private:
     bool checkpointWanted_ = false;
     bool mergeWanted_ = false;
     bool checkpointRunning_ = false;
-    int backfilledFrames_ = 0;  // of the current log, copied by the latest checkpoint
-    bool merging_ = false;      // a step is queued or running: its own commits are no new work
+    int backfilledFrames_ = 0;             // of the current log, copied by the latest checkpoint
+    int framesAtLastCommit_ = 0;           // the log's length after the previous commit
+    bool merging_ = false;                 // a step is queued or running: its own commits are no new work
     std::function<void()> postSweepStep_;  // set under mutex_
     bool sweepWanted_ = false;
     bool sweeping_ = false;  // a sweep step is queued or running
-    std::thread thread_;        // last: starts once the members above exist
+    std::thread thread_;     // last: starts once the members above exist
 };
 
 }  // namespace kavra
