@@ -601,7 +601,7 @@ void ClipStore::afterCommit(std::function<void()> step) {
     runPostCommitStep(step);  // nothing is open: the change is committed already
 }
 
-ClipStore::LargePageCache::LargePageCache(ClipStore& store) : store_(store) {
+ClipStore::LargePageCache::LargePageCache(ClipStore& store, qint64 kib) : store_(store) {
     try {
         SQLiteStatement current =
             store_.prepare("PRAGMA cache_size;", ClipStoreErrorCode::prepare, "prepare cache_size");
@@ -609,7 +609,7 @@ ClipStore::LargePageCache::LargePageCache(ClipStore& store) : store_(store) {
     } catch (const ClipStoreError& error) {
         qCWarning(lcClipStore, "%s", qUtf8Printable(error.description()));
     }
-    if (previous_) resize(-largePageCacheKiB);
+    if (previous_) resize(-kib);
 }
 
 ClipStore::LargePageCache::~LargePageCache() {

@@ -384,12 +384,18 @@ private:
     // log again and again. A failed resize is logged and the work goes on.
     // Store queue.
     // A fixed size: the cache fills up to it on a large history, so the peak
-    // memory of an import, a switch or a prune grows by this much at most.
+    // memory of an import, a switch or a prune grows by this much at most
+    // (by prunedContentsPageCacheKiB while a large prune deletes contents).
     // 16 MiB keeps the write speed of 64 MiB within the measuring noise.
     static constexpr qint64 largePageCacheKiB = 16 * 1024;
+    // For the contents a large prune deletes: each one takes its hash out of
+    // the unique index at a random page, and with the index (40 MiB at a
+    // million clips) larger than the cache its pages were written out and
+    // read back again and again (3.2 s of half a million instead of 2.1).
+    static constexpr qint64 prunedContentsPageCacheKiB = 64 * 1024;
     class LargePageCache {
     public:
-        explicit LargePageCache(ClipStore& store);
+        explicit LargePageCache(ClipStore& store, qint64 kib = largePageCacheKiB);
         ~LargePageCache();
         LargePageCache(const LargePageCache&) = delete;
         LargePageCache& operator=(const LargePageCache&) = delete;

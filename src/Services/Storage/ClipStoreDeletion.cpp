@@ -429,6 +429,8 @@ void ClipStore::deletePruneOrphanContents(const std::vector<qint64>& orphanIds) 
     if (bulk) execute(defaultFullTextHashSizeSQL);
     // Every table that refers to a content, as the foreign keys' cascades
     // would (they are off for the prune); an orphan has no events left.
+    std::optional<LargePageCache> cache;
+    if (bulk) cache.emplace(*this, prunedContentsPageCacheKiB);
     for (const char* sql :
          {"DELETE FROM content_texts WHERE content_id IN (SELECT content_id FROM prune_orphan_content_ids);",
           "DELETE FROM content_images WHERE content_id IN (SELECT content_id FROM prune_orphan_content_ids);",
