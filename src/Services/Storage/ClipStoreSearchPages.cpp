@@ -302,6 +302,9 @@ bool ClipStore::hasEventsNewerThan(const std::vector<qint64>& contentIds, qint64
                                    const SearchExecutionContext* execution) {
     if (count < 1) return true;
     const EventTypeFilter typeFilter = eventTypeFilter(sortMode);
+    // Both types named, though every event is one of them: the content index
+    // (content, type, time) then seeks each type's newer events instead of
+    // reading all of the content's.
     const std::string sql = std::string(
                                 "SELECT COUNT(*) FROM (SELECT 1 FROM events e\n"
                                 "WHERE e.content_id = ? AND e.event_type IN (?, ?) ") +
