@@ -139,6 +139,11 @@ TEST_F(AppModelClipDetailsTest, ADeleteEndingAfterAStoreSwitchOrALockChangesNoth
         makeGatedModel();
         const ClipListItem kept = seedText(QStringLiteral("kept"));
         const ClipListItem doomed = seedText(QStringLiteral("doomed"));
+        // The lists' first loads, which the model starts as it opens (on the
+        // lists' own runners), are read before the count below is taken: on a
+        // loaded machine one came after it.
+        model->mainResults().waitForStoreWork();
+        model->sidebarResults().waitForStoreWork();
         gated->hold("deleteContent");
         model->deleteClip(doomed);
         ASSERT_TRUE(gated->waitUntilHeld());
