@@ -63,9 +63,16 @@ void ClipStoreMaintenance::stop() {
 
 int ClipStoreMaintenance::walCommitted(sqlite3* db, const char* schema, int frames) {
     enum class Here { no, ifFree, wait } here = Here::no;
+    // The thread is woken only for what it is not yet waiting for: a wake-up
+    // at every commit cost a recorded copy a few percent of its time.
+    bool news = false;
     {
         std::lock_guard lock(mutex_);
-        if (!merging_) mergeWanted_ = true;
+        if (!merging_ && !mergeWanted_) {
+            mergeWanted_ = true;
+            news = true;  // an idle wait that is already running reads the latest activity when it ends
+        }
+        const bool checkpointWasWanted = checkpointWanted_;
         if (frames < backfilledFrames_) backfilledFrames_ = 0;  // the log started over
         const int behind = frames - backfilledFrames_;
         // This commit alone took the log past the bound: the background
@@ -81,11 +88,10 @@ int ClipStoreMaintenance::walCommitted(sqlite3* db, const char* schema, int fram
         } else if (behind >= checkpointFrames && !checkpointRunning_) {
             checkpointWanted_ = true;
         }
+        news = news || (checkpointWanted_ && !checkpointWasWanted);
     }
-    if (here == Here::no) {
-        wake_.notify_one();
-        return SQLITE_OK;
-    }
+    if (news) wake_.notify_one();
+    if (here == Here::no) return SQLITE_OK;
     // Copying the last frames here, between two transactions of the only
     // writer, lets its next write start the log over; under a steady stream
     // of writes the background alone would always be a commit behind.
