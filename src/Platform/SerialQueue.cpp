@@ -62,13 +62,17 @@ bool SerialQueue::tryTakeInline() {
 }
 
 void SerialQueue::releaseInline() {
+    bool threadHasWork = false;
     {
         std::lock_guard lock(state_->mutex);
         state_->busy = false;
         state_->inlineThread = {};
+        threadHasWork = state_->stopping || !state_->items.empty();
     }
     state_->idle.notify_all();
-    state_->wake.notify_one();  // items queued meanwhile may run now
+    // Items queued meanwhile may run now. Otherwise the thread has nothing
+    // to wake for: waking it anyway cost each call two thread switches.
+    if (threadHasWork) state_->wake.notify_one();
 }
 
 void SerialQueue::async(std::function<void()> f) {

@@ -49,6 +49,17 @@ TEST(SerialQueue, SyncOnABusyQueueWaitsItsTurn) {
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
 }
 
+TEST(SerialQueue, ItemsQueuedDuringAnInlineCallRunWhenItEnds) {
+    // The thread sleeps through inline calls; the call that ends must wake it
+    // for what was queued meanwhile, or the item would wait for the next call.
+    SerialQueue queue(QStringLiteral("test.inline"));
+    for (int round = 0; round < 200; ++round) {
+        std::promise<void> ran;
+        queue.sync([&] { queue.async([&] { ran.set_value(); }); });
+        ASSERT_EQ(ran.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready) << round;
+    }
+}
+
 TEST(SerialQueue, ReentryIsRefusedInsteadOfDeadlocking) {
     SerialQueue queue(QStringLiteral("test.reentry"));
     const bool refused = queue.sync([&] {
