@@ -133,7 +133,12 @@ std::unique_ptr<XServerHarness> XServerHarness::start(QString* error, const QStr
     qputenv("XDG_RUNTIME_DIR", (root + QStringLiteral("/runtime")).toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "xcb");
     qunsetenv("WAYLAND_DISPLAY");
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    // No session bus, and an address that says so at once. Unset, it makes
+    // libdbus autolaunch a bus by forking from Qt's D-Bus thread; under the
+    // sanitizers that child can hang on an allocator lock another thread held
+    // at the fork, and the process under test then waits for ever in its
+    // first session-bus call.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + root + QStringLiteral("/runtime/no-session-bus")).toLocal8Bit());
     qunsetenv("XAUTHORITY");
 
     if (!h->openbox_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")})) {
