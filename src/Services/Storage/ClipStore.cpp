@@ -357,6 +357,7 @@ ClipStore::~ClipStore() {
     dbQueue_.sync([this] {
         // A store closed soon after it opened still leaves the folder swept.
         if (blobSweep_) continueBlobSweep(*blobSweep_, std::numeric_limits<qsizetype>::max());
+        catchUpFullText();
         closeConnection();
     });
 }
@@ -405,6 +406,7 @@ void ClipStore::open(const QString& databasePath) {
     verifyFullTextSupport();
     createSchema();
     enforceAtRestPrivacyForCurrentMode();
+    catchUpFullTextAfterOpen();
     startMaintenance(nativePath);
 }
 
@@ -434,6 +436,7 @@ void ClipStore::runFullTextMergeStep() {
     // A step never lands inside another operation's transaction: every
     // transaction begins and ends within one queue item.
     if (db_ && sqlite3_get_autocommit(db_)) {
+        catchUpFullText();
         const sqlite3_int64 before = sqlite3_total_changes64(db_);
         try {
             execute("INSERT INTO content_fts(content_fts, rank) VALUES('merge', 64);");

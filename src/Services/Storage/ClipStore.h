@@ -108,6 +108,11 @@ public:
     // The largest content id whose rowid range still fits in 64 bits.
     static constexpr qint64 maxIndexableContentId = INT64_MAX / contentFTSRowIDStride - 1;
     static constexpr qint64 minIndexableContentId = INT64_MIN / contentFTSRowIDStride;
+    // Recorded copies whose full-text rows are written together (holdBackFullText):
+    // enough that their one segment spares most of the per-copy index work,
+    // few enough that the call that writes them waits a few milliseconds at most.
+    static constexpr std::size_t fullTextBatchRows = 64;
+    static constexpr qsizetype fullTextBatchBytes = 256 * 1024;
     static constexpr std::size_t normalizedTextCacheCostLimit = 32 * 1024 * 1024;
     // Event ids per statement when collecting application keys.
     static constexpr qsizetype appKeyBatchSize = 800;
@@ -319,6 +324,21 @@ private:
         Q_ASSERT_X(!(migrationCallbackRunning_ && dbQueue_.isCurrent()), operation,
                    "the migration stream's handler called its own store");
         lastActivity_.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+        return dbQueue_.sync([&]() -> decltype(auto) {
+            catchUpFullText();  // every call sees the full-text rows of every recorded copy
+            return body();
+        });
+    }
+    // onQueue for recording a copy and for the reads that never touch the
+    // full-text index: rows held back by recorded copies stay held back
+    // (holdBackFullText), so a burst of copies, with the list reads that
+    // follow each, writes the index once a batch.
+    template <typename Body>
+    auto onQueueWithoutFullText(Body&& body, const char* operation = __builtin_FUNCTION()) {
+        checkStoreCallThread(operation);
+        Q_ASSERT_X(!(migrationCallbackRunning_ && dbQueue_.isCurrent()), operation,
+                   "the migration stream's handler called its own store");
+        lastActivity_.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
         return dbQueue_.sync(std::forward<Body>(body));
     }
 
@@ -419,7 +439,8 @@ private:
     void applySchemaMigrationsIfNeeded();
     void recomputeEventAppKeysUsingExactNormalization();
     void rebuildContentFTSWithDeterministicRowIDs();
-    void rebuildPlainContentFTSRows();
+    // Indexes the stored texts, all or those of contents after the given id.
+    void rebuildPlainContentFTSRows(std::optional<qint64> after = std::nullopt);
     qint64 rowCount(SqlIdentifier table);
 
     // Full-text rows of one content: replaces its rowid range with the chunks
@@ -433,7 +454,20 @@ private:
         QString text;
     };
     void writeContentFullText(qint64 contentId, const QString& text);
+    // Also writes the rows held back by recorded copies, first.
     void writeContentFullText(const std::vector<DeferredFullTextRow>& rows);
+    // A copy recorded in a transaction of its own, of a new content, in
+    // plain mode: its full-text rows are held back after the commit and
+    // written as one batch with those of later copies, in the transaction of
+    // the copy that fills the batch, or first thing in any store call but
+    // those of onQueueWithoutFullText (catchUpFullText), in the idle merge
+    // step, or at closing. The batch makes
+    // one segment where each copy made one, and a copy's commit half the
+    // work. Held-back rows are always those of the newest contents, so
+    // catchUpFullTextAfterOpen finds the ones a crash lost.
+    void holdBackFullText(qint64 contentId, const QString& text);
+    void catchUpFullText();
+    void catchUpFullTextAfterOpen();
     // Writes the held-back rows now; nothing outside runImportTransaction.
     void flushDeferredFullText();
     // runTransaction for an import: a large page cache, and full-text rows
@@ -908,6 +942,9 @@ private:
     // Full-text rows held back by runImportTransaction, and their text's size.
     std::optional<std::vector<DeferredFullTextRow>> deferredFullText_;
     qsizetype deferredFullTextBytes_ = 0;
+    // Full-text rows of committed copies not yet written (holdBackFullText).
+    std::vector<DeferredFullTextRow> heldBackFullText_;
+    qsizetype heldBackFullTextBytes_ = 0;
     // Application index writes held back by runImportTransaction, by key.
     std::optional<QHash<QString, AppSuggestionRecord>> deferredAppSuggestions_;
     // Set from the caller's thread, read by the export stream on the queue,

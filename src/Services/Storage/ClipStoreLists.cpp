@@ -129,7 +129,7 @@ QList<ClipListItem> ClipStore::readListRows(SQLiteStatement& statement, const ch
 
 QList<ClipListItem> ClipStore::fetchRecentEvents(int limit, int offset, ClipSortMode sortMode,
                                                  ClipFilterMode filterMode) {
-    return onQueue([&]() -> QList<ClipListItem> {
+    return onQueueWithoutFullText([&]() -> QList<ClipListItem> {
         const EventTypeFilter typeFilter = eventTypeFilter(sortMode);
         const std::string sql = listSelect() + "1 = 1 " + typeFilter.sql + " " + listFilterSQL(filterMode) +
                                 newestFirstSQL + "\nLIMIT ? OFFSET ?;";
@@ -144,7 +144,7 @@ QList<ClipListItem> ClipStore::fetchRecentEvents(int limit, int offset, ClipSort
 
 QList<ClipListItem> ClipStore::fetchRecentEvents(const std::optional<SearchEventCursor>& after, int limit,
                                                  ClipSortMode sortMode, ClipFilterMode filterMode) {
-    return onQueue([&]() -> QList<ClipListItem> {
+    return onQueueWithoutFullText([&]() -> QList<ClipListItem> {
         const EventTypeFilter typeFilter = eventTypeFilter(sortMode);
         std::string sql = listSelect() + "1 = 1 " + typeFilter.sql + " " + listFilterSQL(filterMode) + " ";
         if (after) sql += std::string("AND ") + olderThanPositionSQL;
@@ -165,7 +165,7 @@ QList<ClipListItem> ClipStore::fetchRecentEvents(const std::optional<SearchEvent
 // --- One event ---
 
 std::optional<ClipListItem> ClipStore::fetchEvent(qint64 eventId) {
-    return onQueue([&]() -> std::optional<ClipListItem> {
+    return onQueueWithoutFullText([&]() -> std::optional<ClipListItem> {
         SQLiteStatement statement = prepare(fetchEventSQL().c_str(), ClipStoreErrorCode::prepare, "prepare fetchEvent");
         statement.bindInt64(1, eventId);
         const int status = statement.step();

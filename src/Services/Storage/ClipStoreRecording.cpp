@@ -60,7 +60,8 @@ bool isRecentIcon(qint64 storedAt, qint64 now) {
 // --- Public forms ---
 
 RecordCopyResult ClipStore::recordCopy(const RecordCopyRequest& request) {
-    const RecordCopyImplResult result = onQueue([&] { return recordCopyImpl(request, TransactionScope::own); });
+    const RecordCopyImplResult result =
+        onQueueWithoutFullText([&] { return recordCopyImpl(request, TransactionScope::own); });
     return {result.contentId, result.eventId, result.contentInserted, result.hasExtractedText};
 }
 
@@ -105,13 +106,17 @@ ClipStore::RecordCopyImplResult ClipStore::recordCopyImpl(const RecordCopyReques
             preparedImage = prepareImageBlob(*input.imageData, *encryptionManager_);
     }
 
-    const auto storeText = [&](qint64 contentId) {
+    const auto storeText = [&](qint64 contentId, bool newContent) {
         if (values.storedText) {
             storeSealedContentText(contentId, *values.storedText);
         } else {
             storeContentText(contentId, searchText);
         }
-        indexContentText(contentId, values.normalizedText);
+        if (newContent && !inTransaction && !deferredFullText_ && !encryptionManager_->isEncryptedMode()) {
+            holdBackFullText(contentId, values.normalizedText);
+        } else {
+            indexContentText(contentId, values.normalizedText);
+        }
     };
 
     RecordCopyImplResult result;
@@ -142,7 +147,7 @@ ClipStore::RecordCopyImplResult ClipStore::recordCopyImpl(const RecordCopyReques
                                                meta.hasFiles || input.isFile};
             updateContentAggregates(meta.contentId, aggregates);
             if (hasText && !meta.hasText) {
-                storeText(meta.contentId);
+                storeText(meta.contentId, false);
                 const qint64 contentId = meta.contentId;
                 afterCommit([this, contentId] { invalidateNormalizedTextCache(contentId); });
             }
@@ -151,7 +156,7 @@ ClipStore::RecordCopyImplResult ClipStore::recordCopyImpl(const RecordCopyReques
             const ContentAggregates aggregates{input.createdAt,      std::nullopt, input.createdAt, 1,           0,
                                                values.storedPreview, hasText,      hasImage,        input.isFile};
             result.contentId = insertContent(input.kind, values.contentHash, input.createdAt, aggregates);
-            if (hasText) storeText(result.contentId);
+            if (hasText) storeText(result.contentId, true);
             if (hasImage) {
                 if (!preparedImage) preparedImage = prepareImageBlob(*input.imageData, *encryptionManager_);
                 storePreparedImage(result.contentId, *preparedImage);

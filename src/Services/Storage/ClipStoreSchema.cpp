@@ -8,6 +8,7 @@
 #include "Services/Storage/SQLiteStatement.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -341,9 +342,12 @@ void ClipStore::rebuildContentFTSWithDeterministicRowIDs() {
     });
 }
 
-void ClipStore::rebuildPlainContentFTSRows() {
-    SQLiteStatement reader = prepare("SELECT content_id, data FROM content_texts ORDER BY content_id;",
-                                     ClipStoreErrorCode::prepare, "prepare rebuild content_fts");
+void ClipStore::rebuildPlainContentFTSRows(std::optional<qint64> after) {
+    SQLiteStatement reader =
+        prepare(after ? "SELECT content_id, data FROM content_texts WHERE content_id > ? ORDER BY content_id;"
+                      : "SELECT content_id, data FROM content_texts ORDER BY content_id;",
+                ClipStoreErrorCode::prepare, "prepare rebuild content_fts");
+    if (after) reader.bindInt64(1, *after);
     while (nextRow(reader, "step rebuild content_fts")) {
         const QByteArray stored = reader.columnBlob(1);
         if (stored.isEmpty()) continue;
@@ -367,8 +371,10 @@ qint64 ClipStore::rowCount(SqlIdentifier table) {
     return statement.columnInt64(0);
 }
 
-void ClipStore::indexContentText(qint64 contentId, const QString& text) {
-    if (contentId > maxIndexableContentId || contentId < minIndexableContentId) {
+namespace {
+
+void checkIndexableContentId(qint64 contentId) {
+    if (contentId > ClipStore::maxIndexableContentId || contentId < ClipStore::minIndexableContentId) {
         // Its rowids would wrap into another content's range.
         throw ClipStoreError(ClipStoreErrorCode::step,
                              QStringLiteral("step indexContentText [status=%1]: content id %2 is beyond the "
@@ -377,6 +383,61 @@ void ClipStore::indexContentText(qint64 contentId, const QString& text) {
                                  .arg(contentId)
                                  .arg(QString::fromUtf8(insertContentFTSSQL)));
     }
+}
+
+}  // namespace
+
+void ClipStore::holdBackFullText(qint64 contentId, const QString& text) {
+    checkIndexableContentId(contentId);
+    const qsizetype bytes = text.size() * qsizetype(sizeof(QChar));
+    if (heldBackFullText_.size() + 1 >= fullTextBatchRows || heldBackFullTextBytes_ + bytes >= fullTextBatchBytes) {
+        writeContentFullText(contentId, text);
+        return;
+    }
+    // Only once committed: a rolled-back copy leaves nothing to index.
+    afterCommit([this, contentId, text, bytes] {
+        heldBackFullText_.push_back({contentId, text});
+        heldBackFullTextBytes_ += bytes;
+    });
+}
+
+void ClipStore::catchUpFullText() {
+    // Inside a transaction the rows wait for the next call: a rollback must
+    // not take them along.
+    if (heldBackFullText_.empty() || !db_ || !sqlite3_get_autocommit(db_)) return;
+    try {
+        runTransaction([&] { writeContentFullText({}); });
+    } catch (const ClipStoreError& error) {
+        // The texts are stored; the rows are written by a later call or the next open.
+        qCWarning(lcClipStore, "Full-text catch-up failed: %s", qUtf8Printable(error.description()));
+    }
+}
+
+void ClipStore::catchUpFullTextAfterOpen() {
+    if (encryptionManager_->isEncryptedMode()) return;
+    // The history opens all the same: only those copies are not found by
+    // words, and a damaged file refuses writes as it would at its next call.
+    try {
+        SQLiteStatement last = prepare("SELECT rowid FROM content_fts ORDER BY rowid DESC LIMIT 1;",
+                                       ClipStoreErrorCode::prepare, "prepare last content_fts row");
+        // Floor division: a negative rowid belongs to the content below.
+        const std::optional<qint64> after =
+            nextRow(last, "step last content_fts row") ? std::optional(last.columnInt64(0) >> 16) : std::nullopt;
+        last = SQLiteStatement();
+        SQLiteStatement newer = prepare(after ? "SELECT EXISTS(SELECT 1 FROM content_texts WHERE content_id > ?);"
+                                              : "SELECT EXISTS(SELECT 1 FROM content_texts);",
+                                        ClipStoreErrorCode::prepare, "prepare unindexed content_texts");
+        if (after) newer.bindInt64(1, *after);
+        const bool missing = nextRow(newer, "step unindexed content_texts") && newer.columnInt(0) == 1;
+        newer = SQLiteStatement();
+        if (missing) runTransaction([&] { rebuildPlainContentFTSRows(after); });
+    } catch (const ClipStoreError& error) {
+        qCWarning(lcClipStore, "Indexing the newest texts failed: %s", qUtf8Printable(error.description()));
+    }
+}
+
+void ClipStore::indexContentText(qint64 contentId, const QString& text) {
+    checkIndexableContentId(contentId);
     if (deferredFullText_) {
         deferredFullTextBytes_ += text.size() * qsizetype(sizeof(QChar));
         deferredFullText_->push_back({contentId, text});
@@ -398,7 +459,28 @@ void ClipStore::writeContentFullText(qint64 contentId, const QString& text) {
     writeContentFullText(std::vector<DeferredFullTextRow>{{contentId, text}});
 }
 
-void ClipStore::writeContentFullText(const std::vector<DeferredFullTextRow>& rows) {
+void ClipStore::writeContentFullText(const std::vector<DeferredFullTextRow>& newRows) {
+    // Held-back rows go first: they are older than any given here. Those of
+    // contents deleted meanwhile are left out.
+    std::vector<DeferredFullTextRow> withHeldBack;
+    if (!heldBackFullText_.empty()) {
+        SQLiteStatement stored = prepare("SELECT content_id FROM content_texts WHERE content_id >= ?;",
+                                         ClipStoreErrorCode::prepare, "prepare held-back content_texts");
+        const auto oldest = std::min_element(heldBackFullText_.begin(), heldBackFullText_.end(),
+                                             [](const auto& a, const auto& b) { return a.contentId < b.contentId; });
+        stored.bindInt64(1, oldest->contentId);
+        QSet<qint64> present;
+        while (nextRow(stored, "step held-back content_texts")) present.insert(stored.columnInt64(0));
+        for (const DeferredFullTextRow& row : heldBackFullText_)
+            if (present.contains(row.contentId)) withHeldBack.push_back(row);
+        withHeldBack.insert(withHeldBack.end(), newRows.begin(), newRows.end());
+        afterCommit([this] {
+            heldBackFullText_.clear();
+            heldBackFullTextBytes_ = 0;
+        });
+    }
+    const std::vector<DeferredFullTextRow>& rows = heldBackFullText_.empty() ? newRows : withHeldBack;
+
     // A content listed twice keeps its last text.
     QHash<qint64, qsizetype> last;
     for (qsizetype i = 0; i < qsizetype(rows.size()); ++i) last.insert(rows[size_t(i)].contentId, i);

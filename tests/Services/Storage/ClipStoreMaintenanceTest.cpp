@@ -1,6 +1,7 @@
 // The write-ahead log and the full-text index under a burst of copies: the
 // log stays bounded while checkpoints run in the background, index merges
 // wait for idle time, and nothing recorded is lost or unsearchable.
+#include "Services/Search/SearchQuery.h"
 #include "Services/Storage/ClipStoreMaintenance.h"
 #include "Services/Storage/RecordingTestSupport.h"
 
@@ -55,6 +56,7 @@ protected:
         return levels.empty() ? 0 : *std::max_element(levels.begin(), levels.end());
     }
     int fullTextMatches(const QString& phrase) {
+        settle();
         Database db(dbPath());
         return db
             .scalar(QStringLiteral("SELECT COUNT(*) FROM content_fts WHERE content_fts MATCH ?;"),
@@ -84,8 +86,9 @@ TEST_F(ClipStoreMaintenanceTest, BurstOfCopiesKeepsTheLogBoundedAndEveryClipSear
 
 TEST_F(ClipStoreMaintenanceTest, IndexMergesWaitForIdleTimeAndThenRun) {
     openStore();
-    for (int i = 0; i < 40; ++i) copyText(QStringLiteral("segment maker %1").arg(i), 1000 + i);
-    // One small segment per commit, none merged inside the commits.
+    for (int i = 0; i < 5 * int(ClipStore::fullTextBatchRows); ++i)
+        copyText(QStringLiteral("segment maker %1.").arg(i), 1000 + i);
+    // One small segment per batch of copies, none merged inside the commits.
     EXPECT_GE(mostSegmentsOnALevel(), 4);
 
     const auto deadline = std::chrono::steady_clock::now() + ClipStoreMaintenance::idleDelay + 20s;
@@ -95,7 +98,49 @@ TEST_F(ClipStoreMaintenanceTest, IndexMergesWaitForIdleTimeAndThenRun) {
 
     Database db(dbPath());
     db.exec(QStringLiteral("INSERT INTO content_fts(content_fts) VALUES('integrity-check');"));
-    EXPECT_EQ(fullTextMatches(QStringLiteral("segment maker 17")), 1);
+    EXPECT_EQ(fullTextMatches(QStringLiteral("segment maker 17.")), 1);
+}
+
+TEST_F(ClipStoreMaintenanceTest, ASearchFindsEveryCopyRecordedBetweenListReads) {
+    openStore();
+    // As the app does: each copy is followed by reads of the list and of its event.
+    for (int i = 0; i < 100; ++i) {
+        const RecordCopyResult copy = copyText(QStringLiteral("listed clip %1.").arg(i), 1000 + i);
+        ASSERT_TRUE(store->fetchEvent(copy.eventId));
+        ASSERT_EQ(store->fetchRecentEvents(10, 0, ClipSortMode::lastActivity, ClipFilterMode::all).size(),
+                  std::min(i + 1, 10));
+    }
+    const auto found = [&](const QString& query) {
+        return store
+            ->searchEventsPage(buildSearchQueryPlan(query, SearchExperienceMode::rich), std::nullopt, 200,
+                               ClipSortMode::lastActivity, ClipFilterMode::all, nullptr)
+            .items.size();
+    };
+    EXPECT_EQ(found(QStringLiteral("\"listed clip\"")), 100);
+    EXPECT_EQ(found(QStringLiteral("\"clip 99.\"")), 1);
+    EXPECT_EQ(found(QStringLiteral("\"clip 0.\"")), 1);
+}
+
+TEST_F(ClipStoreMaintenanceTest, CopiesWhoseFullTextRowsWereHeldBackAreFoundAfterACrash) {
+    openStore();
+    const int batch = int(ClipStore::fullTextBatchRows);
+    const int copies = batch + 10;
+    for (int i = 0; i < batch; ++i) copyText(QStringLiteral("held clip %1 end").arg(i), 1000 + i);
+    store->deleteContent(copyText(QStringLiteral("held clip deleted"), 5000).contentId);
+    for (int i = batch; i < copies; ++i) copyText(QStringLiteral("held clip %1 end").arg(i), 1000 + i);
+    ClipStoreWriteTestAccess(*store).forgetHeldBackFullText();
+    store.reset();
+    {
+        Database db(dbPath());
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM content_fts;")).toInt(), batch);
+    }
+
+    openStore();
+    EXPECT_EQ(fullTextMatches(QStringLiteral("held clip")), copies);
+    EXPECT_EQ(fullTextMatches(QStringLiteral("clip %1 end").arg(copies - 1)), 1);
+    EXPECT_EQ(fullTextMatches(QStringLiteral("held clip deleted")), 0);
+    Database db(dbPath());
+    db.exec(QStringLiteral("INSERT INTO content_fts(content_fts) VALUES('integrity-check');"));
 }
 
 TEST_F(ClipStoreMaintenanceTest, ReopenedStoreFindsEverythingAfterTheLogWasCheckpointed) {

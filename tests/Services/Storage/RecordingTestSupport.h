@@ -64,13 +64,20 @@ protected:
                                   .createdAt = at});
     }
 
+    // The file as any store call finds it: with the full-text rows that
+    // recorded copies held back.
+    void settle() {
+        if (store) ClipStoreWriteTestAccess(*store).catchUpFullText();
+    }
     QStringList rows(const QString& sql, const QVariantList& values = {}) {
+        settle();
         Database db(dbPath());
         return db.rows(sql, values);
     }
     // The rows of every table and every blob file with its bytes.
     QString snapshot() {
         QString result;
+        settle();
         {
             Database db(dbPath());
             result = dataDump(db);

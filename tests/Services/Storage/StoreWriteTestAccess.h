@@ -15,6 +15,15 @@ class ClipStoreWriteTestAccess {
 public:
     explicit ClipStoreWriteTestAccess(ClipStore& store) : store_(store) {}
 
+    // Any store call first writes the full-text rows that recorded copies held back.
+    void catchUpFullText() {
+        store_.onQueue([] {});
+    }
+    // As a crash would: the held-back rows are gone, their copies committed.
+    void forgetHeldBackFullText() {
+        store_.dbQueue_.sync([&] { store_.heldBackFullText_.clear(); });
+    }
+
     std::optional<QString> encodePreviewText(const std::optional<QString>& text) {
         return store_.onQueue([&] { return store_.encodePreviewTextForStorage(text); });
     }
