@@ -421,6 +421,7 @@ void ClipStore::catchUpFullTextAfterOpen() {
         SQLiteStatement last = prepare("SELECT rowid FROM content_fts ORDER BY rowid DESC LIMIT 1;",
                                        ClipStoreErrorCode::prepare, "prepare last content_fts row");
         // Floor division: a negative rowid belongs to the content below.
+        static_assert(contentFTSRowIDStride == 1 << 16);
         const std::optional<qint64> after =
             nextRow(last, "step last content_fts row") ? std::optional(last.columnInt64(0) >> 16) : std::nullopt;
         last = SQLiteStatement();
