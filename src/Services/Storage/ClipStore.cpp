@@ -564,6 +564,26 @@ void ClipStore::executeKept(const char* sql) {
         throw makeSQLiteError(ClipStoreErrorCode::execute, result, QStringLiteral("sqlite3_exec failed"), sql);
 }
 
+bool ClipStore::beginRead() {
+    if (!db_ || !sqlite3_get_autocommit(db_)) return false;
+    executeKept("BEGIN;");
+    return true;
+}
+
+void ClipStore::endRead() {
+    if (sqlite3_get_autocommit(db_)) return;  // ended already, by an error that rolled it back
+    try {
+        executeKept("COMMIT;");
+    } catch (const ClipStoreError& error) {
+        qCWarning(lcClipStore, "Ending a read failed: %s", qUtf8Printable(error.description()));
+        try {
+            execute("ROLLBACK;");
+        } catch (const ClipStoreError&) {
+            // The first error is the one worth reporting.
+        }
+    }
+}
+
 void ClipStore::runTransaction(const std::function<void()>& body) {
     // Nothing more is written into a file found damaged.
     if (damagedHistoryError_) throw *damagedHistoryError_;

@@ -344,6 +344,25 @@ private:
 
     // Everything below runs on the store queue.
 
+    // Runs body, a run of reads, in one read transaction: each statement on
+    // its own took and dropped the file's shared lock and looked at the file
+    // again, system calls that were a fifth of a search. Inside a
+    // transaction already, body runs in it.
+    template <typename Body>
+    auto inOneRead(Body&& body) {
+        if (!beginRead()) return body();
+        try {
+            auto result = body();
+            endRead();
+            return result;
+        } catch (...) {
+            endRead();
+            throw;
+        }
+    }
+    bool beginRead();  // false when a transaction is open already
+    void endRead();
+
     // Connection.
     void open(const QString& databasePath);
     void closeConnection();

@@ -575,13 +575,15 @@ SearchPreparedContext ClipStore::prepareSearchContext(const SearchQueryPlan& pla
                                                       const std::shared_ptr<SearchExecutionContext>& execution) {
     if (verificationLimit < 1) return {};
     return onQueue([&] {
-        const SearchProgressHandlerScope progressHandler(db_, execution.get());
-        return runSearchStep<SearchPreparedContext>(execution.get(), [&] {
-            SearchTextCache textCache;
-            const SearchQueryPlan compact = compactSearchPlan(plan);
-            SQLiteStatement lookup = prepareContentTextLookupStatement();
-            return prepareSearchContextImpl(compact, sortMode, filterMode, verificationLimit, textCache, &lookup,
-                                            execution.get(), firstPageRows);
+        return inOneRead([&] {
+            const SearchProgressHandlerScope progressHandler(db_, execution.get());
+            return runSearchStep<SearchPreparedContext>(execution.get(), [&] {
+                SearchTextCache textCache;
+                const SearchQueryPlan compact = compactSearchPlan(plan);
+                SQLiteStatement lookup = prepareContentTextLookupStatement();
+                return prepareSearchContextImpl(compact, sortMode, filterMode, verificationLimit, textCache, &lookup,
+                                                execution.get(), firstPageRows);
+            });
         });
     });
 }

@@ -121,9 +121,11 @@ SearchEventsPage ClipStore::searchEventsPage(const SearchQueryPlan& plan, const 
                                              int limit, ClipSortMode sortMode, ClipFilterMode filterMode,
                                              const std::shared_ptr<SearchExecutionContext>& execution) {
     return onQueue([&] {
-        return runSearchStep<SearchEventsPage>(execution.get(), [&] {
-            return searchEventsPageImpl(compactSearchPlan(plan), nullptr, after, limit, sortMode, filterMode,
-                                        execution.get());
+        return inOneRead([&] {
+            return runSearchStep<SearchEventsPage>(execution.get(), [&] {
+                return searchEventsPageImpl(compactSearchPlan(plan), nullptr, after, limit, sortMode, filterMode,
+                                            execution.get());
+            });
         });
     });
 }
@@ -140,9 +142,11 @@ SearchEventsPage ClipStore::searchEventsPage(const SearchQueryPlan& plan, const 
         return page;
     }
     return onQueue([&] {
-        return runSearchStep<SearchEventsPage>(execution.get(), [&] {
-            return searchEventsPageImpl(compactSearchPlan(plan), &preparedContext, after, limit, sortMode, filterMode,
-                                        execution.get());
+        return inOneRead([&] {
+            return runSearchStep<SearchEventsPage>(execution.get(), [&] {
+                return searchEventsPageImpl(compactSearchPlan(plan), &preparedContext, after, limit, sortMode,
+                                            filterMode, execution.get());
+            });
         });
     });
 }
