@@ -319,15 +319,12 @@ private:
     // test builds, entering from the GUI thread aborts naming the operation.
     template <typename Body>
     auto onQueue(Body&& body, const char* operation = __builtin_FUNCTION()) {
-        checkStoreCallThread(operation);
-        // The migration stream's handler holds this queue; it must use another store.
-        Q_ASSERT_X(!(migrationCallbackRunning_ && dbQueue_.isCurrent()), operation,
-                   "the migration stream's handler called its own store");
-        lastActivity_.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
-        return dbQueue_.sync([&]() -> decltype(auto) {
-            catchUpFullText();  // every call sees the full-text rows of every recorded copy
-            return body();
-        });
+        return onQueueWithoutFullText(
+            [&]() -> decltype(auto) {
+                catchUpFullText();  // every call sees the full-text rows of every recorded copy
+                return body();
+            },
+            operation);
     }
     // onQueue for recording a copy and for the reads that never touch the
     // full-text index: rows held back by recorded copies stay held back
@@ -336,6 +333,7 @@ private:
     template <typename Body>
     auto onQueueWithoutFullText(Body&& body, const char* operation = __builtin_FUNCTION()) {
         checkStoreCallThread(operation);
+        // The migration stream's handler holds this queue; it must use another store.
         Q_ASSERT_X(!(migrationCallbackRunning_ && dbQueue_.isCurrent()), operation,
                    "the migration stream's handler called its own store");
         lastActivity_.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);

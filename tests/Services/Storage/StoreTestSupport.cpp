@@ -110,6 +110,9 @@ namespace kavra::test {
 Database::Database(const QString& path) {
     if (sqlite3_open(QFile::encodeName(path).constData(), &db_) != SQLITE_OK)
         ADD_FAILURE() << "cannot open " << path.toStdString() << ": " << sqlite3_errmsg(db_);
+    // An open store's background checkpoints and idle merges hold locks for
+    // a moment: a write here waits them out instead of failing at random.
+    sqlite3_busy_timeout(db_, 10000);
 }
 
 Database::~Database() { sqlite3_close(db_); }
