@@ -112,7 +112,7 @@ ClipStore::RecordCopyImplResult ClipStore::recordCopyImpl(const RecordCopyReques
         } else {
             storeContentText(contentId, searchText);
         }
-        if (newContent && !inTransaction && !deferredFullText_ && !encryptionManager_->isEncryptedMode()) {
+        if (newContent && !inTransaction && !encryptionManager_->isEncryptedMode()) {
             holdBackFullText(contentId, values.normalizedText);
         } else {
             indexContentText(contentId, values.normalizedText);
