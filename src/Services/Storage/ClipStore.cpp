@@ -658,6 +658,8 @@ std::optional<QString> ClipStore::cachedNormalizedText(qint64 contentId) const {
     return normalizedTextCache_.value(contentId);
 }
 
+bool ClipStore::hasCachedNormalizedText(qint64 contentId) const { return normalizedTextCache_.contains(contentId); }
+
 void ClipStore::invalidateNormalizedTextCache(qint64 contentId) { normalizedTextCache_.remove(contentId); }
 
 void ClipStore::invalidateNormalizedTextCache(const std::vector<qint64>& contentIds) {

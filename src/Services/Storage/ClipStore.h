@@ -156,6 +156,7 @@ public:
     // ascii: the text is known to be ASCII, and its length its cost.
     void cacheNormalizedText(const QString& text, qint64 contentId, bool ascii = false);
     std::optional<QString> cachedNormalizedText(qint64 contentId) const;
+    bool hasCachedNormalizedText(qint64 contentId) const;
     void invalidateNormalizedTextCache(qint64 contentId);
     void invalidateNormalizedTextCache(const std::vector<qint64>& contentIds);
     // Empties the cache and wipes the key of the captured export context:

@@ -88,8 +88,13 @@ int pageWalkContents(int rows) { return static_cast<int>(std::min<qint64>(4 * (q
 // many content ids below the walk, so that the next contents are covered.
 // A content older than that (brought up by a late copy) is read and verified
 // instead: a walk meets few of those, and reading the hits down to each would
-// read nearly all of them.
+// read nearly all of them. Where it meets many, the texts read for them come
+// to cost more than the hits down to the next one would: the hits are read
+// down to it then, and cover every older content met after it above that depth.
 constexpr qint64 hitReadAhead = 4096;
+
+// Reading a text the cache lacks from the file and putting it in search form.
+constexpr double storedTextReadCost = 15.0;
 
 // Contents holding one term, newest first; a content's chunks are
 // consecutive rows. Each term is looked up on its own, so a content whose
@@ -239,6 +244,13 @@ public:
     }
     // True too when nothing was read yet: the walk reads ahead of its first content.
     bool isNear(qint64 contentId) const { return ids_.empty() || contentId >= ids_.back() - hitReadAhead; }
+    // About how many hits lie between the last one read and contentId, at
+    // the density of those read so far from newest down.
+    double hitsDownTo(qint64 contentId, qint64 newest) const {
+        if (covers(contentId)) return 0;
+        const double span = std::max<double>(1.0, static_cast<double>(newest) - static_cast<double>(lastRead()) + 1);
+        return static_cast<double>(count()) * static_cast<double>(lastRead() - contentId) / span;
+    }
 
     // Reads on while more is left and keepReading() holds. False when the
     // search was cancelled; throws the failure of a step that fails otherwise.
@@ -755,20 +767,29 @@ SearchPreparedContext ClipStore::prepareSearchContextFromFTSCandidates(
     }
     if (walk) {
         // A content passed over is one that no clause's hits hold where they
-        // are known; the hits are read on ahead of the walk as it goes down.
+        // are known; the hits are read on ahead of the walk as it goes down,
+        // and down to an older content once the texts read for older ones
+        // have cost as much as those hits would.
+        double olderTextsCost = 0;
         const auto mayMatch = [&](qint64 contentId) {
+            bool unknown = false;
             for (ClauseTerms& clause : clauses) {
                 ClauseTerms::Membership membership = clause.membership(contentId);
                 if (membership == ClauseTerms::Membership::unknown) {
                     for (TermHits& term : clause.terms) {
-                        if (term.covers(contentId) || !term.isNear(contentId)) continue;
+                        if (term.covers(contentId)) continue;
+                        if (!term.isNear(contentId) &&
+                            term.hitsDownTo(contentId, newest) * fullTextHitCost > olderTextsCost)
+                            continue;
                         if (!term.readDownTo(contentId - hitReadAhead, execution)) return true;
                     }
                     membership = clause.membership(contentId);
                 }
-                if (membership != ClauseTerms::Membership::miss) return true;
+                if (membership == ClauseTerms::Membership::hit) return true;
+                if (membership == ClauseTerms::Membership::unknown) unknown = true;
             }
-            return false;
+            if (unknown && !hasCachedNormalizedText(contentId)) olderTextsCost += storedTextReadCost;
+            return unknown;
         };
         return walkedPage(prepareSearchContextByScanningContentTexts(plan, preparedTextClauseIndexes, sortMode,
                                                                      filterMode, walkLimit, textLookupStatement,

@@ -48,6 +48,11 @@ public:
         return found->second.text;
     }
 
+    bool contains(qint64 contentId) const {
+        std::lock_guard lock(mutex_);
+        return entries_.contains(contentId);
+    }
+
     void remove(qint64 contentId) {
         std::lock_guard lock(mutex_);
         eraseLocked(contentId);

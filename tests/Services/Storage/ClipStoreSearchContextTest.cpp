@@ -262,6 +262,25 @@ TEST_F(ClipStoreSearchContextTest, WalkReadsOnlyTextsTheHitsMayHoldAndFindsOldCo
     }
 }
 
+TEST_F(ClipStoreSearchContextTest, AWalkThatMeetsManyOldContentsReadsTheirHitsInsteadOfTheirTexts) {
+    // 6000 contents, every 40th a "needle". 400 old ones copied again lead
+    // the sort order; the needle among them (1200) was copied again first.
+    const auto needle = [](int i) { return i % 40 == 0; };
+    std::vector<qint64> ids(6001);
+    for (int i = 1; i <= 6000; ++i)
+        ids[i] =
+            addClip({QStringLiteral("clip %1").arg(i) + (needle(i) ? QStringLiteral(" needle") : QString()), 1000 + i});
+    addEventOf(ids[1200], 100000);
+    for (int k = 0; k < 400; ++k) addEventOf(ids[1 + 4 * k], 100001 + k);
+
+    StatementRecorder recorder(*store);
+    EXPECT_EQ(prepare(rich(QStringLiteral("needle")), 5).verifiedContentIds,
+              (std::vector<qint64>{ids[1200], ids[6000], ids[5960], ids[5920], ids[5880]}));
+    const auto textReads = std::count_if(recorder.statements.begin(), recorder.statements.end(),
+                                         [](const QString& sql) { return sql.contains(u"FROM content_texts"); });
+    EXPECT_LT(textReads, 100);
+}
+
 TEST_F(ClipStoreSearchContextTest, EmptyContextForNoLimitOrNothingToVerify) {
     addClip({QStringLiteral("report"), 1000, std::nullopt, QStringLiteral("Notes")});
     EXPECT_EQ(prepare(rich(QStringLiteral("report")), 0), SearchPreparedContext{});
