@@ -312,7 +312,16 @@ bool ClipStore::continueBlobSweep(BlobSweep& sweep, qsizetype names) {
     for (qsizetype left = names; more && left > 0; left -= blobSweepStepNames) {
         const std::unique_lock alone = blobFolderUse_.alone();
         if (!alone.owns_lock()) break;
+        // The step's look-ups in one read: each on its own took and dropped
+        // the file's locks, most of the time of a sweep of a large folder.
+        bool reading = false;
+        try {
+            reading = beginRead();
+        } catch (const ClipStoreError& error) {
+            qCWarning(lcClipStore, "Blob sweep reads without a transaction: %s", qUtf8Printable(error.description()));
+        }
         more = sweep.files->step(std::min(left, blobSweepStepNames), isStored);
+        if (reading) endRead();
     }
     sqlite3_finalize(statement);
     if (!more) {
