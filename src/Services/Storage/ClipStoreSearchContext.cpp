@@ -244,12 +244,20 @@ public:
     }
     // True too when nothing was read yet: the walk reads ahead of its first content.
     bool isNear(qint64 contentId) const { return ids_.empty() || contentId >= ids_.back() - hitReadAhead; }
-    // About how many hits lie between the last one read and contentId, at
-    // the density of those read so far from newest down.
+    // The content ids from newest down to the last one read, at least one.
+    double readSpan(qint64 newest) const {
+        return std::max<double>(1.0, static_cast<double>(newest) - static_cast<double>(lastRead()) + 1);
+    }
+    // About how many hits lie between the last one read and contentId, or
+    // are left to read in all, at the density of those read so far.
     double hitsDownTo(qint64 contentId, qint64 newest) const {
         if (covers(contentId)) return 0;
-        const double span = std::max<double>(1.0, static_cast<double>(newest) - static_cast<double>(lastRead()) + 1);
-        return static_cast<double>(count()) * static_cast<double>(lastRead() - contentId) / span;
+        return static_cast<double>(count()) * static_cast<double>(lastRead() - contentId) / readSpan(newest);
+    }
+    double hitsLeft(qint64 newest) const {
+        if (done_) return 0;
+        return static_cast<double>(count()) * static_cast<double>(newest) / readSpan(newest) -
+               static_cast<double>(count());
     }
 
     // Reads on while more is left and keepReading() holds. False when the
@@ -329,10 +337,7 @@ struct ClauseTerms {
     void keepSparsest(qint64 newest, std::size_t count) {
         if (terms.size() <= count) return;
         const auto densityOf = [newest](const TermHits& term) {
-            const double span =
-                term.done()
-                    ? static_cast<double>(newest)
-                    : std::max<double>(1.0, static_cast<double>(newest) - static_cast<double>(term.lastRead()) + 1);
+            const double span = term.done() ? static_cast<double>(newest) : term.readSpan(newest);
             return static_cast<double>(term.count()) / std::max(1.0, span);
         };
         std::stable_sort(terms.begin(), terms.end(),
@@ -345,12 +350,7 @@ struct ClauseTerms {
         TermHits* best = &terms.front();
         double bestRemaining = std::numeric_limits<double>::max();
         for (TermHits& term : terms) {
-            double remaining = 0;
-            if (!term.done()) {
-                const double span = std::max<double>(1.0, static_cast<double>(newest) - term.lastRead() + 1);
-                remaining = static_cast<double>(term.count()) * static_cast<double>(newest) / span -
-                            static_cast<double>(term.count());
-            }
+            const double remaining = term.hitsLeft(newest);
             if (remaining < bestRemaining) {
                 best = &term;
                 bestRemaining = remaining;
@@ -717,11 +717,7 @@ SearchPreparedContext ClipStore::prepareSearchContextFromFTSCandidates(
         const auto [clauseDensity, lowest] = clause.density(newest);
         density += clauseDensity;
         candidates += clauseDensity * static_cast<double>(newest);
-        const TermHits& cheapest = clause.cheapestToFinish(newest);
-        if (!cheapest.done()) {
-            const double span = std::max<double>(1.0, static_cast<double>(newest) - cheapest.lastRead() + 1);
-            hitsLeft += static_cast<double>(cheapest.count()) * (static_cast<double>(newest) / span - 1);
-        }
+        hitsLeft += clause.cheapestToFinish(newest).hitsLeft(newest);
     }
     const double readAllCost = hitsLeft * fullTextHitCost + candidates * candidateOrderCost;
     const auto walksFor = [&](double limit) {
