@@ -33,6 +33,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 using namespace kavra;
@@ -331,6 +332,28 @@ void measurePrune(const BenchFolder& folder, const std::shared_ptr<EncryptionMan
         const std::vector<qint64> removed = store.pruneEvents(middle.front().eventTime).removedContentIds;
         figure(QStringLiteral("prune_half"), msSince(start) / 1000.0, "s");
         check(!removed.empty(), "pruning half removes contents");
+        // The full-text rows of the removed contents go in idle-time steps,
+        // the first once the store has been idle a while; watched from a
+        // connection of its own, which makes no store call.
+        const auto cleanupStart = Clock::now();
+        sqlite3* watcher = nullptr;
+        check(sqlite3_open_v2(QFile::encodeName(db).constData(), &watcher, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK,
+              "the history opens for reading");
+        sqlite3_busy_timeout(watcher, 10000);
+        const auto cleanupPending = [&] {
+            sqlite3_stmt* statement = nullptr;
+            const bool pending =
+                sqlite3_prepare_v2(watcher, "SELECT 1 FROM schema_meta WHERE key = 'full_text_cleanup';", -1,
+                                   &statement, nullptr) == SQLITE_OK &&
+                sqlite3_step(statement) == SQLITE_ROW;
+            sqlite3_finalize(statement);
+            return pending;
+        };
+        while (cleanupPending() && msSince(cleanupStart) < 600000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        check(!cleanupPending(), "the full-text cleanup ends");
+        sqlite3_close(watcher);
+        figure(QStringLiteral("prune_full_text_cleanup"), msSince(cleanupStart) / 1000.0, "s");
     }
     pruneRoot.removeRecursively();
 }

@@ -432,6 +432,12 @@ void ClipStore::startMaintenance(const QByteArray& nativePath) {
 
     maintenance_ = std::make_unique<ClipStoreMaintenance>(
         nativePath, lastActivity_, [this] { dbQueue_.async([this] { runFullTextMergeStep(); }); });
+    // A cleanup that a quit or a crash cut short goes on in idle time.
+    try {
+        if (pendingFullTextCleanup()) maintenance_->wantMergeSteps();
+    } catch (const ClipStoreError& error) {
+        qCWarning(lcClipStore, "Reading the full-text cleanup failed: %s", qUtf8Printable(error.description()));
+    }
     sqlite3_wal_hook(
         db_,
         [](void* maintenance, sqlite3* db, const char* schema, int frames) {
@@ -446,12 +452,17 @@ void ClipStore::runFullTextMergeStep() {
     // transaction begins and ends within one queue item.
     if (db_ && sqlite3_get_autocommit(db_)) {
         catchUpFullText();
-        const sqlite3_int64 before = sqlite3_total_changes64(db_);
-        try {
-            execute("INSERT INTO content_fts(content_fts, rank) VALUES('merge', 64);");
-            more = sqlite3_total_changes64(db_) - before >= 2;  // FTS5's sign that it merged something
-        } catch (const ClipStoreError& error) {
-            qCWarning(lcClipStore, "Full-text merge step failed: %s", qUtf8Printable(error.description()));
+        // The segments a cleanup leaves are merged once it is done.
+        if (continueFullTextCleanup()) {
+            more = true;
+        } else {
+            const sqlite3_int64 before = sqlite3_total_changes64(db_);
+            try {
+                execute("INSERT INTO content_fts(content_fts, rank) VALUES('merge', 64);");
+                more = sqlite3_total_changes64(db_) - before >= 2;  // FTS5's sign that it merged something
+            } catch (const ClipStoreError& error) {
+                qCWarning(lcClipStore, "Full-text merge step failed: %s", qUtf8Printable(error.description()));
+            }
         }
     }
     maintenance_->mergeStepDone(more);

@@ -378,7 +378,8 @@ private:
     // copies, then starts the background checkpoints and idle merges.
     void startMaintenance(const QByteArray& nativePath);
     // One bounded step of full-text segment merging, run on the queue while
-    // the store is idle; tells the maintenance whether more work is left.
+    // the store is idle, or of the cleanup a large prune left; tells the
+    // maintenance whether more work is left.
     void runFullTextMergeStep();
     void registerSQLiteFunctions();
     void verifyFullTextSupport();
@@ -812,6 +813,20 @@ private:
     QSet<QString> fetchPruneAppSuggestionKeys(qint64 cutoffTime);
     std::vector<QString> collectPruneOrphanBlobPaths();
     void deletePruneOrphanContents(const std::vector<qint64>& orphanIds);
+    // The full-text rows of a large prune's orphans are taken out after it,
+    // in idle-time steps: the content ids from first to end (exclusive) are
+    // still to be looked at. Kept in schema_meta, so that a cleanup cut short
+    // goes on after the next open.
+    struct FullTextCleanup {
+        qint64 first = 0;
+        qint64 end = 0;
+    };
+    std::optional<FullTextCleanup> pendingFullTextCleanup();
+    // Inside the prune's transaction: adds the orphans' ids to the cleanup.
+    void scheduleFullTextCleanup(qint64 firstOrphan, qint64 lastOrphan);
+    // One step of the cleanup, in a transaction of its own: false when there
+    // was none to make. Never throws; a failed step is tried again later.
+    bool continueFullTextCleanup();
     // Removes the full-text rows of one content (none exist for an id whose
     // rowid range does not fit in 64 bits).
     void deleteContentFTSRows(SQLiteStatement& deleteRange, qint64 contentId);

@@ -3,6 +3,7 @@
 #include "Services/Storage/ClipStore.h"
 
 #include "Services/Storage/BlobFiles.h"
+#include "Services/Storage/ClipStoreSearchSupport.h"
 #include "Services/Storage/SQLiteStatement.h"
 
 #include <QFile>
@@ -22,8 +23,8 @@ constexpr qsizetype pruneIdBatchSize = 800;
 
 // A prune of at least this many events, and of at least 1 / divisor of them
 // all, makes the events' other indexes again instead of keeping them in step;
-// one of at least this many contents deletes their full-text rows with a
-// larger hash.
+// one of at least this many contents leaves their full-text rows to the
+// cleanup after it.
 constexpr qint64 bulkPruneMinimumEvents = 2000;
 constexpr qint64 bulkPruneShareDivisor = 4;
 
@@ -126,6 +127,24 @@ constexpr const char* pruneFullTextHashSizeSQL =
     "INSERT INTO content_fts(content_fts, rank) VALUES('hashsize', 16777216);";
 constexpr const char* defaultFullTextHashSizeSQL =
     "INSERT INTO content_fts(content_fts, rank) VALUES('hashsize', 1048576);";  // FTS5's own default
+
+// A large prune leaves its orphans' full-text rows to idle-time steps:
+// taking them out splits every text into its trigrams again, half of the
+// time of a prune of half a million clips, all of it with no copy recorded.
+// The contents are gone at the prune's commit, and a search only ever returns
+// contents that are stored, so the rows left are found by no one.
+const QString fullTextCleanupKey = QStringLiteral("full_text_cleanup");  // "<first> <end>"
+// A step takes out the rows of this many orphans, a tenth of a second or so,
+// and looks at this many rows at most, orphans' or not.
+constexpr qsizetype fullTextCleanupStepContents = 2048;
+constexpr qsizetype fullTextCleanupStepRows = 16384;
+// The table of one row per full-text row, far smaller than the rows' own.
+constexpr const char* selectFullTextRowIdsSQL =
+    "SELECT id FROM content_fts_docsize WHERE id >= ? AND id < ? ORDER BY id LIMIT ?;";
+constexpr const char* deleteFullTextRowsSQL =
+    "DELETE FROM content_fts WHERE rowid IN (SELECT value FROM json_each(?));";
+constexpr const char* contentStoredSQL = "SELECT 1 FROM contents WHERE content_id = ?;";
+constexpr const char* deleteMetaValueSQL = "DELETE FROM schema_meta WHERE key = ?;";
 
 constexpr const char* selectOrphanBlobNamesSQL =
     "SELECT image_path, thumb_path\n"
@@ -399,19 +418,19 @@ std::vector<QString> ClipStore::collectPruneOrphanBlobPaths() {
 
 void ClipStore::deletePruneOrphanContents(const std::vector<qint64>& orphanIds) {
     if (orphanIds.empty()) return;
-    // The full-text table writes its pending deletions out as a new segment
-    // each time they pass its hash size (1 MiB), and merges a level's
-    // segments as soon as it holds sixteen: with a larger hash for this one
-    // statement a large prune makes a few large segments instead of
-    // thousands of small ones merged again and again. Set back within the
-    // same transaction.
+    // A large prune indexes the rows left afresh when there are few of
+    // them, else leaves its orphans' rows to the cleanup. The full-text table
+    // writes what it indexes out as a new segment each time it passes its
+    // hash size (1 MiB), and merges a level's segments as soon as it holds
+    // sixteen: with a larger hash for the rebuild it makes a few large
+    // segments instead of thousands of small ones merged again and again.
+    // Set back within the same transaction.
     const bool bulk = static_cast<qint64>(orphanIds.size()) >= bulkPruneMinimumEvents;
     const auto bindOrphanRanges = [](SQLiteStatement& statement) {
         statement.bindInt64(1, minIndexableContentId);
         statement.bindInt64(2, maxIndexableContentId);
         statement.bindInt64(3, contentFTSRowIDStride);
     };
-    if (bulk) execute(pruneFullTextHashSizeSQL);
     // Rebuilding writes the full-text table's own row table directly, which
     // SQLite allows outside its defensive mode only.
     const auto rebuildCheaper = [&] {
@@ -421,12 +440,15 @@ void ClipStore::deletePruneOrphanContents(const std::vector<qint64>& orphanIds) 
         return orphans >= fullTextRebuildShare * (rowCount("contents") - orphans);  // the orphans are still rows
     };
     if (bulk && rebuildCheaper()) {
+        execute(pruneFullTextHashSizeSQL);
         prepareAndStep(deleteOrphanFTSContentRowsSQL, bindOrphanRanges);
         execute(rebuildContentFTSSQL);
+        execute(defaultFullTextHashSizeSQL);
+    } else if (bulk) {
+        scheduleFullTextCleanup(orphanIds.front(), orphanIds.back());  // ascending
     } else {
         prepareAndStep(deleteOrphanFTSRowsSQL, bindOrphanRanges);
     }
-    if (bulk) execute(defaultFullTextHashSizeSQL);
     // Every table that refers to a content, as the foreign keys' cascades
     // would (they are off for the prune); an orphan has no events left.
     std::optional<LargePageCache> cache;
@@ -437,6 +459,108 @@ void ClipStore::deletePruneOrphanContents(const std::vector<qint64>& orphanIds) 
           "DELETE FROM content_rich_types WHERE content_id IN (SELECT content_id FROM prune_orphan_content_ids);",
           "DELETE FROM contents WHERE content_id IN (SELECT content_id FROM prune_orphan_content_ids);"})
         execute(sql);
+}
+
+// --- Full-text cleanup after a large prune ---
+
+std::optional<ClipStore::FullTextCleanup> ClipStore::pendingFullTextCleanup() {
+    const std::optional<QString> value = metaValue(fullTextCleanupKey);
+    if (!value) return std::nullopt;
+    const QStringList parts = value->split(QLatin1Char(' '));
+    bool firstOk = false;
+    bool endOk = false;
+    const qint64 first = parts.size() == 2 ? parts[0].toLongLong(&firstOk) : 0;
+    const qint64 end = parts.size() == 2 ? parts[1].toLongLong(&endOk) : 0;
+    if (firstOk && endOk && first >= minIndexableContentId && end <= maxIndexableContentId + 1) {
+        return FullTextCleanup{.first = first, .end = end};
+    }
+    // Not one this store wrote: every row is looked at once.
+    qCWarning(lcClipStore, "Unreadable full-text cleanup; looking at the whole index");
+    return FullTextCleanup{.first = minIndexableContentId, .end = maxIndexableContentId + 1};
+}
+
+void ClipStore::scheduleFullTextCleanup(qint64 firstOrphan, qint64 lastOrphan) {
+    // Such ids were never indexed.
+    const qint64 first = std::max(firstOrphan, minIndexableContentId);
+    const qint64 last = std::min(lastOrphan, maxIndexableContentId);
+    if (first > last) return;
+    FullTextCleanup cleanup{.first = first, .end = last + 1};
+    if (const std::optional<FullTextCleanup> pending = pendingFullTextCleanup())
+        cleanup = {.first = std::min(cleanup.first, pending->first), .end = std::max(cleanup.end, pending->end)};
+    setMetaValue(QStringLiteral("%1 %2").arg(cleanup.first).arg(cleanup.end), fullTextCleanupKey);
+}
+
+bool ClipStore::continueFullTextCleanup() {
+    try {
+        // Read first: most merge steps find no cleanup, and need no transaction for that.
+        const std::optional<FullTextCleanup> pending = pendingFullTextCleanup();
+        if (!pending) return false;
+        runTransaction([&] {
+            SQLiteStatement rows =
+                prepare(selectFullTextRowIdsSQL, ClipStoreErrorCode::prepare, "prepare full-text cleanup rows");
+            rows.bindInt64(1, pending->first * contentFTSRowIDStride);
+            rows.bindInt64(2, pending->end * contentFTSRowIDStride);
+            rows.bindInt64(3, fullTextCleanupStepRows);
+            SQLiteStatement stored =
+                prepare(contentStoredSQL, ClipStoreErrorCode::prepare, "prepare full-text cleanup content");
+            std::vector<qint64> orphanRowIds;
+            qsizetype orphans = 0;
+            std::optional<qint64> current;
+            bool currentIsOrphan = false;
+            qint64 next = pending->end;
+            qsizetype read = 0;
+            int status = SQLITE_DONE;
+            while ((status = rows.step()) == SQLITE_ROW) {
+                ++read;
+                const qint64 rowId = rows.columnInt64(0);
+                // Floor division: a negative rowid belongs to the content below.
+                static_assert(contentFTSRowIDStride == 1 << 16);
+                const qint64 contentId = rowId >> 16;
+                if (contentId != current) {
+                    if (orphans >= fullTextCleanupStepContents) {
+                        next = contentId;
+                        break;
+                    }
+                    current = contentId;
+                    stored.resetAndClear();
+                    stored.bindInt64(1, contentId);
+                    const int found = stored.step();
+                    if (found != SQLITE_ROW && found != SQLITE_DONE)
+                        throw makeSQLiteError(ClipStoreErrorCode::step, found, QStringLiteral("step full-text cleanup"),
+                                              contentStoredSQL);
+                    currentIsOrphan = found == SQLITE_DONE;
+                    if (currentIsOrphan) ++orphans;
+                }
+                if (currentIsOrphan) orphanRowIds.push_back(rowId);
+            }
+            if (status != SQLITE_ROW && status != SQLITE_DONE)
+                throw makeSQLiteError(ClipStoreErrorCode::step, status, QStringLiteral("step full-text cleanup"),
+                                      selectFullTextRowIdsSQL);
+            // Cut short by the limit: an orphan's other rows are found by the
+            // next step, and a stored content has no orphan rows.
+            if (status == SQLITE_DONE && read == fullTextCleanupStepRows)
+                next = currentIsOrphan ? *current : *current + 1;
+            rows = SQLiteStatement();
+            stored = SQLiteStatement();
+            // One statement: the full-text table writes what it holds out as
+            // a segment at every statement that changes it.
+            if (!orphanRowIds.empty()) {
+                prepareAndStep(deleteFullTextRowsSQL, [&](SQLiteStatement& statement) {
+                    statement.bindText(1, QString::fromLatin1(idsJSON(orphanRowIds)));
+                });
+            }
+            if (next >= pending->end) {
+                prepareAndStep(deleteMetaValueSQL,
+                               [](SQLiteStatement& statement) { statement.bindText(1, fullTextCleanupKey); });
+            } else {
+                setMetaValue(QStringLiteral("%1 %2").arg(next).arg(pending->end), fullTextCleanupKey);
+            }
+        });
+    } catch (const ClipStoreError& error) {
+        qCWarning(lcClipStore, "Full-text cleanup step failed: %s", qUtf8Printable(error.description()));
+        return false;
+    }
+    return true;
 }
 
 // --- Blob files ---

@@ -134,6 +134,15 @@ void ClipStoreMaintenance::mergeStepDone(bool more) {
     wake_.notify_one();
 }
 
+void ClipStoreMaintenance::wantMergeSteps() {
+    {
+        std::lock_guard lock(mutex_);
+        if (merging_ || mergeWanted_) return;
+        mergeWanted_ = true;
+    }
+    wake_.notify_one();
+}
+
 int ClipStoreMaintenance::checkpoint(sqlite3* db, const char* schema) {
     int logFrames = 0;
     int copiedFrames = 0;

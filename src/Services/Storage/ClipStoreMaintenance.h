@@ -74,6 +74,8 @@ public:
     int walCommitted(sqlite3* db, const char* schema, int frames);
     // Store queue: a merge step ended; more means it found work to do.
     void mergeStepDone(bool more);
+    // Store queue: work for merge steps that no commit announced (found at open).
+    void wantMergeSteps();
     // Store queue: a sweep step ended; more means files are left to look at.
     void sweepStepDone(bool more);
 

@@ -1,10 +1,15 @@
+#include "Services/Search/SearchQuery.h"
+#include "Services/Storage/ClipStoreMaintenance.h"
 #include "Services/Storage/HistoryFixture.h"
 
 #include <gtest/gtest.h>
 #include <QFileInfo>
 
+#include <chrono>
 #include <map>
 #include <numeric>
+#include <set>
+#include <thread>
 
 using namespace kavra;
 using namespace kavra::test;
@@ -197,9 +202,10 @@ TEST_F(ClipStoreDeletionTest, PruningHalfOfALargeHistory) {
     StatementRecorder recorder(*store);
     const std::vector<qint64> removed = store->pruneEvents(cutoff).removedContentIds;
 
-    // A prune this large makes indexes again and deletes full-text rows with
-    // a larger hash: the file ends with the same schema and settings, and
-    // every index and the full-text index agree with their tables.
+    // A prune this large makes indexes again and leaves the removed
+    // contents' full-text rows to the cleanup after it: the file ends with
+    // the same schema, and every index and the full-text index agree with
+    // their tables.
     EXPECT_EQ(schema(), schemaBefore);
     EXPECT_EQ(access->query("PRAGMA integrity_check;"), QStringList{QStringLiteral("ok")});
     access->execute("INSERT INTO content_fts(content_fts) VALUES('integrity-check');");
@@ -207,8 +213,23 @@ TEST_F(ClipStoreDeletionTest, PruningHalfOfALargeHistory) {
     // keys off: nothing is left pointing at one, and the keys are on again.
     EXPECT_EQ(access->query("PRAGMA foreign_key_check;"), QStringList{});
     EXPECT_EQ(access->query("PRAGMA foreign_keys;"), QStringList{QStringLiteral("1")});
-    EXPECT_EQ(access->query("SELECT v FROM content_fts_config WHERE k = 'hashsize';"),
-              QStringList{QStringLiteral("1048576")});
+    // Before the cleanup as after it, a search finds only the contents kept.
+    const auto found = [&](const char* phrase) {
+        const SearchEventsPage page =
+            store->searchEventsPage(buildSearchQueryPlan(QString::fromLatin1(phrase), SearchExperienceMode::rich),
+                                    std::nullopt, 50, ClipSortMode::lastActivity, ClipFilterMode::all, nullptr);
+        std::set<qint64> contents;
+        for (const ClipListItem& item : page.items) contents.insert(item.contentId);
+        return contents;
+    };
+    EXPECT_EQ(found("\"clip 5000\""), std::set<qint64>{});
+    EXPECT_EQ(found("\"clip 15000\""), std::set<qint64>{15000});
+    // Idle time may have begun it already.
+    history->finishFullTextCleanup();
+    EXPECT_EQ(history->finishFullTextCleanup(), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM schema_meta WHERE key = 'full_text_cleanup';"), 0);
+    access->execute("INSERT INTO content_fts(content_fts) VALUES('integrity-check');");
+    EXPECT_EQ(found("\"clip 5000\""), std::set<qint64>{});
 
     std::vector<qint64> orphans(10000);
     std::iota(orphans.begin(), orphans.end(), 1);
@@ -313,6 +334,50 @@ TEST_F(ClipStoreDeletionTest, PruningMostOfALargeHistoryIndexesTheRestAfresh) {
     EXPECT_EQ(matches("clip 1234"), QStringList{});
     EXPECT_EQ(matches("more 2600"), QStringList{});
     EXPECT_EQ(count("SELECT COUNT(*) FROM contents;"), 300);
+}
+
+TEST_F(ClipStoreDeletionTest, TheFullTextCleanupOfALargePruneGoesOnAfterTheNextOpen) {
+    // 6,000 contents, one event each at the time of its id; the even ones
+    // have a newer event too. Content 1, pruned, and content 2, kept, have
+    // 20,000 more full-text rows each, more than a step looks at.
+    access->execute(
+        "BEGIN;"
+        "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 6000) "
+        "INSERT INTO contents (content_id, kind, hash, created_at, last_activity_at, last_copied_at, copy_count, "
+        "preview_text, has_text, has_image) SELECT x, 0, randomblob(32), x, x, x, 1, 'clip ' || x, 1, 0 FROM n;"
+        "INSERT INTO content_texts (content_id, data) SELECT content_id, CAST('clip ' || content_id AS BLOB) "
+        "FROM contents;"
+        "INSERT INTO content_fts (rowid, content_id, chunk_idx, text) "
+        "SELECT content_id * 65536, content_id, 0, 'clip ' || content_id FROM contents;"
+        "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 20000) "
+        "INSERT INTO content_fts (rowid, content_id, chunk_idx, text) "
+        "SELECT c * 65536 + x, c, x, 'part ' || c FROM n, (SELECT 1 AS c UNION ALL SELECT 2);"
+        "INSERT INTO events (event_id, content_id, event_type, event_time) "
+        "SELECT content_id, content_id, 0, content_id FROM contents;"
+        "INSERT INTO events (event_id, content_id, event_type, event_time) "
+        "SELECT 10000 + content_id, content_id, 0, 10000 + content_id FROM contents WHERE content_id % 2 = 0;"
+        "COMMIT;");
+    const std::vector<qint64> removed = store->pruneEvents(6001).removedContentIds;
+    ASSERT_EQ(removed.size(), 3000u);
+    // A cleanup whose record does not read as one this store wrote looks at
+    // the whole index (written as well if idle time had already ended it).
+    access->execute(
+        "INSERT INTO schema_meta (key, value) VALUES ('full_text_cleanup', 'not ids') "
+        "ON CONFLICT(key) DO UPDATE SET value = excluded.value;");
+    open(plainVault());
+
+    // Idle time runs it; watched from a connection of its own, which makes no store call.
+    Database db(dir.filePath(QStringLiteral("kavra.db")));
+    const auto pending = [&] {
+        return db.scalar(QStringLiteral("SELECT COUNT(*) FROM schema_meta WHERE key = 'full_text_cleanup';")).toInt();
+    };
+    const auto deadline = std::chrono::steady_clock::now() + ClipStoreMaintenance::idleDelay + std::chrono::seconds(60);
+    while (pending() != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(pending(), 0);
+    db.exec(QStringLiteral("INSERT INTO content_fts(content_fts) VALUES('integrity-check');"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM content_fts WHERE content_id % 2 = 1;")).toInt(), 0);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM content_fts;")).toInt(), 3000 + 20000);
 }
 
 TEST_F(ClipStoreDeletionTest, PruneKeepsNewerEventsAndTheirContents) {

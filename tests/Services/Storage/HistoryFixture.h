@@ -41,6 +41,15 @@ public:
             if (store_.statementCache_) store_.statementCache_->clear();
         });
     }
+    // The full-text cleanup a large prune leaves, step by step as idle time
+    // runs it; returns the steps made.
+    int finishFullTextCleanup() {
+        return store_.onQueue([&] {
+            int steps = 0;
+            while (store_.continueFullTextCleanup()) ++steps;
+            return steps;
+        });
+    }
     // Runs body(connection) on the store queue, e.g. to install SQLite hooks.
     template <typename Body>
     void withConnection(Body&& body) {
