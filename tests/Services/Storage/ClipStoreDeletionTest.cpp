@@ -9,6 +9,7 @@
 #include <map>
 #include <numeric>
 #include <set>
+#include <string>
 #include <thread>
 
 using namespace kavra;
@@ -64,6 +65,19 @@ protected:
     QStringList schema() {
         return access->query(
             "SELECT type || ' ' || name || ' ' || COALESCE(sql, '') FROM sqlite_master ORDER BY name;");
+    }
+    // Contents 1 to count, each with the text "clip <id>" and its full-text
+    // row, and copied last at the time of its id.
+    static std::string indexedClipsSQL(int count) {
+        return "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < " + std::to_string(count) +
+               ") "
+               "INSERT INTO contents (content_id, kind, hash, created_at, last_activity_at, last_copied_at, "
+               "copy_count, preview_text, has_text, has_image) "
+               "SELECT x, 0, randomblob(32), x, x, x, 1, 'clip ' || x, 1, 0 FROM n;"
+               "INSERT INTO content_texts (content_id, data) SELECT content_id, CAST('clip ' || content_id AS BLOB) "
+               "FROM contents;"
+               "INSERT INTO content_fts (rowid, content_id, chunk_idx, text) "
+               "SELECT content_id * 65536, content_id, 0, 'clip ' || content_id FROM contents;";
     }
     QString dump() {
         Database db(dir.filePath(QStringLiteral("kavra.db")));
@@ -295,21 +309,14 @@ TEST_F(ClipStoreDeletionTest, PruningMostOfALargeHistoryIndexesTheRestAfresh) {
     // 3,000 contents, one event each at the time of its id; every hundredth
     // has a second full-text chunk. Contents 1 to 2,700 lose their events.
     constexpr qint64 cutoff = 2701;
-    access->execute(
-        "BEGIN;"
-        "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 3000) "
-        "INSERT INTO contents (content_id, kind, hash, created_at, last_activity_at, last_copied_at, copy_count, "
-        "preview_text, has_text, has_image) SELECT x, 0, randomblob(32), x, x, x, 1, 'clip ' || x, 1, 0 FROM n;"
-        "INSERT INTO content_texts (content_id, data) SELECT content_id, CAST('clip ' || content_id AS BLOB) "
-        "FROM contents;"
-        "INSERT INTO content_fts (rowid, content_id, chunk_idx, text) "
-        "SELECT content_id * 65536, content_id, 0, 'clip ' || content_id FROM contents;"
-        "INSERT INTO content_fts (rowid, content_id, chunk_idx, text) "
-        "SELECT content_id * 65536 + 1, content_id, 1, 'more ' || content_id FROM contents "
-        "WHERE content_id % 100 = 0;"
-        "INSERT INTO events (event_id, content_id, event_type, event_time) "
-        "SELECT content_id, content_id, 0, content_id FROM contents;"
-        "COMMIT;");
+    access->execute(("BEGIN;" + indexedClipsSQL(3000) +
+                     "INSERT INTO content_fts (rowid, content_id, chunk_idx, text) "
+                     "SELECT content_id * 65536 + 1, content_id, 1, 'more ' || content_id FROM contents "
+                     "WHERE content_id % 100 = 0;"
+                     "INSERT INTO events (event_id, content_id, event_type, event_time) "
+                     "SELECT content_id, content_id, 0, content_id FROM contents;"
+                     "COMMIT;")
+                        .c_str());
     const QStringList schemaBefore = schema();
     StatementRecorder recorder(*store);
     const std::vector<qint64> removed = store->pruneEvents(cutoff).removedContentIds;
@@ -341,22 +348,16 @@ TEST_F(ClipStoreDeletionTest, TheFullTextCleanupOfALargePruneGoesOnAfterTheNextO
     // have a newer event too. Content 1, pruned, and content 2, kept, have
     // 20,000 more full-text rows each, more than a step looks at.
     access->execute(
-        "BEGIN;"
-        "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 6000) "
-        "INSERT INTO contents (content_id, kind, hash, created_at, last_activity_at, last_copied_at, copy_count, "
-        "preview_text, has_text, has_image) SELECT x, 0, randomblob(32), x, x, x, 1, 'clip ' || x, 1, 0 FROM n;"
-        "INSERT INTO content_texts (content_id, data) SELECT content_id, CAST('clip ' || content_id AS BLOB) "
-        "FROM contents;"
-        "INSERT INTO content_fts (rowid, content_id, chunk_idx, text) "
-        "SELECT content_id * 65536, content_id, 0, 'clip ' || content_id FROM contents;"
-        "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 20000) "
-        "INSERT INTO content_fts (rowid, content_id, chunk_idx, text) "
-        "SELECT c * 65536 + x, c, x, 'part ' || c FROM n, (SELECT 1 AS c UNION ALL SELECT 2);"
-        "INSERT INTO events (event_id, content_id, event_type, event_time) "
-        "SELECT content_id, content_id, 0, content_id FROM contents;"
-        "INSERT INTO events (event_id, content_id, event_type, event_time) "
-        "SELECT 10000 + content_id, content_id, 0, 10000 + content_id FROM contents WHERE content_id % 2 = 0;"
-        "COMMIT;");
+        ("BEGIN;" + indexedClipsSQL(6000) +
+         "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 20000) "
+         "INSERT INTO content_fts (rowid, content_id, chunk_idx, text) "
+         "SELECT c * 65536 + x, c, x, 'part ' || c FROM n, (SELECT 1 AS c UNION ALL SELECT 2);"
+         "INSERT INTO events (event_id, content_id, event_type, event_time) "
+         "SELECT content_id, content_id, 0, content_id FROM contents;"
+         "INSERT INTO events (event_id, content_id, event_type, event_time) "
+         "SELECT 10000 + content_id, content_id, 0, 10000 + content_id FROM contents WHERE content_id % 2 = 0;"
+         "COMMIT;")
+            .c_str());
     const std::vector<qint64> removed = store->pruneEvents(6001).removedContentIds;
     ASSERT_EQ(removed.size(), 3000u);
     // A cleanup whose record does not read as one this store wrote looks at
