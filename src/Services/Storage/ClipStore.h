@@ -824,6 +824,8 @@ private:
     std::optional<FullTextCleanup> pendingFullTextCleanup();
     // Inside the prune's transaction: adds the orphans' ids to the cleanup.
     void scheduleFullTextCleanup(qint64 firstOrphan, qint64 lastOrphan);
+    // Writes what is left of the cleanup, or ends it when nothing is.
+    void saveFullTextCleanup(const FullTextCleanup& cleanup);
     // One step of the cleanup, in a transaction of its own: false when there
     // was none to make. Never throws; a failed step is tried again later.
     bool continueFullTextCleanup();

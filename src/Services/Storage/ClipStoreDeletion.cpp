@@ -487,7 +487,15 @@ void ClipStore::scheduleFullTextCleanup(qint64 firstOrphan, qint64 lastOrphan) {
     FullTextCleanup cleanup{.first = first, .end = last + 1};
     if (const std::optional<FullTextCleanup> pending = pendingFullTextCleanup())
         cleanup = {.first = std::min(cleanup.first, pending->first), .end = std::max(cleanup.end, pending->end)};
-    setMetaValue(QStringLiteral("%1 %2").arg(cleanup.first).arg(cleanup.end), fullTextCleanupKey);
+    saveFullTextCleanup(cleanup);
+}
+
+void ClipStore::saveFullTextCleanup(const FullTextCleanup& cleanup) {
+    if (cleanup.first < cleanup.end) {
+        setMetaValue(QStringLiteral("%1 %2").arg(cleanup.first).arg(cleanup.end), fullTextCleanupKey);
+        return;
+    }
+    prepareAndStep(deleteMetaValueSQL, [](SQLiteStatement& statement) { statement.bindText(1, fullTextCleanupKey); });
 }
 
 bool ClipStore::continueFullTextCleanup() {
@@ -549,12 +557,7 @@ bool ClipStore::continueFullTextCleanup() {
                     statement.bindText(1, QString::fromLatin1(idsJSON(orphanRowIds)));
                 });
             }
-            if (next >= pending->end) {
-                prepareAndStep(deleteMetaValueSQL,
-                               [](SQLiteStatement& statement) { statement.bindText(1, fullTextCleanupKey); });
-            } else {
-                setMetaValue(QStringLiteral("%1 %2").arg(next).arg(pending->end), fullTextCleanupKey);
-            }
+            saveFullTextCleanup({.first = next, .end = pending->end});
         });
     } catch (const ClipStoreError& error) {
         qCWarning(lcClipStore, "Full-text cleanup step failed: %s", qUtf8Printable(error.description()));
