@@ -45,13 +45,13 @@ FilterButton::FilterButton(const QString& title, ClipFilterMode mode, Binding<Cl
 
 bool FilterButton::isSelected() const { return current_.get && current_.get() == mode_; }
 
-void FilterButton::refresh() {
+void FilterButton::refresh(Motion motion) {
     const bool selected = isSelected();
     // Style sheets are costly to apply; the host refreshes on every change of its list.
     if (drawnSelected_ == selected && drawnTheme_ == themeOf(this)) return;
     // Only a change of selection on screen moves; a new theme or a first look is at once.
-    const bool moves =
-        animator_ && drawnSelected_ && *drawnSelected_ != selected && drawnTheme_ == themeOf(this) && isVisible();
+    const bool moves = motion == Motion::spring && animator_ && drawnSelected_ && *drawnSelected_ != selected &&
+                       drawnTheme_ == themeOf(this) && isVisible();
     drawnSelected_ = selected;
     drawnTheme_ = themeOf(this);
     setFont(systemFont(13, selected ? QFont::DemiBold : QFont::Medium));
@@ -93,8 +93,18 @@ SidebarFilterBar::SidebarFilterBar(Bindings bindings, QWidget* parent)
         {QT_TRANSLATE_NOOP("Kavra", "Text"), ClipFilterMode::text},
         {QT_TRANSLATE_NOOP("Kavra", "Images"), ClipFilterMode::images},
     }};
+    // A pill's click writes through the bar, which animates what that write changes.
+    const Binding<ClipFilterMode> pillBinding{
+        .get = bindings_.filterMode.get,
+        .set =
+            [this](ClipFilterMode mode) {
+                applyClick([this, mode] {
+                    if (bindings_.filterMode.set) bindings_.filterMode.set(mode);
+                });
+            },
+    };
     for (const auto& [title, mode] : filters) {
-        auto* button = new FilterButton(localized(QString::fromUtf8(title)), mode, bindings_.filterMode, content);
+        auto* button = new FilterButton(localized(QString::fromUtf8(title)), mode, pillBinding, content);
         button->setAnimator(animator_.get());
         // The bar redraws after every set, so a re-click shows the same pill.
         connect(button, &QPushButton::clicked, this, &SidebarFilterBar::refresh);
@@ -114,9 +124,10 @@ SidebarFilterBar::SidebarFilterBar(Bindings bindings, QWidget* parent)
     collapseToggle_->setLayoutDirection(Qt::RightToLeft);  // the checkmark after the text
     kavraCursor(collapseToggle_);
     connect(collapseToggle_, &QPushButton::clicked, this, [this] {
-        if (bindings_.dedupeAdjacentEnabled.get && bindings_.dedupeAdjacentEnabled.set)
-            bindings_.dedupeAdjacentEnabled.set(!bindings_.dedupeAdjacentEnabled.get());
-        refresh();
+        applyClick([this] {
+            if (bindings_.dedupeAdjacentEnabled.get && bindings_.dedupeAdjacentEnabled.set)
+                bindings_.dedupeAdjacentEnabled.set(!bindings_.dedupeAdjacentEnabled.get());
+        });
     });
     row->addWidget(collapseToggle_);
 
@@ -147,15 +158,23 @@ SidebarFilterBar::~SidebarFilterBar() {
 
 bool SidebarFilterBar::isAnimating() const { return animator_ && animator_->isAnimating(); }
 
+void SidebarFilterBar::applyClick(const std::function<void()>& write) {
+    clickMoves_ = true;
+    write();
+    refresh();
+    clickMoves_ = false;
+}
+
 void SidebarFilterBar::refresh() {
     const Theme& theme = themeOf(this);
-    for (FilterButton* button : filterButtons_) button->refresh();
+    for (FilterButton* button : filterButtons_)
+        button->refresh(clickMoves_ ? FilterButton::Motion::spring : FilterButton::Motion::none);
 
     const bool collapsed = bindings_.dedupeAdjacentEnabled.get && bindings_.dedupeAdjacentEnabled.get();
     const bool unlocked = bindings_.deleteUnlocked.get && bindings_.deleteUnlocked.get();
     const DrawnToggles drawn{.collapsed = collapsed, .deleteUnlocked = unlocked, .theme = theme};
     if (drawnToggles_ != drawn) {
-        const bool moves = animator_ && drawnToggles_ && drawnToggles_->collapsed != collapsed &&
+        const bool moves = clickMoves_ && animator_ && drawnToggles_ && drawnToggles_->collapsed != collapsed &&
                            drawnToggles_->theme == theme && isVisible();
         drawnToggles_ = drawn;
         restyleToggles(collapsed, unlocked);

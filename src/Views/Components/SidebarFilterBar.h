@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -19,7 +20,7 @@ class TimerSource;
 
 // One filter pill: selected while the bound mode equals its own; a click sets
 // the bound mode to its own, also when it already holds it. With an animator,
-// a pill on screen changes its colours with a spring. Main thread.
+// a pill on screen asked to move changes its colours with a spring. Main thread.
 class FilterButton final : public QPushButton {
     Q_OBJECT
 
@@ -27,8 +28,10 @@ public:
     FilterButton(const QString& title, ClipFilterMode mode, Binding<ClipFilterMode> current, QWidget* parent = nullptr);
 
     bool isSelected() const;
-    // Redraws from the binding and the theme.
-    void refresh();
+    // Redraws from the binding and the theme; with `Motion::spring` a change of
+    // selection on screen moves instead of showing at once.
+    enum class Motion { none, spring };
+    void refresh(Motion motion = Motion::none);
     void setAnimator(Animator* animator) { animator_ = animator; }
     // How selected the pill looks: 0 not, 1 selected (a spring may pass 1).
     double selection() const { return selection_; }
@@ -45,8 +48,9 @@ private:
 // The row under a search field that narrows its list: "All", "Text",
 // "Images", a divider, the "Collapse" toggle and the delete-actions toggle.
 // It has no state: every control follows its binding, and the host calls
-// refresh() when a bound value changes elsewhere. Too narrow a host scrolls
-// the row sideways. Main thread.
+// refresh() when a bound value changes elsewhere. Only a click on a pill or on
+// "Collapse" animates the change it makes; a change made elsewhere shows at
+// once. Too narrow a host scrolls the row sideways. Main thread.
 class SidebarFilterBar final : public QScrollArea {
     Q_OBJECT
 
@@ -72,6 +76,8 @@ protected:
 
 private:
     void restyleToggles(bool collapsed, bool unlocked);
+    // Runs a click's write; the refreshes it causes animate.
+    void applyClick(const std::function<void()>& write);
 
     // What the two toggles show, so that an unchanged refresh restyles nothing.
     struct DrawnToggles {
@@ -88,6 +94,7 @@ private:
     QToolButton* deleteToggle_ = nullptr;
     QFrame* divider_ = nullptr;
     double collapseSelection_ = 0.0;
+    bool clickMoves_ = false;
     std::unique_ptr<Animator> animator_;
 };
 

@@ -311,6 +311,24 @@ TEST(FilterBar, PillsChangeTheirColoursWithASpringFromWhereTheyStand) {
     clock.advance(1s);
 }
 
+// Only a click moves: the same changes made elsewhere (a shortcut, the other
+// window, a restored setting) show at once.
+TEST(FilterBar, AChangeMadeElsewhereShowsAtOnce) {
+    ManualTimerSource clock;
+    BarHost host(&clock);
+    settle();
+    host.filter = ClipFilterMode::images;
+    host.collapsed = false;
+    host.bar->refresh();
+    EXPECT_FALSE(host.bar->isAnimating());
+    EXPECT_EQ(host.pill("SidebarFilter_images")->selection(), 1.0);
+    EXPECT_EQ(host.pill("SidebarFilter_all")->selection(), 0.0);
+    EXPECT_EQ(host.bar->collapseSelection(), 0.0);
+
+    host.pill("SidebarFilter_text")->click();
+    EXPECT_TRUE(host.bar->isAnimating());
+}
+
 // --- Toast ---
 
 TEST(Toast, TheCloseButtonCallsDismissOnceAndAnEmptyMessageKeepsSymbolAndClose) {
