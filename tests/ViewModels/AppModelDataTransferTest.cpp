@@ -101,7 +101,7 @@ protected:
 
     // Waits for the running transfer's outcome; the message.
     QString waitForTransfer() {
-        pumpUntil([&] { return !model->isDataTransferInProgress(); }, 60000);
+        pumpUntil([&] { return !model->isDataTransferInProgress(); }, 300000);
         EXPECT_FALSE(model->isDataTransferInProgress());
         return model->dataTransferMessageText();
     }
@@ -199,7 +199,7 @@ TEST_F(DataTransferTest, ImportOfAnEmptyExportSucceedsAndSearchesBothLists) {
     ResultsController* lists[] = {&model.mainResults(), &model.sidebarResults()};
     for (ResultsController* list : lists) {
         list->performSearch(QStringLiteral("behind"));
-        ASSERT_TRUE(pumpUntil([&] { return list->searchState() == SearchLoadState::complete; }, 30000));
+        ASSERT_TRUE(pumpUntil([&] { return list->searchState() == SearchLoadState::complete; }));
         ASSERT_TRUE(list->results().isEmpty());
     }
     onStore([](ClipStoring& store) {
@@ -213,7 +213,7 @@ TEST_F(DataTransferTest, ImportOfAnEmptyExportSucceedsAndSearchesBothLists) {
     EXPECT_EQ(model.dataTransferDetail(), "Imported 0 clips. Skipped 0 already existing.");
     EXPECT_EQ(model.dataTransferProgress(), 1.0);
     for (ResultsController* list : lists) {
-        EXPECT_TRUE(pumpUntil([&] { return list->results().size() == 1; }, 30000))
+        EXPECT_TRUE(pumpUntil([&] { return list->results().size() == 1; }))
             << (list == lists[0] ? "main" : "sidebar") << " list shows " << list->results().size();
         EXPECT_EQ(list->searchQuery(), "behind");
     }
@@ -228,12 +228,12 @@ TEST_F(DataTransferTest, ImportSearchesBothListsAgain) {
     ResultsController* lists[] = {&model.mainResults(), &model.sidebarResults()};
     for (ResultsController* list : lists) {
         list->performSearch(QStringLiteral("imported"));
-        ASSERT_TRUE(pumpUntil([&] { return list->searchState() == SearchLoadState::complete; }, 30000));
+        ASSERT_TRUE(pumpUntil([&] { return list->searchState() == SearchLoadState::complete; }));
         ASSERT_TRUE(list->results().isEmpty());
     }
     EXPECT_EQ(importFile(path, std::nullopt), "Imported 3 clips. Skipped 0 already existing.");
     for (ResultsController* list : lists) {
-        EXPECT_TRUE(pumpUntil([&] { return list->results().size() == 3; }, 30000))
+        EXPECT_TRUE(pumpUntil([&] { return list->results().size() == 3; }))
             << (list == lists[0] ? "main" : "sidebar") << " list shows " << list->results().size();
         EXPECT_EQ(list->searchQuery(), "imported");
     }

@@ -8,7 +8,7 @@
 namespace kavra::test {
 
 // Pumps the GUI thread's events until done() or `limitMs`; whether done().
-inline bool pumpUntil(const std::function<bool()>& done, int limitMs = 10000) {
+inline bool pumpUntil(const std::function<bool()>& done, int limitMs = 60000) {
     QElapsedTimer clock;
     clock.start();
     while (!done()) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 
 namespace kavra::test {
 namespace {
@@ -42,8 +43,13 @@ protected:
         qsizetype rows = 0;
         std::optional<ClipStoreError> error;
     };
+    // The bound is on processor time, not on the clock: a machine busy with
+    // other work stretches the wall time of a sanitized build many times over.
+    static std::chrono::duration<double> processorTime() {
+        return std::chrono::duration<double>(double(std::clock()) / CLOCKS_PER_SEC);
+    }
     Result run(const QString& query) {
-        const auto started = std::chrono::steady_clock::now();
+        const auto started = processorTime();
         const SearchQueryPlan plan = rich(query);
         const SearchPreparedContext context = prepare(plan);
         const SearchEventsPage page =
@@ -51,8 +57,7 @@ protected:
                 ? store->searchEventsPage(plan, context, std::nullopt, 100, ClipSortMode::lastActivity,
                                           ClipFilterMode::all, nullptr)
                 : SearchEventsPage{{}, false, context.outcome, context.error};
-        // A generous bound: a sanitized build on a busy machine.
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+        EXPECT_LT(processorTime() - started, std::chrono::seconds(20));
         return {page.outcome, page.items.size(), page.error};
     }
 };

@@ -9,6 +9,8 @@
 #include <functional>
 #include <thread>
 
+#include <time.h>
+
 using namespace kavra;
 using namespace kavra::test;
 
@@ -341,6 +343,14 @@ TEST_F(ClipStoreSearchContextTest, AnAlreadyCancelledSearchEndsCancelledWithNoth
     }
 }
 
+// The processor time the whole test process has used: unlike the clock, it
+// does not grow while the machine runs other work.
+std::chrono::nanoseconds processorTime() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
 // 100,000 stored texts in plain storage, with the full-text rows.
 class ClipStoreSearchCancelTest : public SearchTest {
 protected:
@@ -390,10 +400,13 @@ TEST_F(ClipStoreSearchCancelTest, CancellingReturnsPromptlyAndLeavesTheConnectio
         // second with its cache warm): a loaded machine stretches it as much
         // as it stretches the cancelled one, so it is the measure.
         Clock::duration whole = Clock::duration::max();
+        std::chrono::nanoseconds wholeWork = std::chrono::nanoseconds::max();
         for (int run = 0; run < 2; ++run) {
             const Clock::time_point wholeStart = Clock::now();
+            const std::chrono::nanoseconds workStart = processorTime();
             EXPECT_FALSE(c.search(std::make_shared<SearchExecutionContext>()));
             whole = std::min(whole, Clock::now() - wholeStart);
+            wholeWork = std::min(wholeWork, processorTime() - workStart);
         }
 
         // A run quicker than the measure (the machine quieter) can be back,
@@ -403,26 +416,28 @@ TEST_F(ClipStoreSearchCancelTest, CancellingReturnsPromptlyAndLeavesTheConnectio
         for (int attempt = 0, share = 10; attempt < 6 && !cancelledMidway; ++attempt, share *= 2) {
             auto execution = std::make_shared<SearchExecutionContext>();
             std::atomic<bool> returned = false;
-            Clock::time_point cancelledAt;
+            std::chrono::nanoseconds cancelledAt{};
             std::atomic<bool> cancelled = false;
             const Clock::time_point start = Clock::now();
             std::thread canceller([&] {
                 const Clock::time_point at = start + whole / share;
                 while (!returned && Clock::now() < at) std::this_thread::sleep_for(std::chrono::microseconds(200));
                 if (returned) return;
-                cancelledAt = Clock::now();
+                cancelledAt = processorTime();
                 cancelled = true;
                 execution->cancel();
             });
             const bool empty = c.search(execution);
-            const Clock::time_point returnedAt = Clock::now();
+            const std::chrono::nanoseconds returnedAt = processorTime();
             returned = true;
             canceller.join();
             if (!cancelled || !empty) continue;
             cancelledMidway = true;
-            // A search that ignored the cancel would read all 100,000 texts.
-            EXPECT_LT(returnedAt - cancelledAt, whole / 4)
-                << std::chrono::duration_cast<std::chrono::milliseconds>(whole).count() << " ms for the whole search";
+            // A search that ignored the cancel would read all 100,000 texts:
+            // the work after the cancel is weighed against the whole search's.
+            EXPECT_LT(returnedAt - cancelledAt, wholeWork / 4)
+                << std::chrono::duration_cast<std::chrono::milliseconds>(wholeWork).count()
+                << " ms of processor time for the whole search";
         }
         EXPECT_TRUE(cancelledMidway) << "no run stopped for its cancel";
     }
