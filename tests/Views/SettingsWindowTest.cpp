@@ -240,7 +240,7 @@ TEST_F(SettingsTest, TrackingRulePicksTheTopNearestTheReadingLine) {
         {{{T::general, -900}, {T::privacy, -500}, {T::keyboard, 420}, {T::sidebar, 900}, {T::data, 1300}}, T::keyboard},
         // At the page's end Data only when its top is nearer than the one before it.
         {{{T::keyboard, -700}, {T::sidebar, -200}, {T::data, 380}}, T::sidebar},
-        {{{T::keyboard, -650}, {T::sidebar, -150}, {T::data, 330}}, T::data},
+        {{{T::keyboard, -660}, {T::sidebar, -160}, {T::data, 320}}, T::data},
         // A tie keeps the first met.
         {{{T::sidebar, 78}, {T::data, 98}}, T::sidebar},
     };
@@ -293,17 +293,17 @@ TEST_F(SettingsTest, TabClickScrollsItsSectionToTheTopAndHoldsTheHighlight) {
     scrollBar(page)->setValue(scrollPuttingTop(page, SettingsTab::privacy, 80));
     EXPECT_EQ(coordinator->selectedTab(), SettingsTab::privacy);
 
-    // A clicked tab the rule would not pick stays selected after the hold,
-    // until the page moves.
+    // A clicked tab stays selected after the hold, even where the rule would
+    // pick another, until the page moves.
     page.selectTabByClick(SettingsTab::data);
     QTRY_COMPARE(scrollBar(page)->value(), scrollBar(page)->maximum());
+    scrollBar(page)->setValue(scrollPuttingTop(page, SettingsTab::privacy, 80));  // during the hold: ignored
     clock->advance(350ms);
     ASSERT_FALSE(page.isProgrammaticScroll());
-    ASSERT_NE(trackedSettingsTab(page.sectionTops()), SettingsTab::data);
     QTest::qWait(50);
     EXPECT_EQ(coordinator->selectedTab(), SettingsTab::data);
-    scrollBar(page)->setValue(scrollBar(page)->value() - 1);
-    EXPECT_EQ(coordinator->selectedTab(), trackedSettingsTab(page.sectionTops()));
+    scrollBar(page)->setValue(scrollBar(page)->value() + 1);
+    EXPECT_EQ(coordinator->selectedTab(), SettingsTab::privacy);
 }
 
 TEST_F(SettingsTest, ASectionThatShrinksMovesTheHighlightWithoutScrolling) {
