@@ -14,6 +14,9 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include "Views/ScreenCheck.h"
+#include "support/Screenshots.h"
+
+#include <map>
 
 namespace kavra::test {
 namespace {
@@ -94,6 +97,40 @@ TEST_F(SidebarScreenshot, EveryScreenInBothSchemes) {
             const QImage image(file);
             EXPECT_EQ(image.size(), QSize(SidebarRootView::defaultPreferredWidth, 760));
         }
+    }
+}
+
+// The panel stays open while the theme is switched, both ways: each time it
+// draws as a panel built in the new theme.
+TEST_F(SidebarScreenshot, ALiveThemeSwitchDrawsAsAPanelBuiltInTheTheme) {
+    const auto open = [this](ThemeMode mode) {
+        root.reset();
+        model.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        QDir(modeFolder(SecurityMode::plain)).removeRecursively();
+        seedClips(30);
+        makeOpenPlainModel().setThemeMode(mode);
+        makeRoot();
+        loadSidebarRows();
+        NotificationCenter::shared().post(sidebarCommand::sidebarMoveSelectionDown);
+        root->screenTransition()->finish();
+        clock->advance(200ms);
+        settle();
+    };
+    std::map<ThemeMode, QImage> built;
+    for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+        open(mode);
+        built[mode] = root->grab().toImage();
+    }
+    open(ThemeMode::light);
+    for (const ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
+        SCOPED_TRACE(rawValue(mode).toStdString());
+        model->setThemeMode(mode);
+        clock->advance(200ms);
+        settle();
+        const QString name = QStringLiteral("sidebar-live-switch-to-") + rawValue(mode);
+        expectLiveSwitchDrawnRight(root.get(), built[mode], name);
+        saveScreenshot(root->grab(), name);
     }
 }
 
