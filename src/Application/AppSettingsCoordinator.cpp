@@ -9,7 +9,6 @@
 #include "ViewModels/SettingsViewModel.h"
 
 #include <QCloseEvent>
-#include <QKeyEvent>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDesktopServices>
@@ -72,16 +71,6 @@ protected:
     void closeEvent(QCloseEvent* event) override {
         QWidget::closeEvent(event);
         if (event->isAccepted() && coordinator_) coordinator_->windowWillClose(this);
-    }
-
-    // Escape closes the window, as it does a dialog. A control that uses the
-    // key itself (a shortcut being recorded, an open list) takes it first.
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-            close();
-            return;
-        }
-        QWidget::keyPressEvent(event);
     }
 
 private:

@@ -149,7 +149,9 @@ AppModel& KavraClipboardManagerApp::model() {
         options.dependencies->textRecognizer = std::make_shared<TesseractTextRecognizer>();
         model_ = std::make_unique<AppModel>(std::move(options));
         // The hot key, the sidebar's keyboard and its panel, once per process.
-        setUpSidebar(*model_, SidebarHotkeyManager::shared(), desktop_, ShellWindowActions::forSidebar());
+        setUpSidebar(*model_, SidebarHotkeyManager::shared(), desktop_, ShellWindowActions::forSidebar(),
+                     UITestLaunchEnvironment::globalHotKeyEnabled(processInfo_) ? GlobalHotKey::registered
+                                                                                : GlobalHotKey::off);
     }
     return *model_;
 }

@@ -7,6 +7,7 @@
 #include "Application/SingleInstance.h"
 #include "Platform/Linux/X11QtClient.h"
 #include "Platform/LoggingRules.h"
+#include "Platform/QtPlatformChoice.h"
 #include "Platform/SerialQueue.h"
 #include "Platform/TerminationSignals.h"
 #include "Platform/UserDefaults.h"
@@ -34,7 +35,11 @@ int runApplication(int argc, char** argv) {
     bool automatedRun = false;
     for (int i = 1; i < argc; ++i) automatedRun = automatedRun || std::strcmp(argv[i], "--uitest-mode") == 0;
     installDefaultLoggingRules(automatedRun);
+    // Our windows must be X11 ones, which our X11 code sees: on a Wayland
+    // session that means XWayland. Only for our own application object.
+    const bool platformRequested = requestRequiredQtPlatform();
     QApplication app(argc, argv);
+    if (platformRequested) qunsetenv("QT_QPA_PLATFORM");
     // Before any window exists: each of them then reads right in a shot of the root.
     X11QtClient::shareScreenColormap();
     QApplication::setApplicationName(QStringLiteral("kavra"));

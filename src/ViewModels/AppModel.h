@@ -849,13 +849,11 @@ public:
     // cursor, else only expands the panels; nothing while the sidebar's
     // results cannot be acted on. Main thread.
     void addSidebarSelectionToPasteQueue();
-    // Whether adding to the queue opens its panels (PasteQueueRequests.h).
-    using QueuePanels = ::kavra::QueuePanels;
     // Queues the rows in the given order (one queue change each, never
-    // de-duplicated) and expands the panels unless told to keep them. Does
-    // nothing when locked, during a migration import or while a queue
-    // operation runs. Main thread.
-    void addToPasteQueue(const QList<ClipListItem>& items, QueuePanels panels = QueuePanels::expand);
+    // de-duplicated) and expands the panels, also for no rows. Does nothing
+    // when locked, during a migration import or while a queue operation
+    // runs. Main thread.
+    void addToPasteQueue(const QList<ClipListItem>& items);
     // One change of the queue in place, announced once (collecting, moves,
     // removal, reversal). Main thread.
     void modifyPasteQueue(const std::function<void(PasteQueue&)>& change);

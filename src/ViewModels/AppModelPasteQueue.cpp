@@ -219,13 +219,13 @@ void AppModel::addSidebarSelectionToPasteQueue() {
     addToPasteQueue(taken);
 }
 
-void AppModel::addToPasteQueue(const QList<ClipListItem>& items, QueuePanels panels) {
+void AppModel::addToPasteQueue(const QList<ClipListItem>& items) {
     if (!pasteQueueGatesHold()) return;
     for (const ClipListItem& item : items) {
         const bool isSensitive = isSensitiveItem(item);
         modifyPasteQueue([&](PasteQueue& queue) { queue.append(item, isSensitive, std::nullopt); });
     }
-    if (panels == QueuePanels::expand) setPasteQueueExpanded(true);
+    setPasteQueueExpanded(true);
 }
 
 }  // namespace kavra

@@ -143,8 +143,7 @@ AppModel::AppModel(AppModelOptions options, QObject* parent)
         .useNextQueuedClip = [this](QueuedClipUse use) { useNextQueuedClip(use); },
         .addRecentCopiesToPasteQueue = [this](int count) { addRecentCopiesToPasteQueue(count); },
         .addSidebarSelectionToPasteQueue = [this] { addSidebarSelectionToPasteQueue(); },
-        .addToPasteQueue = [this](const QList<ClipListItem>& items,
-                                  QueuePanels panels) { addToPasteQueue(items, panels); },
+        .addToPasteQueue = [this](const QList<ClipListItem>& items) { addToPasteQueue(items); },
         .modifyPasteQueue = [this](const std::function<void(PasteQueue&)>& change) { modifyPasteQueue(change); },
         .clearPasteQueue = [this] { clearPasteQueue(); },
     });

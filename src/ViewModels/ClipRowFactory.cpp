@@ -70,7 +70,7 @@ ClipRowActions ClipRowFactory::standardActions(const ClipListItem& item, Results
             },
         .onAddToQueue =
             [modelRef, item] {
-                if (modelRef) modelRef->addToPasteQueue({item}, AppModel::QueuePanels::keep);
+                if (modelRef) modelRef->addToPasteQueue({item});
             },
         .onPreview = std::move(callbacks.onPreview),
         .onShowHistory = std::move(showHistory),

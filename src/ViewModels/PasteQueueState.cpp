@@ -25,8 +25,8 @@ void PasteQueueState::addSidebarSelectionToPasteQueue() const {
     if (operations_.addSidebarSelectionToPasteQueue) operations_.addSidebarSelectionToPasteQueue();
 }
 
-void PasteQueueState::addToPasteQueue(const QList<ClipListItem>& items, QueuePanels panels) const {
-    if (operations_.addToPasteQueue) operations_.addToPasteQueue(items, panels);
+void PasteQueueState::addToPasteQueue(const QList<ClipListItem>& items) const {
+    if (operations_.addToPasteQueue) operations_.addToPasteQueue(items);
 }
 
 void PasteQueueState::modifyPasteQueue(const std::function<void(PasteQueue&)>& change) const {

@@ -34,7 +34,7 @@ public:
         std::function<void(QueuedClipUse use)> useNextQueuedClip;
         std::function<void(int count)> addRecentCopiesToPasteQueue;
         std::function<void()> addSidebarSelectionToPasteQueue;
-        std::function<void(const QList<ClipListItem>& items, QueuePanels panels)> addToPasteQueue;
+        std::function<void(const QList<ClipListItem>& items)> addToPasteQueue;
         std::function<void(const std::function<void(PasteQueue&)>& change)> modifyPasteQueue;
         std::function<void()> clearPasteQueue;
     };
@@ -53,7 +53,7 @@ public:
     void useNextQueuedClip(QueuedClipUse use) const;
     void addRecentCopiesToPasteQueue(int count) const;
     void addSidebarSelectionToPasteQueue() const;
-    void addToPasteQueue(const QList<ClipListItem>& items, QueuePanels panels = QueuePanels::expand) const;
+    void addToPasteQueue(const QList<ClipListItem>& items) const;
     void modifyPasteQueue(const std::function<void(PasteQueue&)>& change) const;
     void clearPasteQueue() const;
 

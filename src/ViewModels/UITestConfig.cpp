@@ -112,6 +112,11 @@ std::optional<QString> UITestLaunchEnvironment::value(const QString& key, const 
     return std::nullopt;
 }
 
+bool UITestLaunchEnvironment::globalHotKeyEnabled(const ProcessInfo& info) {
+    if (!info.arguments.contains(kModeArgument)) return true;
+    return value(QStringLiteral("UITEST_ENABLE_GLOBAL_HOTKEY"), info) == QStringLiteral("1");
+}
+
 std::optional<QString> UITestLaunchEnvironment::autoPassword(const ProcessInfo& info) {
     if (!info.arguments.contains(kModeArgument)) return std::nullopt;
     if (value(QStringLiteral("UITEST_AUTO_PASSWORD"), info) != QStringLiteral("1")) return std::nullopt;

@@ -50,6 +50,10 @@ QHash<QString, QString> encodedValues(const ProcessInfo& info);
 QHash<QString, QString> mergedEnvironment(const ProcessInfo& info);
 // The process variable when set, else the encoded value (the process wins).
 std::optional<QString> value(const QString& key, const ProcessInfo& info);
+// Whether the global hot key is registered and its press acts: always in an
+// ordinary launch (the variable is not looked up there); in an automated run
+// only when value("UITEST_ENABLE_GLOBAL_HOTKEY") is exactly "1".
+bool globalHotKeyEnabled(const ProcessInfo& info);
 // The password a storage-mode switch uses in an automated run:
 // "UITEST_VAULT_PASSWORD" of the test's environment when "UITEST_AUTO_PASSWORD"
 // is "1"; none otherwise. There is no built-in password.

@@ -66,15 +66,17 @@ QString settingsScrollAreaSheet(const Theme& theme) {
 
 }  // namespace
 
-std::optional<SettingsTab> trackedSettingsTab(const std::vector<std::pair<SettingsTab, double>>& tops,
-                                              bool scrolledToEnd) {
-    if (tops.empty()) return std::nullopt;
-    // The last section can be too short to ever reach the line.
-    if (scrolledToEnd) return tops.back().first;
-    std::optional<SettingsTab> reading;
-    for (const auto& [tab, top] : tops)
-        if (top <= settingsReadingLine) reading = tab;
-    return reading ? reading : tops.front().first;
+std::optional<SettingsTab> trackedSettingsTab(const std::vector<std::pair<SettingsTab, double>>& tops) {
+    std::optional<SettingsTab> nearest;
+    double nearestDistance = 0;
+    for (const auto& [tab, top] : tops) {
+        const double distance = std::abs(top - settingsReadingLine);
+        if (!nearest || distance < nearestDistance) {
+            nearest = tab;
+            nearestDistance = distance;
+        }
+    }
+    return nearest;
 }
 
 SettingsRootView::SettingsRootView(AppModel& model, SettingsViewModel& viewModel, SettingsPageOptions options,
@@ -232,9 +234,7 @@ void SettingsRootView::trackScrollPosition() {
     if (tops == lastTops_) return;
     lastTops_ = std::move(tops);
     if (programmaticScroll_) return;
-    const QScrollBar* bar = scrollArea_->verticalScrollBar();
-    const bool atEnd = bar->maximum() > bar->minimum() && bar->value() == bar->maximum();
-    if (const auto tab = trackedSettingsTab(lastTops_, atEnd); tab && *tab != viewModel_->selectedTab())
+    if (const auto tab = trackedSettingsTab(lastTops_); tab && *tab != viewModel_->selectedTab())
         viewModel_->setSelectedTab(*tab);
 }
 

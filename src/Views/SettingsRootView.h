@@ -25,12 +25,10 @@ class SystemAppearance;
 // How far under the top of the visible page the reading line lies.
 inline constexpr double settingsReadingLine = 88.0;
 
-// The tab of the section under the reading line: of `tops` (section tops in
-// page order, in viewport coordinates, negative once scrolled above), the last
-// at or above the line, else the first; the last one when the page is
-// scrolled to its end. None for no entries.
-std::optional<SettingsTab> trackedSettingsTab(const std::vector<std::pair<SettingsTab, double>>& tops,
-                                              bool scrolledToEnd = false);
+// The tab whose section top (in viewport coordinates, negative once scrolled
+// above) is nearest the reading line; on a tie the first in `tops` wins. None
+// for no entries.
+std::optional<SettingsTab> trackedSettingsTab(const std::vector<std::pair<SettingsTab, double>>& tops);
 
 struct SettingsPageOptions {
     // The desktop's light or dark; required.
@@ -44,10 +42,10 @@ struct SettingsPageOptions {
 };
 
 // The whole settings page, 800 by 600: the tab list at the left and one
-// scrolling page of the five sections. Scrolling selects the section under
-// the reading line (the last one at the page's end); a tab click selects it
-// at once and scrolls its section to the top in 0.2 s, position reports being
-// ignored for 0.35 s (on the model's timer source). A change of the selected tab from outside only
+// scrolling page of the five sections. Scrolling selects the section whose top
+// is nearest the reading line; a tab click selects it at once and scrolls its
+// section to the top in 0.2 s, position reports being ignored for 0.35 s (on
+// the model's timer source). A change of the selected tab from outside only
 // moves the highlight. Built anew at each language change by its host. The
 // model and view model outlive it. Main thread.
 class SettingsRootView final : public QWidget {

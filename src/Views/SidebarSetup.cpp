@@ -14,12 +14,14 @@
 namespace kavra {
 
 void setUpSidebar(AppModel& model, SidebarHotkeyManager& hotkeys, const DesktopServices& desktop,
-                  SidebarViewActions shellActions) {
+                  SidebarViewActions shellActions, GlobalHotKey hotKey) {
     SidebarManager& sidebar = model.sidebarManager();
-    hotkeys.setActivationHandler([sidebar = QPointer<SidebarManager>(&sidebar)] {
-        if (sidebar) sidebar->toggleSidebarFromHotkey();
-    });
-    if (desktop.hotKeys) hotkeys.setup(desktop.hotKeys);
+    if (hotKey == GlobalHotKey::registered) {
+        hotkeys.setActivationHandler([sidebar = QPointer<SidebarManager>(&sidebar)] {
+            if (sidebar) sidebar->toggleSidebarFromHotkey();
+        });
+        if (desktop.hotKeys) hotkeys.setup(desktop.hotKeys);
+    }
     auto panelFactory = [model = QPointer<AppModel>(&model),
                          shellActions = std::move(shellActions)]() -> std::unique_ptr<SidebarPanel> {
         if (!model) return nullptr;

@@ -97,7 +97,6 @@ void applyTheme(QWidget* root, const Theme& theme, std::optional<ColorScheme> pr
     }
     const QPalette palette = themePalette(theme);
     root->setPalette(palette);
-    root->setAutoFillBackground(true);
     // A widget under a style sheet takes no palette from its parent but the
     // application's, pinned when it was first polished (often before its
     // window was themed); and tool tips have their own. All follow the theme
@@ -118,6 +117,11 @@ void applyTheme(QWidget* root, const Theme& theme, std::optional<ColorScheme> pr
         ThemeChangeEvent childEvent;
         QCoreApplication::sendEvent(child, &childEvent);
     }
+    // A root that restyled itself on the event had its palette put back to
+    // the one the style sheet engine kept when it first polished it: the
+    // theme's goes on again, and the background it fills is the theme's.
+    if (root->palette() != palette) root->setPalette(palette);
+    root->setAutoFillBackground(true);
     root->update();
 }
 

@@ -27,11 +27,7 @@ TEST(PasteQueueStateTest, StartsEmptyAndHandsItsRequestsToTheModelsOperations) {
         .addRecentCopiesToPasteQueue = [&](int count) { calls << QStringLiteral("recent %1").arg(count); },
         .addSidebarSelectionToPasteQueue = [&] { calls << QStringLiteral("selection"); },
         .addToPasteQueue =
-            [&](const QList<ClipListItem>& items, QueuePanels panels) {
-                calls << QStringLiteral("add %1 %2")
-                             .arg(items.size())
-                             .arg(panels == QueuePanels::keep ? "keep" : "expand");
-            },
+            [&](const QList<ClipListItem>& items) { calls << QStringLiteral("add %1").arg(items.size()); },
         .modifyPasteQueue = [&](const std::function<void(PasteQueue&)>&) { calls << QStringLiteral("modify"); },
         .clearPasteQueue = [&] { calls << QStringLiteral("clear"); },
     });
@@ -46,12 +42,12 @@ TEST(PasteQueueStateTest, StartsEmptyAndHandsItsRequestsToTheModelsOperations) {
     state.useNextQueuedClip(QueuedClipUse::copy);
     state.addRecentCopiesToPasteQueue(5);
     state.addSidebarSelectionToPasteQueue();
-    state.addToPasteQueue({queuedTextItem(1)}, QueuePanels::keep);
+    state.addToPasteQueue({queuedTextItem(1)});
     state.addToPasteQueue({});
     state.modifyPasteQueue([](PasteQueue& queue) { queue.reverse(); });
     state.clearPasteQueue();
     EXPECT_EQ(calls,
-              QStringList({"paste", "copy", "recent 5", "selection", "add 1 keep", "add 0 expand", "modify", "clear"}));
+              QStringList({"paste", "copy", "recent 5", "selection", "add 1", "add 0", "modify", "clear"}));
     EXPECT_TRUE(state.pasteQueue().entries.isEmpty()) << "the requests change nothing themselves";
 
     // The panels' unfolding is the views' own: announced on a change only.

@@ -46,6 +46,34 @@ TEST(UITestLaunchEnvironment, EncodedPairsAndTheirTwoLookUpOrders) {
     EXPECT_EQ(value(QStringLiteral("ABSENT"), both), std::nullopt);
 }
 
+TEST(UITestLaunchEnvironment, TheGlobalHotKeyOfAnAutomatedRunNeedsExactlyOne) {
+    using UITestLaunchEnvironment::globalHotKeyEnabled;
+    const QString key = QStringLiteral("UITEST_ENABLE_GLOBAL_HOTKEY");
+    const struct {
+        QStringList arguments;
+        QHash<QString, QString> environment;
+        bool enabled;
+    } cases[] = {
+        {{"--uitest-mode"}, {{key, "1"}}, true},
+        {{"--uitest-mode", "--uitest-env", key, "1"}, {}, true},
+        {{"--uitest-mode"}, {}, false},
+        {{"--uitest-mode"}, {{key, "0"}}, false},
+        {{"--uitest-mode"}, {{key, "true"}}, false},
+        {{"--uitest-mode"}, {{key, " 1"}}, false},
+        {{"--uitest-mode"}, {{key, ""}}, false},
+        {{"--uitest-mode", "--uitest-env", key, "0"}, {}, false},
+        // The process variable wins over the launch's pair.
+        {{"--uitest-mode", "--uitest-env", key, "1"}, {{key, "0"}}, false},
+        // An ordinary launch registers it whatever the variable says.
+        {{}, {}, true},
+        {{}, {{key, "0"}}, true},
+        {{"--uitest-env", key, "0"}, {}, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(globalHotKeyEnabled(launch(c.arguments, c.environment)), c.enabled)
+            << c.arguments.join(' ').toStdString() << " / " << c.environment.value(key, "<unset>").toStdString();
+}
+
 TEST(UITestLaunchEnvironment, TheAutomaticPasswordComesOnlyFromTheTestsEnvironment) {
     using UITestLaunchEnvironment::autoPassword;
     EXPECT_EQ(autoPassword(launch({"--uitest-mode"}, {{"UITEST_AUTO_PASSWORD", "1"}})), std::nullopt);

@@ -406,21 +406,18 @@ TEST_F(ContentViewScreens, ClosingThePreviewKeepsTheKeyboardOnTheRowItWasOn) {
     }
 }
 
-// A row's queue button adds its clip with the list staying where it is, so
-// the next click lands on the row the pointer is over.
-TEST_F(ContentViewScreens, QueuingFromARowDoesNotMoveTheListUnderThePointer) {
+// A row's queue button adds its clip and opens the queue's panels, as every
+// way of adding to the queue does.
+TEST_F(ContentViewScreens, QueuingFromARowExpandsTheQueuePanel) {
     ASSERT_TRUE(showWindowWithClips(3));
-    auto* list = find(QStringLiteral("MainListHost"));
-    ASSERT_NE(list, nullptr);
-    const QPoint before = list->mapTo(window.get(), QPoint(0, 0));
     for (int row = 0; row < 2; ++row) {
         SCOPED_TRACE(row);
+        model->setPasteQueueExpanded(false);
         const ClipListItem item = model->mainResults().searchResults().at(row);
         ClipRowFactory::standardActions(item, model->mainResults(), *model, {}).onAddToQueue();
         settle();
         EXPECT_EQ(model->pasteQueue().entries.size(), row + 1);
-        EXPECT_FALSE(model->isPasteQueueExpanded());
-        EXPECT_EQ(list->mapTo(window.get(), QPoint(0, 0)), before);
+        EXPECT_TRUE(model->isPasteQueueExpanded());
     }
 }
 

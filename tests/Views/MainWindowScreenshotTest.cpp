@@ -16,6 +16,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include "Views/ScreenCheck.h"
+#include "support/Screenshots.h"
+
 
 namespace kavra::test {
 namespace {
@@ -236,6 +238,41 @@ TEST_F(MainWindowScreenshot, EveryScreenInBothSchemes) {
             // The bottom-left corner: a long list's scroll bar takes the right edge.
             EXPECT_EQ(image.pixelColor(4, image.height() - 4).rgb(), theme.background.rgb());
         }
+    }
+}
+
+// The window stays open while the theme is switched, both ways: each time it
+// is drawn right in the new theme.
+TEST_F(MainWindowScreenshot, ALiveThemeSwitchDrawsTheWindowInTheNewTheme) {
+    const auto open = [this](ThemeMode mode) {
+        window.reset();
+        model.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        QDir(modeFolder(SecurityMode::plain)).removeRecursively();
+        // Text rows: an image row's thumbnail comes in its own time.
+        seedHistory();
+        makeOpenPlainModel().setThemeMode(mode);
+        makeWindow();
+        window->resize(960, 720);
+        window->show();
+        model->mainResults().refreshRecentResults();
+        waitForIdleList();
+        content().setFocus();  // no blinking caret
+        content().screenTransition().finish();
+        clock->advance(std::chrono::milliseconds(500));
+        settle();
+    };
+    open(ThemeMode::light);
+    for (const ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
+        SCOPED_TRACE(rawValue(mode).toStdString());
+        model->setThemeMode(mode);
+        clock->advance(std::chrono::milliseconds(500));
+        settle();
+        const QString name = QStringLiteral("main-live-switch-to-") + rawValue(mode);
+        // Drawn right; not compared pixel for pixel with a window built in the
+        // theme, since a row's hover and a button's icon settle in their own time.
+        expectDrawnRight(window.get(), name);
+        saveScreenshot(window->grab(), name);
     }
 }
 

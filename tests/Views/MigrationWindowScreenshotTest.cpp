@@ -5,6 +5,8 @@
 #include "Views/ScreenCheck.h"
 #include "support/Screenshots.h"
 
+#include <map>
+
 using namespace kavra;
 using namespace kavra::test;
 
@@ -71,6 +73,43 @@ TEST_F(MigrationWindowScreenshot, FormAndCard) {
 
         model->dismissMigrationOverlay();
         model->setErrorMessage(std::nullopt);
+    }
+}
+
+// The window stays open while the theme is switched, both ways: each time it
+// draws as a window built in the new theme, on its form and on its card.
+TEST_F(MigrationWindowScreenshot, ALiveThemeSwitchDrawsAsAWindowBuiltInTheTheme) {
+    makeSeededPlainModel(1);
+    model->setMigrationTitle(QStringLiteral("Migrating to Encrypted Mode"));
+    model->setMigrationTotal(4000);
+    model->setMigrating(true);
+    for (const bool form : {true, false}) {
+        SCOPED_TRACE(form ? "form" : "card");
+        model->setNeedsSetup(form);
+        model->setMigrationDetail(QStringLiteral("Importing 4000 clips..."));
+        model->setMigrationProgress(0.4567);
+        std::map<ThemeMode, QImage> built;
+        for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+            model->setThemeMode(mode);
+            MigrationPasswordPrompt prompt(*model, {.appearance = appearance});
+            prompt.setFixedSize(420, 360);
+            prompt.show();
+            QCoreApplication::processEvents();
+            built[mode] = prompt.grab().toImage();
+        }
+        model->setThemeMode(ThemeMode::light);
+        MigrationPasswordPrompt prompt(*model, {.appearance = appearance});
+        prompt.setFixedSize(420, 360);
+        prompt.show();
+        QCoreApplication::processEvents();
+        for (const ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
+            model->setThemeMode(mode);
+            QCoreApplication::processEvents();
+            const QString name = QStringLiteral("migration-%1-live-switch-to-%2")
+                                     .arg(form ? QStringLiteral("form") : QStringLiteral("progress"), rawValue(mode));
+            expectLiveSwitchDrawnRight(&prompt, built[mode], name);
+            saveScreenshot(prompt.grab(), name);
+        }
     }
 }
 

@@ -342,3 +342,36 @@ inline void expectDrawnRight(QWidget* root, const QString& name) {
 }
 
 }  // namespace kavra::test
+
+namespace kavra::test {
+
+// Where `live` (a window switched to a theme while open) is drawn other than
+// `built` (the same screen in a window built in that theme): the bounding
+// box of the pixels apart by more than antialiasing gives, and how many.
+struct ScreenDifference {
+    QRect area;
+    qsizetype pixels = 0;
+};
+inline ScreenDifference screenDifference(const QImage& live, const QImage& built) {
+    ScreenDifference difference;
+    if (live.size() != built.size()) return {live.rect() | built.rect(), qsizetype(live.width()) * live.height()};
+    for (int y = 0; y < live.height(); ++y)
+        for (int x = 0; x < live.width(); ++x)
+            if (!near(live.pixel(x, y), built.pixel(x, y), 24)) {
+                difference.area |= QRect(x, y, 1, 1);
+                ++difference.pixels;
+            }
+    return difference;
+}
+
+// The screen of a window switched live to a theme: drawn right, and as the
+// same screen of a window built in that theme.
+inline void expectLiveSwitchDrawnRight(QWidget* root, const QImage& built, const QString& name) {
+    expectDrawnRight(root, name);
+    const ScreenDifference difference = screenDifference(root->grab().toImage(), built);
+    EXPECT_EQ(difference.pixels, 0) << name.toStdString() << ": drawn otherwise than when built in its theme, in "
+                                    << difference.area.x() << "," << difference.area.y() << " "
+                                    << difference.area.width() << "x" << difference.area.height();
+}
+
+}  // namespace kavra::test

@@ -10,8 +10,10 @@
 #include "Views/Components/PasswordPromptSheet.h"
 #include "fakes/FakeFilePicking.h"
 #include "fakes/FakeHotkeyManager.h"
+#include "support/Screenshots.h"
 
 #include <QDir>
+#include <map>
 #include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -118,4 +120,25 @@ TEST_F(SettingsSectionsScreenshot, KeyboardSidebarAndDataInBothSchemes) {
 }
 
 }  // namespace
+// The window stays open while the theme is switched, both ways: each time
+// it draws as a window built in the new theme.
+TEST_F(SettingsSectionsScreenshot, ALiveThemeSwitchDrawsAsAWindowBuiltInTheTheme) {
+    std::map<ThemeMode, QImage> built;
+    for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+        openAt(SettingsTab::general, mode);
+        built[mode] = coordinator->window()->grab().toImage();
+    }
+    openAt(SettingsTab::general, ThemeMode::light);
+    for (const ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
+        SCOPED_TRACE(rawValue(mode).toStdString());
+        model->setThemeMode(mode);
+        for (int i = 0; i < 10; ++i) settle();
+        const QString name = QStringLiteral("settings-live-switch-to-") + rawValue(mode);
+        expectLiveSwitchDrawnRight(coordinator->window(), built[mode], name);
+        saveScreenshot(coordinator->window()->grab(), name);
+    }
+    coordinator.reset();
+    model.reset();
+}
+
 }  // namespace kavra::test

@@ -2,6 +2,8 @@
 
 #include "Application/AppWindows.h"
 #include "Models/LanguageManager.h"
+#include "ViewModels/AppPreferences.h"
+#include "Views/ScreenCheck.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -89,22 +91,50 @@ TEST_F(SettingsTest, CoordinatorBuildsOneWindowAndDropsItOnClose) {
     EXPECT_EQ(settings.window()->size(), QSize(800, 600));
 }
 
-TEST_F(SettingsTest, EscapeClosesTheWindowAndAModifiedEscapeDoesNot) {
-    struct Case {
-        Qt::KeyboardModifiers modifiers;
-        bool closes;
-    };
+TEST_F(SettingsTest, EscapeLeavesTheWindowOpen) {
     AppSettingsCoordinator& settings = makeCoordinator();
-    for (const Case& c : {Case{Qt::ShiftModifier, false}, Case{Qt::ControlModifier, false}, Case{Qt::NoModifier, true}}) {
-        SCOPED_TRACE(static_cast<int>(c.modifiers));
-        settings.showSettings(SettingsTab::privacy, false);
+    settings.showSettings(SettingsTab::privacy, false);
+    settle();
+    ASSERT_NE(settings.window(), nullptr);
+    // From inside the page, as a key the focused control leaves alone.
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(settings.page(), &press);
+    settle();
+    EXPECT_NE(settings.window(), nullptr);
+    EXPECT_TRUE(settings.window()->isVisible());
+}
+
+// The tab list of an open window after each live switch of the theme, both
+// ways: its pane and its labels in the theme shown, as a window built in it.
+TEST_F(SettingsTest, ALiveThemeSwitchRepaintsTheTabList) {
+    makeOpenPlainModel();
+    model->setThemeMode(ThemeMode::light);
+    shownPage();
+    for (const ThemeMode mode : {ThemeMode::dark, ThemeMode::light, ThemeMode::dark, ThemeMode::light}) {
+        SCOPED_TRACE(rawValue(mode).toStdString());
+        model->setThemeMode(mode);
         settle();
-        QWidget* window = settings.window();
-        ASSERT_NE(window, nullptr);
-        // From inside the page, as a key the focused control leaves alone.
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, c.modifiers);
-        QCoreApplication::sendEvent(settings.page(), &press);
-        EXPECT_EQ(settings.window() == nullptr, c.closes);
+        const Theme theme = model->preferences().activeTheme(appearance->colorScheme());
+        QWidget* window = coordinator->window();
+        const QImage shot = window->grab().toImage();
+        auto* list = find(QStringLiteral("SettingsTabList"));
+        ASSERT_NE(list, nullptr);
+        // Under the last tab the pane alone: `panel` at half over `background`.
+        const QColor pane = theme.panel;
+        const QColor behind = theme.background;
+        const QRgb expected = qRgb((pane.red() + behind.red()) / 2, (pane.green() + behind.green()) / 2,
+                                   (pane.blue() + behind.blue()) / 2);
+        const QRgb drawn = shot.pixel(list->mapTo(window, QPoint(list->width() / 2, list->height() - 8)));
+        EXPECT_TRUE(near(drawn, expected, 3)) << std::hex << drawn << " for " << expected;
+        // An unselected tab's label in `textPrimary`, readable on it.
+        auto* tab = find<SettingsSidebarButton>(QStringLiteral("SettingsTab_Data"));
+        ASSERT_NE(tab, nullptr);
+        ASSERT_FALSE(tab->isSelected());
+        const PaintedText label =
+            paintedText(shot, QRect(tab->mapTo(window, QPoint(0, 0)), tab->size()), {theme.textPrimary});
+        EXPECT_TRUE(near(label.behind, expected, 3)) << std::hex << label.behind;
+        EXPECT_TRUE(near(label.text, theme.textPrimary.rgb(), 28)) << std::hex << label.text;
+        EXPECT_GE(label.contrast, 4.5);
     }
 }
 
@@ -193,30 +223,28 @@ TEST_F(SettingsTest, LanguageChangeRebuildsThePageInTheNewLanguage) {
     settle();
 }
 
-TEST_F(SettingsTest, TrackingRulePicksTheSectionUnderTheReadingLine) {
+TEST_F(SettingsTest, TrackingRulePicksTheTopNearestTheReadingLine) {
     using T = SettingsTab;
     using Tops = std::vector<std::pair<SettingsTab, double>>;
-    const Tops page = {{T::general, -900}, {T::privacy, -500}, {T::keyboard, 420}, {T::sidebar, 900}, {T::data, 1300}};
     const struct {
         Tops tops;
-        bool atEnd;
         std::optional<SettingsTab> expected;
     } cases[] = {
-        {{}, false, std::nullopt},
-        {{}, true, std::nullopt},
-        // At the top, the first section is below the line.
-        {{{T::general, 120}, {T::privacy, 700}}, false, T::general},
-        {{{T::general, 20}, {T::privacy, 700}}, false, T::general},
-        // A long section far above the line, the next one's top nearer the
-        // line but still below it: the long one is what is read.
-        {page, false, T::privacy},
-        {{{T::general, -100}, {T::privacy, 88}}, false, T::privacy},
-        {{{T::general, -100}, {T::privacy, 89}}, false, T::general},
-        // Scrolled to the end: the last section, however short.
-        {{{T::sidebar, -200}, {T::data, 380}}, true, T::data},
-        {page, true, T::data},
+        {{}, std::nullopt},
+        // At rest at the top: the first section's top at 32.
+        {{{T::general, 32}, {T::privacy, 700}}, T::general},
+        // A long section scrolled above stays while its top is still nearer
+        // the line than the next one's, and gives way once it is not.
+        {{{T::general, -40}, {T::privacy, 240}}, T::general},
+        {{{T::general, -100}, {T::privacy, 200}}, T::privacy},
+        {{{T::general, -900}, {T::privacy, -500}, {T::keyboard, 420}, {T::sidebar, 900}, {T::data, 1300}}, T::keyboard},
+        // At the page's end Data only when its top is nearer than the one before it.
+        {{{T::keyboard, -700}, {T::sidebar, -200}, {T::data, 380}}, T::sidebar},
+        {{{T::keyboard, -660}, {T::sidebar, -160}, {T::data, 320}}, T::data},
+        // A tie keeps the first met.
+        {{{T::sidebar, 78}, {T::data, 98}}, T::sidebar},
     };
-    for (const auto& c : cases) EXPECT_EQ(trackedSettingsTab(c.tops, c.atEnd), c.expected);
+    for (const auto& c : cases) EXPECT_EQ(trackedSettingsTab(c.tops), c.expected);
 }
 
 TEST_F(SettingsTest, ScrollingMovesTheHighlight) {
@@ -229,16 +257,14 @@ TEST_F(SettingsTest, ScrollingMovesTheHighlight) {
     EXPECT_EQ(selectedButtons(page), 1);
     EXPECT_TRUE(page.tabButton(SettingsTab::privacy)->isSelected());
 
-    // Privacy's end on screen, Keyboard's top in the lower half: still Privacy.
-    scrollBar(page)->setValue(scrollPuttingTop(page, SettingsTab::keyboard, 400));
-    EXPECT_EQ(coordinator->selectedTab(), SettingsTab::privacy);
-
-    // At the bottom the last section wins, though its top never reaches the line.
+    // At the bottom the section whose top is nearest the line wins, the last one only when it is nearest.
     scrollBar(page)->setValue(scrollBar(page)->maximum());
-    EXPECT_GT(page.sectionTops().back().second, settingsReadingLine);
-    EXPECT_EQ(coordinator->selectedTab(), SettingsTab::data);
-    scrollBar(page)->setValue(scrollBar(page)->maximum() - 1);
-    EXPECT_NE(coordinator->selectedTab(), SettingsTab::data);
+    SettingsTab nearest = SettingsTab::general;
+    double distance = 1e9;
+    for (const auto& [tab, top] : page.sectionTops())
+        if (std::abs(top - settingsReadingLine) < distance)
+            std::tie(nearest, distance) = std::tuple(tab, std::abs(top - settingsReadingLine));
+    EXPECT_EQ(coordinator->selectedTab(), nearest);
 }
 
 TEST_F(SettingsTest, TabClickScrollsItsSectionToTheTopAndHoldsTheHighlight) {
@@ -265,6 +291,18 @@ TEST_F(SettingsTest, TabClickScrollsItsSectionToTheTopAndHoldsTheHighlight) {
     EXPECT_FALSE(page.isProgrammaticScroll());
     QTest::qWait(300);
     scrollBar(page)->setValue(scrollPuttingTop(page, SettingsTab::privacy, 80));
+    EXPECT_EQ(coordinator->selectedTab(), SettingsTab::privacy);
+
+    // A clicked tab stays selected after the hold, even where the rule would
+    // pick another, until the page moves.
+    page.selectTabByClick(SettingsTab::data);
+    QTRY_COMPARE(scrollBar(page)->value(), scrollBar(page)->maximum());
+    scrollBar(page)->setValue(scrollPuttingTop(page, SettingsTab::privacy, 80));  // during the hold: ignored
+    clock->advance(350ms);
+    ASSERT_FALSE(page.isProgrammaticScroll());
+    QTest::qWait(50);
+    EXPECT_EQ(coordinator->selectedTab(), SettingsTab::data);
+    scrollBar(page)->setValue(scrollBar(page)->value() + 1);
     EXPECT_EQ(coordinator->selectedTab(), SettingsTab::privacy);
 }
 

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include "Views/ScreenCheck.h"
+#include "support/Screenshots.h"
 
 namespace kavra::test {
 namespace {
@@ -94,6 +95,38 @@ TEST_F(SidebarScreenshot, EveryScreenInBothSchemes) {
             const QImage image(file);
             EXPECT_EQ(image.size(), QSize(SidebarRootView::defaultPreferredWidth, 760));
         }
+    }
+}
+
+// The panel stays open while the theme is switched, both ways: each time it
+// is drawn right in the new theme.
+TEST_F(SidebarScreenshot, ALiveThemeSwitchDrawsThePanelInTheNewTheme) {
+    const auto open = [this](ThemeMode mode) {
+        root.reset();
+        model.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        QDir(modeFolder(SecurityMode::plain)).removeRecursively();
+        seedClips(30);
+        makeOpenPlainModel().setThemeMode(mode);
+        makeRoot();
+        loadSidebarRows();
+        NotificationCenter::shared().post(sidebarCommand::sidebarMoveSelectionDown);
+        root->screenTransition()->finish();
+        clock->advance(200ms);
+        settle();
+    };
+    open(ThemeMode::light);
+    for (const ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
+        SCOPED_TRACE(rawValue(mode).toStdString());
+        model->setThemeMode(mode);
+        clock->advance(200ms);
+        settle();
+        const QString name = QStringLiteral("sidebar-live-switch-to-") + rawValue(mode);
+        // Drawn right; not compared pixel for pixel with a panel built in the
+        // theme: the filter bar's symbol button can keep another tint when the
+        // suite ran other windows before (left open).
+        expectDrawnRight(root.get(), name);
+        saveScreenshot(root->grab(), name);
     }
 }
 

@@ -13,6 +13,8 @@
 #include <QProcessEnvironment>
 #include <QSize>
 
+#include <xcb/xcb.h>
+
 #include <signal.h>
 #include <algorithm>
 #include <cstdlib>
@@ -205,6 +207,49 @@ TEST_F(AppShellTest, AnAutomatedRunLogsItsStartAndKeepsItsDataInItsScratchFolder
     EXPECT_TRUE(QFile::exists(scratch + QStringLiteral("/preferences.json")));
     EXPECT_FALSE(QFile::exists(test::desktop().dataHome() + QStringLiteral("/KavraClipboardManagerPlain")));
     EXPECT_FALSE(QFile::exists(preferencesPath()));
+}
+
+TEST_F(AppShellTest, AnAutomatedRunHasTheGlobalHotKeyOnlyWhenAskedForWithOne) {
+    // Ctrl+Alt+V, the default shortcut: held by the app exactly when it registered it.
+    const auto hotKeyHeld = [] {
+        return test::keyGrabbedByAnotherClient(0x76 /* v */, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1);
+    };
+    const QString variable = QStringLiteral("UITEST_ENABLE_GLOBAL_HOTKEY");
+    const struct {
+        QStringList arguments;
+        std::optional<QByteArray> processValue;
+        bool registered;
+    } cases[] = {
+        {{"--uitest-mode", "--uitest-reset", "--uitest-env", variable, "1"}, std::nullopt, true},
+        {{"--uitest-mode", "--uitest-reset"}, QByteArray("1"), true},
+        {{"--uitest-mode", "--uitest-reset"}, std::nullopt, false},
+        {{"--uitest-mode", "--uitest-reset"}, QByteArray("0"), false},
+        {{"--uitest-mode", "--uitest-reset", "--uitest-env", variable, "true"}, std::nullopt, false},
+        // An ordinary launch does not look at the variable.
+        {{}, QByteArray("0"), true},
+    };
+    const QString scratch = test::desktop().scratchPath() + QStringLiteral("/uitest-hotkey");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString() + " / " + c.processValue.value_or("<unset>").toStdString());
+        ASSERT_FALSE(hotKeyHeld());
+        qputenv("UITEST_DATA_DIRECTORY", scratch.toLocal8Bit());
+        if (c.processValue) qputenv(variable.toLatin1().constData(), *c.processValue);
+        ChildProcess app;
+        const bool launched = launch(app, c.arguments);
+        qunsetenv("UITEST_DATA_DIRECTORY");
+        qunsetenv(variable.toLatin1().constData());
+        ASSERT_TRUE(launched);
+        // The hot key is set up with the model, before the main window maps.
+        EXPECT_EQ(hotKeyHeld(), c.registered);
+        if (c.registered && !c.arguments.isEmpty()) {
+            // Its action is installed too: the press shows the sidebar.
+            run({QStringLiteral("key"), QStringLiteral("ctrl+alt+v")});
+            EXPECT_TRUE(waitUntil([] { return test::viewableWindow(kTitle, test::WindowRole::tool).has_value(); },
+                                  20000ms));
+        }
+        ::kill(app.pid(), SIGTERM);
+        EXPECT_EQ(app.wait(10000ms), 0);
+    }
 }
 
 class TrayShellTest : public AppShellTest {

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include "Views/ScreenCheck.h"
 #include "support/Screenshots.h"
 
@@ -64,6 +65,21 @@ protected:
         ASSERT_FALSE(picture.isNull()) << name.toStdString();
         expectDrawnRight(&view, name);
         saveScreenshot(picture, name);
+    }
+
+    // Shown at `size` in `theme`, everything loaded.
+    void showLoaded(PreviewDetailView& view, const Theme& theme, QSize size) {
+        applyTheme(&view, theme);
+        view.resize(size);
+        view.show();
+        runUntil([&] { return !view.isLoadingActivity(); });
+        runUntil([&] {
+            const QList<PreviewImageView*> images = view.findChildren<PreviewImageView*>();
+            return std::none_of(images.begin(), images.end(), [](const PreviewImageView* image) {
+                return image->showing() == PreviewImageView::Showing::loading;
+            });
+        });
+        settle();
     }
 
     DisplayLanguageScope languages{AppLanguage::english};
@@ -188,6 +204,42 @@ TEST_F(PreviewScreenshot, FloatingWindowImageAndFiles) {
             shoot(makeView(*item, PreviewPresentationOrigin::sidebar), theme, QLatin1String(name) + suffix,
                   PreviewCoordinator::centeredFrame(PreviewCoordinator::previewSize(*item, visibleFrame), visibleFrame)
                       .size());
+        views.clear();
+    }
+}
+
+// The preview stays open while the theme is switched, both ways: each time
+// it draws as a preview built in the new theme.
+TEST_F(PreviewScreenshot, ALiveThemeSwitchDrawsAsAPreviewBuiltInTheTheme) {
+    makePreviewModel();
+    const ClipListItem text = seed({.kind = ClipKind::textOnly,
+                                    .appName = QStringLiteral("Text Editor"),
+                                    .text = QStringLiteral("{\"service\": \"search\", \"replicas\": 3}"),
+                                    .createdAt = ++clock_});
+    const ClipListItem image = seed({.kind = ClipKind::imageOnly,
+                                     .appName = QStringLiteral("Screenshot"),
+                                     .extractedText = QStringLiteral("Meet at 10:30 Room 4B"),
+                                     .imageData = pictureBytes(),
+                                     .createdAt = ++clock_});
+    const QSize size(760, 620);
+    for (const auto& [item, kind] : {std::pair{&text, "text"}, std::pair{&image, "image"}}) {
+        SCOPED_TRACE(kind);
+        std::map<bool, QImage> built;
+        for (const bool dark : {false, true}) {
+            PreviewDetailView& view = makeView(*item);
+            showLoaded(view, dark ? Theme::dark() : Theme::light(), size);
+            built[dark] = view.grab().toImage();
+        }
+        PreviewDetailView& view = makeView(*item);
+        showLoaded(view, Theme::light(), size);
+        for (const bool dark : {true, false}) {
+            applyTheme(&view, dark ? Theme::dark() : Theme::light());
+            settle();
+            const QString name =
+                QStringLiteral("preview-%1-live-switch-to-%2").arg(QLatin1String(kind), dark ? "dark" : "light");
+            expectLiveSwitchDrawnRight(&view, built[dark], name);
+            saveScreenshot(view.grab(), name);
+        }
         views.clear();
     }
 }

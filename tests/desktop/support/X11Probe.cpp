@@ -98,6 +98,30 @@ QList<std::uint32_t> viewableTopWindows() {
     return windows;
 }
 
+bool keyGrabbedByAnotherClient(std::uint32_t keysym, std::uint16_t modifiers) {
+    Connection x;
+    if (!x.ok()) return false;
+    const xcb_setup_t* setup = xcb_get_setup(x.c);
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&std::free)> mapping(
+        xcb_get_keyboard_mapping_reply(x.c, xcb_get_keyboard_mapping(x.c, setup->min_keycode, count), nullptr),
+        &std::free);
+    if (!mapping) return false;
+    const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(mapping.get());
+    const int perCode = mapping->keysyms_per_keycode;
+    xcb_keycode_t code = 0;
+    for (int index = 0; index < count * perCode && code == 0; ++index)
+        if (keysyms[index] == keysym) code = static_cast<xcb_keycode_t>(setup->min_keycode + index / perCode);
+    if (code == 0) return false;
+    const xcb_window_t root = x.root();
+    xcb_generic_error_t* error = xcb_request_check(
+        x.c, xcb_grab_key_checked(x.c, 1, root, modifiers, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    const bool refused = error && error->error_code == XCB_ACCESS;
+    std::free(error);
+    if (!refused) std::free(xcb_request_check(x.c, xcb_ungrab_key_checked(x.c, code, root, modifiers)));
+    return refused;
+}
+
 KeyboardGrabWatch::KeyboardGrabWatch(std::uint32_t window) : state_(std::make_unique<State>()) {
     if (!state_->x.ok()) return;
     const std::uint32_t mask = XCB_EVENT_MASK_FOCUS_CHANGE;

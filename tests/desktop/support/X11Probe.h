@@ -33,6 +33,12 @@ std::optional<ClientWindow> viewableWindow(const QString& title, WindowRole role
 // Main thread.
 QList<std::uint32_t> viewableTopWindows();
 
+// Whether another client holds a passive grab of the key with `keysym`
+// (its first keycode) and exactly `modifiers` (X modifier masks) on the root
+// window: a grab of our own is refused then. False when the keysym is not in
+// the keymap or the server cannot be reached. Main thread.
+bool keyGrabbedByAnotherClient(std::uint32_t keysym, std::uint16_t modifiers);
+
 // Watches the focus events of another client's window: whether the keyboard
 // is grabbed away from it now (its last focus event a FocusOut of mode
 // NotifyGrab), as a client taking the keyboard with a grab does to the window
