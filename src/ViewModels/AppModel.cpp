@@ -37,6 +37,12 @@ AppModel::~AppModel() {
     releaseOffMainThread(std::move(pendingMigrationSourceStore_));
 }
 
+void AppModel::stopLongWorkForQuit() {
+    if (monitor_) monitor_->stop();
+    if (store_) store_->stopLongWork();
+    if (pendingMigrationSourceStore_) pendingMigrationSourceStore_->stopLongWork();
+}
+
 bool AppModel::isUnlocked() const { return vaultLock_->isUnlocked(); }
 bool AppModel::needsSetup() const { return vaultLock_->needsSetup(); }
 bool AppModel::needsReauthentication() const { return vaultLock_->needsReauthentication(); }

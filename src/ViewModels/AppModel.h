@@ -385,6 +385,10 @@ public:
     void refreshRecentResultsForActiveSurfaces();
     // Reloads a main list marked stale.
     void mainWindowBecameVisible();
+    // At the process's quit: capture stops and the stores' long work (a
+    // running import) ends early and is rolled back, so that the quit does
+    // not wait for it.
+    void stopLongWorkForQuit();
 
     // --- Vault lock, idle lock, sensitive reveal, capture rules and retention
     //     (AppModelLocking.cpp, AppModelCaptureRules.cpp, AppModelRetention.cpp) ---
