@@ -73,6 +73,9 @@ void AppModel::setStore(std::shared_ptr<ClipStoring> store) {
     eventDetailsCache_.clear();
     sensitiveItemCache_.clear();
     setExplicitlySensitiveContentIds({});
+    // What the old store refused is no longer so.
+    if (captureFailureBanner_ && errorMessage() == captureFailureBanner_) setErrorMessage(std::nullopt);
+    captureFailureBanner_.reset();
 }
 
 void AppModel::setMonitor(std::unique_ptr<ClipboardMonitor> monitor) {
