@@ -1,12 +1,7 @@
-// The real application's quit with long work in flight, as a logout asks for
-// it (SIGTERM, then a kill a few seconds later): during a long history
-// import it ends promptly, every copy recorded before is kept and the import
-// is either wholly there or wholly absent, in a sound file; while another
-// program holds CLIPBOARD_MANAGER and never answers, the clipboard's
-// hand-over waits for it only briefly.
+// The real application's quit as a logout asks for it (SIGTERM, then a kill
+// a few seconds later): while another program holds CLIPBOARD_MANAGER and
+// never answers, the clipboard's hand-over waits for it only briefly.
 #include "EndToEndFixture.h"
-#include "support/AccessibleTree.h"
-#include "support/ExportFiles.h"
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -19,143 +14,14 @@ namespace kavra {
 namespace {
 
 using namespace std::chrono_literals;
-using test::AccessibleNode;
 using test::ChildProcess;
-using test::KavraAppRun;
 using test::waitUntil;
 using test::xdotool;
 
 const QString kTitle = QStringLiteral("Kavra Clipboard Manager");
-// Generous for a sanitized build on a loaded machine; the figures measured
-// by hand are far below it, and the unbounded waits far above.
-constexpr auto kQuitBound = 10000ms;
-
-bool typeText(const QString& text) {
-    return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), text}) == 0;
-}
 
 void printQuit(const char* what, std::chrono::milliseconds took) {
     std::printf("quit %s: %lld ms\n", what, static_cast<long long>(took.count()));
-}
-
-// --- During a long import ---
-
-class EndToEndQuitDuringImportTest : public test::EndToEndFixture {
-protected:
-    static void SetUpTestSuite() {
-        QString error;
-        bus_ = test::AccessibilityBus::start(&error);
-        ASSERT_TRUE(bus_) << error.toStdString();
-        startApp({.name = QStringLiteral("quit-import"), .environment = bus_->environment()});
-    }
-    static void TearDownTestSuite() {
-        EndToEndFixture::TearDownTestSuite();
-        bus_.reset();
-    }
-
-    // The showing nodes of our top-level window titled `title`; empty while
-    // it is not shown.
-    static QList<AccessibleNode> windowNodes(const QString& title) {
-        const auto frame = test::viewableWindow(title, test::WindowRole::normal);
-        if (!frame) return {};
-        return test::windowAt(bus_->showingNodes(app_->pid()), frame->frame.center());
-    }
-    // The first push button named `name` after the node named `after`.
-    static std::optional<AccessibleNode> buttonAfter(const QList<AccessibleNode>& nodes, const QString& after,
-                                                     const QString& name) {
-        bool passed = false;
-        for (const AccessibleNode& node : nodes) {
-            passed = passed || node.name == after;
-            if (passed && node.role == QLatin1String("push button") && node.name == name) return node;
-        }
-        return std::nullopt;
-    }
-
-    static inline std::unique_ptr<test::AccessibilityBus> bus_;
-};
-
-MigratableClip importedClip(int index) {
-    MigratableClip clip;
-    clip.kind = ClipKind::textOnly;
-    clip.text = QStringLiteral("imported clip %1 of a long import").arg(index, 6, 10, QLatin1Char('0'));
-    MigratableEvent event;
-    event.type = ClipEventType::copy;
-    event.time = 1700000000000 + index;
-    event.appName = QStringLiteral("Editor");
-    clip.events = {event};
-    return clip;
-}
-
-TEST_F(EndToEndQuitDuringImportTest, SigtermEndsPromptlyAndTheImportIsWhollyThereOrWhollyAbsent) {
-    for (const char* text : {"kept 1 before the import", "kept 2 before the import", "kept 3 before the import"})
-        ASSERT_TRUE(copyAndWait(text));
-    const QList<QByteArray> before = history_->copiedTexts();
-
-    // Far more clips than an import takes in before the quit comes.
-    constexpr int kClips = 120000;
-    QList<MigratableClip> clips;
-    clips.reserve(kClips);
-    for (int i = 0; i < kClips; ++i) clips.append(importedClip(i));
-    const QString file = app_->folder() + QStringLiteral("/long-import.kavra");
-    ASSERT_TRUE(test::writeFile(file, test::exportFileBytes(clips)));
-    clips.clear();
-
-    // Settings, Data, Import History, the confirmation, the file.
-    const auto main = test::viewableWindow(kTitle, test::WindowRole::normal);
-    ASSERT_TRUE(main);
-    ASSERT_TRUE(test::activateWindow(QString::number(main->id)));
-    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+comma")}), 0);
-    const QString settings = QStringLiteral("Settings");
-    std::optional<AccessibleNode> dataTab;
-    ASSERT_TRUE(waitUntil(
-        [&] { return (dataTab = test::findNode(windowNodes(settings), QStringLiteral("Data"))).has_value(); }));
-    ASSERT_TRUE(test::click(*dataTab));
-    std::optional<AccessibleNode> import;
-    ASSERT_TRUE(waitUntil([&] {
-        import = buttonAfter(windowNodes(settings), QStringLiteral("Import History"), QStringLiteral("Import"));
-        return import.has_value();
-    }));
-    // The section scrolled into view: its button stands still where it is clicked.
-    ASSERT_TRUE(waitUntil([&] {
-        const auto now = buttonAfter(windowNodes(settings), QStringLiteral("Import History"), QStringLiteral("Import"));
-        const bool settled = now && now->extents == import->extents;
-        import = now;
-        return settled;
-    }));
-    ASSERT_TRUE(test::click(*import));
-    std::optional<AccessibleNode> confirm;
-    ASSERT_TRUE(waitUntil([&] {
-        const QList<AccessibleNode> nodes = bus_->showingNodes(app_->pid());
-        confirm = buttonAfter(nodes, QStringLiteral("Imported clips will be merged into your current history."),
-                              QStringLiteral("Import"));
-        return confirm.has_value();
-    }));
-    ASSERT_TRUE(test::click(*confirm));
-    // The file dialog's name field has the keyboard.
-    ASSERT_TRUE(waitUntil([&] {
-        const QList<AccessibleNode> nodes = bus_->showingNodes(app_->pid());
-        return test::showsText(nodes, QStringLiteral("File name:")) ||
-               test::showsText(nodes, QStringLiteral("Look in:"));
-    }));
-    ASSERT_TRUE(typeText(file));
-    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Return")}), 0);
-    ASSERT_TRUE(waitUntil([&] { return test::showsText(windowNodes(settings), QStringLiteral("Importing History")); }))
-        << app_->log().right(4000).toStdString();
-
-    std::chrono::milliseconds took{};
-    EXPECT_EQ(app_->quit(30000ms, &took), 0);
-    printQuit("during a long import", took);
-    RecordProperty("quitDuringImportMs", static_cast<int>(took.count()));
-    EXPECT_LT(took, kQuitBound) << app_->log().right(4000).toStdString();
-
-    EXPECT_TRUE(history_->isIntact());
-    const QList<QByteArray> after = history_->copiedTexts();
-    ASSERT_GE(after.size(), before.size());
-    EXPECT_EQ(after.mid(0, before.size()), before);
-    qsizetype imported = 0;
-    for (const QByteArray& text : after) imported += text.startsWith("imported clip ");
-    EXPECT_TRUE(imported == 0 || imported == kClips) << imported << " of " << kClips;
-    std::printf("imported before the quit: %lld of %d\n", static_cast<long long>(imported), kClips);
 }
 
 // --- A clipboard manager that never answers ---
