@@ -456,6 +456,66 @@ Data stored as plain text.</translation>
         <translation>Failed to store clip: %@</translation>
     </message>
     <message>
+        <source>The history file is damaged. Nothing more is saved until Kavra is quit and opened again.</source>
+        <translation>The history file is damaged. Nothing more is saved until Kavra is quit and opened again.</translation>
+    </message>
+    <message>
+        <source>The disk is full.</source>
+        <translation>The disk is full.</translation>
+    </message>
+    <message>
+        <source>The history file could not be read or written.</source>
+        <translation>The history file could not be read or written.</translation>
+    </message>
+    <message>
+        <source>Kavra may not write to the history file.</source>
+        <translation>Kavra may not write to the history file.</translation>
+    </message>
+    <message>
+        <source>The history file is in use by another program.</source>
+        <translation>The history file is in use by another program.</translation>
+    </message>
+    <message>
+        <source>The history file could not be opened.</source>
+        <translation>The history file could not be opened.</translation>
+    </message>
+    <message>
+        <source>It was stopped when Kavra quit.</source>
+        <translation>It was stopped when Kavra quit.</translation>
+    </message>
+    <message>
+        <source>The clip is no longer in the history.</source>
+        <translation>The clip is no longer in the history.</translation>
+    </message>
+    <message>
+        <source>The history file was made by a newer version of Kavra.</source>
+        <translation>The history file was made by a newer version of Kavra.</translation>
+    </message>
+    <message>
+        <source>The history file is a symbolic link, which Kavra does not open.</source>
+        <translation>The history file is a symbolic link, which Kavra does not open.</translation>
+    </message>
+    <message>
+        <source>The history could not be read or saved.</source>
+        <translation>The history could not be read or saved.</translation>
+    </message>
+    <message>
+        <source>Kavra may not write to its history folder.</source>
+        <translation>Kavra may not write to its history folder.</translation>
+    </message>
+    <message>
+        <source>A file of the history could not be read or written.</source>
+        <translation>A file of the history could not be read or written.</translation>
+    </message>
+    <message>
+        <source>There was not enough memory.</source>
+        <translation>There was not enough memory.</translation>
+    </message>
+    <message>
+        <source>Copies are not being saved: %@</source>
+        <translation>Copies are not being saved: %@</translation>
+    </message>
+    <message>
         <source>View Clipboard Content</source>
         <translation>View Clipboard Content</translation>
     </message>

@@ -455,6 +455,66 @@ Data stored as plain text.</source>
         <translation>クリップを保存できませんでした: %@</translation>
     </message>
     <message>
+        <source>The history file is damaged. Nothing more is saved until Kavra is quit and opened again.</source>
+        <translation>履歴ファイルが破損しています。Kavra を終了して再度開くまで、何も保存されません。</translation>
+    </message>
+    <message>
+        <source>The disk is full.</source>
+        <translation>ディスクがいっぱいです。</translation>
+    </message>
+    <message>
+        <source>The history file could not be read or written.</source>
+        <translation>履歴ファイルを読み書きできませんでした。</translation>
+    </message>
+    <message>
+        <source>Kavra may not write to the history file.</source>
+        <translation>Kavra には履歴ファイルへの書き込み権限がありません。</translation>
+    </message>
+    <message>
+        <source>The history file is in use by another program.</source>
+        <translation>履歴ファイルは別のプログラムが使用中です。</translation>
+    </message>
+    <message>
+        <source>The history file could not be opened.</source>
+        <translation>履歴ファイルを開けませんでした。</translation>
+    </message>
+    <message>
+        <source>It was stopped when Kavra quit.</source>
+        <translation>Kavra の終了時に中止されました。</translation>
+    </message>
+    <message>
+        <source>The clip is no longer in the history.</source>
+        <translation>このクリップはもう履歴にありません。</translation>
+    </message>
+    <message>
+        <source>The history file was made by a newer version of Kavra.</source>
+        <translation>履歴ファイルは新しいバージョンの Kavra で作成されています。</translation>
+    </message>
+    <message>
+        <source>The history file is a symbolic link, which Kavra does not open.</source>
+        <translation>履歴ファイルはシンボリックリンクのため、Kavra は開きません。</translation>
+    </message>
+    <message>
+        <source>The history could not be read or saved.</source>
+        <translation>履歴を読み込むことも保存することもできませんでした。</translation>
+    </message>
+    <message>
+        <source>Kavra may not write to its history folder.</source>
+        <translation>Kavra には履歴フォルダへの書き込み権限がありません。</translation>
+    </message>
+    <message>
+        <source>A file of the history could not be read or written.</source>
+        <translation>履歴のファイルを読み書きできませんでした。</translation>
+    </message>
+    <message>
+        <source>There was not enough memory.</source>
+        <translation>メモリが不足しています。</translation>
+    </message>
+    <message>
+        <source>Copies are not being saved: %@</source>
+        <translation>コピーが保存されていません: %@</translation>
+    </message>
+    <message>
         <source>View Clipboard Content</source>
         <translation>クリップボードの内容を表示</translation>
     </message>

@@ -455,6 +455,66 @@ Data stored as plain text.</source>
         <translation>无法存储剪贴内容：%@</translation>
     </message>
     <message>
+        <source>The history file is damaged. Nothing more is saved until Kavra is quit and opened again.</source>
+        <translation>历史记录文件已损坏。在退出并重新打开 Kavra 之前，不会再保存任何内容。</translation>
+    </message>
+    <message>
+        <source>The disk is full.</source>
+        <translation>磁盘已满。</translation>
+    </message>
+    <message>
+        <source>The history file could not be read or written.</source>
+        <translation>无法读取或写入历史记录文件。</translation>
+    </message>
+    <message>
+        <source>Kavra may not write to the history file.</source>
+        <translation>Kavra 无权写入历史记录文件。</translation>
+    </message>
+    <message>
+        <source>The history file is in use by another program.</source>
+        <translation>历史记录文件正被另一个程序使用。</translation>
+    </message>
+    <message>
+        <source>The history file could not be opened.</source>
+        <translation>无法打开历史记录文件。</translation>
+    </message>
+    <message>
+        <source>It was stopped when Kavra quit.</source>
+        <translation>已在 Kavra 退出时停止。</translation>
+    </message>
+    <message>
+        <source>The clip is no longer in the history.</source>
+        <translation>该剪贴已不在历史记录中。</translation>
+    </message>
+    <message>
+        <source>The history file was made by a newer version of Kavra.</source>
+        <translation>历史记录文件由更新版本的 Kavra 创建。</translation>
+    </message>
+    <message>
+        <source>The history file is a symbolic link, which Kavra does not open.</source>
+        <translation>历史记录文件是符号链接，Kavra 不会打开它。</translation>
+    </message>
+    <message>
+        <source>The history could not be read or saved.</source>
+        <translation>无法读取或保存历史记录。</translation>
+    </message>
+    <message>
+        <source>Kavra may not write to its history folder.</source>
+        <translation>Kavra 无权写入其历史记录文件夹。</translation>
+    </message>
+    <message>
+        <source>A file of the history could not be read or written.</source>
+        <translation>无法读取或写入历史记录中的文件。</translation>
+    </message>
+    <message>
+        <source>There was not enough memory.</source>
+        <translation>内存不足。</translation>
+    </message>
+    <message>
+        <source>Copies are not being saved: %@</source>
+        <translation>复制的内容未被保存：%@</translation>
+    </message>
+    <message>
         <source>View Clipboard Content</source>
         <translation>查看剪贴板内容</translation>
     </message>

@@ -455,6 +455,66 @@ Data stored as plain text.</source>
         <translation>無法儲存剪貼內容：%@</translation>
     </message>
     <message>
+        <source>The history file is damaged. Nothing more is saved until Kavra is quit and opened again.</source>
+        <translation>歷史記錄檔案已損毀。在結束並重新開啟 Kavra 之前，不會再儲存任何內容。</translation>
+    </message>
+    <message>
+        <source>The disk is full.</source>
+        <translation>磁碟已滿。</translation>
+    </message>
+    <message>
+        <source>The history file could not be read or written.</source>
+        <translation>無法讀取或寫入歷史記錄檔案。</translation>
+    </message>
+    <message>
+        <source>Kavra may not write to the history file.</source>
+        <translation>Kavra 無權寫入歷史記錄檔案。</translation>
+    </message>
+    <message>
+        <source>The history file is in use by another program.</source>
+        <translation>歷史記錄檔案正被另一個程式使用。</translation>
+    </message>
+    <message>
+        <source>The history file could not be opened.</source>
+        <translation>無法開啟歷史記錄檔案。</translation>
+    </message>
+    <message>
+        <source>It was stopped when Kavra quit.</source>
+        <translation>已在 Kavra 結束時停止。</translation>
+    </message>
+    <message>
+        <source>The clip is no longer in the history.</source>
+        <translation>該剪貼已不在歷史記錄中。</translation>
+    </message>
+    <message>
+        <source>The history file was made by a newer version of Kavra.</source>
+        <translation>歷史記錄檔案由較新版本的 Kavra 建立。</translation>
+    </message>
+    <message>
+        <source>The history file is a symbolic link, which Kavra does not open.</source>
+        <translation>歷史記錄檔案是符號連結，Kavra 不會開啟它。</translation>
+    </message>
+    <message>
+        <source>The history could not be read or saved.</source>
+        <translation>無法讀取或儲存歷史記錄。</translation>
+    </message>
+    <message>
+        <source>Kavra may not write to its history folder.</source>
+        <translation>Kavra 無權寫入其歷史記錄資料夾。</translation>
+    </message>
+    <message>
+        <source>A file of the history could not be read or written.</source>
+        <translation>無法讀取或寫入歷史記錄中的檔案。</translation>
+    </message>
+    <message>
+        <source>There was not enough memory.</source>
+        <translation>記憶體不足。</translation>
+    </message>
+    <message>
+        <source>Copies are not being saved: %@</source>
+        <translation>複製的內容未被儲存：%@</translation>
+    </message>
+    <message>
         <source>View Clipboard Content</source>
         <translation>檢視剪貼板內容</translation>
     </message>

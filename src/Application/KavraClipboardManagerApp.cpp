@@ -156,6 +156,10 @@ AppModel& KavraClipboardManagerApp::model() {
     return *model_;
 }
 
+void KavraClipboardManagerApp::prepareForQuit() {
+    if (model_) model_->stopLongWorkForQuit();
+}
+
 MainWindow* KavraClipboardManagerApp::mainWindow() const { return mainWindow_.data(); }
 
 void KavraClipboardManagerApp::showMainWindow() {

@@ -34,6 +34,8 @@ public:
     // The model, made on first use (ordinary launch) or in the constructor
     // (automated run).
     AppModel& model();
+    // At the quit: the model's long store work ends early (none made here).
+    void prepareForQuit();
     // Shows the main window, making it on first use.
     void showMainWindow();
     MainWindow* mainWindow() const;

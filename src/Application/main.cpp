@@ -8,6 +8,7 @@
 #include "Platform/Linux/X11QtClient.h"
 #include "Platform/LoggingRules.h"
 #include "Platform/QtPlatformChoice.h"
+#include "Platform/QuitDeadline.h"
 #include "Platform/SerialQueue.h"
 #include "Platform/TerminationSignals.h"
 #include "Platform/UserDefaults.h"
@@ -20,6 +21,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,7 +31,12 @@ using namespace kavra;
 
 namespace {
 
-int runApplication(int argc, char** argv) {
+// From the quit's request to the process's end, the clipboard's hand-over to
+// a clipboard manager included: a logout waits only a few seconds.
+constexpr std::chrono::milliseconds kQuitBound{1800};
+constexpr std::chrono::milliseconds kClipboardHandOverBound{1000};
+
+int runApplication(int argc, char** argv, QuitDeadline& quitDeadline) {
     // The vault's test context comes only from a checked scratch folder below,
     // never from the environment a user happens to have.
     qunsetenv("KAVRA_TEST_CONTEXT");
@@ -64,7 +72,10 @@ int runApplication(int argc, char** argv) {
     SingleInstance instance;
     if (instance.claim() == SingleInstance::Role::secondary) return instance.sendReopen() ? 0 : 1;
 
-    TerminationSignals::install([](int) { QCoreApplication::quit(); });
+    TerminationSignals::install([&quitDeadline](int) {
+        quitDeadline.arm(kQuitBound);
+        QCoreApplication::quit();
+    });
     AppDelegate delegate(AppDelegate::Options{
         .timerSource = nullptr,
         .idleCheck = [](AppModel& model) { model.checkIdleTimeout(); },
@@ -76,8 +87,11 @@ int runApplication(int argc, char** argv) {
         for (QWidget* window : AppWindows::normalWindows()) visible = visible || window->isVisible();
         delegate.applicationShouldHandleReopen(visible);
     });
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,
-                     [&delegate] { delegate.applicationWillTerminate(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate, &entry, &quitDeadline] {
+        quitDeadline.arm(kQuitBound);
+        entry.prepareForQuit();
+        delegate.applicationWillTerminate();
+    });
 
     delegate.applicationWillFinishLaunching();
     // The launch steps run once the event loop runs.
@@ -86,6 +100,8 @@ int runApplication(int argc, char** argv) {
         delegate.applicationDidFinishLaunching();
     });
     const int code = QApplication::exec();
+    X11QtClient::handClipboardToManager(
+        std::min(kClipboardHandOverBound, quitDeadline.remaining(kQuitBound) - std::chrono::milliseconds(300)));
     AppSettingsCoordinator::shared().releaseWindow();
     return code;
 }
@@ -93,7 +109,9 @@ int runApplication(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int code = runApplication(argc, argv);
+    QuitDeadline quitDeadline;
+    const int code = runApplication(argc, argv, quitDeadline);
+    quitDeadline.disarm();
     // A text recognition still loading its engine was left running; the
     // libraries' static destructors must not run under it.
     // Only our own streams are flushed: flushing every stream waits on the

@@ -13,6 +13,13 @@ AppMessages::AppMessages(std::shared_ptr<TimerSource> timerSource, QObject* pare
 
 void AppMessages::setErrorMessage(std::optional<QString> message) {
     errorMessage_ = std::move(message);
+    errorMessageIsLasting_ = false;
+    emit errorMessageChanged();
+}
+
+void AppMessages::setLastingErrorMessage(const QString& message) {
+    errorMessage_ = message;
+    errorMessageIsLasting_ = true;
     emit errorMessageChanged();
 }
 

@@ -27,6 +27,11 @@ public:
     QString errorMessageText() const { return errorMessage_.value_or(QString()); }
     // The banner channel: every assignment announces, also of the same text.
     void setErrorMessage(std::optional<QString> message);
+    // A banner for a state that lasts (copies that cannot be saved): the main
+    // window keeps it instead of removing it after a while; the next
+    // setErrorMessage replaces it.
+    void setLastingErrorMessage(const QString& message);
+    bool errorMessageIsLasting() const { return errorMessageIsLasting_; }
 
     const std::optional<QString>& transientErrorMessage() const { return transientErrorMessage_; }
     QString transientErrorMessageText() const { return transientErrorMessage_.value_or(QString()); }
@@ -43,6 +48,7 @@ signals:
 private:
     std::shared_ptr<TimerSource> timerSource_;
     std::optional<QString> errorMessage_;
+    bool errorMessageIsLasting_ = false;
     std::optional<QString> transientErrorMessage_;
     TimerHandle transientErrorDismissTask_;
 };

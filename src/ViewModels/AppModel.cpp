@@ -37,6 +37,12 @@ AppModel::~AppModel() {
     releaseOffMainThread(std::move(pendingMigrationSourceStore_));
 }
 
+void AppModel::stopLongWorkForQuit() {
+    if (monitor_) monitor_->stop();
+    if (store_) store_->stopLongWork();
+    if (pendingMigrationSourceStore_) pendingMigrationSourceStore_->stopLongWork();
+}
+
 bool AppModel::isUnlocked() const { return vaultLock_->isUnlocked(); }
 bool AppModel::needsSetup() const { return vaultLock_->needsSetup(); }
 bool AppModel::needsReauthentication() const { return vaultLock_->needsReauthentication(); }
@@ -67,6 +73,9 @@ void AppModel::setStore(std::shared_ptr<ClipStoring> store) {
     eventDetailsCache_.clear();
     sensitiveItemCache_.clear();
     setExplicitlySensitiveContentIds({});
+    // What the old store refused is no longer so.
+    if (captureFailureBanner_ && errorMessage() == captureFailureBanner_) setErrorMessage(std::nullopt);
+    captureFailureBanner_.reset();
 }
 
 void AppModel::setMonitor(std::unique_ptr<ClipboardMonitor> monitor) {

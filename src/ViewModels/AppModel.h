@@ -385,6 +385,10 @@ public:
     void refreshRecentResultsForActiveSurfaces();
     // Reloads a main list marked stale.
     void mainWindowBecameVisible();
+    // At the process's quit: capture stops and the stores' long work (a
+    // running import) ends early and is rolled back, so that the quit does
+    // not wait for it.
+    void stopLongWorkForQuit();
 
     // --- Vault lock, idle lock, sensitive reveal, capture rules and retention
     //     (AppModelLocking.cpp, AppModelCaptureRules.cpp, AppModelRetention.cpp) ---
@@ -904,6 +908,11 @@ public:
     void importAppSettings(const QString& file);
     // The mode of a history export file from its header; throws as readStreamHeader.
     ClipboardExportMode inspectClipboardExportMode(const QString& file) const;
+    // A file chosen for import whose header could not be read: "Import
+    // failed: " and the error in the user's words, in the banner and, unless
+    // a transfer runs, in the transfer's outcome message; the error's whole
+    // description goes to the log.
+    void reportUnreadableImportFile(const std::exception& error);
     // The checked header of a history export file, reading at most 1 MiB:
     // throws ClipboardStreamError, RecordDecodeError or FileTransferError (a
     // file that is not a regular file is refused at once). Any thread.
@@ -1130,7 +1139,11 @@ private:
     void runCaptureWrite(CaptureWrite write);
     void completeCaptureWrite(const CaptureWrite& write, const RecordCopyResult& result,
                               const std::optional<ClipListItem>& item, bool recognize);
-    void failCaptureWrite(const CaptureWrite& write, const QString& description);
+    // `description` in the user's words; `lasting` when the next copies fail
+    // too (the history refuses writes, the disk is full): the banner then
+    // says so until a write succeeds or another store is set.
+    void failCaptureWrite(const CaptureWrite& write, const QString& description, bool lasting);
+    std::optional<QString> captureFailureBanner_;  // the lasting banner failCaptureWrite set
     std::deque<std::shared_ptr<PendingCapture>> pendingCaptures_;  // accepted, in arrival order
 
     // Storage-mode switches, migration and reset (AppModelStorageModes.cpp).

@@ -8,14 +8,18 @@
 #include "Services/Storage/ClipStoring.h"
 #include "ViewModels/PasteQueueState.h"
 #include "ViewModels/StoreWorkRunners.h"
+#include "ViewModels/TransferErrorDescription.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QPointer>
 
 #include <deque>
 #include <mutex>
 
 namespace kavra {
+
+Q_LOGGING_CATEGORY(lcCaptureWrite, "kavra.capture")
 
 namespace {
 
@@ -216,6 +220,7 @@ void AppModel::runCaptureWrite(CaptureWrite write) {
         std::optional<ClipListItem> item;
         bool recognize = false;
         QString failure;
+        bool failureLasts = false;
     };
     auto shared = std::make_shared<CaptureWrite>(std::move(write));
     QPointer<AppModel> model(this);
@@ -228,12 +233,14 @@ void AppModel::runCaptureWrite(CaptureWrite write) {
             if (w.ticket) outcome.item = w.store->fetchEvent(outcome.result->eventId);
         } catch (const std::exception& error) {
             outcome.result.reset();
-            outcome.failure = QString::fromUtf8(error.what());
+            qCWarning(lcCaptureWrite, "Failed to store a copy: %s", qUtf8Printable(describeError(error)));
+            outcome.failure = describeErrorForUser(error);
+            outcome.failureLasts = writeFailureSpan(error) != WriteFailureSpan::once;
         }
         postToMainThread([model, shared, outcome = std::move(outcome)] {
             if (!model) return;
             if (!outcome.result) {
-                model->failCaptureWrite(*shared, outcome.failure);
+                model->failCaptureWrite(*shared, outcome.failure, outcome.failureLasts);
                 return;
             }
             model->completeCaptureWrite(*shared, *outcome.result, outcome.item, outcome.recognize);
@@ -278,6 +285,9 @@ void AppModel::completeCaptureWrite(const CaptureWrite& write, const RecordCopyR
             return true;
         });
     }
+    // Copies are saved again.
+    if (captureFailureBanner_ && errorMessage() == captureFailureBanner_) setErrorMessage(std::nullopt);
+    captureFailureBanner_.reset();
     if (write.playSound) playCopySound();
     refreshRecentResultsForActiveSurfaces();
     if (write.request.imageData && recognize)
@@ -285,7 +295,7 @@ void AppModel::completeCaptureWrite(const CaptureWrite& write, const RecordCopyR
                         write.storeGeneration);
 }
 
-void AppModel::failCaptureWrite(const CaptureWrite& write, const QString& description) {
+void AppModel::failCaptureWrite(const CaptureWrite& write, const QString& description, bool lasting) {
     if (write.ticket) {
         pasteQueueState_->editPasteQueue([&](PasteQueue& queue) {
             queue.finishCapture(*write.ticket, std::nullopt, false);
@@ -293,6 +303,11 @@ void AppModel::failCaptureWrite(const CaptureWrite& write, const QString& descri
         });
     }
     showTransientError(localized("Failed to store clip: %@", {description}));
+    // The toast passes; a history that keeps refusing copies says so until that ends.
+    if (lasting && isCurrentClipboardIngestTarget(write.store, write.storeGeneration)) {
+        captureFailureBanner_ = localized(QStringLiteral("Copies are not being saved: %@"), {description});
+        messages().setLastingErrorMessage(*captureFailureBanner_);
+    }
 }
 
 void AppModel::enqueueImageOCR(const QByteArray& data, std::int64_t contentId,

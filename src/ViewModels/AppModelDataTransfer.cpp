@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QThreadPool>
 #include <QUuid>
@@ -33,6 +34,14 @@
 
 namespace kavra {
 namespace {
+
+Q_LOGGING_CATEGORY(lcDataTransfer, "kavra.datatransfer")
+
+// The user sees the failure in their words; the log keeps all of it.
+QString reportedTransferError(const char* what, const std::exception& error) {
+    qCWarning(lcDataTransfer, "%s failed: %s", what, qUtf8Printable(describeError(error)));
+    return describeTransferError(error);
+}
 
 using StreamCode = ClipboardStreamError::Code;
 
@@ -242,7 +251,7 @@ void AppModel::exportClipboardHistory(const QString& target, ClipboardExportMode
         try {
             result = performStreamedExport(std::move(*request));
         } catch (const std::exception& error) {
-            failure = describeTransferError(error);
+            failure = reportedTransferError("History export", error);
         }
         postToMainThread([model, target, result, failure] {
             if (!model) return;
@@ -292,7 +301,7 @@ void AppModel::importClipboardHistory(const QString& file, const std::optional<Q
             summary = localizedCount(QStringLiteral("Imported %n clips. Skipped %@ already existing."),
                                      result.importedCount, {QString::number(result.skippedCount)});
         } catch (const std::exception& error) {
-            failure = describeTransferError(error);
+            failure = reportedTransferError("History import", error);
         }
         postToMainThread([model, summary, failure] {
             if (!model) return;
@@ -331,8 +340,12 @@ QString describeError(const std::exception_ptr& error) {
     }
 }
 
-QString describeTransferError(const std::exception& error) {
-    return describeError(error, QStringLiteral("Unknown error."));
+void AppModel::reportUnreadableImportFile(const std::exception& error) {
+    const QString message = QStringLiteral("Import failed: ") + reportedTransferError("Reading the import file", error);
+    messages().setErrorMessage(message);
+    // Also where the user chose the file: the main window may be hidden
+    // behind the settings for as long as its banner shows.
+    if (!isDataTransferInProgress()) updateDataTransferFailure(message);
 }
 
 ClipboardExportMode AppModel::inspectClipboardExportMode(const QString& file) const {
@@ -554,7 +567,7 @@ void AppModel::importAppSettings(const QString& file) {
         }
         payload = decodeSettingsExportFile(bytes);
     } catch (const std::exception& error) {
-        updateDataTransferFailure(QStringLiteral("Import failed: ") + QString::fromUtf8(error.what()));
+        updateDataTransferFailure(QStringLiteral("Import failed: ") + reportedTransferError("Settings import", error));
         return;
     }
     applyImportedSettings(payload.settings);

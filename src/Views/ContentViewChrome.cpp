@@ -313,7 +313,7 @@ void ContentView::onErrorMessageChanged() {
     if (screen_ != ContentScreen::mainContent) return;
     errorDismissTask_.cancel();
     const auto& message = model_.messages().errorMessage();
-    if (!message || message->isEmpty()) return;
+    if (!message || message->isEmpty() || model_.messages().errorMessageIsLasting()) return;
     const QString captured = *message;
     errorDismissTask_ = model_.timerSource().singleShot(kErrorBannerLifetime, this, [this, captured] {
         if (model_.messages().errorMessage() != captured) return;

@@ -4,6 +4,7 @@
 #include "ResultsTestSupport.h"
 
 #include "Platform/PasteboardTypeMap.h"
+#include "ViewModels/AppMessages.h"
 #include "Services/Security/SensitiveContentDetector.h"
 #include "Services/Storage/StoreThreadGuard.h"
 
@@ -180,14 +181,71 @@ TEST_F(AppModelCaptureTest, AFailingStoreShowsTheErrorFinishesTheTicketAndConsum
     collecting.setCollecting(true);
     m.setPasteQueue(collecting);
     m.suppressNextCopySound();
-    gated->failNext("recordCopy", ClipStoreError(2, QStringLiteral("disk full")));
+    gated->failNext("recordCopy", ClipStoreError(ClipStoreErrorCode::contentNotFound, QStringLiteral("gone")));
     m.ingestClipboardPayload(textPayload(QStringLiteral("lost")), {});
     settle();
-    EXPECT_EQ(m.transientErrorMessageText(), QStringLiteral("Failed to store clip: disk full"));
+    EXPECT_EQ(m.transientErrorMessageText(),
+              QStringLiteral("Failed to store clip: The clip is no longer in the history."));
+    EXPECT_FALSE(m.errorMessage());  // one lost copy: no lasting banner
     EXPECT_EQ(m.pasteQueue().pendingCaptures, 0);
     EXPECT_TRUE(m.pasteQueue().entries.isEmpty());
     EXPECT_EQ(plays(), 0);
     EXPECT_TRUE(m.shouldPlayCopySound());  // the suppression was used up
+}
+
+// A full disk or a history that refuses writes loses every copy until that
+// ends: each gets its toast in the user's words, and the banner says so for
+// as long as it lasts, not for a few seconds.
+TEST_F(AppModelCaptureTest, CopiesThatCannotBeSavedKeepALastingBannerUntilOneIsSavedOrTheStoreIsReplaced) {
+    SecurityModeManager::set(SecurityMode::plain);
+    std::shared_ptr<GatedStore> gated;
+    AppModel& m = makeModel(optionsWithGatedPlainStore(gated));
+    ASSERT_TRUE(gated);
+    const struct {
+        ClipStoreError error;
+        QString said;
+        bool untilReopened;
+    } cases[] = {
+        {ClipStoreError(ClipStoreErrorCode::step,
+                        QStringLiteral("insert content [status=13]: database or disk is full | SQL: INSERT INTO "
+                                       "contents VALUES (?);"),
+                        13),
+         QStringLiteral("The disk is full."), false},
+        {ClipStoreError(ClipStoreErrorCode::historyDamaged,
+                        QStringLiteral("History damaged: sqlite3_exec failed [status=11]: database disk image is "
+                                       "malformed | SQL: COMMIT;"),
+                        11),
+         QStringLiteral("The history file is damaged. Nothing more is saved until Kavra is quit and opened again."),
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said.toStdString());
+        for (int copy = 0; copy < 2; ++copy) {
+            gated->failNext("recordCopy", c.error);
+            m.ingestClipboardPayload(textPayload(QStringLiteral("lost %1 %2").arg(c.said).arg(copy)), {});
+            settle();
+            EXPECT_EQ(m.transientErrorMessageText(), QStringLiteral("Failed to store clip: ") + c.said);
+            EXPECT_EQ(m.errorMessage(), QStringLiteral("Copies are not being saved: ") + c.said);
+            EXPECT_TRUE(m.messages().errorMessageIsLasting());
+        }
+        if (c.untilReopened) {
+            const auto store = m.store();
+            m.setStore(nullptr);
+            m.setStore(store);
+        } else {
+            m.ingestClipboardPayload(textPayload(QStringLiteral("saved again")), {});
+            settle();
+        }
+        EXPECT_FALSE(m.errorMessage());
+    }
+    // Another message in the banner is not taken away by a saved copy.
+    gated->failNext("recordCopy", cases[0].error);
+    m.ingestClipboardPayload(textPayload(QStringLiteral("lost once more")), {});
+    settle();
+    m.setErrorMessage(QStringLiteral("Something else"));
+    m.ingestClipboardPayload(textPayload(QStringLiteral("saved once more")), {});
+    settle();
+    EXPECT_EQ(m.errorMessage(), QStringLiteral("Something else"));
 }
 
 TEST_F(AppModelCaptureTest, ALargeMaskedTextKeepsItsPlaceInTheQueue) {

@@ -572,6 +572,26 @@ TEST_F(ErrorBanner, TheTimedClearingMovesTheBannerOutAndANewMessageStopsIt) {
     clock->advance(1s);
 }
 
+// A state that lasts (copies that cannot be saved) keeps its banner past
+// the eight seconds; the next ordinary message is cleared as usual.
+TEST_F(ErrorBanner, ALastingMessageStaysUntilReplaced) {
+    makeWindow();
+    window->show();
+    model->setErrorMessage(QStringLiteral("ordinary"));
+    clock->advance(5s);
+    model->messages().setLastingErrorMessage(QStringLiteral("Copies are not being saved: The disk is full."));
+    clock->advance(60s);
+    EXPECT_EQ(model->errorMessage(), QStringLiteral("Copies are not being saved: The disk is full."));
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(find<QLabel>(QStringLiteral("MainErrorBannerText"))->text(),
+              QStringLiteral("Copies are not being saved: The disk is full."));
+
+    model->setErrorMessage(QStringLiteral("ordinary again"));
+    EXPECT_FALSE(model->messages().errorMessageIsLasting());
+    clock->advance(8s + 100ms);
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+}
+
 TEST_F(ErrorBanner, AMessageSetBeforeTheContentAppearsOrAnEmptyOneStays) {
     makeOpenPlainModel();
     model->setUnlocked(false);

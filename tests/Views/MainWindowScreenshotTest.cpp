@@ -124,8 +124,9 @@ protected:
         {"banner-and-toast",
          [this] {
              waitForIdleList();
-             model->setErrorMessage(QStringLiteral("Could not read the clipboard: the owner did not answer."));
-             model->showTransientError(QStringLiteral("Copy failed: the clip is no longer stored."));
+             // A full disk: each lost copy's toast, and the banner that stays while it lasts.
+             model->messages().setLastingErrorMessage(QStringLiteral("Copies are not being saved: The disk is full."));
+             model->showTransientError(QStringLiteral("Failed to store clip: The disk is full."));
          }},
         {"rich-query-suggestions",
          [this] {

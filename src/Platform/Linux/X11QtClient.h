@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 namespace kavra {
@@ -34,6 +35,15 @@ public:
     // nothing when Qt does not run on X11. Call once, after the application
     // object exists.
     static void shareScreenColormap();
+
+    // At exit, while we own the CLIPBOARD: asks the desktop's clipboard
+    // manager, if one runs, to save our content (SAVE_TARGETS), serving its
+    // requests for at most `bound`, then gives the selection up. Qt's own
+    // hand-over waits 5 s for a manager that does not answer, longer than a
+    // logout waits for us; once we no longer own the selection it is
+    // skipped. Call after the event loop ended, before the application
+    // object goes.
+    static void handClipboardToManager(std::chrono::milliseconds bound);
 };
 
 }  // namespace kavra

@@ -365,7 +365,8 @@ ClipStore::~ClipStore() {
     // the GUI thread at exit, and closing runs no query of the history.
     dbQueue_.sync([this] {
         // A store closed soon after it opened still leaves the folder swept.
-        if (blobSweep_) continueBlobSweep(*blobSweep_, std::numeric_limits<qsizetype>::max());
+        // Not at a quit, which must not wait on a large folder: the next open sweeps it.
+        if (blobSweep_ && !stopRequested_) continueBlobSweep(*blobSweep_, std::numeric_limits<qsizetype>::max());
         catchUpFullText();
         closeConnection();
     });
@@ -509,7 +510,8 @@ ClipStoreError ClipStore::makeSQLiteError(int code, int status, const QString& o
     switch (status & 0xff) {
         case SQLITE_CORRUPT:
         case SQLITE_NOTADB: {
-            ClipStoreError error(ClipStoreErrorCode::historyDamaged, QStringLiteral("History damaged: ") + description);
+            ClipStoreError error(ClipStoreErrorCode::historyDamaged, QStringLiteral("History damaged: ") + description,
+                                 status);
             // A damaged file does not mend itself: nothing more is written into it.
             if (!damagedHistoryError_) {
                 damagedHistoryError_ = error;
@@ -520,8 +522,8 @@ ClipStoreError ClipStore::makeSQLiteError(int code, int status, const QString& o
         }
         case SQLITE_IOERR:  // may pass, so it stops nothing
             return ClipStoreError(ClipStoreErrorCode::historyDamaged,
-                                  QStringLiteral("History damaged: ") + description);
-        default: return ClipStoreError(code, description);
+                                  QStringLiteral("History damaged: ") + description, status);
+        default: return ClipStoreError(code, description, status);
     }
 }
 

@@ -163,6 +163,7 @@ public:
     // decrypted texts and key copies must not outlive the vault's key. Any
     // thread; never enters the store queue.
     void handleVaultLock() override;
+    void stopLongWork() override;
 
     // The application identity of a bundle identifier and name: key
     // "bundle:" + trimmed, lower-cased bundle identifier when that is not
@@ -494,6 +495,8 @@ private:
     // journal makes the full-text table write out what it holds, so rows
     // written with their clip made a segment for every clip.
     void runImportTransaction(const std::function<void()>& body);
+    // Throws the stopped error once stopLongWork() was called.
+    void throwIfStopped() const;
 
     // Application index.
     // Inside runImportTransaction the writes are held back, one per key, and
@@ -970,6 +973,7 @@ private:
     bool transactionRunning_ = false;
     // The first error that found the file damaged; refuses every later transaction.
     mutable std::optional<ClipStoreError> damagedHistoryError_;
+    std::atomic<bool> stopRequested_{false};  // stopLongWork() was called
     // Remembered number of event rows; none until counted, and after a failed write.
     std::optional<qint64> cachedEventCount_;
     // Blob files written inside the running transaction; removed on rollback.

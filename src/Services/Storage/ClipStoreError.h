@@ -24,6 +24,7 @@ inline constexpr int searchTooLarge = 9;  // a search with more alternatives or 
 inline constexpr int unsupportedVersion = 10;  // a schema version above the current one, or a negative one
 inline constexpr int readOnlyDatabase = 11;    // a file this process may not write
 inline constexpr int symbolicLink = 12;        // a symbolic link in place of the database or its -wal or -shm
+inline constexpr int stopped = 13;  // long work ended early by stopLongWork(), everything of it rolled back
 inline constexpr int migrationPrepare = 100;
 }  // namespace ClipStoreErrorCode
 
@@ -31,11 +32,13 @@ inline constexpr int migrationPrepare = 100;
 // description. Copyable; what() is the UTF-8 description.
 class ClipStoreError : public std::exception {
 public:
-    ClipStoreError(int code, const QString& description)
-        : code_(code), description_(description), what_(description.toUtf8()) {}
+    ClipStoreError(int code, const QString& description, int sqliteStatus = 0)
+        : code_(code), sqliteStatus_(sqliteStatus), description_(description), what_(description.toUtf8()) {}
 
     static QString domain() { return QStringLiteral("ClipStore"); }
     int code() const { return code_; }
+    // SQLite's result code of the failure (extended), 0 when SQLite gave none.
+    int sqliteStatus() const { return sqliteStatus_; }
     const QString& description() const { return description_; }
     const char* what() const noexcept override { return what_.constData(); }
 
@@ -45,6 +48,7 @@ public:
 
 private:
     int code_;
+    int sqliteStatus_ = 0;
     QString description_;
     QByteArray what_;
 };

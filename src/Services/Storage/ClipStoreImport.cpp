@@ -4,6 +4,10 @@
 #include "Services/Storage/ContentIdentity.h"
 #include "Services/Storage/SQLiteStatement.h"
 
+#include <sqlite3.h>
+
+#include <atomic>
+
 namespace kavra {
 
 // --- Replay ---
@@ -139,11 +143,40 @@ QList<ImportClipResult> ClipStore::importStream(const std::function<std::optiona
     return onQueue([&] {
         QList<ImportClipResult> results;
         runImportTransaction([&] {
-            while (const std::optional<ImportRecord> record = next())
+            while (const std::optional<ImportRecord> record = next()) {
+                throwIfStopped();
                 results.append(importClipImpl(record->clip, fallbackTime, record->preparation.get()));
+            }
         });
         return results;
     });
+}
+
+namespace {
+
+// SQLite's progress handler for the length of an import's writes: a
+// statement running when stopLongWork() is called fails with SQLITE_INTERRUPT.
+class StopCheck {
+public:
+    StopCheck(sqlite3* db, const std::atomic<bool>& stopRequested) : db_(db) {
+        sqlite3_progress_handler(
+            db_, 1000, [](void* flag) { return static_cast<std::atomic<bool>*>(flag)->load() ? 1 : 0; },
+            const_cast<std::atomic<bool>*>(&stopRequested));
+    }
+    ~StopCheck() { sqlite3_progress_handler(db_, 0, nullptr, nullptr); }
+    StopCheck(const StopCheck&) = delete;
+    StopCheck& operator=(const StopCheck&) = delete;
+
+private:
+    sqlite3* db_;
+};
+
+}  // namespace
+
+void ClipStore::stopLongWork() { stopRequested_ = true; }
+
+void ClipStore::throwIfStopped() const {
+    if (stopRequested_) throw ClipStoreError(ClipStoreErrorCode::stopped, QStringLiteral("Stopped at quit"));
 }
 
 void ClipStore::runImportTransaction(const std::function<void()>& body) {
@@ -157,12 +190,20 @@ void ClipStore::runImportTransaction(const std::function<void()>& body) {
     };
     try {
         runTransaction([&] {
-            body();
-            flushDeferredFullText();
-            flushDeferredAppSuggestions();
+            {
+                // A quit interrupts the statement running; gone before the ROLLBACK.
+                const StopCheck check(db_, stopRequested_);
+                body();
+                throwIfStopped();
+                flushDeferredFullText();
+                flushDeferredAppSuggestions();
+            }
+            throwIfStopped();
         });
     } catch (...) {
         stopDeferring();
+        // An interrupted statement's error says no more than that.
+        if (stopRequested_) throwIfStopped();
         throw;
     }
     stopDeferring();

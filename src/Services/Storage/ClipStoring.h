@@ -295,6 +295,11 @@ public:
                                                  qint64 fallbackTime);
     // Never throws (a failed look-up reads as false).
     virtual bool eventExists(const QString& externalId) = 0;
+    // For the process's quit, which must not wait on long work: a running
+    // or later import stops at its next statement or record and is rolled
+    // back whole (code 13, "stopped"); everything committed stays. Not undone.
+    // Any thread, without entering the store queue.
+    virtual void stopLongWork() {}
 
     // --- Lists and texts ---
     // An empty list or none means there is no such row. A read that cannot

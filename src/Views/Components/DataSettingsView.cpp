@@ -4,7 +4,6 @@
 #include "ViewModels/AppMessages.h"
 #include "ViewModels/AppModel.h"
 #include "ViewModels/StorageState.h"
-#include "ViewModels/TransferErrorDescription.h"
 #include "ViewModels/VaultLock.h"
 #include "Views/Components/FilePicking.h"
 #include "Views/Components/KavraCursor.h"
@@ -303,8 +302,7 @@ void DataSettingsView::importHistoryFile(const QString& file) {
         // Reads at most the header's first MiB, of a regular file only.
         mode = model_->inspectClipboardExportMode(file);
     } catch (const std::exception& error) {
-        // The banner's channel: the status block keeps the last transfer's outcome.
-        model_->messages().setErrorMessage(QStringLiteral("Import failed: ") + describeTransferError(error));
+        model_->reportUnreadableImportFile(error);
         return;
     }
     if (!isEncrypted(mode)) {

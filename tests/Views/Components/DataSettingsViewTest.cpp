@@ -279,11 +279,25 @@ TEST_F(DataSettingsTest, ImportAsksForAPasswordOnlyWhenTheHeaderSaysSo) {
     EXPECT_EQ(sheet(), nullptr);
     EXPECT_EQ(waitForTransfer(), QStringLiteral("Imported 2 clips. Skipped 0 already existing."));
 
-    importThrough(QStringLiteral("empty.kavra"));
-    EXPECT_EQ(sheet(), nullptr);
-    EXPECT_EQ(model->errorMessageText(), QStringLiteral("Import failed: Export file is missing header."));
-    EXPECT_FALSE(model->isDataTransferInProgress());
-    EXPECT_EQ(model->dataTransferMessageText(), QStringLiteral("Imported 2 clips. Skipped 0 already existing."));
+    // A file refused for its header: said in the section where the user chose
+    // it, in red, and in the main window's banner; where a parser stopped
+    // is for the log.
+    ASSERT_TRUE(
+        writeFile(path(QStringLiteral("not-json.kavra")), QByteArray("{\"type\": \"header\", \"magic\": tru}\n")));
+    for (const auto& [file, said] :
+         {std::pair{QStringLiteral("empty.kavra"), QStringLiteral("Export file is missing header.")},
+          std::pair{QStringLiteral("not-json.kavra"), QStringLiteral("Export file is malformed.")}}) {
+        SCOPED_TRACE(file.toStdString());
+        importThrough(file);
+        EXPECT_EQ(sheet(), nullptr);
+        EXPECT_EQ(model->errorMessageText(), QStringLiteral("Import failed: ") + said);
+        EXPECT_FALSE(model->isDataTransferInProgress());
+        EXPECT_EQ(model->dataTransferMessageText(), QStringLiteral("Import failed: ") + said);
+        EXPECT_TRUE(model->dataTransferMessageIsError());
+        EXPECT_EQ(find<QLabel>(QStringLiteral("DataTransferStatusLine"))->text(),
+                  QStringLiteral("Import failed: ") + said);
+        EXPECT_TRUE(find<QWidget>(QStringLiteral("DataTransferStatus"))->isVisibleTo(coordinator->window()));
+    }
 
     importThrough(QStringLiteral("sealed.kavra"));
     ASSERT_NE(sheet(), nullptr);
