@@ -76,7 +76,7 @@ QString PasteboardTypeEntry::formattedSize() const {
     switch (extent) {
         case Extent::whole: break;
         case Extent::overSize: return QStringLiteral("> ") + formattedSize(pasteboardInspectionByteLimit);
-        case Extent::notReadInTime: return QStringLiteral("\u2014");
+        case Extent::notReadInTime: return {};
     }
     return formattedSize(dataSize);
 }

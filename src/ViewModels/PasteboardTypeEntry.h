@@ -46,8 +46,8 @@ struct PasteboardTypeEntry {
 
     friend bool operator==(const PasteboardTypeEntry&, const PasteboardTypeEntry&) = default;
 
-    // `formattedSize(dataSize)`, "> 64.0 MB" over the cap, or a dash when
-    // not read in time.
+    // `formattedSize(dataSize)`, "> 64.0 MB" over the cap, or nothing when
+    // not read in time (its row says so).
     QString formattedSize() const;
 
     // The first rule that matches, case-sensitive: the plain-text names

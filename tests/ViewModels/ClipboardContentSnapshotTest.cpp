@@ -89,7 +89,7 @@ TEST(ClipboardContentSnapshot, ATypeNotReadInTimeIsListedWithItsMarkAndNothingEl
         const PasteboardTypeEntry& late = snapshot->entries[i];
         EXPECT_EQ(late.extent, PasteboardTypeEntry::Extent::notReadInTime);
         EXPECT_EQ(late.dataSize, 0);
-        EXPECT_EQ(late.formattedSize(), QStringLiteral("\u2014"));
+        EXPECT_TRUE(late.formattedSize().isEmpty());
         EXPECT_FALSE(late.textContent || late.imageContent || late.rawDataPreview);
     }
     EXPECT_EQ(snapshot->entries[1].category, PasteboardTypeEntry::Category::image);

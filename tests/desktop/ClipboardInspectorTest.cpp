@@ -54,10 +54,11 @@ extern "C" const char* __asan_default_options() { return "quarantine_size_mb=8";
 #endif
 
 // What reading a capped target costs besides its bytes, 24 MB: a reply in
-// flight (a 256 KB chunk), the entry built from the bytes and the thread's
+// flight (a 4 MB chunk), the entry built from the bytes and the thread's
 // allocations, and under AddressSanitizer its shadow of the buffer (one
 // eighth, 8 MB) and the quarantine above (8 MB). Measured there: the cap
-// plus 17.5 MB with that quarantine, plus 12 MB without one.
+// plus 18 MB with that quarantine in 4 MB chunks (17.5 MB in 256 KB ones),
+// plus 12 MB without one.
 constexpr qint64 kReadMargin = 24LL * 1024 * 1024;
 
 class ClipboardInspectorTest : public ::testing::Test {

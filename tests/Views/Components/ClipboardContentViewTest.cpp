@@ -125,7 +125,7 @@ TEST_F(ClipboardContentViewTest, ATypeNotReadInTimeSaysSoInsteadOfAPreview) {
               QStringLiteral("Not read in time: the copying app was too slow to send this type."));
     EXPECT_FALSE(late->findChild<QLabel*>(QStringLiteral("PasteboardTypeNoData")));
     EXPECT_FALSE(late->findChild<QPlainTextEdit*>(QStringLiteral("PasteboardTypeDump")));
-    EXPECT_EQ(late->findChild<QLabel*>(QStringLiteral("PasteboardTypeSize"))->text(), QStringLiteral("\u2014"));
+    EXPECT_TRUE(late->findChild<QLabel*>(QStringLiteral("PasteboardTypeSize"))->text().isEmpty());
 }
 
 TEST_F(ClipboardContentViewTest, RowsStartExpandedAndTheirHeaderTogglesThem) {
