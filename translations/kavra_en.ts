@@ -1865,5 +1865,9 @@ Data stored as plain text.</translation>
         <source>No data available for this type.</source>
         <translation>No data available for this type.</translation>
     </message>
+    <message>
+        <source>Not read in time: the copying app was too slow to send this type.</source>
+        <translation>Not read in time: the copying app was too slow to send this type.</translation>
+    </message>
 </context>
 </TS>

@@ -1858,5 +1858,9 @@ Data stored as plain text.</source>
         <source>No data available for this type.</source>
         <translation>このタイプのデータはありません。</translation>
     </message>
+    <message>
+        <source>Not read in time: the copying app was too slow to send this type.</source>
+        <translation>時間内に読み取れませんでした: コピー元のアプリがこのタイプを送るのが遅すぎました。</translation>
+    </message>
 </context>
 </TS>

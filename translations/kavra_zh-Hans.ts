@@ -1858,5 +1858,9 @@ Data stored as plain text.</source>
         <source>No data available for this type.</source>
         <translation>此类型没有可用数据。</translation>
     </message>
+    <message>
+        <source>Not read in time: the copying app was too slow to send this type.</source>
+        <translation>未能及时读取：复制来源的应用发送此类型的速度太慢。</translation>
+    </message>
 </context>
 </TS>

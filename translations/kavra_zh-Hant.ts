@@ -1858,5 +1858,9 @@ Data stored as plain text.</source>
         <source>No data available for this type.</source>
         <translation>此類型沒有可用的資料。</translation>
     </message>
+    <message>
+        <source>Not read in time: the copying app was too slow to send this type.</source>
+        <translation>未能及時讀取：複製來源的應用程式傳送此類型的速度太慢。</translation>
+    </message>
 </context>
 </TS>

@@ -60,10 +60,13 @@ ImageDecoder::ImageDecoder(QByteArray bytes, QByteArray format)
     if (!reader_) return;
     static_cast<QBuffer*>(device_.get())->setData(std::move(bytes));
     if (!device_->open(QIODevice::ReadOnly)) reader_.reset();
+    refuseOverPixelBound();
 }
 
 ImageDecoder ImageDecoder::ofFile(const QString& path) {
-    return ImageDecoder(std::make_unique<QFile>(path), imageFormatOfFileName(path));
+    ImageDecoder decoder(std::make_unique<QFile>(path), imageFormatOfFileName(path));
+    decoder.refuseOverPixelBound();
+    return decoder;
 }
 
 ImageDecoder::ImageDecoder(std::unique_ptr<QIODevice> device, QByteArray format)
@@ -72,6 +75,17 @@ ImageDecoder::ImageDecoder(std::unique_ptr<QIODevice> device, QByteArray format)
     reader_ = std::make_unique<QImageReader>(device_.get(), format_);
     // The declared format is the only one tried.
     reader_->setAutoDetectImageFormat(false);
+}
+
+void ImageDecoder::refuseOverPixelBound() {
+    if (!reader_) return;
+    // Read from the header alone; a reader that cannot tell is left to the
+    // allocation limit.
+    const QSize declared = reader_->size();
+    if (declared.isValid() && qint64(declared.width()) * declared.height() > kMaxDecodedImagePixels) {
+        overPixelBound_ = true;
+        reader_.reset();
+    }
 }
 
 ImageDecoder::ImageDecoder(ImageDecoder&&) noexcept = default;

@@ -27,13 +27,20 @@ QByteArray imageFormatOfType(const QString& typeId);
 // "tif" included); empty when no reader for it is installed. Pure.
 QByteArray imageFormatOfFileName(const QString& path);
 
+// The most pixels an image may declare and still be decoded: twice an
+// 8192 x 8192 screenshot (16384 x 8192). Decoding at a reduced size still
+// reads every pixel, so a small file declaring far more (a compressed
+// "bomb" of 60000 x 60000) would cost a minute of processor time.
+inline constexpr qint64 kMaxDecodedImagePixels = qint64(16384) * 8192;
+
 // The one way image bytes are opened for decoding: read in the format they
-// declare (or the one given), never guessed from the content. Qt's allocation limit
-// (QImageReader::allocationLimit(), process-wide) holds for every read, so
-// an image whose pixels would pass it is refused before its pixels are
-// allocated. The reader it hands out is set up for that format and nothing
-// else; its callers choose the size and the orientation. One thread at a
-// time; any thread.
+// declare (or the one given), never guessed from the content. An image whose
+// header declares more than kMaxDecodedImagePixels is not decoded at all;
+// Qt's allocation limit (QImageReader::allocationLimit(), process-wide)
+// holds for every read, so an image whose pixels would pass it is refused
+// before its pixels are allocated. The reader it hands out is set up for
+// that format and nothing else; its callers choose the size and the
+// orientation. One thread at a time; any thread.
 class ImageDecoder {
 public:
     // `format` empty: the one the bytes' signature declares.
@@ -44,9 +51,12 @@ public:
     ImageDecoder& operator=(ImageDecoder&&) = delete;
     ~ImageDecoder();
 
-    // False when no format was declared: then nothing is decoded. (A format
-    // without an installed reader decodes nothing either.)
+    // False when no format was declared or the header declares more than
+    // kMaxDecodedImagePixels: then nothing is decoded. (A format without an
+    // installed reader decodes nothing either.)
     bool canDecode() const { return reader_ != nullptr; }
+    // Whether the header declared more pixels than are ever decoded.
+    bool isOverPixelBound() const { return overPixelBound_; }
     // The declared format; empty when nothing can be decoded.
     const QByteArray& format() const { return format_; }
     // The reader over the bytes; only while canDecode().
@@ -61,10 +71,12 @@ public:
 
 private:
     ImageDecoder(std::unique_ptr<QIODevice> device, QByteArray format);
+    void refuseOverPixelBound();
 
     QByteArray format_;
     std::unique_ptr<QIODevice> device_;
     std::unique_ptr<QImageReader> reader_;
+    bool overPixelBound_ = false;
 };
 
 }  // namespace kavra

@@ -18,10 +18,12 @@ inline constexpr qint64 pasteboardInspectionByteLimit = 64LL * 1024 * 1024;
 // One target an inspection read, named as its owner names it.
 struct PasteboardInspectedTarget {
     QString name;  // e.g. "UTF8_STRING", "text/html"
-    // All of it, or the first pasteboardInspectionByteLimit + 1 bytes when
-    // over-size.
+    // All of it, the first pasteboardInspectionByteLimit + 1 bytes when
+    // over-size, or nothing when unavailable.
     QByteArray data;
-    RepresentationStatus status = RepresentationStatus::complete;  // complete or overSize
+    // complete, overSize, or unavailable: the owner named the target but
+    // its data did not come within the inspection's time.
+    RepresentationStatus status = RepresentationStatus::complete;
 };
 
 // How an inspection ended: the change count read before anything else and
@@ -33,8 +35,9 @@ struct PasteboardInspection {
 };
 
 struct PasteboardInspectionRequest {
-    // Each target with data, in the owner's order, on the inspection's own
-    // thread; the bytes are the callee's to drop once it returns.
+    // Each target with data or not read in time, in the owner's order, on
+    // the inspection's own thread; the bytes are the callee's to drop once
+    // it returns.
     std::function<void(const PasteboardInspectedTarget&)> onTarget;
     // Once, last, on the inspection's own thread.
     std::function<void(const PasteboardInspection&)> onFinished;
@@ -102,7 +105,9 @@ public:
     // count first, then the owner's TARGETS, then each target but the meta
     // ones in the owner's order, one target's bytes in memory at a time.
     // Bounded by pasteboardInspectionByteLimit per target, 1 s of silence per
-    // target (it is skipped) and 5 s for the whole read. An owner change ends
+    // target and 5 s for the whole read: a target that time cuts, and every
+    // one after the whole read's time, is handed over as unavailable. A
+    // target the owner refuses is left out. An owner change ends
     // the read with what the first owner gave; a newer inspection ends an
     // older one early. Captures nothing and writes nothing. Returns at once.
     // Any thread.

@@ -1239,9 +1239,11 @@ private:
     // Null when the copy ended at one of its start checks (having answered).
     std::unique_ptr<PreparedCopy> startPreparedCopy(PreparedCopyStart start);
     // Capture writes (AppModelCapture.cpp): one at a time on the store work
-    // runners, in the order the copies were taken in.
+    // runners, in the order the copies were taken in; images in a lane of
+    // their own, so that no other copy waits for an image's decoding.
     struct CaptureWriteLane;
     std::shared_ptr<CaptureWriteLane> captureWriteLane_;
+    std::shared_ptr<CaptureWriteLane> imageCaptureWriteLane_;
 };
 
 }  // namespace kavra

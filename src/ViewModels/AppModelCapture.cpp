@@ -207,7 +207,9 @@ void AppModel::beginCaptureWrite(PendingCapture& pending) {
 
 // Capture writes waiting for the store, taken one at a time by a single
 // drain on the runners: two writes in the pool at once would race for the
-// store and could land the other way round. Any thread.
+// store and could land the other way round. Images have a lane of their
+// own: decoding and thumbnailing one takes seconds at worst, and a copy
+// made meanwhile is listed by its time either way. Any thread.
 struct AppModel::CaptureWriteLane {
     std::mutex mutex;
     std::deque<std::function<void()>> writes;
@@ -222,6 +224,7 @@ void AppModel::runCaptureWrite(CaptureWrite write) {
         QString failure;
         bool failureLasts = false;
     };
+    const bool image = write.request.imageData.has_value();
     auto shared = std::make_shared<CaptureWrite>(std::move(write));
     QPointer<AppModel> model(this);
     auto run = [model, shared] {
@@ -246,8 +249,9 @@ void AppModel::runCaptureWrite(CaptureWrite write) {
             model->completeCaptureWrite(*shared, *outcome.result, outcome.item, outcome.recognize);
         });
     };
-    if (!captureWriteLane_) captureWriteLane_ = std::make_shared<CaptureWriteLane>();
-    const std::shared_ptr<CaptureWriteLane> lane = captureWriteLane_;
+    std::shared_ptr<CaptureWriteLane>& laneOfWrite = image ? imageCaptureWriteLane_ : captureWriteLane_;
+    if (!laneOfWrite) laneOfWrite = std::make_shared<CaptureWriteLane>();
+    const std::shared_ptr<CaptureWriteLane> lane = laneOfWrite;
     {
         std::lock_guard lock(lane->mutex);
         lane->writes.push_back(std::move(run));

@@ -18,6 +18,19 @@ bool ClipboardContentSnapshot::isMasked(const PasteboardTypeEntry& entry) const 
     return entry.textSensitivity == PasteboardTypeEntry::TextSensitivity::flagged || isConcealed();
 }
 
+namespace {
+
+PasteboardTypeEntry::Extent extentOf(RepresentationStatus status) {
+    switch (status) {
+        case RepresentationStatus::complete: break;
+        case RepresentationStatus::overSize: return PasteboardTypeEntry::Extent::overSize;
+        case RepresentationStatus::unavailable: return PasteboardTypeEntry::Extent::notReadInTime;
+    }
+    return PasteboardTypeEntry::Extent::whole;
+}
+
+}  // namespace
+
 void ClipboardContentSnapshot::capture(CaptureRequest request) {
     // Filled on the inspection's thread only, handed over once at its end.
     auto building = std::make_shared<ClipboardContentSnapshot>();
@@ -29,8 +42,7 @@ void ClipboardContentSnapshot::capture(CaptureRequest request) {
                 building->entries.append(buildPasteboardTypeEntry({
                     .typeIdentifier = target.name,
                     .data = target.data,
-                    .extent = target.status == RepresentationStatus::overSize ? PasteboardTypeEntry::Extent::overSize
-                                                                              : PasteboardTypeEntry::Extent::whole,
+                    .extent = extentOf(target.status),
                     .itemIndex = 0,
                     .imageBox = imageBox,
                 }));

@@ -73,7 +73,11 @@ QString PasteboardTypeEntry::formattedSize(qint64 dataSize) {
 }
 
 QString PasteboardTypeEntry::formattedSize() const {
-    if (extent == Extent::overSize) return QStringLiteral("> ") + formattedSize(pasteboardInspectionByteLimit);
+    switch (extent) {
+        case Extent::whole: break;
+        case Extent::overSize: return QStringLiteral("> ") + formattedSize(pasteboardInspectionByteLimit);
+        case Extent::notReadInTime: return {};
+    }
     return formattedSize(dataSize);
 }
 

@@ -18,8 +18,9 @@ struct PasteboardTypeEntry {
     // never translated) and a symbol.
     enum class Category { plainText, richText, html, image, fileURL, url, binary };
 
-    // Whether `dataSize` is the whole data or the read stopped past the cap.
-    enum class Extent { whole, overSize };
+    // Whether `dataSize` is the whole data, the read stopped past the cap,
+    // or the owner named the type but did not send it in time (no data).
+    enum class Extent { whole, overSize, notReadInTime };
     // Whether the sensitive-content detector flagged the text shown.
     enum class TextSensitivity { clean, flagged };
 
@@ -28,7 +29,7 @@ struct PasteboardTypeEntry {
     QString typeIdentifier;  // the X11 target as the owner names it
     std::optional<QMimeType> utType;
     std::optional<QString> displayName;  // the MIME type's comment
-    qint64 dataSize = 0;                 // bytes read (the cap plus one when over-size)
+    qint64 dataSize = 0;                 // bytes read (the cap plus one when over-size, 0 when not read)
     Extent extent = Extent::whole;
     // At most one preview, as the category allows: text (already cut to
     // what the inspector shows), an image fitted to the size it is drawn at,
@@ -45,7 +46,8 @@ struct PasteboardTypeEntry {
 
     friend bool operator==(const PasteboardTypeEntry&, const PasteboardTypeEntry&) = default;
 
-    // `formattedSize(dataSize)`, or "> 64.0 MB" over the cap.
+    // `formattedSize(dataSize)`, "> 64.0 MB" over the cap, or nothing when
+    // not read in time (its row says so).
     QString formattedSize() const;
 
     // The first rule that matches, case-sensitive: the plain-text names

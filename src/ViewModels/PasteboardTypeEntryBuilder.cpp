@@ -84,7 +84,8 @@ PasteboardTypeEntry buildPasteboardTypeEntry(const PasteboardTypeEntryRequest& r
     entry.extent = request.extent;
     entry.category = PasteboardTypeEntry::categoryOf(request.typeIdentifier);
     entry.isConcealedMarker = isConcealedMarker(request.typeIdentifier, request.data);
-    addPreview(entry, request);
+    // A type not read in time has nothing to show but its mark.
+    if (entry.extent != PasteboardTypeEntry::Extent::notReadInTime) addPreview(entry, request);
     if (entry.textContent && SensitiveContentDetector::containsSensitiveData(*entry.textContent))
         entry.textSensitivity = PasteboardTypeEntry::TextSensitivity::flagged;
     return entry;

@@ -9,7 +9,7 @@ namespace kavra {
 
 struct PasteboardTypeEntryRequest {
     QString typeIdentifier;  // the target as its owner names it
-    QByteArray data;         // all of it, or what was read of an over-size target
+    QByteArray data;         // all of it, what was read of an over-size target, or none when not read
     PasteboardTypeEntry::Extent extent = PasteboardTypeEntry::Extent::whole;
     qint64 itemIndex = 0;
     QSize imageBox;  // the largest image the inspector draws, in device pixels

@@ -73,5 +73,22 @@ TEST(ImageDecoder, AFileIsReadInTheFormatItsNameDeclares) {
     EXPECT_TRUE(ImageDecoder::ofFile(dir.filePath(QStringLiteral("missing.png"))).read().isNull());
 }
 
+TEST(ImageDecoder, AnImageDeclaringMorePixelsThanEverDecodedIsNotOpened) {
+    // The bound is twice an 8192 x 8192 screenshot; the area is what counts.
+    const struct {
+        std::uint32_t width, height;
+        bool decoded;
+    } cases[] = {{8192, 8192, true}, {16384, 8192, true}, {16384, 8193, false}, {1000000, 200, false},
+                 {60000, 60000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        // Only its first rows: the header is all that is read.
+        ImageDecoder decoder(test::pngBomb(c.width, c.height, 2));
+        EXPECT_EQ(decoder.canDecode(), c.decoded);
+        EXPECT_EQ(decoder.isOverPixelBound(), !c.decoded);
+        if (!c.decoded) EXPECT_TRUE(decoder.read().isNull());
+    }
+}
+
 }  // namespace
 }  // namespace kavra

@@ -7,6 +7,7 @@
 #include "ViewModels/AppMessages.h"
 #include "Services/Security/SensitiveContentDetector.h"
 #include "Services/Storage/StoreThreadGuard.h"
+#include "support/ImageBytes.h"
 
 namespace kavra::test {
 namespace {
@@ -276,6 +277,29 @@ TEST_F(AppModelCaptureTest, ABurstOfCapturesIsWrittenInTheOrderTheCopiesCameIn) 
         if (i > 0) {
             EXPECT_GT(rows[kCopies - 1 - i].id, rows[kCopies - i].id) << i;
         }
+    }
+}
+
+TEST_F(AppModelCaptureTest, ACopyRightAfterAnImageBombIsRecordedAndTheBombKeptWithoutAThumbnail) {
+    AppModel& m = makeOpenPlainModel();
+    ClipboardPayload image;
+    // 60000 x 60000 in 15.7 MB: its thumbnail took a minute and held back
+    // every copy after it.
+    image.imageData = pngBomb(60000, 60000);
+    image.pasteboardChangeCount = 1;
+    m.ingestClipboardPayload(image, {});
+    m.ingestClipboardPayload(textPayload(QStringLiteral("copied right after"), {}, false, 2), {});
+    ASSERT_TRUE(pumpUntil([&] { return stored().size() == 2; }));
+    const QList<ClipListItem> rows = stored();
+    const auto text = std::ranges::find_if(rows, [](const ClipListItem& row) { return !row.hasImage; });
+    const auto bomb = std::ranges::find_if(rows, [](const ClipListItem& row) { return row.hasImage; });
+    ASSERT_NE(text, rows.end());
+    ASSERT_NE(bomb, rows.end());
+    EXPECT_EQ(text->displayTitle, QStringLiteral("copied right after"));
+    EXPECT_FALSE(bomb->imageThumbnailURL.has_value());
+    {
+        const AllowStoreCallOnThisThread check;
+        EXPECT_EQ(m.store()->backfillImageThumbnail(bomb->contentId), std::nullopt);
     }
 }
 

@@ -72,6 +72,30 @@ TEST(ClipboardContentSnapshot, ReadsTheOwnerInOrderWithTheCountReadFirst) {
     EXPECT_FALSE(full->isConcealed());
 }
 
+TEST(ClipboardContentSnapshot, ATypeNotReadInTimeIsListedWithItsMarkAndNothingElse) {
+    auto pasteboard = std::make_shared<FakePasteboard>();
+    pasteboard->setInspectedOwner(QList<Target>{
+        {.name = QStringLiteral("UTF8_STRING"), .data = QByteArray("read")},
+        {.name = QStringLiteral("image/png"), .data = QByteArray(), .status = RepresentationStatus::unavailable},
+        {.name = QStringLiteral("text/html"), .data = QByteArray(), .status = RepresentationStatus::unavailable},
+    });
+    const auto snapshot = captureFrom(pasteboard);
+    ASSERT_TRUE(snapshot);
+    ASSERT_EQ(names(*snapshot), (QStringList{QStringLiteral("UTF8_STRING"), QStringLiteral("image/png"),
+                                             QStringLiteral("text/html")}));
+    EXPECT_EQ(snapshot->entries[0].extent, PasteboardTypeEntry::Extent::whole);
+    EXPECT_EQ(snapshot->entries[0].textContent, QStringLiteral("read"));
+    for (const qsizetype i : {1, 2}) {
+        const PasteboardTypeEntry& late = snapshot->entries[i];
+        EXPECT_EQ(late.extent, PasteboardTypeEntry::Extent::notReadInTime);
+        EXPECT_EQ(late.dataSize, 0);
+        EXPECT_TRUE(late.formattedSize().isEmpty());
+        EXPECT_FALSE(late.textContent || late.imageContent || late.rawDataPreview);
+    }
+    EXPECT_EQ(snapshot->entries[1].category, PasteboardTypeEntry::Category::image);
+    EXPECT_EQ(snapshot->entries[2].category, PasteboardTypeEntry::Category::html);
+}
+
 TEST(ClipboardContentSnapshot, AConcealedMarkerMasksEveryEntry) {
     auto pasteboard = std::make_shared<FakePasteboard>();
     pasteboard->setInspectedOwner(QList<Target>{

@@ -1,7 +1,8 @@
 // The pasteboard inspector's read against a real X server: an owner's every
 // target in its order with sizes as xclip reads them, our own clipboard
 // answered while the read runs, a stopped owner that holds back neither the
-// GUI thread nor captures, an over-size target and an owner killed mid-INCR.
+// GUI thread nor captures, targets the read's time cut, an over-size target
+// and an owner killed mid-INCR.
 #include "DesktopTestSupport.h"
 #include "RunQueueWait.h"
 
@@ -53,10 +54,11 @@ extern "C" const char* __asan_default_options() { return "quarantine_size_mb=8";
 #endif
 
 // What reading a capped target costs besides its bytes, 24 MB: a reply in
-// flight (a 256 KB chunk), the entry built from the bytes and the thread's
+// flight (a 4 MB chunk), the entry built from the bytes and the thread's
 // allocations, and under AddressSanitizer its shadow of the buffer (one
 // eighth, 8 MB) and the quarantine above (8 MB). Measured there: the cap
-// plus 17.5 MB with that quarantine, plus 12 MB without one.
+// plus 18 MB with that quarantine in 4 MB chunks (17.5 MB in 256 KB ones),
+// plus 12 MB without one.
 constexpr qint64 kReadMargin = 24LL * 1024 * 1024;
 
 class ClipboardInspectorTest : public ::testing::Test {
@@ -197,9 +199,44 @@ TEST_F(ClipboardInspectorTest, AStoppedOwnerHoldsBackNeitherTheGuiThreadNorCaptu
     ::kill(owner.pid(), SIGCONT);
 }
 
+TEST_F(ClipboardInspectorTest, TargetsTheTimeCutAreListedAsNotReadInTime) {
+    using Extent = PasteboardTypeEntry::Extent;
+    {
+        // One target never answered: it is marked, the ones around it read.
+        ChildProcess owner = test::startClipboardOwner(
+            {QStringLiteral("--ignore-target"), QStringLiteral("text/html"), QStringLiteral("UTF8_STRING=text:first"),
+             QStringLiteral("text/html=text:<b>never</b>"), QStringLiteral("application/x-kavra-third=text:third")});
+        ASSERT_TRUE(owner.isRunning());
+        const auto snapshot = capture();
+        ASSERT_TRUE(snapshot);
+        ASSERT_EQ(snapshot->entries.size(), 3);
+        EXPECT_EQ(snapshot->entries[0].textContent, QStringLiteral("first"));
+        EXPECT_EQ(snapshot->entries[1].typeIdentifier, QStringLiteral("text/html"));
+        EXPECT_EQ(snapshot->entries[1].extent, Extent::notReadInTime);
+        EXPECT_FALSE(snapshot->entries[1].textContent);
+        EXPECT_EQ(snapshot->entries[2].extent, Extent::whole);
+        EXPECT_EQ(snapshot->entries[2].textContent, QStringLiteral("third"));
+    }
+    // A transfer still running when the whole read's time is up (31 chunks
+    // 300 ms apart), and the target after it, are both listed.
+    ChildProcess slow = test::startClipboardOwner(
+        {QStringLiteral("--chunk"), QStringLiteral("65536"), QStringLiteral("--chunk-delay-ms"), QStringLiteral("300"),
+         QStringLiteral("application/x-kavra-slow=fill:2000000"), QStringLiteral("UTF8_STRING=text:after")});
+    ASSERT_TRUE(slow.isRunning());
+    const auto snapshot = capture();
+    ASSERT_TRUE(snapshot);
+    ASSERT_EQ(snapshot->entries.size(), 2);
+    EXPECT_EQ(snapshot->entries[0].typeIdentifier, QStringLiteral("application/x-kavra-slow"));
+    EXPECT_EQ(snapshot->entries[0].extent, Extent::notReadInTime);
+    EXPECT_EQ(snapshot->entries[1].typeIdentifier, QStringLiteral("UTF8_STRING"));
+}
+
 TEST_F(ClipboardInspectorTest, AnOverSizeTargetIsMarkedAndAKilledOwnerEndsTheRead) {
     {
-        ChildProcess owner = test::startClipboardOwner({QStringLiteral("application/x-kavra-big=fill:73400320")});
+        // Served in large chunks, so that the read ends well within its time
+        // on a loaded machine (256 KiB chunks took up to 5.7 s there).
+        ChildProcess owner = test::startClipboardOwner({QStringLiteral("--chunk"), QStringLiteral("4194304"),
+                                                        QStringLiteral("application/x-kavra-big=fill:73400320")});
         ASSERT_TRUE(owner.isRunning());
         const auto snapshot = capture(15000ms);
         ASSERT_TRUE(snapshot);
@@ -234,7 +271,9 @@ TEST_F(ClipboardInspectorTest, AnOverSizeTargetIsMarkedAndAKilledOwnerEndsTheRea
 
 TEST_F(ClipboardInspectorTest, A200MegabyteOwnerIsReadUpToTheCapWithMemoryBounded) {
     constexpr qint64 size = 200LL * 1024 * 1024;
-    ChildProcess owner = test::startClipboardOwner({QStringLiteral("application/x-kavra-huge=fill:%1").arg(size)});
+    // In large chunks, as above.
+    ChildProcess owner = test::startClipboardOwner({QStringLiteral("--chunk"), QStringLiteral("4194304"),
+                                                    QStringLiteral("application/x-kavra-huge=fill:%1").arg(size)});
     ASSERT_TRUE(owner.isRunning());
     const std::optional<qint64> before = statusBytes("VmRSS");
     ASSERT_TRUE(before);

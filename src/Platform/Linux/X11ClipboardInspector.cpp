@@ -42,7 +42,8 @@ bool isMetaTarget(const QString& name) {
 enum class Interruption { none, ownerChanged, superseded, timedOut, connectionLost, stopping };
 
 struct Received {
-    enum class Outcome { data, noData, interrupted };
+    // late: the owner named it but did not send it in time.
+    enum class Outcome { data, noData, late, interrupted };
     Outcome outcome = Outcome::noData;
     QByteArray bytes = {};
     RepresentationStatus status = RepresentationStatus::complete;
@@ -50,6 +51,7 @@ struct Received {
     std::uint8_t format = 0;
 
     static Received none() { return {}; }
+    static Received notInTime() { return {.outcome = Outcome::late}; }
     static Received cutShort() { return {.outcome = Outcome::interrupted}; }
 };
 
@@ -169,17 +171,31 @@ private:
         }
         result.itemCount = names.isEmpty() ? 0 : 1;
         int delivered = 0;
+        int late = 0;
+        const auto deliverLate = [&](const QString& name) {
+            ++late;
+            job.request.onTarget({.name = name, .data = {}, .status = RepresentationStatus::unavailable});
+        };
         for (qsizetype i = 0; i < names.size(); ++i) {
             const QString& name = names[i];
             Received target = convertAndReceive(atoms[i], pasteboardInspectionByteLimit);
-            if (target.outcome == Received::Outcome::interrupted) break;
+            if (target.outcome == Received::Outcome::interrupted) {
+                // Out of time: this target and the ones after it are listed unread.
+                if (interruption_ == Interruption::timedOut)
+                    for (qsizetype rest = i; rest < names.size(); ++rest) deliverLate(names[rest]);
+                break;
+            }
             if (target.outcome == Received::Outcome::noData) continue;
+            if (target.outcome == Received::Outcome::late) {
+                deliverLate(name);
+                continue;
+            }
             ++delivered;
             job.request.onTarget({.name = name, .data = std::move(target.bytes), .status = target.status});
         }
         if (interruption_ == Interruption::stopping) return interruption_;
         qCInfo(lcX11Inspector) << "Clipboard inspection changeCount=" << job.changeCount << "targets=" << names.size()
-                               << "read=" << delivered << "ended=" << static_cast<int>(interruption_);
+                               << "read=" << delivered << "late=" << late << "ended=" << static_cast<int>(interruption_);
         return interruption_;
     }
 
@@ -273,11 +289,12 @@ private:
                                << pasteboardInspectionByteLimit << "bytes";
     }
 
-    // A target that gave nothing in time is skipped; an interrupted read ends.
+    // A target that gave nothing in time is listed unread; an interrupted
+    // read ends.
     Received interrupted(xcb_atom_t target) {
         if (interruption_ != Interruption::none) return Received::cutShort();
-        qCInfo(lcX11Inspector) << "Clipboard inspection: no answer for" << atomName(target);
-        return Received::none();
+        qCInfo(lcX11Inspector) << "Clipboard inspection: no answer in time for" << atomName(target);
+        return Received::notInTime();
     }
 
     QString atomName(xcb_atom_t atom) { return atomNames_.of(c_, atom); }

@@ -639,6 +639,10 @@ private:
     RecordCopyImplResult recordCopyImpl(const RecordCopyRequest& input, TransactionScope transaction,
                                         const CopyContentValues* content = nullptr,
                                         const std::optional<QString>* sealedTitle = nullptr);
+    // The stored event an external id names, else the content a copy's
+    // values match.
+    void lookUpCopy(const RecordCopyRequest& input, const CopyContentValues& values,
+                    std::optional<EventReference>& event, std::optional<ExactContentMatch>& match);
     // Any thread. ahead also seals the text and prepares the image, and
     // throws the vault's errors instead of leaving the preview out.
     CopyContentValues copyContentValues(const std::optional<QString>& text, const std::optional<QString>& extractedText,

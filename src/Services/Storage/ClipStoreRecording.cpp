@@ -60,9 +60,34 @@ bool isRecentIcon(qint64 storedAt, qint64 now) {
 // --- Public forms ---
 
 RecordCopyResult ClipStore::recordCopy(const RecordCopyRequest& request) {
-    const RecordCopyImplResult result =
-        onQueueWithoutFullText([&] { return recordCopyImpl(request, TransactionScope::own); });
+    RecordCopyImplResult result;
+    if (request.imageData) {
+        // A new image is decoded, thumbnailed and sealed before the queue is
+        // entered for the write, so no other store call waits for it.
+        CopyContentValues values =
+            copyContentValues(request.text, request.extractedText, request.imageData, request.isFile, false);
+        const bool stored = onQueueWithoutFullText([&] {
+            std::optional<EventReference> event;
+            std::optional<ExactContentMatch> match;
+            lookUpCopy(request, values, event, match);
+            return event || match;
+        });
+        if (!stored) values.preparedImage = prepareImageBlob(*request.imageData, *encryptionManager_);
+        result = onQueueWithoutFullText([&] { return recordCopyImpl(request, TransactionScope::own, &values); });
+    } else {
+        result = onQueueWithoutFullText([&] { return recordCopyImpl(request, TransactionScope::own); });
+    }
     return {result.contentId, result.eventId, result.contentInserted, result.hasExtractedText};
+}
+
+void ClipStore::lookUpCopy(const RecordCopyRequest& input, const CopyContentValues& values,
+                           std::optional<EventReference>& event, std::optional<ExactContentMatch>& match) {
+    // An id generated just now (a random UUID) names no stored event.
+    if (ContentIdentity::normalizedExternalId(input.eventExternalId).has_value())
+        event = lookupEvent(makeExternalId(input.eventExternalId));
+    if (!event)
+        match = lookupExactContent(values.contentHash, values.legacyHashes, values.hashText, values.hasImage,
+                                   input.isFile, values.imageOnly);
 }
 
 ClipImportCopyWriteResult ClipStore::recordCopyForImport(const RecordCopyRequest& request) {
@@ -85,15 +110,10 @@ ClipStore::RecordCopyImplResult ClipStore::recordCopyImpl(const RecordCopyReques
     const bool hasText = values.hasText;
     const bool hasImage = values.hasImage;
     const QString externalId = makeExternalId(input.eventExternalId);
-    // An id generated just now (a random UUID) names no stored event.
-    const bool externalIdGiven = ContentIdentity::normalizedExternalId(input.eventExternalId).has_value();
 
     // Look-ups run once: before our own BEGIN, or inside the caller's transaction.
     const auto lookUp = [&](std::optional<EventReference>& event, std::optional<ExactContentMatch>& match) {
-        if (externalIdGiven) event = lookupEvent(externalId);
-        if (!event)
-            match = lookupExactContent(values.contentHash, values.legacyHashes, values.hashText, hasImage, input.isFile,
-                                       values.imageOnly);
+        lookUpCopy(input, values, event, match);
     };
 
     std::optional<EventReference> existingEvent;

@@ -122,7 +122,7 @@ public:
             text->setStyleSheet(typeRowTextStyle(theme.textPrimary));
         if (auto* dump = content_->findChild<QPlainTextEdit*>(QStringLiteral("PasteboardTypeDump")))
             dump->setStyleSheet(typeRowTextStyle(theme.textSecondary));
-        for (const char* tertiary : {"PasteboardTypeImageSize", "PasteboardTypeNoData"})
+        for (const char* tertiary : {"PasteboardTypeImageSize", "PasteboardTypeNoData", "PasteboardTypeNotRead"})
             if (auto* label = content_->findChild<QLabel*>(QLatin1String(tertiary)))
                 label->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.textTertiary)));
         if (auto* notice = content_->findChild<QLabel*>(QStringLiteral("PasteboardTypeMaskedNotice")))
@@ -207,6 +207,12 @@ private:
                                          monospacedCaptionFont(), kTextMaxHeight));
         } else if (entry_.imageContent) {
             buildImage(pad);
+        } else if (entry_.extent == PasteboardTypeEntry::Extent::notReadInTime) {
+            auto* late = plainTextLabel(content_, textFont(TextStyle::caption));
+            late->setObjectName(QStringLiteral("PasteboardTypeNotRead"));
+            late->setWordWrap(true);
+            late->setText(localized(QStringLiteral("Not read in time: the copying app was too slow to send this type.")));
+            pad->addWidget(late);
         } else if (entry_.rawDataPreview) {
             QFont font = monospacedCaptionFont();
             font.setPointSizeF(caption2Font().pointSizeF());

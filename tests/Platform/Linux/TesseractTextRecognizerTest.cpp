@@ -1,5 +1,6 @@
 #include "Platform/Linux/OcrImage.h"
 #include "Platform/Linux/TesseractTextRecognizer.h"
+#include "support/ImageBytes.h"
 #include "support/TempDir.h"
 #include "support/TestApplication.h"
 
@@ -95,6 +96,8 @@ TEST(OcrImageTest, RefusesUndecodableBytesAndDecompressionBombs) {
     EXPECT_FALSE(ocrImage(QByteArray(), 4000).has_value());
     EXPECT_FALSE(ocrImage(QByteArray("not an image at all"), 4000).has_value());
     EXPECT_FALSE(ocrImage(pngDeclaring(100'000, 100'000), 4000).has_value());
+    // Whole: reduced to 4000 pixels it still read every row, seconds of work.
+    EXPECT_FALSE(ocrImage(test::pngBomb(20000, 20000), 4000).has_value());
 }
 
 TEST(OcrImageTest, AppliesTheOrientationTagAtFullSize) {

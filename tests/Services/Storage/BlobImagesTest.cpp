@@ -1,6 +1,7 @@
 #include "Services/Security/VaultFixture.h"
 #include "Services/Storage/BlobFiles.h"
 #include "Services/Storage/BlobImages.h"
+#include "support/ImageBytes.h"
 #include "support/TempDir.h"
 
 #include <QBuffer>
@@ -330,6 +331,19 @@ TEST(BlobImages, HeadersDeclaringHugeImagesGiveNoThumbnail) {
         EXPECT_TRUE(blob.imageData == c.data);
         EXPECT_EQ(blob.thumbnailData, std::nullopt);
     }
+}
+
+TEST(BlobImages, AnImageOverThePixelBoundIsKeptWithoutAThumbnailAndAScreenshotGetsOne) {
+    // All its rows are there: reduced row by row, its thumbnail took seconds.
+    const QByteArray bomb = pngBomb(20000, 20000);
+    const PreparedImageBlob blob = prepareImageBlob(bomb, PlainEncryptionManager());
+    EXPECT_TRUE(blob.imageData == bomb);
+    EXPECT_EQ(blob.extension, QStringLiteral("png"));
+    EXPECT_EQ(blob.thumbnailData, std::nullopt);
+    // A screenshot of 8192 x 8192 is well within it.
+    const PreparedImageBlob screenshot = prepareImageBlob(pngBomb(8192, 8192), PlainEncryptionManager());
+    ASSERT_TRUE(screenshot.thumbnailData);
+    EXPECT_EQ(decoded(*screenshot.thumbnailData).size(), QSize(160, 160));
 }
 
 class SealedImageBlobs : public VaultTest {};

@@ -1,5 +1,6 @@
 // Draws the pasteboard inspector in both schemes: text (collapsed), HTML,
-// image and dump rows; the empty state; a concealed snapshot still masked. With
+// image and dump rows; the empty state; a concealed snapshot still masked; a
+// type not read in time. With
 // KAVRA_SCREENSHOT_DIR set (scripts/screenshots) the pictures are saved there.
 #include "Views/Components/ClipboardContentView.h"
 
@@ -69,10 +70,18 @@ TEST_F(ClipboardContentScreenshot, RowsEmptyAndMasked) {
     const auto masked = snapshotOf({{QStringLiteral("UTF8_STRING"), "correct-horse-battery"},
                                     {QStringLiteral("x-kde-passwordManagerHint"), "secret"}},
                                    changeCount);
+    auto late = snapshotOf({{QStringLiteral("UTF8_STRING"), "Quarterly figures (see the attached table)"}},
+                           changeCount);
+    late.entries.append(buildPasteboardTypeEntry({.typeIdentifier = QStringLiteral("application/x-kavra-table"),
+                                                  .data = {},
+                                                  .extent = PasteboardTypeEntry::Extent::notReadInTime,
+                                                  .itemIndex = 0,
+                                                  .imageBox = QSize(1320, 400)}));
     const std::pair<const char*, Theme> schemes[] = {{"light", Theme::light()}, {"dark", Theme::dark()}};
     for (const auto& [scheme, theme] : schemes) {
         const QString suffix = QString::fromLatin1(scheme);
         shoot(rows, theme, QStringLiteral("inspector-rows-") + suffix, {0});
+        shoot(late, theme, QStringLiteral("inspector-late-") + suffix);
         shoot(snapshotOf({}, changeCount), theme, QStringLiteral("inspector-empty-") + suffix);
         shoot(masked, theme, QStringLiteral("inspector-masked-") + suffix);
     }

@@ -108,6 +108,26 @@ TEST_F(ClipboardContentViewTest, ShowsEachEntryInARowByPositionWithItsPreview) {
     EXPECT_EQ(hostileName->text(), QStringLiteral("<b>x</b><img src=\"file:a.png\">"));
 }
 
+TEST_F(ClipboardContentViewTest, ATypeNotReadInTimeSaysSoInsteadOfAPreview) {
+    ClipboardContentSnapshot snapshot = snapshotOf({{QStringLiteral("UTF8_STRING"), QByteArray("read")}});
+    snapshot.entries.append(buildPasteboardTypeEntry({.typeIdentifier = QStringLiteral("application/x-big"),
+                                                      .data = {},
+                                                      .extent = PasteboardTypeEntry::Extent::notReadInTime,
+                                                      .itemIndex = 0,
+                                                      .imageBox = QSize(1320, 400)}));
+    auto sheet = sheetFor(std::move(snapshot));
+    EXPECT_FALSE(sheet->findChild<QWidget*>(QStringLiteral("ClipboardContentEmptyState")));
+    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("ClipboardContentTypeCount"))->text(),
+              QStringLiteral("2 types"));
+    QWidget* late = sheet->findChild<QWidget*>(QStringLiteral("PasteboardType_1"));
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->findChild<QLabel*>(QStringLiteral("PasteboardTypeNotRead"))->text(),
+              QStringLiteral("Not read in time: the copying app was too slow to send this type."));
+    EXPECT_FALSE(late->findChild<QLabel*>(QStringLiteral("PasteboardTypeNoData")));
+    EXPECT_FALSE(late->findChild<QPlainTextEdit*>(QStringLiteral("PasteboardTypeDump")));
+    EXPECT_TRUE(late->findChild<QLabel*>(QStringLiteral("PasteboardTypeSize"))->text().isEmpty());
+}
+
 TEST_F(ClipboardContentViewTest, RowsStartExpandedAndTheirHeaderTogglesThem) {
     auto sheet = sheetFor(snapshotOf({{QStringLiteral("UTF8_STRING"), "one"}, {QStringLiteral("text/html"), "two"}}));
     sheet->show();

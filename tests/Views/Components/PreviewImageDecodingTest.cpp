@@ -1,6 +1,8 @@
 // The image preview's decode size and decoding, on images made in memory.
 #include "Views/Components/PreviewImageDecoding.h"
 
+#include "support/ImageBytes.h"
+
 #include <gtest/gtest.h>
 #include <QBuffer>
 #include <QImageWriter>
@@ -113,6 +115,8 @@ TEST(PreviewImageDecoding, BadBytesAndImageBombsGiveNone) {
     qToBigEndian<quint32>(crc32(bomb.mid(12, 17)), bomb.data() + 29);
     EXPECT_LT(bomb.size(), 8 * 1024);
     EXPECT_FALSE(decodePreviewImage(bomb, 4096));
+    // One whose data is all there, which reduced row by row took seconds.
+    EXPECT_FALSE(decodePreviewImage(pngBomb(20000, 20000), 4096));
 }
 
 }  // namespace

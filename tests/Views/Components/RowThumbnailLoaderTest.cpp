@@ -2,6 +2,7 @@
 
 #include "ViewModels/BlobFileReader.h"
 #include "fakes/FakeVault.h"
+#include "support/ImageBytes.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +119,11 @@ TEST(RowThumbnailLoader, FailuresShowTheFallbackAndCacheNothing) {
     loader.load(1, QStringLiteral("/sealed.png"), 160);
     drain(loader);
     EXPECT_EQ(ready.size(), 1);
+}
+
+TEST(RowThumbnailLoader, AnImageBombIsNotDecoded) {
+    EXPECT_TRUE(RowThumbnailLoader::decodeThumbnail(test::pngBomb(20000, 20000), 160).isNull());
+    EXPECT_EQ(RowThumbnailLoader::decodeThumbnail(test::pngBomb(300, 200), 160).size(), QSize(160, 106));
 }
 
 TEST(RowThumbnailLoader, SizesAndCosts) {

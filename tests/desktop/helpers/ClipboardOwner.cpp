@@ -1,8 +1,10 @@
 // A CLIPBOARD owner for the desktop tests: offers the targets it is given,
 // sends large ones in INCR chunks, and can play a silent owner or one that
-// dies in the middle of a transfer, or one slow to answer.
+// dies in the middle of a transfer, or one slow to answer (or never
+// answering one target).
 //   kavra_clipboard_owner [--silent] [--chunk N] [--chunk-delay-ms N]
 //                         [--die-after-chunks N] [--reply-delay-ms N]
+//                         [--ignore-target NAME]
 //                         [--serve-after-loss] [--report-chunks]
 //                         TARGET=text:VALUE | TARGET=fill:BYTES | TARGET=file:PATH ...
 // Prints "owned" once it holds the clipboard, "request" as each request
@@ -57,6 +59,7 @@ int main(int argc, char** argv) {
     int replyDelayMs = 0;
     bool serveAfterLoss = false;
     bool reportChunks = false;
+    std::string ignoredTarget;
     std::vector<std::pair<std::string, std::string>> specs;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -74,6 +77,8 @@ int main(int argc, char** argv) {
             serveAfterLoss = true;
         else if (arg == "--report-chunks")
             reportChunks = true;
+        else if (arg == "--ignore-target" && i + 1 < argc)
+            ignoredTarget = argv[++i];
         else {
             // TARGET=text:VALUE, TARGET=fill:BYTES or TARGET=file:PATH (the
             // file's bytes as they are); a target may hold "=" itself.
@@ -99,6 +104,7 @@ int main(int argc, char** argv) {
     if (xcb_connection_has_error(c)) return 3;
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     const xcb_atom_t clipboard = atom("CLIPBOARD"), targets = atom("TARGETS"), incr = atom("INCR");
+    const xcb_atom_t ignored = ignoredTarget.empty() ? xcb_atom_t{XCB_ATOM_NONE} : atom(ignoredTarget);
     std::vector<Offer> offers;
     for (const auto& [name, data] : specs) offers.push_back({atom(name), data});
 
@@ -118,7 +124,8 @@ int main(int argc, char** argv) {
     while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
         const uint8_t type = event->response_type & 0x7f;
         if (type == XCB_SELECTION_CLEAR && !serveAfterLoss) return 0;
-        if (type == XCB_SELECTION_REQUEST && !silent) {
+        if (type == XCB_SELECTION_REQUEST && !silent &&
+            reinterpret_cast<xcb_selection_request_event_t*>(event)->target != ignored) {
             const auto* req = reinterpret_cast<xcb_selection_request_event_t*>(event);
             std::printf("request\n");
             std::fflush(stdout);
