@@ -33,6 +33,10 @@ std::optional<ClientWindow> viewableWindow(const QString& title, WindowRole role
 // Main thread.
 QList<std::uint32_t> viewableTopWindows();
 
+// The CLIPBOARD's owner window now; 0 for none or when the server cannot be
+// reached.
+std::uint32_t clipboardOwner();
+
 // Watches the focus events of another client's window: whether the keyboard
 // is grabbed away from it now (its last focus event a FocusOut of mode
 // NotifyGrab), as a client taking the keyboard with a grab does to the window
