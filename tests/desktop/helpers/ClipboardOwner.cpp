@@ -50,7 +50,7 @@ struct Offer {
 
 struct Transfer {
     xcb_atom_t type;
-    std::string data;
+    const std::string* data;
     size_t offset = 0;
     bool finished = false;
 };
@@ -152,10 +152,16 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     if (burst > 0) serveAfterLoss = true;
     auto nextTake = std::chrono::steady_clock::now() + std::chrono::milliseconds(burstGapMs);
-    const auto dataOf = [&](const Offer& o, xcb_window_t takenBy) {
-        if (burst <= 0 || !o.text) return o.data;
-        const auto it = takes.find(takenBy);
-        return o.data + "-" + std::to_string(it == takes.end() ? 0 : it->second);
+    // A burst's numbered texts, made once each.
+    std::map<std::pair<xcb_window_t, xcb_atom_t>, std::string> numbered;
+    const auto dataOf = [&](const Offer& o, xcb_window_t takenBy) -> const std::string* {
+        if (burst <= 0 || !o.text) return &o.data;
+        const auto [it, made] = numbered.try_emplace({takenBy, o.target});
+        if (made) {
+            const auto take = takes.find(takenBy);
+            it->second = o.data + "-" + std::to_string(take == takes.end() ? 0 : take->second);
+        }
+        return &it->second;
     };
 
     std::map<std::pair<xcb_window_t, xcb_atom_t>, Transfer> transfers;
@@ -208,16 +214,16 @@ int main(int argc, char** argv) {
             } else {
                 for (const Offer& o : offers) {
                     if (o.target != req->target) continue;
-                    std::string data = dataOf(o, req->owner);
-                    if (data.size() > chunk) {
-                        const uint32_t size = static_cast<uint32_t>(data.size());
+                    const std::string* data = dataOf(o, req->owner);
+                    if (data->size() > chunk) {
+                        const uint32_t size = static_cast<uint32_t>(data->size());
                         const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
                         xcb_change_window_attributes(c, req->requestor, XCB_CW_EVENT_MASK, &mask);
                         xcb_change_property(c, XCB_PROP_MODE_REPLACE, req->requestor, property, incr, 32, 1, &size);
-                        transfers[{req->requestor, property}] = Transfer{o.target, std::move(data)};
+                        transfers[{req->requestor, property}] = Transfer{o.target, data};
                     } else {
                         xcb_change_property(c, XCB_PROP_MODE_REPLACE, req->requestor, property, o.target, 8,
-                                            static_cast<uint32_t>(data.size()), data.data());
+                                            static_cast<uint32_t>(data->size()), data->data());
                     }
                     notify.property = property;
                     break;
@@ -231,9 +237,9 @@ int main(int argc, char** argv) {
             if (p->state == XCB_PROPERTY_DELETE && it != transfers.end()) {
                 Transfer& t = it->second;
                 if (chunkDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(chunkDelayMs));
-                const size_t n = std::min(chunk, t.data.size() - t.offset);
+                const size_t n = std::min(chunk, t.data->size() - t.offset);
                 xcb_change_property(c, XCB_PROP_MODE_REPLACE, p->window, p->atom, t.type, 8, static_cast<uint32_t>(n),
-                                    t.data.data() + t.offset);
+                                    t.data->data() + t.offset);
                 xcb_flush(c);
                 t.offset += n;
                 if (reportChunks) {
