@@ -5,8 +5,10 @@
 // was recorded (the lowest of the runs), latencies, duplicates, order errors
 // and the main thread's time for an 8 MiB text under masking. Then 50 rounds
 // of a text copied 0.2 s after a 20 MB image was offered by INCR: how many of
-// the texts were recorded. With --app the copies go to the real application
-// instead, its history read from the file.
+// the texts were recorded; and how many of 1,000 texts one owner offers 1 ms
+// apart are recorded, under UTF8_STRING alone and under both UTF-8 names.
+// With --app the copies go to the real application instead, its history read
+// from the file.
 #include "BenchHistoryFolder.h"
 #include "ChildProcess.h"
 #include "DesktopTestSupport.h"
@@ -38,6 +40,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QHash>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
@@ -282,6 +285,7 @@ double percentile(std::vector<double> values, double p) {
 
 void measureCaptures(const Options& options, const BatchRows& batchRows);
 void measureCopiesDuringTransfers(const BatchRows& batchRows);
+void measureOwnerBursts(const BatchRows& batchRows);
 
 int run(const Options& options) {
     QTemporaryDir scratch(QDir::temp().filePath(QStringLiteral("kavra-capture-XXXXXX")));
@@ -354,6 +358,7 @@ int run(const Options& options) {
         measureCaptures(options, modelRows(*model));
     }
     measureCopiesDuringTransfers(modelRows(*model));
+    measureOwnerBursts(modelRows(*model));
 
     // The main thread's share of one capture of an 8 MiB text under masking.
     model->setSensitiveHandling(SensitiveContentHandling::mask);
@@ -385,6 +390,7 @@ int runApp(const Options& options) {
     const kavra::test::StoredHistory history(app.databasePath());
     measureCaptures(options, fileRows(history));
     measureCopiesDuringTransfers(fileRows(history));
+    measureOwnerBursts(fileRows(history));
     check(app.quit() == 0, "the application quits");
     return 0;
 }
@@ -448,6 +454,37 @@ void measureCopiesDuringTransfers(const BatchRows& batchRows) {
     figure(QStringLiteral("copy_during_transfer_recorded_of_50"), recorded, "");
     figure(QStringLiteral("copy_during_transfer_latency_p50"), percentile(latencies, 0.5), "ms");
     figure(QStringLiteral("copy_during_transfer_latency_max"), percentile(latencies, 1), "ms");
+}
+
+// One owner taking the clipboard 1,000 times 1 ms apart, each time with a
+// text of its own: offered under UTF8_STRING alone (as xclip does), and
+// under both UTF-8 names (as toolkits do). How many were recorded.
+void measureOwnerBursts(const BatchRows& batchRows) {
+    constexpr int takes = 1000;
+    const QList<std::pair<QString, QStringList>> phases{
+        {QStringLiteral("utf8_only"), {QStringLiteral("UTF8_STRING")}},
+        {QStringLiteral("toolkit"), {QStringLiteral("text/plain;charset=utf-8"), QStringLiteral("UTF8_STRING")}},
+    };
+    for (const auto& [name, targets] : phases) {
+        const QString prefix = QStringLiteral("kavra-burst-%1-%2").arg(name).arg(QDateTime::currentMSecsSinceEpoch());
+        QStringList arguments{QStringLiteral("--burst"), QString::number(takes), QStringLiteral("--burst-gap-ms"),
+                              QStringLiteral("1")};
+        for (const QString& target : targets) arguments << target + QStringLiteral("=text:") + prefix;
+        kavra::test::ChildProcess owner = kavra::test::startClipboardOwner(arguments);
+        check(owner.isRunning(), "the burst owner holds the clipboard");
+        // Until nothing new arrives for a second.
+        qsizetype seen = -1;
+        for (int quiet = 0; quiet < 4;) {
+            pumpFor(std::chrono::milliseconds(250));
+            const qsizetype now = batchRows(prefix, takes * 2).size();
+            quiet = now == seen ? quiet + 1 : 0;
+            seen = now;
+        }
+        QSet<QString> recorded;
+        for (const BatchRow& row : batchRows(prefix, takes * 2)) recorded.insert(row.text);
+        figure(QStringLiteral("owner_burst_recorded_of_1000.%1").arg(name), recorded.size(), "");
+        owner.stop(std::chrono::milliseconds(0));
+    }
 }
 
 }  // namespace

@@ -15,6 +15,9 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
+#include <thread>
+#include <vector>
 
 namespace kavra {
 namespace {
@@ -51,6 +54,54 @@ QByteArray png(QColor colour, QSize size) {
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+// A PNG of noise of about `size` bytes (noise does not compress).
+QByteArray noisePng(qint64 size, quint32 seed) {
+    const int side = static_cast<int>(std::sqrt(double(size) / 3));
+    QImage noise(side, side, QImage::Format_RGB888);
+    QRandomGenerator random(seed);
+    for (int y = 0; y < side; ++y) {
+        auto* line = noise.scanLine(y);
+        for (int x = 0; x < side * 3; ++x) line[x] = static_cast<uchar>(random.bounded(256));
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    noise.save(&buffer, "PNG", 0);
+    return bytes;
+}
+
+// A text of exactly `size` bytes: its name on the first line, then words of
+// random letters.
+QByteArray textOfSize(qint64 size, const QByteArray& name, quint32 seed) {
+    QByteArray text = name + '\n';
+    text.reserve(size);
+    QRandomGenerator random(seed);
+    while (text.size() < size) {
+        const quint32 draw = random.bounded(28u);
+        text += draw < 26 ? char('a' + draw) : draw == 26 ? ' ' : '\n';
+    }
+    return text;
+}
+
+// What `xclip -o` pastes of `target`, asked again when an attempt gets no
+// whole answer in 10 s: an owner that serves one INCR transfer at a time
+// (xclip) drops a request that comes during another client's transfer.
+std::optional<QByteArray> pasteWhole(const QString& target, qint64 size) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        ChildProcess paste;
+        if (!paste.start(QStringLiteral("xclip"),
+                         {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o"),
+                          QStringLiteral("-t"), target},
+                         ChildProcess::Output::captured))
+            return std::nullopt;
+        std::optional<QByteArray> out;
+        waitUntil([&] { return (out = paste.readAll(std::chrono::milliseconds(5))).has_value(); }, 10000ms);
+        if (out && out->size() == size) return out;
+        paste.stop(std::chrono::milliseconds(0));
+    }
+    return std::nullopt;
 }
 
 // Everything under `folder` holds `needle` anywhere (the database, its log, blobs).
@@ -224,6 +275,121 @@ TEST_F(EndToEndCaptureTest, MisbehavingSourcesNeitherFreezeTheWindowNorStopLater
     EXPECT_FALSE(history_->lastCopyOf("never"));
     for (const StoredEvent& event : history_->events().value_or(QList<StoredEvent>()))
         EXPECT_LT(event.text.size(), 4194304);
+}
+
+TEST_F(EndToEndCaptureTest, LargeXclipCopiesAreRecordedWholeStayPastableAndXclipEndsOnceReplaced) {
+    struct Case {
+        const char* name;
+        qint64 size;
+        bool image;
+        bool recorded;
+    };
+    constexpr qint64 mb = 1024 * 1024;
+    // xclip answers every target it is asked for with its data, by INCR from
+    // 1 MB on, and serves one INCR transfer at a time. The 20 MB text is
+    // over the text cap: not recorded, but still pasted whole by others.
+    // The larger copies are checked for their paste and xclip's end only.
+    const QList<Case> cases{
+        {"1 MB text", mb, false, true},   {"5 MB text", 5 * mb, false, false}, {"20 MB text", 20 * mb, false, false},
+        {"1 MB PNG", mb, true, true},     {"5 MB PNG", 5 * mb, true, false},   {"20 MB PNG", 20 * mb, true, false},
+    };
+    quint32 round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++round;
+        const QByteArray bytes = c.image ? noisePng(c.size, round) : textOfSize(c.size, c.name, round);
+        const QString path = test::desktop().scratchPath() + QStringLiteral("/large-copy-%1").arg(round);
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(bytes), bytes.size());
+        }
+        const QString target = c.image ? QStringLiteral("image/png") : QStringLiteral("UTF8_STRING");
+        const QList<StoredEvent> before = history_->events().value_or(QList<StoredEvent>());
+        const qint64 lastEventId = before.isEmpty() ? 0 : before.last().eventId;
+        const std::uint32_t previousOwner = test::clipboardOwner();
+        // In the foreground (-quiet), so that its end can be seen.
+        ChildProcess xclip;
+        ASSERT_TRUE(xclip.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"),
+                                                          QStringLiteral("clipboard"), QStringLiteral("-t"), target,
+                                                          QStringLiteral("-i"), path}));
+        ASSERT_TRUE(waitUntil([&] { return test::clipboardOwner() != previousOwner; }, 30s));
+        if (c.recorded) {
+            const bool stored = waitUntil(
+                [&] {
+                    for (const StoredEvent& e : history_->events().value_or(QList<StoredEvent>())) {
+                        if (e.eventId <= lastEventId) continue;
+                        if (!c.image && e.text == bytes) return true;
+                        if (c.image && e.kind == 1 && !e.imagePath.isEmpty() &&
+                            test::fileContents(QDir(app_->blobsPath()).filePath(e.imagePath)) == bytes)
+                            return true;
+                    }
+                    return false;
+                },
+                30s);
+            EXPECT_TRUE(stored) << "the copy was not recorded whole";
+        }
+        const std::optional<QByteArray> pasted = pasteWhole(target, bytes.size());
+        ASSERT_TRUE(pasted) << "another client could not paste it";
+        EXPECT_TRUE(*pasted == bytes);
+        // Replaced, xclip ends. The large copy may still be being stored.
+        const QByteArray after = "after a large xclip copy " + QByteArray::number(round);
+        ASSERT_TRUE(test::xclipCopy(after));
+        ASSERT_TRUE(waitForCopy(after, 60000ms));
+        EXPECT_TRUE(xclip.wait(10000ms).has_value()) << "xclip still runs after it was replaced";
+        if (c.size > 8 * mb && !c.image) {
+            for (const StoredEvent& e : history_->events().value_or(QList<StoredEvent>()))
+                EXPECT_FALSE(e.eventId > lastEventId && e.text.startsWith(c.name));
+        }
+        QFile::remove(path);
+    }
+}
+
+TEST_F(EndToEndCaptureTest, CopiesMadeQuicklyAfterAnOwnerThatNeverAnswersAreAllRecorded) {
+    constexpr int copies = 12;
+    // Under UTF8_STRING alone, as xclip offers a text, and under both UTF-8
+    // names, as toolkits do.
+    const QList<QStringList> offers{{QStringLiteral("UTF8_STRING")},
+                                    {QStringLiteral("text/plain;charset=utf-8"), QStringLiteral("UTF8_STRING")}};
+    for (const QStringList& targets : offers) {
+        SCOPED_TRACE(targets.join(u' ').toStdString());
+        // Each copy is an owner of its own, started ahead and let go at its
+        // turn, 80 ms after the one before. It answers the requests that
+        // reached it before it lost the clipboard, and ends then.
+        std::vector<ChildProcess> owners(copies);
+        QList<QByteArray> copied;
+        for (int i = 0; i < copies; ++i) {
+            copied << "copied after a hung owner #" + QByteArray::number(i) + " " + targets.join(u' ').toUtf8();
+            QStringList arguments{QStringLiteral("--await-input")};
+            for (const QString& target : targets)
+                arguments << target + QStringLiteral("=text:") + QString::fromUtf8(copied.last());
+            ASSERT_TRUE(owners[i].startWithOpenInput(test::helperPath("kavra_clipboard_owner"), arguments,
+                                                     ChildProcess::Output::captured));
+            ASSERT_EQ(owners[i].readLine(30000ms), QByteArray("ready"));
+        }
+        // It takes the clipboard and answers nothing, before or after it lost it.
+        ChildProcess hung = test::startClipboardOwner({QStringLiteral("--silent"), QStringLiteral("--serve-after-loss"),
+                                                       QStringLiteral("UTF8_STRING=text:never")});
+        ASSERT_TRUE(hung.isRunning());
+        auto due = std::chrono::steady_clock::now();
+        for (ChildProcess& owner : owners) {
+            due += 80ms;
+            std::this_thread::sleep_until(due);
+            ASSERT_TRUE(owner.finishInput({}));
+            ASSERT_EQ(owner.readLine(5000ms), QByteArray("owned"));
+        }
+        qsizetype recorded = 0;
+        waitUntil(
+            [&] {
+                recorded = std::ranges::count_if(copied, [](const QByteArray& text) {
+                    return history_->lastCopyOf(text).has_value();
+                });
+                return recorded == copied.size();
+            },
+            15000ms);
+        EXPECT_EQ(recorded, copied.size());
+    }
+    EXPECT_FALSE(history_->lastCopyOf("never"));
 }
 
 TEST_F(EndToEndCaptureTest, ATextCopiedWhileAnotherAppSendsAnImageInChunksIsRecorded) {

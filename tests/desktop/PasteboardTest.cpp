@@ -187,19 +187,32 @@ TEST_F(PasteboardTest, ABurstOfCopiesGivesSnapshotsInCountOrderEachWithItsOwnTex
 }
 
 TEST_F(PasteboardTest, AnOwnerReplacedAfterOurRequestsReachedItIsStillReadAndTheNextOwnerToo) {
-    const std::int64_t before = pasteboard_.changeCount();
-    ChildProcess slow = startOwner({"--reply-delay-ms", "300", "UTF8_STRING=text:first"});
-    // Our requests went out when the change was seen; the next copy replaces
-    // the owner while it is still answering them.
-    ASSERT_EQ(slow.readLine(5000ms), QByteArray("request"));
-    ASSERT_TRUE(test::xclipCopy("second"));
-    ASSERT_TRUE(test::waitUntil([&] { return pasteboard_.changeCount() >= before + 2; }));
-    const auto first = snapshotOf(before + 1);
-    const auto second = snapshotOf(before + 2);
-    ASSERT_TRUE(first && first->items && first->items->size() == 1);
-    EXPECT_EQ(first->items->first().string(), QStringLiteral("first"));
-    ASSERT_TRUE(second && second->items && second->items->size() == 1);
-    EXPECT_EQ(second->items->first().string(), QStringLiteral("second"));
+    struct Case {
+        const char* name;
+        QStringList targets;
+    };
+    // Toolkits offer the text under both UTF-8 names; only requests sent when
+    // the change was seen reach the owner in time.
+    const QList<Case> cases{
+        {"UTF8_STRING only", {"UTF8_STRING=text:first"}},
+        {"both UTF-8 names", {"text/plain;charset=utf-8=text:first", "UTF8_STRING=text:first"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::int64_t before = pasteboard_.changeCount();
+        ChildProcess slow = startOwner(QStringList{"--reply-delay-ms", "300"} + c.targets);
+        // Our requests went out when the change was seen; the next copy
+        // replaces the owner while it is still answering them.
+        ASSERT_EQ(slow.readLine(5000ms), QByteArray("request"));
+        ASSERT_TRUE(test::xclipCopy("second"));
+        ASSERT_TRUE(test::waitUntil([&] { return pasteboard_.changeCount() >= before + 2; }));
+        const auto first = snapshotOf(before + 1);
+        const auto second = snapshotOf(before + 2);
+        ASSERT_TRUE(first && first->items && first->items->size() == 1);
+        EXPECT_EQ(first->items->first().string(), QStringLiteral("first"));
+        ASSERT_TRUE(second && second->items && second->items->size() == 1);
+        EXPECT_EQ(second->items->first().string(), QStringLiteral("second"));
+    }
 }
 
 // What became of a large INCR offer when another copy came in its transfer.

@@ -39,7 +39,11 @@ public:
         wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         clipboard_ = internAtom(c_, "CLIPBOARD");
         targets_ = internAtom(c_, "TARGETS");
-        for (const char* name : {"text/uri-list", "image/png", "UTF8_STRING"})
+        incr_ = internAtom(c_, "INCR");
+        utf8String_ = internAtom(c_, "UTF8_STRING");
+        // Text first: an owner that serves one INCR transfer at a time drops
+        // the requests that come meanwhile, and text is what most copies are.
+        for (const char* name : {"UTF8_STRING", "image/png", "text/uri-list"})
             speculativeTargets_.push_back(internAtom(c_, name));
         // One requestor window for the reader's life: an owner that answers
         // after we gave up must find it, as some owners exit on BadWindow.
@@ -48,6 +52,15 @@ public:
         xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, root_, -10, -10, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                           XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
         transfer_.emplace(c_, window_, "KAVRA_CLIPBOARD_TRANSFER_", transferProperties);
+        // TARGETS lists go to a window of their own: an owner serving an
+        // INCR transfer may take the deletion of any property of its
+        // requestor window for the one it waits for (xclip does), and sends
+        // on before its chunk was read. The list is read and deleted while
+        // the early answers of the payloads wait.
+        listWindow_ = xcb_generate_id(c_);
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, listWindow_, root_, -10, -10, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+        listTransfer_.emplace(c_, listWindow_, "KAVRA_CLIPBOARD_TARGETS_", listProperties);
         xcb_flush(c_);
         thread_ = std::thread([this] { run(); });
     }
@@ -88,6 +101,7 @@ private:
         xcb_atom_t target;
         xcb_atom_t property;
         std::uint32_t sequence;  // of the ConvertSelection request
+        int incrEnds = 0;        // the change's incrEnds when it was sent
     };
 
     struct Pending {
@@ -101,6 +115,26 @@ private:
         std::optional<Conversion> listing = std::nullopt;
         QHash<xcb_atom_t, Conversion> early = {};
         bool lostOwner = false;  // a conversion would reach, or reached, a later owner
+        // INCR transfers of this owner that ended, read or drained, and when
+        // it last sent a chunk of one being drained.
+        int incrEnds = 0;
+        PlatformClock::time_point heardAt = {};
+    };
+
+    // An INCR answer being read to its end unread, for the owner of `changeCount`.
+    struct Drain {
+        std::int64_t changeCount;
+        PlatformClock::time_point startedAt;
+        PlatformClock::time_point lastChunkAt;
+        bool chunkWaiting = false;  // came while a transfer was being received: to be served after it
+        bool started = true;        // an INCR transfer under way, not an answer still to be looked at
+    };
+
+    // A conversion left before its answer came: the answer, when it comes,
+    // is drained.
+    struct Unanswered {
+        xcb_atom_t target;
+        std::int64_t changeCount;
     };
 
     void run() {
@@ -111,7 +145,8 @@ private:
                 return;
             }
             if (pending_.empty()) {
-                waitReadable(-1);
+                expireDrains();
+                waitReadable(msUntilNextDrainExpiry());
                 continue;
             }
             // Changes seen while this one is read are appended; a deque keeps
@@ -145,10 +180,18 @@ private:
         if (ticket.decision != X11ChangeDecision::read) return;
         Pending& change = pending_.emplace_back(
             Pending{.changeCount = ticket.changeCount, .owner = notify->owner, .time = notify->selection_timestamp});
-        if (change.owner != XCB_WINDOW_NONE && pending_.size() <= maxEarlyChanges) {
+        if (change.owner != XCB_WINDOW_NONE && hasRoomForEarlyConversions()) {
             askEarly(window_, change);
             xcb_flush(c_);
         }
+    }
+
+    // Whether the pool has properties for one change's early conversions
+    // besides those in use and those the change being read may still need.
+    bool hasRoomForEarlyConversions() const {
+        const qsizetype inUse = outstanding_.size() + drains_.size();
+        return inUse + 1 + static_cast<qsizetype>(speculativeTargets_.size()) + propertiesForARead <=
+               transfer_->propertyCount();
     }
 
     void askEarly(xcb_window_t window, Pending& change) {
@@ -162,8 +205,8 @@ private:
     // Drops what is still outstanding of a change: its answers, when they
     // come, are not for anyone.
     void forget(Pending& change) {
-        if (change.listing) cancel(*std::exchange(change.listing, std::nullopt));
-        for (const Conversion& conversion : std::exchange(change.early, {})) cancel(conversion);
+        if (change.listing) cancel(change, *std::exchange(change.listing, std::nullopt));
+        for (const Conversion& conversion : std::exchange(change.early, {})) cancel(change, conversion);
         std::erase_if(stashedNotifies_, [&](const xcb_selection_notify_event_t& n) {
             return n.property == XCB_ATOM_NONE ? std::ranges::find(outstanding_, n.target) == outstanding_.end()
                                                : !outstanding_.contains(n.property);
@@ -186,16 +229,19 @@ private:
                 if (abandon()) return nullptr;
             }
             if (stopping_ || xcb_connection_has_error(c_)) return nullptr;
+            expireDrains();
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - PlatformClock::now());
             if (left.count() <= 0) return nullptr;
-            waitReadable(static_cast<int>(left.count()));
+            const int drainExpiry = msUntilNextDrainExpiry();
+            waitReadable(drainExpiry < 0 ? static_cast<int>(left.count())
+                                         : std::min(static_cast<int>(left.count()), drainExpiry));
         }
     }
 
     void serve(const xcb_generic_event_t* event) {
         if (isOwnerChange(event))
             handleOwnerChange(event);
-        else
+        else if (!serveDrain(event))
             stashIfAnswer(event);
     }
 
@@ -251,11 +297,22 @@ private:
             const QString name = atomName(atoms[i]);
             if (!name.isEmpty() && !names.contains(name)) names.append(name);
         }
+        // Early conversions of targets not offered are left at once: an
+        // owner that answers them by INCR must not be kept waiting while the
+        // others are read, as some answer nothing else meanwhile.
+        for (auto it = change.early.begin(); it != change.early.end();) {
+            if (names.contains(atomName(it.key()))) {
+                ++it;
+                continue;
+            }
+            cancel(change, *it);
+            it = change.early.erase(it);
+        }
         QHash<QString, PasteboardTypeMap::TargetData> read;
         readUsableTargets(names, read, window, change, deadline);
-        // Answers not needed are left unread: those already given are
-        // deleted, later ones are not waited for.
-        for (const Conversion& conversion : std::exchange(change.early, {})) cancel(conversion);
+        // Answers not needed are left: those given are read to their end
+        // unread, later ones when they come.
+        for (const Conversion& conversion : std::exchange(change.early, {})) cancel(change, conversion);
         // An owner change made before one of our conversions reached the
         // server comes before that conversion's answer, so none slips past.
         if (change.lostOwner) return std::nullopt;
@@ -269,8 +326,19 @@ private:
         const QList<PasteboardTypeMap::OfferedType> offered = PasteboardTypeMap::offeredTypes(names);
         const auto readOne = [&](const PasteboardTypeMap::OfferedType& type) {
             if (change.lostOwner) return false;
-            const Transfer t = transfer(window, change, atomNamed(type.target),
-                                        PasteboardTypeMap::transferLimit(type.typeId), deadline);
+            const qint64 limit = PasteboardTypeMap::transferLimit(type.typeId);
+            // Both UTF-8 names carry the same text: the answer to the early
+            // request for UTF8_STRING spares a request that a quickly
+            // replaced owner would not live to answer.
+            if (type.target == X11Target::utf8Text && names.contains(QStringLiteral("UTF8_STRING")) &&
+                change.early.contains(utf8String_)) {
+                const Transfer t = transfer(window, change, utf8String_, limit, deadline);
+                if (t.status != RepresentationStatus::unavailable || change.lostOwner) {
+                    read.insert(type.target, {.status = t.status, .data = t.data, .size = t.size});
+                    return t.status == RepresentationStatus::complete;
+                }
+            }
+            const Transfer t = transfer(window, change, atomNamed(type.target), limit, deadline);
             read.insert(type.target, {.status = t.status, .data = t.data, .size = t.size});
             return t.status == RepresentationStatus::complete;
         };
@@ -336,10 +404,21 @@ private:
             change.lostOwner = true;
             return std::nullopt;
         }
-        Q_ASSERT(window == transfer_->requestor());
-        const X11SelectionTransfer::Request request = transfer_->request(clipboard_, target, change.time);
+        Q_UNUSED(window);
+        const X11SelectionTransfer::Request request =
+            transferFor(target).request(clipboard_, target, change.time, [this](xcb_atom_t property) {
+                return outstanding_.contains(property) || drains_.contains(property);
+            });
+        newValues_.remove(request.property);
+        // A late answer to a conversion left in this property could no
+        // longer be told from this one's.
+        unanswered_.remove(request.property);
+        drains_.remove(request.property);
         outstanding_.insert(request.property, target);
-        return Conversion{.target = target, .property = request.property, .sequence = request.sequence};
+        return Conversion{.target = target,
+                          .property = request.property,
+                          .sequence = request.sequence,
+                          .incrEnds = change.incrEnds};
     }
 
     // Keeps the answer to a conversion still to be received (an owner answers
@@ -347,7 +426,7 @@ private:
     void stashIfAnswer(const xcb_generic_event_t* event) {
         if ((event->response_type & 0x7f) != XCB_SELECTION_NOTIFY) return;
         const auto* n = reinterpret_cast<const xcb_selection_notify_event_t*>(event);
-        if (n->requestor != window_) return;
+        if (n->requestor != window_ && n->requestor != listWindow_) return;
         const bool awaited = n->property == XCB_ATOM_NONE
                                  ? std::ranges::find(outstanding_, n->target) != outstanding_.end()
                                  : outstanding_.contains(n->property);
@@ -357,7 +436,7 @@ private:
     // The answer to `conversion` when it has come.
     std::optional<xcb_selection_notify_event_t> takeStashed(const Conversion& conversion) {
         const auto it = std::ranges::find_if(stashedNotifies_, [&](const xcb_selection_notify_event_t& n) {
-            return transfer_->answers(n, conversion.target, conversion.property);
+            return transferFor(conversion.target).answers(n, conversion.target, conversion.property);
         });
         if (it == stashedNotifies_.end()) return std::nullopt;
         const xcb_selection_notify_event_t answer = *it;
@@ -365,65 +444,251 @@ private:
         return answer;
     }
 
-    // Leaves a conversion nobody needs: an answer already given is deleted
-    // unread, one still to come is not waited for.
-    void cancel(const Conversion& conversion) {
-        if (const std::optional<xcb_selection_notify_event_t> answer = takeStashed(conversion);
-            answer && answer->property != XCB_ATOM_NONE)
-            transfer_->cancel(conversion.property);
+    // Leaves a conversion nobody needs: an answer already given is read to
+    // its end unread, one still to come when it comes.
+    void cancel(const Pending& change, const Conversion& conversion) {
+        if (const std::optional<xcb_selection_notify_event_t> answer = takeStashed(conversion)) {
+            if (answer->property != XCB_ATOM_NONE) startDrain(conversion.property, change.changeCount);
+        } else if (outstanding_.contains(conversion.property)) {
+            unanswered_.insert(conversion.property,
+                               Unanswered{.target = conversion.target, .changeCount = change.changeCount});
+        }
         outstanding_.remove(conversion.property);
+    }
+
+    // Drains the answer in `property`: whole, it is deleted; INCR, its
+    // chunks are deleted as they come (`started`: the transfer was begun).
+    // While a transfer is being received nothing is deleted: an owner that
+    // takes any deletion on our window for the one it waits for (xclip)
+    // would send on before its chunk was read. The drain goes on after.
+    void startDrain(xcb_atom_t property, std::int64_t changeCount, bool started = false) {
+        const auto now = PlatformClock::now();
+        if (receiving_) {
+            drains_.insert(property, Drain{.changeCount = changeCount,
+                                           .startedAt = now,
+                                           .lastChunkAt = now,
+                                           .chunkWaiting = true,
+                                           .started = started});
+            return;
+        }
+        X11SelectionTransfer& transfer = transferOf(property);
+        const X11SelectionTransfer::Drain state = started ? transfer.drainChunk(property) : transfer.drain(property);
+        if (state == X11SelectionTransfer::Drain::going)
+            drains_.insert(property, Drain{.changeCount = changeCount, .startedAt = now, .lastChunkAt = now,
+                                           .chunkWaiting = false, .started = true});
+        else if (started)
+            incrEnded(changeCount);
+    }
+
+    // A chunk of a drained transfer, or a late answer to a left conversion.
+    bool serveDrain(const xcb_generic_event_t* event) {
+        const std::uint8_t type = event->response_type & 0x7f;
+        if (type == XCB_PROPERTY_NOTIFY) {
+            const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            const auto it = drains_.find(p->atom);
+            if (it == drains_.end()) {
+                // Values an owner put in a property we await: more than one
+                // before we read it means chunks sent on unasked.
+                if (p->window == window_ && p->state == XCB_PROPERTY_NEW_VALUE && outstanding_.contains(p->atom))
+                    ++newValues_[p->atom];
+                return false;
+            }
+            if (!transferOf(p->atom).isChunk(event, p->atom)) return false;
+            it->lastChunkAt = PlatformClock::now();
+            heardFrom(it->changeCount);
+            if (receiving_) {
+                it->chunkWaiting = true;
+                return true;
+            }
+            drainChunk(p->atom);
+            return true;
+        }
+        if (type != XCB_SELECTION_NOTIFY) return false;
+        const auto* n = reinterpret_cast<const xcb_selection_notify_event_t*>(event);
+        if ((n->requestor != window_ && n->requestor != listWindow_) || n->property == XCB_ATOM_NONE) return false;
+        const auto it = unanswered_.find(n->property);
+        if (it == unanswered_.end() || it->target != n->target) return false;
+        const std::int64_t changeCount = it->changeCount;
+        unanswered_.erase(it);
+        startDrain(n->property, changeCount);
+        return true;
+    }
+
+    void drainChunk(xcb_atom_t property) {
+        const auto it = drains_.find(property);
+        if (it == drains_.end()) return;
+        const std::int64_t changeCount = it->changeCount;
+        const bool started = it->started;
+        it->chunkWaiting = false;
+        X11SelectionTransfer& transfer = transferOf(property);
+        const X11SelectionTransfer::Drain state = started ? transfer.drainChunk(property) : transfer.drain(property);
+        if (state == X11SelectionTransfer::Drain::going) {
+            it->started = true;
+            return;
+        }
+        drains_.remove(property);
+        if (started) incrEnded(changeCount);
+    }
+
+    // Goes on with the drains held back while a transfer was received.
+    void resumeDrains() {
+        QList<xcb_atom_t> waiting;
+        for (auto it = drains_.cbegin(); it != drains_.cend(); ++it)
+            if (it->chunkWaiting) waiting.append(it.key());
+        for (const xcb_atom_t property : waiting) drainChunk(property);
+    }
+
+    // Gives up on drains whose owner stopped sending, or that go on too long.
+    void expireDrains() {
+        const auto now = PlatformClock::now();
+        for (auto it = drains_.begin(); it != drains_.end();) {
+            if (it->chunkWaiting || (now - it->lastChunkAt < drainSilence && now - it->startedAt < drainLimit)) {
+                ++it;
+                continue;
+            }
+            qCInfo(lcX11Clipboard) << "Clipboard owner stopped sending a transfer left unread changeCount="
+                                   << it->changeCount;
+            transferOf(it.key()).holdLeft(it.key());
+            it = drains_.erase(it);
+        }
+    }
+
+    // Milliseconds until the next drain could expire; -1 for none.
+    int msUntilNextDrainExpiry() const {
+        if (drains_.isEmpty()) return -1;
+        auto next = PlatformClock::time_point::max();
+        for (const Drain& drain : drains_)
+            next = std::min({next, drain.lastChunkAt + drainSilence, drain.startedAt + drainLimit});
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - PlatformClock::now()).count();
+        return static_cast<int>(std::clamp<std::int64_t>(left, 0, 60000));
+    }
+
+    X11SelectionTransfer& transferFor(xcb_atom_t target) { return target == targets_ ? *listTransfer_ : *transfer_; }
+    X11SelectionTransfer& transferOf(xcb_atom_t property) {
+        return listTransfer_->owns(property) ? *listTransfer_ : *transfer_;
+    }
+
+    Pending* pendingChange(std::int64_t changeCount) {
+        for (Pending& change : pending_)
+            if (change.changeCount == changeCount) return &change;
+        return nullptr;
+    }
+
+    void heardFrom(std::int64_t changeCount) {
+        if (Pending* change = pendingChange(changeCount)) change->heardAt = PlatformClock::now();
+    }
+
+    void incrEnded(std::int64_t changeCount) {
+        if (Pending* change = pendingChange(changeCount)) {
+            ++change->incrEnds;
+            change->heardAt = PlatformClock::now();
+        }
     }
 
     // The answer to `conversion`, bounded by `limit` bytes. An INCR transfer
     // stops as soon as the change's owner has been replaced: the newer
-    // change is read at once, not after a large transfer nobody will keep.
-    Transfer receive(xcb_window_t window, Pending& change, const Conversion& conversion, qint64 limit,
+    // change is read at once, not after a large transfer nobody will keep;
+    // the rest of it is drained meanwhile, as is the rest of one over-size.
+    Transfer receive(xcb_window_t window, Pending& change, Conversion conversion, qint64 limit,
                      PlatformClock::time_point deadline) {
         Transfer result;
         const xcb_atom_t target = conversion.target;
-        std::optional<xcb_selection_notify_event_t> answer = takeStashed(conversion);
-        if (!answer) {
-            const XcbReply<xcb_generic_event_t> event = waitForEvent(
-                [&](const xcb_generic_event_t* e) {
-                    return (e->response_type & 0x7f) == XCB_SELECTION_NOTIFY &&
-                           transfer_->answers(*reinterpret_cast<const xcb_selection_notify_event_t*>(e), target,
-                                              conversion.property);
-                },
-                [&] { return !reachedOwner(change, conversion.sequence); },
-                std::min(deadline, PlatformClock::now() + x11transfer::replyTimeout));
-            if (event) answer = *reinterpret_cast<const xcb_selection_notify_event_t*>(event.get());
+        bool askedAgain = false;
+        const auto waitStart = PlatformClock::now();
+        std::optional<xcb_selection_notify_event_t> answer;
+        for (;;) {
+            answer = takeStashed(conversion);
+            while (!answer) {
+                // An owner that serves one INCR transfer at a time drops the
+                // requests that came during one: a request sent before such
+                // a transfer of this owner ended is asked again, once.
+                if (!askedAgain && change.incrEnds != conversion.incrEnds) {
+                    askedAgain = true;
+                    if (!reachedOwner(change, conversion.sequence)) break;
+                    cancel(change, conversion);
+                    drainEvents();
+                    const std::optional<Conversion> again = convert(window, change, target);
+                    if (!again) return result;
+                    xcb_flush(c_);
+                    conversion = *again;
+                    if ((answer = takeStashed(conversion))) break;
+                }
+                const auto heard = change.heardAt;
+                const int ends = change.incrEnds;
+                // An owner still sending chunks of another transfer is alive.
+                const auto silentSince = std::max(waitStart, heard);
+                const XcbReply<xcb_generic_event_t> event = waitForEvent(
+                    [&](const xcb_generic_event_t* e) {
+                        return (e->response_type & 0x7f) == XCB_SELECTION_NOTIFY &&
+                               transferFor(target).answers(*reinterpret_cast<const xcb_selection_notify_event_t*>(e),
+                                                           target, conversion.property);
+                    },
+                    [&] {
+                        return !reachedOwner(change, conversion.sequence) || change.heardAt != heard ||
+                               change.incrEnds != ends;
+                    },
+                    std::min(deadline, silentSince + x11transfer::replyTimeout));
+                if (event) {
+                    answer = *reinterpret_cast<const xcb_selection_notify_event_t*>(event.get());
+                    break;
+                }
+                if (!reachedOwner(change, conversion.sequence)) break;
+                if (change.heardAt == heard && change.incrEnds == ends) break;  // the wait is over
+            }
+            outstanding_.remove(conversion.property);
+            // The owner change that tells may have come before the answer
+            // was awaited, or with it.
+            if (!reachedOwner(change, conversion.sequence)) {
+                change.lostOwner = true;
+                if (answer && answer->property != XCB_ATOM_NONE) startDrain(conversion.property, change.changeCount);
+                return result;
+            }
+            if (!answer) {
+                // Without TARGETS the change is unreadable, which the monitor
+                // reports itself.
+                if (stopping_ || target == targets_)
+                    qCInfo(lcX11Clipboard) << "Clipboard owner did not answer for" << atomName(target)
+                                           << "changeCount=" << change.changeCount;
+                else
+                    qCWarning(lcX11Clipboard) << "Clipboard owner did not answer for" << atomName(target)
+                                              << "changeCount=" << change.changeCount;
+                unanswered_.insert(conversion.property,
+                                   Unanswered{.target = target, .changeCount = change.changeCount});
+                return result;
+            }
+            if (answer->property == XCB_ATOM_NONE) return result;
+            if (newValues_.take(conversion.property) <= 1) break;
+            // Its owner sent on before we read, taking the deletion of
+            // another of our properties for its go-ahead: what is there is
+            // not the answer. It is read to its end unread, and asked for
+            // again once that end came.
+            qCInfo(lcX11Clipboard) << "Clipboard answer for" << atomName(target)
+                                   << "was overwritten before it was read changeCount=" << change.changeCount;
+            startDrain(conversion.property, change.changeCount, true);
+            if (askedAgain) return result;
+            conversion.incrEnds = change.incrEnds;
         }
-        outstanding_.remove(conversion.property);
-        // The owner change that tells may have come before the answer was
-        // awaited, or with it.
-        if (!reachedOwner(change, conversion.sequence)) {
-            change.lostOwner = true;
-            if (answer && answer->property != XCB_ATOM_NONE) transfer_->cancel(conversion.property);
-            return result;
-        }
-        if (!answer) {
-            qCInfo(lcX11Clipboard) << "Clipboard owner did not answer for" << atomName(target)
-                                   << "changeCount=" << change.changeCount;
-            return result;
-        }
-        if (answer->property == XCB_ATOM_NONE) return result;
-        Q_ASSERT(window == transfer_->requestor());
         const auto superseded = [&] { return change.replacement.has_value(); };
+        receiving_ = true;
         const X11Transfer t =
-            transfer_->receive([&](const X11SelectionTransfer::EventMatch& match,
+            transferFor(target).receive([&](const X11SelectionTransfer::EventMatch& match,
                                    PlatformClock::time_point until) { return waitForEvent(match, superseded, until); },
                                conversion.property, limit, X11SelectionTransfer::OverSizeBytes::dropped, deadline);
+        receiving_ = false;
+        const bool incremental = t.type == incr_;
         result.format = t.format;
         switch (t.outcome) {
             case X11Transfer::Outcome::complete:
                 result.data = t.data;
                 result.size = t.size;
                 result.status = RepresentationStatus::complete;
+                if (incremental) ++change.incrEnds;
                 break;
             case X11Transfer::Outcome::overSize:
                 qCInfo(lcX11Clipboard) << "Clipboard target" << atomName(target) << "exceeds" << limit << "bytes";
                 result.size = t.size;
                 result.status = RepresentationStatus::overSize;
+                if (incremental) startDrain(conversion.property, change.changeCount, true);
                 break;
             case X11Transfer::Outcome::stopped:
                 if (superseded()) {
@@ -431,28 +696,37 @@ private:
                                            << "bytes: its owner was replaced changeCount=" << change.changeCount;
                     change.lostOwner = true;
                 } else {
-                    qCInfo(lcX11Clipboard) << "Clipboard owner stopped sending" << atomName(target) << "after" << t.size
-                                           << "bytes changeCount=" << change.changeCount;
+                    qCWarning(lcX11Clipboard) << "Clipboard owner stopped sending" << atomName(target) << "after"
+                                              << t.size << "bytes changeCount=" << change.changeCount;
                 }
+                startDrain(conversion.property, change.changeCount, true);
                 break;
             case X11Transfer::Outcome::refused:
             case X11Transfer::Outcome::failed: break;
         }
+        resumeDrains();
         return result;
     }
 
     xcb_connection_t* c_;
     xcb_window_t root_;
     xcb_window_t window_ = XCB_WINDOW_NONE;
-    // Enough for the conversions of maxEarlyChanges changes asked for early
-    // and those of the change being read.
-    static constexpr int transferProperties = 64;
-    static constexpr std::size_t maxEarlyChanges = 8;
+    // Enough for the early conversions of tens of changes waiting to be
+    // read; propertiesForARead are kept for the one being read.
+    static constexpr int transferProperties = 256;
+    static constexpr int listProperties = 64;
+    static constexpr int propertiesForARead = 16;
+    // A drain gives up after this long without a chunk, or in all.
+    static constexpr std::chrono::milliseconds drainSilence = x11transfer::ownerTimeout;
+    static constexpr std::chrono::milliseconds drainLimit = x11transfer::leftIncrHold;
     std::uint8_t xfixesEvent_;
     Handlers handlers_;
     int wakeFd_ = -1;
-    xcb_atom_t clipboard_ = XCB_ATOM_NONE, targets_ = XCB_ATOM_NONE;
+    xcb_atom_t clipboard_ = XCB_ATOM_NONE, targets_ = XCB_ATOM_NONE, incr_ = XCB_ATOM_NONE,
+               utf8String_ = XCB_ATOM_NONE;
     std::optional<X11SelectionTransfer> transfer_;  // into window_
+    xcb_window_t listWindow_ = XCB_WINDOW_NONE;
+    std::optional<X11SelectionTransfer> listTransfer_;  // TARGETS, into listWindow_
     std::atomic<bool> stopping_{false};
     // Reader thread only.
     std::deque<Pending> pending_;  // the front one is being read
@@ -460,6 +734,10 @@ private:
     // answers that came while another was awaited.
     QHash<xcb_atom_t, xcb_atom_t> outstanding_;
     std::vector<xcb_selection_notify_event_t> stashedNotifies_;
+    QHash<xcb_atom_t, Unanswered> unanswered_;  // by property
+    QHash<xcb_atom_t, Drain> drains_;           // by property
+    QHash<xcb_atom_t, int> newValues_;          // values put in an awaited property, by property
+    bool receiving_ = false;                    // an answer is being received
     std::vector<xcb_atom_t> speculativeTargets_;  // asked for with each change's TARGETS
     X11AtomNames atomNames_;
     QHash<QString, xcb_atom_t> atoms_;

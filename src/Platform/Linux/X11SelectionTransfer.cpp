@@ -19,18 +19,27 @@ constexpr qint64 maxChunkWords = 64 * 1024 * 1024 / 4 + 2;
 X11SelectionTransfer::X11SelectionTransfer(xcb_connection_t* c, xcb_window_t requestor, const char* propertyPrefix,
                                            int propertyCount)
     : c_(c), requestor_(requestor), incr_(internAtom(c, "INCR")) {
-    for (int i = 0; i < propertyCount; ++i)
-        properties_.push_back(internAtom(c_, (std::string(propertyPrefix) + std::to_string(i)).c_str()));
+    // Asked for all at once: one round trip instead of one per name.
+    std::vector<xcb_intern_atom_cookie_t> cookies;
+    for (int i = 0; i < propertyCount; ++i) {
+        const std::string name = std::string(propertyPrefix) + std::to_string(i);
+        cookies.push_back(xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(name.size()), name.c_str()));
+    }
+    for (const xcb_intern_atom_cookie_t cookie : cookies) {
+        XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c_, cookie, nullptr));
+        properties_.push_back(reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE});
+    }
     heldUntil_.resize(properties_.size());
 }
 
 X11SelectionTransfer::Request X11SelectionTransfer::request(xcb_atom_t selection, xcb_atom_t target,
-                                                            xcb_timestamp_t time) {
+                                                            xcb_timestamp_t time,
+                                                            const std::function<bool(xcb_atom_t)>& inUse) {
     const auto now = PlatformClock::now();
     std::size_t chosen = nextProperty_ % properties_.size();
     for (std::size_t i = 0; i < properties_.size(); ++i) {
         const std::size_t index = (nextProperty_ + i) % properties_.size();
-        if (heldUntil_[index] <= now) {
+        if (heldUntil_[index] <= now && !(inUse && inUse(properties_[index]))) {
             chosen = index;
             break;
         }
@@ -45,10 +54,12 @@ X11SelectionTransfer::Request X11SelectionTransfer::request(xcb_atom_t selection
 }
 
 void X11SelectionTransfer::hold(xcb_atom_t property) {
+    setHeldUntil(property, PlatformClock::now() + x11transfer::leftIncrHold);
+}
+
+void X11SelectionTransfer::setHeldUntil(xcb_atom_t property, PlatformClock::time_point until) {
     const auto it = std::ranges::find(properties_, property);
-    if (it != properties_.end())
-        heldUntil_[static_cast<std::size_t>(it - properties_.begin())] =
-            PlatformClock::now() + x11transfer::leftIncrHold;
+    if (it != properties_.end()) heldUntil_[static_cast<std::size_t>(it - properties_.begin())] = until;
 }
 
 bool X11SelectionTransfer::answers(const xcb_selection_notify_event_t& notify, xcb_atom_t target,
@@ -176,6 +187,41 @@ void X11SelectionTransfer::cancel(xcb_atom_t property) {
     }
     xcb_delete_property(c_, requestor_, property);
     xcb_flush(c_);
+}
+
+X11SelectionTransfer::Drain X11SelectionTransfer::drain(xcb_atom_t property) {
+    XcbReply<xcb_get_property_reply_t> head(xcb_get_property_reply(
+        c_, xcb_get_property(c_, 0, requestor_, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr));
+    if (!head || head->type == XCB_ATOM_NONE) return Drain::ended;
+    // Deleting the INCR property asks for the first chunk.
+    xcb_delete_property(c_, requestor_, property);
+    xcb_flush(c_);
+    if (head->type != incr_) return Drain::ended;
+    setHeldUntil(property, PlatformClock::time_point::max());
+    return Drain::going;
+}
+
+X11SelectionTransfer::Drain X11SelectionTransfer::drainChunk(xcb_atom_t property) {
+    setHeldUntil(property, PlatformClock::time_point::max());
+    XcbReply<xcb_get_property_reply_t> head(xcb_get_property_reply(
+        c_, xcb_get_property(c_, 0, requestor_, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr));
+    if (!head) {
+        hold(property);
+        return Drain::ended;
+    }
+    // The next chunk is still to come.
+    if (head->type == XCB_ATOM_NONE) return Drain::going;
+    xcb_delete_property(c_, requestor_, property);
+    xcb_flush(c_);
+    if (head->type == incr_ || head->bytes_after > 0) return Drain::going;
+    setHeldUntil(property, PlatformClock::time_point{});
+    return Drain::ended;
+}
+
+bool X11SelectionTransfer::isChunk(const xcb_generic_event_t* event, xcb_atom_t property) const {
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+    const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+    return p->window == requestor_ && p->atom == property && p->state == XCB_PROPERTY_NEW_VALUE;
 }
 
 }  // namespace kavra

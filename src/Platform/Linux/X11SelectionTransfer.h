@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -69,11 +70,14 @@ public:
         std::uint32_t sequence;  // of the ConvertSelection request
     };
     // Asks the owner of `selection` to convert into `target`, in the next
-    // property of the pool not held for a left INCR transfer, emptied first
-    // so that nothing stale is read (the caller flushes). A fresh property
-    // each time, so that a late answer to an abandoned conversion cannot
-    // land in this one.
-    Request request(xcb_atom_t selection, xcb_atom_t target, xcb_timestamp_t time);
+    // property of the pool not held for a left INCR transfer nor `inUse` by
+    // the caller, emptied first so that nothing stale is read (the caller
+    // flushes). A fresh property each time, so that a late answer to an
+    // abandoned conversion cannot land in this one.
+    Request request(xcb_atom_t selection, xcb_atom_t target, xcb_timestamp_t time,
+                    const std::function<bool(xcb_atom_t)>& inUse = nullptr);
+    int propertyCount() const { return static_cast<int>(properties_.size()); }
+    bool owns(xcb_atom_t property) const { return std::ranges::find(properties_, property) != properties_.end(); }
 
     // Whether `notify` answers the conversion of `target` into `property`. A
     // late answer to an abandoned conversion names another property.
@@ -91,11 +95,27 @@ public:
     // the server's copy; an INCR one is not started, its property held.
     void cancel(xcb_atom_t property);
 
+    // Reading an answer to its end without keeping it, so that its owner is
+    // done: an owner waits for the deletion of each INCR chunk, and some
+    // answer nothing else meanwhile, so a transfer left half-way keeps them
+    // waiting for good. drain() takes an answer the owner put in `property`:
+    // a whole one is deleted and ended; an INCR one is started. drainChunk()
+    // goes on with an INCR transfer, one just left by receive() included,
+    // at each new value of its property (isChunk): the chunk is deleted
+    // unread, the empty one ends it. The property is not used again before
+    // the end; holdLeft() gives up on one whose owner stopped sending.
+    enum class Drain { going, ended };
+    Drain drain(xcb_atom_t property);
+    Drain drainChunk(xcb_atom_t property);
+    bool isChunk(const xcb_generic_event_t* event, xcb_atom_t property) const;
+    void holdLeft(xcb_atom_t property) { hold(property); }
+
 private:
     X11Transfer incremental(const Wait& wait, xcb_atom_t property, qint64 limit, OverSizeBytes overSize,
                             PlatformClock::time_point deadline, X11Transfer result);
     X11Transfer endOverSize(xcb_atom_t property, qint64 limit, OverSizeBytes keep, X11Transfer result);
     void hold(xcb_atom_t property);
+    void setHeldUntil(xcb_atom_t property, PlatformClock::time_point until);
 
     xcb_connection_t* c_;
     xcb_window_t requestor_;

@@ -6,13 +6,20 @@
 //                         [--die-after-chunks N] [--reply-delay-ms N]
 //                         [--ignore-target NAME]
 //                         [--serve-after-loss] [--report-chunks]
+//                         [--await-input] [--burst N [--burst-gap-ms N]]
 //                         TARGET=text:VALUE | TARGET=fill:BYTES | TARGET=file:PATH ...
 // Prints "owned" once it holds the clipboard, "request" as each request
 // arrives and, with --report-chunks, "chunk" as each INCR chunk is sent;
 // exits when it loses it (after answering the requests before that), or,
 // with --serve-after-loss, goes on serving as toolkits do, until killed.
+// With --await-input it prints "ready" once connected and takes the
+// clipboard only when its standard input ends. With --burst it takes the clipboard N times, --burst-gap-ms apart
+// (1 by default), each time with a window of its own whose text values end
+// in "-" and the number of the take (from 0), serves every one of them until
+// killed, and prints "burst done" after the last take.
 #include <xcb/xcb.h>
 
+#include <poll.h>
 #include <unistd.h>
 #include <chrono>
 #include <cstdio>
@@ -40,6 +47,7 @@ xcb_atom_t atom(const std::string& name) {
 struct Offer {
     xcb_atom_t target;
     std::string data;
+    bool text = false;  // a text: value, numbered in a burst
 };
 
 struct Transfer {
@@ -60,7 +68,15 @@ int main(int argc, char** argv) {
     bool serveAfterLoss = false;
     bool reportChunks = false;
     std::string ignoredTarget;
-    std::vector<std::pair<std::string, std::string>> specs;
+    bool awaitInput = false;
+    int burst = 0;
+    int burstGapMs = 1;
+    struct Spec {
+        std::string target;
+        std::string data;
+        bool text;
+    };
+    std::vector<Spec> specs;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--silent")
@@ -79,6 +95,12 @@ int main(int argc, char** argv) {
             reportChunks = true;
         else if (arg == "--ignore-target" && i + 1 < argc)
             ignoredTarget = argv[++i];
+        else if (arg == "--await-input")
+            awaitInput = true;
+        else if (arg == "--burst" && i + 1 < argc)
+            burst = std::stoi(argv[++i]);
+        else if (arg == "--burst-gap-ms" && i + 1 < argc)
+            burstGapMs = std::stoi(argv[++i]);
         else {
             // TARGET=text:VALUE, TARGET=fill:BYTES or TARGET=file:PATH (the
             // file's bytes as they are); a target may hold "=" itself.
@@ -88,7 +110,8 @@ int main(int argc, char** argv) {
             if (eq == std::string::npos) return 2;
             const std::string value = arg.substr(eq + 1);
             std::string data;
-            if (value.rfind("text:", 0) == 0) {
+            const bool text = value.rfind("text:", 0) == 0;
+            if (text) {
                 data = value.substr(5);
             } else if (value.rfind("file:", 0) == 0) {
                 std::ifstream file(value.substr(5), std::ios::binary);
@@ -97,7 +120,7 @@ int main(int argc, char** argv) {
             } else {
                 data.assign(std::stoul(value.substr(5)), 'a');
             }
-            specs.emplace_back(arg.substr(0, eq), data);
+            specs.push_back({arg.substr(0, eq), data, text});
         }
     }
     c = xcb_connect(nullptr, nullptr);
@@ -106,22 +129,73 @@ int main(int argc, char** argv) {
     const xcb_atom_t clipboard = atom("CLIPBOARD"), targets = atom("TARGETS"), incr = atom("INCR");
     const xcb_atom_t ignored = ignoredTarget.empty() ? xcb_atom_t{XCB_ATOM_NONE} : atom(ignoredTarget);
     std::vector<Offer> offers;
-    for (const auto& [name, data] : specs) offers.push_back({atom(name), data});
+    for (const Spec& spec : specs) offers.push_back({atom(spec.target), spec.data, spec.text});
 
-    const xcb_window_t window = xcb_generate_id(c);
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                      XCB_COPY_FROM_PARENT, 0, nullptr);
-    xcb_set_selection_owner(c, window, clipboard, XCB_CURRENT_TIME);
+    if (awaitInput) {
+        std::printf("ready\n");
+        std::fflush(stdout);
+        char buffer[256];
+        while (read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
+        }
+    }
+    // Each take of the clipboard is a window of its own; the requests name it.
+    std::map<xcb_window_t, int> takes;
+    const auto take = [&] {
+        const xcb_window_t window = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_set_selection_owner(c, window, clipboard, XCB_CURRENT_TIME);
+        const int number = static_cast<int>(takes.size());
+        takes[window] = number;
+        return window;
+    };
+    const xcb_window_t window = take();
     xcb_get_selection_owner_reply_t* owner =
         xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), nullptr);
     if (!owner || owner->owner != window) return 4;
     free(owner);
     std::printf("owned\n");
     std::fflush(stdout);
+    if (burst > 0) serveAfterLoss = true;
+    auto nextTake = std::chrono::steady_clock::now() + std::chrono::milliseconds(burstGapMs);
+    // A burst's numbered texts, made once each.
+    std::map<std::pair<xcb_window_t, xcb_atom_t>, std::string> numbered;
+    const auto dataOf = [&](const Offer& o, xcb_window_t takenBy) -> const std::string* {
+        if (burst <= 0 || !o.text) return &o.data;
+        const auto [it, made] = numbered.try_emplace({takenBy, o.target});
+        if (made) {
+            const auto take = takes.find(takenBy);
+            it->second = o.data + "-" + std::to_string(take == takes.end() ? 0 : take->second);
+        }
+        return &it->second;
+    };
 
     std::map<std::pair<xcb_window_t, xcb_atom_t>, Transfer> transfers;
     int chunksSent = 0;
-    while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
+    for (;;) {
+        xcb_generic_event_t* event = xcb_poll_for_event(c);
+        if (!event) {
+            if (xcb_connection_has_error(c)) return 0;
+            int timeout = -1;
+            if (static_cast<int>(takes.size()) < burst) {
+                const auto now = std::chrono::steady_clock::now();
+                if (now >= nextTake) {
+                    take();
+                    xcb_flush(c);
+                    nextTake += std::chrono::milliseconds(burstGapMs);
+                    if (static_cast<int>(takes.size()) == burst) {
+                        std::printf("burst done\n");
+                        std::fflush(stdout);
+                    }
+                    continue;
+                }
+                timeout = static_cast<int>(
+                    std::chrono::ceil<std::chrono::milliseconds>(nextTake - now).count());
+            }
+            pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
+            poll(&fd, 1, timeout);
+            continue;
+        }
         const uint8_t type = event->response_type & 0x7f;
         if (type == XCB_SELECTION_CLEAR && !serveAfterLoss) return 0;
         if (type == XCB_SELECTION_REQUEST && !silent &&
@@ -147,15 +221,16 @@ int main(int argc, char** argv) {
             } else {
                 for (const Offer& o : offers) {
                     if (o.target != req->target) continue;
-                    if (o.data.size() > chunk) {
-                        const uint32_t size = static_cast<uint32_t>(o.data.size());
+                    const std::string* data = dataOf(o, req->owner);
+                    if (data->size() > chunk) {
+                        const uint32_t size = static_cast<uint32_t>(data->size());
                         const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
                         xcb_change_window_attributes(c, req->requestor, XCB_CW_EVENT_MASK, &mask);
                         xcb_change_property(c, XCB_PROP_MODE_REPLACE, req->requestor, property, incr, 32, 1, &size);
-                        transfers[{req->requestor, property}] = Transfer{o.target, &o.data};
+                        transfers[{req->requestor, property}] = Transfer{o.target, data};
                     } else {
                         xcb_change_property(c, XCB_PROP_MODE_REPLACE, req->requestor, property, o.target, 8,
-                                            static_cast<uint32_t>(o.data.size()), o.data.data());
+                                            static_cast<uint32_t>(data->size()), data->data());
                     }
                     notify.property = property;
                     break;
@@ -184,5 +259,4 @@ int main(int argc, char** argv) {
         }
         free(event);
     }
-    return 0;
 }

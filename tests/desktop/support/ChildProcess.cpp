@@ -40,8 +40,8 @@ bool ChildProcess::start(const QString& program, const QStringList& arguments, O
     return true;
 }
 
-bool ChildProcess::startWithOpenInput(const QString& program, const QStringList& arguments) {
-    return launch(program, arguments, Output::inherited, true, -1);
+bool ChildProcess::startWithOpenInput(const QString& program, const QStringList& arguments, Output output) {
+    return launch(program, arguments, output, true, -1);
 }
 
 bool ChildProcess::finishInput(const QByteArray& data) {

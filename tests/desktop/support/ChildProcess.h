@@ -33,7 +33,7 @@ public:
 
     // Starts `program` with its standard input left open, for input given
     // later by finishInput. False when it could not be started.
-    bool startWithOpenInput(const QString& program, const QStringList& arguments);
+    bool startWithOpenInput(const QString& program, const QStringList& arguments, Output output = Output::inherited);
 
     // Writes `data` to the standard input left open by startWithOpenInput and
     // closes it; false when it could not be written whole.

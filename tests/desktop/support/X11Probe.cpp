@@ -122,6 +122,14 @@ bool keyGrabbedByAnotherClient(std::uint32_t keysym, std::uint16_t modifiers) {
     return refused;
 }
 
+std::uint32_t clipboardOwner() {
+    Connection x;
+    if (!x.ok()) return 0;
+    std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> reply(
+        xcb_get_selection_owner_reply(x.c, xcb_get_selection_owner(x.c, x.atom("CLIPBOARD")), nullptr), &std::free);
+    return reply ? reply->owner : 0;
+}
+
 KeyboardGrabWatch::KeyboardGrabWatch(std::uint32_t window) : state_(std::make_unique<State>()) {
     if (!state_->x.ok()) return;
     const std::uint32_t mask = XCB_EVENT_MASK_FOCUS_CHANGE;

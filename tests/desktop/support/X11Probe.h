@@ -39,6 +39,10 @@ QList<std::uint32_t> viewableTopWindows();
 // the keymap or the server cannot be reached. Main thread.
 bool keyGrabbedByAnotherClient(std::uint32_t keysym, std::uint16_t modifiers);
 
+// The CLIPBOARD's owner window now; 0 for none or when the server cannot be
+// reached.
+std::uint32_t clipboardOwner();
+
 // Watches the focus events of another client's window: whether the keyboard
 // is grabbed away from it now (its last focus event a FocusOut of mode
 // NotifyGrab), as a client taking the keyboard with a grab does to the window
