@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class QHBoxLayout;
 class QToolButton;
 
 namespace kavra {
@@ -45,8 +46,9 @@ private:
 // The row under a search field that narrows its list: "All", "Text",
 // "Images", a divider, the "Collapse" toggle and the delete-actions toggle.
 // It has no state: every control follows its binding, and the host calls
-// refresh() when a bound value changes elsewhere. Too narrow a host scrolls
-// the row sideways. Main thread.
+// refresh() when a bound value changes elsewhere. A host may hand its side
+// padding to the bar, which gives up what the row needs of it at a narrow
+// width; a host too narrow even then scrolls the row sideways. Main thread.
 class SidebarFilterBar final : public QScrollArea {
     Q_OBJECT
 
@@ -64,14 +66,18 @@ public:
 
     void refresh();
     bool isAnimating() const;
+    // The host's padding at either side of the row; 0 by default.
+    void setSideInset(int inset);
     // How far the "Collapse" pill looks on: 0 off, 1 on.
     double collapseSelection() const { return collapseSelection_; }
 
 protected:
     bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void restyleToggles(bool collapsed, bool unlocked);
+    void fitRow();
 
     // What the two toggles show, so that an unchanged refresh restyles nothing.
     struct DrawnToggles {
@@ -87,6 +93,8 @@ private:
     QPushButton* collapseToggle_ = nullptr;
     QToolButton* deleteToggle_ = nullptr;
     QFrame* divider_ = nullptr;
+    QHBoxLayout* row_ = nullptr;
+    int sideInset_ = 0;
     double collapseSelection_ = 0.0;
     std::unique_ptr<Animator> animator_;
 };
