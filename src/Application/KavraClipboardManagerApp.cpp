@@ -5,6 +5,7 @@
 #include "Application/AppWindows.h"
 #include "Application/MigrationPasswordPromptCoordinator.h"
 #include "Application/PreviewCoordinator.h"
+#include "Application/QuitShortcut.h"
 #include "Application/ShellWindowActions.h"
 #include "Application/StatusItemController.h"
 #include "Models/LanguageManager.h"
@@ -111,6 +112,8 @@ KavraClipboardManagerApp::KavraClipboardManagerApp(UITestConfig config, ProcessI
         uiTestStartupLog(QStringLiteral("KavraClipboardManagerApp init configured UITest model"),
                          processInfo_.arguments);
     }
+    // The tray menu's quit key, in every window of ours, automated runs included.
+    quitShortcut_ = std::make_unique<QuitShortcut>([] { StatusItemController::shared().quit(); });
     delegate_.uiTestModel = [this]() -> AppModel* { return model_.get(); };
     delegate_.makeMainWindow = [this] { showMainWindow(); };
     connect(&StatusItemController::shared(), &StatusItemController::mainWindowRequested, this,

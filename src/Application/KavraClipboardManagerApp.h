@@ -16,6 +16,7 @@ namespace kavra {
 class AppDelegate;
 class AppModel;
 class MainWindow;
+class QuitShortcut;
 
 // The process entry: it makes what exists before any window (the language
 // manager, the desktop's services, the launch configuration, the update
@@ -55,6 +56,7 @@ private:
     AppDelegate& delegate_;
     DesktopServices desktop_;
     std::unique_ptr<UpdateController> updater_;
+    std::unique_ptr<QuitShortcut> quitShortcut_;
     std::unique_ptr<AppModel> model_;
     QPointer<MainWindow> mainWindow_;
     QPointer<QMessageBox> updateResultBox_;

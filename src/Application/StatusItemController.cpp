@@ -2,6 +2,7 @@
 
 #include "Application/AppSettingsCoordinator.h"
 #include "Application/AppWindows.h"
+#include "Application/QuitShortcut.h"
 #include "Models/LanguageManager.h"
 #include "Services/Hotkeys/SidebarManager.h"
 #include "ViewModels/AppModel.h"
@@ -136,7 +137,7 @@ void StatusItemController::populateMenu(QMenu& menu) {
         &StatusItemController::checkForUpdatesNow);
     menu.addSeparator();
     add(localized(QStringLiteral("Quit Kavra Clipboard")), true, &StatusItemController::quit)
-        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+        ->setShortcut(QuitShortcut::keys());
 }
 
 QStringList StatusItemController::menuTitles() const {

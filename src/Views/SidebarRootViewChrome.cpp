@@ -101,8 +101,11 @@ QWidget* SidebarRootView::buildSearchBarArea() {
             .clock = &model_.timerSource(),
         },
         searchBarArea_);
+    // The bar keeps the side padding itself, and lends it to its row at
+    // the narrowest widths so that no control is cut at the panel's edge.
+    filterBar_->setSideInset(kHorizontalPadding);
     auto* filterRow = new QHBoxLayout;
-    filterRow->setContentsMargins(kHorizontalPadding, 0, kHorizontalPadding, 8);
+    filterRow->setContentsMargins(0, 0, 0, 8);
     filterRow->addWidget(filterBar_);
     column->addLayout(filterRow);
     return searchBarArea_;

@@ -25,6 +25,7 @@
 #include <QTextDocument>
 #include <QWidget>
 
+#include "Views/Components/HistoryListView.h"
 #include "Views/Theming.h"
 
 #include <algorithm>
@@ -249,7 +250,8 @@ inline QStringList screenFaults(QWidget* root, const QImage& grabbed) {
             // The field's text room: its width less the frame's and text margins.
             const QMargins margins = field->textMargins();
             const int room = field->width() - margins.left() - margins.right() - (field->hasFrame() ? 8 : 4);
-            if (text.isEmpty() && !placeholder.isEmpty() &&
+            // A field may cut its placeholder at the tail by design ("kavraElides").
+            if (text.isEmpty() && !placeholder.isEmpty() && !field->property("kavraElides").toBool() &&
                 QFontMetrics(field->font()).horizontalAdvance(placeholder) > room)
                 faults << QStringLiteral("placeholder cut off: ") + describe(field, placeholder);
         } else if (const auto* box = qobject_cast<const QComboBox*>(widget)) {
@@ -318,6 +320,38 @@ inline QStringList screenFaults(QWidget* root, const QImage& grabbed) {
             if (a.area.intersects(b.area))
                 faults << QStringLiteral("drawn over each other: ") + describe(a.widget, a.text) +
                               QStringLiteral(" and ") + describe(b.widget, b.text);
+        }
+    }
+    // A control cut at the side by what holds it (a bar wider than its
+    // window): a page scrolled up or down cuts its rows, never across.
+    for (const QWidget* widget : root->findChildren<QWidget*>()) {
+        if (!shownIn(widget, root) || !qobject_cast<const QAbstractButton*>(widget)) continue;
+        const QRect shown = areaIn(widget, widget->rect());
+        if (!shown.isEmpty() && shown.width() < widget->width())
+            faults << QStringLiteral("cut at the side (%1 of %2 px shown): ").arg(shown.width()).arg(widget->width()) +
+                          describe(widget, qobject_cast<const QAbstractButton*>(widget)->text());
+    }
+    // The pieces of a history row (title, badge, timestamp, buttons, texts)
+    // each in a place of its own, inside the row's frame.
+    for (const HistoryListView* history : root->findChildren<HistoryListView*>()) {
+        if (!shownIn(history, root) || !history->model()) continue;
+        for (int row = 0; row < history->model()->rowCount(); ++row) {
+            const QRect rect = history->visualRect(history->model()->index(row, 0));
+            if (rect.isEmpty() || !rect.intersects(history->viewport()->rect())) continue;
+            const ClipRowLayout layout = history->rowLayout(row);
+            QList<const ClipRowElement*> pieces;
+            for (const ClipRowElement& element : layout.elements)
+                if (element.kind != ClipRowElementKind::snippetBlock && !element.rect.isEmpty())
+                    pieces << &element;
+            for (qsizetype i = 0; i < pieces.size(); ++i) {
+                if (!layout.frame.contains(pieces[i]->rect))
+                    faults << QStringLiteral("row %1: %2 outside its frame").arg(row).arg(pieces[i]->identifier);
+                for (qsizetype j = i + 1; j < pieces.size(); ++j)
+                    if (pieces[i]->rect.intersects(pieces[j]->rect))
+                        faults << QStringLiteral("row %1: %2 and %3 drawn over each other")
+                                      .arg(row)
+                                      .arg(pieces[i]->identifier, pieces[j]->identifier);
+            }
         }
     }
     for (const QAbstractItemView* view : root->findChildren<QAbstractItemView*>()) {

@@ -6,12 +6,14 @@
 #include "Models/DisplayLanguageScope.h"
 #include "Services/Hotkeys/SidebarCommands.h"
 #include "Views/Components/SearchFieldWithModeView.h"
+#include "Views/Components/SidebarSettingsView.h"
 #include "Views/ScreenTransition.h"
 #include "Views/SidebarUnlockView.h"
 
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include "Views/ScreenCheck.h"
 #include "support/Screenshots.h"
@@ -66,6 +68,31 @@ protected:
         {"migration-hold", {}, [this] { model->setMigrating(true); }},
     };
     DisplayLanguageScope language{AppLanguage::english};
+
+    // Clips copied again and again, so collapsed rows carry duplicate badges
+    // (once: the store outlives the models made over it).
+    void seedRepeatedClips() {
+        if (seeded_) return;
+        seeded_ = true;
+        const AllowStoreCallOnThisThread seeding;
+        ClipStore store(databasePath(SecurityMode::plain),
+                        QDir(modeFolder(SecurityMode::plain)).filePath(AppModel::blobsFolderName),
+                        std::make_shared<PlainEncryptionManager>());
+        const QStringList bodies{
+            QStringLiteral("Quarterly invoice for the design work, due on the 15th."),
+            QStringLiteral("git log --oneline | head"),
+            QStringLiteral("https://example.org/docs/getting-started"),
+            QStringLiteral("Meeting moved to Thursday 10:30, room 4B."),
+        };
+        qint64 at = 1'767'225'600'000;  // 2026-01-01 UTC
+        for (int round = 0; round < 12; ++round)
+            for (int i = 0; i < bodies.size(); ++i)
+                store.recordCopy(RecordCopyRequest{.appBundle = QStringLiteral("org.example.texteditor"),
+                                                   .appName = QStringLiteral("Text Editor (Nightly Build)"),
+                                                   .text = bodies[i],
+                                                   .createdAt = at += 60'000});
+    }
+    bool seeded_ = false;
 };
 
 TEST_F(SidebarScreenshot, EveryScreenInBothSchemes) {
@@ -127,6 +154,55 @@ TEST_F(SidebarScreenshot, ALiveThemeSwitchDrawsThePanelInTheNewTheme) {
         // suite ran other windows before (left open).
         expectDrawnRight(root.get(), name);
         saveScreenshot(root->grab(), name);
+    }
+}
+
+// The narrowest and the widest width Settings offers, with the delete
+// actions on and rows that stand for repeated copies: every piece whole.
+TEST_F(SidebarScreenshot, TheNarrowestAndWidestWidthsLayOutWhole) {
+    QTemporaryDir scratch;
+    QString folder = qEnvironmentVariable("KAVRA_SCREENSHOT_DIR");
+    if (folder.isEmpty()) folder = scratch.path();
+    QDir().mkpath(folder);
+    const std::vector<double>& widths = SidebarSettingsView::widthPresets;
+    for (const int width : {int(widths.front()), int(widths.back())}) {
+        for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+            const QString name = QStringLiteral("sidebar-rows-%1-%2").arg(width).arg(rawValue(mode));
+            SCOPED_TRACE(name.toStdString());
+            root.reset();
+            model.reset();
+            QThreadPool::globalInstance()->waitForDone();
+            seedRepeatedClips();
+            makeOpenPlainModel().setThemeMode(mode);
+            makeRoot();
+            root->resize(width, 760);
+            loadSidebarRows();
+            auto* deleteToggle = find<QToolButton>(QStringLiteral("SidebarDeleteToggle"));
+            ASSERT_NE(deleteToggle, nullptr);
+            deleteToggle->click();
+            root->screenTransition()->finish();
+            clock->advance(200ms);
+            settle();
+            const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
+            const QImage grabbed = root->grab().toImage();
+            ASSERT_TRUE(grabbed.save(file));
+            QStringList faults = screenFaults(root.get(), grabbed);
+            // The rich placeholder is one line cut at its tail where the field
+            // is too narrow for it; at the narrowest width no readable size
+            // holds it whole.
+            if (width == int(widths.front())) {
+                auto* field = find<QLineEdit>(QStringLiteral("SidebarSearchField"));
+                ASSERT_NE(field, nullptr);
+                const qsizetype cut = faults.removeIf([](const QString& fault) {
+                    return fault.startsWith(QStringLiteral("placeholder cut off: SidebarSearchField"));
+                });
+                EXPECT_LE(cut, 1);
+                EXPECT_EQ(field->placeholderText(), QStringLiteral("Search clips... (use @app, AND/OR, \"quotes\")"));
+            }
+            EXPECT_TRUE(faults.isEmpty()) << name.toStdString() << ":\n  "
+                                          << faults.join(QStringLiteral("\n  ")).toStdString();
+            EXPECT_EQ(grabbed.size(), QSize(width, 760));
+        }
     }
 }
 

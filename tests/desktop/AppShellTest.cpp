@@ -82,6 +82,18 @@ protected:
         file.write(QJsonDocument(values).toJson());
     }
 
+    // Ctrl+Q, the key the tray menu shows for quitting, in the window in
+    // front: pressed again while that window is in front and the app still
+    // runs (under load the key can reach openbox before the focus has).
+    static std::optional<int> quitWithCtrlQ(ChildProcess& app, const QByteArray& windowName) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!waitUntil([&] { return activeWindowName() == windowName; }, 20000ms)) break;
+            run({QStringLiteral("key"), QStringLiteral("ctrl+q")});
+            if (const std::optional<int> code = app.wait(5000ms)) return code;
+        }
+        return std::nullopt;
+    }
+
     QJsonObject readPreferences() {
         QFile file(preferencesPath());
         if (!file.open(QIODevice::ReadOnly)) return {};
@@ -368,6 +380,14 @@ TEST_F(TrayShellTest, PauseCaptureFromTheMenuChangesTheIconAndIsStored) {
     EXPECT_EQ(app.wait(10000ms), 0);
 }
 
+// With a tray, closing every window leaves Kavra running: Ctrl+Q in the
+// main window ends it.
+TEST_F(TrayShellTest, CtrlQInTheMainWindowQuits) {
+    ChildProcess app;
+    ASSERT_TRUE(launch(app));
+    EXPECT_EQ(quitWithCtrlQ(app, kTitle.toUtf8()), 0);
+}
+
 TEST_F(TrayShellTest, WithTheTaskbarEntryHiddenTheWindowSkipsTheTaskbarUntilOpenedFromTheTray) {
     writePreferences({{QStringLiteral("showMenuBarIcon"), true}, {QStringLiteral("hideDockIcon"), true}});
     ChildProcess app;
@@ -464,6 +484,13 @@ TEST_F(SettingsShellTest, OneSettingsWindowComesToTheFrontAndIsBuiltAnewAfterACl
     EXPECT_NEAR(frame.value("X") + 400, screenWidth / 2, 60);
     EXPECT_NEAR(frame.value("Y") + 300, screenHeight / 2, 60);
     other.stop(0ms);
+}
+
+TEST_F(SettingsShellTest, CtrlQInTheSettingsWindowQuits) {
+    ChildProcess app;
+    ASSERT_TRUE(launch(app));
+    openSettingsFromTray();
+    EXPECT_EQ(quitWithCtrlQ(app, "Settings"), 0);
 }
 
 TEST_F(SettingsShellTest, WithTheTaskbarIconHiddenOpenSettingsHaveATaskbarEntry) {

@@ -11,6 +11,8 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace kavra {
 
@@ -144,6 +146,8 @@ namespace {
 // Enough for the rows of a few screens; past it the caches start again.
 constexpr qsizetype maxPreparedTexts = 256;
 constexpr qsizetype maxFramePixmaps = 64;
+constexpr qsizetype maxShadowImages = 96;
+constexpr double rowCornerRadius = 12;
 
 enum FrameFlag { hovering = 1, selected = 2, cursor = 4, blinking = 8 };
 }  // namespace
@@ -156,7 +160,7 @@ size_t qHash(const ClipRowDelegate::TextKey& key, size_t seed) noexcept {
 size_t qHash(const ClipRowDelegate::FrameKey& key, size_t seed) noexcept {
     return qHashMulti(seed, key.rowSize.width(), key.rowSize.height(), key.frame.x(), key.frame.y(), key.frame.width(),
                       key.frame.height(), key.pixelRatio, key.flags, key.shadow, key.panel, key.accentSubtle,
-                      key.accent);
+                      key.accent, key.shadowLook.radius, key.shadowLook.opacity);
 }
 
 // Either one elided line, or the text laid out in up to maxLines lines with
@@ -246,35 +250,150 @@ void ClipRowDelegate::drawText(QPainter* painter, const ClipRowElement& element,
         Qt::AlignLeft | Qt::TextSingleLine, prepared.elidedRest);
 }
 
+ClipRowShadow ClipRowShadow::at(double hover) {
+    // A spring may carry the hover past 1: the blur stays within the room
+    // drawn under the row, the depth follows the spring.
+    return {.radius = 4 + 4 * std::clamp(hover, 0.0, 1.0), .opacity = std::clamp(0.05 + 0.10 * hover, 0.0, 1.0)};
+}
+
+QImage clipRowShadowMask(double cornerRadius, double blurRadius, double pixelRatio) {
+    const int margin = static_cast<int>(std::ceil(std::max(0.0, blurRadius) * pixelRatio));
+    const int corner = static_cast<int>(std::ceil(cornerRadius * pixelRatio));
+    // Corners, the blur on either side of every edge, and a flat middle.
+    const int side = 2 * (corner + margin) + 4;
+    QImage mask(side + 2 * margin, side + 2 * margin, QImage::Format_Alpha8);
+    mask.fill(0);
+    {
+        QPainter painter(&mask);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(margin, margin, side, side), cornerRadius * pixelRatio, cornerRadius * pixelRatio);
+        painter.fillPath(shape, Qt::black);
+    }
+    if (margin == 0) return mask;
+    // A Gaussian of half the radius's deviation, cut at the radius: one pass
+    // along each axis.
+    const double sigma = blurRadius * pixelRatio / 2;
+    std::vector<float> kernel(static_cast<size_t>(2 * margin + 1));
+    float total = 0;
+    for (int i = -margin; i <= margin; ++i) {
+        kernel[static_cast<size_t>(i + margin)] = static_cast<float>(std::exp(-(i * i) / (2 * sigma * sigma)));
+        total += kernel[static_cast<size_t>(i + margin)];
+    }
+    for (float& weight : kernel) weight /= total;
+    const int w = mask.width();
+    const int h = mask.height();
+    std::vector<float> values(static_cast<size_t>(w) * static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y) {
+        const uchar* line = mask.constScanLine(y);
+        for (int x = 0; x < w; ++x) values[static_cast<size_t>(y) * w + x] = line[x];
+    }
+    std::vector<float> pass(values.size());
+    const auto blur = [&](const std::vector<float>& from, std::vector<float>& to, int step, int along, int count) {
+        // `step` between neighbours, `along` lines of `count` values each.
+        const int lineStep = step == 1 ? w : 1;
+        for (int line = 0; line < along; ++line) {
+            for (int i = 0; i < count; ++i) {
+                float sum = 0;
+                for (int k = -margin; k <= margin; ++k) {
+                    const int j = i + k;
+                    if (j < 0 || j >= count) continue;
+                    sum += kernel[static_cast<size_t>(k + margin)] * from[static_cast<size_t>(line) * lineStep + j * step];
+                }
+                to[static_cast<size_t>(line) * lineStep + i * step] = sum;
+            }
+        }
+    };
+    blur(values, pass, 1, h, w);
+    blur(pass, values, w, w, h);
+    for (int y = 0; y < h; ++y) {
+        uchar* line = mask.scanLine(y);
+        for (int x = 0; x < w; ++x)
+            line[x] = static_cast<uchar>(std::clamp(std::lround(values[static_cast<size_t>(y) * w + x]), 0L, 255L));
+    }
+    return mask;
+}
+
+const QImage& ClipRowDelegate::shadowImage(double radius, double pixelRatio, QRgb color) const {
+    QByteArray key;
+    {
+        QDataStream stream(&key, QIODevice::WriteOnly);
+        stream << radius << pixelRatio << color;
+    }
+    if (const auto found = shadows_.constFind(key); found != shadows_.constEnd()) return *found;
+    if (shadows_.size() >= maxShadowImages) shadows_.clear();
+    const QImage mask = clipRowShadowMask(rowCornerRadius, radius, pixelRatio);
+    QImage image(mask.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor::fromRgb(qRed(color), qGreen(color), qBlue(color)));
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    painter.drawImage(0, 0, mask);
+    painter.end();
+    return *shadows_.insert(key, image);
+}
+
 namespace {
 
-// Shadow, background, border and blink of a row; `hover` and `blink` run
-// from 0 (none) to 1 (hovered, overlay shown).
-void paintFrame(QPainter& painter, const ClipRowDelegate::FrameKey& key, double hover, double blink) {
+// Draws a shadow mask's corners as they are and stretches its middle over
+// `target` (device pixels of the painter's device, at `pixelRatio`).
+void drawStretchedShadow(QPainter& painter, const QImage& image, const QRectF& target, int patch, qreal pixelRatio) {
+    const QRectF device(target.topLeft() * pixelRatio, target.size() * pixelRatio);
+    if (device.width() < 2 * patch || device.height() < 2 * patch) {
+        painter.drawImage(target, image);
+        return;
+    }
+    const qreal xs[] = {0, qreal(patch), qreal(image.width() - patch), qreal(image.width())};
+    const qreal ys[] = {0, qreal(patch), qreal(image.height() - patch), qreal(image.height())};
+    const qreal xt[] = {device.left(), device.left() + patch, device.right() - patch, device.right()};
+    const qreal yt[] = {device.top(), device.top() + patch, device.bottom() - patch, device.bottom()};
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            const QRectF source(xs[column], ys[row], xs[column + 1] - xs[column], ys[row + 1] - ys[row]);
+            // Stretched parts are read from their middle: every pixel there is alike.
+            const QRectF from = source.adjusted(column == 1 ? 1 : 0, row == 1 ? 1 : 0, column == 1 ? -1 : 0,
+                                                row == 1 ? -1 : 0);
+            const QRectF to(xt[column] / pixelRatio, yt[row] / pixelRatio, (xt[column + 1] - xt[column]) / pixelRatio,
+                            (yt[row + 1] - yt[row]) / pixelRatio);
+            painter.drawImage(to, image, from);
+        }
+    }
+}
+
+}  // namespace
+
+// Shadow, background, border and blink of a row; `blink` runs from 0 (none)
+// to 1 (overlay shown).
+void ClipRowDelegate::paintFrame(QPainter& painter, const FrameKey& key, ClipRowShadow look, double blink) const {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF frame = key.frame;
-    QColor shadow = QColor::fromRgba(key.shadow);
-    shadow.setAlphaF(std::clamp(0.05 + 0.10 * hover, 0.0, 1.0));
-    painter.fillPath(roundedPath(frame.translated(0, 2), 12), shadow);
+    // Blur radii in steps of an eighth of a point: a moving hover reuses its masks.
+    const double radius = std::round(look.radius * 8) / 8;
+    const int margin = static_cast<int>(std::ceil(radius * key.pixelRatio));
+    const int patch = static_cast<int>(std::ceil(rowCornerRadius * key.pixelRatio)) + 2 * margin;
+    painter.save();
+    painter.setOpacity(look.opacity);
+    drawStretchedShadow(painter, shadowImage(radius, key.pixelRatio, key.shadow),
+                        frame.translated(0, 2).adjusted(-margin / key.pixelRatio, -margin / key.pixelRatio,
+                                                        margin / key.pixelRatio, margin / key.pixelRatio),
+                        patch, key.pixelRatio);
+    painter.restore();
     // The subtle accent is translucent: it is laid over the panel.
-    painter.fillPath(roundedPath(frame, 12), QColor::fromRgba(key.panel));
-    if (key.flags & selected) painter.fillPath(roundedPath(frame, 12), QColor::fromRgba(key.accentSubtle));
+    painter.fillPath(roundedPath(frame, rowCornerRadius), QColor::fromRgba(key.panel));
+    if (key.flags & selected) painter.fillPath(roundedPath(frame, rowCornerRadius), QColor::fromRgba(key.accentSubtle));
     if (key.flags & (cursor | selected)) {
         QColor border = QColor::fromRgba(key.accent);
         if (!(key.flags & cursor)) border.setAlphaF(0.6);
         const qreal width = (key.flags & cursor) ? 2 : 1.5;
         painter.setPen(QPen(border, width));
         painter.setBrush(Qt::NoBrush);
-        painter.drawPath(roundedPath(frame.adjusted(width / 2, width / 2, -width / 2, -width / 2), 12));
+        painter.drawPath(roundedPath(frame.adjusted(width / 2, width / 2, -width / 2, -width / 2), rowCornerRadius));
     }
     if (blink > 0) {
         QColor overlay = QColor::fromRgba(key.accent);
         overlay.setAlphaF(std::clamp(0.3 * blink, 0.0, 1.0));
-        painter.fillPath(roundedPath(frame, 12), overlay);
+        painter.fillPath(roundedPath(frame, rowCornerRadius), overlay);
     }
 }
-
-}  // namespace
 
 // A row's frame at rest, drawn once per look and size: antialiased fills of
 // a whole row are costly in the raster engine.
@@ -287,7 +406,7 @@ const QPixmap& ClipRowDelegate::framePixmap(const FrameKey& key) const {
     pixmap.setDevicePixelRatio(key.pixelRatio);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
-    paintFrame(painter, key, (key.flags & hovering) ? 1.0 : 0.0, (key.flags & blinking) ? 1.0 : 0.0);
+    paintFrame(painter, key, key.shadowLook, (key.flags & blinking) ? 1.0 : 0.0);
     painter.end();
     return *frames_.insert(key, pixmap);
 }
@@ -367,7 +486,9 @@ void ClipRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     QByteArray key;
     {
         QDataStream stream(&key, QIODevice::WriteOnly);
+        const ClipRowShadow shadow = ClipRowShadow::at(state.isHovering ? 1.0 : 0.0);
         stream << option.rect.size() << pixelRatio << layout.frame << state.isHovering << state.isBlinking
+               << shadow.radius << shadow.opacity
                << configuration.isSelected << configuration.isCursor << configuration.previewActionUsesCopyIcon
                << (configuration.item.isFile || displayedItem(configuration, state).isFile)
                << pictureKey(pictures.thumbnail) << pictureKey(pictures.fileIcon) << pictureKey(pictures.appIcon);
@@ -416,10 +537,11 @@ void ClipRowDelegate::paintRow(QPainter* painter, const ClipRowConfiguration& co
                             .shadow = palette.shadow.rgba(),
                             .panel = palette.panel.rgba(),
                             .accentSubtle = palette.accentSubtle.rgba(),
-                            .accent = palette.accent.rgba()};
+                            .accent = palette.accent.rgba(),
+                            .shadowLook = ClipRowShadow::at(state.isHovering ? 1.0 : 0.0)};
     if (moving) {
         painter->save();
-        paintFrame(*painter, frameKey, moving->hover, moving->blink);
+        paintFrame(*painter, frameKey, ClipRowShadow::at(moving->hover), moving->blink);
         painter->restore();
     } else {
         painter->drawPixmap(QPoint(0, 0), framePixmap(frameKey));

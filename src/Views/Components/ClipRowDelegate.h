@@ -8,6 +8,7 @@
 #include <QCache>
 #include <QColor>
 #include <QHash>
+#include <QImage>
 #include <QPixmap>
 #include <QStyledItemDelegate>
 
@@ -39,6 +40,22 @@ struct ClipRowMotion {
     double blink = 0;
     friend bool operator==(const ClipRowMotion&, const ClipRowMotion&) = default;
 };
+
+// The shadow under a row's frame as far as its hover has come (0 resting,
+// 1 hovered): it deepens and spreads together.
+struct ClipRowShadow {
+    double radius = 4;  // blur radius, points
+    double opacity = 0.05;
+    static ClipRowShadow at(double hover);
+    friend bool operator==(const ClipRowShadow&, const ClipRowShadow&) = default;
+};
+
+// The blurred coverage of a rounded rectangle in device pixels: the shape,
+// `cornerRadius` round and just large enough for its corners, blurred by
+// `blurRadius` (a Gaussian of half that deviation, cut at the radius) and
+// framed by the radius on every side. Its corners are drawn as they are and
+// its middle rows and columns stretched to any larger rectangle. Pure.
+QImage clipRowShadowMask(double cornerRadius, double blurRadius, double pixelRatio);
 
 // What the delegate reads of its list for one row. Main thread.
 class ClipRowSource {
@@ -99,6 +116,7 @@ public:
         qreal pixelRatio = 1;
         int flags = 0;  // hovering, selected, cursor, blinking
         QRgb shadow = 0, panel = 0, accentSubtle = 0, accent = 0;
+        ClipRowShadow shadowLook{};
 
         friend bool operator==(const FrameKey&, const FrameKey&) = default;
     };
@@ -112,12 +130,15 @@ private:
                   const QColor& match) const;
     const PreparedText& preparedText(const ClipRowElement& element, const QFont& font, const QColor& match) const;
     const QPixmap& framePixmap(const FrameKey& key) const;
+    void paintFrame(QPainter& painter, const FrameKey& key, ClipRowShadow shadow, double blink) const;
+    const QImage& shadowImage(double radius, double pixelRatio, QRgb color) const;
 
     ClipRowSource& source_;
     ClipRowFonts fonts_;
     mutable QHash<QString, int> heights_;
     mutable QHash<TextKey, std::shared_ptr<const PreparedText>> texts_;
     mutable QHash<FrameKey, QPixmap> frames_;
+    mutable QHash<QByteArray, QImage> shadows_;  // coloured shadow masks by radius, ratio and colour
     mutable QCache<QByteArray, QPixmap> rows_;  // cost in KiB
 };
 

@@ -260,7 +260,10 @@ ClipRowLayout ClipRowLayout::make(const ClipRowConfiguration& configuration, con
                             .rect = QRect(textRight - timestampWidth, y, timestampWidth, titleLineHeight),
                             .text = timestamp});
     int x = textLeft + 16 + 8;
-    const int titleRightLimit = textRight - timestampWidth - 8;
+    // The badge keeps its room: the title gives way to it and to the timestamp.
+    const QString duplicates = shown.duplicateCount >= 2 ? QString::number(shown.duplicateCount) : QString();
+    const int badgeWidth = duplicates.isEmpty() ? 0 : QFontMetrics(fonts.badge).horizontalAdvance(duplicates) + 10;
+    const int titleRightLimit = textRight - timestampWidth - 8 - (badgeWidth > 0 ? badgeWidth + 8 : 0);
     std::optional<ClipRowElement> title;
     const QStringList keywords = ClipRowSearch::activeSearchKeywords(configuration);
     if (shown.isFile && locked) {
@@ -283,14 +286,12 @@ ClipRowLayout ClipRowLayout::make(const ClipRowConfiguration& configuration, con
         x = title->rect.right() + 1 + 8;
         layout.elements.append(*title);
     }
-    if (shown.duplicateCount >= 2) {
-        const QString count = QString::number(shown.duplicateCount);
-        const int badgeWidth = QFontMetrics(fonts.badge).horizontalAdvance(count) + 10;
+    if (!duplicates.isEmpty()) {
         const int badgeHeight = lineHeight(fonts.badge) + 4;
         layout.elements.append({.kind = ClipRowElementKind::duplicateBadge,
                                 .identifier = QStringLiteral("ClipRowDuplicateCountBadge"),
                                 .rect = QRect(x, y + (titleLineHeight - badgeHeight) / 2, badgeWidth, badgeHeight),
-                                .text = count,
+                                .text = duplicates,
                                 .accessibleLabel = localized(QStringLiteral("Duplicate Count"))});
     }
     y += titleLineHeight + lineSpacing;
@@ -383,13 +384,20 @@ ClipRowLayout ClipRowLayout::make(const ClipRowConfiguration& configuration, con
     }
     const int columnHeight = y - lineSpacing - contentTop;
 
-    // Action cluster: delete, reveal, then one line of the others.
-    const QList<ButtonSpec> specs = buttonSpecs(configuration, state, shown);
-    QList<ButtonSpec> stacked;
-    QList<ButtonSpec> inline_;
-    for (const ButtonSpec& spec : specs) {
-        if (!spec.shown) continue;
-        (spec.button == ClipRowButton::remove || spec.button == ClipRowButton::reveal ? stacked : inline_).append(spec);
+    // Action cluster: delete, reveal, then one line of the others. It is laid
+    // out as the pointer over the row shows it, and a button hidden at rest
+    // keeps its place, so hovering moves no button under the pointer (nor
+    // the rows below).
+    ClipRowState hovered = state;
+    hovered.isHovering = true;
+    const QList<ButtonSpec> shownSpecs = buttonSpecs(configuration, state, shown);
+    const QList<ButtonSpec> hoveredSpecs = buttonSpecs(configuration, hovered, shown);
+    QList<qsizetype> stacked;  // indexes into the specs, in cluster order
+    QList<qsizetype> inline_;
+    for (qsizetype i = 0; i < hoveredSpecs.size(); ++i) {
+        const ButtonSpec& spec = hoveredSpecs.at(i);
+        if (!spec.shown && !shownSpecs.at(i).shown) continue;
+        (spec.button == ClipRowButton::remove || spec.button == ClipRowButton::reveal ? stacked : inline_).append(i);
     }
     const int lineCount = static_cast<int>(stacked.size()) + (inline_.isEmpty() ? 0 : 1);
     const int clusterHeight = lineCount * buttonSize + std::max(0, lineCount - 1) * lineSpacing;
@@ -398,24 +406,16 @@ ClipRowLayout ClipRowLayout::make(const ClipRowConfiguration& configuration, con
                                                     (static_cast<int>(inline_.size()) - 1) * buttonSpacing;
     const int clusterWidth = std::max(inline_.isEmpty() ? 0 : inlineWidth, stacked.isEmpty() ? 0 : buttonSize);
 
-    // The height is sized for the hovered cluster, so hovering never moves the rows below.
-    int hoveredLines = inline_.isEmpty() ? 0 : 1;
-    ClipRowState hovered = state;
-    hovered.isHovering = true;
-    for (const ButtonSpec& spec : buttonSpecs(configuration, hovered, shown)) {
-        if (spec.shown && (spec.button == ClipRowButton::remove || spec.button == ClipRowButton::reveal))
-            ++hoveredLines;
-    }
-    const int sizingClusterHeight =
-        std::max(clusterHeight, hoveredLines * buttonSize + std::max(0, hoveredLines - 1) * lineSpacing);
     const bool hasPicture = layout.find(ClipRowElementKind::thumbnail) || layout.find(ClipRowElementKind::fileIcon);
-    const int contentHeight = std::max({columnHeight, hasPicture ? pictureSize : 0, sizingClusterHeight});
+    const int contentHeight = std::max({columnHeight, hasPicture ? pictureSize : 0, clusterHeight});
     layout.frame = QRect(insetHorizontal, insetVertical, width - 2 * insetHorizontal, contentHeight + 2 * padding);
     layout.height = layout.frame.height() + 2 * insetVertical;
 
     const int clusterLeft = contentRight - clusterWidth;
     int buttonY = contentTop + (contentHeight - clusterHeight) / 2;
-    auto addButton = [&](const ButtonSpec& spec, int left) {
+    auto addButton = [&](qsizetype index, int left) {
+        const ButtonSpec& spec = shownSpecs.at(index);
+        if (!spec.shown) return;
         ClipRowElement element{.kind = ClipRowElementKind::button,
                                .identifier = spec.identifier,
                                .rect = QRect(left, buttonY, buttonSize, buttonSize),
@@ -426,13 +426,13 @@ ClipRowLayout ClipRowLayout::make(const ClipRowConfiguration& configuration, con
             element.text = QString::number(*configuration.queuePosition);
         layout.elements.append(element);
     };
-    for (const ButtonSpec& spec : stacked) {
-        addButton(spec, clusterLeft + (clusterWidth - buttonSize) / 2);
+    for (const qsizetype index : stacked) {
+        addButton(index, clusterLeft + (clusterWidth - buttonSize) / 2);
         buttonY += buttonSize + lineSpacing;
     }
     int buttonX = clusterLeft + (clusterWidth - inlineWidth) / 2;
-    for (const ButtonSpec& spec : inline_) {
-        addButton(spec, buttonX);
+    for (const qsizetype index : inline_) {
+        addButton(index, buttonX);
         buttonX += buttonSize + buttonSpacing;
     }
     return layout;

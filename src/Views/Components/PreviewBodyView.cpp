@@ -57,6 +57,11 @@ void PreviewBodyView::setImageScale(double scale) {
     if (auto* image = qobject_cast<PreviewImageView*>(child_)) image->setScale(scale);
 }
 
+double PreviewBodyView::imageFitScale() const {
+    const auto* image = qobject_cast<PreviewImageView*>(child_);
+    return image ? image->fitScale() : 0;
+}
+
 void PreviewBodyView::setWorkspace(std::shared_ptr<Workspace> workspace) {
     workspace_ = std::move(workspace);
     if (auto* file = qobject_cast<PreviewFileView*>(child_)) file->setWorkspace(workspace_);
@@ -81,6 +86,7 @@ void PreviewBodyView::makeChild() {
                 imageScale_ = scale;
                 emit imageScaleChanged(scale);
             });
+            connect(image, &PreviewImageView::fitScaleChanged, this, &PreviewBodyView::imageFitScaleChanged);
             child_ = image;
             break;
         }

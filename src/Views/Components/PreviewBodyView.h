@@ -42,11 +42,15 @@ public:
 
     // Forwarded to and from the image preview; 1.0 without one.
     void setImageScale(double scale);
+    // The image preview's device pixels per picture pixel at scale 1; 0
+    // while it shows no image, or without one.
+    double imageFitScale() const;
     // Where the file preview reveals and opens; none: it does neither.
     void setWorkspace(std::shared_ptr<Workspace> workspace);
 
 signals:
     void imageScaleChanged(double scale);
+    void imageFitScaleChanged(double fitScale);
 
 private:
     void makeChild();

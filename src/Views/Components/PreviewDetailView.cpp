@@ -276,6 +276,7 @@ void PreviewDetailView::createCard() {
     card.body->setImageScale(imageScale_);
     card.body->setWorkspace(workspace_);
     connect(card.body, &PreviewBodyView::imageScaleChanged, this, &PreviewDetailView::setImageScale);
+    connect(card.body, &PreviewBodyView::imageFitScaleChanged, this, &PreviewDetailView::updateTrailing);
     card.content->addWidget(card.body);
     column->addWidget(card.content, 1);
     column->addWidget(divider(card.frame));
@@ -349,7 +350,11 @@ void PreviewDetailView::updateTrailing() {
                                           : symbolIcon(QStringLiteral("doc.on.doc.circle.fill"), theme.accent, 22));
     card_->historyButton->setIcon(symbolIcon(QStringLiteral("clock.arrow.circlepath"), theme.textSecondary, 22));
     const bool showsZoom = item_.hasImage && selectedTab_ == PreviewTab::preview;
-    const QString zoom = QString::number(static_cast<long long>(imageScale_ * 100)) + QLatin1Char('%');
+    // The scale the image is drawn at: 100% is one device pixel for each of
+    // the picture's pixels, not the zoom's start, where the image fits the view.
+    const double fit = card_->body->imageFitScale();
+    const double drawn = fit > 0 ? imageScale_ * fit : imageScale_;
+    const QString zoom = QString::number(static_cast<long long>(drawn * 100 + 1e-6)) + QLatin1Char('%');
     card_->zoomLabel->setVisible(showsZoom);
     card_->zoomLabel->setText(zoom);
     card_->zoomLabel->setAccessibleName(zoom);

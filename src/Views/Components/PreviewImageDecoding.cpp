@@ -92,7 +92,7 @@ bool decodePngWhole(QSize stored) {
 }
 
 // `bytes` is emptied when an image is read from it.
-std::optional<QImage> read(QByteArray& bytes, int maxPixelSize) {
+std::optional<QImage> read(QByteArray& bytes, int maxPixelSize, QSize& pictureSize) {
     ImageDecoder decoder(bytes);
     if (!decoder.canDecode()) return std::nullopt;
     QImageReader& reader = decoder.reader();
@@ -116,6 +116,7 @@ std::optional<QImage> read(QByteArray& bytes, int maxPixelSize) {
     if (!reader.read(&image)) return std::nullopt;
     if (!decodeSize) return image;
     const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+    pictureSize = turned ? stored.transposed() : stored;
     decoder.releaseBytes();
     bytes = QByteArray();
     // A quarter turn swaps the sides of the size the photo ends at.
@@ -136,12 +137,16 @@ int previewMaxPixelSize(QSizeF maxDisplaySize, double backingScaleFactor) {
     return std::max(int(truncated), kSmallestMaxPixelSize);
 }
 
-std::optional<QImage> decodePreviewImage(QByteArray bytes, int maxPixelSize) {
-    if (auto image = read(bytes, maxPixelSize)) return image;
-    // A format the reader cannot size first may still load whole.
-    QImage whole = ImageDecoder(bytes).read();
-    if (whole.isNull()) return std::nullopt;
-    return whole;
+std::optional<QImage> decodePreviewImage(QByteArray bytes, int maxPixelSize, QSize* pictureSize) {
+    QSize reduced;
+    std::optional<QImage> image = read(bytes, maxPixelSize, reduced);
+    if (!image) {
+        // A format the reader cannot size first may still load whole.
+        QImage whole = ImageDecoder(bytes).read();
+        if (!whole.isNull()) image = std::move(whole);
+    }
+    if (image && pictureSize) *pictureSize = reduced.isValid() ? reduced : image->size();
+    return image;
 }
 
 }  // namespace kavra

@@ -19,7 +19,9 @@ int previewMaxPixelSize(QSizeF maxDisplaySize, double backingScaleFactor);
 // allocation limit holds, so an image too large to hold gives none. None for
 // bytes that are no image in the format their signature declares. The bytes are let go once decoded, before the
 // image is brought to its size, so a large file and two images of it are not
-// held at once. Pure; any thread.
-std::optional<QImage> decodePreviewImage(QByteArray bytes, int maxPixelSize);
+// held at once. `pictureSize`, when given, receives the picture's own size
+// in pixels, upright (larger than the image when it was reduced). Pure; any
+// thread.
+std::optional<QImage> decodePreviewImage(QByteArray bytes, int maxPixelSize, QSize* pictureSize = nullptr);
 
 }  // namespace kavra

@@ -68,12 +68,20 @@ private:
     QImage image_;
 };
 
+// A decoded image (null when undecodable) and the size of the picture it was decoded from.
+struct LoadedImage {
+    QImage image;
+    QSize pictureSize;
+};
+
 // Read, open (a failure keeps the bytes as read) and decode; none when the
 // file cannot be read. Any thread.
-std::optional<std::optional<QImage>> loadImage(const QString& path, const BlobFileReader& files, int maxPixelSize) {
+std::optional<LoadedImage> loadImage(const QString& path, const BlobFileReader& files, int maxPixelSize) {
     std::optional<QByteArray> bytes = files.read(path);
     if (!bytes) return std::nullopt;
-    return decodePreviewImage(std::move(*bytes), maxPixelSize);
+    LoadedImage loaded;
+    loaded.image = decodePreviewImage(std::move(*bytes), maxPixelSize, &loaded.pictureSize).value_or(QImage());
+    return loaded;
 }
 
 // The recognized text's scroll box, as tall as its text at the width it is
@@ -119,6 +127,7 @@ PreviewImageView::PreviewImageView(Inputs inputs, std::shared_ptr<const BlobFile
             emit scaleChanged(scale_);
         }
     });
+    connect(zoom_, &ZoomableImageView::fitScaleChanged, this, &PreviewImageView::fitScaleChanged);
     connect(zoom_, &ZoomableImageView::tapped, this, [this] {
         if (onClose_) onClose_();
     });
@@ -217,6 +226,8 @@ PreviewImageView::Showing PreviewImageView::showing() const {
 
 void PreviewImageView::setLoadPool(QThreadPool* pool) { pool_ = pool; }
 
+double PreviewImageView::fitScale() const { return image_.isNull() ? 0 : zoom_->fitScale(); }
+
 void PreviewImageView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     loadImageIfNeeded(inputs_.url, false);
@@ -250,8 +261,8 @@ void PreviewImageView::loadImageIfNeeded(const QUrl& url, bool forceReload) {
     const double factor = screen ? screen->devicePixelRatio() : 2.0;
     const int maxPixels = previewMaxPixelSize(inputs_.maxDisplaySize, factor);
     // 6-10, off the GUI thread; the watcher goes with the view.
-    auto* watcher = new QFutureWatcher<std::optional<QImage>>(this);
-    auto promise = std::make_shared<QPromise<std::optional<QImage>>>();
+    auto* watcher = new QFutureWatcher<LoadedImage>(this);
+    auto promise = std::make_shared<QPromise<LoadedImage>>();
     watcher->setFuture(promise->future());
     const QUrl requestedFor = inputs_.url;
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, url, token, requestedFor] {
@@ -260,7 +271,8 @@ void PreviewImageView::loadImageIfNeeded(const QUrl& url, bool forceReload) {
             emit imageLoaded();  // unreadable: nothing comes back
             return;
         }
-        apply(url, token, requestedFor, watcher->future().result());
+        const LoadedImage loaded = watcher->future().result();
+        apply(url, token, requestedFor, loaded.image, loaded.pictureSize);
     });
     promise->start();
     const QString path = url.toLocalFile();
@@ -270,17 +282,17 @@ void PreviewImageView::loadImageIfNeeded(const QUrl& url, bool forceReload) {
     });
 }
 
-void PreviewImageView::apply(const QUrl& url, const QUuid& token, const QUrl& requestedFor,
-                             std::optional<QImage> result) {
+void PreviewImageView::apply(const QUrl& url, const QUuid& token, const QUrl& requestedFor, const QImage& result,
+                             QSize pictureSize) {
     // 11.
     if (loadToken_ != token || requestedFor != inputs_.url || url != inputs_.url) {
         emit imageLoaded();
         return;
     }
-    image_ = result.value_or(QImage());
+    image_ = result;
     loadedURL_ = url;
     if (!image_.isNull()) {
-        zoom_->setImage(image_);
+        zoom_->setImage(image_, pictureSize);
         zoom_->setCurrentOffset({});
         offset_ = {};
         setScale(1.0);

@@ -65,8 +65,13 @@ public:
     // Where loads run (tests hold one); null: the view's own pool.
     void setLoadPool(QThreadPool* pool);
 
+    // Device pixels drawn for one pixel of the picture at scale 1; 0 while
+    // no image shows. The zoom scale times this is the scale it is drawn at.
+    double fitScale() const;
+
 signals:
     void scaleChanged(double scale);
+    void fitScaleChanged(double fitScale);
     // A load ended: its result applied, dropped, or nothing read.
     void imageLoaded();
 
@@ -77,7 +82,7 @@ protected:
 
 private:
     void loadImageIfNeeded(const QUrl& url, bool forceReload);
-    void apply(const QUrl& url, const QUuid& token, const QUrl& requestedFor, std::optional<QImage> result);
+    void apply(const QUrl& url, const QUuid& token, const QUrl& requestedFor, const QImage& result, QSize pictureSize);
     void refreshArea();
     void refreshText();
     void restyle();

@@ -19,6 +19,9 @@
 namespace kavra {
 namespace {
 
+// Around the row of controls, inside the bar.
+constexpr int kRowPadding = 4;
+
 // The pill of a filter button and of the collapse toggle, `selection` of the
 // way from its plain look (0) to its selected one (1).
 QString pillStyle(const Theme& theme, double selection) {
@@ -84,7 +87,8 @@ SidebarFilterBar::SidebarFilterBar(Bindings bindings, QWidget* parent)
     content->setObjectName(QStringLiteral("SidebarFilterBarRow"));
     content->setAutoFillBackground(false);
     auto* row = new QHBoxLayout(content);
-    row->setContentsMargins(4, 4, 4, 4);
+    row_ = row;
+    row->setContentsMargins(kRowPadding, kRowPadding, kRowPadding, kRowPadding);
     row->setSpacing(8);
 
     // The titles are marked here and looked up in the display language when drawn.
@@ -189,7 +193,28 @@ void SidebarFilterBar::refresh() {
             collapseSelection_ = target;
         }
     }
-    if (widget()) widget()->setMinimumWidth(widget()->sizeHint().width());
+    fitRow();
+}
+
+void SidebarFilterBar::setSideInset(int inset) {
+    sideInset_ = std::max(0, inset);
+    fitRow();
+}
+
+// The host's side padding, as much of it as leaves every control whole.
+void SidebarFilterBar::fitRow() {
+    if (!widget()) return;
+    const QMargins margins = row_->contentsMargins();
+    const int bare = row_->sizeHint().width() - margins.left() - margins.right() + 2 * kRowPadding;
+    const int inset = std::min(sideInset_, std::max(0, viewport()->width() - bare) / 2);
+    if (margins.left() != kRowPadding + inset)
+        row_->setContentsMargins(kRowPadding + inset, kRowPadding, kRowPadding + inset, kRowPadding);
+    widget()->setMinimumWidth(bare + 2 * inset);
+}
+
+void SidebarFilterBar::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    fitRow();
 }
 
 void SidebarFilterBar::restyleToggles(bool collapsed, bool unlocked) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class QHBoxLayout;
 class QToolButton;
 
 namespace kavra {
@@ -50,7 +51,9 @@ private:
 // It has no state: every control follows its binding, and the host calls
 // refresh() when a bound value changes elsewhere. Only a click on a pill or on
 // "Collapse" animates the change it makes; a change made elsewhere shows at
-// once. Too narrow a host scrolls the row sideways. Main thread.
+// once. A host may hand its side padding to the bar, which gives up what the
+// row needs of it at a narrow width; a host too narrow even then scrolls the
+// row sideways. Main thread.
 class SidebarFilterBar final : public QScrollArea {
     Q_OBJECT
 
@@ -68,16 +71,20 @@ public:
 
     void refresh();
     bool isAnimating() const;
+    // The host's padding at either side of the row; 0 by default.
+    void setSideInset(int inset);
     // How far the "Collapse" pill looks on: 0 off, 1 on.
     double collapseSelection() const { return collapseSelection_; }
 
 protected:
     bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void restyleToggles(bool collapsed, bool unlocked);
     // Runs a click's write; the refreshes it causes animate.
     void applyClick(const std::function<void()>& write);
+    void fitRow();
 
     // What the two toggles show, so that an unchanged refresh restyles nothing.
     struct DrawnToggles {
@@ -93,6 +100,8 @@ private:
     QPushButton* collapseToggle_ = nullptr;
     QToolButton* deleteToggle_ = nullptr;
     QFrame* divider_ = nullptr;
+    QHBoxLayout* row_ = nullptr;
+    int sideInset_ = 0;
     double collapseSelection_ = 0.0;
     bool clickMoves_ = false;
     std::unique_ptr<Animator> animator_;

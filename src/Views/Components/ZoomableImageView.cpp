@@ -34,10 +34,28 @@ ZoomableImageView::ZoomableImageView(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
-void ZoomableImageView::setImage(const QImage& image) {
+void ZoomableImageView::setImage(const QImage& image, QSize pictureSize) {
     image_ = image;
+    pictureSize_ = pictureSize.isEmpty() ? image.size() : pictureSize;
     update();
     takeFocusWhenActive();
+    reportFitScale();
+}
+
+double ZoomableImageView::fitScale() const {
+    if (image_.isNull() || pictureSize_.isEmpty() || width() < 1 || height() < 1) return 0;
+    const double w = width();
+    const double h = height();
+    const double aspect = double(image_.width()) / double(image_.height());
+    const double fittedWidth = aspect < w / h ? h * aspect : w;
+    return fittedWidth * devicePixelRatioF() / pictureSize_.width();
+}
+
+void ZoomableImageView::reportFitScale() {
+    const double now = fitScale();
+    if (now == reportedFitScale_) return;
+    reportedFitScale_ = now;
+    emit fitScaleChanged(now);
 }
 
 void ZoomableImageView::setCurrentScale(double scale) {
@@ -106,7 +124,10 @@ bool ZoomableImageView::event(QEvent* event) {
             default: break;
         }
     }
-    return QWidget::event(event);
+    const bool handled = QWidget::event(event);
+    // Another screen may have another pixel ratio.
+    if (event->type() == QEvent::ScreenChangeInternal) reportFitScale();
+    return handled;
 }
 
 void ZoomableImageView::paintEvent(QPaintEvent*) {
@@ -172,6 +193,12 @@ void ZoomableImageView::changeEvent(QEvent* event) {
 void ZoomableImageView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     takeFocusWhenActive();
+    reportFitScale();
+}
+
+void ZoomableImageView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    reportFitScale();
 }
 
 void ZoomableImageView::takeFocusWhenActive() {

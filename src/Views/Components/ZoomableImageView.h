@@ -24,7 +24,12 @@ public:
 
     const QImage& image() const { return image_; }
     // Shows `image` (a null image draws nothing); scale and offset stay.
-    void setImage(const QImage& image);
+    // `pictureSize` is the size in pixels of the picture it was decoded
+    // from; empty: the image's own.
+    void setImage(const QImage& image, QSize pictureSize = {});
+    // Device pixels drawn for one pixel of the picture at scale 1, where the
+    // image just fits the view; 0 without an image or room.
+    double fitScale() const;
 
     double currentScale() const { return scale_; }
     QPointF currentOffset() const { return offset_; }
@@ -41,6 +46,8 @@ signals:
     void stateChanged(double scale, QPointF offset);
     // A click (press and release under clickSlop apart).
     void tapped();
+    // The view's size, the image or the screen changed what scale 1 draws at.
+    void fitScaleChanged(double fitScale);
 
 protected:
     bool event(QEvent* event) override;
@@ -52,6 +59,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // A widget position in the model's coordinates.
@@ -61,8 +69,11 @@ private:
     void reset();
     void report();
     void takeFocusWhenActive();
+    void reportFitScale();
 
     QImage image_;
+    QSize pictureSize_;
+    double reportedFitScale_ = 0;
     double scale_ = 1.0;
     QPointF offset_;
     bool dragging_ = false;

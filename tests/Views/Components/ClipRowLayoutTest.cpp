@@ -190,6 +190,77 @@ TEST(ClipRowLayout, ButtonsByStateAndConfiguration) {
     EXPECT_EQ(layoutOf(file, {.isHovering = true}).height, layoutOf(file).height);
 }
 
+// The pointer over a row moves none of its buttons: a button shown only on
+// hover keeps its place while hidden, so a click aimed at "+" still lands on
+// it. The row is as tall as its two layers make it, the content and the
+// cluster as the pointer shows it, hovered or not.
+TEST(ClipRowLayout, HoveringMovesNoButtonAndKeepsTheHeight) {
+    ClipListItem oneLine = textItem(QStringLiteral("one line"));
+    oneLine.displaySubtitle.reset();
+    ClipRowConfiguration plain{.item = oneLine};
+    ClipRowConfiguration deletable = plain;
+    deletable.showDelete = true;
+    ClipRowConfiguration file{.item = fileItem(), .showDelete = true};
+    ClipRowConfiguration fileWithoutDelete = file;
+    fileWithoutDelete.showDelete = false;
+    ClipRowConfiguration hoverOnly = deletable;
+    hoverOnly.alwaysShowCopy = false;
+    hoverOnly.alwaysShowHistory = false;
+    const struct {
+        const char* name;
+        ClipRowConfiguration configuration;
+    } cases[] = {{"plain", plain},
+                 {"delete actions on", deletable},
+                 {"file", file},
+                 {"file without delete", fileWithoutDelete},
+                 {"copy and history on hover", hoverOnly}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ClipRowLayout rest = layoutOf(c.configuration);
+        const ClipRowLayout hovered = layoutOf(c.configuration, {.isHovering = true});
+        for (const ClipRowElement* button : rest.buttons()) {
+            const ClipRowElement* same = hovered.find(button->identifier);
+            ASSERT_NE(same, nullptr) << button->identifier.toStdString();
+            EXPECT_EQ(same->rect, button->rect) << button->identifier.toStdString();
+        }
+        EXPECT_EQ(rest.height, hovered.height);
+        EXPECT_EQ(rest.frame, hovered.frame);
+        int contentBottom = 0;
+        QRect cluster;
+        for (const ClipRowElement& element : hovered.elements) {
+            if (element.button) cluster |= element.rect;
+            else contentBottom = std::max(contentBottom, element.rect.y() + element.rect.height());
+        }
+        const int contentTop = hovered.frame.y() + ClipRowLayout::padding;
+        EXPECT_EQ(hovered.frame.height(),
+                  std::max(contentBottom - contentTop, cluster.height()) + 2 * ClipRowLayout::padding);
+        EXPECT_TRUE(hovered.frame.adjusted(ClipRowLayout::padding, ClipRowLayout::padding, -ClipRowLayout::padding,
+                                           -ClipRowLayout::padding)
+                        .contains(cluster));
+    }
+}
+
+// At every width the sidebar offers, the title line's pieces stand apart:
+// a long title gives way to the duplicate badge and the timestamp.
+TEST(ClipRowLayout, TheTitleLineFitsAtEverySidebarWidth) {
+    ClipListItem item = textItem(QStringLiteral("hello"));
+    item.appName = QStringLiteral("An Application With A Rather Long Name For A Title");
+    item.duplicateCount = 12;
+    const ClipRowFonts fonts = ClipRowFonts::fromBase(QApplication::font());
+    for (const int width : {360, 520, 720, 1024}) {
+        SCOPED_TRACE(width);
+        const ClipRowLayout row = ClipRowLayout::make({.item = item}, {}, width, fonts);
+        const ClipRowElement* title = row.find(QStringLiteral("ClipRowTitle"));
+        const ClipRowElement* badge = row.find(QStringLiteral("ClipRowDuplicateCountBadge"));
+        const ClipRowElement* time = row.find(QStringLiteral("ClipRowTimestamp"));
+        ASSERT_TRUE(title && badge && time);
+        EXPECT_LT(title->rect.right(), badge->rect.left());
+        EXPECT_LT(badge->rect.right(), time->rect.left());
+        for (const ClipRowElement* button : row.buttons()) EXPECT_LT(time->rect.right(), button->rect.left());
+        EXPECT_TRUE(row.frame.contains(badge->rect));
+    }
+}
+
 TEST(HighlightedSegments, CutsAndOrdersRanges) {
     using S = HighlightSegment;
     struct Case {

@@ -3,6 +3,7 @@
 #include "ViewModels/ClipRowHydration.h"
 #include "Views/Components/ClipRowIcons.h"
 #include "Views/Components/HistoryKeyFilter.h"
+#include "Views/Theming.h"
 #include "fakes/ManualTimerSource.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include <cmath>
 #include <memory>
 
 namespace kavra {
@@ -166,6 +168,53 @@ TEST(HistoryListView, KeptRowsAreDrawnAgainWhenTheirLookChanges) {
     harness.view->listModel().setRows(rows);
     harness.settle();
     EXPECT_EQ(drawn(harness), plain);
+}
+
+// A row's shadow is blurred, and the blur widens with its depth as the
+// pointer comes: radius 4 at rest, 8 hovered, cut at the radius.
+TEST(ClipRowShadow, TheBlurWidensWithTheHover) {
+    EXPECT_DOUBLE_EQ(ClipRowShadow::at(0).radius, 4);
+    EXPECT_DOUBLE_EQ(ClipRowShadow::at(0).opacity, 0.05);
+    EXPECT_DOUBLE_EQ(ClipRowShadow::at(0.5).radius, 6);
+    EXPECT_DOUBLE_EQ(ClipRowShadow::at(1).radius, 8);
+    EXPECT_DOUBLE_EQ(ClipRowShadow::at(1).opacity, 0.15);
+    // A spring past its end deepens the shadow but blurs no further.
+    EXPECT_DOUBLE_EQ(ClipRowShadow::at(1.1).radius, 8);
+
+    // How far past the shape's edge the mask still covers 3%, in device pixels.
+    const auto reach = [](double radius, double ratio) {
+        const QImage mask = clipRowShadowMask(12, radius, ratio);
+        const int margin = static_cast<int>(std::ceil(radius * ratio));
+        const uchar* middle = mask.constScanLine(mask.height() / 2);
+        EXPECT_NEAR((middle[margin - 1] + middle[margin]) / 2.0, 128, 12) << "half covered at the edge";
+        EXPECT_GE(middle[mask.width() / 2], 250) << "covered inside";
+        int covered = 0;
+        for (int x = margin - 1; x >= 0 && middle[x] >= 8; --x) ++covered;
+        return covered;
+    };
+    EXPECT_GE(reach(4, 1), 2);
+    EXPECT_LE(reach(4, 1), 4);
+    EXPECT_GE(reach(8, 1), 6);
+    EXPECT_LE(reach(8, 1), 8);
+    EXPECT_GE(reach(8, 2), 12);
+}
+
+// The drawn row's frame casts that soft shadow on every side, not only a
+// hard edge below it.
+TEST(HistoryListView, ARowsShadowIsSoftAroundItsFrame) {
+    ListHarness harness;
+    // On the light ground, where a shadow this faint still shows.
+    applyTheme(harness.view.get(), Theme::light());
+    harness.view->setTheme(Theme::light());
+    harness.view->listModel().setRows(clips(3));
+    harness.settle();
+    const QImage drawn = harness.view->viewport()->grab().toImage();
+    const QRect frame = harness.view->rowLayout(1).frame.translated(
+        harness.view->visualRect(harness.view->listModel().index(1)).topLeft());
+    const int y = frame.center().y();
+    const QColor background = drawn.pixelColor(2, y);
+    const QColor beside = drawn.pixelColor(frame.left() - 2, y);
+    EXPECT_LT(beside.lightness(), background.lightness());
 }
 
 // Paint regions the list's viewport receives.

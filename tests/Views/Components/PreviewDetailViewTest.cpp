@@ -3,13 +3,16 @@
 #include "ViewModels/ResultsController.h"
 #include "Views/Components/PreviewActivityLogView.h"
 #include "Views/Components/PreviewBodyView.h"
+#include "Views/Components/PreviewImageView.h"
 #include "Views/Components/PreviewRichTypesView.h"
+#include "Views/Components/ZoomableImageView.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -415,6 +418,54 @@ TEST_F(PreviewDetailViewTest, TheZoomLabelFollowsTheScaleOnThePreviewTabOfAnImag
     EXPECT_EQ(zoom->text(), QStringLiteral("125%"));
     view.setSelectedTab(PreviewTab::details);
     EXPECT_FALSE(zoom->isVisible());
+}
+
+// The label gives the scale the picture is drawn at, one device pixel for
+// each of its pixels being 100%: a small picture enlarged to fit the view at
+// the zoom's start, and a large one decoded reduced, read as they are drawn.
+TEST_F(PreviewDetailViewTest, TheZoomLabelGivesTheScaleThePictureIsDrawnAt) {
+    makePreviewModel();
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        QSize picture;
+    } cases[] = {{"small", {600, 200}}, {"large", {3000, 600}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage picture(c.picture, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        const QString path = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".png"));
+        ASSERT_TRUE(picture.save(path, "PNG"));
+        ClipListItem item = seedText(QString::fromLatin1(c.name));
+        item.hasImage = true;
+        item.imageURL = QUrl::fromLocalFile(path);
+        PreviewDetailView& view = makeView(item);
+        view.resize(1400, 900);
+        view.show();
+        auto* image = view.findChild<PreviewImageView*>();
+        ASSERT_NE(image, nullptr);
+        ASSERT_TRUE(runUntil([&] { return !image->image().isNull(); }));
+        settle();
+        auto* zoomed = view.findChild<ZoomableImageView*>();
+        auto* label = view.findChild<QLabel*>(QStringLiteral("PreviewZoomLabel"));
+        ASSERT_TRUE(zoomed && label);
+        const auto drawnPercent = [&] {
+            const double drawn = zoomed->imageRect().width() * zoomed->devicePixelRatioF() / c.picture.width();
+            return QString::number(static_cast<long long>(drawn * 100 + 1e-6)) + QLatin1Char('%');
+        };
+        EXPECT_DOUBLE_EQ(view.imageScale(), 1.0);
+        EXPECT_NE(label->text(), QStringLiteral("100%"));
+        EXPECT_EQ(label->text(), drawnPercent());
+        // Zoomed to one device pixel a pixel: 100%.
+        view.setImageScale(1.0 / image->fitScale());
+        EXPECT_EQ(label->text(), QStringLiteral("100%"));
+        EXPECT_NEAR(zoomed->imageRect().width() * zoomed->devicePixelRatioF(), c.picture.width(), 0.5);
+        // The view's size changes what the start draws at, and the label with it.
+        view.setImageScale(1.0);
+        view.resize(1000, 900);
+        settle();
+        EXPECT_EQ(label->text(), drawnPercent());
+    }
 }
 
 }  // namespace
