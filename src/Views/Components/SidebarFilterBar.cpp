@@ -236,8 +236,12 @@ void SidebarFilterBar::restyleToggles(bool collapsed, bool unlocked) {
 }
 
 bool SidebarFilterBar::event(QEvent* event) {
-    if (event->type() == ThemeChangeEvent::eventType()) refresh();
-    return QScrollArea::event(event);
+    const bool handled = QScrollArea::event(event);
+    // The delete toggle's symbol takes the palette's label colour, which a
+    // theme switch may set after its own event: both redraw it.
+    if (event->type() == QEvent::PaletteChange) drawnToggles_.reset();
+    if (event->type() == ThemeChangeEvent::eventType() || event->type() == QEvent::PaletteChange) refresh();
+    return handled;
 }
 
 }  // namespace kavra

@@ -329,6 +329,29 @@ TEST(FilterBar, AChangeMadeElsewhereShowsAtOnce) {
     EXPECT_TRUE(host.bar->isAnimating());
 }
 
+// The delete toggle's symbol is drawn in the window's label colour, also when
+// that colour changes after the bar was drawn (a live theme switch sets the
+// palette after its own event).
+TEST(FilterBar, TheDeleteSymbolFollowsThePalettesLabelColour) {
+    BarHost host;
+    settle();
+    const auto symbolColour = [&] {
+        const QImage image =
+            static_cast<QToolButton*>(host.button("SidebarDeleteToggle"))->icon().pixmap(18, 18).toImage();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (const QColor colour = image.pixelColor(x, y); colour.alpha() == 255) return colour.rgb();
+        return QColor(Qt::transparent).rgb();
+    };
+    for (const QColor label : {QColor(200, 30, 30), QColor(30, 30, 200)}) {
+        QPalette palette = host.window->palette();
+        palette.setColor(QPalette::WindowText, label);
+        host.window->setPalette(palette);
+        settle();
+        EXPECT_EQ(symbolColour(), label.rgb());
+    }
+}
+
 // --- Toast ---
 
 TEST(Toast, TheCloseButtonCallsDismissOnceAndAnEmptyMessageKeepsSymbolAndClose) {
