@@ -308,7 +308,10 @@ TEST_F(PreviewWindowDesktopTest, AFifoNamedLikeAVideoLeavesTheGuiThreadFree) {
     // that is for ever: the ticks go on past a second and a half.
     ASSERT_TRUE(test::waitUntil([&] { return last > 1500; }, 20000ms)) << "the GUI thread stopped ticking";
     tick.stop();
-    EXPECT_LE(longest, 50) << "longest gap of the 1 ms timer, less the waits for a processor";
+    // Page faults and sanitizer work of a loaded machine are not processor
+    // waits and stretch a gap by tens of milliseconds (148 ms seen at a load of
+    // 40); a check of the file on this thread would stall it far longer.
+    EXPECT_LE(longest, 500) << "longest gap of the 1 ms timer, less the waits for a processor";
     EXPECT_TRUE(fileView()->player()->source().isEmpty());
 }
 
