@@ -4,9 +4,13 @@
 # another install is present (no apt-get run, so no wait on its lock); one
 # half configured or only unpacked is installed again.
 set -euo pipefail
-setup="$1"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
+# The script beside a short list of its own.
+mkdir "$scratch/scripts"
+cp "$1" "$scratch/scripts/setup"
+printf '# two packages\nfirst-package\nsecond-package\n' >"$scratch/scripts/packages.txt"
+setup="$scratch/scripts/setup"
 
 cat >"$scratch/dpkg-query" <<'STUB'
 #!/usr/bin/env bash
