@@ -2,7 +2,7 @@
 # that time the model and its windows.
 add_library(kavra_bench_model STATIC ${CMAKE_CURRENT_LIST_DIR}/BenchModel.cpp)
 target_include_directories(kavra_bench_model PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests)
-target_link_libraries(kavra_bench_model PUBLIC kavra_bench_history kavra_app kavra_test_fakes)
+target_link_libraries(kavra_bench_model PUBLIC kavra_bench_history kavra_app kavra_platform_x11 kavra_test_fakes)
 
 # The application model's start-up over a seeded synthetic history:
 # construction until the storage of the stored mode is open.

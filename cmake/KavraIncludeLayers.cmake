@@ -7,7 +7,10 @@
 # backends in Platform/Linux/ are for the platform layer itself (an
 # interface's default factory) and for Application/, which builds the
 # desktop services and hands them down; every other layer sees the
-# interfaces only. Quoted includes outside these folders are not checked.
+# interfaces only. Every include is read, quoted or in angle brackets: a
+# path starting with ./ or ../, or a quoted one found beside the including
+# file, is taken from that file's folder (as the compiler looks first), any
+# other from src/. Includes resolving outside these folders are not checked.
 #
 # Each line of the exceptions file is "<file under src/> <included path>
 # <reason>"; lines starting with # and blank lines are skipped. An exception
@@ -51,9 +54,19 @@ foreach(_source IN LISTS _sources)
   if(_own LESS 0)
     continue()
   endif()
-  file(STRINGS "${SOURCE_DIR}/${_source}" _includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  get_filename_component(_folder "${_source}" DIRECTORY)
+  file(STRINGS "${SOURCE_DIR}/${_source}" _includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
   foreach(_include IN LISTS _includes)
-    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" _target "${_include}")
+    if(NOT _include MATCHES "^[ \t]*#[ \t]*include[ \t]*([<\"])([^>\"]+)[>\"]")
+      continue()
+    endif()
+    set(_form "${CMAKE_MATCH_1}")
+    set(_written "${CMAKE_MATCH_2}")
+    if(_written MATCHES "^\\.\\.?/" OR (_form STREQUAL "\"" AND EXISTS "${SOURCE_DIR}/${_folder}/${_written}"))
+      cmake_path(SET _target NORMALIZE "${_folder}/${_written}")
+    else()
+      cmake_path(SET _target NORMALIZE "${_written}")
+    endif()
     _kavra_layer_rank("${_target}" _rank)
     if(_rank LESS 0)
       continue()
@@ -72,7 +85,15 @@ foreach(_source IN LISTS _sources)
     if("${_source}>${_target}" IN_LIST _allowed)
       list(APPEND _used "${_source}>${_target}")
     else()
-      list(APPEND _violations "src/${_source} includes \"${_target}\": ${_why}")
+      set(_as "")
+      if(NOT _written STREQUAL _target)
+        set(_close "\"")
+        if(_form STREQUAL "<")
+          set(_close ">")
+        endif()
+        set(_as " (written ${_form}${_written}${_close})")
+      endif()
+      list(APPEND _violations "src/${_source} includes \"${_target}\"${_as}: ${_why}")
     endif()
   endforeach()
 endforeach()

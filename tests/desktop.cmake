@@ -24,6 +24,7 @@ endforeach()
 kavra_collect_sources(KAVRA_DESKTOP_MAIN BASE ${CMAKE_CURRENT_SOURCE_DIR} FILES desktop/support/DesktopMain.cpp)
 add_library(kavra_desktop_main STATIC ${KAVRA_DESKTOP_MAIN})
 target_link_libraries(kavra_desktop_main PUBLIC kavra_desktop_test_support Qt6::Widgets)
+target_include_directories(kavra_desktop_main PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 kavra_collect_sources(KAVRA_DESKTOP_SUPPORT BASE ${CMAKE_CURRENT_SOURCE_DIR} FOLDERS desktop/support)
 add_library(kavra_desktop_test_support STATIC ${KAVRA_DESKTOP_SUPPORT})
 # Built file by file: a bench links it for a part that does not need the

@@ -5,9 +5,12 @@
 #include "ViewModels/ResultsController.h"
 #include "ViewModels/SidebarPasteWriting.h"
 
+#include <QLoggingCategory>
 #include <QPointer>
 
 namespace kavra {
+
+Q_LOGGING_CATEGORY(lcPasteAttempt, "app.kavra.ClipboardManager.Paste")
 
 void AppModel::sidebarPasteAtCursor(SidebarPasteFormat format, SidebarPasteRepeatGuard repeatGuard) {
     const ResultsController& results = *sidebarResults_;
@@ -111,9 +114,13 @@ AppModel::ClipboardWriteCallbacks AppModel::makeSidebarPasteAttempt(QList<ClipLi
     timerSource_->singleShot(sidebarPastePrepareTimeout, this, [attempt] {
         const bool running = !attempt->aborted();
         attempt->release();
-        if (running)
+        if (running) {
+            // Also ends a paste whose clip was written but not yet pasted.
+            qCWarning(lcPasteAttempt) << "Paste given up: not done within"
+                                      << qint64(sidebarPastePrepareTimeout.count()) << "ms of its start";
             attempt->model->showTransientError(
                 localized(QStringLiteral("Could not prepare clipboard content in time.")));
+        }
     });
 
     return ClipboardWriteCallbacks{

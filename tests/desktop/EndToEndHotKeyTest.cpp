@@ -74,8 +74,12 @@ protected:
             const QImage before = settledScreen(panel->frame);
             if (xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), query}) != 0)
                 return false;
-            if (test::fileContents(fieldFile_).isEmpty())
-                return waitUntil([&] { return settledScreen(panel->frame) != before; }, 10000ms);
+            // The target writes its field's file once it took the keys: an
+            // empty file right after the typing proves nothing, so either
+            // outcome is awaited.
+            waitUntil([&] { return !test::fileContents(fieldFile_).isEmpty() || settledScreen(panel->frame) != before; },
+                      10000ms);
+            if (test::fileContents(fieldFile_).isEmpty()) return settledScreen(panel->frame) != before;
             for (int escape = 0; escape < 3 && sidebarShown(); ++escape) {
                 xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
                 waitUntil([] { return !sidebarShown(); }, 5000ms);
@@ -104,12 +108,24 @@ protected:
         }
         return false;
     }
-    // Return in the sidebar; true once the field holds `expected` and the
-    // target is in front with the sidebar gone.
-    bool pasteAndExpect(const QByteArray& expected) {
-        return pressReturnUntilTheSidebarHides() &&
-               waitUntil([&] { return test::fileContents(fieldFile_) == expected; }) &&
-               test::activeWindow() == targetWindow_;
+    // Return in the sidebar; succeeds once the field holds `expected` and
+    // the target is in front with the sidebar gone, else says which did not
+    // happen and what the field holds (the application's log, printed with
+    // a failure, says why a paste gave up).
+    static ::testing::AssertionResult pasteAndExpect(const QByteArray& expected) {
+        if (!pressReturnUntilTheSidebarHides())
+            return ::testing::AssertionFailure() << "the sidebar was still shown after three Returns";
+        if (!waitUntil([&] { return test::fileContents(fieldFile_) == expected; })) {
+            const QByteArray field = test::fileContents(fieldFile_);
+            return ::testing::AssertionFailure()
+                   << "the field holds " << field.size() << " bytes, not the " << expected.size()
+                   << " pasted: \"" << field.left(200).constData() << "\"; in front: "
+                   << test::activeWindow().toStdString() << ", the target: " << targetWindow_.toStdString();
+        }
+        if (!waitUntil([] { return test::activeWindow() == targetWindow_; }))
+            return ::testing::AssertionFailure() << "the field was pasted into but " << test::activeWindow().toStdString()
+                                                 << " is in front, not the target " << targetWindow_.toStdString();
+        return ::testing::AssertionSuccess();
     }
     static qsizetype copyEventsOf(qint64 contentId) {
         qsizetype count = 0;
@@ -142,7 +158,7 @@ TEST_F(EndToEndHotKeyTest, TypingNarrowsAndEnterPastesTheExactNonAsciiTextWithou
     EXPECT_EQ(test::activeWindow(), targetWindow_);
     ASSERT_TRUE(search(QStringLiteral("needlealpha")));
     EXPECT_TRUE(test::fileContents(fieldFile_).isEmpty());  // the typing went to the sidebar
-    EXPECT_TRUE(pasteAndExpect(wanted)) << test::fileContents(fieldFile_).left(200).constData();
+    EXPECT_TRUE(pasteAndExpect(wanted));
     expectOwnWriteNotCaptured(stored->contentId, copies);
 }
 
@@ -152,7 +168,7 @@ TEST_F(EndToEndHotKeyTest, EnterPastesA100KilobyteTextWhole) {
     ASSERT_TRUE(copyAndWait(big));
     ASSERT_TRUE(showSidebar());
     ASSERT_TRUE(search(QStringLiteral("hundredkbblock")));
-    EXPECT_TRUE(pasteAndExpect(big)) << test::fileContents(fieldFile_).size();
+    EXPECT_TRUE(pasteAndExpect(big));
 }
 
 TEST_F(EndToEndHotKeyTest, EscapeHidesTheSidebarAndTheTargetKeepsTheFocus) {

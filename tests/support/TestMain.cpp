@@ -3,6 +3,7 @@
 // GUI-thread guard armed, and preferences
 // redirected to a scratch file (a new one for each test) so no test touches
 // the user's real ones.
+#include "support/MediaPlugins.h"
 #include "support/TempDir.h"
 #include "support/TestApplication.h"
 
@@ -57,6 +58,7 @@ bool requestApplication(ApplicationFactory factory) {
 int main(int argc, char** argv) {
     // Store calls on a GUI thread abort; suites with a QCoreApplication only are never stopped.
     qputenv("KAVRA_STORE_GUI_THREAD_GUARD", "1");
+    kavra::test::keepMediaPluginsToThoseTheTestsUse();
     std::unique_ptr<QCoreApplication> app;
     if (kavra::test::guiApplicationRequested()) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -2,9 +2,25 @@
 
 #include "Models/LanguageManager.h"
 
+#include <QLoggingCategory>
+
 namespace kavra {
 
 using namespace std::chrono_literals;
+
+// Each way a paste gives up is a warning: the user sees at most a toast, and
+// a paste that never arrives must name its cause in the log.
+Q_LOGGING_CATEGORY(lcSidebarPaste, "app.kavra.ClipboardManager.Paste")
+
+namespace {
+QString describe(const std::optional<RunningApplication>& destination) {
+    if (!destination) return QStringLiteral("none");
+    return QStringLiteral("window 0x%1 pid %2 %3")
+        .arg(destination->window, 0, 16)
+        .arg(destination->pid ? QString::number(*destination->pid) : QStringLiteral("?"),
+             destination->localizedName.value_or(QString()));
+}
+}  // namespace
 
 // One paste on its way. Whatever ends it, exactly one of onFailure and
 // completion runs: a paste dropped unfinished (its timer went with the
@@ -16,6 +32,11 @@ struct SidebarManager::PendingPasteState {
     PendingPasteState& operator=(const PendingPasteState&) = delete;
 
     bool aborted() const { return request.shouldAbort && request.shouldAbort(); }
+    // A newer paste, a lock, a storage change or the preparation's timeout.
+    void failAborted(const char* step) {
+        qCWarning(lcSidebarPaste).noquote() << "Paste given up: cancelled" << step;
+        fail();
+    }
     void fail() {
         if (std::exchange(finished, true)) return;
         if (auto onFailure = std::exchange(request.onFailure, {})) onFailure();
@@ -54,7 +75,7 @@ QString unavailableMessage() {
 
 void SidebarManager::pasteAndHide(SidebarPasteRequest request) {
     auto paste = std::make_shared<PendingPasteState>(std::move(request));
-    if (paste->aborted()) return paste->fail();
+    if (paste->aborted()) return paste->failAborted("before the hand-over");
     paste->destination = paste->request.destination ? paste->request.destination : capturePasteDestination();
     // Read right after the caller's write: the proof that it is still there.
     paste->changeCount = environment_.pasteboard ? environment_.pasteboard->changeCount() : 0;
@@ -64,6 +85,10 @@ void SidebarManager::pasteAndHide(SidebarPasteRequest request) {
         const bool usable = paste->destination && workspace && !workspace->isTerminated(*paste->destination) &&
                             environment_.accessibility && environment_.accessibility->isTrusted();
         if (!usable) {
+            qCWarning(lcSidebarPaste).noquote()
+                << "Paste given up: destination" << describe(paste->destination) << "terminated:"
+                << (paste->destination && workspace && workspace->isTerminated(*paste->destination))
+                << "trusted:" << (environment_.accessibility && environment_.accessibility->isTrusted());
             showPasteMessage(unavailableMessage());
             return paste->fail();
         }
@@ -72,16 +97,23 @@ void SidebarManager::pasteAndHide(SidebarPasteRequest request) {
     if (model_.isLive()) model_.preview->dismiss();
     // Hiding releases the keyboard grab, so the keystroke reaches the destination.
     hideSidebar(HideAnimation::immediately, PendingPaste::preserve, [this, guard = QPointer(this), paste] {
-        if (!guard) return paste->fail();
+        if (!guard) {
+            qCWarning(lcSidebarPaste) << "Paste given up: the sidebar went away while hiding";
+            return paste->fail();
+        }
         timers().singleShot(0ms, this, [this, paste] { runPasteTask(paste); });
     });
 }
 
 void SidebarManager::runPasteTask(std::shared_ptr<PendingPasteState> paste) {
-    if (paste->aborted()) return paste->fail();
+    if (paste->aborted()) return paste->failAborted("after the sidebar hid");
     if (isUITestMode()) return finishPaste(std::move(paste));
     Workspace* workspace = environment_.workspace.get();
-    if (!paste->destination || !workspace || workspace->isTerminated(*paste->destination)) return paste->fail();
+    if (!paste->destination || !workspace || workspace->isTerminated(*paste->destination)) {
+        qCWarning(lcSidebarPaste).noquote()
+            << "Paste given up: destination" << describe(paste->destination) << "gone before its activation";
+        return paste->fail();
+    }
     workspace->activate(*paste->destination);
     waitForPasteDestination(std::move(paste), 1);
 }
@@ -90,10 +122,14 @@ void SidebarManager::runPasteTask(std::shared_ptr<PendingPasteState> paste) {
 // and other pastes keep running meanwhile.
 void SidebarManager::waitForPasteDestination(std::shared_ptr<PendingPasteState> paste, int attempt) {
     timers().singleShot(pasteActivationStep, this, [this, paste, attempt] {
-        if (paste->aborted()) return paste->fail();
+        if (paste->aborted()) return paste->failAborted("while activating the destination");
         Workspace* workspace = environment_.workspace.get();
         if (workspace && paste->destination && workspace->isActive(*paste->destination)) return finishPaste(paste);
         if (attempt >= pasteActivationAttempts) {
+            const auto front = workspace ? workspace->frontmostApplication() : std::nullopt;
+            qCWarning(lcSidebarPaste).noquote()
+                << "Paste given up: destination" << describe(paste->destination) << "not active after" << attempt
+                << "checks; in front:" << describe(front);
             showPasteMessage(localized(
                 QStringLiteral("Could not focus the destination app. Your clipboard is ready to paste with Ctrl+V.")));
             return paste->fail();
@@ -103,9 +139,11 @@ void SidebarManager::waitForPasteDestination(std::shared_ptr<PendingPasteState> 
 }
 
 void SidebarManager::finishPaste(std::shared_ptr<PendingPasteState> paste) {
-    if (paste->aborted()) return paste->fail();
+    if (paste->aborted()) return paste->failAborted("before the keystroke");
     const std::int64_t now = environment_.pasteboard ? environment_.pasteboard->changeCount() : 0;
     if (now != paste->changeCount) {
+        qCWarning(lcSidebarPaste) << "Paste given up: the clipboard changed before the keystroke, change count"
+                                  << paste->changeCount << "now" << now;
         showPasteMessage(localized(QStringLiteral("Clipboard changed before paste. Please try again.")));
         return paste->fail();
     }
@@ -113,6 +151,8 @@ void SidebarManager::finishPaste(std::shared_ptr<PendingPasteState> paste) {
     const KeystrokeResult sent =
         environment_.keystrokes ? environment_.keystrokes->postPaste() : KeystrokeResult::notSent;
     if (sent != KeystrokeResult::sent) {
+        qCWarning(lcSidebarPaste) << "Paste given up: the keystroke was not taken"
+                                  << (environment_.keystrokes ? "by the X server" : "(no keystroke synthesizer)");
         showPasteMessage(unavailableMessage());
         return paste->fail();
     }

@@ -14,6 +14,27 @@ const QString focusFailed =
     QStringLiteral("Could not focus the destination app. Your clipboard is ready to paste with Ctrl+V.");
 const QString changed = QStringLiteral("Clipboard changed before paste. Please try again.");
 
+// The paste's warnings while one lives: a paste that gives up names why in
+// the log, whether or not the user saw a toast.
+class PasteWarnings {
+public:
+    PasteWarnings() : previous_(qInstallMessageHandler(&PasteWarnings::keep)) { lines().clear(); }
+    ~PasteWarnings() { qInstallMessageHandler(previous_); }
+    PasteWarnings(const PasteWarnings&) = delete;
+    PasteWarnings& operator=(const PasteWarnings&) = delete;
+    static QStringList& lines() {
+        static QStringList kept;
+        return kept;
+    }
+
+private:
+    static void keep(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (type == QtWarningMsg && qstrcmp(context.category, "app.kavra.ClipboardManager.Paste") == 0)
+            lines() << message;
+    }
+    QtMessageHandler previous_;
+};
+
 class SidebarPasteTest : public SidebarKeyTest {
 protected:
     SidebarPasteTest() {
@@ -73,10 +94,11 @@ TEST_F(SidebarPasteTest, EachFailureEndsInOneOnFailureWithItsMessageAndNoKeystro
         std::function<void()> during;  // after the panel is hidden
         QString message;
         bool panelStays;
+        QString logged;  // in the one warning
     };
     bool abortNow = false;
     const Row rows[] = {
-        {"aborted before hiding", [&] { abortNow = true; }, {}, QString(), true},
+        {"aborted before hiding", [&] { abortNow = true; }, {}, QString(), true, "cancelled before the hand-over"},
         {"no destination",
          [this] {
              workspace->setFrontmost(ourWindow);
@@ -85,29 +107,34 @@ TEST_F(SidebarPasteTest, EachFailureEndsInOneOnFailureWithItsMessageAndNoKeystro
          },
          {},
          unavailable,
-         true},
-        {"destination gone", [this] { workspace->terminatedWindows.insert(target.window); }, {}, unavailable, true},
-        {"no keyboard trust", [this] { trust->trusted = false; }, {}, unavailable, true},
+         true,
+         "destination none"},
+        {"destination gone", [this] { workspace->terminatedWindows.insert(target.window); }, {}, unavailable, true,
+         "terminated: true"},
+        {"no keyboard trust", [this] { trust->trusted = false; }, {}, unavailable, true, "trusted: false"},
         {"destination quits after the hide",
          {},
          [this] { workspace->terminatedWindows.insert(target.window); },
          QString(),
-         false},
+         false,
+         "gone before its activation"},
         {"aborted while waiting", [this] { focusStaysWithUs(); },
          [&] {
              advance(50ms);
              abortNow = true;
          },
-         QString(), false},
-        {"never activated", [this] { focusStaysWithUs(); }, {}, focusFailed, false},
+         QString(), false, "cancelled while activating"},
+        {"never activated", [this] { focusStaysWithUs(); }, {}, focusFailed, false, "not active after 20 checks"},
         {"clipboard changed", [this] { focusStaysWithUs(); },
          [this] {
              pasteboard->simulateCopy({PasteboardItem().add(QStringLiteral("public.utf8-plain-text"), "other")});
              workspace->setFrontmost(target);
          },
-         changed, false},
-        {"keystroke not taken", [this] { keystrokes->result = KeystrokeResult::notSent; }, {}, unavailable, false},
+         changed, false, "clipboard changed before the keystroke"},
+        {"keystroke not taken", [this] { keystrokes->result = KeystrokeResult::notSent; }, {}, unavailable, false,
+         "keystroke was not taken"},
     };
+    const PasteWarnings warnings;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         abortNow = false;
@@ -122,6 +149,7 @@ TEST_F(SidebarPasteTest, EachFailureEndsInOneOnFailureWithItsMessageAndNoKeystro
         manager->hideSidebar(SidebarManager::HideAnimation::immediately);
         manager->toggleSidebarFromHotkey();
         workspace->activationRequests.clear();
+        PasteWarnings::lines().clear();
 
         if (row.arrange) row.arrange();
         const int keystrokesBefore = keystrokes->pasteCount;
@@ -132,6 +160,8 @@ TEST_F(SidebarPasteTest, EachFailureEndsInOneOnFailureWithItsMessageAndNoKeystro
         EXPECT_EQ(failures, 1);
         EXPECT_EQ(completions, 0);
         EXPECT_EQ(message(), row.message);
+        ASSERT_EQ(PasteWarnings::lines().size(), 1) << PasteWarnings::lines().join(u'\n').toStdString();
+        EXPECT_TRUE(PasteWarnings::lines().first().contains(row.logged)) << PasteWarnings::lines().first().toStdString();
         if (row.message != unavailable || row.panelStays) {
             EXPECT_EQ(keystrokes->pasteCount, keystrokesBefore);
         }

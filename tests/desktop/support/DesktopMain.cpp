@@ -3,6 +3,7 @@
 // windows are widgets).
 #include "DesktopTestSupport.h"
 #include "XServerHarness.h"
+#include "support/MediaPlugins.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -18,6 +19,7 @@ XServerHarness& desktop() { return *currentHarness; }
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    kavra::test::keepMediaPluginsToThoseTheTestsUse();
     // Listing the tests needs no display.
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
     QString error;
