@@ -713,7 +713,8 @@ private:
 
     // Batch import: one record through a writer on this store.
     ImportClipResult importClipImpl(const MigratableClip& clip, qint64 fallbackTime,
-                                    const ClipImportPreparation* preparation = nullptr);
+                                    const ClipImportPreparation* preparation = nullptr,
+                                    MigratableEventSource* moreEvents = nullptr);
 
     // ===== History lists, list items, deletion and pruning (store queue) =====
 
