@@ -358,6 +358,7 @@ void measurePrune(const BenchFolder& folder, const std::shared_ptr<EncryptionMan
         };
         int copies = 0;
         double slowestCopyMs = 0;
+        double firstCopyMs = 0;  // may wait for the prune's log to be checkpointed
         auto nextCopy = Clock::now();
         while (cleanupPending() && msSince(cleanupStart) < 600000) {
             if (cleanupCopyEveryMs > 0 && Clock::now() >= nextCopy) {
@@ -365,7 +366,7 @@ void measurePrune(const BenchFolder& folder, const std::shared_ptr<EncryptionMan
                 store.recordCopy({.kind = ClipKind::textOnly,
                                   .text = QStringLiteral("steady copy %1 during the cleanup").arg(copies),
                                   .createdAt = QDateTime::currentMSecsSinceEpoch()});
-                slowestCopyMs = std::max(slowestCopyMs, msSince(copyStart));
+                (copies == 0 ? firstCopyMs : slowestCopyMs) = std::max(slowestCopyMs, msSince(copyStart));
                 ++copies;
                 nextCopy += std::chrono::milliseconds(cleanupCopyEveryMs);
             }
@@ -378,7 +379,8 @@ void measurePrune(const BenchFolder& folder, const std::shared_ptr<EncryptionMan
         figure(QStringLiteral("prune_full_text_cleanup") + suffix, msSince(cleanupStart) / 1000.0, "s");
         if (cleanupCopyEveryMs > 0) {
             figure(QStringLiteral("cleanup_copies") + suffix, copies, "copies");
-            figure(QStringLiteral("cleanup_copy_max") + suffix, slowestCopyMs, "ms");
+            figure(QStringLiteral("cleanup_first_copy") + suffix, firstCopyMs, "ms");
+            figure(QStringLiteral("cleanup_copy_max_after_first") + suffix, slowestCopyMs, "ms");
         }
     }
     pruneRoot.removeRecursively();

@@ -479,10 +479,12 @@ void ClipStore::runFullTextCleanupStep() {
         const auto start = std::chrono::steady_clock::now();
         more = continueFullTextCleanup(fullTextCleanupStepRows_);
         const auto spent = std::chrono::steady_clock::now() - start;
-        if (spent > 2 * ClipStoreMaintenance::cleanupStepTarget)
-            fullTextCleanupStepRows_ = std::max(fullTextCleanupStepRows_ / 2, minFullTextCleanupStepRows);
-        else if (spent < ClipStoreMaintenance::cleanupStepTarget / 2)
-            fullTextCleanupStepRows_ = std::min(fullTextCleanupStepRows_ * 2, maxFullTextCleanupStepRows);
+        const double share = std::chrono::duration<double>(ClipStoreMaintenance::cleanupStepTarget) /
+                             std::max(spent, decltype(spent)(std::chrono::microseconds(1)));
+        // Shrinks at once to the target, grows by at most half.
+        fullTextCleanupStepRows_ = std::clamp(
+            static_cast<qsizetype>(double(fullTextCleanupStepRows_) * std::min(share, 1.5)),
+            minFullTextCleanupStepRows, maxFullTextCleanupStepRows);
         if (!more) maintenance_->wantMergeSteps();
     }
     maintenance_->cleanupStepDone(more);

@@ -833,10 +833,10 @@ private:
     // One step of the cleanup, in a transaction of its own, looking at up to
     // `rows` full-text rows: false when there was none to make. Never
     // throws; a failed step is tried again after the next open.
-    static constexpr qsizetype minFullTextCleanupStepRows = 256;
+    static constexpr qsizetype minFullTextCleanupStepRows = 64;
     static constexpr qsizetype maxFullTextCleanupStepRows = 16384;
     bool continueFullTextCleanup(qsizetype rows = maxFullTextCleanupStepRows);
-    qsizetype fullTextCleanupStepRows_ = 4096;  // adapted to the step's target time
+    qsizetype fullTextCleanupStepRows_ = 1024;  // adapted to the step's target time
     bool fullTextCleanupScheduled_ = false;     // by the running prune
     // Removes the full-text rows of one content (none exist for an id whose
     // rowid range does not fit in 64 bits).
