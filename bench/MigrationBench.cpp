@@ -7,11 +7,15 @@
 // export modes through the model's operation (clips/s, MB/s, peak resident
 // size, and the GUI stall while a clip is marked sensitive and another copied
 // back), then each file imported into an empty plain and an empty encrypted
-// store. Headless (offscreen). Prints "name value unit" lines.
+// store. With --crowded-clip N, one plain file holding a single clip with N
+// events, none with an id, is imported into an empty plain store twice: time
+// and peak resident size of each. Headless (offscreen). Prints "name value
+// unit" lines.
 #include "BenchHistoryFolder.h"
 #include "BenchModel.h"
 #include "StallMeter.h"
 
+#include "Models/ClipboardStreamIO.h"
 #include "Platform/UserDefaults.h"
 #include "Services/Hotkeys/SidebarHotkeyManager.h"
 #include "Services/Security/EncryptionManager.h"
@@ -50,13 +54,14 @@ struct Options {
     int screenshots = 0;
     bool keep = false;
     bool transfer = false;
+    qint64 crowdedEvents = 0;
     QString dir;
 };
 
 [[noreturn]] void usage() {
     std::fprintf(stderr,
                  "usage: kavra_migration_bench [--clips N] [--seed S] [--screenshots N] [--db-dir ROOT] [--keep] "
-                 "[--transfer]\n");
+                 "[--transfer] [--crowded-clip EVENTS]\n");
     std::exit(2);
 }
 
@@ -78,6 +83,8 @@ Options parseOptions(const QStringList& args) {
             options.screenshots = args[++i].toInt(&ok);
         } else if (args[i] == QLatin1String("--db-dir")) {
             options.dir = args[++i];
+        } else if (args[i] == QLatin1String("--crowded-clip")) {
+            options.crowdedEvents = args[++i].toLongLong(&ok);
         } else {
             usage();
         }
@@ -350,6 +357,62 @@ void runTransfer(AppModel& model, const QDir& root) {
     QDir(exports.path()).removeRecursively();
 }
 
+// A plain export file of one clip with `events` events, written line by
+// line without holding the clip.
+void writeCrowdedClipFile(const QString& path, qint64 events) {
+    QFile file(path);
+    check(file.open(QIODevice::WriteOnly | QIODevice::Truncate), "the crowded file can be written");
+    ClipboardStreamWriter header([&](QByteArrayView line) { file.write(line.data(), line.size()); },
+                                 {.header = ClipboardStreamHeaderRecord::make({.exportedAt = 1767225600000})});
+    header.writeHeader();
+    file.write(R"({"clip":{"events":[)");
+    QByteArray chunk;
+    for (qint64 i = 0; i < events; ++i) {
+        if (i > 0) chunk += ',';
+        chunk += R"({"appName":"Bench","time":)" + QByteArray::number(1700000000000 + i) + R"(,"type":)" +
+                 QByteArray::number(i % 2) + '}';
+        if (chunk.size() > 1024 * 1024) {
+            file.write(chunk);
+            chunk.clear();
+        }
+    }
+    file.write(chunk);
+    file.write(R"(],"isFile":false,"isSensitive":false,"kind":0,"richTypes":[],"text":"crowded clip"},)"
+               R"("index":0,"recordType":"clip"})"
+               "\n");
+    file.write(ClipboardStreamTrailerRecord(1).toJson() + '\n');
+}
+
+void runCrowdedImport(const QDir& root, qint64 events) {
+    const QString path = root.filePath(QStringLiteral("crowded.kavra"));
+    writeCrowdedClipFile(path, events);
+    figure("crowded_file_mb", QFileInfo(path).size() / 1e6, "MB");
+    figure("crowded_rss_before_mb", statusKiB("VmRSS").value_or(0) / 1024.0, "MB");
+    const QDir folder(root.filePath(QStringLiteral("crowded-store")));
+    QDir(folder.path()).removeRecursively();
+    const AllowStoreCallOnThisThread importing;
+    auto store = std::make_shared<ClipStore>(folder.filePath(AppModel::databaseFileName),
+                                             folder.filePath(AppModel::blobsFolderName),
+                                             std::make_shared<PlainEncryptionManager>());
+    for (const char* run : {"first", "again"}) {
+        resetPeakRss();
+        const auto start = Clock::now();
+        const AppModel::StreamedImportSummary summary = AppModel::performStreamedImport({
+            .file = path,
+            .store = store,
+            .fallbackTime = QDateTime::currentMSecsSinceEpoch(),
+        });
+        figure(QStringLiteral("crowded_import_seconds.%1").arg(QLatin1String(run)), msSince(start) / 1000.0, "s");
+        figure(QStringLiteral("crowded_import_rss_peak_mb.%1").arg(QLatin1String(run)), peakRssMb(), "MB");
+        check(summary.clipCount == 1, "the crowded clip is read");
+        figure(QStringLiteral("crowded_import_imported.%1").arg(QLatin1String(run)), summary.importedCount, "clips");
+        figure(QStringLiteral("crowded_import_skipped.%1").arg(QLatin1String(run)), summary.skippedCount, "clips");
+    }
+    store.reset();
+    QDir(folder.path()).removeRecursively();
+    QFile::remove(path);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -360,6 +423,10 @@ int main(int argc, char** argv) {
         QTemporaryDir scratch;
         const QDir root(options.dir.isEmpty() ? scratch.path() : options.dir);
         QDir().mkpath(root.path());
+        if (options.crowdedEvents > 0) {
+            runCrowdedImport(root, options.crowdedEvents);
+            return 0;
+        }
         AppModel::setAppSupportOverride(root.filePath(QStringLiteral("data")));
         UserDefaults::setStandardFile(root.filePath(QStringLiteral("preferences.json")));
         seed(options, root);

@@ -12,6 +12,7 @@
 #include "Services/Storage/ClipStore.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -45,6 +46,8 @@ struct Options {
     HistoryOptions history;
     bool prune = false;
     bool search = false;
+    // During the full-text cleanup after the prune, a copy every this many ms (0: none).
+    int cleanupCopyEveryMs = 0;
     // Phases to run ("pages", "search", "record", "prune"); empty runs all that are asked for.
     QStringList only;
     // Set in the process the driver starts for one first search after opening: the query's id.
@@ -56,7 +59,7 @@ struct Options {
 [[noreturn]] void usage() {
     std::fprintf(stderr,
                  "usage: kavra_store_bench [--clips N] [--mode plain|encrypted] [--db-dir DIR] [--seed S] [--keep]\n"
-                 "                         [--password P] [--prune] [--search]\n"
+                 "                         [--password P] [--prune] [--cleanup-copy-every MS] [--search]\n"
                  "                         [--only pages,search,record,prune]\n");
     std::exit(2);
 }
@@ -74,6 +77,8 @@ Options parseOptions(const QStringList& args) {
             continue;
         } else if (arg == QLatin1String("--prune")) {
             options.prune = true;
+        } else if (arg == QLatin1String("--cleanup-copy-every")) {
+            options.cleanupCopyEveryMs = value().toInt(&ok);
         } else if (arg == QLatin1String("--search")) {
             options.search = true;
         } else if (arg == QLatin1String("--first-search-of")) {
@@ -298,7 +303,8 @@ int firstSearchAfterOpen(const Options& options) {
 
 // Prunes half of the events of a copy of the history, so a kept history
 // stays whole for the next run.
-void measurePrune(const BenchFolder& folder, const std::shared_ptr<EncryptionManager>& vault) {
+void measurePrune(const BenchFolder& folder, const std::shared_ptr<EncryptionManager>& vault,
+                  int cleanupCopyEveryMs) {
     QDir pruneRoot(folder.root.filePath(QStringLiteral("prune")));
     pruneRoot.removeRecursively();
     check(QDir().mkpath(pruneRoot.path()), "the prune folder can be made");
@@ -332,9 +338,10 @@ void measurePrune(const BenchFolder& folder, const std::shared_ptr<EncryptionMan
         const std::vector<qint64> removed = store.pruneEvents(middle.front().eventTime).removedContentIds;
         figure(QStringLiteral("prune_half"), msSince(start) / 1000.0, "s");
         check(!removed.empty(), "pruning half removes contents");
-        // The full-text rows of the removed contents go in idle-time steps,
-        // the first once the store has been idle a while; watched from a
-        // connection of its own, which makes no store call.
+        // The full-text rows of the removed contents go in steps between
+        // calls; watched from a connection of its own, which makes no store
+        // call. With a copy every cleanupCopyEveryMs the store is never idle
+        // for long.
         const auto cleanupStart = Clock::now();
         sqlite3* watcher = nullptr;
         check(sqlite3_open_v2(QFile::encodeName(db).constData(), &watcher, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK,
@@ -349,11 +356,32 @@ void measurePrune(const BenchFolder& folder, const std::shared_ptr<EncryptionMan
             sqlite3_finalize(statement);
             return pending;
         };
-        while (cleanupPending() && msSince(cleanupStart) < 600000)
+        int copies = 0;
+        double slowestCopyMs = 0;
+        double firstCopyMs = 0;  // may wait for the prune's log to be checkpointed
+        auto nextCopy = Clock::now();
+        while (cleanupPending() && msSince(cleanupStart) < 600000) {
+            if (cleanupCopyEveryMs > 0 && Clock::now() >= nextCopy) {
+                const auto copyStart = Clock::now();
+                store.recordCopy({.kind = ClipKind::textOnly,
+                                  .text = QStringLiteral("steady copy %1 during the cleanup").arg(copies),
+                                  .createdAt = QDateTime::currentMSecsSinceEpoch()});
+                (copies == 0 ? firstCopyMs : slowestCopyMs) = std::max(slowestCopyMs, msSince(copyStart));
+                ++copies;
+                nextCopy += std::chrono::milliseconds(cleanupCopyEveryMs);
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         check(!cleanupPending(), "the full-text cleanup ends");
         sqlite3_close(watcher);
-        figure(QStringLiteral("prune_full_text_cleanup"), msSince(cleanupStart) / 1000.0, "s");
+        const QString suffix = cleanupCopyEveryMs > 0 ? QStringLiteral(".copy_every_%1ms").arg(cleanupCopyEveryMs)
+                                                      : QString();
+        figure(QStringLiteral("prune_full_text_cleanup") + suffix, msSince(cleanupStart) / 1000.0, "s");
+        if (cleanupCopyEveryMs > 0) {
+            figure(QStringLiteral("cleanup_copies") + suffix, copies, "copies");
+            figure(QStringLiteral("cleanup_first_copy") + suffix, firstCopyMs, "ms");
+            figure(QStringLiteral("cleanup_copy_max_after_first") + suffix, slowestCopyMs, "ms");
+        }
     }
     pruneRoot.removeRecursively();
 }
@@ -375,7 +403,7 @@ int run(const Options& options) {
     }
     if (options.search && options.runs("search")) measureFirstSearches(options, folder, history.generator());
     figure(QStringLiteral("db_bytes"), static_cast<double>(folder.databaseBytes()), "bytes");
-    if (options.prune && options.runs("prune")) measurePrune(folder, history.vault());
+    if (options.prune && options.runs("prune")) measurePrune(folder, history.vault(), options.cleanupCopyEveryMs);
     return 0;
 }
 

@@ -187,6 +187,12 @@ QByteArray MigratableEvent::toJson(JsonKeyOrder order) const {
 
 MigratableEvent MigratableEvent::fromJson(const QJsonObject& object) { return decodeEvent(JsonObjectReader(object)); }
 
+MigratableEvent MigratableEvent::fromJsonElement(const QJsonValue& element, qsizetype index) {
+    const QString path = QStringLiteral("events[%1]").arg(index);
+    if (!element.isObject()) throw RecordDecodeError(path, QStringLiteral("expected an object"));
+    return decodeEvent(JsonObjectReader(element.toObject(), path));
+}
+
 QByteArray MigratableClip::toJson(JsonKeyOrder order) const {
     JsonObjectWriter writer;
     writer.addInteger(QStringLiteral("kind"), rawValue(kind));

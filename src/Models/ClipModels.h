@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QHashFunctions>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -152,6 +153,21 @@ struct MigratableEvent {
     // "windowTitle"; absent values are omitted. "type" and "time" are required.
     QByteArray toJson(JsonKeyOrder order = JsonKeyOrder::declared) const;
     static MigratableEvent fromJson(const QJsonObject& object);
+    // The element `index` of a clip's "events", errors naming it as such.
+    static MigratableEvent fromJsonElement(const QJsonValue& element, qsizetype index);
+};
+
+// Events of one clip handed over a slice at a time: a clip with very many
+// events decoded whole costs many times its JSON in memory.
+class MigratableEventSource {
+public:
+    virtual ~MigratableEventSource() = default;
+    // Replaces `slice` with the next events, in order; false (and an empty
+    // slice) once there are none left. Throws RecordDecodeError or
+    // ClipboardStreamError as decoding the clip whole would.
+    virtual bool next(QList<MigratableEvent>& slice) = 0;
+    // About the memory the source holds.
+    virtual qsizetype heldBytes() const = 0;
 };
 
 // One stored content with its events (oldest first) and extra representations.

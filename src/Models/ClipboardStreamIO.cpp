@@ -3,6 +3,10 @@
 #include "Models/ClipboardStreamCrypto.h"
 #include "Models/ClipboardStreamError.h"
 
+#include <QJsonArray>
+
+#include <utility>
+
 namespace kavra {
 namespace {
 
@@ -13,6 +17,156 @@ using Code = ClipboardStreamError::Code;
 QJsonObject parseLine(const QByteArray& line) {
     if (scanJsonKeys(line) != JsonKeyScan::ok) throw ClipboardStreamError(Code::malformedRecord);
     return parseJsonObject(line);
+}
+
+// A small structural reader of one JSON text, enough to find a member's
+// value and the elements of an array without decoding them. Anything it does
+// not understand it leaves to the full parser.
+bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+qsizetype skipJsonSpace(QByteArrayView json, qsizetype at) {
+    while (at < json.size() && isJsonSpace(json[at])) ++at;
+    return at;
+}
+
+// After the closing quote of the string whose opening quote is at `at`; -1 when it does not end.
+qsizetype jsonStringEnd(QByteArrayView json, qsizetype at) {
+    for (++at; at < json.size(); ++at) {
+        if (json[at] == '\\')
+            ++at;
+        else if (json[at] == '"')
+            return at + 1;
+    }
+    return -1;
+}
+
+// After the value that starts at `at`; -1 when it does not end.
+qsizetype jsonValueEnd(QByteArrayView json, qsizetype at) {
+    if (at >= json.size()) return -1;
+    if (json[at] == '"') return jsonStringEnd(json, at);
+    if (json[at] == '{' || json[at] == '[') {
+        qsizetype depth = 0;
+        for (; at < json.size(); ++at) {
+            const char c = json[at];
+            if (c == '"') {
+                at = jsonStringEnd(json, at);
+                if (at < 0) return -1;
+                --at;
+            } else if (c == '{' || c == '[') {
+                ++depth;
+            } else if ((c == '}' || c == ']') && --depth == 0) {
+                return at + 1;
+            }
+        }
+        return -1;
+    }
+    const qsizetype start = at;
+    while (at < json.size() && !isJsonSpace(json[at]) && json[at] != ',' && json[at] != '}' && json[at] != ']') ++at;
+    return at > start ? at : -1;
+}
+
+struct JsonSpan {
+    qsizetype begin = 0;
+    qsizetype end = 0;
+};
+
+// The value of `key` in the object that starts at `at` (its key written
+// without escapes).
+std::optional<JsonSpan> jsonMemberValue(QByteArrayView json, qsizetype at, QByteArrayView key) {
+    at = skipJsonSpace(json, at);
+    if (at >= json.size() || json[at] != '{') return std::nullopt;
+    at = skipJsonSpace(json, at + 1);
+    for (;;) {
+        if (at >= json.size() || json[at] != '"') return std::nullopt;
+        const qsizetype nameEnd = jsonStringEnd(json, at);
+        if (nameEnd < 0) return std::nullopt;
+        const QByteArrayView name = json.sliced(at + 1, nameEnd - at - 2);
+        at = skipJsonSpace(json, nameEnd);
+        if (at >= json.size() || json[at] != ':') return std::nullopt;
+        const qsizetype valueBegin = skipJsonSpace(json, at + 1);
+        const qsizetype valueEnd = jsonValueEnd(json, valueBegin);
+        if (valueEnd < 0) return std::nullopt;
+        if (name == key) return JsonSpan{valueBegin, valueEnd};
+        at = skipJsonSpace(json, valueEnd);
+        if (at >= json.size() || json[at] != ',') return std::nullopt;
+        at = skipJsonSpace(json, at + 1);
+    }
+}
+
+// The elements of a clip's "events" array, read from the clip's JSON text
+// a slice at a time.
+class JsonEventSlices final : public MigratableEventSource {
+public:
+    JsonEventSlices(QByteArray json, JsonSpan array, qsizetype sliceSize)
+        : json_(std::move(json)), at_(array.begin + 1), end_(array.end - 1), sliceSize_(sliceSize) {}
+
+    bool next(QList<MigratableEvent>& slice) override {
+        slice.clear();
+        QByteArray elements("[");
+        qsizetype count = 0;
+        const QByteArrayView json(json_);
+        while (!ended_ && count < sliceSize_) {
+            at_ = skipJsonSpace(json, at_);
+            // "]" closes the array only where no element is due: not after a comma.
+            if (at_ >= end_ && first_) {
+                ended_ = true;
+                break;
+            }
+            const qsizetype elementEnd = at_ < end_ ? jsonValueEnd(json, at_) : -1;
+            if (elementEnd < 0 || elementEnd > end_) throw ClipboardStreamError(Code::malformedRecord);
+            if (count > 0) elements += ',';
+            elements += json.sliced(at_, elementEnd - at_);
+            ++count;
+            first_ = false;
+            at_ = skipJsonSpace(json, elementEnd);
+            if (at_ >= end_) {
+                ended_ = true;
+            } else if (json[at_] == ',') {
+                ++at_;
+            } else {
+                throw ClipboardStreamError(Code::malformedRecord);
+            }
+        }
+        if (ended_) {
+            json_ = QByteArray();  // the slices are all read
+        }
+        if (count == 0) return false;
+        elements += ']';
+        const QJsonArray array = parseJsonArray(elements);
+        if (array.size() != count) throw ClipboardStreamError(Code::malformedRecord);
+        slice.reserve(count);
+        for (const QJsonValue& element : array) slice.append(MigratableEvent::fromJsonElement(element, index_++));
+        return true;
+    }
+    qsizetype heldBytes() const override { return json_.size(); }
+
+private:
+    QByteArray json_;
+    qsizetype at_;
+    qsizetype end_;  // the array's closing bracket
+    qsizetype sliceSize_;
+    qsizetype index_ = 0;
+    bool first_ = true;
+    bool ended_ = false;
+};
+
+// A clip's JSON (the object at clipAt) with its "events" array left out
+// when that array is large, and the array's slices; json unchanged and no
+// slices otherwise.
+std::shared_ptr<MigratableEventSource> takeLargeEvents(QByteArray& json, qsizetype clipAt) {
+    const std::optional<JsonSpan> events = jsonMemberValue(json, clipAt, "events");
+    if (!events || json[events->begin] != '[' ||
+        events->end - events->begin <= ClipboardStreamClipReader::largeEventsBytes)
+        return nullptr;
+    QByteArray rest;
+    rest.reserve(json.size() - (events->end - events->begin) + 2);
+    rest.append(QByteArrayView(json).first(events->begin));
+    rest.append("[]");
+    rest.append(QByteArrayView(json).sliced(events->end));
+    auto slices =
+        std::make_shared<JsonEventSlices>(std::exchange(json, std::move(rest)), *events,
+                                          ClipboardStreamClipReader::eventSliceSize);
+    return slices;
 }
 
 }  // namespace
@@ -100,10 +254,17 @@ std::optional<SecureBytes> ClipboardStreamClipReader::deriveFileKey(const Clipbo
     return ClipboardStreamCrypto::deriveKey(passwordUtf8, *salt, metadata.iterations);
 }
 
-std::optional<MigratableClip> ClipboardStreamClipReader::nextClip() {
+std::optional<MigratableClip> ClipboardStreamClipReader::nextClip(std::shared_ptr<MigratableEventSource>* moreEvents) {
+    if (moreEvents) moreEvents->reset();
     if (finished_) return std::nullopt;
-    const auto line = reader_.nextNonEmptyLine();
+    auto line = reader_.nextNonEmptyLine();
     if (!line) throw ClipboardStreamError(Code::missingTrailer);
+    // Checked whole before anything is left out of it.
+    if (moreEvents && scanJsonKeys(*line) != JsonKeyScan::ok) throw ClipboardStreamError(Code::malformedRecord);
+    if (moreEvents && !isEncrypted(header_.mode)) {
+        if (const std::optional<JsonSpan> clip = jsonMemberValue(*line, 0, "clip"))
+            *moreEvents = takeLargeEvents(*line, clip->begin);
+    }
     const QJsonObject object = parseLine(*line);
     switch (ClipboardStreamRecordEnvelope::fromJson(object).recordType) {
         case ClipboardStreamRecordType::header: throw ClipboardStreamError(Code::malformedRecord);
@@ -125,8 +286,12 @@ std::optional<MigratableClip> ClipboardStreamClipReader::nextClip() {
     } else {
         const auto sealed = record.payload ? decodeStrictBase64(*record.payload) : std::nullopt;
         if (!sealed || !key_) throw ClipboardStreamError(Code::invalidEncryptedPayload);
-        const QByteArray plaintext =
+        QByteArray plaintext =
             ClipboardStreamCrypto::open(*sealed, *key_, ClipboardStreamCrypto::clipAssociatedData(count_));
+        if (moreEvents) {
+            if (scanJsonKeys(plaintext) != JsonKeyScan::ok) throw ClipboardStreamError(Code::malformedRecord);
+            *moreEvents = takeLargeEvents(plaintext, 0);
+        }
         clip = MigratableClip::fromJson(parseLine(plaintext));
     }
     ++count_;

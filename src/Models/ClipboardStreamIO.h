@@ -93,7 +93,13 @@ public:
 
     // The next clip in the file; none once the trailer was read, its count
     // matched and only blank lines followed. Throws at the first fault.
-    std::optional<MigratableClip> nextClip();
+    // Given moreEvents, a clip whose events take more than
+    // largeEventsBytes of its line comes without them, and *moreEvents
+    // hands them over a slice at a time (their faults thrown as they are
+    // read); otherwise *moreEvents is reset.
+    static constexpr qsizetype largeEventsBytes = 1024 * 1024;
+    static constexpr qsizetype eventSliceSize = 4096;
+    std::optional<MigratableClip> nextClip(std::shared_ptr<MigratableEventSource>* moreEvents = nullptr);
     qint64 clipCount() const { return count_; }
 
 private:

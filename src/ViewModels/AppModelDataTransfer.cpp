@@ -150,7 +150,8 @@ private:
                 if (!record) {
                     ended_ = true;
                 } else {
-                    const qsizetype bytes = clipBytes(record->clip) + record->preparationBytes;
+                    const qsizetype bytes = clipBytes(record->clip) + record->preparationBytes +
+                                            (record->moreEvents ? record->moreEvents->heldBytes() : 0);
                     readyBytes_ += bytes;
                     ready_.emplace_back(std::move(*record), bytes);
                 }
@@ -455,21 +456,27 @@ AppModel::StreamedImportSummary AppModel::performStreamedImport(HistoryImportReq
     clips.setKey(std::move(key));
 
     // A file without clips never reaches the store.
-    std::optional<MigratableClip> firstClip = clips.nextClip();
+    // A clip with very many events hands them over in slices as it is written.
+    std::shared_ptr<MigratableEventSource> firstEvents;
+    std::optional<MigratableClip> firstClip = clips.nextClip(&firstEvents);
     StreamedImportSummary summary;
     if (!firstClip) return summary;
     const ClipStoring& store = *request.store;
     std::optional<ImportRecord> first = store.prepareImportRecord(std::move(*firstClip));
+    first->moreEvents = std::move(firstEvents);
     // Two stages, so that the writer waits for neither.
     ClipReadAhead decoded([&]() -> std::optional<ImportRecord> {
-        std::optional<MigratableClip> clip = clips.nextClip();
+        std::shared_ptr<MigratableEventSource> moreEvents;
+        std::optional<MigratableClip> clip = clips.nextClip(&moreEvents);
         if (!clip) return std::nullopt;
-        return ImportRecord{.clip = std::move(*clip)};
+        return ImportRecord{.clip = std::move(*clip), .moreEvents = std::move(moreEvents)};
     });
     ClipReadAhead prepared([&]() -> std::optional<ImportRecord> {
         std::optional<ImportRecord> record = decoded.next();
         if (!record) return std::nullopt;
-        return store.prepareImportRecord(std::move(record->clip));
+        ImportRecord preparedRecord = store.prepareImportRecord(std::move(record->clip));
+        preparedRecord.moreEvents = std::move(record->moreEvents);
+        return preparedRecord;
     });
     const QList<ImportClipResult> results = request.store->importStream(
         [&]() -> std::optional<ImportRecord> {

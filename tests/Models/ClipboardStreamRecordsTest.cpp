@@ -323,3 +323,83 @@ TEST(ClipboardStreamWriter, FilesEqualTheirGoldenCopies) {
         EXPECT_EQ(bytes, golden(c.file)) << c.file;
     }
 }
+
+namespace {
+
+// The clips of a file, each with its events as the reader hands them over,
+// whole or sliced; the number of clips that came sliced.
+std::pair<QList<MigratableClip>, int> readClips(const QByteArray& file, bool slices) {
+    qsizetype at = 0;
+    ClipboardStreamLineReader lines([&](qsizetype count, QByteArray& out) {
+        const qsizetype take = std::min(count, file.size() - at);
+        out.append(file.constData() + at, take);
+        at += take;
+    });
+    ClipboardStreamHeaderRecord header = readStreamHeader(lines);
+    std::optional<SecureBytes> key = ClipboardStreamClipReader::deriveFileKey(header, password("correct horse"));
+    ClipboardStreamClipReader reader(lines, std::move(header));
+    reader.setKey(std::move(key));
+    QList<MigratableClip> clips;
+    int sliced = 0;
+    std::shared_ptr<MigratableEventSource> more;
+    while (std::optional<MigratableClip> clip = reader.nextClip(slices ? &more : nullptr)) {
+        if (more) {
+            ++sliced;
+            QList<MigratableEvent> slice;
+            while (more->next(slice)) {
+                EXPECT_LE(slice.size(), ClipboardStreamClipReader::eventSliceSize);
+                clip->events.append(slice);
+            }
+        }
+        clips.append(std::move(*clip));
+    }
+    return {clips, sliced};
+}
+
+}  // namespace
+
+TEST(ClipboardStreamClipReader, AClipWithVeryManyEventsComesInSlicesThatReadAsTheWholeClip) {
+    MigratableClip many = goldenTextClip();
+    many.events.clear();
+    for (int i = 0; i < 12000; ++i) {
+        MigratableEvent event;
+        event.id = QStringLiteral("event-%1").arg(i);
+        event.type = i % 3 == 0 ? ClipEventType::paste : ClipEventType::copy;
+        event.time = 1000 + i;
+        event.appBundle = QStringLiteral("org.example.\"quoted\\\\app\"");
+        event.windowTitle = QStringLiteral("[a title, with {brackets}] %1").arg(i);
+        many.events.append(event);
+    }
+    test::ExportFileSpec encrypted;
+    encrypted.mode = ClipboardExportMode::encrypted;
+    for (const test::ExportFileSpec& spec : {test::ExportFileSpec{}, encrypted}) {
+        const QByteArray file = test::exportFileBytes({goldenTextClip(), many, goldenImageClip()}, spec);
+        const auto [whole, none] = readClips(file, false);
+        const auto [sliced, count] = readClips(file, true);
+        EXPECT_EQ(none, 0);
+        EXPECT_EQ(count, 1);
+        ASSERT_EQ(sliced.size(), 3);
+        for (qsizetype i = 0; i < 3; ++i) EXPECT_EQ(sliced[i].toJson(), whole[i].toJson()) << i;
+    }
+
+    // A fault among the sliced events is found as its slice is read, named as the whole decode names it.
+    const QByteArray file = test::exportFileBytes({many});
+    const auto brokenAt = [&](const QByteArray& from, const QByteArray& to) {
+        QByteArray broken = file;
+        broken.replace(from, to);
+        return broken;
+    };
+    const auto faultOf = [](const QByteArray& broken) -> QString {
+        try {
+            readClips(broken, true);
+        } catch (const RecordDecodeError& error) {
+            return error.keyPath();
+        } catch (const ClipboardStreamError& error) {
+            return QStringLiteral("stream %1").arg(int(error.code()));
+        }
+        return QStringLiteral("none");
+    };
+    EXPECT_EQ(faultOf(brokenAt("\"time\":11999", "\"time\":\"late\"")), "events[10999].time");
+    EXPECT_EQ(faultOf(brokenAt(" 11999\"}]", " 11999\"},]")),
+              QStringLiteral("stream %1").arg(int(ClipboardStreamError::Code::malformedRecord)));
+}

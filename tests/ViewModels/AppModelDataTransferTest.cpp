@@ -252,6 +252,25 @@ TEST_F(DataTransferTest, ImportCountsImportedThenSkippedClips) {
     EXPECT_EQ(storedTexts().size(), 5);
 }
 
+TEST_F(DataTransferTest, APlainFileWhoseEventsHaveNoIdsImportsItsEventsOnce) {
+    makeTransferModel();
+    QList<MigratableClip> clips = textClips(3, QStringLiteral("anonymous"), 1000);
+    for (MigratableClip& clip : clips) {
+        clip.events[0].id.reset();
+        MigratableEvent paste = clip.events[0];
+        paste.type = ClipEventType::paste;
+        paste.time += 500;
+        clip.events.append(paste);
+    }
+    const QString path = files.filePath(QStringLiteral("anonymous.kavra"));
+    ASSERT_TRUE(writeFile(path, exportFileBytes(clips)));
+    EXPECT_EQ(importFile(path, std::nullopt), "Imported 3 clips. Skipped 0 already existing.");
+    const QStringList stored = storedTexts();
+    EXPECT_EQ(stored.size(), 6);
+    EXPECT_EQ(importFile(path, std::nullopt), "Imported 0 clips. Skipped 3 already existing.");
+    EXPECT_EQ(storedTexts(), stored);
+}
+
 TEST_F(DataTransferTest, ModelDestroyedDuringAJobEndsQuietly) {
     makeTransferModel();
     const QString path = files.filePath(QStringLiteral("many.kavra"));

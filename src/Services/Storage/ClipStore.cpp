@@ -412,6 +412,10 @@ void ClipStore::open(const QString& databasePath) {
     execute("PRAGMA journal_mode=WAL;");
     execute("PRAGMA synchronous=NORMAL;");
     execute("PRAGMA foreign_keys=ON;");
+    // What is deleted is overwritten, free pages included, whatever the
+    // library's own default: a deleted or pruned text stays readable in the
+    // file otherwise.
+    execute(secureDeleteSQL);
     registerSQLiteFunctions();
     verifyFullTextSupport();
     createSchema();
@@ -432,10 +436,11 @@ void ClipStore::startMaintenance(const QByteArray& nativePath) {
     if (merging) execute("INSERT INTO content_fts(content_fts, rank) VALUES('automerge', 0);");
 
     maintenance_ = std::make_unique<ClipStoreMaintenance>(
-        nativePath, lastActivity_, [this] { dbQueue_.async([this] { runFullTextMergeStep(); }); });
-    // A cleanup that a quit or a crash cut short goes on in idle time.
+        nativePath, lastActivity_, [this] { dbQueue_.async([this] { runFullTextMergeStep(); }); },
+        [this] { dbQueue_.async([this] { runFullTextCleanupStep(); }); });
+    // A cleanup that a quit or a crash cut short goes on.
     try {
-        if (pendingFullTextCleanup()) maintenance_->wantMergeSteps();
+        if (pendingFullTextCleanup()) maintenance_->wantCleanupSteps();
     } catch (const ClipStoreError& error) {
         qCWarning(lcClipStore, "Reading the full-text cleanup failed: %s", qUtf8Printable(error.description()));
     }
@@ -453,20 +458,37 @@ void ClipStore::runFullTextMergeStep() {
     // transaction begins and ends within one queue item.
     if (db_ && sqlite3_get_autocommit(db_)) {
         catchUpFullText();
-        // The segments a cleanup leaves are merged once it is done.
-        if (continueFullTextCleanup()) {
-            more = true;
-        } else {
-            const sqlite3_int64 before = sqlite3_total_changes64(db_);
-            try {
+        try {
+            // The segments a cleanup leaves are merged once it is done.
+            if (!pendingFullTextCleanup()) {
+                const sqlite3_int64 before = sqlite3_total_changes64(db_);
                 execute("INSERT INTO content_fts(content_fts, rank) VALUES('merge', 64);");
                 more = sqlite3_total_changes64(db_) - before >= 2;  // FTS5's sign that it merged something
-            } catch (const ClipStoreError& error) {
-                qCWarning(lcClipStore, "Full-text merge step failed: %s", qUtf8Printable(error.description()));
             }
+        } catch (const ClipStoreError& error) {
+            qCWarning(lcClipStore, "Full-text merge step failed: %s", qUtf8Printable(error.description()));
         }
     }
     maintenance_->mergeStepDone(more);
+}
+
+void ClipStore::runFullTextCleanupStep() {
+    bool more = false;
+    if (db_ && sqlite3_get_autocommit(db_)) {
+        // Steps run between other calls: each is kept near its target time
+        // whatever the texts' lengths, which decide what a row costs.
+        const auto start = std::chrono::steady_clock::now();
+        more = continueFullTextCleanup(fullTextCleanupStepRows_);
+        const auto spent = std::chrono::steady_clock::now() - start;
+        const double share = std::chrono::duration<double>(ClipStoreMaintenance::cleanupStepTarget) /
+                             std::max(spent, decltype(spent)(std::chrono::microseconds(1)));
+        // Shrinks at once to the target, grows by at most half.
+        fullTextCleanupStepRows_ = std::clamp(
+            static_cast<qsizetype>(double(fullTextCleanupStepRows_) * std::min(share, 1.5)),
+            minFullTextCleanupStepRows, maxFullTextCleanupStepRows);
+        if (!more) maintenance_->wantMergeSteps();
+    }
+    maintenance_->cleanupStepDone(more);
 }
 
 void ClipStore::closeConnection() {

@@ -379,9 +379,12 @@ private:
     // copies, then starts the background checkpoints and idle merges.
     void startMaintenance(const QByteArray& nativePath);
     // One bounded step of full-text segment merging, run on the queue while
-    // the store is idle, or of the cleanup a large prune left; tells the
-    // maintenance whether more work is left.
+    // the store is idle and no cleanup is pending; tells the maintenance
+    // whether more work is left.
     void runFullTextMergeStep();
+    // One step of the cleanup a large prune left, sized to take about the
+    // maintenance's step target; tells the maintenance whether more is left.
+    void runFullTextCleanupStep();
     void registerSQLiteFunctions();
     void verifyFullTextSupport();
 
@@ -717,7 +720,8 @@ private:
 
     // Batch import: one record through a writer on this store.
     ImportClipResult importClipImpl(const MigratableClip& clip, qint64 fallbackTime,
-                                    const ClipImportPreparation* preparation = nullptr);
+                                    const ClipImportPreparation* preparation = nullptr,
+                                    MigratableEventSource* moreEvents = nullptr);
 
     // ===== History lists, list items, deletion and pruning (store queue) =====
 
@@ -833,9 +837,14 @@ private:
     void scheduleFullTextCleanup(qint64 firstOrphan, qint64 lastOrphan);
     // Writes what is left of the cleanup, or ends it when nothing is.
     void saveFullTextCleanup(const FullTextCleanup& cleanup);
-    // One step of the cleanup, in a transaction of its own: false when there
-    // was none to make. Never throws; a failed step is tried again later.
-    bool continueFullTextCleanup();
+    // One step of the cleanup, in a transaction of its own, looking at up to
+    // `rows` full-text rows: false when there was none to make. Never
+    // throws; a failed step is tried again after the next open.
+    static constexpr qsizetype minFullTextCleanupStepRows = 64;
+    static constexpr qsizetype maxFullTextCleanupStepRows = 16384;
+    bool continueFullTextCleanup(qsizetype rows = maxFullTextCleanupStepRows);
+    qsizetype fullTextCleanupStepRows_ = 1024;  // adapted to the step's target time
+    bool fullTextCleanupScheduled_ = false;     // by the running prune
     // Removes the full-text rows of one content (none exist for an id whose
     // rowid range does not fit in 64 bits).
     void deleteContentFTSRows(SQLiteStatement& deleteRange, qint64 contentId);

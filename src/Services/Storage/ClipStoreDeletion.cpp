@@ -3,6 +3,7 @@
 #include "Services/Storage/ClipStore.h"
 
 #include "Services/Storage/BlobFiles.h"
+#include "Services/Storage/ClipStoreMaintenance.h"
 #include "Services/Storage/ClipStoreSearchSupport.h"
 #include "Services/Storage/SQLiteStatement.h"
 
@@ -13,6 +14,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 #include <cstring>
 #include <string>
 
@@ -134,10 +136,9 @@ constexpr const char* defaultFullTextHashSizeSQL =
 // The contents are gone at the prune's commit, and a search only ever returns
 // contents that are stored, so the rows left are found by no one.
 const QString fullTextCleanupKey = QStringLiteral("full_text_cleanup");  // "<first> <end>"
-// A step takes out the rows of this many orphans, a tenth of a second or so,
-// and looks at this many rows at most, orphans' or not.
+// A step takes out the rows of this many orphans at most, a tenth of a
+// second or so, and looks at the number of rows it is given, orphans' or not.
 constexpr qsizetype fullTextCleanupStepContents = 2048;
-constexpr qsizetype fullTextCleanupStepRows = 16384;
 // The table of one row per full-text row, far smaller than the rows' own.
 constexpr const char* selectFullTextRowIdsSQL =
     "SELECT id FROM content_fts_docsize WHERE id >= ? AND id < ? ORDER BY id LIMIT ?;";
@@ -258,6 +259,7 @@ PruneResult ClipStore::pruneEventsImpl(qint64 olderThan) {
         });
     } catch (const std::exception& error) {
         cachedEventCount_.reset();
+        fullTextCleanupScheduled_ = false;
         qCWarning(lcClipStore, "Failed to prune clipboard history by age: %s", error.what());
         // Not an empty result, which would read as nothing old enough.
         const auto* storeError = dynamic_cast<const ClipStoreError*>(&error);
@@ -265,6 +267,7 @@ PruneResult ClipStore::pruneEventsImpl(qint64 olderThan) {
                 .failure = storeError ? *storeError
                                       : ClipStoreError(ClipStoreErrorCode::step, QString::fromUtf8(error.what()))};
     }
+    if (std::exchange(fullTextCleanupScheduled_, false) && maintenance_) maintenance_->wantCleanupSteps();
     invalidateNormalizedTextCache(applied.removedContentIds);
     removeBlobFiles(applied.blobPaths);
     refreshAppSuggestionsAfterCommittedWrite(applied.appKeys);
@@ -488,6 +491,7 @@ void ClipStore::scheduleFullTextCleanup(qint64 firstOrphan, qint64 lastOrphan) {
     if (const std::optional<FullTextCleanup> pending = pendingFullTextCleanup())
         cleanup = {.first = std::min(cleanup.first, pending->first), .end = std::max(cleanup.end, pending->end)};
     saveFullTextCleanup(cleanup);
+    fullTextCleanupScheduled_ = true;
 }
 
 void ClipStore::saveFullTextCleanup(const FullTextCleanup& cleanup) {
@@ -498,7 +502,7 @@ void ClipStore::saveFullTextCleanup(const FullTextCleanup& cleanup) {
     prepareAndStep(deleteMetaValueSQL, [](SQLiteStatement& statement) { statement.bindText(1, fullTextCleanupKey); });
 }
 
-bool ClipStore::continueFullTextCleanup() {
+bool ClipStore::continueFullTextCleanup(qsizetype stepRows) {
     try {
         // Read first: most merge steps find no cleanup, and need no transaction for that.
         const std::optional<FullTextCleanup> pending = pendingFullTextCleanup();
@@ -508,7 +512,7 @@ bool ClipStore::continueFullTextCleanup() {
                 prepare(selectFullTextRowIdsSQL, ClipStoreErrorCode::prepare, "prepare full-text cleanup rows");
             rows.bindInt64(1, pending->first * contentFTSRowIDStride);
             rows.bindInt64(2, pending->end * contentFTSRowIDStride);
-            rows.bindInt64(3, fullTextCleanupStepRows);
+            rows.bindInt64(3, stepRows);
             SQLiteStatement stored =
                 prepare(contentStoredSQL, ClipStoreErrorCode::prepare, "prepare full-text cleanup content");
             std::vector<qint64> orphanRowIds;
@@ -546,7 +550,7 @@ bool ClipStore::continueFullTextCleanup() {
                                       selectFullTextRowIdsSQL);
             // Cut short by the limit: an orphan's other rows are found by the
             // next step, and a stored content has no orphan rows.
-            if (status == SQLITE_DONE && read == fullTextCleanupStepRows)
+            if (status == SQLITE_DONE && read == stepRows)
                 next = currentIsOrphan ? *current : *current + 1;
             rows = SQLiteStatement();
             stored = SQLiteStatement();

@@ -4,6 +4,9 @@
 #include "Services/Storage/ContentIdentity.h"
 #include "Services/Storage/SQLiteStatement.h"
 
+#include <QCryptographicHash>
+#include <QUuid>
+
 #include <sqlite3.h>
 
 #include <atomic>
@@ -20,19 +23,51 @@ std::optional<QString> replayedText(const MigratableClip& clip) {
     return clip.kind == ClipKind::imageOnly ? std::nullopt : clip.text;
 }
 
+void appendField(QByteArray& out, const std::optional<QString>& text) {
+    if (!text) {
+        out += '-';
+        return;
+    }
+    const QByteArray bytes = text->toUtf8();
+    out += QByteArray::number(bytes.size()) + ':' + bytes;
+}
+
+// An event that came without an id is known again by what it is: the same
+// event of the same record gets the same id at each import, so a file
+// imported twice does not add its events twice.
+class DerivedEventIds {
+public:
+    explicit DerivedEventIds(const MigratableClip& clip) : clip_(clip) {}
+
+    QString operator()(const MigratableEvent& event, const std::optional<QString>& appBundle,
+                       const std::optional<QString>& appName) {
+        if (!recordSpace_) {
+            QCryptographicHash hash(QCryptographicHash::Sha256);
+            QByteArray fields = QByteArray::number(int(clip_.kind)) + ' ';
+            appendField(fields, clip_.text);
+            hash.addData(fields);
+            hash.addData(clip_.imageData.value_or(QByteArray()));
+            recordSpace_ = QUuid::fromRfc4122(hash.result().first(16));
+        }
+        QByteArray fields = QByteArray::number(int(event.type)) + ' ' + QByteArray::number(event.time) + ' ';
+        appendField(fields, appBundle);
+        appendField(fields, appName);
+        appendField(fields, event.windowTitle);
+        return QUuid::createUuidV5(*recordSpace_, fields).toString(QUuid::WithoutBraces);
+    }
+
+private:
+    const MigratableClip& clip_;
+    std::optional<QUuid> recordSpace_;
+};
+
 }  // namespace
 
 ImportClipResult replayMigratableClip(const MigratableClip& clip, qint64 fallbackTime,
-                                      const MigratableClipReplayWriter& writer) {
-    QList<MigratableEvent> events = clip.events;
-    if (events.isEmpty()) {
-        MigratableEvent made;
-        made.type = ClipEventType::copy;
-        made.time = fallbackTime;
-        events.append(made);
-    }
+                                      const MigratableClipReplayWriter& writer, MigratableEventSource* moreEvents) {
     const std::optional<QString> text = replayedText(clip);
     const std::optional<QString>& extractedText = clip.text;
+    DerivedEventIds derivedId(clip);
 
     ImportClipResult result;
     std::optional<qint64> contentId;
@@ -43,11 +78,12 @@ ImportClipResult replayMigratableClip(const MigratableClip& clip, qint64 fallbac
         sensitiveMarkApplied = true;
     };
 
-    for (qsizetype index = 0; index < events.size(); ++index) {
-        const MigratableEvent& event = events[index];
-        const std::optional<QString> externalId = ContentIdentity::normalizedExternalId(event.id);
+    // madeUp: the copy made up for a record without events, new at each import.
+    const auto replay = [&](const MigratableEvent& event, qsizetype index, bool madeUp) {
         const std::optional<QString> appBundle = event.appBundle ? event.appBundle : clip.appBundle;
         const std::optional<QString> appName = event.appName ? event.appName : clip.appName;
+        std::optional<QString> externalId = ContentIdentity::normalizedExternalId(event.id);
+        if (!externalId && !madeUp) externalId = derivedId(event, appBundle, appName);
         const auto recordCopy = [&](const std::optional<QString>& id, qint64 time) {
             return writer.recordCopy({.kind = clip.kind,
                                       .appBundle = appBundle,
@@ -68,12 +104,12 @@ ImportClipResult replayMigratableClip(const MigratableClip& clip, qint64 fallbac
             contentId = copy.contentId;
             applySensitiveMark();
             ++(copy.inserted ? result.importedEvents : result.skippedExistingEvents);
-            continue;
+            return;
         }
         if (!contentId) {
             if (externalId && writer.eventExists(*externalId)) {
                 ++result.skippedExistingEvents;
-                continue;
+                return;
             }
             // A paste needs its content: a copy made up for it, not counted.
             contentId = recordCopy(std::nullopt, event.time).contentId;
@@ -88,6 +124,20 @@ ImportClipResult replayMigratableClip(const MigratableClip& clip, qint64 fallbac
                                                                      .at = event.time},
                                                                     index);
         ++(paste.inserted ? result.importedEvents : result.skippedExistingEvents);
+    };
+
+    qsizetype index = 0;
+    for (const MigratableEvent& event : clip.events) replay(event, index++, false);
+    if (moreEvents) {
+        QList<MigratableEvent> slice;
+        while (moreEvents->next(slice))
+            for (const MigratableEvent& event : slice) replay(event, index++, false);
+    }
+    if (index == 0) {
+        MigratableEvent made;
+        made.type = ClipEventType::copy;
+        made.time = fallbackTime;
+        replay(made, 0, true);
     }
 
     if (contentId && !clip.richTypes.isEmpty()) {
@@ -145,7 +195,8 @@ QList<ImportClipResult> ClipStore::importStream(const std::function<std::optiona
         runImportTransaction([&] {
             while (const std::optional<ImportRecord> record = next()) {
                 throwIfStopped();
-                results.append(importClipImpl(record->clip, fallbackTime, record->preparation.get()));
+                results.append(importClipImpl(record->clip, fallbackTime, record->preparation.get(),
+                                              record->moreEvents.get()));
             }
         });
         return results;
@@ -210,10 +261,12 @@ void ClipStore::runImportTransaction(const std::function<void()>& body) {
 }
 
 ImportClipResult ClipStore::importClipImpl(const MigratableClip& clip, qint64 fallbackTime,
-                                           const ClipImportPreparation* preparation) {
+                                           const ClipImportPreparation* preparation,
+                                           MigratableEventSource* moreEvents) {
     const CopyContentValues* content = preparation ? &preparation->content : nullptr;
-    const auto sealedTitle = [preparation](qsizetype eventIndex) -> const std::optional<QString>* {
-        if (!preparation || eventIndex >= qsizetype(preparation->sealedTitles.size())) return nullptr;
+    // The preparation's titles are those of clip.events alone.
+    const auto sealedTitle = [preparation, moreEvents](qsizetype eventIndex) -> const std::optional<QString>* {
+        if (!preparation || moreEvents || eventIndex >= qsizetype(preparation->sealedTitles.size())) return nullptr;
         return &preparation->sealedTitles[size_t(eventIndex)];
     };
     MigratableClipReplayWriter writer;
@@ -233,7 +286,7 @@ ImportClipResult ClipStore::importClipImpl(const MigratableClip& clip, qint64 fa
     writer.setContentSensitive = [this](qint64 contentId, bool isSensitive) {
         setContentSensitiveImpl(contentId, isSensitive);
     };
-    return replayMigratableClip(clip, fallbackTime, writer);
+    return replayMigratableClip(clip, fallbackTime, writer, moreEvents);
 }
 
 bool ClipStore::eventExists(const QString& externalId) {

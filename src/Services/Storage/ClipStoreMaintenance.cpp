@@ -27,8 +27,11 @@ bool journalModeIsWal(sqlite3* db) {
 
 ClipStoreMaintenance::ClipStoreMaintenance(const QByteArray& databasePath,
                                            const std::atomic<std::int64_t>& lastActivity,
-                                           std::function<void()> postMergeStep)
-    : lastActivity_(lastActivity), postMergeStep_(std::move(postMergeStep)) {
+                                           std::function<void()> postMergeStep,
+                                           std::function<void()> postCleanupStep)
+    : lastActivity_(lastActivity),
+      postMergeStep_(std::move(postMergeStep)),
+      postCleanupStep_(std::move(postCleanupStep)) {
     // The file exists and is in WAL mode already; this connection never
     // creates, reads or writes rows.
     sqlite3* handle = nullptr;
@@ -36,7 +39,9 @@ ClipStoreMaintenance::ClipStoreMaintenance(const QByteArray& databasePath,
         sqlite3_open_v2(databasePath.constData(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     // A connection checkpoints only once it has seen the file in WAL mode;
     // reading the journal mode makes it look.
-    if (result == SQLITE_OK && journalModeIsWal(handle)) {
+    // Set here too, as on every connection to the history (see the store's).
+    if (result == SQLITE_OK && sqlite3_exec(handle, secureDeleteSQL, nullptr, nullptr, nullptr) == SQLITE_OK &&
+        journalModeIsWal(handle)) {
         checkpointDb_ = handle;
         backgroundCheckpoints_ = true;
     } else {
@@ -125,6 +130,26 @@ void ClipStoreMaintenance::sweepStepDone(bool more) {
     wake_.notify_one();
 }
 
+void ClipStoreMaintenance::wantCleanupSteps() {
+    {
+        std::lock_guard lock(mutex_);
+        if (cleaning_ || cleanupWanted_) return;
+        cleanupWanted_ = true;
+        lastCleanupStep_ = Clock::now();
+    }
+    wake_.notify_one();
+}
+
+void ClipStoreMaintenance::cleanupStepDone(bool more) {
+    {
+        std::lock_guard lock(mutex_);
+        cleaning_ = false;
+        cleanupWanted_ = more;
+        lastCleanupStep_ = Clock::now();
+    }
+    wake_.notify_one();
+}
+
 void ClipStoreMaintenance::mergeStepDone(bool more) {
     {
         std::lock_guard lock(mutex_);
@@ -181,6 +206,18 @@ void ClipStoreMaintenance::run() {
                 continue;
             }
             wakeAt = due;
+        }
+        if (cleanupWanted_ && !cleaning_) {
+            // Idle, or postponed long enough: a step between two calls.
+            const Clock::time_point due =
+                std::min(lastActivity + sweepIdleDelay, lastCleanupStep_ + cleanupStepInterval);
+            if (Clock::now() >= due) {
+                cleanupWanted_ = false;
+                cleaning_ = true;
+                postCleanupStep_();  // under the lock: stop() cannot slip in between
+                continue;
+            }
+            wakeAt = wakeAt ? std::min(*wakeAt, due) : due;
         }
         if (mergeWanted_ && !merging_) {
             const Clock::time_point due = lastActivity + idleDelay;

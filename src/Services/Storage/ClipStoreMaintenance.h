@@ -16,6 +16,9 @@
 
 namespace kavra {
 
+// Every connection to the history overwrites what it deletes.
+inline constexpr const char* secureDeleteSQL = "PRAGMA secure_delete=ON;";
+
 // Moves write-ahead log frames into the database on a thread of its own,
 // through a second connection that only ever checkpoints (PASSIVE: it waits
 // for no lock; it may still hold the log's write lock for a moment when it
@@ -48,14 +51,23 @@ public:
     // Sweep steps are short (a few milliseconds) but many on a large history:
     // run between the calls of a burst, they made each call of a search wait.
     static constexpr std::chrono::milliseconds sweepIdleDelay{250};
+    // The full-text cleanup after a large prune steps at the same idle
+    // moments as the sweep, and at least once per cleanupStepInterval under
+    // calls that never leave one: waiting for idle time alone, a copy every
+    // second or so held it off for good, the pruned texts still readable in
+    // the index. A step is a few tens of milliseconds (cleanupStepTarget).
+    static constexpr std::chrono::milliseconds cleanupStepInterval{1000};
+    static constexpr std::chrono::milliseconds cleanupStepTarget{50};
 
     // databasePath is the native path of an open WAL database; lastActivity
     // is the time (steady clock, nanoseconds) of the store's latest call;
     // postMergeStep queues one merge step on the store queue. Starts the
     // thread; when the checkpoint connection cannot be opened, checkpoints
     // stay inline and only merges are scheduled.
+    // postCleanupStep queues one step of the full-text cleanup; the step
+    // reports through cleanupStepDone.
     ClipStoreMaintenance(const QByteArray& databasePath, const std::atomic<std::int64_t>& lastActivity,
-                         std::function<void()> postMergeStep);
+                         std::function<void()> postMergeStep, std::function<void()> postCleanupStep);
     // postSweepStep queues one sweep step on the store queue; the step
     // reports through sweepStepDone. Steps are asked for from the first
     // sweepIdleDelay without a store call on, until one reports no more.
@@ -78,6 +90,11 @@ public:
     void wantMergeSteps();
     // Store queue: a sweep step ended; more means files are left to look at.
     void sweepStepDone(bool more);
+    // Store queue: a full-text cleanup is pending (after a large prune, or
+    // found at open). Its first step is due within cleanupStepInterval.
+    void wantCleanupSteps();
+    // Store queue: a cleanup step ended; more means the cleanup goes on.
+    void cleanupStepDone(bool more);
 
     static std::int64_t now() { return Clock::now().time_since_epoch().count(); }
 
@@ -89,6 +106,7 @@ private:
 
     const std::atomic<std::int64_t>& lastActivity_;
     const std::function<void()> postMergeStep_;
+    const std::function<void()> postCleanupStep_;
     sqlite3* checkpointDb_ = nullptr;     // used on the thread only, closed by stop()
     bool backgroundCheckpoints_ = false;  // set once, before the thread starts
     std::mutex checkpointLock_;           // one checkpoint at a time, of either connection
@@ -104,6 +122,9 @@ private:
     std::function<void()> postSweepStep_;  // set under mutex_
     bool sweepWanted_ = false;
     bool sweeping_ = false;  // a sweep step is queued or running
+    bool cleanupWanted_ = false;
+    bool cleaning_ = false;            // a cleanup step is queued or running
+    Clock::time_point lastCleanupStep_;  // when the latest step ended, or the cleanup was asked for
     std::thread thread_;     // last: starts once the members above exist
 };
 

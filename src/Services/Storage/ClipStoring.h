@@ -235,9 +235,13 @@ struct MigratableClipReplayWriter {
 // copy event at fallbackTime for a record without events), a copy resolved
 // first for a paste that comes before any copy, the sensitive mark once, and
 // the rich types when a content was resolved. Independent of any store; any
-// thread. Throws whatever the writer throws.
+// thread. Throws whatever the writer throws. An event without an id is
+// given one worked out from the event and its record, the same at each
+// import. moreEvents, when given, follow the clip's own events, a slice at
+// a time (their decoding errors pass through).
 ImportClipResult replayMigratableClip(const MigratableClip& clip, qint64 fallbackTime,
-                                      const MigratableClipReplayWriter& writer);
+                                      const MigratableClipReplayWriter& writer,
+                                      MigratableEventSource* moreEvents = nullptr);
 
 // What a store works out for an export record without its file; its form is
 // the store's own.
@@ -249,6 +253,9 @@ struct ImportRecord {
     MigratableClip clip;
     std::shared_ptr<const ClipImportPreparation> preparation{};
     qsizetype preparationBytes = 0;  // about what the preparation holds
+    // The clip's events beyond clip.events, when it has too many to hold
+    // decoded (the preparation then covers none of its events).
+    std::shared_ptr<MigratableEventSource> moreEvents{};
 };
 
 // The history store. Every operation is synchronous: it runs to completion on

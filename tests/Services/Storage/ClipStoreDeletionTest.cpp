@@ -381,6 +381,29 @@ TEST_F(ClipStoreDeletionTest, TheFullTextCleanupOfALargePruneGoesOnAfterTheNextO
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM content_fts;")).toInt(), 3000 + 20000);
 }
 
+TEST_F(ClipStoreDeletionTest, TheFullTextCleanupOfALargePruneEndsWhileTheStoreIsNeverIdle) {
+    access->execute(("BEGIN;" + indexedClipsSQL(6000) +
+                     "INSERT INTO events (event_id, content_id, event_type, event_time) "
+                     "SELECT content_id, content_id, 0, content_id FROM contents;"
+                     "COMMIT;")
+                        .c_str());
+    ASSERT_EQ(store->pruneEvents(3001).removedContentIds.size(), 3000u);
+
+    // A store call every 20 ms, far more often than any idle delay.
+    Database db(dir.filePath(QStringLiteral("kavra.db")));
+    const auto pending = [&] {
+        return db.scalar(QStringLiteral("SELECT COUNT(*) FROM schema_meta WHERE key = 'full_text_cleanup';")).toInt();
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (pending() != 0 && std::chrono::steady_clock::now() < deadline) {
+        store->eventExists(QStringLiteral("no such event"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(pending(), 0);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM content_fts;")).toInt(), 3000);
+    db.exec(QStringLiteral("INSERT INTO content_fts(content_fts) VALUES('integrity-check');"));
+}
+
 TEST_F(ClipStoreDeletionTest, PruneKeepsNewerEventsAndTheirContents) {
     const qint64 kept = addContent({.preview = QStringLiteral("kept")});
     const qint64 orphan = addFullContent(QStringLiteral("orphan"));

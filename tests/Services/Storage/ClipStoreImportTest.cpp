@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QUuid>
+
 #include <stdexcept>
 
 using namespace kavra;
@@ -31,7 +33,11 @@ struct LoggingWriter {
     QSet<QString> storedEventIds;
     bool failOnPaste = false;
 
-    static QString text(const std::optional<QString>& value) { return value.value_or(QStringLiteral("-")); }
+    // An id worked out for an event that had none shows as "derived".
+    static QString text(const std::optional<QString>& value) {
+        if (value && !QUuid::fromString(*value).isNull()) return QStringLiteral("derived");
+        return value.value_or(QStringLiteral("-"));
+    }
 
     MigratableClipReplayWriter writer() {
         MigratableClipReplayWriter result;
@@ -93,8 +99,8 @@ TEST(ClipReplay, FollowsTheRecordsRules) {
                              "copy - rec.bundle -/ocr @20 #1",  // for the paste's event
                              "sensitive 7 1",
                              "paste p2 into 7 @20 #1",
-                             "copy - rec.bundle -/ocr @30 #2",  // blank id counts as absent
-                             "copy - own.bundle -/ocr @40 #3",  // marked sensitive only once
+                             "copy derived rec.bundle -/ocr @30 #2",  // blank id counts as absent
+                             "copy derived own.bundle -/ocr @40 #3",  // marked sensitive only once
                              "rich 7 x1",
                          }));
     EXPECT_EQ(result, (ImportClipResult{3, 1}));

@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <mutex>
+#include <vector>
 
 using namespace kavra;
 using namespace kavra::test;
@@ -32,6 +34,50 @@ protected:
     QString dbPath() const { return dir.filePath(QStringLiteral("kavra.db")); }
 
     TempDir dir;
+};
+
+// While it lives, every connection opened starts with secure_delete off, as
+// with a library built without it, and the setting of each connection to
+// `path` is read as it closes.
+class SecureDeleteWatch {
+public:
+    explicit SecureDeleteWatch(const QString& path) {
+        path_ = QFileInfo(path).absoluteFilePath().toUtf8();
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&SecureDeleteWatch::opened));
+    }
+    ~SecureDeleteWatch() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&SecureDeleteWatch::opened)); }
+    SecureDeleteWatch(const SecureDeleteWatch&) = delete;
+    SecureDeleteWatch& operator=(const SecureDeleteWatch&) = delete;
+
+    std::vector<int> settingsAtClose() {
+        const std::lock_guard lock(mutex_);
+        return settings_;
+    }
+
+private:
+    static int opened(sqlite3* db, const char**, const sqlite3_api_routines*) {
+        sqlite3_exec(db, "PRAGMA secure_delete=OFF;", nullptr, nullptr, nullptr);
+        sqlite3_trace_v2(db, SQLITE_TRACE_CLOSE, &SecureDeleteWatch::closing, nullptr);
+        return SQLITE_OK;
+    }
+    static int closing(unsigned, void*, void* connection, void*) {
+        auto* db = static_cast<sqlite3*>(connection);
+        const char* file = sqlite3_db_filename(db, "main");
+        if (!file || QByteArray(file) != path_) return 0;
+        sqlite3_stmt* statement = nullptr;
+        int setting = -1;
+        if (sqlite3_prepare_v2(db, "PRAGMA secure_delete;", -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            setting = sqlite3_column_int(statement, 0);
+        sqlite3_finalize(statement);
+        const std::lock_guard lock(mutex_);
+        settings_.push_back(setting);
+        return 0;
+    }
+
+    static inline QByteArray path_;
+    static inline std::mutex mutex_;
+    static inline std::vector<int> settings_;
 };
 
 }  // namespace
@@ -283,4 +329,26 @@ TEST_F(ClipStoreTest, BodiesThatEnterTheQueueAgainAreRefused) {
     ClipStoreTestAccess access(*store);
     EXPECT_THROW(access.onQueue([&] { access.execute("SELECT 1;"); }), SerialQueueReentryError);
     EXPECT_EQ(access.query("SELECT 1;"), QStringList{QStringLiteral("1")});  // still usable
+}
+
+TEST_F(ClipStoreTest, EveryConnectionOverwritesWhatItDeletes) {
+    const QString needle = QStringLiteral("zebra-quartz-%1-needle").arg(7391);
+    std::vector<int> settings;
+    {
+        SecureDeleteWatch watch(dbPath());
+        {
+            const std::unique_ptr<ClipStore> store = openStore();
+            const qint64 contentId =
+                store->recordCopy(RecordCopyRequest{.text = needle.repeated(200), .createdAt = 1000}).contentId;
+            store->deleteContent(contentId);
+        }
+        settings = watch.settingsAtClose();
+    }
+    // The store's own connection and the one that checkpoints.
+    EXPECT_EQ(settings, (std::vector<int>{1, 1}));
+    for (const char* suffix : {"", "-wal"}) {
+        QFile file(dbPath() + QLatin1String(suffix));
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        EXPECT_FALSE(file.readAll().contains(needle.toUtf8())) << suffix;
+    }
 }
