@@ -1298,10 +1298,17 @@ Data stored as plain text.</translation>
         </translation>
     </message>
     <message numerus="yes">
-        <source>Exported %n clips; %@ could not be read and were left out.</source>
+        <source>Exported %n clips; %@</source>
         <translation>
-            <numerusform>Exported %n clip; %@ could not be read and were left out.</numerusform>
-            <numerusform>Exported %n clips; %@ could not be read and were left out.</numerusform>
+            <numerusform>Exported %n clip; %@</numerusform>
+            <numerusform>Exported %n clips; %@</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n could not be read and were left out.</source>
+        <translation>
+            <numerusform>%n could not be read and was left out.</numerusform>
+            <numerusform>%n could not be read and were left out.</numerusform>
         </translation>
     </message>
     <message>
@@ -1315,9 +1322,12 @@ Data stored as plain text.</translation>
             <numerusform>Importing %n clips...</numerusform>
         </translation>
     </message>
-    <message>
-        <source>Imported %1/%2 clips</source>
-        <translation>Imported %1/%2 clips</translation>
+    <message numerus="yes">
+        <source>Imported %@/%n clips</source>
+        <translation>
+            <numerusform>Imported %@/%n clip</numerusform>
+            <numerusform>Imported %@/%n clips</numerusform>
+        </translation>
     </message>
     <message>
         <source>Migration complete. Source store removed.</source>
@@ -1845,13 +1855,19 @@ Data stored as plain text.</translation>
         <source>Clipboard Content</source>
         <translation>Clipboard Content</translation>
     </message>
-    <message>
-        <source>items</source>
-        <translation>items</translation>
+    <message numerus="yes">
+        <source>%n items</source>
+        <translation>
+            <numerusform>%n item</numerusform>
+            <numerusform>%n items</numerusform>
+        </translation>
     </message>
-    <message>
-        <source>types</source>
-        <translation>types</translation>
+    <message numerus="yes">
+        <source>%n types</source>
+        <translation>
+            <numerusform>%n type</numerusform>
+            <numerusform>%n types</numerusform>
+        </translation>
     </message>
     <message>
         <source>Change Count: %@</source>

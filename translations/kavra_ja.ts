@@ -1295,9 +1295,15 @@ Data stored as plain text.</source>
         </translation>
     </message>
     <message numerus="yes">
-        <source>Exported %n clips; %@ could not be read and were left out.</source>
+        <source>Exported %n clips; %@</source>
         <translation>
-            <numerusform>%n 件のクリップを書き出しました。%@ 件は読み取れなかったため除外しました。</numerusform>
+            <numerusform>%n 件のクリップを書き出しました。%@</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n could not be read and were left out.</source>
+        <translation>
+            <numerusform>%n 件は読み取れなかったため除外しました。</numerusform>
         </translation>
     </message>
     <message>
@@ -1310,9 +1316,11 @@ Data stored as plain text.</source>
             <numerusform>%n 件のクリップを読み込んでいます...</numerusform>
         </translation>
     </message>
-    <message>
-        <source>Imported %1/%2 clips</source>
-        <translation>%1/%2 件のクリップを読み込みました</translation>
+    <message numerus="yes">
+        <source>Imported %@/%n clips</source>
+        <translation>
+            <numerusform>%@/%n 件のクリップを読み込みました</numerusform>
+        </translation>
     </message>
     <message>
         <source>Migration complete. Source store removed.</source>
@@ -1838,13 +1846,17 @@ Data stored as plain text.</source>
         <source>Clipboard Content</source>
         <translation>クリップボードの内容</translation>
     </message>
-    <message>
-        <source>items</source>
-        <translation>項目</translation>
+    <message numerus="yes">
+        <source>%n items</source>
+        <translation>
+            <numerusform>%n 項目</numerusform>
+        </translation>
     </message>
-    <message>
-        <source>types</source>
-        <translation>タイプ</translation>
+    <message numerus="yes">
+        <source>%n types</source>
+        <translation>
+            <numerusform>%n タイプ</numerusform>
+        </translation>
     </message>
     <message>
         <source>Change Count: %@</source>

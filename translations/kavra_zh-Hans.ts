@@ -1295,9 +1295,15 @@ Data stored as plain text.</source>
         </translation>
     </message>
     <message numerus="yes">
-        <source>Exported %n clips; %@ could not be read and were left out.</source>
+        <source>Exported %n clips; %@</source>
         <translation>
-            <numerusform>已导出 %n 个剪贴内容；%@ 个无法读取，已被略过。</numerusform>
+            <numerusform>已导出 %n 个剪贴内容；%@</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n could not be read and were left out.</source>
+        <translation>
+            <numerusform>%n 个无法读取，已被略过。</numerusform>
         </translation>
     </message>
     <message>
@@ -1310,9 +1316,11 @@ Data stored as plain text.</source>
             <numerusform>正在导入 %n 个剪贴...</numerusform>
         </translation>
     </message>
-    <message>
-        <source>Imported %1/%2 clips</source>
-        <translation>已导入 %1/%2 个剪贴</translation>
+    <message numerus="yes">
+        <source>Imported %@/%n clips</source>
+        <translation>
+            <numerusform>已导入 %@/%n 个剪贴</numerusform>
+        </translation>
     </message>
     <message>
         <source>Migration complete. Source store removed.</source>
@@ -1838,13 +1846,17 @@ Data stored as plain text.</source>
         <source>Clipboard Content</source>
         <translation>剪贴板内容</translation>
     </message>
-    <message>
-        <source>items</source>
-        <translation>项</translation>
+    <message numerus="yes">
+        <source>%n items</source>
+        <translation>
+            <numerusform>%n 项</numerusform>
+        </translation>
     </message>
-    <message>
-        <source>types</source>
-        <translation>种类型</translation>
+    <message numerus="yes">
+        <source>%n types</source>
+        <translation>
+            <numerusform>%n 种类型</numerusform>
+        </translation>
     </message>
     <message>
         <source>Change Count: %@</source>

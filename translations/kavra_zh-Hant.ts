@@ -1295,9 +1295,15 @@ Data stored as plain text.</source>
         </translation>
     </message>
     <message numerus="yes">
-        <source>Exported %n clips; %@ could not be read and were left out.</source>
+        <source>Exported %n clips; %@</source>
         <translation>
-            <numerusform>已匯出 %n 個剪貼內容；%@ 個無法讀取，已被略過。</numerusform>
+            <numerusform>已匯出 %n 個剪貼內容；%@</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n could not be read and were left out.</source>
+        <translation>
+            <numerusform>%n 個無法讀取，已被略過。</numerusform>
         </translation>
     </message>
     <message>
@@ -1310,9 +1316,11 @@ Data stored as plain text.</source>
             <numerusform>正在匯入 %n 個剪貼...</numerusform>
         </translation>
     </message>
-    <message>
-        <source>Imported %1/%2 clips</source>
-        <translation>已匯入 %1/%2 個剪貼</translation>
+    <message numerus="yes">
+        <source>Imported %@/%n clips</source>
+        <translation>
+            <numerusform>已匯入 %@/%n 個剪貼</numerusform>
+        </translation>
     </message>
     <message>
         <source>Migration complete. Source store removed.</source>
@@ -1838,13 +1846,17 @@ Data stored as plain text.</source>
         <source>Clipboard Content</source>
         <translation>剪貼簿內容</translation>
     </message>
-    <message>
-        <source>items</source>
-        <translation>項</translation>
+    <message numerus="yes">
+        <source>%n items</source>
+        <translation>
+            <numerusform>%n 項</numerusform>
+        </translation>
     </message>
-    <message>
-        <source>types</source>
-        <translation>種類型</translation>
+    <message numerus="yes">
+        <source>%n types</source>
+        <translation>
+            <numerusform>%n 種類型</numerusform>
+        </translation>
     </message>
     <message>
         <source>Change Count: %@</source>

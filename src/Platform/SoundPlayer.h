@@ -22,7 +22,8 @@ public:
 class SoundPlayer {
 public:
     virtual ~SoundPlayer() = default;
-    // The sound of that name, or null when there is none (or no audio output).
+    // The sound of that name, or null when there is none. Giving a sound
+    // opens no audio output: that waits for its first play.
     virtual std::unique_ptr<Sound> sound(const QString& name) = 0;
 };
 

@@ -269,8 +269,9 @@ void AppModel::finishHistoryExport(const QString& target, const HistoryExportRes
     if (result.requiredPayloadFailures > 0) {
         // The file is kept, but it is not the whole history.
         updateDataTransferFailure(
-            localizedCount(QStringLiteral("Exported %n clips; %@ could not be read and were left out."), result.count,
-                           {QString::number(result.requiredPayloadFailures)}));
+            localizedCount(QStringLiteral("Exported %n clips; %@"), result.count,
+                           {localizedCount(QStringLiteral("%n could not be read and were left out."),
+                                           result.requiredPayloadFailures)}));
         return;
     }
     setDataTransferDetail(localizedCount(QStringLiteral("Exported %n clips."), result.count));

@@ -43,6 +43,12 @@ Q_LOGGING_CATEGORY(lcMigration, "app.kavra.ClipboardManager.Migration")
 void printLine(const QString& line) { qCInfo(lcMigration).noquote() << line; }
 void printFailure(const QString& line) { qCWarning(lcMigration).noquote() << line; }
 
+// A count and its noun in the log's English: "1 clip", "2 clips".
+QString counted(qint64 count, const char* one, const char* many) {
+    return QString::number(count) + QLatin1Char(' ') + QLatin1String(count == 1 ? one : many);
+}
+QString clipCount(qint64 count) { return counted(count, "clip", "clips"); }
+
 // The published fields of a switch back at rest; the log is left alone.
 void clearMigrationFields(AppModel& model) {
     model.setMigrating(false);
@@ -200,8 +206,8 @@ void AppModel::prepareMigrationSwitch(SecurityMode target, std::function<void(qi
 }
 
 void AppModel::detachSourceForMigration(SecurityMode target, qint64 count, std::shared_ptr<ClipStoring> source) {
-    printLine(QStringLiteral("Migrating ") + QString::number(count) + QStringLiteral(" clips from ") +
-              rawValue(otherMode(target)) + QStringLiteral(" to ") + rawValue(target));
+    printLine(QStringLiteral("Migrating ") + clipCount(count) + QStringLiteral(" from ") + rawValue(otherMode(target)) +
+              QStringLiteral(" to ") + rawValue(target));
     migrationHasFreshDestination_ = source != nullptr;
     // Kept by the model as the pending source, so the store observer must not release it.
     pendingMigrationSourceStore_ = source;
@@ -212,8 +218,7 @@ void AppModel::detachSourceForMigration(SecurityMode target, qint64 count, std::
     }
     setMigrationLogs({});
     logMigration(QStringLiteral("Requested switch to ") + rawValue(target) +
-                 QStringLiteral(" mode; preparing streamed migration for ") + QString::number(count) +
-                 QStringLiteral(" clips"));
+                 QStringLiteral(" mode; preparing streamed migration for ") + clipCount(count));
     setMigrationTitle(migrationTitleFor(target));
     if (count == 0)
         setMigrationDetail(localized(QStringLiteral("No clips to migrate.")));
@@ -412,11 +417,10 @@ QString AppModel::migrationTitleFor(SecurityMode target) {
 }
 
 void AppModel::beginMigrationImport(qint64 total) {
-    printLine(QStringLiteral("Importing ") + QString::number(total) + QStringLiteral(" streamed migrated clips into ") +
-              rawValue(securityMode_));
-    setMigrationLogs(migrationLogs() +
-                     QStringList{QStringLiteral("Starting streamed import of ") + QString::number(total) +
-                                 QStringLiteral(" clips into ") + rawValue(securityMode_)});
+    printLine(QStringLiteral("Importing ") + counted(total, "streamed migrated clip", "streamed migrated clips") +
+              QStringLiteral(" into ") + rawValue(securityMode_));
+    setMigrationLogs(migrationLogs() + QStringList{QStringLiteral("Starting streamed import of ") + clipCount(total) +
+                                                   QStringLiteral(" into ") + rawValue(securityMode_)});
     setMigrating(total >= 1);
     setMigrationFinished(total == 0);
     setMigrationTotal(total);
@@ -428,18 +432,21 @@ void AppModel::beginMigrationImport(qint64 total) {
 
 void AppModel::publishMigrationProgress(qint64 count) {
     setMigrationProgress(migrationTotal() > 0 ? double(count) / double(migrationTotal()) : 1.0);
-    setMigrationDetail(localized(QStringLiteral("Imported %1/%2 clips")).arg(count).arg(migrationTotal()));
+    setMigrationDetail(
+        localizedCount(QStringLiteral("Imported %@/%n clips"), migrationTotal(), {QString::number(count)}));
 }
 
 void AppModel::completeMigration(qint64 required, qint64 skipped) {
     if (required >= 1) {
-        recoverFromMigrationFailure(QStringLiteral("Migration export skipped ") + QString::number(required) +
-                                    QStringLiteral(" required source payloads. Source store was kept."));
+        recoverFromMigrationFailure(QStringLiteral("Migration export skipped ") +
+                                    counted(required, "required source payload", "required source payloads") +
+                                    QStringLiteral(". Source store was kept."));
         return;
     }
     if (skipped >= 1)
-        logMigration(QStringLiteral("Skipped ") + QString::number(skipped) +
-                     QStringLiteral(" optional source payloads during migration export"));
+        logMigration(QStringLiteral("Skipped ") +
+                     counted(skipped, "optional source payload", "optional source payloads") +
+                     QStringLiteral(" during migration export"));
 
     // The commit point: from here on the new mode holds the history.
     dependencies_.securityModeManager->set(securityMode_);

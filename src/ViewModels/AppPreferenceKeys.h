@@ -25,6 +25,9 @@ struct AppPreferenceKeys {
     static inline const QString sidebarAutoHide = QStringLiteral("sidebarAutoHide");
     static inline const QString onboardingCompleted = QStringLiteral("onboardingCompleted");
     static inline const QString historyRetentionNextCleanupAt = QStringLiteral("historyRetentionNextCleanupAt");
+    // The folders the Data section's file dialogs last chose a file in.
+    static inline const QString historyFileFolder = QStringLiteral("historyFileFolder");
+    static inline const QString settingsFileFolder = QStringLiteral("settingsFileFolder");
 
     // Notifications.
     static inline const QString autoCheckUpdatesChangedNotification = QStringLiteral("AutoCheckUpdatesChanged");

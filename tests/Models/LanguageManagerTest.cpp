@@ -166,6 +166,34 @@ TEST(LanguageManager, CountedTextsTakeTheLanguagesPluralForm) {
     EXPECT_EQ(localizedCount(QStringLiteral("%n of %@"), 2, {"x"}), QStringLiteral("2 of x"));
 }
 
+// The counted texts of the migration window, the export's outcome and the
+// clipboard inspector, one and many.
+TEST(LanguageManager, EveryCountedTextHasItsSingular) {
+    auto exported = [](qint64 clips, qint64 unread) {
+        return localizedCount(QStringLiteral("Exported %n clips; %@"), clips,
+                              {localizedCount(QStringLiteral("%n could not be read and were left out."), unread)});
+    };
+    auto imported = [](qint64 done, qint64 total) {
+        return localizedCount(QStringLiteral("Imported %@/%n clips"), total, {QString::number(done)});
+    };
+    {
+        test::DisplayLanguageScope scope(AppLanguage::english);
+        EXPECT_EQ(exported(1, 1), QStringLiteral("Exported 1 clip; 1 could not be read and was left out."));
+        EXPECT_EQ(exported(5, 2), QStringLiteral("Exported 5 clips; 2 could not be read and were left out."));
+        EXPECT_EQ(imported(1, 1), QStringLiteral("Imported 1/1 clip"));
+        EXPECT_EQ(imported(10, 25), QStringLiteral("Imported 10/25 clips"));
+        EXPECT_EQ(localizedCount(QStringLiteral("%n items"), 1), QStringLiteral("1 item"));
+        EXPECT_EQ(localizedCount(QStringLiteral("%n items"), 2), QStringLiteral("2 items"));
+        EXPECT_EQ(localizedCount(QStringLiteral("%n types"), 1), QStringLiteral("1 type"));
+        EXPECT_EQ(localizedCount(QStringLiteral("%n types"), 0), QStringLiteral("0 types"));
+    }
+    test::DisplayLanguageScope scope(AppLanguage::japanese);
+    EXPECT_EQ(exported(1, 1),
+              QString::fromUtf8("1 件のクリップを書き出しました。1 件は読み取れなかったため除外しました。"));
+    EXPECT_EQ(imported(1, 1), QString::fromUtf8("1/1 件のクリップを読み込みました"));
+    EXPECT_EQ(localizedCount(QStringLiteral("%n items"), 1), QString::fromUtf8("1 項目"));
+}
+
 TEST(LanguageManager, LookUpsFromOtherThreadsSeeOneLanguageOrTheOther) {
     test::DisplayLanguageScope scope(AppLanguage::english);
     const QString english = "Ignore";

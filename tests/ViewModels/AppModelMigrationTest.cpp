@@ -193,6 +193,16 @@ TEST_P(AppModelMigrationSizes, MovesTheWholeHistoryBothWaysInBatchesOf400) {
             if (detail.startsWith(QLatin1String("Imported")) || detail == complete) seen << detail;
         EXPECT_EQ(seen, expected);
     }
+    if (count == 1) {  // one clip is counted in the singular, in the log's English too
+        EXPECT_TRUE(details.contains(QStringLiteral("Importing 1 clip..."))) << details.join(u'|').toStdString();
+        EXPECT_TRUE(details.contains(QStringLiteral("Imported 1/1 clip"))) << details.join(u'|').toStdString();
+        const QStringList logs = m.migrationLogs();
+        EXPECT_TRUE(logs.contains(
+            QStringLiteral("Requested switch to encrypted mode; preparing streamed migration for 1 clip")))
+            << logs.join(u'\n').toStdString();
+        EXPECT_TRUE(logs.contains(QStringLiteral("Starting streamed import of 1 clip into encrypted")))
+            << logs.join(u'\n').toStdString();
+    }
 
     details.clear();
     m.dismissMigrationOverlay();
@@ -255,7 +265,7 @@ TEST_F(AppModelMigrationFailures, EachFailureKeepsTheSourceAndRemovesTheDestinat
              ASSERT_FALSE(images.isEmpty());
              ASSERT_TRUE(QFile::remove(blobs.filePath(images.first())));
          },
-         QStringLiteral("Migration export skipped 1 required source payloads. Source store was kept."), 1},
+         QStringLiteral("Migration export skipped 1 required source payload. Source store was kept."), 1},
         {"preference write", SecurityMode::encrypted,
          [&] {
              QFile blocker(root.filePath(QStringLiteral("not-a-folder")));

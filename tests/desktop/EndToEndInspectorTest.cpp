@@ -100,7 +100,7 @@ TEST_F(EndToEndInspectorTest, TheDebugMenuShowsEveryTargetInTheOwnersOrderAndCap
     ASSERT_TRUE(
         waitUntil([&] { return test::findNode(nodes = shownNodes(), QStringLiteral("5 types")).has_value(); }, 15000ms))
         << app_->log().right(3000).toStdString();
-    EXPECT_TRUE(test::findNode(nodes, QStringLiteral("1 items")));
+    EXPECT_TRUE(test::findNode(nodes, QStringLiteral("1 item")));
     EXPECT_TRUE(test::showsText(nodes, QStringLiteral("Change Count: ")));
 
     // Each row's header in order: its type, then its category and its size

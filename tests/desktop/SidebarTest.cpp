@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QScreen>
 #include <QWidget>
@@ -241,6 +242,52 @@ TEST_F(SidebarDesktopTest, AKeyboardHeldElsewhereTakesTheSecurePathAndTheHideGiv
     SidebarManager::shared().hideSidebar();
     ASSERT_TRUE(waitForPanel(false));
     EXPECT_TRUE(test::waitUntil([&] { return activeWindow() == targetWindow; }));
+}
+
+// Typing starts a search at once after the hot key, and the field takes the
+// focus a moment later: a space typed while it does so is part of the query,
+// whether it comes before the move (20 ms between keys), around it (60 ms)
+// or after it (120 ms).
+TEST_F(SidebarDesktopTest, AQueryOfSeveralWordsTypedRightAfterTheShowKeepsItsSpacesAtAnyPace) {
+    setUpSidebar(*model, SidebarHotkeyManager::shared(), test::hostedSidebarDesktop(workspace));
+    SidebarManager& sidebar = SidebarManager::shared();
+    qsizetype taken = 0;  // keys the sidebar took up
+    sidebar.setKeyRouter([&](const SidebarKeyEvent& event) {
+        ++taken;
+        return sidebar.handleKey(event) ? KeyDisposition::consumed : KeyDisposition::declined;
+    });
+    const QString query = QStringLiteral("moon ok sel");
+    for (const int delay : {20, 60, 120}) {
+        SCOPED_TRACE(testing::Message() << delay << " ms between keys");
+        // A main thread that misses a key's answer (a sanitized build beside
+        // other suites) lets the keys pass on to the target: shown anew then.
+        bool typedIntoTheSidebar = false;
+        for (int attempt = 0; attempt < 5 && !typedIntoTheSidebar; ++attempt) {
+            model->sidebarResults().setSearchQuery(QString());
+            taken = 0;
+            ASSERT_TRUE(pressHotKey());
+            ASSERT_TRUE(waitForPanel(true));
+            ASSERT_TRUE(test::waitUntil([&] { return sidebar.keyboardActive(); }));
+            ASSERT_EQ(test::xdotoolServingEvents(
+                          {QStringLiteral("type"), QStringLiteral("--delay"), QString::number(delay), query}),
+                      0);
+            typedIntoTheSidebar = test::waitUntil([&] { return taken == query.size(); }, 5s);
+            if (!typedIntoTheSidebar) {
+                sidebar.hideSidebar(SidebarManager::HideAnimation::immediately);
+                ASSERT_TRUE(waitForPanel(false));
+            }
+        }
+        ASSERT_TRUE(typedIntoTheSidebar);
+        const auto* panel = dynamic_cast<QWidget*>(sidebar.panel());
+        ASSERT_NE(panel, nullptr);
+        const auto* field = panel->findChild<QLineEdit*>(QStringLiteral("SidebarSearchField"));
+        ASSERT_NE(field, nullptr);
+        EXPECT_TRUE(test::waitUntil([&] { return field->text() == query && panel->focusWidget() == field; }))
+            << field->text().toStdString();
+        EXPECT_EQ(model->sidebarResults().searchQuery().toStdString(), query.toStdString());
+        sidebar.hideSidebar(SidebarManager::HideAnimation::immediately);
+        ASSERT_TRUE(waitForPanel(false));
+    }
 }
 
 TEST_F(SidebarDesktopTest, KeysTypedWhileTheMainThreadStallsReachTheTarget) {

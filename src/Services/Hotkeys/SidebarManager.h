@@ -248,6 +248,7 @@ private:
     void cancelPendingSearchFocus();
     void cancelSearchFocusHandoffProtection();
     bool isSearchFocusHandoffActive();
+    bool isSearchFocusArriving();
     bool hasStaleSearchFocusSelection() const;
     bool shouldProtectSearchMutationDuringFocusHandoff(const SidebarKeyEvent& event);
     bool applySearchEditDuringFocusHandoff(const SidebarKeyEvent& event);
@@ -296,6 +297,8 @@ private:
     std::optional<std::int64_t> hotkeyModifierCarryoverDeadline_;
     std::optional<std::int64_t> searchFocusHandoffDeadline_;
     TimerHandle pendingSearchFocus_;
+    // The field was asked to take the focus and has not been seen with it yet.
+    bool searchFocusRequested_ = false;
 
     // Auto-hide and pinned focus: which observers are installed.
     QMetaObject::Connection activeAppObserver_;

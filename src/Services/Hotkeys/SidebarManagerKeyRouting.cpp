@@ -51,6 +51,7 @@ bool SidebarManager::handleKey(const SidebarKeyEvent& event) {
     }
 
     const bool focused = resolvedSearchBarFocused();
+    if (focused) searchFocusRequested_ = false;  // the field has taken it
     const bool focusPending = pendingSearchFocus_.isPending() && !search.searchQuery().isEmpty();
     const bool selectionKey = isSearchSelectionKey(event);
 
@@ -100,10 +101,14 @@ bool SidebarManager::handleKey(const SidebarKeyEvent& event) {
         return true;
     }
 
-    // 5. Space toggles a visible preview unless the search takes it.
+    // 5. Space toggles a visible preview unless the search takes it. A search
+    // begun by typing in the list takes it while its field is still on the
+    // way to the focus: the space belongs between the words typed around it.
     bool typedSpace = false;
+    bool searchSpace = false;
     if (code == keys::keySpace) {
-        if (preview.isVisible() && !focused && !preview.isEditingField()) {
+        searchSpace = !focused && isSearchFocusArriving();
+        if (preview.isVisible() && !focused && !searchSpace && !preview.isEditingField()) {
             sidebarSearchSelectAllArmed_ = false;
             postDeferred(sidebarCommand::sidebarTogglePreview);
             return true;
@@ -185,6 +190,7 @@ bool SidebarManager::handleKey(const SidebarKeyEvent& event) {
     }
 
     // 11. List navigation: Space previews, typing starts a search.
+    if (searchSpace) return applySearchEditFallback(event, false);
     if (typedSpace) {
         sidebarSearchSelectAllArmed_ = false;
         postDeferred(sidebarCommand::sidebarTogglePreview);

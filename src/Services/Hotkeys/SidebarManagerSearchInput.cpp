@@ -125,6 +125,7 @@ void SidebarManager::scheduleDeferredSearchFocus() {
     pendingSearchFocus_ = timers().singleShot(searchFocusDelay, this, [this] {
         if (!isVisible()) return;
         pendingSearchFocus_ = TimerHandle();
+        searchFocusRequested_ = true;
         NotificationCenter::shared().post(sidebarCommand::sidebarFocusSearchMoveToEnd);
     });
 }
@@ -149,6 +150,18 @@ bool SidebarManager::isSearchFocusHandoffActive() {
     // Expired, or the field shows a plain caret: the hand-off is over.
     searchFocusHandoffDeadline_.reset();
     return false;
+}
+
+// Typing in the list has begun a search whose field is still on its way to
+// the focus: the move is scheduled, or asked of the view and not yet taken
+// (keys queued behind a busy main thread come in before the view answers).
+bool SidebarManager::isSearchFocusArriving() {
+    if (model_.search->searchQuery().isEmpty()) return false;
+    if (pendingSearchFocus_.isPending()) return true;
+    if (!searchFocusRequested_) return false;
+    if (!searchFocusHandoffDeadline_ || timers().monotonicMillis() >= *searchFocusHandoffDeadline_)
+        searchFocusRequested_ = false;
+    return searchFocusRequested_;
 }
 
 // Taking the focus selected the field's whole text from the start.
@@ -263,6 +276,7 @@ bool SidebarManager::handleFocusedSearchKey(const SidebarKeyEvent& event) {
 // --- Show and hide ---
 
 void SidebarManager::resetSearchInputForShow() {
+    searchFocusRequested_ = false;
     sidebarSearchSelectAllArmed_ = false;
     searchFocusHandoffDeadline_.reset();
     cancelPendingSearchFocus();
@@ -270,6 +284,7 @@ void SidebarManager::resetSearchInputForShow() {
 }
 
 void SidebarManager::resetSearchInputForHide() {
+    searchFocusRequested_ = false;
     hotkeyModifierCarryoverDeadline_.reset();
     searchFocusHandoffDeadline_.reset();
     cancelPendingSearchFocus();

@@ -439,11 +439,9 @@ void ClipboardContentView::restyle() {
     title_->setText(localized(QStringLiteral("Clipboard Content")));
     title_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.textPrimary)));
     const QString secondary = QStringLiteral("color: %1;").arg(cssColor(theme.textSecondary));
-    // The plural word for every count, one included.
-    itemCount_->setText(QString::number(snapshot_.itemCount) + QLatin1Char(' ') + localized(QStringLiteral("items")));
+    itemCount_->setText(localizedCount(QStringLiteral("%n items"), snapshot_.itemCount));
     itemCount_->setStyleSheet(secondary);
-    typeCount_->setText(QString::number(snapshot_.entries.size()) + QLatin1Char(' ') +
-                        localized(QStringLiteral("types")));
+    typeCount_->setText(localizedCount(QStringLiteral("%n types"), snapshot_.entries.size()));
     typeCount_->setStyleSheet(secondary);
     changeCount_->setText(localized(QStringLiteral("Change Count: %@"), {QString::number(snapshot_.changeCount)}));
     changeCount_->setStyleSheet(

@@ -1,8 +1,10 @@
 #include "Views/Components/DataSettingsView.h"
 
 #include "Models/LanguageManager.h"
+#include "Platform/UserDefaults.h"
 #include "ViewModels/AppMessages.h"
 #include "ViewModels/AppModel.h"
+#include "ViewModels/AppPreferenceKeys.h"
 #include "ViewModels/StorageState.h"
 #include "ViewModels/VaultLock.h"
 #include "Views/Components/FilePicking.h"
@@ -16,6 +18,8 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
@@ -34,6 +38,19 @@ namespace {
 
 const QStringList historyFileFilters{QStringLiteral("*.kavra *.json")};
 const QStringList settingsFileFilters{QStringLiteral("*.kavrasettings *.json")};
+
+// The folder a file dialog opens in: where a file of its kind (history or
+// settings) was last chosen, kept in the preferences so that a regular
+// backup finds its folder again after a restart; the home folder until then,
+// or once that folder is gone.
+QString fileDialogFolder(const QString& key) {
+    const std::optional<QString> folder = UserDefaults::standard().stringValue(key);
+    return folder && !folder->isEmpty() && QFileInfo(*folder).isDir() ? *folder : QDir::homePath();
+}
+
+void rememberFileDialogFolder(const QString& key, const QString& file) {
+    UserDefaults::standard().setString(key, QFileInfo(file).absolutePath());
+}
 
 // The platform's standard red of a failure.
 QColor failureRed(const Theme& theme) {
@@ -275,8 +292,10 @@ void DataSettingsView::exportHistory(ClipboardExportMode mode) {
     files_->pickSaveFile(window(),
                          SaveFileRequest{.nameFilters = historyFileFilters,
                                          .defaultName = defaultHistoryExportName(),
-                                         .defaultSuffix = QStringLiteral("kavra")},
+                                         .defaultSuffix = QStringLiteral("kavra"),
+                                         .folder = fileDialogFolder(AppPreferenceKeys::historyFileFolder)},
                          [self, mode](const std::optional<QString>& file) {
+                             if (file) rememberFileDialogFolder(AppPreferenceKeys::historyFileFolder, *file);
                              if (!self || !self->model_ || !file) return;
                              if (!isEncrypted(mode)) {
                                  self->model_->exportClipboardHistory(*file, ClipboardExportMode::plain, std::nullopt);
@@ -289,8 +308,11 @@ void DataSettingsView::exportHistory(ClipboardExportMode mode) {
 
 void DataSettingsView::importHistory() {
     QPointer<DataSettingsView> self(this);
-    files_->pickOpenFile(window(), OpenFileRequest{.nameFilters = historyFileFilters},
+    files_->pickOpenFile(window(),
+                         OpenFileRequest{.nameFilters = historyFileFilters,
+                                         .folder = fileDialogFolder(AppPreferenceKeys::historyFileFolder)},
                          [self](const std::optional<QString>& file) {
+                             if (file) rememberFileDialogFolder(AppPreferenceKeys::historyFileFolder, *file);
                              if (self && file) self->importHistoryFile(*file);
                          });
 }
@@ -318,16 +340,21 @@ void DataSettingsView::exportSettings() {
     files_->pickSaveFile(window(),
                          SaveFileRequest{.nameFilters = settingsFileFilters,
                                          .defaultName = defaultSettingsExportName(),
-                                         .defaultSuffix = QStringLiteral("kavrasettings")},
+                                         .defaultSuffix = QStringLiteral("kavrasettings"),
+                                         .folder = fileDialogFolder(AppPreferenceKeys::settingsFileFolder)},
                          [self](const std::optional<QString>& file) {
+                             if (file) rememberFileDialogFolder(AppPreferenceKeys::settingsFileFolder, *file);
                              if (self && self->model_ && file) self->model_->exportAppSettings(*file);
                          });
 }
 
 void DataSettingsView::importSettings() {
     QPointer<DataSettingsView> self(this);
-    files_->pickOpenFile(window(), OpenFileRequest{.nameFilters = settingsFileFilters},
+    files_->pickOpenFile(window(),
+                         OpenFileRequest{.nameFilters = settingsFileFilters,
+                                         .folder = fileDialogFolder(AppPreferenceKeys::settingsFileFolder)},
                          [self](const std::optional<QString>& file) {
+                             if (file) rememberFileDialogFolder(AppPreferenceKeys::settingsFileFolder, *file);
                              if (self && self->model_ && file) self->model_->importAppSettings(*file);
                          });
 }

@@ -1,6 +1,7 @@
 // The file dialogs of the desktop, window-modal through QFileDialog::open().
 #include "Views/Components/FilePicking.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QPointer>
 
@@ -11,7 +12,7 @@ namespace {
 class FileDialogPicking final : public FilePicking {
 public:
     void pickSaveFile(QWidget* window, const SaveFileRequest& request, FilePickCompletion completion) override {
-        QFileDialog* dialog = makeDialog(window, request.nameFilters, std::move(completion));
+        QFileDialog* dialog = makeDialog(window, request.nameFilters, request.folder, std::move(completion));
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setFileMode(QFileDialog::AnyFile);
         dialog->setDefaultSuffix(request.defaultSuffix);
@@ -20,15 +21,17 @@ public:
     }
 
     void pickOpenFile(QWidget* window, const OpenFileRequest& request, FilePickCompletion completion) override {
-        QFileDialog* dialog = makeDialog(window, request.nameFilters, std::move(completion));
+        QFileDialog* dialog = makeDialog(window, request.nameFilters, request.folder, std::move(completion));
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
         dialog->setFileMode(QFileDialog::ExistingFile);
         dialog->open();
     }
 
 private:
-    static QFileDialog* makeDialog(QWidget* window, const QStringList& filters, FilePickCompletion completion) {
-        auto* dialog = new QFileDialog(window);
+    static QFileDialog* makeDialog(QWidget* window, const QStringList& filters, const QString& folder,
+                                   FilePickCompletion completion) {
+        // Never the process's working folder, which is wherever it was started from.
+        auto* dialog = new QFileDialog(window, QString(), folder.isEmpty() ? QDir::homePath() : folder);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setWindowModality(Qt::WindowModal);
         dialog->setNameFilters(filters);

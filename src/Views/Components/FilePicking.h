@@ -16,10 +16,12 @@ struct SaveFileRequest {
     QStringList nameFilters;  // e.g. "*.kavra *.json"
     QString defaultName;      // the file name offered
     QString defaultSuffix;    // added to a name typed without one
+    QString folder;           // where it opens; empty: the user's home folder
 };
 
 struct OpenFileRequest {
     QStringList nameFilters;
+    QString folder;  // where it opens; empty: the user's home folder
 };
 
 // The chosen file's path; none when the user cancelled.

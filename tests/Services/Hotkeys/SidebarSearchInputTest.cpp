@@ -110,6 +110,46 @@ TEST_F(SidebarSearchInputTest, ALetterTypedWhileTheFocusArrivesIsAppendedNotRepl
     EXPECT_EQ(query(), QStringLiteral("c"));
 }
 
+// Typing "ab c" in the list: the space comes while the field is still on its
+// way to the focus, before the move is made (keys 20 ms apart) or after it
+// was asked of the view and before the view answered (60 ms apart).
+TEST_F(SidebarSearchInputTest, ASpaceTypedWhileTheFocusIsOnItsWayIsPartOfTheSearch) {
+    const SidebarKeyEvent space = keyPress(keys::keySpace, 0, QStringLiteral(" "));
+    for (const bool previewShown : {false, true}) {
+        for (const auto gap : {20ms, 60ms}) {
+            SCOPED_TRACE(testing::Message() << gap.count() << " ms, preview " << previewShown);
+            listNavigation();
+            model->setSidebarSearchBarFocused(false);
+            model->sidebarResults().setSearchQuery(QString());
+            previewVisible = previewShown;
+            commands.clear();
+            for (const SidebarKeyEvent& key : {letter(QChar('a')), letter(QChar('b')), space, letter(QChar('c'))}) {
+                EXPECT_TRUE(press(key));
+                advance(gap);
+            }
+            EXPECT_EQ(query(), QStringLiteral("ab c"));
+            EXPECT_FALSE(commands.contains(sidebarCommand::sidebarTogglePreview));
+            EXPECT_EQ(previewVisible, previewShown);
+            advance(1000ms);
+        }
+    }
+
+    // Once the field had the focus and the search was left for the list,
+    // Space previews again.
+    previewVisible = false;
+    model->sidebarResults().setSearchQuery(QString());
+    commands.clear();
+    EXPECT_TRUE(press(letter(QChar('a'))));
+    advance(50ms);
+    searchFocused();  // the view answered
+    EXPECT_TRUE(press(letter(QChar('b'))));
+    listNavigation();  // a row was chosen
+    EXPECT_TRUE(press(space));
+    advance(0ms);
+    EXPECT_EQ(query(), QStringLiteral("ab"));
+    EXPECT_TRUE(commands.contains(sidebarCommand::sidebarTogglePreview));
+}
+
 TEST_F(SidebarSearchInputTest, CtrlVPutsTheClipboardTextIntoTheSearchOnlyWhileUnlocked) {
     clipboardText = QStringLiteral("pasted");
     listNavigation();

@@ -77,8 +77,7 @@ TEST_F(ClipboardContentViewTest, ShowsEachEntryInARowByPositionWithItsPreview) {
         {QStringLiteral("<b>x</b><img src=\"file:a.png\">"), QByteArray("\x01\x02", 2)},
     }));
     EXPECT_EQ(sheet->size(), QSize(720, 540));
-    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("ClipboardContentItemCount"))->text(),
-              QStringLiteral("1 items"));
+    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("ClipboardContentItemCount"))->text(), QStringLiteral("1 item"));
     EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("ClipboardContentTypeCount"))->text(),
               QStringLiteral("5 types"));
     EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("ClipboardContentChangeCount"))->text(),
@@ -180,8 +179,7 @@ TEST_F(ClipboardContentViewTest, AnOwnerWithoutDataShowsTheEmptyStateAndClosingC
     EXPECT_TRUE(sheet->findChild<QWidget*>(QStringLiteral("ClipboardContentEmptyState")));
     EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("ClipboardContentEmptyText"))->text(),
               QStringLiteral("Clipboard is empty"));
-    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("ClipboardContentItemCount"))->text(),
-              QStringLiteral("1 items"));
+    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("ClipboardContentItemCount"))->text(), QStringLiteral("1 item"));
     EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("ClipboardContentTypeCount"))->text(),
               QStringLiteral("0 types"));
     sheet->show();

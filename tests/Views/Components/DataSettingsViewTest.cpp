@@ -1,6 +1,7 @@
 #include "Views/SettingsFixture.h"
 
 #include "Services/Hotkeys/SidebarManager.h"
+#include "ViewModels/AppPreferenceKeys.h"
 #include "Views/Components/DataSettingsView.h"
 #include "Views/Components/PasswordPromptSheet.h"
 #include "Views/Components/StyleSheet.h"
@@ -10,6 +11,9 @@
 #include "support/ImageBytes.h"
 #include "support/PumpEvents.h"
 
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -484,6 +488,56 @@ TEST_F(DataSettingsTest, SettingsRoundTripThroughTheSectionAndTheOpenSectionsSho
     model.reset();
 }
 
+// Each kind of file (history, settings) has its own folder: the home folder
+// until a file of that kind is chosen, then that file's folder, also in a new
+// window; a folder that is gone gives the home folder again. Never the
+// working folder the process was started in.
+TEST_F(DataSettingsTest, FileDialogsOpenInTheHomeFolderThenWhereAFileOfTheirKindWasChosen) {
+    const QString started = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(scratch.path()));
+    const QString home = QDir::homePath();
+    ASSERT_NE(home, scratch.path());
+    ASSERT_TRUE(QDir(scratch.path()).mkpath(QStringLiteral("settings files")));
+    ASSERT_TRUE(QDir(scratch.path()).mkpath(QStringLiteral("history files")));
+    const QString settingsFolder = path(QStringLiteral("settings files"));
+    const QString historyFolder = path(QStringLiteral("history files"));
+    open();
+    // The folder each button's dialog opens in; the dialog is answered with `answer`.
+    auto folderOf = [&](const QString& buttonName, const std::optional<QString>& answer = std::nullopt) {
+        button(buttonName)->click();
+        if (buttonName == QStringLiteral("ExportHistoryButton")) choose(QStringLiteral("Export Plain"));
+        if (buttonName == QStringLiteral("ImportHistoryButton")) choose(QStringLiteral("Import"));
+        EXPECT_TRUE(files->isWaiting()) << buttonName.toStdString();
+        const FakeFilePicking::Pick pick = files->picks.back();
+        files->answer(answer);
+        settle();
+        return pick.kind == FakeFilePicking::Kind::save ? pick.save.folder : pick.open.folder;
+    };
+    const QString exportSettings = QStringLiteral("ExportSettingsButton");
+    const QString importSettings = QStringLiteral("ImportSettingsButton");
+    const QString exportHistory = QStringLiteral("ExportHistoryButton");
+    const QString importHistory = QStringLiteral("ImportHistoryButton");
+
+    for (const QString& name : {exportSettings, importSettings, exportHistory, importHistory})
+        EXPECT_EQ(folderOf(name), home) << name.toStdString();  // cancelled: nothing remembered
+
+    EXPECT_EQ(folderOf(exportSettings, settingsFolder + QStringLiteral("/prefs.kavrasettings")), home);
+    EXPECT_EQ(folderOf(importSettings), settingsFolder);
+    EXPECT_EQ(folderOf(exportHistory), home);
+    EXPECT_EQ(folderOf(exportHistory, historyFolder + QStringLiteral("/history.kavra")), home);
+    waitForTransfer();
+    EXPECT_EQ(folderOf(importHistory), historyFolder);
+    EXPECT_EQ(folderOf(exportSettings), settingsFolder);
+
+    // A new settings window remembers them; a removed folder is not offered.
+    coordinator.reset();
+    open();
+    EXPECT_EQ(folderOf(exportHistory), historyFolder);
+    ASSERT_TRUE(QDir(settingsFolder).removeRecursively());
+    EXPECT_EQ(folderOf(importSettings), home);
+    QDir::setCurrent(started);
+}
+
 // Hostile or broken files: a clear message in the right channel and nothing
 // stored or changed; nothing is read on the GUI thread that could hold it.
 TEST_F(DataSettingsTest, BrokenFilesReportAndChangeNothing) {
@@ -502,11 +556,17 @@ TEST_F(DataSettingsTest, BrokenFilesReportAndChangeNothing) {
     ASSERT_EQ(::mkfifo(path(QStringLiteral("fifo.kavrasettings")).toLocal8Bit().constData(), 0600), 0);
     open();
     const QStringList rows = storedRows();
+    // Every preference but the folders the file dialogs remember, which
+    // follow the files chosen whatever they hold.
     const auto preferences = [this] {
         QFile file(defaults().filePath());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        QJsonObject stored =
+            QJsonDocument::fromJson(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray()).object();
+        stored.remove(AppPreferenceKeys::historyFileFolder);
+        stored.remove(AppPreferenceKeys::settingsFileFolder);
+        return stored;
     };
-    const QByteArray prefsBefore = preferences();
+    const QJsonObject prefsBefore = preferences();
 
     for (const QString& file : {QStringLiteral("empty.kavra"), QStringLiteral("fifo.kavra")}) {
         SCOPED_TRACE(file.toStdString());
