@@ -47,18 +47,7 @@ protected:
     // `arrange` runs once everything has loaded, before the picture.
     void shoot(PreviewDetailView& view, const Theme& theme, const QString& name, QSize size = QSize(760, 620),
                const std::function<void(PreviewDetailView&)>& arrange = {}) {
-        applyTheme(&view, theme);
-        view.resize(size);
-        view.show();
-        runUntil([&] { return !view.isLoadingActivity(); });
-        // Images decode on a pool thread; a picture taken before showed the
-        // loading state on a busy machine.
-        runUntil([&] {
-            const QList<PreviewImageView*> images = view.findChildren<PreviewImageView*>();
-            return std::none_of(images.begin(), images.end(), [](const PreviewImageView* image) {
-                return image->showing() == PreviewImageView::Showing::loading;
-            });
-        });
+        showLoaded(view, theme, size);
         if (arrange) arrange(view);
         settle();
         const QPixmap picture = view.grab();
@@ -73,6 +62,8 @@ protected:
         view.resize(size);
         view.show();
         runUntil([&] { return !view.isLoadingActivity(); });
+        // Images decode on a pool thread; a picture taken before showed the
+        // loading state on a busy machine.
         runUntil([&] {
             const QList<PreviewImageView*> images = view.findChildren<PreviewImageView*>();
             return std::none_of(images.begin(), images.end(), [](const PreviewImageView* image) {
