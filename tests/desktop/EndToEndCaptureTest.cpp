@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QImage>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QUrl>
 
 #include <algorithm>
@@ -288,10 +289,9 @@ TEST_F(EndToEndCaptureTest, LargeXclipCopiesAreRecordedWholeStayPastableAndXclip
     // xclip answers every target it is asked for with its data, by INCR from
     // 1 MB on, and serves one INCR transfer at a time. The 20 MB text is
     // over the text cap: not recorded, but still pasted whole by others.
-    // The larger copies are checked for their paste and xclip's end only.
     const QList<Case> cases{
-        {"1 MB text", mb, false, true},   {"5 MB text", 5 * mb, false, false}, {"20 MB text", 20 * mb, false, false},
-        {"1 MB PNG", mb, true, true},     {"5 MB PNG", 5 * mb, true, false},   {"20 MB PNG", 20 * mb, true, false},
+        {"1 MB text", mb, false, true}, {"5 MB text", 5 * mb, false, true}, {"20 MB text", 20 * mb, false, false},
+        {"1 MB PNG", mb, true, true},   {"5 MB PNG", 5 * mb, true, true},   {"20 MB PNG", 20 * mb, true, true},
     };
     quint32 round = 0;
     for (const Case& c : cases) {
@@ -315,18 +315,27 @@ TEST_F(EndToEndCaptureTest, LargeXclipCopiesAreRecordedWholeStayPastableAndXclip
                                                           QStringLiteral("-i"), path}));
         ASSERT_TRUE(waitUntil([&] { return test::clipboardOwner() != previousOwner; }, 30s));
         if (c.recorded) {
+            // An image over 2 MiB is stored re-encoded: the same pixels, not the same bytes.
+            const QImage pixels = c.image ? QImage::fromData(bytes).convertToFormat(QImage::Format_ARGB32) : QImage();
+            QSet<qint64> compared;
+            // Indexing the words of a 5 MB text takes tens of seconds in a
+            // sanitized build on a loaded machine.
             const bool stored = waitUntil(
                 [&] {
                     for (const StoredEvent& e : history_->events().value_or(QList<StoredEvent>())) {
                         if (e.eventId <= lastEventId) continue;
                         if (!c.image && e.text == bytes) return true;
-                        if (c.image && e.kind == 1 && !e.imagePath.isEmpty() &&
-                            test::fileContents(QDir(app_->blobsPath()).filePath(e.imagePath)) == bytes)
+                        if (!c.image || e.kind != 1 || e.imagePath.isEmpty() || compared.contains(e.eventId)) continue;
+                        compared.insert(e.eventId);
+                        const QByteArray kept = test::fileContents(QDir(app_->blobsPath()).filePath(e.imagePath));
+                        if (kept == bytes) return true;
+                        if (bytes.size() > 2 * mb &&
+                            QImage::fromData(kept).convertToFormat(QImage::Format_ARGB32) == pixels)
                             return true;
                     }
                     return false;
                 },
-                30s);
+                180s);
             EXPECT_TRUE(stored) << "the copy was not recorded whole";
         }
         const std::optional<QByteArray> pasted = pasteWhole(target, bytes.size());
