@@ -30,6 +30,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -120,7 +121,7 @@ int main(int argc, char** argv) {
             } else {
                 data.assign(std::stoul(value.substr(5)), 'a');
             }
-            specs.push_back({arg.substr(0, eq), data, text});
+            specs.push_back({arg.substr(0, eq), std::move(data), text});
         }
     }
     c = xcb_connect(nullptr, nullptr);
@@ -129,7 +130,9 @@ int main(int argc, char** argv) {
     const xcb_atom_t clipboard = atom("CLIPBOARD"), targets = atom("TARGETS"), incr = atom("INCR");
     const xcb_atom_t ignored = ignoredTarget.empty() ? xcb_atom_t{XCB_ATOM_NONE} : atom(ignoredTarget);
     std::vector<Offer> offers;
-    for (const Spec& spec : specs) offers.push_back({atom(spec.target), spec.data, spec.text});
+    // Moved, not copied: a 200 MB offer copied twice kept a loaded machine's
+    // owner from taking the clipboard within the tests' wait.
+    for (Spec& spec : specs) offers.push_back({atom(spec.target), std::move(spec.data), spec.text});
 
     if (awaitInput) {
         std::printf("ready\n");

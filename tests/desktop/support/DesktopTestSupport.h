@@ -96,12 +96,12 @@ inline int xdotoolServingEvents(const QStringList& arguments,
 }
 
 // Starts kavra_clipboard_owner with these targets and waits until it holds the
-// clipboard (making a large offer takes seconds); a process that is not
-// running when it did not get there.
+// clipboard (making a 200 MB offer took up to 48 s on a machine loaded four times
+// over); a process that is not running when it did not get there.
 inline ChildProcess startClipboardOwner(const QStringList& arguments) {
     ChildProcess owner;
     if (!owner.start(helperPath("kavra_clipboard_owner"), arguments, ChildProcess::Output::captured) ||
-        owner.readLine(std::chrono::milliseconds(30000)) != QByteArray("owned"))
+        owner.readLine(std::chrono::milliseconds(90000)) != QByteArray("owned"))
         owner.stop(std::chrono::milliseconds(0));
     return owner;
 }
