@@ -193,8 +193,13 @@ TEST_F(ClipboardInspectorTest, AStoppedOwnerHoldsBackNeitherTheGuiThreadNorCaptu
             return copies.size() >= 20;
         },
         10000ms);
+    // Each, once. Not in copying order: xclip's request to own the
+    // clipboard leaves in its background child, which a loaded machine may
+    // run after the next copy's.
     QStringList expected;
     for (int i = 0; i < 20; ++i) expected.append(QStringLiteral("copy %1").arg(i));
+    copies.sort();
+    expected.sort();
     EXPECT_EQ(copies, expected);
     ::kill(owner.pid(), SIGCONT);
 }
