@@ -380,12 +380,15 @@ TEST_F(EndToEndCaptureTest, CopiesMadeQuicklyAfterAnOwnerThatNeverAnswersAreAllR
         ChildProcess hung = test::startClipboardOwner({QStringLiteral("--silent"), QStringLiteral("--serve-after-loss"),
                                                        QStringLiteral("UTF8_STRING=text:never")});
         ASSERT_TRUE(hung.isRunning());
+        // 80 ms from the moment the one before said it owns the clipboard: a
+        // starved test thread must not bring two copies closer than that.
         auto due = std::chrono::steady_clock::now();
         for (ChildProcess& owner : owners) {
             due += 80ms;
             std::this_thread::sleep_until(due);
             ASSERT_TRUE(owner.finishInput({}));
             ASSERT_EQ(owner.readLine(5000ms), QByteArray("owned"));
+            due = std::max(due, std::chrono::steady_clock::now());
         }
         qsizetype recorded = 0;
         waitUntil(

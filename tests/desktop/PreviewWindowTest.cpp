@@ -98,27 +98,48 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    // Each step names itself when it fails.
     bool showSidebar() {
-        if (xdotoolServingEvents({QStringLiteral("key"), QStringLiteral("ctrl+alt+v")}) != 0) return false;
-        return test::waitUntil([] { return SidebarManager::shared().isVisible(); }, kSlow) &&
-               test::waitUntil([&] { return model->sidebarResults().searchResults().size() == items.size(); }, kSlow) &&
-               test::waitUntil(
-                   [] {
-                       const SidebarManager& sidebar = SidebarManager::shared();
-                       return sidebar.keyboardActive() && sidebar.keyCaptureState() != SidebarKeyCaptureState::none;
-                   },
-                   kSlow);
+        if (xdotoolServingEvents({QStringLiteral("key"), QStringLiteral("ctrl+alt+v")}) != 0) {
+            ADD_FAILURE() << "xdotool did not press the hot key";
+            return false;
+        }
+        if (!test::waitUntil([] { return SidebarManager::shared().isVisible(); }, kSlow)) {
+            ADD_FAILURE() << "the sidebar did not show; active window " << activeWindow().toStdString();
+            return false;
+        }
+        if (!test::waitUntil([&] { return model->sidebarResults().searchResults().size() == items.size(); },
+                             kSlow)) {
+            ADD_FAILURE() << "the sidebar shows " << model->sidebarResults().searchResults().size() << " rows";
+            return false;
+        }
+        const bool keys = test::waitUntil(
+            [] {
+                const SidebarManager& sidebar = SidebarManager::shared();
+                return sidebar.keyboardActive() && sidebar.keyCaptureState() != SidebarKeyCaptureState::none;
+            },
+            kSlow);
+        if (!keys) ADD_FAILURE() << "the sidebar did not take the keyboard";
+        return keys;
     }
     // The sidebar's Space on its first row; the preview's window once mapped.
     WId presentFromSidebar() {
         if (!showSidebar()) return 0;
-        if (xdotoolServingEvents({QStringLiteral("key"), QStringLiteral("space")}) != 0) return 0;
+        if (xdotoolServingEvents({QStringLiteral("key"), QStringLiteral("space")}) != 0) {
+            ADD_FAILURE() << "xdotool did not press Space";
+            return 0;
+        }
         return waitForMappedPreview();
     }
     WId waitForMappedPreview() {
-        if (!test::waitUntil([&] { return coordinator->isVisible(); }, kSlow)) return 0;
+        if (!test::waitUntil([&] { return coordinator->isVisible(); }, kSlow)) {
+            ADD_FAILURE() << "the preview was not shown";
+            return 0;
+        }
         const WId window = coordinator->window()->winId();
-        return test::waitUntil([&] { return isViewable(window); }, kSlow) ? window : 0;
+        if (test::waitUntil([&] { return isViewable(window); }, kSlow)) return window;
+        ADD_FAILURE() << "the preview's window was not mapped";
+        return 0;
     }
     static ClipListItem fileClip(qint64 id, const QString& path) {
         ClipListItem item;
