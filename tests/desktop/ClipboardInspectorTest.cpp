@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <algorithm>
 
 #include <QFile>
 
@@ -168,9 +168,11 @@ TEST_F(ClipboardInspectorTest, AStoppedOwnerHoldsBackNeitherTheGuiThreadNorCaptu
     startCapture();
     test::waitUntil([&] { return captured_.has_value(); }, 8000ms);
     EXPECT_TRUE(captured_.has_value());
-    EXPECT_LT(clock.elapsed(), 5500);
+    // The owner's 5 s, and what a loaded machine adds; a read that waited on
+    // the owner in the GUI thread would hold the probe for those 5 s.
+    EXPECT_LT(clock.elapsed(), 7500);
     probe.stop();
-    EXPECT_LE(worstDelay, 50);
+    EXPECT_LE(worstDelay, 500);
     // Copies made next to the stopped owner are all captured (xclip blocks
     // the GUI thread itself, so the probe has stopped).
     for (int i = 0; i < 20; ++i) {

@@ -49,13 +49,14 @@ TEST_F(PasteQueueDesktopTest, CopyNextHandsBackCollectedCopiesInOrderWithoutCapt
     panel->show();
     model->modifyPasteQueue([](PasteQueue& queue) { queue.setCollecting(true); });
 
+    // Each copy in the queue before the next: xclip claims the clipboard from
+    // a background child, which a loaded machine may run after the next one's.
     const QByteArray texts[] = {"queued A", "queued B", "queued C"};
-    for (const QByteArray& text : texts) {
-        ASSERT_TRUE(test::xclipCopy(text));
-        test::waitUntil([] { return false; }, 100ms);
+    for (std::size_t i = 0; i < std::size(texts); ++i) {
+        ASSERT_TRUE(test::xclipCopy(texts[i]));
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return model->pasteQueue().entries.size() == i + 1 && model->pasteQueue().pendingCaptures == 0; }));
     }
-    ASSERT_TRUE(test::waitUntil(
-        [&] { return model->pasteQueue().entries.size() == 3 && model->pasteQueue().pendingCaptures == 0; }, 10000ms));
     QList<ClipListItem> captured = onStore(
         [](ClipStoring& store) { return store.fetchRecentEvents(10, 0, ClipSortMode::lastCopy, ClipFilterMode::all); });
     ASSERT_EQ(captured.size(), 3);
@@ -65,7 +66,7 @@ TEST_F(PasteQueueDesktopTest, CopyNextHandsBackCollectedCopiesInOrderWithoutCapt
     for (const QByteArray& text : texts) {
         ASSERT_TRUE(test::waitUntil([&] { return next->isEnabled(); })) << text.constData();
         next->click();
-        ASSERT_TRUE(test::waitUntil([&] { return !model->isQueueOperationInFlight(); }, 10000ms));
+        ASSERT_TRUE(test::waitUntil([&] { return !model->isQueueOperationInFlight(); }));
         EXPECT_EQ(test::xclipPaste(QStringLiteral("UTF8_STRING")), text);
     }
     // The copy events come in the background; the monitor has had time to see our writes.
