@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace kavra {
 namespace {
 
@@ -76,15 +78,21 @@ protected:
     // The first launch's vault setup, as a user makes it: the mode picker's
     // "Encrypted", both password fields, then "Create Vault & Encrypt"; true
     // once capture runs.
+    // Names the step that failed; the AT-SPI tree of a loaded machine's
+    // sanitized app can take tens of seconds to show a page.
     static bool setUpVault() {
+        const auto failed = [](const char* step) {
+            std::fprintf(stderr, "vault set-up: %s\n", step);
+            return false;
+        };
         std::optional<AccessibleNode> encrypted;
         if (!waitUntil(
                 [&] {
                     return (encrypted = test::findNode(shown(Window::main), QStringLiteral("Encrypted"))).has_value();
                 },
-                20000ms) ||
-            !test::click(*encrypted))
-            return false;
+                60000ms))
+            return failed("no \"Encrypted\" choice shown");
+        if (!test::click(*encrypted)) return failed("the \"Encrypted\" click");
         QList<AccessibleNode> fields;
         std::optional<AccessibleNode> create;
         const auto setupShown = [&] {
@@ -97,11 +105,13 @@ protected:
             }
             return fields.size() == 2 && create.has_value();
         };
-        if (!waitUntil(setupShown, 20000ms)) return false;
+        if (!waitUntil(setupShown, 60000ms)) return failed("no password fields and \"Create Vault\" shown");
         for (const AccessibleNode& field : fields)
-            if (!test::click(field) || !typeText(kPassword)) return false;
-        if (!test::click(*create)) return false;
-        return waitUntil([] { return app_->logged("Clipboard poll timer started"); }, 30000ms);
+            if (!test::click(field) || !typeText(kPassword)) return failed("typing the password");
+        if (!test::click(*create)) return failed("the \"Create Vault\" click");
+        if (!waitUntil([] { return app_->logged("Clipboard poll timer started"); }, 60000ms))
+            return failed("capture did not start");
+        return true;
     }
 
     // Unlocks with the password in the main window when it shows the unlock
