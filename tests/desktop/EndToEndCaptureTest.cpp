@@ -153,7 +153,52 @@ protected:
         startWithNotes({.name = QStringLiteral("capture"),
                         .preferences = {{QStringLiteral("sensitiveMarkerHandlingMode"), QStringLiteral("keep")}}});
     }
+
+    // Whether `bytes` (a text, or a PNG compared by its pixels) is recorded
+    // after event `after` within `timeout`.
+    static bool waitRecordedWhole(const QByteArray& bytes, bool image, qint64 after,
+                                  std::chrono::milliseconds timeout) {
+        // An image over 2 MiB is stored re-encoded: the same pixels, not the same bytes.
+        const QImage pixels = image ? QImage::fromData(bytes).convertToFormat(QImage::Format_ARGB32) : QImage();
+        QSet<qint64> compared;
+        return waitUntil(
+            [&] {
+                for (const StoredEvent& e : history_->events().value_or(QList<StoredEvent>())) {
+                    if (e.eventId <= after) continue;
+                    if (!image && e.text == bytes) return true;
+                    if (!image || e.kind != 1 || e.imagePath.isEmpty() || compared.contains(e.eventId)) continue;
+                    compared.insert(e.eventId);
+                    const QByteArray kept = test::fileContents(QDir(app_->blobsPath()).filePath(e.imagePath));
+                    if (kept == bytes) return true;
+                    if (bytes.size() > 2 * 1024 * 1024 &&
+                        QImage::fromData(kept).convertToFormat(QImage::Format_ARGB32) == pixels)
+                        return true;
+                }
+                return false;
+            },
+            timeout);
+    }
+
+    static qint64 lastEventId() {
+        const QList<StoredEvent> events = history_->events().value_or(QList<StoredEvent>());
+        return events.isEmpty() ? 0 : events.last().eventId;
+    }
 };
+
+// Writes `bytes` to a scratch file named `name`; empty on failure.
+QString scratchFile(const QString& name, const QByteArray& bytes) {
+    const QString path = test::desktop().scratchPath() + u'/' + name;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return QString();
+    return path;
+}
+
+// `xclip -i` of `path` as `target` in the foreground (-quiet), so that its end can be seen.
+bool startXclip(ChildProcess& xclip, const QString& target, const QString& path) {
+    return xclip.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"),
+                                                 QStringLiteral("clipboard"), QStringLiteral("-t"), target,
+                                                 QStringLiteral("-i"), path});
+}
 
 TEST_F(EndToEndCaptureTest, FiftyTextsCopiedOneByOneAreRecordedInOrderWithTheApplicationInFront) {
     QList<QByteArray> copied;
@@ -298,45 +343,18 @@ TEST_F(EndToEndCaptureTest, LargeXclipCopiesAreRecordedWholeStayPastableAndXclip
         SCOPED_TRACE(c.name);
         ++round;
         const QByteArray bytes = c.image ? noisePng(c.size, round) : textOfSize(c.size, c.name, round);
-        const QString path = test::desktop().scratchPath() + QStringLiteral("/large-copy-%1").arg(round);
-        {
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            ASSERT_EQ(file.write(bytes), bytes.size());
-        }
+        const QString path = scratchFile(QStringLiteral("large-copy-%1").arg(round), bytes);
+        ASSERT_FALSE(path.isEmpty());
         const QString target = c.image ? QStringLiteral("image/png") : QStringLiteral("UTF8_STRING");
-        const QList<StoredEvent> before = history_->events().value_or(QList<StoredEvent>());
-        const qint64 lastEventId = before.isEmpty() ? 0 : before.last().eventId;
+        const qint64 before = lastEventId();
         const std::uint32_t previousOwner = test::clipboardOwner();
-        // In the foreground (-quiet), so that its end can be seen.
         ChildProcess xclip;
-        ASSERT_TRUE(xclip.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"),
-                                                          QStringLiteral("clipboard"), QStringLiteral("-t"), target,
-                                                          QStringLiteral("-i"), path}));
+        ASSERT_TRUE(startXclip(xclip, target, path));
         ASSERT_TRUE(waitUntil([&] { return test::clipboardOwner() != previousOwner; }, 30s));
+        // Indexing the words of a 5 MB text takes tens of seconds in a
+        // sanitized build on a loaded machine.
         if (c.recorded) {
-            // An image over 2 MiB is stored re-encoded: the same pixels, not the same bytes.
-            const QImage pixels = c.image ? QImage::fromData(bytes).convertToFormat(QImage::Format_ARGB32) : QImage();
-            QSet<qint64> compared;
-            // Indexing the words of a 5 MB text takes tens of seconds in a
-            // sanitized build on a loaded machine.
-            const bool stored = waitUntil(
-                [&] {
-                    for (const StoredEvent& e : history_->events().value_or(QList<StoredEvent>())) {
-                        if (e.eventId <= lastEventId) continue;
-                        if (!c.image && e.text == bytes) return true;
-                        if (!c.image || e.kind != 1 || e.imagePath.isEmpty() || compared.contains(e.eventId)) continue;
-                        compared.insert(e.eventId);
-                        const QByteArray kept = test::fileContents(QDir(app_->blobsPath()).filePath(e.imagePath));
-                        if (kept == bytes) return true;
-                        if (bytes.size() > 2 * mb &&
-                            QImage::fromData(kept).convertToFormat(QImage::Format_ARGB32) == pixels)
-                            return true;
-                    }
-                    return false;
-                },
-                180s);
-            EXPECT_TRUE(stored) << "the copy was not recorded whole";
+            EXPECT_TRUE(waitRecordedWhole(bytes, c.image, before, 180s)) << "the copy was not recorded whole";
         }
         const std::optional<QByteArray> pasted = pasteWhole(target, bytes.size());
         ASSERT_TRUE(pasted) << "another client could not paste it";
@@ -348,9 +366,69 @@ TEST_F(EndToEndCaptureTest, LargeXclipCopiesAreRecordedWholeStayPastableAndXclip
         EXPECT_TRUE(xclip.wait(10000ms).has_value()) << "xclip still runs after it was replaced";
         if (c.size > 8 * mb && !c.image) {
             for (const StoredEvent& e : history_->events().value_or(QList<StoredEvent>()))
-                EXPECT_FALSE(e.eventId > lastEventId && e.text.startsWith(c.name));
+                EXPECT_FALSE(e.eventId > before && e.text.startsWith(c.name));
         }
         QFile::remove(path);
+    }
+}
+
+TEST_F(EndToEndCaptureTest, ALargeXclipCopyMadeRightAfterAnotherIsRecordedWholeAndBothXclipsEnd) {
+    struct Copy {
+        qint64 size;
+        bool image;
+    };
+    struct Case {
+        const char* name;
+        Copy first, second;
+    };
+    constexpr qint64 mb = 1024 * 1024;
+    // The first copy's transfers are still running when the second one
+    // replaces it; xclip sends its next INCR chunk at the deletion of any
+    // property of the window it sends to.
+    const QList<Case> cases{
+        {"20 MB PNG then 5 MB text", {20 * mb, true}, {5 * mb, false}},
+        {"5 MB text then 5 MB text", {5 * mb, false}, {5 * mb, false}},
+        {"5 MB text then 20 MB PNG", {5 * mb, false}, {20 * mb, true}},
+    };
+    quint32 round = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto make = [&](const Copy& copy, const char* which) {
+            ++round;
+            return copy.image ? noisePng(copy.size, round)
+                              : textOfSize(copy.size, QByteArray(c.name) + ", " + which, round);
+        };
+        const auto targetOf = [](const Copy& copy) {
+            return copy.image ? QStringLiteral("image/png") : QStringLiteral("UTF8_STRING");
+        };
+        const QByteArray firstBytes = make(c.first, "first");
+        const QByteArray secondBytes = make(c.second, "second");
+        const QString firstPath = scratchFile(QStringLiteral("back-to-back-1"), firstBytes);
+        const QString secondPath = scratchFile(QStringLiteral("back-to-back-2"), secondBytes);
+        ASSERT_FALSE(firstPath.isEmpty() || secondPath.isEmpty());
+        const qint64 before = lastEventId();
+        const std::uint32_t previousOwner = test::clipboardOwner();
+        ChildProcess first;
+        ASSERT_TRUE(startXclip(first, targetOf(c.first), firstPath));
+        std::uint32_t firstOwner = 0;
+        ASSERT_TRUE(waitUntil([&] { return (firstOwner = test::clipboardOwner()) != previousOwner; }, 30s));
+        std::this_thread::sleep_for(300ms);
+        ChildProcess second;
+        ASSERT_TRUE(startXclip(second, targetOf(c.second), secondPath));
+        ASSERT_TRUE(waitUntil([&] { return test::clipboardOwner() != firstOwner; }, 30s));
+        EXPECT_TRUE(waitRecordedWhole(secondBytes, c.second.image, before, 180s))
+            << "the second copy was not recorded whole";
+        const std::optional<QByteArray> pasted = pasteWhole(targetOf(c.second), secondBytes.size());
+        ASSERT_TRUE(pasted) << "another client could not paste the second copy";
+        EXPECT_TRUE(*pasted == secondBytes);
+        const QByteArray after = QByteArray("after back-to-back copies, ") + c.name;
+        ASSERT_TRUE(test::xclipCopy(after));
+        ASSERT_TRUE(waitForCopy(after, 60000ms));
+        EXPECT_TRUE(second.wait(10000ms).has_value()) << "the second xclip still runs after it was replaced";
+        // The first one ends once the transfers it had begun were read out.
+        EXPECT_TRUE(first.wait(60000ms).has_value()) << "the first xclip still runs after it was replaced";
+        QFile::remove(firstPath);
+        QFile::remove(secondPath);
     }
 }
 

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstring>
 #include <deque>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -45,13 +46,23 @@ public:
         // the requests that come meanwhile, and text is what most copies are.
         for (const char* name : {"UTF8_STRING", "image/png", "text/uri-list"})
             speculativeTargets_.push_back(internAtom(c_, name));
-        // One requestor window for the reader's life: an owner that answers
-        // after we gave up must find it, as some owners exit on BadWindow.
-        window_ = xcb_generate_id(c_);
+        // Requestor windows for the reader's life: an owner that answers
+        // after we gave up must find its window, as some owners exit on
+        // BadWindow. Each change takes one that no other change uses: an
+        // owner serving an INCR transfer may take the deletion of any
+        // property of its requestor window for its go-ahead (xclip does), so
+        // the chunks of a replaced owner's transfer, read to their end on
+        // its window, must not make the next owner send on unread. Property
+        // names differ per window, so that a property tells its window.
         const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, root_, -10, -10, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                          XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
-        transfer_.emplace(c_, window_, "KAVRA_CLIPBOARD_TRANSFER_", transferProperties);
+        requestors_.reserve(requestorCount);
+        for (int i = 0; i < requestorCount; ++i) {
+            const xcb_window_t window = xcb_generate_id(c_);
+            xcb_create_window(c_, XCB_COPY_FROM_PARENT, window, root_, -10, -10, 1, 1, 0,
+                              XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+            const std::string prefix = "KAVRA_CLIPBOARD_TRANSFER_" + std::to_string(i) + '_';
+            requestors_.emplace_back(c_, window, prefix.c_str(), transferProperties);
+        }
         // TARGETS lists go to a window of their own: an owner serving an
         // INCR transfer may take the deletion of any property of its
         // requestor window for the one it waits for (xclip does), and sends
@@ -108,6 +119,7 @@ private:
         std::int64_t changeCount = 0;
         xcb_window_t owner = XCB_WINDOW_NONE;
         xcb_timestamp_t time = XCB_CURRENT_TIME;
+        std::size_t requestor = 0;  // the window its payloads are converted into
         std::optional<Replacement> replacement = std::nullopt;
         // TARGETS and the usual payloads, asked for as soon as the change
         // was seen, so that an owner replaced soon after its copy (as one
@@ -178,27 +190,58 @@ private:
                             .ownerGone = notify->subtype != XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER};
         const X11ChangeTicket ticket = handlers_.onChange({.owner = notify->owner, .observedAt = PlatformClock::now()});
         if (ticket.decision != X11ChangeDecision::read) return;
-        Pending& change = pending_.emplace_back(
-            Pending{.changeCount = ticket.changeCount, .owner = notify->owner, .time = notify->selection_timestamp});
-        if (change.owner != XCB_WINDOW_NONE && hasRoomForEarlyConversions()) {
-            askEarly(window_, change);
+        const std::size_t requestor = freestRequestor(nullptr);
+        Pending& change = pending_.emplace_back(Pending{.changeCount = ticket.changeCount,
+                                                        .owner = notify->owner,
+                                                        .time = notify->selection_timestamp,
+                                                        .requestor = requestor});
+        if (change.owner != XCB_WINDOW_NONE && hasRoomForEarlyConversions(requestor)) {
+            askEarly(change);
             xcb_flush(c_);
         }
     }
 
-    // Whether the pool has properties for one change's early conversions
-    // besides those in use and those the change being read may still need.
-    bool hasRoomForEarlyConversions() const {
-        const qsizetype inUse = outstanding_.size() + drains_.size();
-        return inUse + 1 + static_cast<qsizetype>(speculativeTargets_.size()) + propertiesForARead <=
-               transfer_->propertyCount();
+    // The requestor window with the fewest changes and transfers of others
+    // on it, taken in turn among equals.
+    std::size_t freestRequestor(const Pending* self) {
+        std::vector<int> uses(requestors_.size());
+        for (const Pending& change : pending_)
+            if (&change != self) ++uses[change.requestor];
+        for (const xcb_atom_t property : outstanding_.keys())
+            if (const auto index = requestorOf(property)) ++uses[*index];
+        for (const xcb_atom_t property : drains_.keys())
+            if (const auto index = requestorOf(property)) ++uses[*index];
+        std::size_t chosen = nextRequestor_ % uses.size();
+        for (std::size_t i = 0; i < uses.size(); ++i) {
+            const std::size_t index = (nextRequestor_ + i) % uses.size();
+            if (uses[index] < uses[chosen]) chosen = index;
+        }
+        nextRequestor_ = chosen + 1;
+        return chosen;
     }
 
-    void askEarly(xcb_window_t window, Pending& change) {
-        change.listing = convert(window, change, targets_);
+    std::optional<std::size_t> requestorOf(xcb_atom_t property) const {
+        for (std::size_t i = 0; i < requestors_.size(); ++i)
+            if (requestors_[i].owns(property)) return i;
+        return std::nullopt;
+    }
+
+    // Whether the window's pool has properties for one change's early
+    // conversions besides those in use and those the change being read may
+    // still need.
+    bool hasRoomForEarlyConversions(std::size_t requestor) const {
+        qsizetype inUse = 0;
+        for (const xcb_atom_t property : outstanding_.keys()) inUse += requestors_[requestor].owns(property);
+        for (const xcb_atom_t property : drains_.keys()) inUse += requestors_[requestor].owns(property);
+        return inUse + 1 + static_cast<qsizetype>(speculativeTargets_.size()) + propertiesForARead <=
+               requestors_[requestor].propertyCount();
+    }
+
+    void askEarly(Pending& change) {
+        change.listing = convert(change, targets_);
         if (!change.listing) return;
         for (const xcb_atom_t target : speculativeTargets_)
-            if (const std::optional<Conversion> conversion = convert(window, change, target))
+            if (const std::optional<Conversion> conversion = convert(change, target))
                 change.early.insert(target, *conversion);
     }
 
@@ -256,11 +299,12 @@ private:
     std::optional<PasteboardTypeMap::Contents> read(Pending& change) {
         if (change.owner == XCB_WINDOW_NONE) return PasteboardTypeMap::Contents{};
         if (!change.listing) {
-            askEarly(window_, change);
+            change.requestor = freestRequestor(&change);
+            askEarly(change);
             xcb_flush(c_);
         }
         std::optional<PasteboardTypeMap::Contents> contents =
-            change.listing ? readWith(window_, change, PlatformClock::now() + x11transfer::ownerTimeout) : std::nullopt;
+            change.listing ? readWith(change, PlatformClock::now() + x11transfer::ownerTimeout) : std::nullopt;
         if (change.lostOwner) {
             qCInfo(lcX11Clipboard) << "Clipboard owner was replaced before it was read changeCount="
                                    << change.changeCount;
@@ -281,11 +325,11 @@ private:
         return static_cast<std::int16_t>(change.replacement->sequence - static_cast<std::uint16_t>(sequence)) >= 0;
     }
 
-    std::optional<PasteboardTypeMap::Contents> readWith(xcb_window_t window, Pending& change,
+    std::optional<PasteboardTypeMap::Contents> readWith(Pending& change,
                                                         PlatformClock::time_point deadline) {
         const Conversion listing = *change.listing;
         change.listing.reset();
-        const Transfer list = receive(window, change, listing, x11transfer::maxTargets * 4, deadline);
+        const Transfer list = receive(change, listing, x11transfer::maxTargets * 4, deadline);
         if (change.lostOwner) return std::nullopt;
         if (list.status != RepresentationStatus::complete || list.format != 32) {
             qCInfo(lcX11Clipboard) << "Clipboard owner gave no targets changeCount=" << change.changeCount;
@@ -309,7 +353,7 @@ private:
             it = change.early.erase(it);
         }
         QHash<QString, PasteboardTypeMap::TargetData> read;
-        readUsableTargets(names, read, window, change, deadline);
+        readUsableTargets(names, read, change, deadline);
         // Answers not needed are left: those given are read to their end
         // unread, later ones when they come.
         for (const Conversion& conversion : std::exchange(change.early, {})) cancel(change, conversion);
@@ -322,7 +366,7 @@ private:
     // Reads the targets capture can use, in the order that lets later groups
     // be skipped: the hint, file lists, images, text, the kept types.
     void readUsableTargets(const QStringList& names, QHash<QString, PasteboardTypeMap::TargetData>& read,
-                           xcb_window_t window, Pending& change, PlatformClock::time_point deadline) {
+                           Pending& change, PlatformClock::time_point deadline) {
         const QList<PasteboardTypeMap::OfferedType> offered = PasteboardTypeMap::offeredTypes(names);
         const auto readOne = [&](const PasteboardTypeMap::OfferedType& type) {
             if (change.lostOwner) return false;
@@ -332,13 +376,13 @@ private:
             // replaced owner would not live to answer.
             if (type.target == X11Target::utf8Text && names.contains(QStringLiteral("UTF8_STRING")) &&
                 change.early.contains(utf8String_)) {
-                const Transfer t = transfer(window, change, utf8String_, limit, deadline);
+                const Transfer t = transfer(change, utf8String_, limit, deadline);
                 if (t.status != RepresentationStatus::unavailable || change.lostOwner) {
                     read.insert(type.target, {.status = t.status, .data = t.data, .size = t.size});
                     return t.status == RepresentationStatus::complete;
                 }
             }
-            const Transfer t = transfer(window, change, atomNamed(type.target), limit, deadline);
+            const Transfer t = transfer(change, atomNamed(type.target), limit, deadline);
             read.insert(type.target, {.status = t.status, .data = t.data, .size = t.size});
             return t.status == RepresentationStatus::complete;
         };
@@ -382,31 +426,30 @@ private:
     // One conversion of the selection into `target`, bounded by `limit`
     // bytes, 1 s per reply or chunk and the change's deadline. A conversion
     // of the target sent when the change was seen is used instead of a new one.
-    Transfer transfer(xcb_window_t window, Pending& change, xcb_atom_t target, qint64 limit,
+    Transfer transfer(Pending& change, xcb_atom_t target, qint64 limit,
                       PlatformClock::time_point deadline) {
         if (const auto sent = change.early.constFind(target); sent != change.early.constEnd()) {
             const Conversion conversion = *sent;
             change.early.erase(sent);
-            return receive(window, change, conversion, limit, deadline);
+            return receive(change, conversion, limit, deadline);
         }
         drainEvents();
-        const std::optional<Conversion> conversion = convert(window, change, target);
+        const std::optional<Conversion> conversion = convert(change, target);
         if (!conversion) return Transfer{};
         xcb_flush(c_);
-        return receive(window, change, *conversion, limit, deadline);
+        return receive(change, *conversion, limit, deadline);
     }
 
     // Asks the owner to convert into `target` (the caller flushes); none,
     // with lostOwner set, once the change's owner has been replaced, as the
     // request would reach a later owner.
-    std::optional<Conversion> convert(xcb_window_t window, Pending& change, xcb_atom_t target) {
+    std::optional<Conversion> convert(Pending& change, xcb_atom_t target) {
         if (change.replacement) {
             change.lostOwner = true;
             return std::nullopt;
         }
-        Q_UNUSED(window);
         const X11SelectionTransfer::Request request =
-            transferFor(target).request(clipboard_, target, change.time, [this](xcb_atom_t property) {
+            transferFor(change, target).request(clipboard_, target, change.time, [this](xcb_atom_t property) {
                 return outstanding_.contains(property) || drains_.contains(property);
             });
         newValues_.remove(request.property);
@@ -426,7 +469,7 @@ private:
     void stashIfAnswer(const xcb_generic_event_t* event) {
         if ((event->response_type & 0x7f) != XCB_SELECTION_NOTIFY) return;
         const auto* n = reinterpret_cast<const xcb_selection_notify_event_t*>(event);
-        if (n->requestor != window_ && n->requestor != listWindow_) return;
+        if (!isRequestor(n->requestor)) return;
         const bool awaited = n->property == XCB_ATOM_NONE
                                  ? std::ranges::find(outstanding_, n->target) != outstanding_.end()
                                  : outstanding_.contains(n->property);
@@ -436,7 +479,7 @@ private:
     // The answer to `conversion` when it has come.
     std::optional<xcb_selection_notify_event_t> takeStashed(const Conversion& conversion) {
         const auto it = std::ranges::find_if(stashedNotifies_, [&](const xcb_selection_notify_event_t& n) {
-            return transferFor(conversion.target).answers(n, conversion.target, conversion.property);
+            return transferOf(conversion.property).answers(n, conversion.target, conversion.property);
         });
         if (it == stashedNotifies_.end()) return std::nullopt;
         const xcb_selection_notify_event_t answer = *it;
@@ -458,12 +501,13 @@ private:
 
     // Drains the answer in `property`: whole, it is deleted; INCR, its
     // chunks are deleted as they come (`started`: the transfer was begun).
-    // While a transfer is being received nothing is deleted: an owner that
-    // takes any deletion on our window for the one it waits for (xclip)
-    // would send on before its chunk was read. The drain goes on after.
+    // While a transfer is being received nothing is deleted on its window:
+    // an owner that takes any deletion on its requestor window for the one
+    // it waits for (xclip) would send on before its chunk was read. The
+    // drain goes on after.
     void startDrain(xcb_atom_t property, std::int64_t changeCount, bool started = false) {
         const auto now = PlatformClock::now();
-        if (receiving_) {
+        if (isReceivingOn(property)) {
             drains_.insert(property, Drain{.changeCount = changeCount,
                                            .startedAt = now,
                                            .lastChunkAt = now,
@@ -489,14 +533,15 @@ private:
             if (it == drains_.end()) {
                 // Values an owner put in a property we await: more than one
                 // before we read it means chunks sent on unasked.
-                if (p->window == window_ && p->state == XCB_PROPERTY_NEW_VALUE && outstanding_.contains(p->atom))
+                if (p->state == XCB_PROPERTY_NEW_VALUE && outstanding_.contains(p->atom) &&
+                    p->window == transferOf(p->atom).requestor())
                     ++newValues_[p->atom];
                 return false;
             }
             if (!transferOf(p->atom).isChunk(event, p->atom)) return false;
             it->lastChunkAt = PlatformClock::now();
             heardFrom(it->changeCount);
-            if (receiving_) {
+            if (isReceivingOn(p->atom)) {
                 it->chunkWaiting = true;
                 return true;
             }
@@ -505,7 +550,7 @@ private:
         }
         if (type != XCB_SELECTION_NOTIFY) return false;
         const auto* n = reinterpret_cast<const xcb_selection_notify_event_t*>(event);
-        if ((n->requestor != window_ && n->requestor != listWindow_) || n->property == XCB_ATOM_NONE) return false;
+        if (!isRequestor(n->requestor) || n->property == XCB_ATOM_NONE) return false;
         const auto it = unanswered_.find(n->property);
         if (it == unanswered_.end() || it->target != n->target) return false;
         const std::int64_t changeCount = it->changeCount;
@@ -563,9 +608,19 @@ private:
         return static_cast<int>(std::clamp<std::int64_t>(left, 0, 60000));
     }
 
-    X11SelectionTransfer& transferFor(xcb_atom_t target) { return target == targets_ ? *listTransfer_ : *transfer_; }
+    X11SelectionTransfer& transferFor(const Pending& change, xcb_atom_t target) {
+        return target == targets_ ? *listTransfer_ : requestors_[change.requestor];
+    }
+    // The transfer whose pool holds `property`.
     X11SelectionTransfer& transferOf(xcb_atom_t property) {
-        return listTransfer_->owns(property) ? *listTransfer_ : *transfer_;
+        if (const auto index = requestorOf(property)) return requestors_[*index];
+        return *listTransfer_;
+    }
+    bool isReceivingOn(xcb_atom_t property) { return transferOf(property).requestor() == receivingOn_; }
+    bool isRequestor(xcb_window_t window) const {
+        return window == listWindow_ || std::ranges::any_of(requestors_, [&](const X11SelectionTransfer& t) {
+                   return t.requestor() == window;
+               });
     }
 
     Pending* pendingChange(std::int64_t changeCount) {
@@ -589,7 +644,7 @@ private:
     // stops as soon as the change's owner has been replaced: the newer
     // change is read at once, not after a large transfer nobody will keep;
     // the rest of it is drained meanwhile, as is the rest of one over-size.
-    Transfer receive(xcb_window_t window, Pending& change, Conversion conversion, qint64 limit,
+    Transfer receive(Pending& change, Conversion conversion, qint64 limit,
                      PlatformClock::time_point deadline) {
         Transfer result;
         const xcb_atom_t target = conversion.target;
@@ -607,7 +662,7 @@ private:
                     if (!reachedOwner(change, conversion.sequence)) break;
                     cancel(change, conversion);
                     drainEvents();
-                    const std::optional<Conversion> again = convert(window, change, target);
+                    const std::optional<Conversion> again = convert(change, target);
                     if (!again) return result;
                     xcb_flush(c_);
                     conversion = *again;
@@ -620,8 +675,9 @@ private:
                 const XcbReply<xcb_generic_event_t> event = waitForEvent(
                     [&](const xcb_generic_event_t* e) {
                         return (e->response_type & 0x7f) == XCB_SELECTION_NOTIFY &&
-                               transferFor(target).answers(*reinterpret_cast<const xcb_selection_notify_event_t*>(e),
-                                                           target, conversion.property);
+                               transferOf(conversion.property)
+                                   .answers(*reinterpret_cast<const xcb_selection_notify_event_t*>(e), target,
+                                            conversion.property);
                     },
                     [&] {
                         return !reachedOwner(change, conversion.sequence) || change.heardAt != heard ||
@@ -669,12 +725,12 @@ private:
             conversion.incrEnds = change.incrEnds;
         }
         const auto superseded = [&] { return change.replacement.has_value(); };
-        receiving_ = true;
+        receivingOn_ = transferOf(conversion.property).requestor();
         const X11Transfer t =
-            transferFor(target).receive([&](const X11SelectionTransfer::EventMatch& match,
+            transferOf(conversion.property).receive([&](const X11SelectionTransfer::EventMatch& match,
                                    PlatformClock::time_point until) { return waitForEvent(match, superseded, until); },
                                conversion.property, limit, X11SelectionTransfer::OverSizeBytes::dropped, deadline);
-        receiving_ = false;
+        receivingOn_ = XCB_WINDOW_NONE;
         const bool incremental = t.type == incr_;
         result.format = t.format;
         switch (t.outcome) {
@@ -710,10 +766,11 @@ private:
 
     xcb_connection_t* c_;
     xcb_window_t root_;
-    xcb_window_t window_ = XCB_WINDOW_NONE;
-    // Enough for the early conversions of tens of changes waiting to be
-    // read; propertiesForARead are kept for the one being read.
-    static constexpr int transferProperties = 256;
+    // Per window: enough for the early conversions of the changes waiting
+    // to be read that share it; propertiesForARead are kept for the one
+    // being read.
+    static constexpr int requestorCount = 8;
+    static constexpr int transferProperties = 64;
     static constexpr int listProperties = 64;
     static constexpr int propertiesForARead = 16;
     // A drain gives up after this long without a chunk, or in all.
@@ -724,7 +781,8 @@ private:
     int wakeFd_ = -1;
     xcb_atom_t clipboard_ = XCB_ATOM_NONE, targets_ = XCB_ATOM_NONE, incr_ = XCB_ATOM_NONE,
                utf8String_ = XCB_ATOM_NONE;
-    std::optional<X11SelectionTransfer> transfer_;  // into window_
+    std::vector<X11SelectionTransfer> requestors_;  // one per requestor window
+    std::size_t nextRequestor_ = 0;
     xcb_window_t listWindow_ = XCB_WINDOW_NONE;
     std::optional<X11SelectionTransfer> listTransfer_;  // TARGETS, into listWindow_
     std::atomic<bool> stopping_{false};
@@ -737,7 +795,7 @@ private:
     QHash<xcb_atom_t, Unanswered> unanswered_;  // by property
     QHash<xcb_atom_t, Drain> drains_;           // by property
     QHash<xcb_atom_t, int> newValues_;          // values put in an awaited property, by property
-    bool receiving_ = false;                    // an answer is being received
+    xcb_window_t receivingOn_ = XCB_WINDOW_NONE;  // the window an answer is being received on
     std::vector<xcb_atom_t> speculativeTargets_;  // asked for with each change's TARGETS
     X11AtomNames atomNames_;
     QHash<QString, xcb_atom_t> atoms_;
