@@ -52,7 +52,7 @@ TEST_F(PasteQueueDesktopTest, CopyNextHandsBackCollectedCopiesInOrderWithoutCapt
     // Each copy in the queue before the next: xclip claims the clipboard from
     // a background child, which a loaded machine may run after the next one's.
     const QByteArray texts[] = {"queued A", "queued B", "queued C"};
-    for (std::size_t i = 0; i < std::size(texts); ++i) {
+    for (qsizetype i = 0; i < qsizetype(std::size(texts)); ++i) {
         ASSERT_TRUE(test::xclipCopy(texts[i]));
         ASSERT_TRUE(test::waitUntil(
             [&] { return model->pasteQueue().entries.size() == i + 1 && model->pasteQueue().pendingCaptures == 0; }));
