@@ -354,17 +354,27 @@ TEST_F(EndToEndQuitAfterImageBombTest, ACopyAfterABombIsRecordedPromptlyAndSigte
     EXPECT_TRUE(QFileInfo(app_->blobsPath() + QLatin1Char('/') + QFileInfo(bomb->imagePath).fileName()).isFile() ||
                 QFileInfo(bomb->imagePath).isFile());
 
-    // SIGTERM right after another bomb is taken.
+    // SIGTERM while the largest picture the decoder takes is decoded: a
+    // 0.6 MB file of 16384 x 8192 pixels, seconds of decoding.
     owner.stop(0ms);
+    const QString largestFile = test::desktop().scratchPath() + QStringLiteral("/largest.png");
+    {
+        QFile file(largestFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        const QByteArray largest = test::pngBomb(16384, 8192);
+        ASSERT_EQ(file.write(largest), largest.size());
+    }
     ChildProcess second;
-    ASSERT_TRUE(test::xclipCopy("between the bombs"));
-    ASSERT_TRUE(waitForCopy("between the bombs"));
-    ASSERT_TRUE(offerUntilTaken(second, bombFile));
+    ASSERT_TRUE(offerUntilTaken(second, largestFile));
     std::chrono::milliseconds took{};
     EXPECT_EQ(app_->quit(30000ms, &took), 0);
-    printQuit("while a bomb is taken", took);
-    RecordProperty("quitDuringBombMs", static_cast<int>(took.count()));
+    const bool cut = app_->logged("the quit did not end within");
+    printQuit(cut ? "during a decode (cut at the bound)" : "during a decode", took);
+    RecordProperty("quitDuringDecodeMs", static_cast<int>(took.count()));
     EXPECT_LT(took, 2000ms) << app_->log().right(4000).toStdString();
+    // Cut short or not, what was recorded stays.
+    EXPECT_TRUE(history_->isIntact());
+    EXPECT_TRUE(history_->lastCopyOf("copied right after the bomb"));
 }
 
 }  // namespace
