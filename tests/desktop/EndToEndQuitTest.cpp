@@ -187,10 +187,7 @@ protected:
         ASSERT_TRUE(bus_) << error.toStdString();
         ASSERT_TRUE(QDir().mkpath(importFolder()));
         ASSERT_TRUE(writeLargeExport(importFolder() + QStringLiteral("/history.kavra")));
-        // The file dialog opens in the export's folder.
-        startApp({.name = QStringLiteral("quit-import"),
-                  .preferences = {{QStringLiteral("historyFileFolder"), importFolder()}},
-                  .environment = bus_->environment()});
+        startApp({.name = QStringLiteral("quit-import"), .environment = bus_->environment()});
     }
     static void TearDownTestSuite() {
         EndToEndFixture::TearDownTestSuite();
@@ -260,10 +257,10 @@ TEST_F(EndToEndQuitDuringImportTest, SigtermEndsPromptlyAndTheImportIsRolledBack
     ASSERT_TRUE(clickSettled(settings, QStringLiteral("Import"), true));
     const QString confirmation = QStringLiteral("Import Clipboard History?");
     ASSERT_TRUE(clickSettled(confirmation, QStringLiteral("Import")));
-    // Qt's file dialog, in the export's folder: its name field has the focus.
+    // Qt's file dialog: its name field has the focus.
     ASSERT_TRUE(waitUntil(
         [] { return test::viewableWindow(QStringLiteral("Open"), test::WindowRole::normal).has_value(); }));
-    ASSERT_EQ(xdotool({QStringLiteral("type"), QStringLiteral("history.kavra")}), 0);
+    ASSERT_EQ(xdotool({QStringLiteral("type"), importFolder() + QStringLiteral("/history.kavra")}), 0);
     bool chosen = false;
     for (int attempt = 0; attempt < 3 && !chosen; ++attempt) {
         // A first Return may only take the completer's choice.
@@ -280,7 +277,8 @@ TEST_F(EndToEndQuitDuringImportTest, SigtermEndsPromptlyAndTheImportIsRolledBack
     EXPECT_EQ(app_->quit(30000ms, &took), 0);
     printQuit("during an import", took);
     RecordProperty("quitDuringImportMs", static_cast<int>(took.count()));
-    EXPECT_LT(took, 2000ms) << app_->log().right(4000).toStdString();
+    // (Negative when it did not end at all.)
+    EXPECT_TRUE(took >= 0ms && took < 2000ms) << app_->log().right(4000).toStdString();
 
     EXPECT_TRUE(history_->isIntact());
     const QList<QByteArray> texts = history_->copiedTexts();
@@ -371,7 +369,8 @@ TEST_F(EndToEndQuitAfterImageBombTest, ACopyAfterABombIsRecordedPromptlyAndSigte
     const bool cut = app_->logged("the quit did not end within");
     printQuit(cut ? "during a decode (cut at the bound)" : "during a decode", took);
     RecordProperty("quitDuringDecodeMs", static_cast<int>(took.count()));
-    EXPECT_LT(took, 2000ms) << app_->log().right(4000).toStdString();
+    // (Negative when it did not end at all.)
+    EXPECT_TRUE(took >= 0ms && took < 2000ms) << app_->log().right(4000).toStdString();
     // Cut short or not, what was recorded stays.
     EXPECT_TRUE(history_->isIntact());
     EXPECT_TRUE(history_->lastCopyOf("copied right after the bomb"));
