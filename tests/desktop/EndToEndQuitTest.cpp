@@ -157,8 +157,8 @@ bool writeLargeExport(const QString& path) {
     file.write(R"({"appVersion":"1.4.0","exportedAt":1767225600000,"magic":"kavra.clipboard.stream",)"
                R"("mode":"plain","recordType":"header","version":3})"
                "\n");
-    static const char* const words[] = {"alpha", "bravo",  "charlie", "delta", "echo",   "foxtrot", "golf",  "hotel",
-                                        "india", "juliet", "kilo",    "lima",  "mike",   "november", "oscar", "papa"};
+    static const char* const words[] = {"alpha", "bravo",  "charlie", "delta", "echo", "foxtrot",  "golf",  "hotel",
+                                        "india", "juliet", "kilo",    "lima",  "mike", "november", "oscar", "papa"};
     std::uint32_t seed = 7;
     for (int i = 0; i < kImportedClips; ++i) {
         QByteArray text = kImportedPrefix + QByteArray::number(i);
@@ -169,8 +169,8 @@ bool writeLargeExport(const QString& path) {
         const QByteArray id = QByteArray("4F1C2A3B-0000-4000-8000-") + QByteArray::number(i).rightJustified(12, '0');
         QByteArray line = R"({"clip":{"events":[{"id":")" + id + R"(","time":)" +
                           QByteArray::number(1767225600000LL + i) +
-                          R"(,"type":0}],"isFile":false,"isSensitive":false,"kind":0,"richTypes":[],"text":")" +
-                          text + R"("},"index":)" + QByteArray::number(i) + R"(,"recordType":"clip"})" + "\n";
+                          R"(,"type":0}],"isFile":false,"isSensitive":false,"kind":0,"richTypes":[],"text":")" + text +
+                          R"("},"index":)" + QByteArray::number(i) + R"(,"recordType":"clip"})" + "\n";
         if (file.write(line) != line.size()) return false;
     }
     file.write(R"({"count":)" + QByteArray::number(kImportedClips) + R"(,"recordType":"trailer"})" + "\n");
@@ -258,16 +258,15 @@ TEST_F(EndToEndQuitDuringImportTest, SigtermEndsPromptlyAndTheImportIsRolledBack
     const QString confirmation = QStringLiteral("Import Clipboard History?");
     ASSERT_TRUE(clickSettled(confirmation, QStringLiteral("Import")));
     // Qt's file dialog: its name field has the focus.
-    ASSERT_TRUE(waitUntil(
-        [] { return test::viewableWindow(QStringLiteral("Open"), test::WindowRole::normal).has_value(); }));
+    ASSERT_TRUE(
+        waitUntil([] { return test::viewableWindow(QStringLiteral("Open"), test::WindowRole::normal).has_value(); }));
     ASSERT_EQ(xdotool({QStringLiteral("type"), importFolder() + QStringLiteral("/history.kavra")}), 0);
     bool chosen = false;
     for (int attempt = 0; attempt < 3 && !chosen; ++attempt) {
         // A first Return may only take the completer's choice.
         ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Return")}), 0);
         chosen = waitUntil(
-            [] { return !test::viewableWindow(QStringLiteral("Open"), test::WindowRole::normal).has_value(); },
-                           5000ms);
+            [] { return !test::viewableWindow(QStringLiteral("Open"), test::WindowRole::normal).has_value(); }, 5000ms);
     }
     ASSERT_TRUE(chosen);
     ASSERT_TRUE(waitUntil([&] { return test::showsText(shown(settings), QStringLiteral("Importing History")); }));
@@ -284,7 +283,8 @@ TEST_F(EndToEndQuitDuringImportTest, SigtermEndsPromptlyAndTheImportIsRolledBack
     const QList<QByteArray> texts = history_->copiedTexts();
     EXPECT_TRUE(texts.contains("recorded before the import"));
     EXPECT_TRUE(texts.contains("also recorded before the import"));
-    const auto imported = std::ranges::count_if(texts, [](const QByteArray& t) { return t.startsWith(kImportedPrefix); });
+    const auto imported =
+        std::ranges::count_if(texts, [](const QByteArray& t) { return t.startsWith(kImportedPrefix); });
     std::printf("import at the quit: %s; %lld of %d clips kept\n", runningAtQuit ? "running" : "over",
                 static_cast<long long>(imported), kImportedClips);
     EXPECT_TRUE(imported == 0 || imported == kImportedClips) << imported;

@@ -33,7 +33,8 @@ void watch(int readFd, const TerminationSignals::Handlers& handlers) {
         const int number = byte;
         if (handlers.arrived) handlers.arrived(number);
         if (QCoreApplication* app = QCoreApplication::instance(); app && handlers.requested)
-            QMetaObject::invokeMethod(app, [&handlers, number] { handlers.requested(number); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                app, [&handlers, number] { handlers.requested(number); }, Qt::QueuedConnection);
     }
 }
 
