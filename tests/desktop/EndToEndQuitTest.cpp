@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace kavra {
 namespace {
@@ -187,11 +188,19 @@ protected:
         ASSERT_TRUE(bus_) << error.toStdString();
         ASSERT_TRUE(QDir().mkpath(importFolder()));
         ASSERT_TRUE(writeLargeExport(importFolder() + QStringLiteral("/history.kavra")));
-        startApp({.name = QStringLiteral("quit-import"), .environment = bus_->environment()});
     }
     static void TearDownTestSuite() {
         EndToEndFixture::TearDownTestSuite();
         bus_.reset();
+    }
+    // A run of its own for each case, with two copies recorded.
+    void SetUp() override {
+        const QString name = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        ASSERT_NO_FATAL_FAILURE(
+            startApp({.name = QStringLiteral("quit-import-") + name.left(24), .environment = bus_->environment()}));
+        EndToEndFixture::SetUp();
+        ASSERT_TRUE(copyAndWait("recorded before the import"));
+        ASSERT_TRUE(copyAndWait("also recorded before the import"));
     }
 
     // What the window titled `title` shows now; empty while it is not shown.
@@ -236,58 +245,79 @@ protected:
         return false;
     }
 
+    // Starts the import of the large export as a user does: Settings (Ctrl+,
+    // in the main window), its Data section, Import History, the
+    // confirmation, the file dialog; returns once the Data section shows the
+    // import running.
+    static void startImport() {
+        bool opened = false;
+        for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+            ASSERT_TRUE(test::activateWindow(test::KavraAppRun::mainWindowId()));
+            ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+comma")}), 0);
+            opened = waitUntil([] { return test::viewableWindow(kSettings, test::WindowRole::normal).has_value(); });
+        }
+        ASSERT_TRUE(opened);
+        ASSERT_TRUE(clickSettled(kSettings, QStringLiteral("Data")));
+        // Import Settings' button comes first; Import History's is under it.
+        ASSERT_TRUE(clickSettled(kSettings, QStringLiteral("Import"), true));
+        ASSERT_TRUE(clickSettled(QStringLiteral("Import Clipboard History?"), QStringLiteral("Import")));
+        // Qt's file dialog: its name field has the focus.
+        const auto dialogShown = [] {
+            return test::viewableWindow(QStringLiteral("Open"), test::WindowRole::normal).has_value();
+        };
+        ASSERT_TRUE(waitUntil(dialogShown));
+        ASSERT_EQ(xdotool({QStringLiteral("type"), importFolder() + QStringLiteral("/history.kavra")}), 0);
+        bool chosen = false;
+        for (int attempt = 0; attempt < 3 && !chosen; ++attempt) {
+            // A first Return may only take the completer's choice.
+            ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Return")}), 0);
+            chosen = waitUntil([&] { return !dialogShown(); }, 5000ms);
+        }
+        ASSERT_TRUE(chosen);
+        ASSERT_TRUE(waitUntil([] { return test::showsText(shown(kSettings), QStringLiteral("Importing History")); }));
+    }
+
+    // SIGTERM: ended within 2 s, the history sound with the copies recorded
+    // before; the number of imported clips it keeps, and whether the quit's
+    // bound had to end the process.
+    static qsizetype quitAndCheck(const char* what, const char* property, bool* cutAtTheBound = nullptr) {
+        std::chrono::milliseconds took{};
+        EXPECT_EQ(app_->quit(30000ms, &took), 0);
+        const bool cut = app_->logged("the quit did not end within");
+        if (cutAtTheBound) *cutAtTheBound = cut;
+        printQuit(cut ? (what + std::string(" (cut at the bound)")).c_str() : what, took);
+        RecordProperty(property, static_cast<int>(took.count()));
+        // (Negative when it did not end at all.)
+        EXPECT_TRUE(took >= 0ms && took < 2000ms) << app_->log().right(4000).toStdString();
+        EXPECT_TRUE(history_->isIntact());
+        const QList<QByteArray> texts = history_->copiedTexts();
+        EXPECT_TRUE(texts.contains("recorded before the import"));
+        EXPECT_TRUE(texts.contains("also recorded before the import"));
+        return std::ranges::count_if(texts, [](const QByteArray& t) { return t.startsWith(kImportedPrefix); });
+    }
+
+    static inline const QString kSettings = QStringLiteral("Settings");
     static inline std::unique_ptr<test::AccessibilityBus> bus_;
 };
 
 TEST_F(EndToEndQuitDuringImportTest, SigtermEndsPromptlyAndTheImportIsRolledBackWholeOrCommittedWhole) {
-    ASSERT_TRUE(copyAndWait("recorded before the import"));
-    ASSERT_TRUE(copyAndWait("also recorded before the import"));
-
-    // Settings (Ctrl+, in the main window), its Data section, Import History.
-    const QString settings = QStringLiteral("Settings");
-    bool opened = false;
-    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
-        ASSERT_TRUE(test::activateWindow(test::KavraAppRun::mainWindowId()));
-        ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+comma")}), 0);
-        opened = waitUntil([&] { return test::viewableWindow(settings, test::WindowRole::normal).has_value(); });
-    }
-    ASSERT_TRUE(opened);
-    ASSERT_TRUE(clickSettled(settings, QStringLiteral("Data")));
-    // Import Settings' button comes first; Import History's is under it.
-    ASSERT_TRUE(clickSettled(settings, QStringLiteral("Import"), true));
-    const QString confirmation = QStringLiteral("Import Clipboard History?");
-    ASSERT_TRUE(clickSettled(confirmation, QStringLiteral("Import")));
-    // Qt's file dialog: its name field has the focus.
-    ASSERT_TRUE(
-        waitUntil([] { return test::viewableWindow(QStringLiteral("Open"), test::WindowRole::normal).has_value(); }));
-    ASSERT_EQ(xdotool({QStringLiteral("type"), importFolder() + QStringLiteral("/history.kavra")}), 0);
-    bool chosen = false;
-    for (int attempt = 0; attempt < 3 && !chosen; ++attempt) {
-        // A first Return may only take the completer's choice.
-        ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Return")}), 0);
-        chosen = waitUntil(
-            [] { return !test::viewableWindow(QStringLiteral("Open"), test::WindowRole::normal).has_value(); }, 5000ms);
-    }
-    ASSERT_TRUE(chosen);
-    ASSERT_TRUE(waitUntil([&] { return test::showsText(shown(settings), QStringLiteral("Importing History")); }));
-    const bool runningAtQuit = !test::showsText(shown(settings), QStringLiteral("Imported"));
-
-    std::chrono::milliseconds took{};
-    EXPECT_EQ(app_->quit(30000ms, &took), 0);
-    printQuit("during an import", took);
-    RecordProperty("quitDuringImportMs", static_cast<int>(took.count()));
-    // (Negative when it did not end at all.)
-    EXPECT_TRUE(took >= 0ms && took < 2000ms) << app_->log().right(4000).toStdString();
-
-    EXPECT_TRUE(history_->isIntact());
-    const QList<QByteArray> texts = history_->copiedTexts();
-    EXPECT_TRUE(texts.contains("recorded before the import"));
-    EXPECT_TRUE(texts.contains("also recorded before the import"));
-    const auto imported =
-        std::ranges::count_if(texts, [](const QByteArray& t) { return t.startsWith(kImportedPrefix); });
+    ASSERT_NO_FATAL_FAILURE(startImport());
+    const bool runningAtQuit = !test::showsText(shown(kSettings), QStringLiteral("Imported"));
+    const qsizetype imported = quitAndCheck("during an import", "quitDuringImportMs");
     std::printf("import at the quit: %s; %lld of %d clips kept\n", runningAtQuit ? "running" : "over",
                 static_cast<long long>(imported), kImportedClips);
     EXPECT_TRUE(imported == 0 || imported == kImportedClips) << imported;
+}
+
+TEST_F(EndToEndQuitDuringImportTest, SigtermRightAfterALongImportEndsPromptlyAndKeepsItAll) {
+    ASSERT_NO_FATAL_FAILURE(startImport());
+    // Its last commit leaves a log of some hundred megabytes to copy into the file.
+    ASSERT_TRUE(waitUntil([] { return test::showsText(shown(kSettings), QStringLiteral("Imported")); }, 600000ms));
+    bool cut = false;
+    EXPECT_EQ(quitAndCheck("right after an import", "quitAfterImportMs", &cut), kImportedClips);
+    // It ended by itself: copying that log into the file held the quit
+    // until the bound cut it.
+    EXPECT_FALSE(cut);
 }
 
 // --- An image bomb ---
