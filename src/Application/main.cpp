@@ -72,9 +72,10 @@ int runApplication(int argc, char** argv, QuitDeadline& quitDeadline) {
     SingleInstance instance;
     if (instance.claim() == SingleInstance::Role::secondary) return instance.sendReopen() ? 0 : 1;
 
-    TerminationSignals::install([&quitDeadline](int) {
-        quitDeadline.arm(kQuitBound);
-        QCoreApplication::quit();
+    // The bound counts from the signal, whatever the main thread is doing then.
+    TerminationSignals::install({
+        .arrived = [&quitDeadline](int) { quitDeadline.arm(kQuitBound); },
+        .requested = [](int) { QCoreApplication::quit(); },
     });
     AppDelegate delegate(AppDelegate::Options{
         .timerSource = nullptr,
@@ -109,9 +110,10 @@ int runApplication(int argc, char** argv, QuitDeadline& quitDeadline) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QuitDeadline quitDeadline;
-    const int code = runApplication(argc, argv, quitDeadline);
-    quitDeadline.disarm();
+    // Never destroyed: a signal's thread may still arm it on the way out.
+    static QuitDeadline* const quitDeadline = new QuitDeadline;
+    const int code = runApplication(argc, argv, *quitDeadline);
+    quitDeadline->disarm();
     // A text recognition still loading its engine was left running; the
     // libraries' static destructors must not run under it.
     // Only our own streams are flushed: flushing every stream waits on the

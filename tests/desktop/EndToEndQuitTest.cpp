@@ -1,19 +1,29 @@
 // The real application's quit as a logout asks for it (SIGTERM, then a kill
 // a few seconds later): while another program holds CLIPBOARD_MANAGER and
-// never answers, the clipboard's hand-over waits for it only briefly.
+// never answers, the clipboard's hand-over waits for it only briefly; a long
+// import is stopped and rolled back whole; an image bomb holds back neither
+// the copies after it nor the quit.
 #include "EndToEndFixture.h"
+#include "support/AccessibleTree.h"
+#include "support/ImageBytes.h"
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace kavra {
 namespace {
 
 using namespace std::chrono_literals;
+using test::AccessibleNode;
 using test::ChildProcess;
 using test::waitUntil;
 using test::xdotool;
@@ -133,6 +143,266 @@ TEST_F(EndToEndQuitWithSilentClipboardManagerTest, SigtermEndsPromptlyWhileTheMa
     // Qt's own hand-over alone waits 5 s for it.
     EXPECT_LT(took, 4500ms) << app_->log().right(4000).toStdString();
     EXPECT_TRUE(app_->logged("The clipboard manager did not answer")) << app_->log().right(4000).toStdString();
+}
+
+// --- A long import ---
+
+constexpr int kImportedClips = 40000;
+const QByteArray kImportedPrefix = "imported clip ";
+
+// A plain history export of many clips of a kilobyte or so of varied words
+// each, written line by line: its import runs for many seconds.
+bool writeLargeExport(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    file.write(R"({"appVersion":"1.4.0","exportedAt":1767225600000,"magic":"kavra.clipboard.stream",)"
+               R"("mode":"plain","recordType":"header","version":3})"
+               "\n");
+    static const char* const words[] = {"alpha", "bravo",  "charlie", "delta", "echo", "foxtrot",  "golf",  "hotel",
+                                        "india", "juliet", "kilo",    "lima",  "mike", "november", "oscar", "papa"};
+    std::uint32_t seed = 7;
+    for (int i = 0; i < kImportedClips; ++i) {
+        QByteArray text = kImportedPrefix + QByteArray::number(i);
+        while (text.size() < 1200) {
+            seed = seed * 1664525u + 1013904223u;
+            text += ' ' + QByteArray(words[seed >> 28]) + QByteArray::number(seed % 997);
+        }
+        const QByteArray id = QByteArray("4F1C2A3B-0000-4000-8000-") + QByteArray::number(i).rightJustified(12, '0');
+        QByteArray line = R"({"clip":{"events":[{"id":")" + id + R"(","time":)" +
+                          QByteArray::number(1767225600000LL + i) +
+                          R"(,"type":0}],"isFile":false,"isSensitive":false,"kind":0,"richTypes":[],"text":")" + text +
+                          R"("},"index":)" + QByteArray::number(i) + R"(,"recordType":"clip"})" + "\n";
+        if (file.write(line) != line.size()) return false;
+    }
+    file.write(R"({"count":)" + QByteArray::number(kImportedClips) + R"(,"recordType":"trailer"})" + "\n");
+    return file.flush();
+}
+
+QString importFolder() { return test::desktop().scratchPath() + QStringLiteral("/quit-import-files"); }
+
+class EndToEndQuitDuringImportTest : public test::EndToEndFixture {
+protected:
+    static void SetUpTestSuite() {
+        QString error;
+        bus_ = test::AccessibilityBus::start(&error);
+        ASSERT_TRUE(bus_) << error.toStdString();
+        ASSERT_TRUE(QDir().mkpath(importFolder()));
+        ASSERT_TRUE(writeLargeExport(importFolder() + QStringLiteral("/history.kavra")));
+    }
+    static void TearDownTestSuite() {
+        EndToEndFixture::TearDownTestSuite();
+        bus_.reset();
+    }
+    // A run of its own for each case, with two copies recorded.
+    void SetUp() override {
+        const QString name = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        ASSERT_NO_FATAL_FAILURE(
+            startApp({.name = QStringLiteral("quit-import-") + name.left(24), .environment = bus_->environment()}));
+        EndToEndFixture::SetUp();
+        ASSERT_TRUE(copyAndWait("recorded before the import"));
+        ASSERT_TRUE(copyAndWait("also recorded before the import"));
+    }
+
+    // What the window titled `title` shows now; empty while it is not shown.
+    // (The main window may lie under it: a window is found by its title.)
+    static QList<AccessibleNode> shown(const QString& title) {
+        if (!test::viewableWindow(title, test::WindowRole::normal)) return {};
+        QList<AccessibleNode> window;
+        bool inside = false;
+        for (const AccessibleNode& node : bus_->showingNodes(app_->pid())) {
+            if (node.depth == 0) inside = node.name == title;
+            if (inside) window.append(node);
+        }
+        return window;
+    }
+    static std::optional<AccessibleNode> button(const QList<AccessibleNode>& nodes, const QString& name,
+                                                bool lowest = false) {
+        std::optional<AccessibleNode> found;
+        for (const AccessibleNode& node : nodes)
+            if (node.role == QLatin1String("push button") && node.name == name &&
+                (!found || (lowest && node.extents.top() > found->extents.top())))
+                found = node;
+        return found;
+    }
+    // Clicks the button once it shows and stays where it is (the settings'
+    // page scrolls to a section with an animation).
+    static bool clickSettled(const QString& window, const QString& name, bool lowest = false) {
+        std::optional<AccessibleNode> last;
+        QList<AccessibleNode> nodes;
+        if (waitUntil(
+                [&] {
+                    nodes = shown(window);
+                    const auto now = button(nodes, name, lowest);
+                    const bool settled = now && last && now->extents == last->extents && !now->extents.isEmpty();
+                    last = now;
+                    return settled;
+                },
+                30000ms))
+            return test::click(*last);
+        std::fprintf(stderr, "no button \"%s\" in \"%s\"; it shows:\n", qPrintable(name), qPrintable(window));
+        for (const AccessibleNode& node : nodes)
+            std::fprintf(stderr, "  %s \"%s\"\n", qPrintable(node.role), qPrintable(node.name));
+        return false;
+    }
+
+    // Starts the import of the large export as a user does: Settings (Ctrl+,
+    // in the main window), its Data section, Import History, the
+    // confirmation, the file dialog; returns once the Data section shows the
+    // import running.
+    static void startImport() {
+        bool opened = false;
+        for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+            ASSERT_TRUE(test::activateWindow(test::KavraAppRun::mainWindowId()));
+            ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+comma")}), 0);
+            opened = waitUntil([] { return test::viewableWindow(kSettings, test::WindowRole::normal).has_value(); });
+        }
+        ASSERT_TRUE(opened);
+        ASSERT_TRUE(clickSettled(kSettings, QStringLiteral("Data")));
+        // Import Settings' button comes first; Import History's is under it.
+        ASSERT_TRUE(clickSettled(kSettings, QStringLiteral("Import"), true));
+        ASSERT_TRUE(clickSettled(QStringLiteral("Import Clipboard History?"), QStringLiteral("Import")));
+        // Qt's file dialog: its name field has the focus.
+        const auto dialogShown = [] {
+            return test::viewableWindow(QStringLiteral("Open"), test::WindowRole::normal).has_value();
+        };
+        ASSERT_TRUE(waitUntil(dialogShown));
+        ASSERT_EQ(xdotool({QStringLiteral("type"), importFolder() + QStringLiteral("/history.kavra")}), 0);
+        bool chosen = false;
+        for (int attempt = 0; attempt < 3 && !chosen; ++attempt) {
+            // A first Return may only take the completer's choice.
+            ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Return")}), 0);
+            chosen = waitUntil([&] { return !dialogShown(); }, 5000ms);
+        }
+        ASSERT_TRUE(chosen);
+        ASSERT_TRUE(waitUntil([] { return test::showsText(shown(kSettings), QStringLiteral("Importing History")); }));
+    }
+
+    // SIGTERM: ended within 2 s, the history sound with the copies recorded
+    // before; the number of imported clips it keeps, and whether the quit's
+    // bound had to end the process.
+    static qsizetype quitAndCheck(const char* what, const char* property, bool* cutAtTheBound = nullptr) {
+        std::chrono::milliseconds took{};
+        EXPECT_EQ(app_->quit(30000ms, &took), 0);
+        const bool cut = app_->logged("the quit did not end within");
+        if (cutAtTheBound) *cutAtTheBound = cut;
+        printQuit(cut ? (what + std::string(" (cut at the bound)")).c_str() : what, took);
+        RecordProperty(property, static_cast<int>(took.count()));
+        // (Negative when it did not end at all.)
+        EXPECT_TRUE(took >= 0ms && took < 2000ms) << app_->log().right(4000).toStdString();
+        EXPECT_TRUE(history_->isIntact());
+        const QList<QByteArray> texts = history_->copiedTexts();
+        EXPECT_TRUE(texts.contains("recorded before the import"));
+        EXPECT_TRUE(texts.contains("also recorded before the import"));
+        return std::ranges::count_if(texts, [](const QByteArray& t) { return t.startsWith(kImportedPrefix); });
+    }
+
+    static inline const QString kSettings = QStringLiteral("Settings");
+    static inline std::unique_ptr<test::AccessibilityBus> bus_;
+};
+
+TEST_F(EndToEndQuitDuringImportTest, SigtermEndsPromptlyAndTheImportIsRolledBackWholeOrCommittedWhole) {
+    ASSERT_NO_FATAL_FAILURE(startImport());
+    const bool runningAtQuit = !test::showsText(shown(kSettings), QStringLiteral("Imported"));
+    const qsizetype imported = quitAndCheck("during an import", "quitDuringImportMs");
+    std::printf("import at the quit: %s; %lld of %d clips kept\n", runningAtQuit ? "running" : "over",
+                static_cast<long long>(imported), kImportedClips);
+    EXPECT_TRUE(imported == 0 || imported == kImportedClips) << imported;
+}
+
+TEST_F(EndToEndQuitDuringImportTest, SigtermRightAfterALongImportEndsPromptlyAndKeepsItAll) {
+    ASSERT_NO_FATAL_FAILURE(startImport());
+    // Its last commit leaves a log of some hundred megabytes to copy into the file.
+    ASSERT_TRUE(waitUntil([] { return test::showsText(shown(kSettings), QStringLiteral("Imported")); }, 600000ms));
+    // (Whether the bound had to end it is printed: on a quiet machine it
+    // ends by itself, under load the end of the import's work may still
+    // be running.)
+    EXPECT_EQ(quitAndCheck("right after an import", "quitAfterImportMs"), kImportedClips);
+}
+
+// --- An image bomb ---
+
+class EndToEndQuitAfterImageBombTest : public test::EndToEndFixture {
+protected:
+    static void SetUpTestSuite() { startApp({.name = QStringLiteral("quit-bomb")}); }
+
+    // Offers the file as image/png until killed, and waits until the
+    // application has taken all of it: every chunk, and the empty one that
+    // ends the transfer.
+    static bool offerUntilTaken(ChildProcess& owner, const QString& file) {
+        owner = test::startClipboardOwner({QStringLiteral("--serve-after-loss"), QStringLiteral("--report-chunks"),
+                                           QStringLiteral("image/png=file:") + file});
+        if (!owner.isRunning()) return false;
+        const qint64 chunks = (QFileInfo(file).size() + kChunk - 1) / kChunk + 1;
+        for (qint64 sent = 0; sent < chunks;) {
+            const auto line = owner.readLine(60000ms);
+            if (!line) return false;
+            if (*line == "chunk") ++sent;
+        }
+        return true;
+    }
+    // The owner's INCR chunk.
+    static constexpr qint64 kChunk = 256 * 1024;
+};
+
+TEST_F(EndToEndQuitAfterImageBombTest, ACopyAfterABombIsRecordedPromptlyAndSigtermEndsPromptly) {
+    // 60000 x 60000 pixels in 15.7 MB.
+    const QString bombFile = test::desktop().scratchPath() + QStringLiteral("/bomb.png");
+    {
+        QFile file(bombFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        const QByteArray bomb = test::pngBomb(60000, 60000);
+        ASSERT_EQ(file.write(bomb), bomb.size());
+    }
+    ChildProcess owner;
+    ASSERT_TRUE(offerUntilTaken(owner, bombFile));
+    const auto copied = std::chrono::steady_clock::now();
+    ASSERT_TRUE(test::xclipCopy("copied right after the bomb"));
+    const auto text = waitForCopy("copied right after the bomb", 90000ms);
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - copied);
+    ASSERT_TRUE(text);
+    std::printf("text after a bomb recorded after %lld ms\n", static_cast<long long>(waited.count()));
+    RecordProperty("textAfterBombRecordedMs", static_cast<int>(waited.count()));
+    // It waited on nothing of the bomb's (its decoding alone took over 40 s).
+    EXPECT_LT(waited, 10000ms);
+
+    // The bomb is kept, without a thumbnail.
+    std::optional<test::StoredEvent> bomb;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto events = history_->events();
+            if (!events) return false;
+            for (const test::StoredEvent& event : *events)
+                if (!event.imagePath.isEmpty()) bomb = event;
+            return bomb.has_value();
+        },
+        30000ms));
+    EXPECT_TRUE(bomb->thumbPath.isEmpty());
+    EXPECT_TRUE(QFileInfo(app_->blobsPath() + QLatin1Char('/') + QFileInfo(bomb->imagePath).fileName()).isFile() ||
+                QFileInfo(bomb->imagePath).isFile());
+
+    // SIGTERM while the largest picture the decoder takes is decoded: a
+    // 0.6 MB file of 16384 x 8192 pixels, seconds of decoding.
+    owner.stop(0ms);
+    const QString largestFile = test::desktop().scratchPath() + QStringLiteral("/largest.png");
+    {
+        QFile file(largestFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        const QByteArray largest = test::pngBomb(16384, 8192);
+        ASSERT_EQ(file.write(largest), largest.size());
+    }
+    ChildProcess second;
+    ASSERT_TRUE(offerUntilTaken(second, largestFile));
+    std::chrono::milliseconds took{};
+    EXPECT_EQ(app_->quit(30000ms, &took), 0);
+    const bool cut = app_->logged("the quit did not end within");
+    printQuit(cut ? "during a decode (cut at the bound)" : "during a decode", took);
+    RecordProperty("quitDuringDecodeMs", static_cast<int>(took.count()));
+    // (Negative when it did not end at all.)
+    EXPECT_TRUE(took >= 0ms && took < 2000ms) << app_->log().right(4000).toStdString();
+    // Cut short or not, what was recorded stays.
+    EXPECT_TRUE(history_->isIntact());
+    EXPECT_TRUE(history_->lastCopyOf("copied right after the bomb"));
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 #include "Platform/TerminationSignals.h"
 
 #include <QCoreApplication>
-#include <QSocketNotifier>
+#include <QMetaObject>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 #include <cerrno>
+#include <thread>
 
 namespace kavra {
 namespace {
@@ -21,19 +22,39 @@ void onSignal(int number) {
     errno = saved;
 }
 
+// Blocks on the pipe for the rest of the process; the main thread gets each
+// request through its event queue.
+void watch(int readFd, const TerminationSignals::Handlers& handlers) {
+    for (;;) {
+        char byte = 0;
+        const ssize_t got = ::read(readFd, &byte, 1);
+        if (got < 0 && errno == EINTR) continue;
+        if (got != 1) return;
+        const int number = byte;
+        if (handlers.arrived) handlers.arrived(number);
+        if (QCoreApplication* app = QCoreApplication::instance(); app && handlers.requested)
+            QMetaObject::invokeMethod(
+                app, [&handlers, number] { handlers.requested(number); }, Qt::QueuedConnection);
+    }
+}
+
 }  // namespace
 
-bool TerminationSignals::install(std::function<void(int)> onRequest) {
+bool TerminationSignals::install(Handlers handlers) {
     if (writeFd >= 0) return true;
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+    // A signal never blocks in its handler; a full pipe already holds a request.
+    if (::fcntl(fds[1], F_SETFL, O_NONBLOCK) != 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return false;
+    }
     writeFd = fds[1];
-    const int readFd = fds[0];
-    auto* notifier = new QSocketNotifier(readFd, QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [readFd, onRequest = std::move(onRequest)] {
-        char byte = 0;
-        while (::read(readFd, &byte, 1) == 1) onRequest(byte);
-    });
+    // Kept for the process's life, like the thread that reads them: a signal
+    // may come while static destructors run.
+    static const auto* kept = new TerminationSignals::Handlers(std::move(handlers));
+    std::thread(watch, fds[0], std::cref(*kept)).detach();
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);

@@ -360,7 +360,7 @@ ClipStore::ClipStore(const QString& databasePath, const QString& blobsDirectory,
 ClipStore::~ClipStore() {
     if (dbQueue_.isCurrent()) qFatal("ClipStore released on its own queue");
     // Off the queue, so that a merge step it posted can still run first.
-    if (maintenance_) maintenance_->stop();
+    if (maintenance_) maintenance_->stop(stopRequested_);
     // Not guarded: the program's last owner may well let go of the store on
     // the GUI thread at exit, and closing runs no query of the history.
     dbQueue_.sync([this] {
@@ -368,6 +368,9 @@ ClipStore::~ClipStore() {
         // Not at a quit, which must not wait on a large folder: the next open sweeps it.
         if (blobSweep_ && !stopRequested_) continueBlobSweep(*blobSweep_, std::numeric_limits<qsizetype>::max());
         catchUpFullText();
+        // Nor on copying a large log into the file (seconds after an import):
+        // the next open reads it as it is.
+        if (stopRequested_ && db_) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         closeConnection();
     });
 }

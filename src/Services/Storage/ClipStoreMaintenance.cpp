@@ -55,12 +55,23 @@ ClipStoreMaintenance::ClipStoreMaintenance(const QByteArray& databasePath,
 
 ClipStoreMaintenance::~ClipStoreMaintenance() { stop(); }
 
-void ClipStoreMaintenance::stop() {
+void ClipStoreMaintenance::stop(bool interruptCheckpoint) {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
     wake_.notify_one();
+    // A checkpoint clears an interrupt that came before it started: asked
+    // again until none runs. The connection stays open until the join.
+    if (interruptCheckpoint && checkpointDb_)
+        for (;;) {
+            {
+                std::lock_guard lock(mutex_);
+                if (!checkpointRunning_) break;
+            }
+            sqlite3_interrupt(checkpointDb_);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     if (thread_.joinable()) thread_.join();
     sqlite3_close(checkpointDb_);  // the thread that used it is gone
     checkpointDb_ = nullptr;
@@ -173,7 +184,7 @@ int ClipStoreMaintenance::checkpoint(sqlite3* db, const char* schema) {
     int copiedFrames = 0;
     const int result = sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copiedFrames);
     // Busy only while another process holds the log; the next commit tries again.
-    if (result != SQLITE_OK && result != SQLITE_BUSY)
+    if (result != SQLITE_OK && result != SQLITE_BUSY && result != SQLITE_INTERRUPT)
         qCWarning(lcClipStore, "WAL checkpoint failed [status=%d]: %s", result, sqlite3_errmsg(db));
     return result == SQLITE_OK ? copiedFrames : 0;
 }

@@ -78,8 +78,10 @@ public:
 
     // Stops and joins the thread and closes its connection; nothing is
     // posted to the store queue afterwards. Not on the store queue's thread
-    // while a merge step may be waiting for it. Idempotent.
-    void stop();
+    // while a merge step may be waiting for it. Idempotent. At a quit
+    // (`interruptCheckpoint`) a running checkpoint ends at its next page: the
+    // log keeps the rest for the next open, and copying a large one takes seconds.
+    void stop(bool interruptCheckpoint = false);
 
     // Store queue: the WAL hook of the store's connection after a commit
     // that left frames in the log. Returns SQLITE_OK.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+
 #include <atomic>
 #include <thread>
 
@@ -80,4 +82,19 @@ TEST_F(ClipStoreStopTest, AStopEndsTheImportBetweenRecordsOrInsideAStatementAndR
     // A store of a later run imports as usual.
     openStore();
     EXPECT_EQ(store->importBatch({textRecord(QStringLiteral("a later import"), 30).clip}, 0).size(), 1);
+}
+
+TEST_F(ClipStoreStopTest, AStoreReleasedAtAQuitLeavesItsLogForTheNextOpen) {
+    // Copying a large log into the file on close took seconds after an import.
+    openStore();
+    copyText(QStringLiteral("recorded before the quit"), 1);
+    store->stopLongWork();
+    store.reset();
+    EXPECT_TRUE(QFileInfo::exists(dbPath() + QStringLiteral("-wal")));
+
+    openStore();
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM events;")), QStringList{QStringLiteral("1")});
+    store.reset();
+    // Without a quit the log goes into the file on close, as before.
+    EXPECT_FALSE(QFileInfo::exists(dbPath() + QStringLiteral("-wal")));
 }
