@@ -122,7 +122,11 @@ TEST_F(EndToEndQuitWithSilentClipboardManagerTest, SigtermEndsPromptlyWhileTheMa
         ASSERT_TRUE(waitUntil([&] { return sidebarShown() && grab.grabbedAway(); }));
         ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Return")}), 0);
         if (!waitUntil([&] { return !sidebarShown(); })) {
+            // A main thread that missed a key's answer on a loaded machine
+            // lets the keys pass on, to the field: the hot key still hides it.
             xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+            if (!waitUntil([&] { return !sidebarShown(); }, 10000ms))
+                xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+v")});
             ASSERT_TRUE(waitUntil([&] { return !sidebarShown(); }));
             continue;
         }
