@@ -329,6 +329,16 @@ class EndToEndQuitAfterImageBombTest : public test::EndToEndFixture {
 protected:
     static void SetUpTestSuite() { startApp({.name = QStringLiteral("quit-bomb")}); }
 
+    // A PNG declaring width x height pixels in the scratch folder; its path,
+    // empty when it could not be written.
+    static QString writePngBomb(const QString& name, std::uint32_t width, std::uint32_t height) {
+        const QString path = test::desktop().scratchPath() + QLatin1Char('/') + name;
+        const QByteArray bomb = test::pngBomb(width, height);
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bomb) == bomb.size() ? path
+                                                                                                        : QString();
+    }
+
     // Offers the file as image/png until killed, and waits until the
     // application has taken all of it: every chunk, and the empty one that
     // ends the transfer.
@@ -350,13 +360,8 @@ protected:
 
 TEST_F(EndToEndQuitAfterImageBombTest, ACopyAfterABombIsRecordedPromptlyAndSigtermEndsPromptly) {
     // 60000 x 60000 pixels in 15.7 MB.
-    const QString bombFile = test::desktop().scratchPath() + QStringLiteral("/bomb.png");
-    {
-        QFile file(bombFile);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        const QByteArray bomb = test::pngBomb(60000, 60000);
-        ASSERT_EQ(file.write(bomb), bomb.size());
-    }
+    const QString bombFile = writePngBomb(QStringLiteral("bomb.png"), 60000, 60000);
+    ASSERT_FALSE(bombFile.isEmpty());
     ChildProcess owner;
     ASSERT_TRUE(offerUntilTaken(owner, bombFile));
     const auto copied = std::chrono::steady_clock::now();
@@ -388,13 +393,8 @@ TEST_F(EndToEndQuitAfterImageBombTest, ACopyAfterABombIsRecordedPromptlyAndSigte
     // SIGTERM while the largest picture the decoder takes is decoded: a
     // 0.6 MB file of 16384 x 8192 pixels, seconds of decoding.
     owner.stop(0ms);
-    const QString largestFile = test::desktop().scratchPath() + QStringLiteral("/largest.png");
-    {
-        QFile file(largestFile);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        const QByteArray largest = test::pngBomb(16384, 8192);
-        ASSERT_EQ(file.write(largest), largest.size());
-    }
+    const QString largestFile = writePngBomb(QStringLiteral("largest.png"), 16384, 8192);
+    ASSERT_FALSE(largestFile.isEmpty());
     ChildProcess second;
     ASSERT_TRUE(offerUntilTaken(second, largestFile));
     std::chrono::milliseconds took{};
