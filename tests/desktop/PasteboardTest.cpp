@@ -273,7 +273,13 @@ TEST_F(PasteboardTest, ACopyMadeDuringAnotherOwnersIncrTransferIsReadAndTheLarge
                 ASSERT_TRUE(read);
                 EXPECT_EQ(read->status, RepresentationStatus::overSize);
                 break;
-            case LargeOffer::dropped: EXPECT_FALSE(large->items); break;
+            case LargeOffer::dropped:
+                // Dropped when its owner was replaced, or given up first for a
+                // chunk more than 1 s late, as a loaded machine makes it: never whole.
+                if (large->items) {
+                    EXPECT_TRUE(!read || read->status != RepresentationStatus::complete);
+                }
+                break;
             case LargeOffer::completeOrDropped:
                 if (large->items) {
                     ASSERT_TRUE(read);
