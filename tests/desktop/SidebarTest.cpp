@@ -32,7 +32,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::activeWindow;
 using test::ChildProcess;
-using test::xdotoolServingEvents;
+using test::xdotool;
 
 // Whether any key is down on any keyboard of the server (the XTest one too).
 bool anyKeyDown() {
@@ -72,7 +72,7 @@ protected:
         });
     }
 
-    bool pressHotKey() { return xdotoolServingEvents({QStringLiteral("key"), QStringLiteral("ctrl+alt+v")}) == 0; }
+    bool pressHotKey() { return xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+v")}) == 0; }
     // A ceiling, not an expectation: the first show builds the panel, which
     // takes seconds under the sanitizers beside other desktop suites.
     bool waitForPanel(bool visible) {
@@ -136,8 +136,7 @@ TEST_F(SidebarDesktopTest, ConsumedKeysGoNowhereAndDeclinedOnesReachTheTargetInO
     wire();
     ASSERT_TRUE(pressHotKey());
     ASSERT_TRUE(waitForPanel(true));
-    ASSERT_EQ(xdotoolServingEvents(
-                  {QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Tab"), QStringLiteral("ctrl+c")}),
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Tab"), QStringLiteral("ctrl+c")}),
               0);
     ASSERT_TRUE(test::waitUntil([&] { return keyPresses().size() >= 2; }));
     // Tab (ff09) plain, then c (63) with Control (4); Down (ff54) never arrived.
@@ -145,14 +144,14 @@ TEST_F(SidebarDesktopTest, ConsumedKeysGoNowhereAndDeclinedOnesReachTheTargetInO
     EXPECT_EQ(routed, (QList<std::uint32_t>{keys::keyDown, keys::keyTab, keys::keyC}));
     // A declined key still held when it is answered: its replay must not be
     // dropped as a second press of a key already down.
-    ASSERT_EQ(xdotoolServingEvents({QStringLiteral("keydown"), QStringLiteral("Tab")}), 0);
+    ASSERT_EQ(xdotool({QStringLiteral("keydown"), QStringLiteral("Tab")}), 0);
     EXPECT_TRUE(test::waitUntil([&] { return keyPresses().size() >= 3; }));
-    ASSERT_EQ(xdotoolServingEvents({QStringLiteral("keyup"), QStringLiteral("Tab")}), 0);
+    ASSERT_EQ(xdotool({QStringLiteral("keyup"), QStringLiteral("Tab")}), 0);
     EXPECT_EQ(keyPresses().mid(2), QStringList{QStringLiteral("ff09 0")});
 
     ASSERT_TRUE(pressHotKey());
     ASSERT_TRUE(waitForPanel(false));
-    ASSERT_EQ(xdotoolServingEvents({QStringLiteral("type"), QStringLiteral("ab")}), 0);
+    ASSERT_EQ(xdotool({QStringLiteral("type"), QStringLiteral("ab")}), 0);
     ASSERT_TRUE(test::waitUntil([&] { return test::fileContents(fieldFile).endsWith("ab"); }));
     const QStringList presses = keyPresses();
     EXPECT_EQ(presses.mid(presses.size() - 2), (QStringList{QStringLiteral("61 0"), QStringLiteral("62 0")}));
@@ -174,9 +173,9 @@ TEST_F(SidebarDesktopTest, AKeyLetGoAfterTheSidebarHidItIsAFreshPressAtTheNextSh
         SCOPED_TRACE(showing);
         ASSERT_TRUE(pressHotKey());
         ASSERT_TRUE(waitForPanel(true));
-        ASSERT_EQ(xdotoolServingEvents({QStringLiteral("keydown"), QStringLiteral("ctrl+Return")}), 0);
+        ASSERT_EQ(xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl+Return")}), 0);
         ASSERT_TRUE(waitForPanel(false));
-        ASSERT_EQ(xdotoolServingEvents({QStringLiteral("keyup"), QStringLiteral("ctrl+Return")}), 0);
+        ASSERT_EQ(xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl+Return")}), 0);
         ASSERT_TRUE(test::waitUntil([] { return !anyKeyDown(); }));
     }
     EXPECT_EQ(returnRepeats, (QList<bool>{false, false}));
@@ -237,7 +236,7 @@ TEST_F(SidebarDesktopTest, AKeyboardHeldElsewhereTakesTheSecurePathAndTheHideGiv
     xcb_ungrab_keyboard(locker.get(), XCB_CURRENT_TIME);
     xcb_flush(locker.get());
     ASSERT_TRUE(test::waitUntil([] { return SidebarManager::shared().panel()->isKey(); }));
-    ASSERT_EQ(xdotoolServingEvents({QStringLiteral("key"), QStringLiteral("Down")}), 0);
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Down")}), 0);
     EXPECT_TRUE(test::waitUntil([&] { return routed.contains(keys::keyDown); }));
 
     SidebarManager::shared().hideSidebar();
