@@ -6,6 +6,14 @@
 # read again when the executable changes. (CTest's add_test takes the name,
 # then the command.)
 #   EXECUTABLE  LABELS  ENVIRONMENT  WORKING_DIRECTORY  CACHE_FILE
+
+# The suites that take longest, with their seconds in a sanitized run. CTest
+# starts the costliest tests first, but learns the costs only from a run
+# before; in a fresh build these would otherwise start among the last and
+# keep the run going alone for minutes on a machine of few cores.
+set(KAVRA_LONG_SUITES EndToEndCaptureTest=140 AppModelTest=130 EndToEndQuitDuringImportTest=110
+    ClipStoreCrashTest=45)
+
 function(kavra_register_suite_tests)
   cmake_parse_arguments(ARG "" "EXECUTABLE;WORKING_DIRECTORY;CACHE_FILE" "LABELS;ENVIRONMENT" ${ARGN})
   if(NOT EXISTS "${ARG_EXECUTABLE}")
@@ -44,5 +52,10 @@ function(kavra_register_suite_tests)
       WORKING_DIRECTORY "${ARG_WORKING_DIRECTORY}"
       LABELS "${ARG_LABELS}"
       ENVIRONMENT "${ARG_ENVIRONMENT}")
+    foreach(_long IN LISTS KAVRA_LONG_SUITES)
+      if(_long MATCHES "^${_suite}=([0-9]+)$")
+        set_tests_properties("${_suite}" PROPERTIES COST ${CMAKE_MATCH_1})
+      endif()
+    endforeach()
   endforeach()
 endfunction()
