@@ -155,19 +155,28 @@ protected:
     }
 
     // Whether `bytes` (a text, or a PNG compared by its pixels) is recorded
-    // after event `after` within `timeout`.
+    // after event `after` within `timeout`. Each new event is read once: a
+    // poll that read every large text of the history would take the cores
+    // the application needs to record the copy.
     static bool waitRecordedWhole(const QByteArray& bytes, bool image, qint64 after,
                                   std::chrono::milliseconds timeout) {
+        if (!image) {
+            return waitUntil(
+                [&] {
+                    const std::optional<StoredEvent> copy = history_->lastCopyOf(bytes);
+                    return copy && copy->eventId > after;
+                },
+                timeout);
+        }
         // An image over 2 MiB is stored re-encoded: the same pixels, not the same bytes.
-        const QImage pixels = image ? QImage::fromData(bytes).convertToFormat(QImage::Format_ARGB32) : QImage();
-        QSet<qint64> compared;
+        const QImage pixels = QImage::fromData(bytes).convertToFormat(QImage::Format_ARGB32);
+        qint64 examined = after;
         return waitUntil(
             [&] {
-                for (const StoredEvent& e : history_->events().value_or(QList<StoredEvent>())) {
-                    if (e.eventId <= after) continue;
-                    if (!image && e.text == bytes) return true;
-                    if (!image || e.kind != 1 || e.imagePath.isEmpty() || compared.contains(e.eventId)) continue;
-                    compared.insert(e.eventId);
+                if (history_->lastEventId() <= examined) return false;
+                for (const StoredEvent& e : history_->eventsAfter(examined).value_or(QList<StoredEvent>())) {
+                    examined = std::max(examined, e.eventId);
+                    if (e.kind != 1 || e.imagePath.isEmpty()) continue;
                     const QByteArray kept = test::fileContents(QDir(app_->blobsPath()).filePath(e.imagePath));
                     if (kept == bytes) return true;
                     if (bytes.size() > 2 * 1024 * 1024 &&
@@ -179,10 +188,7 @@ protected:
             timeout);
     }
 
-    static qint64 lastEventId() {
-        const QList<StoredEvent> events = history_->events().value_or(QList<StoredEvent>());
-        return events.isEmpty() ? 0 : events.last().eventId;
-    }
+    static qint64 lastEventId() { return history_->lastEventId(); }
 };
 
 // Writes `bytes` to a scratch file named `name`; empty on failure.

@@ -45,20 +45,19 @@ bool query(sqlite3* db, const char* sql, const std::function<void(sqlite3_stmt*)
     return rc == SQLITE_DONE;
 }
 
-}  // namespace
-
-std::optional<QList<StoredEvent>> StoredHistory::events() const {
-    Database db = openReadOnly(path_);
-    if (!db) return std::nullopt;
+// The events `where` selects (on events e, with `number` as its parameter),
+// oldest first, with their contents' columns.
+std::optional<QList<StoredEvent>> readEvents(sqlite3* db, const char* where, qint64 number) {
     // One read transaction: the events and their contents as of one moment.
-    if (sqlite3_exec(db.get(), "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return std::nullopt;
+    if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return std::nullopt;
     QList<StoredEvent> events;
-    const bool read = query(db.get(),
-                            "SELECT e.event_id, e.content_id, e.event_type, e.app_bundle, e.app_name, c.kind, t.data, "
-                            "c.has_files, c.is_sensitive, i.image_path, i.thumb_path, e.event_time FROM events e "
-                            "JOIN contents c ON c.content_id = e.content_id "
-                            "LEFT JOIN content_texts t ON t.content_id = e.content_id "
-                            "LEFT JOIN content_images i ON i.content_id = e.content_id ORDER BY e.event_id",
+    const QByteArray sql = "SELECT e.event_id, e.content_id, e.event_type, e.app_bundle, e.app_name, c.kind, t.data, "
+                           "c.has_files, c.is_sensitive, i.image_path, i.thumb_path, e.event_time FROM events e "
+                           "JOIN contents c ON c.content_id = e.content_id "
+                           "LEFT JOIN content_texts t ON t.content_id = e.content_id "
+                           "LEFT JOIN content_images i ON i.content_id = e.content_id WHERE " +
+                           QByteArray(where) + " ORDER BY e.event_id";
+    const bool read = query(db, sql.constData(),
                             [&](sqlite3_stmt* s) {
                                 events.append(StoredEvent{
                                     .eventId = sqlite3_column_int64(s, 0),
@@ -74,14 +73,34 @@ std::optional<QList<StoredEvent>> StoredHistory::events() const {
                                     .imagePath = columnText(s, 9),
                                     .thumbPath = columnText(s, 10),
                                 });
-                            });
+                            },
+                            number);
     for (StoredEvent& event : events)
         query(
-            db.get(), "SELECT type_id FROM content_rich_types WHERE content_id = ? ORDER BY item_index, type_id",
+            db, "SELECT type_id FROM content_rich_types WHERE content_id = ? ORDER BY item_index, type_id",
             [&](sqlite3_stmt* s) { event.richTypes << columnText(s, 0); }, event.contentId);
-    sqlite3_exec(db.get(), "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     if (!read) return std::nullopt;
     return events;
+}
+
+}  // namespace
+
+std::optional<QList<StoredEvent>> StoredHistory::events() const { return eventsAfter(0); }
+
+std::optional<QList<StoredEvent>> StoredHistory::eventsAfter(qint64 eventId) const {
+    Database db = openReadOnly(path_);
+    if (!db) return std::nullopt;
+    return readEvents(db.get(), "e.event_id > ?", eventId);
+}
+
+qint64 StoredHistory::lastEventId() const {
+    Database db = openReadOnly(path_);
+    qint64 last = 0;
+    if (db) query(db.get(), "SELECT coalesce(max(event_id), 0) FROM events", [&](sqlite3_stmt* s) {
+        last = sqlite3_column_int64(s, 0);
+    });
+    return last;
 }
 
 QList<QByteArray> StoredHistory::copiedTexts() const {
@@ -92,9 +111,19 @@ QList<QByteArray> StoredHistory::copiedTexts() const {
 }
 
 std::optional<StoredEvent> StoredHistory::lastCopyOf(const QByteArray& text) const {
-    const QList<StoredEvent> all = events().value_or(QList<StoredEvent>());
-    for (auto it = all.rbegin(); it != all.rend(); ++it)
-        if (it->type == 0 && it->text == text) return *it;
+    // Only copies of the same length are read whole: SQLite takes a blob's
+    // length from its row header, so a poll stays cheap beside large texts.
+    Database db = openReadOnly(path_);
+    if (!db) return std::nullopt;
+    QList<qint64> candidates;
+    query(db.get(),
+          "SELECT e.event_id FROM events e JOIN content_texts t ON t.content_id = e.content_id "
+          "WHERE e.event_type = 0 AND length(t.data) = ? ORDER BY e.event_id DESC",
+          [&](sqlite3_stmt* s) { candidates << sqlite3_column_int64(s, 0); }, text.size());
+    for (const qint64 id : candidates) {
+        const std::optional<QList<StoredEvent>> found = readEvents(db.get(), "e.event_id = ?", id);
+        if (found && !found->isEmpty() && found->first().text == text) return found->first();
+    }
     return std::nullopt;
 }
 

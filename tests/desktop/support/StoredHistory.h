@@ -36,6 +36,10 @@ public:
 
     // Every event, oldest first; none when the file cannot be read.
     std::optional<QList<StoredEvent>> events() const;
+    // The events after `eventId`, oldest first.
+    std::optional<QList<StoredEvent>> eventsAfter(qint64 eventId) const;
+    // The newest event's id; 0 when there is none or the file cannot be read.
+    qint64 lastEventId() const;
     // The copy events' texts, oldest first (empty on failure).
     QList<QByteArray> copiedTexts() const;
     // The newest copy event whose text is `text`, if any.
