@@ -86,7 +86,9 @@ TEST(ImageDecoder, AnImageDeclaringMorePixelsThanEverDecodedIsNotOpened) {
         ImageDecoder decoder(test::pngBomb(c.width, c.height, 2));
         EXPECT_EQ(decoder.canDecode(), c.decoded);
         EXPECT_EQ(decoder.isOverPixelBound(), !c.decoded);
-        if (!c.decoded) EXPECT_TRUE(decoder.read().isNull());
+        if (!c.decoded) {
+            EXPECT_TRUE(decoder.read().isNull());
+        }
     }
 }
 
