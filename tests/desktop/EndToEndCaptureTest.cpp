@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QImage>
 #include <QRandomGenerator>
-#include <QSet>
 #include <QUrl>
 
 #include <algorithm>
@@ -187,8 +186,6 @@ protected:
             },
             timeout);
     }
-
-    static qint64 lastEventId() { return history_->lastEventId(); }
 };
 
 // Writes `bytes` to a scratch file named `name`; empty on failure.
@@ -352,7 +349,7 @@ TEST_F(EndToEndCaptureTest, LargeXclipCopiesAreRecordedWholeStayPastableAndXclip
         const QString path = scratchFile(QStringLiteral("large-copy-%1").arg(round), bytes);
         ASSERT_FALSE(path.isEmpty());
         const QString target = c.image ? QStringLiteral("image/png") : QStringLiteral("UTF8_STRING");
-        const qint64 before = lastEventId();
+        const qint64 before = history_->lastEventId();
         const std::uint32_t previousOwner = test::clipboardOwner();
         ChildProcess xclip;
         ASSERT_TRUE(startXclip(xclip, target, path));
@@ -412,7 +409,7 @@ TEST_F(EndToEndCaptureTest, ALargeXclipCopyMadeRightAfterAnotherIsRecordedWholeA
         const QString firstPath = scratchFile(QStringLiteral("back-to-back-1"), firstBytes);
         const QString secondPath = scratchFile(QStringLiteral("back-to-back-2"), secondBytes);
         ASSERT_FALSE(firstPath.isEmpty() || secondPath.isEmpty());
-        const qint64 before = lastEventId();
+        const qint64 before = history_->lastEventId();
         const std::uint32_t previousOwner = test::clipboardOwner();
         ChildProcess first;
         ASSERT_TRUE(startXclip(first, targetOf(c.first), firstPath));
