@@ -62,7 +62,10 @@ TEST(EffectSoundPlayer, TheAudioOutputIsOpenedAtTheFirstPlayNotWhenTheSoundIsLoa
     EXPECT_EQ(player.audioOutputRequests(), 0);
     EXPECT_TRUE(loading.isEmpty()) << loading.constData();
 
-    sound->play();
+    // Without a sound server (as here) the first play plays nothing and says
+    // nothing either.
+    const QByteArray playing = stderrOf([&] { sound->play(); });
+    EXPECT_TRUE(playing.isEmpty()) << playing.constData();
     EXPECT_EQ(player.audioOutputRequests(), 1);
     sound->stop();
     sound->play();

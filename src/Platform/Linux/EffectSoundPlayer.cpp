@@ -5,9 +5,27 @@
 #include <QMediaDevices>
 #include <QSoundEffect>
 #include <QUrl>
+#include <QtGlobal>
+
+#include <mutex>
 
 namespace kavra {
 namespace {
+
+QtMessageHandler previousMessageHandler = nullptr;
+
+// No sound server is no fault: the copy sound is then simply not played.
+// Qt's PulseAudio backend says otherwise on stderr at its first look at the
+// devices; that one line is dropped, everything else goes on as before.
+void dropMissingSoundServerWarning(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg && message == QLatin1String("PulseAudioService: pa_context_connect() failed")) return;
+    previousMessageHandler(type, context, message);
+}
+
+void quietMissingSoundServer() {
+    static std::once_flag installed;
+    std::call_once(installed, [] { previousMessageHandler = qInstallMessageHandler(dropMissingSoundServerWarning); });
+}
 
 // The audio output is opened at the first play, not when the sound is
 // chosen: the first look at the audio devices connects to the sound server
@@ -32,6 +50,7 @@ public:
 private:
     bool open() {
         ++*outputRequests_;
+        quietMissingSoundServer();
         // Without an output device nothing plays and nothing is reported;
         // a device plugged in later is found at the next play.
         if (QMediaDevices::audioOutputs().isEmpty()) return false;
