@@ -12,6 +12,7 @@
 #include "Services/Hotkeys/SidebarManager.h"
 #include "Services/Security/EncryptionError.h"
 #include "Services/Storage/ClipStoreError.h"
+#include "ViewModels/AppMessages.h"
 #include "ViewModels/TransferErrorDescription.h"
 
 #include <QDateTime>

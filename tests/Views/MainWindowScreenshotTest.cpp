@@ -6,6 +6,7 @@
 #include "Views/ScreenTransition.h"
 
 #include "Models/DisplayLanguageScope.h"
+#include "ViewModels/AppMessages.h"
 #include "Views/Components/HistoryContentArea.h"
 #include "Views/Components/HistoryListView.h"
 #include "Views/Components/SearchFieldWithModeView.h"
