@@ -7,6 +7,12 @@
 #include "support/AccessibleTree.h"
 
 #include <gtest/gtest.h>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
 
 namespace kavra {
 namespace {
