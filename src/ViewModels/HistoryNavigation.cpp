@@ -57,16 +57,17 @@ void HistoryNavigation::bind(ResultsController& results, AppModel& model) {
 // --- State ---
 
 void HistoryNavigation::setSelectedIndex(std::optional<int> index) {
-    if (selectedIndex_ == index) return;
+    const bool changed = selectedIndex_ != index;
     moveSelectionTo(index);
-    if (index && *index >= 0 && *index < rowCount()) emit scrollToRowRequested(*index, true, true);
+    if (changed && index && *index >= 0 && *index < rowCount()) emit scrollToRowRequested(*index, true, true);
 }
 
 void HistoryNavigation::moveSelectionTo(std::optional<int> index) {
-    if (selectedIndex_ == index) return;
+    const bool changed = selectedIndex_ != index;
     selectedIndex_ = index;
+    // Even at the same index: the clip standing there is the one chosen now.
     rememberSelectedClip();
-    emit selectedIndexChanged();
+    if (changed) emit selectedIndexChanged();
 }
 
 void HistoryNavigation::rememberSelectedClip() {
