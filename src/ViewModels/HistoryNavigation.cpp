@@ -40,7 +40,7 @@ HistoryNavigation::Source HistoryNavigation::sourceFor(ResultsController& result
 }
 
 void HistoryNavigation::bind(ResultsController& results, AppModel& model) {
-    connect(&results, &ResultsController::searchResultsChanged, this, &HistoryNavigation::resultCountChanged);
+    connect(&results, &ResultsController::searchResultsChanged, this, &HistoryNavigation::resultsChanged);
     connect(&results, &ResultsController::searchQueryChanged, this,
             &HistoryNavigation::clearSelectionWhileEditingSearch);
     connect(&results, &ResultsController::searchSessionTokenChanged, this,
@@ -57,10 +57,33 @@ void HistoryNavigation::bind(ResultsController& results, AppModel& model) {
 // --- State ---
 
 void HistoryNavigation::setSelectedIndex(std::optional<int> index) {
-    if (selectedIndex_ == index) return;
+    const bool changed = selectedIndex_ != index;
+    moveSelectionTo(index);
+    if (changed && index && *index >= 0 && *index < rowCount()) emit scrollToRowRequested(*index, true, true);
+}
+
+void HistoryNavigation::moveSelectionTo(std::optional<int> index) {
+    const bool changed = selectedIndex_ != index;
     selectedIndex_ = index;
-    emit selectedIndexChanged();
-    if (index && *index >= 0 && *index < rowCount()) emit scrollToRowRequested(*index, true, true);
+    // Even at the same index: the clip standing there is the one chosen now.
+    rememberSelectedClip();
+    if (changed) emit selectedIndexChanged();
+}
+
+void HistoryNavigation::rememberSelectedClip() {
+    const bool onARow = selectedIndex_ && *selectedIndex_ >= 0 && *selectedIndex_ < rowCount();
+    selectedEventId_ = onARow ? std::optional<qint64>(source_.rows().at(*selectedIndex_).id) : std::nullopt;
+}
+
+std::optional<int> HistoryNavigation::rowOfSelectedClip() const {
+    if (!selectedIndex_ || !selectedEventId_ || !source_.rows) return std::nullopt;
+    const QList<ClipListItem>& rows = source_.rows();
+    if (*selectedIndex_ >= 0 && *selectedIndex_ < rows.size() && rows.at(*selectedIndex_).id == *selectedEventId_)
+        return selectedIndex_;
+    const auto found = std::find_if(rows.begin(), rows.end(),
+                                    [this](const ClipListItem& item) { return item.id == *selectedEventId_; });
+    if (found == rows.end()) return std::nullopt;
+    return static_cast<int>(found - rows.begin());
 }
 
 void HistoryNavigation::setPreviewItem(std::optional<ClipListItem> item) {
@@ -243,17 +266,22 @@ KeyDisposition HistoryNavigation::handleKey(const NavigationKeyPress& press) {
 
 // --- Reactions ---
 
-void HistoryNavigation::resultCountChanged() {
+void HistoryNavigation::resultsChanged() {
+    // Rows came or went above the selected clip: the selection goes with the
+    // clip, and the list, which keeps its place, needs no scroll.
+    if (const std::optional<int> row = rowOfSelectedClip(); row && row != selectedIndex_) moveSelectionTo(row);
     const int count = rowCount();
-    if (count == lastCount_) return;
-    lastCount_ = count;
-    if (count == 0) {
-        setSelectedIndex(std::nullopt);
-        return;
+    if (count != lastCount_) {
+        lastCount_ = count;
+        if (count == 0) {
+            setSelectedIndex(std::nullopt);
+        } else if (!searchFieldFocused_ && !(selectedIndex_ && *selectedIndex_ < count)) {
+            setSelectedIndex(std::min(count - 1, std::max(selectedIndex_.value_or(0), 0)));
+        }
     }
-    if (searchFieldFocused_) return;
-    if (selectedIndex_ && *selectedIndex_ < count) return;
-    setSelectedIndex(std::min(count - 1, std::max(selectedIndex_.value_or(0), 0)));
+    // The selected clip is gone: the selection stays at its place, on the
+    // clip that stands there now.
+    rememberSelectedClip();
 }
 
 void HistoryNavigation::resultsReset() {
@@ -270,10 +298,7 @@ void HistoryNavigation::contextScrollTargetChanged() {
         std::find_if(rows.begin(), rows.end(), [&](const ClipListItem& item) { return item.id == *target; });
     if (found != rows.end()) {
         const int index = static_cast<int>(found - rows.begin());
-        if (selectedIndex_ != index) {
-            selectedIndex_ = index;
-            emit selectedIndexChanged();
-        }
+        moveSelectionTo(index);
         emit scrollToRowRequested(index, true, false);
     }
     if (source_.clearContextScrollTarget) source_.clearContextScrollTarget();

@@ -41,7 +41,10 @@ struct NavigationKeyPress {
 // shown, whether the search field has focus, and context paging's arming;
 // and the key handler that moves them. It reacts to the results
 // controller's published counters (bind) and drives its list through the
-// source's functions. Main thread.
+// source's functions. The selection is a row index that stays on its clip:
+// when the rows change it moves to where that clip now is, and when the clip
+// is gone it stays at its place (clamped by the row-count rule), on whatever
+// clip now stands there. Main thread.
 class HistoryNavigation : public QObject {
     Q_OBJECT
 public:
@@ -73,6 +76,9 @@ public:
     // --- State ---
     std::optional<int> selectedIndex() const { return selectedIndex_; }
     void setSelectedIndex(std::optional<int> index);
+    // The event of the selected row; none without a selection or while it
+    // lies past the rows.
+    std::optional<qint64> selectedEventId() const { return selectedEventId_; }
     const std::optional<ClipListItem>& previewItem() const { return previewItem_; }
     void setPreviewItem(std::optional<ClipListItem> item);
     bool searchFieldFocused() const { return searchFieldFocused_; }
@@ -104,7 +110,9 @@ public:
     KeyDisposition handleKey(const NavigationKeyPress& press);
 
     // --- Reactions to the controller (bind connects them) ---
-    void resultCountChanged();
+    // The rows changed: the selection follows its clip, then the row-count
+    // rule applies when the count changed.
+    void resultsChanged();
     void resultsReset();
     void contextScrollTargetChanged();
     void showingContextChanged();
@@ -122,10 +130,15 @@ private:
     bool queryIsEmpty() const;
     bool isShowingContext() const;
     qint64 currentContextSession() const;
+    std::optional<int> rowOfSelectedClip() const;
+    // Sets the index without asking the list to scroll; notifies a change.
+    void moveSelectionTo(std::optional<int> index);
+    void rememberSelectedClip();
 
     Source source_;
     std::shared_ptr<TimerSource> timers_;
     std::optional<int> selectedIndex_;
+    std::optional<qint64> selectedEventId_;
     std::optional<ClipListItem> previewItem_;
     bool searchFieldFocused_ = false;
     bool contextEdgeLoadArmed_ = false;

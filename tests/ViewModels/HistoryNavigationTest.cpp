@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
+#include <utility>
 
 using namespace std::chrono_literals;
 
@@ -75,7 +77,7 @@ protected:
     void SetUp() override { navigation = std::make_unique<HistoryNavigation>(list.source(), timers); }
     void setRows(int count) {
         list.rows = rows(count);
-        navigation->resultCountChanged();
+        navigation->resultsChanged();
     }
 
     FakeList list;
@@ -109,6 +111,72 @@ TEST_F(HistoryNavigationTest, SelectionFollowsTheRowCount) {
         setRows(c.countAfter);
         EXPECT_EQ(navigation->selectedIndex(), c.expected);
     }
+}
+
+QList<ClipListItem> rowsWithIds(std::initializer_list<std::pair<qint64, qint64>> ranges) {
+    QList<ClipListItem> list;
+    for (const auto& [first, last] : ranges)
+        for (qint64 id = first; id <= last; ++id) list.append(row(id));
+    return list;
+}
+
+// The selection is a clip: rows coming or going around it take it along; only
+// when the clip itself is gone does it stay at its place, on the clip there now.
+TEST_F(HistoryNavigationTest, TheSelectionStaysOnItsClipWhenRowsChange) {
+    struct Case {
+        const char* name;
+        QList<ClipListItem> after;  // before: 100..109, row 3 (clip 103) selected
+        int expectedRow;
+        qint64 expectedClip;
+        bool scrolls;
+    };
+    const Case cases[] = {
+        {"a copy arrives above", rowsWithIds({{200, 200}, {100, 109}}), 4, 103, false},
+        {"a copy arrives above a full page", rowsWithIds({{200, 200}, {100, 108}}), 4, 103, false},
+        {"rows removed above", rowsWithIds({{100, 100}, {103, 109}}), 1, 103, false},
+        {"a page loaded above", rowsWithIds({{190, 199}, {100, 109}}), 13, 103, false},
+        {"a page loaded below", rowsWithIds({{100, 119}}), 3, 103, false},
+        {"the clip copied again, now first", rowsWithIds({{103, 103}, {100, 102}, {104, 109}}), 0, 103, false},
+        {"the clip deleted", rowsWithIds({{100, 102}, {104, 109}}), 3, 104, false},
+        {"the clip and the rows after it gone", rowsWithIds({{100, 101}}), 1, 101, true},
+        {"the clip filtered away", rowsWithIds({{105, 109}}), 3, 108, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        setRows(10);
+        navigation->setSelectedIndex(3);
+        int scrolls = 0;
+        QObject::connect(navigation.get(), &HistoryNavigation::scrollToRowRequested, [&] { ++scrolls; });
+        list.rows = c.after;
+        navigation->resultsChanged();
+        EXPECT_EQ(navigation->selectedIndex(), c.expectedRow);
+        EXPECT_EQ(navigation->selectedEventId(), c.expectedClip);
+        EXPECT_TRUE(navigation->isRowHighlighted(c.expectedRow));
+        EXPECT_EQ(scrolls > 0, c.scrolls);
+        navigation->previewSelected();
+        ASSERT_TRUE(navigation->previewItem().has_value());
+        EXPECT_EQ(navigation->previewItem()->id, c.expectedClip);
+    }
+}
+
+TEST_F(HistoryNavigationTest, AfterItsClipIsGoneTheSelectionFollowsTheClipItLandedOn) {
+    setRows(10);
+    navigation->setSelectedIndex(3);
+    list.rows = rowsWithIds({{100, 102}, {104, 109}});
+    navigation->resultsChanged();
+    ASSERT_EQ(navigation->selectedEventId(), 104);
+    list.rows = rowsWithIds({{200, 201}, {100, 102}, {104, 109}});
+    navigation->resultsChanged();
+    EXPECT_EQ(navigation->selectedIndex(), 5);
+    EXPECT_EQ(navigation->selectedEventId(), 104);
+
+    // While the field has the focus the selection follows its clip as well.
+    navigation->setSearchFieldFocused(true);
+    list.rows = rowsWithIds({{104, 109}});
+    navigation->resultsChanged();
+    EXPECT_EQ(navigation->selectedIndex(), 0);
+    EXPECT_FALSE(navigation->isRowHighlighted(0));
 }
 
 TEST_F(HistoryNavigationTest, QueryEditsClearTheSelectionOnlyWhileFocusedOutsideContext) {
@@ -345,7 +413,7 @@ TEST_F(HistoryNavigationTest, DownWithoutSelectionAndUpFromTheTop) {
     EXPECT_FALSE(navigation->isRowHighlighted(0));
 
     list.rows = rows(1);
-    navigation->resultCountChanged();
+    navigation->resultsChanged();
     navigation->setSearchFieldFocused(false);
     navigation->setSelectedIndex(std::nullopt);
     navigation->handleKey({.key = NavigationKey::down});

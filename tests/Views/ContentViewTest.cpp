@@ -6,6 +6,7 @@
 #include "Services/Storage/ClipStore.h"
 #include "ViewModels/ClipRowFactory.h"
 #include "Views/Components/FadingPicture.h"
+#include "Views/Components/HistoryListView.h"
 #include "Views/Components/PreviewDetailView.h"
 #include "Views/Components/SearchFieldWithModeView.h"
 #include "Views/Components/StyleSheet.h"
@@ -404,6 +405,38 @@ TEST_F(ContentViewScreens, ClosingThePreviewKeepsTheKeyboardOnTheRowItWasOn) {
         press(window.get(), Qt::Key_Down);
         EXPECT_EQ(content().selectedIndex(), expectedRow);
     }
+}
+
+// A copy arriving while a row is chosen with the keys slides the rows down:
+// the highlight and Return stay with the chosen clip.
+TEST_F(ContentViewScreens, ANewCopyLeavesTheKeyboardSelectionOnTheChosenClip) {
+    ASSERT_TRUE(showWindowWithClips(4));
+    const auto press = [this](Qt::Key key) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(window->windowHandle(), &event);
+    };
+    auto* field = content().findChild<SearchFieldWithModeView*>();
+    ASSERT_NE(field, nullptr);
+    field->focusField();
+    settle();
+    for (int i = 0; i < 3; ++i) press(Qt::Key_Down);
+    ResultsController& results = model->mainResults();
+    ASSERT_EQ(content().selectedIndex(), 2);
+    const qint64 chosen = results.searchResults().at(2).id;
+
+    offGuiThread([&] {
+        model->store()->recordCopy(RecordCopyRequest{.text = QStringLiteral("a later copy"), .createdAt = 2'000});
+    });
+    results.refreshRecentResults();
+    ASSERT_TRUE(pumpUntil([&] { return results.searchResults().size() == 5; }));
+    settle();
+    EXPECT_EQ(content().selectedIndex(), 3);
+    auto* list = content().findChild<HistoryListView*>();
+    ASSERT_NE(list, nullptr);
+    for (int row = 0; row < 5; ++row) EXPECT_EQ(list->rowConfiguration(row).isSelected, row == 3) << row;
+    press(Qt::Key_Return);
+    ASSERT_TRUE(content().previewItem().has_value());
+    EXPECT_EQ(content().previewItem()->id, chosen);
 }
 
 // A row's queue button adds its clip and opens the queue's panels, as every

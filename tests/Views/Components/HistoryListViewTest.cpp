@@ -572,7 +572,7 @@ TEST(HistoryKeyFilter, KeysReachOtherWindowsUntouched) {
                                   .searchQuery = [] { return QString(); },
                                   .isUnlocked = [&] { return unlocked; }},
                                  std::make_shared<ManualTimerSource>());
-    navigation.resultCountChanged();
+    navigation.resultsChanged();
     navigation.setSelectedIndex(1);
     QMainWindow main;
     main.setObjectName(QStringLiteral("MainWindow"));

@@ -20,6 +20,7 @@ const QString kAccessible = QStringLiteral("org.a11y.atspi.Accessible");
 const QString kRootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
 constexpr int kCallTimeoutMs = 5000;
 // AT-SPI's state numbers.
+constexpr int kStateSelected = 23;
 constexpr int kStateShowing = 25;
 constexpr int kStateVisible = 30;
 
@@ -47,14 +48,13 @@ struct NodeReader {
         const auto reply = call(bus, service, path, kAccessible, QStringLiteral("GetRoleName"));
         return reply ? reply->first().toString() : QString();
     }
-    bool showing(const QString& path) {
+    // The object's AT-SPI state set; empty when it did not answer.
+    QList<uint> states(const QString& path) {
         const auto reply = call(bus, service, path, kAccessible, QStringLiteral("GetState"));
-        if (!reply) return false;
-        const auto states = qdbus_cast<QList<uint>>(reply->first());
-        const auto has = [&](int state) {
-            return states.size() > state / 32 && (states[state / 32] & (1u << (state % 32))) != 0;
-        };
-        return has(kStateShowing) && has(kStateVisible);
+        return reply ? qdbus_cast<QList<uint>>(reply->first()) : QList<uint>();
+    }
+    static bool has(const QList<uint>& states, int state) {
+        return states.size() > state / 32 && (states[state / 32] & (1u << (state % 32))) != 0;
     }
     QList<QString> children(const QString& path) {
         QList<QString> paths;
@@ -179,8 +179,10 @@ QList<AccessibleNode> AccessibilityBus::showingNodes(pid_t pid) {
     if (!service) return nodes;
     NodeReader reader{*accessibility_, *service};
     std::function<void(const QString&, int)> walk = [&](const QString& path, int depth) {
-        if (!reader.showing(path)) return;
+        const QList<uint> states = reader.states(path);
+        if (!NodeReader::has(states, kStateShowing) || !NodeReader::has(states, kStateVisible)) return;
         AccessibleNode node;
+        node.selected = NodeReader::has(states, kStateSelected);
         node.name = reader.name(path);
         node.role = reader.role(path);
         node.text = reader.text(path);

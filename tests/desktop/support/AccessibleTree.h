@@ -24,6 +24,8 @@ struct AccessibleNode {
     QString text;   // what a text interface holds (fields, text areas); empty otherwise
     QRect extents;  // in screen coordinates
     int depth = 0;  // 0 for the application's top-level windows
+    // AT-SPI's selected state: a list's chosen row.
+    bool selected = false;
 };
 
 // A session bus of this desktop with the accessibility bus behind it (the
