@@ -435,8 +435,7 @@ void ClipStore::foldInLeftOverLog() {
     // Busy when another process holds the file: its own close folds it in.
     int logFrames = 0;
     int copiedFrames = 0;
-    const int result =
-        sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copiedFrames);
+    const int result = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copiedFrames);
     if (result != SQLITE_OK)
         logSQLiteFailure(ClipStoreErrorCode::execute, result, QStringLiteral("Folding in the log at open failed"));
 }

@@ -200,7 +200,8 @@ bool ClipStoreMaintenance::truncateLog() {
     int copiedFrames = 0;
     int result = sqlite3_wal_checkpoint_v2(checkpointDb_, "main", SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copiedFrames);
     if (result == SQLITE_OK)
-        result = sqlite3_wal_checkpoint_v2(checkpointDb_, "main", SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copiedFrames);
+        result =
+            sqlite3_wal_checkpoint_v2(checkpointDb_, "main", SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copiedFrames);
     // Busy while a reader still sees older frames or a write runs: tried again at the next idle moment.
     if (result != SQLITE_OK && result != SQLITE_BUSY && result != SQLITE_INTERRUPT)
         qCWarning(lcClipStore, "WAL truncation failed [status=%d]: %s", result, sqlite3_errmsg(checkpointDb_));
@@ -259,8 +260,7 @@ void ClipStoreMaintenance::run() {
             wakeAt = wakeAt ? std::min(*wakeAt, due) : due;
         }
         // After the merges, whose commits it would otherwise leave in the log.
-        if (truncateWanted_ && backgroundCheckpoints_ && !mergeWanted_ && !merging_ && !cleanupWanted_ &&
-            !cleaning_) {
+        if (truncateWanted_ && backgroundCheckpoints_ && !mergeWanted_ && !merging_ && !cleanupWanted_ && !cleaning_) {
             const Clock::time_point due = std::max(lastActivity, lastTruncate_) + idleDelay;
             if (Clock::now() >= due) {
                 truncateWanted_ = false;
