@@ -141,8 +141,10 @@ private:
     bool cleanupWanted_ = false;
     bool cleaning_ = false;            // a cleanup step is queued or running
     Clock::time_point lastCleanupStep_;  // when the latest step ended, or the cleanup was asked for
-    bool truncateWanted_ = false;        // a commit left frames since the log was last cut
-    Clock::time_point lastTruncate_;     // the latest try, done or not
+    // A commit left frames since the log was last cut; at the start, for
+    // what the open wrote before the hook was set and a log it could not fold in.
+    bool truncateWanted_ = true;
+    Clock::time_point lastTruncate_;  // the latest try, done or not
     std::thread thread_;     // last: starts once the members above exist
 };
 
