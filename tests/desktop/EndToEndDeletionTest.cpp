@@ -10,7 +10,10 @@
 
 #include <QFile>
 
+#include <chrono>
 #include <cstdio>
+#include <memory>
+#include <optional>
 
 namespace kavra {
 namespace {
