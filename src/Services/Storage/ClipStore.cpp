@@ -432,7 +432,8 @@ void ClipStore::open(const QString& databasePath) {
 void ClipStore::foldInLeftOverLog() {
     // A quit leaves the log as it is, to stay within its bound; what was
     // deleted before it is still readable in old frames until they go.
-    // Busy when another process holds the file: its own close folds it in.
+    // Busy while another connection reads it: the maintenance cuts it at
+    // the first idle moment instead.
     int logFrames = 0;
     int copiedFrames = 0;
     const int result = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copiedFrames);
