@@ -46,9 +46,10 @@ struct Options {
     HistoryOptions history;
     bool prune = false;
     bool search = false;
+    bool log = false;
     // During the full-text cleanup after the prune, a copy every this many ms (0: none).
     int cleanupCopyEveryMs = 0;
-    // Phases to run ("pages", "search", "record", "prune"); empty runs all that are asked for.
+    // Phases to run ("pages", "search", "record", "prune", "log"); empty runs all that are asked for.
     QStringList only;
     // Set in the process the driver starts for one first search after opening: the query's id.
     QString firstSearchOf;
@@ -59,8 +60,8 @@ struct Options {
 [[noreturn]] void usage() {
     std::fprintf(stderr,
                  "usage: kavra_store_bench [--clips N] [--mode plain|encrypted] [--db-dir DIR] [--seed S] [--keep]\n"
-                 "                         [--password P] [--prune] [--cleanup-copy-every MS] [--search]\n"
-                 "                         [--only pages,search,record,prune]\n");
+                 "                         [--password P] [--prune] [--cleanup-copy-every MS] [--search] [--log]\n"
+                 "                         [--only pages,search,record,prune,log]\n");
     std::exit(2);
 }
 
@@ -77,6 +78,8 @@ Options parseOptions(const QStringList& args) {
             continue;
         } else if (arg == QLatin1String("--prune")) {
             options.prune = true;
+        } else if (arg == QLatin1String("--log")) {
+            options.log = true;
         } else if (arg == QLatin1String("--cleanup-copy-every")) {
             options.cleanupCopyEveryMs = value().toInt(&ok);
         } else if (arg == QLatin1String("--search")) {
@@ -86,7 +89,7 @@ Options parseOptions(const QStringList& args) {
         } else if (arg == QLatin1String("--only")) {
             options.only = value().split(QLatin1Char(','), Qt::SkipEmptyParts);
             for (const QString& phase : options.only)
-                ok = ok && QStringList{"pages", "search", "record", "prune"}.contains(phase);
+                ok = ok && QStringList{"pages", "search", "record", "prune", "log"}.contains(phase);
         } else {
             ok = false;
         }
@@ -130,6 +133,35 @@ void measureRecording(ClipStore& store, HistoryGenerator& generator) {
         check(!result.inserted, "a repeated text finds its content");
     }
     figure(QStringLiteral("duplicate_copy_p50"), percentile(duplicates, 0.5), "ms");
+}
+
+// The write-ahead log's size on disk under a burst of 10,000 copies, fifty
+// of them texts of 1 to 2 MB, and once the store has been idle after it.
+void measureLog(ClipStore& store, HistoryGenerator& generator, const BenchFolder& folder) {
+    const QString log = folder.db() + QStringLiteral("-wal");
+    constexpr int copies = 10000;
+    constexpr int largeEvery = copies / 50;
+    qint64 largest = 0;
+    const auto start = Clock::now();
+    for (int i = 0; i < copies; ++i) {
+        const int bytes = i % largeEvery == largeEvery / 2 ? (1 << 20) + (i / largeEvery) * (1 << 20) / 50 : 200;
+        const GeneratedCopy copy = generator.freshTextCopy(bytes);
+        store.recordCopy({.kind = ClipKind::textOnly,
+                          .appBundle = copy.appBundle,
+                          .appName = copy.appName,
+                          .windowTitle = copy.windowTitle,
+                          .text = copy.text,
+                          .createdAt = copy.time});
+        largest = std::max(largest, QFileInfo(log).size());
+    }
+    figure(QStringLiteral("log_burst_s"), msSince(start) / 1000.0, "s");
+    figure(QStringLiteral("log_bytes_max"), static_cast<double>(largest), "bytes");
+    figure(QStringLiteral("log_bytes_after_burst"), static_cast<double>(QFileInfo(log).size()), "bytes");
+    const auto idle = Clock::now();
+    while (QFileInfo(log).size() > 0 && msSince(idle) < 30000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    figure(QStringLiteral("log_bytes_idle"), static_cast<double>(QFileInfo(log).size()), "bytes");
+    figure(QStringLiteral("log_emptied_after_idle"), msSince(idle), "ms");
 }
 
 void measurePages(ClipStore& store, std::mt19937_64& random) {
@@ -303,8 +335,7 @@ int firstSearchAfterOpen(const Options& options) {
 
 // Prunes half of the events of a copy of the history, so a kept history
 // stays whole for the next run.
-void measurePrune(const BenchFolder& folder, const std::shared_ptr<EncryptionManager>& vault,
-                  int cleanupCopyEveryMs) {
+void measurePrune(const BenchFolder& folder, const std::shared_ptr<EncryptionManager>& vault, int cleanupCopyEveryMs) {
     QDir pruneRoot(folder.root.filePath(QStringLiteral("prune")));
     pruneRoot.removeRecursively();
     check(QDir().mkpath(pruneRoot.path()), "the prune folder can be made");
@@ -374,8 +405,8 @@ void measurePrune(const BenchFolder& folder, const std::shared_ptr<EncryptionMan
         }
         check(!cleanupPending(), "the full-text cleanup ends");
         sqlite3_close(watcher);
-        const QString suffix = cleanupCopyEveryMs > 0 ? QStringLiteral(".copy_every_%1ms").arg(cleanupCopyEveryMs)
-                                                      : QString();
+        const QString suffix =
+            cleanupCopyEveryMs > 0 ? QStringLiteral(".copy_every_%1ms").arg(cleanupCopyEveryMs) : QString();
         figure(QStringLiteral("prune_full_text_cleanup") + suffix, msSince(cleanupStart) / 1000.0, "s");
         if (cleanupCopyEveryMs > 0) {
             figure(QStringLiteral("cleanup_copies") + suffix, copies, "copies");
@@ -400,6 +431,7 @@ int run(const Options& options) {
         }
         if (options.search && options.runs("search")) measureSearch(store, history.generator(), options.history.clips);
         if (options.runs("record")) measureRecording(store, history.generator());
+        if (options.log && options.runs("log")) measureLog(store, history.generator(), folder);
     }
     if (options.search && options.runs("search")) measureFirstSearches(options, folder, history.generator());
     figure(QStringLiteral("db_bytes"), static_cast<double>(folder.databaseBytes()), "bytes");

@@ -419,12 +419,26 @@ void ClipStore::open(const QString& databasePath) {
     // library's own default: a deleted or pruned text stays readable in the
     // file otherwise.
     execute(secureDeleteSQL);
+    execute(logSizeLimitSQL);
+    foldInLeftOverLog();
     registerSQLiteFunctions();
     verifyFullTextSupport();
     createSchema();
     enforceAtRestPrivacyForCurrentMode();
     catchUpFullTextAfterOpen();
     startMaintenance(nativePath);
+}
+
+void ClipStore::foldInLeftOverLog() {
+    // A quit leaves the log as it is, to stay within its bound; what was
+    // deleted before it is still readable in old frames until they go.
+    // Busy while another connection reads it: the maintenance cuts it at
+    // the first idle moment instead.
+    int logFrames = 0;
+    int copiedFrames = 0;
+    const int result = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copiedFrames);
+    if (result != SQLITE_OK)
+        logSQLiteFailure(ClipStoreErrorCode::execute, result, QStringLiteral("Folding in the log at open failed"));
 }
 
 void ClipStore::startMaintenance(const QByteArray& nativePath) {

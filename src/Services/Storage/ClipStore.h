@@ -365,6 +365,9 @@ private:
 
     // Connection.
     void open(const QString& databasePath);
+    // Copies a log that a quit left behind into the file and cuts it to
+    // nothing, before anything is written; a failure is only logged.
+    void foldInLeftOverLog();
     void closeConnection();
     // One step of the sweep of orphaned blob files begun at open; queues the
     // next. Does nothing once the connection closed.

@@ -88,6 +88,10 @@ int ClipStoreMaintenance::walCommitted(sqlite3* db, const char* schema, int fram
             mergeWanted_ = true;
             news = true;  // an idle wait that is already running reads the latest activity when it ends
         }
+        if (!truncateWanted_) {
+            truncateWanted_ = true;
+            news = true;
+        }
         const bool checkpointWasWanted = checkpointWanted_;
         if (frames < backfilledFrames_) backfilledFrames_ = 0;  // the log started over
         const int behind = frames - backfilledFrames_;
@@ -189,6 +193,21 @@ int ClipStoreMaintenance::checkpoint(sqlite3* db, const char* schema) {
     return result == SQLITE_OK ? copiedFrames : 0;
 }
 
+bool ClipStoreMaintenance::truncateLog() {
+    // Most of the log is copied without the write lock first, so that a
+    // copy recorded meanwhile waits only for the last frames and the cut.
+    int logFrames = 0;
+    int copiedFrames = 0;
+    int result = sqlite3_wal_checkpoint_v2(checkpointDb_, "main", SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copiedFrames);
+    if (result == SQLITE_OK)
+        result =
+            sqlite3_wal_checkpoint_v2(checkpointDb_, "main", SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copiedFrames);
+    // Busy while a reader still sees older frames or a write runs: tried again at the next idle moment.
+    if (result != SQLITE_OK && result != SQLITE_BUSY && result != SQLITE_INTERRUPT)
+        qCWarning(lcClipStore, "WAL truncation failed [status=%d]: %s", result, sqlite3_errmsg(checkpointDb_));
+    return result == SQLITE_OK;
+}
+
 void ClipStoreMaintenance::run() {
     std::unique_lock lock(mutex_);
     while (!stopping_) {
@@ -236,6 +255,31 @@ void ClipStoreMaintenance::run() {
                 mergeWanted_ = false;
                 merging_ = true;
                 postMergeStep_();  // under the lock: stop() cannot slip in between
+                continue;
+            }
+            wakeAt = wakeAt ? std::min(*wakeAt, due) : due;
+        }
+        // After the merges, whose commits it would otherwise leave in the log.
+        if (truncateWanted_ && backgroundCheckpoints_ && !mergeWanted_ && !merging_ && !cleanupWanted_ && !cleaning_) {
+            const Clock::time_point due = std::max(lastActivity, lastTruncate_) + idleDelay;
+            if (Clock::now() >= due) {
+                truncateWanted_ = false;
+                checkpointRunning_ = true;  // a quit interrupts it
+                lock.unlock();
+                bool truncated = false;
+                {
+                    std::lock_guard guard(checkpointLock_);
+                    truncated = truncateLog();
+                }
+                lock.lock();
+                checkpointRunning_ = false;
+                lastTruncate_ = Clock::now();
+                if (truncated) {
+                    backfilledFrames_ = 0;
+                    framesAtLastCommit_ = 0;
+                } else {
+                    truncateWanted_ = true;
+                }
                 continue;
             }
             wakeAt = wakeAt ? std::min(*wakeAt, due) : due;

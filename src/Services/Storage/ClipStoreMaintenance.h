@@ -18,6 +18,9 @@ namespace kavra {
 
 // Every connection to the history overwrites what it deletes.
 inline constexpr const char* secureDeleteSQL = "PRAGMA secure_delete=ON;";
+// A log that grew past this in a burst is cut back to it when it starts
+// over, instead of keeping its largest size on disk (restartFrames pages).
+inline constexpr const char* logSizeLimitSQL = "PRAGMA journal_size_limit=8388608;";
 
 // Moves write-ahead log frames into the database on a thread of its own,
 // through a second connection that only ever checkpoints (PASSIVE: it waits
@@ -39,6 +42,13 @@ inline constexpr const char* secureDeleteSQL = "PRAGMA secure_delete=ON;";
 // transactions, whatever the write rate. Without the background connection
 // (it failed to open) every commit that leaves checkpointFrames frames behind
 // checkpoints inline, as SQLite's own auto-checkpoint would.
+//
+// Copied frames stay in the log until a write overwrites them: a deleted
+// clip's text, or what sealing replaced, would stay readable there for good.
+// Once the store has been idle for idleDelay after a commit, and the index
+// merges that follow it are done, the thread copies what is left and cuts
+// the log to nothing (TRUNCATE); what secure_delete overwrote in the
+// database is then the only copy.
 class ClipStoreMaintenance {
 public:
     using Clock = std::chrono::steady_clock;
@@ -105,6 +115,10 @@ private:
     // One PASSIVE checkpoint; the caller holds checkpointLock_. Returns the
     // frames now in the database (0 after a failure).
     int checkpoint(sqlite3* db, const char* schema);
+    // Copies the whole log and cuts it to nothing; the caller holds
+    // checkpointLock_. False when a reader or a writer was in the way, or
+    // it was interrupted.
+    bool truncateLog();
 
     const std::atomic<std::int64_t>& lastActivity_;
     const std::function<void()> postMergeStep_;
@@ -127,6 +141,10 @@ private:
     bool cleanupWanted_ = false;
     bool cleaning_ = false;            // a cleanup step is queued or running
     Clock::time_point lastCleanupStep_;  // when the latest step ended, or the cleanup was asked for
+    // A commit left frames since the log was last cut; at the start, for
+    // what the open wrote before the hook was set and a log it could not fold in.
+    bool truncateWanted_ = true;
+    Clock::time_point lastTruncate_;  // the latest try, done or not
     std::thread thread_;     // last: starts once the members above exist
 };
 

@@ -1,10 +1,13 @@
 // The write-ahead log and the full-text index under a burst of copies: the
 // log stays bounded while checkpoints run in the background, index merges
-// wait for idle time, and nothing recorded is lost or unsearchable.
+// wait for idle time, and nothing recorded is lost or unsearchable. What is
+// deleted leaves the log as well as the file once the store is idle, and a
+// log a quit left is folded in at the next open.
 #include "Services/Search/SearchQuery.h"
 #include "Services/Storage/ClipStoreMaintenance.h"
 #include "Services/Storage/RecordingTestSupport.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -54,6 +57,33 @@ protected:
             db.scalar(QStringLiteral("SELECT block FROM content_fts_data WHERE id = 10;")).toByteArray();
         const std::vector<int> levels = segmentsPerLevel(structure);
         return levels.empty() ? 0 : *std::max_element(levels.begin(), levels.end());
+    }
+    // How often each of `patterns` occurs in the database, its log and its
+    // shared-memory file, read as bytes.
+    int occurrences(const QList<QByteArray>& patterns) const {
+        int found = 0;
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            QFile file(dbPath() + QLatin1String(suffix));
+            if (!file.open(QIODevice::ReadOnly)) continue;
+            const QByteArray bytes = file.readAll();
+            for (const QByteArray& pattern : patterns) found += int(bytes.count(pattern));
+        }
+        return found;
+    }
+    // The bytes that give a stored clip away: its text, and in an encrypted
+    // history its sealed preview and a stretch of its sealed text.
+    QList<QByteArray> traces(qint64 contentId, const QString& text) {
+        QList<QByteArray> patterns{text.toUtf8()};
+        Database db(dbPath());
+        const QByteArray preview =
+            db.scalar(QStringLiteral("SELECT preview_text FROM contents WHERE content_id = ?;"), {contentId})
+                .toByteArray();
+        const QByteArray data =
+            db.scalar(QStringLiteral("SELECT data FROM content_texts WHERE content_id = ?;"), {contentId})
+                .toByteArray();
+        if (preview != patterns.front()) patterns << preview;
+        if (data != patterns.front()) patterns << data.mid(data.size() / 2 - 16, 32);
+        return patterns;
     }
     int fullTextMatches(const QString& phrase) {
         settle();
@@ -151,6 +181,62 @@ TEST_F(ClipStoreMaintenanceTest, ReopenedStoreFindsEverythingAfterTheLogWasCheck
     openStore();
     EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM contents;")), QStringList{QStringLiteral("300")});
     EXPECT_EQ(fullTextMatches(QStringLiteral("kept clip 299")), 1);
+}
+
+TEST_F(ClipStoreMaintenanceTest, ADeletedClipLeavesNoByteInAnyFileOnceIdleAndAfterAQuitAndTheNextOpen) {
+    const struct {
+        const char* name;
+        SecurityMode mode;
+        bool prune;
+    } cases[] = {
+        {"deleted, plain", SecurityMode::plain, false},
+        {"pruned, plain", SecurityMode::plain, true},
+        {"deleted, encrypted", SecurityMode::encrypted, false},
+    };
+    qint64 at = 1000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.reset();
+        for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(dbPath() + QLatin1String(suffix));
+        openStore(c.mode);
+        // Deleted while the store is left idle, then deleted right before a quit.
+        for (const bool atQuit : {false, true}) {
+            SCOPED_TRACE(atQuit ? "at a quit" : "when idle");
+            const QString needle = QStringLiteral("needle %1 %2 never to be found again").arg(c.name).arg(at);
+            // The fillers are newer than any needle: a prune takes the needle alone.
+            copyText(QStringLiteral("filler one before %1").arg(at), 1'000'000 + at);
+            const qint64 contentId = copyText(needle, at).contentId;
+            copyText(QStringLiteral("filler two after %1").arg(at), 1'000'001 + at);
+            settle();
+            const QList<QByteArray> patterns = traces(contentId, needle);
+            ASSERT_GT(occurrences(patterns), 0);
+            if (c.prune) {
+                EXPECT_EQ(store->pruneEvents(at + 1).removedContentIds, std::vector<qint64>{contentId});
+            } else {
+                store->deleteContent(contentId);
+            }
+            at += 100;
+            if (atQuit) {
+                store->stopLongWork();
+                store.reset();
+                openStore(c.mode);
+                EXPECT_EQ(occurrences(patterns), 0) << "after the next open";
+            } else {
+                const auto deadline = std::chrono::steady_clock::now() + ClipStoreMaintenance::idleDelay + 20s;
+                while (occurrences(patterns) > 0 && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(50ms);
+                EXPECT_EQ(occurrences(patterns), 0) << "once idle";
+            }
+            store->stopLongWork();
+            store.reset();
+            EXPECT_EQ(occurrences(patterns), 0) << "after a quit";
+            openStore(c.mode);
+            EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM contents WHERE content_id = ?;"), {contentId}),
+                      QStringList{QStringLiteral("0")});
+        }
+        EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM contents;")), QStringList{QStringLiteral("4")});
+        store.reset();
+    }
 }
 
 // Another connection holding the log's write lock, as the checkpoint

@@ -1,6 +1,8 @@
 // A quit stops a running import: the statement running is interrupted or
 // the next record is not written, everything of the import is rolled back,
-// what was recorded before stays and the file stays sound.
+// what was recorded before stays and the file stays sound. The log a quit
+// leaves is folded in at the next open.
+#include "Services/Storage/ClipStoreMaintenance.h"
 #include "Services/Storage/RecordingTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -8,10 +10,13 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <chrono>
+#include <optional>
 #include <thread>
 
 using namespace kavra;
 using namespace kavra::test;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -97,4 +102,35 @@ TEST_F(ClipStoreStopTest, AStoreReleasedAtAQuitLeavesItsLogForTheNextOpen) {
     store.reset();
     // Without a quit the log goes into the file on close, as before.
     EXPECT_FALSE(QFileInfo::exists(dbPath() + QStringLiteral("-wal")));
+}
+
+TEST_F(ClipStoreStopTest, TheNextOpenFoldsTheLogInFirstOrOnceAReaderInTheWayIsGone) {
+    const auto logBytes = [&] { return QFileInfo(dbPath() + QStringLiteral("-wal")).size(); };
+    for (const bool readerInTheWay : {false, true}) {
+        SCOPED_TRACE(readerInTheWay ? "a reader in the way" : "alone");
+        openStore();
+        copyText(QStringLiteral("recorded before the quit %1").arg(readerInTheWay), 1 + readerInTheWay);
+        store->stopLongWork();
+        store.reset();
+        ASSERT_GT(logBytes(), 0);
+
+        std::optional<Database> reader;
+        if (readerInTheWay) {
+            reader.emplace(dbPath());
+            reader->exec(QStringLiteral("BEGIN; SELECT COUNT(*) FROM events;"));
+        }
+        openStore();  // a busy log does not fail the open
+        if (!readerInTheWay) {
+            EXPECT_EQ(logBytes(), 0);
+            store.reset();
+            continue;
+        }
+        EXPECT_GT(logBytes(), 0);
+        reader.reset();
+        const auto deadline = std::chrono::steady_clock::now() + ClipStoreMaintenance::idleDelay + 20s;
+        while (logBytes() > 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(logBytes(), 0);
+        EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM events;")), QStringList{QStringLiteral("2")});
+        store.reset();
+    }
 }
