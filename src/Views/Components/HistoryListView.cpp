@@ -281,7 +281,7 @@ void HistoryListView::scheduleHoverUpdate() {
 
 void HistoryListView::updateHoverFromPointer() {
     hoverUpdatePending_ = false;
-    if (!hoveredRow_ && !underMouse()) return;
+    // Not underMouse(): it too is only brought up to date by a move.
     const QPoint global = QCursor::pos();
     // Only where the rows are what the pointer is on (no window or toast over them).
     const QWidget* under = QApplication::widgetAt(global);
