@@ -1,9 +1,9 @@
 // Every window of the app resolves the theme mode "System" alike, whatever
-// the theme it was launched in: launched in Dark or Light and switched live
-// to System on a desktop with no dark preference, the main window, Settings,
-// the sidebar's panel, the preview, the migration window and a dialog all
-// draw in the light theme. With KAVRA_SCREENSHOT_DIR set
-// (scripts/screenshots) the pictures are saved there.
+// the theme it was launched in: launched in Dark, Light or System (then
+// Dark) and switched live to System on a desktop with no dark preference,
+// the main window, Settings, the sidebar's panel, the preview, the migration
+// window and a dialog all draw in the light theme. With KAVRA_SCREENSHOT_DIR
+// set (scripts/screenshots) the pictures are saved there.
 #include "ViewModels/AppModelFixture.h"
 
 #include "Application/AppSettingsCoordinator.h"
@@ -154,10 +154,12 @@ protected:
 };
 
 TEST_F(WindowThemeScreenshot, ALiveSwitchToSystemDrawsEveryWindowInTheDesktopsScheme) {
-    for (const ThemeMode launched : {ThemeMode::dark, ThemeMode::light}) {
+    // A launch in System goes to Dark first, and back.
+    for (const ThemeMode launched : {ThemeMode::dark, ThemeMode::light, ThemeMode::system}) {
         const QString from = QStringLiteral("system-from-") + rawValue(launched);
         SCOPED_TRACE(from.toStdString());
         launch(launched);
+        if (launched == ThemeMode::system) model->setThemeMode(ThemeMode::dark);
         dialog = openDialog();
         model->setThemeMode(ThemeMode::system);
         settle();
