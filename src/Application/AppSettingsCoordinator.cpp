@@ -141,7 +141,7 @@ void AppSettingsCoordinator::retitle() {
 
 QWidget* AppSettingsCoordinator::ensureWindow(AppModel& model) {
     if (window_) return window_;
-    if (!environment_.appearance) environment_.appearance = SystemAppearance::makeDefault();
+    if (!environment_.appearance) environment_.appearance = SystemAppearance::desktop();
     auto* window = new SettingsWindow(*this);
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -16,7 +16,7 @@ class SettingsViewModel;
 
 // What the settings window's page is built with.
 struct SettingsWindowEnvironment {
-    // None: SystemAppearance::makeDefault() at the first build.
+    // None: SystemAppearance::desktop() at the first build.
     std::shared_ptr<SystemAppearance> appearance;
     GeneralSettingsOptions general;
     // The Data section's file dialogs; none: the desktop's.

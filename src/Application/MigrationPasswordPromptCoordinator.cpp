@@ -147,8 +147,7 @@ MigrationPasswordPrompt* MigrationPasswordPromptCoordinator::prompt() const {
 std::shared_ptr<SystemAppearance> MigrationPasswordPromptCoordinator::appearance() const {
     if (environment_.appearance) return environment_.appearance;
     if (MainWindow* main = mainWindow(); main && main->appearance()) return main->appearance();
-    static const std::shared_ptr<SystemAppearance> desktop = SystemAppearance::makeDefault();
-    return desktop;
+    return SystemAppearance::desktop();
 }
 
 void MigrationPasswordPromptCoordinator::retitle() {

@@ -19,7 +19,7 @@ class SystemAppearance;
 
 struct MigrationPromptEnvironment {
     // The colour scheme the window follows. None: the main window's, else
-    // the desktop's (SystemAppearance::makeDefault()).
+    // the desktop's (SystemAppearance::desktop()).
     std::shared_ptr<SystemAppearance> appearance = nullptr;
 };
 

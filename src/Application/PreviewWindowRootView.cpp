@@ -20,7 +20,7 @@ PreviewWindowRootView::PreviewWindowRootView(AppModel& model, PreviewWindowSessi
       languages_(languages),
       factory_(std::move(factory)),
       onClose_(std::move(onClose)),
-      appearance_(SystemAppearance::makeDefault()) {
+      appearance_(SystemAppearance::desktop()) {
     setObjectName(QStringLiteral("PreviewWindowRootView"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -32,7 +32,7 @@ MainWindow::MainWindow(AppModel& model, MainWindowOptions options, QWidget* pare
     : QMainWindow(parent), model_(&model), options_(std::move(options)) {
     setObjectName(QStringLiteral("MainWindow"));
     setMinimumSize(960, 720);
-    if (!options_.appearance) options_.appearance = SystemAppearance::makeDefault();
+    if (!options_.appearance) options_.appearance = SystemAppearance::desktop();
     if (!options_.accessibility) options_.accessibility = std::make_shared<NeverTrusted>();
     // One view model per showing of the walkthrough, kept across rebuilds.
     options_.actions.onboardingViewModel = [this] {

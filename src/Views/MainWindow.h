@@ -17,7 +17,7 @@ class OnboardingViewModel;
 class SystemAppearance;
 
 struct MainWindowOptions {
-    // None: SystemAppearance::makeDefault().
+    // None: SystemAppearance::desktop().
     std::shared_ptr<SystemAppearance> appearance;
     ContentScreenActions actions;
     // The walkthrough's trust check. None: never trusted.

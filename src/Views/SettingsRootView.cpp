@@ -45,7 +45,15 @@ QString settingsPageSheet(const Theme& theme) {
                " selection-background-color: %7; selection-color: %8; }"
                "QPushButton { color: %2; background: %3; border: 1px solid %4; border-radius: 6px; padding: 4px 12px; }"
                "QPushButton:hover { border-color: %7; }"
-               "QPushButton:disabled { color: %5; }")
+               "QPushButton:disabled { color: %5; }"
+               // A button that opens a menu: bordered as the others, its chevron
+               // inside the right padding, clear of the text and the border.
+               "QToolButton[popupMode=\"2\"] { color: %2; background: %3; border: 1px solid %4; border-radius: 6px;"
+               " padding: 4px 28px 4px 12px; }"
+               "QToolButton[popupMode=\"2\"]:hover { border-color: %7; }"
+               "QToolButton[popupMode=\"2\"]:disabled { color: %5; }"
+               "QToolButton[popupMode=\"2\"]::menu-indicator { image: url(%9); subcontrol-origin: padding;"
+               " subcontrol-position: center right; right: 10px; width: 10px; height: 10px; }")
         .arg(cssColor(theme.background), cssColor(theme.textPrimary), cssColor(theme.surface), cssColor(theme.border),
              cssColor(theme.textTertiary), cssColor(theme.panel), cssColor(theme.accent), cssColor(theme.accentText),
              symbolImageFile(QStringLiteral("chevron.down"), theme.textSecondary, 10));

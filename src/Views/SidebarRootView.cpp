@@ -69,7 +69,7 @@ SidebarRootView::SidebarRootView(AppModel& model, ResultsController& sidebarResu
       model_(model),
       sidebarResults_(sidebarResults),
       actions_(withSidebarManager(std::move(options.actions), model)),
-      appearance_(options.appearance ? std::move(options.appearance) : SystemAppearance::makeDefault()),
+      appearance_(options.appearance ? std::move(options.appearance) : SystemAppearance::desktop()),
       selectionHost_(std::make_unique<AppModelSidebarSelectionHost>(model, std::move(options.paste))),
       viewModel_(std::make_unique<SidebarViewModel>(*selectionHost_)) {
     setObjectName(QStringLiteral("SidebarRootView"));

@@ -1,5 +1,7 @@
 #include "Views/Theming.h"
 
+#include "Platform/SystemAppearance.h"
+
 #include <QApplication>
 #include <QPointer>
 #include <QStyle>
@@ -102,6 +104,9 @@ void applyTheme(QWidget* root, const Theme& theme, std::optional<ColorScheme> pr
     // window was themed); and tool tips have their own. All follow the theme
     // the app shows, and the subtree's sheets are polished again with it.
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        // Without a portal the desktop's scheme is read from the application
+        // palette, which from here on is ours: it is read before the first change.
+        SystemAppearance::desktop();
         if (QApplication::palette() != palette) QApplication::setPalette(palette);
         if (QToolTip::palette() != palette) QToolTip::setPalette(palette);
         for (QWidget* child : root->findChildren<QWidget*>()) {
@@ -116,6 +121,15 @@ void applyTheme(QWidget* root, const Theme& theme, std::optional<ColorScheme> pr
         if (child->isWindow() && !recordAt(child)) child->setPalette(palette);
         ThemeChangeEvent childEvent;
         QCoreApplication::sendEvent(child, &childEvent);
+    }
+    // A root inside its window (a main window's content) leaves out the
+    // window's own dialogs: open ones of this root's window change with it.
+    if (QWidget* window = root->window(); window != root) {
+        const ThemeRecord* installed = recordAt(root);
+        for (QWidget* child : window->findChildren<QWidget*>()) {
+            if (!child->isWindow() || recordAt(child) || root->isAncestorOf(child)) continue;
+            if (windowRecord(child->parentWidget()) == installed) child->setPalette(palette);
+        }
     }
     // A root that restyled itself on the event had its palette put back to
     // the one the style sheet engine kept when it first polished it: the

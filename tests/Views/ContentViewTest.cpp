@@ -2,8 +2,8 @@
 
 #include "Models/LanguageManager.h"
 #include "Platform/UserDefaults.h"
-#include "ViewModels/AppMessages.h"
 #include "Services/Storage/ClipStore.h"
+#include "ViewModels/AppMessages.h"
 #include "ViewModels/ClipRowFactory.h"
 #include "Views/Components/FadingPicture.h"
 #include "Views/Components/HistoryListView.h"
@@ -18,15 +18,17 @@
 #include "support/PumpEvents.h"
 
 #include <QAction>
+#include <QCursor>
 #include <QDir>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QToolButton>
-#include <QScreen>
 #include <QWindow>
 
 namespace kavra::test {
@@ -1000,6 +1002,45 @@ TEST_F(ContentViewScreens, TheToastShowsTheMessageAsPlainTextAndItsCloseDismisse
     EXPECT_EQ(find(QStringLiteral("MainTransientErrorToast")), nullptr);
     clock->advance(6s);  // the model's own clearing finds nothing to do
     EXPECT_EQ(changes.count(), 1);
+}
+
+// The queue panel unfolding above the list while the pointer rests on a row:
+// the rows slide down under it, and the hover (raised row, trash shown)
+// moves to whatever the pointer is on now, without waiting for it to move.
+TEST_F(ContentViewScreens, UnfoldingTheQueuePanelTakesTheHoverFromWhereThePointerRests) {
+    ASSERT_TRUE(showWindowWithClips(12));
+    auto* list = find<HistoryListView>(QStringLiteral("HistoryList"));
+    ASSERT_NE(list, nullptr);
+    const auto hovered = [&] {
+        QList<qint64> ids;
+        for (int row = 0; row < list->listModel().rowCount(); ++row) {
+            const qint64 id = list->listModel().item(row).id;
+            if (list->rowStates().contains(id) && list->rowStates().state(id).isHovering) ids << id;
+        }
+        return ids;
+    };
+    const QRect second = list->visualRect(list->listModel().index(1));
+    const QPoint local = second.topLeft() + list->rowLayout(1).frame.topLeft() + QPoint(20, 10);
+    QCursor::setPos(list->viewport()->mapToGlobal(local));
+    QMouseEvent move(QEvent::MouseMove, QPointF(local), QPointF(list->viewport()->mapToGlobal(local)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list->viewport(), &move);
+    const QList<qint64> before = hovered();
+    ASSERT_EQ(before, QList<qint64>{list->listModel().item(1).id});
+
+    const int top = list->mapTo(window.get(), QPoint()).y();
+    model->setPasteQueueExpanded(true);
+    settle();
+    ASSERT_GT(list->mapTo(window.get(), QPoint()).y(), top);
+    const auto underPointer = [&] {
+        const QPoint at = list->viewport()->mapFromGlobal(QCursor::pos());
+        const QModelIndex index = list->viewport()->rect().contains(at) ? list->indexAt(at) : QModelIndex();
+        return index.isValid() ? QList<qint64>{list->listModel().item(index.row()).id} : QList<qint64>{};
+    };
+    // The panel's layout settles over a few turns of the event loop.
+    EXPECT_TRUE(pumpUntil([&] { return hovered() == underPointer(); }, 5000))
+        << "hovered " << hovered().size() << ", under the pointer " << underPointer().size();
+    EXPECT_NE(hovered(), before);
 }
 
 // --- Theme ---

@@ -3,22 +3,30 @@
 // show their content on the screen, read from the root window two ways: the X
 // server's frame buffer (what a viewer of the display shows) and the shot
 // `xwd -root` takes (what the run command suggests), in the dark theme the
-// main window draws in.
+// main window draws in. And the theme mode "System" switched to live, after a
+// launch in Dark or in Light, paints every window in the light theme of this
+// desktop, which has no dark preference (with KAVRA_UPDATE_SCREENSHOTS set,
+// the screens are saved into docs/screenshots/).
 #include "HostedModel.h"
 
 #include "Application/AppSettingsCoordinator.h"
 #include "Models/ThemeMode.h"
 #include "Platform/Linux/X11QtClient.h"
 #include "Views/MainWindow.h"
+#include "Views/SidebarPanelWindow.h"
 
 #include <gtest/gtest.h>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
-#include <QLabel>
 #include <QGuiApplication>
+#include <QHash>
+#include <QLabel>
+#include <QList>
 #include <QMessageBox>
 #include <QPointer>
+#include <QRect>
+#include <QRegion>
 #include <QSet>
 #include <QThreadPool>
 #include <QToolTip>
@@ -104,6 +112,28 @@ bool paintedOnScreen(const QWidget* window, Reading reading) {
     return colours.size() >= 3;
 }
 
+// The colour most of a window's area on the screen is painted in, read
+// where none of `above` (the windows stacked over it) covers it.
+QColor groundOnScreen(const QWidget* window, const QList<QWidget*>& above = {}) {
+    QRegion shown(window->geometry());
+    for (const QWidget* over : above) shown -= over->frameGeometry();
+    QRect area;
+    for (const QRect& part : shown)
+        if (part.width() * part.height() > area.width() * area.height()) area = part;
+    const QImage shot = frameBuffer().copy(area);
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) ++counts[shot.pixel(x, y) | 0xff000000u];
+    QRgb ground = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() <= most) continue;
+        most = it.value();
+        ground = it.key();
+    }
+    return QColor(ground);
+}
+
 // Both readings show the window painted, each waited for.
 void expectPainted(const QWidget* window, const char* what) {
     for (const Reading reading : {Reading::frameBuffer, Reading::xwdRoot})
@@ -127,6 +157,7 @@ protected:
     }
 
     void TearDown() override {
+        sidebar.reset();
         settings.reset();
         main.reset();
         model.reset();
@@ -136,6 +167,7 @@ protected:
     std::unique_ptr<AppModel> model;
     std::unique_ptr<MainWindow> main;
     std::unique_ptr<AppSettingsCoordinator> settings;
+    std::unique_ptr<SidebarPanelWindow> sidebar;
 };
 
 TEST_F(WindowPaintTest, ADialogADropDownAndAToolTipArePaintedOverTheMainWindow) {
@@ -192,6 +224,66 @@ TEST_F(WindowPaintTest, SettingsIsPaintedOverTheMainWindow) {
     window->move(over.center() - QPoint(window->width() / 2, window->height() / 2));
     ASSERT_TRUE(test::waitUntil([&] { return over.contains(window->geometry()); }, 10000ms));
     expectPainted(window, "Settings");
+}
+
+// Launched in Dark or in Light, then switched to System: the main window,
+// Settings and the sidebar's panel, side by side, all turn light on the
+// screen, none keeping the launch's theme.
+TEST_F(WindowPaintTest, ALiveSwitchToSystemPaintsEveryWindowInTheDesktopsScheme) {
+    for (const ThemeMode launched : {ThemeMode::dark, ThemeMode::light}) {
+        SCOPED_TRACE(launched == ThemeMode::dark ? "launched in Dark" : "launched in Light");
+        sidebar.reset();
+        settings.reset();
+        main.reset();
+        model->setThemeMode(launched);
+        main = std::make_unique<MainWindow>(*model);
+        main->move(0, 0);
+        main->show();
+        SettingsWindowEnvironment environment;
+        environment.general.openUrl = [](const QUrl&) {};
+        environment.general.isSystemTrayAvailable = [] { return true; };
+        settings = std::make_unique<AppSettingsCoordinator>(std::move(environment));
+        settings->setAppModel(model.get());
+        settings->showSettings(SettingsTab::general, false);
+        QWidget* settingsWindow = settings->window();
+        ASSERT_NE(settingsWindow, nullptr);
+        settingsWindow->move(470, 0);
+        sidebar = std::make_unique<SidebarPanelWindow>(*model);
+        sidebar->setFrame(QRect(0, 360, 450, 420));
+        sidebar->orderFrontWithoutActivating();
+        // Bottom to top: Settings opened over the main window, the panel over all.
+        struct Shown {
+            const char* what;
+            QWidget* window;
+            QList<QWidget*> above;
+        };
+        const Shown windows[] = {{"the main window", main.get(), {settingsWindow, sidebar.get()}},
+                                 {"Settings", settingsWindow, {sidebar.get()}},
+                                 {"the sidebar", sidebar.get(), {}}};
+        const bool launchedDark = launched == ThemeMode::dark;
+        for (const Shown& shown : windows)
+            ASSERT_TRUE(test::waitUntil(
+                [&] {
+                    return isViewable(shown.window) &&
+                           (groundOnScreen(shown.window, shown.above).lightnessF() < 0.5) == launchedDark;
+                },
+                10000ms))
+                << shown.what
+                << " in the launch's theme: " << groundOnScreen(shown.window, shown.above).name().toStdString();
+
+        model->setThemeMode(ThemeMode::system);
+        for (const Shown& shown : windows)
+            EXPECT_TRUE(
+                test::waitUntil([&] { return groundOnScreen(shown.window, shown.above).lightnessF() > 0.85; }, 10000ms))
+                << shown.what << " on the screen: " << groundOnScreen(shown.window, shown.above).name().toStdString();
+        // With KAVRA_UPDATE_SCREENSHOTS set, the screen as it shows now.
+        if (qEnvironmentVariableIsSet("KAVRA_UPDATE_SCREENSHOTS")) {
+            const QString name =
+                launchedDark ? QStringLiteral("desktop-system-from-dark") : QStringLiteral("desktop-system-from-light");
+            EXPECT_TRUE(frameBuffer().save(QStringLiteral(KAVRA_SOURCE_DIR "/docs/screenshots/") + name +
+                                           QStringLiteral(".png")));
+        }
+    }
 }
 
 }  // namespace

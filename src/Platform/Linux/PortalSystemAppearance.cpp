@@ -67,8 +67,11 @@ void PortalSystemAppearance::apply(ColorScheme scheme) {
     emit colorSchemeChanged();
 }
 
-std::shared_ptr<SystemAppearance> SystemAppearance::makeDefault() {
-    return std::make_shared<PortalSystemAppearance>(QGuiApplication::palette());
+std::shared_ptr<SystemAppearance> SystemAppearance::desktop() {
+    // One reading for every window: an appearance made after a dark theme of
+    // ours had become the application palette took that theme for the desktop's.
+    static auto* const appearance = new PortalSystemAppearance(QGuiApplication::palette());
+    return std::shared_ptr<SystemAppearance>(std::shared_ptr<void>(), appearance);
 }
 
 }  // namespace kavra

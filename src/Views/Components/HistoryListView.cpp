@@ -10,6 +10,7 @@
 #include "Views/Components/ScrollBarPaintCache.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDrag>
 #include <QHelpEvent>
 #include <QImage>
@@ -223,6 +224,7 @@ void HistoryListView::updateVisibleRows() {
 void HistoryListView::scrollContentsBy(int dx, int dy) {
     QListView::scrollContentsBy(dx, dy);
     scheduleVisibleRowsUpdate();
+    scheduleHoverUpdate();
 }
 
 void HistoryListView::resizeEvent(QResizeEvent* event) {
@@ -235,6 +237,58 @@ void HistoryListView::resizeEvent(QResizeEvent* event) {
         executeDelayedItemsLayout();
     }
     scheduleVisibleRowsUpdate();
+    scheduleHoverUpdate();
+}
+
+void HistoryListView::moveEvent(QMoveEvent* event) {
+    QListView::moveEvent(event);
+    scheduleHoverUpdate();
+}
+
+void HistoryListView::showEvent(QShowEvent* event) {
+    QListView::showEvent(event);
+    watchAncestorMoves();
+}
+
+void HistoryListView::updateGeometries() {
+    // Rows laid out again (inserted, removed, new heights) stand elsewhere.
+    QListView::updateGeometries();
+    scheduleHoverUpdate();
+}
+
+bool HistoryListView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Move && watched != viewport() && watched->isWidgetType()) scheduleHoverUpdate();
+    return QListView::eventFilter(watched, event);
+}
+
+void HistoryListView::watchAncestorMoves() {
+    for (const QPointer<QWidget>& ancestor : std::as_const(watchedAncestors_))
+        if (ancestor) ancestor->removeEventFilter(this);
+    watchedAncestors_.clear();
+    // Up to the window itself: a panel sliding in moves the rows too.
+    for (QWidget* ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+        ancestor->installEventFilter(this);
+        watchedAncestors_.append(ancestor);
+        if (ancestor->isWindow()) break;
+    }
+}
+
+void HistoryListView::scheduleHoverUpdate() {
+    if (hoverUpdatePending_ || !isVisible()) return;
+    hoverUpdatePending_ = true;
+    QMetaObject::invokeMethod(this, &HistoryListView::updateHoverFromPointer, Qt::QueuedConnection);
+}
+
+void HistoryListView::updateHoverFromPointer() {
+    hoverUpdatePending_ = false;
+    // Not underMouse(): it too is only brought up to date by a move.
+    const QPoint global = QCursor::pos();
+    // Only where the rows are what the pointer is on (no window or toast over them).
+    const QWidget* under = QApplication::widgetAt(global);
+    const bool onRows = isVisible() && under && (under == viewport() || viewport()->isAncestorOf(under));
+    const QModelIndex index = onRows ? indexAt(viewport()->mapFromGlobal(global)) : QModelIndex();
+    setHoveredRow(index.isValid() ? std::optional<qint64>(model_->item(index.row()).id) : std::nullopt);
+    if (onRows) viewport()->setCursor(index.isValid() ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
 void HistoryListView::updateRow(qint64 eventId) {

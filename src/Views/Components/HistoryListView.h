@@ -8,8 +8,10 @@
 #include "Views/Components/ClipRowDelegate.h"
 
 #include <QHash>
+#include <QList>
 #include <QListView>
 #include <QPoint>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -110,9 +112,19 @@ protected:
     bool viewportEvent(QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void updateGeometries() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void scheduleVisibleRowsUpdate();
+    // The rows move under a pointer that stays put (a scroll, a new layout,
+    // the list or its window moved): no mouse move comes, so the hover is
+    // taken again from where the pointer is, once the event loop is free.
+    void scheduleHoverUpdate();
+    void updateHoverFromPointer();
+    void watchAncestorMoves();
     void updateVisibleRows();
     void updateRow(qint64 eventId);
     void setHoveredRow(std::optional<qint64> eventId);
@@ -134,6 +146,8 @@ private:
     QPoint pressPosition_;
     bool dragStarted_ = false;
     bool visibleUpdatePending_ = false;
+    bool hoverUpdatePending_ = false;
+    QList<QPointer<QWidget>> watchedAncestors_;  // their moves carry the rows along
     int laidOutWidth_ = -1;
     QHash<qint64, QString> requestedThumbnails_;
     // Rows whose hover or blink has moved from rest, with the states they move to.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <QAccessible>
 #include <QApplication>
+#include <QCursor>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -16,9 +17,11 @@
 #include <QMimeData>
 #include <QPaintEvent>
 #include <QScrollBar>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace kavra {
@@ -81,6 +84,8 @@ struct ListHarness {
             .icons = &icons,
             .installedApps = &lookup,
         });
+        // The pointer rests off the list: the rows under it would be hovered.
+        QCursor::setPos(-100, -100);
         view->resize(640, 400);
         view->show();
     }
@@ -408,6 +413,68 @@ TEST(HistoryListViewMotion, ANewIdentityFadesTheOldListOutOverTheNewOne) {
     harness.view.reset();
     EXPECT_EQ(harness.timers->pendingCount(), 0);
     harness.timers->advance(1s);
+}
+
+// Rows that move under a pointer standing still (a panel unfolding above the
+// list, a scroll) are hovered from where the pointer is now, without waiting
+// for it to move: the row that left it loses its raised look and buttons.
+TEST(HistoryListView, TheHoverFollowsRowsMovingUnderAStillPointer) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* panel = new QWidget(&window);  // the queue panel above the list
+    panel->setFixedHeight(10);
+    column->addWidget(panel);
+    ListHarness harness;
+    HistoryListView& view = *harness.view;
+    column->addWidget(&view);
+    window.resize(640, 600);
+    window.show();
+    view.listModel().setRows(clips(40));
+    harness.settle();
+
+    const auto hovered = [&] {
+        QList<qint64> ids;
+        for (int row = 0; row < view.listModel().rowCount(); ++row) {
+            const qint64 id = view.listModel().item(row).id;
+            if (view.rowStates().contains(id) && view.rowStates().state(id).isHovering) ids << id;
+        }
+        return ids;
+    };
+    // The row under the pointer now, if the pointer is on the rows at all.
+    const auto underPointer = [&] {
+        const QPoint at = view.viewport()->mapFromGlobal(QCursor::pos());
+        const QModelIndex index = view.viewport()->rect().contains(at) ? view.indexAt(at) : QModelIndex();
+        return index.isValid() ? QList<qint64>{view.listModel().item(index.row()).id} : QList<qint64>{};
+    };
+    // The pointer comes to rest on the third row.
+    const QPoint local = view.visualRect(view.listModel().index(2)).topLeft() + harness.bodyPoint(2);
+    QCursor::setPos(view.viewport()->mapToGlobal(local));
+    QMouseEvent move(QEvent::MouseMove, QPointF(local), QPointF(view.viewport()->mapToGlobal(local)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.viewport(), &move);
+    ASSERT_EQ(hovered(), QList<qint64>{3});
+
+    struct Step {
+        const char* name;
+        std::function<void()> moveRows;
+    };
+    const Step steps[] = {
+        {"the panel above unfolds by half a row",
+         [&] { panel->setFixedHeight(10 + view.visualRect(view.listModel().index(2)).height() / 2 + 30); }},
+        {"the panel unfolds over the pointer", [&] { panel->setFixedHeight(local.y() + 60); }},
+        {"the panel folds again", [&] { panel->setFixedHeight(10); }},
+        {"the list scrolls", [&] { view.verticalScrollBar()->setValue(view.verticalScrollBar()->value() + 150); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const QList<qint64> before = hovered();
+        step.moveRows();
+        harness.settle();
+        EXPECT_EQ(hovered(), underPointer());
+        EXPECT_NE(hovered(), before);
+    }
 }
 
 TEST(HistoryListView, ClicksSelectOnceAndButtonsAct) {

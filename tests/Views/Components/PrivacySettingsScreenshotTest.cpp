@@ -17,11 +17,51 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <algorithm>
+#include <utility>
+
 #include <gtest/gtest.h>
 #include "Views/ScreenCheck.h"
 
 namespace kavra::test {
 namespace {
+
+// The columns of a button's picture that hold ink (anything apart from its
+// ground, read inside its border), as runs [first, last].
+QList<std::pair<int, int>> inkedRuns(const QImage& picture) {
+    const QRgb ground = picture.pixel(picture.width() / 2, 3);
+    QList<std::pair<int, int>> runs;
+    for (int x = 2; x < picture.width() - 2; ++x) {
+        bool inked = false;
+        for (int y = 2; y < picture.height() - 2 && !inked; ++y) inked = !near(picture.pixel(x, y), ground, 40);
+        if (!inked) continue;
+        if (!runs.isEmpty() && runs.last().second == x - 1)
+            runs.last().second = x;
+        else
+            runs.append({x, x});
+    }
+    return runs;
+}
+
+// A menu button's chevron stands apart from its text, clear of the border and
+// centred on the text's line, not squeezed into the bottom corner.
+void expectChevronClear(QToolButton* button) {
+    const QImage picture = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QList<std::pair<int, int>> runs = inkedRuns(picture);
+    ASSERT_GE(runs.size(), 2);
+    const auto [chevronLeft, chevronRight] = runs.last();
+    EXPECT_GE(chevronLeft - runs[runs.size() - 2].second, 6) << "the chevron touches the text";
+    EXPECT_LE(chevronRight, picture.width() - 8) << "the chevron touches the border";
+    const QRgb ground = picture.pixel(picture.width() / 2, 3);
+    int top = picture.height(), bottom = -1;
+    for (int y = 2; y < picture.height() - 2; ++y)
+        for (int x = chevronLeft; x <= chevronRight; ++x)
+            if (!near(picture.pixel(x, y), ground, 40)) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    EXPECT_NEAR((top + bottom) / 2.0, (picture.height() - 1) / 2.0, 2.0) << "the chevron is off the text's line";
+}
 
 class PrivacySettingsScreenshot : public SettingsTest {
 protected:
@@ -112,6 +152,7 @@ TEST_F(PrivacySettingsScreenshot, SectionsAndConfirmations) {
         settle();
         auto* recent = find<QToolButton>(QStringLiteral("AppPolicyRecentAppsMenu"));
         ASSERT_NE(recent, nullptr);
+        expectChevronClear(recent);
         QMenu* menu = recent->menu();
         ASSERT_NE(menu, nullptr);
         menu->popup(recent->mapToGlobal(QPoint(0, recent->height())));
