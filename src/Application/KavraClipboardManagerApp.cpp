@@ -202,6 +202,11 @@ void KavraClipboardManagerApp::firstAppearance() {
     } else {
         delegate_.ensureUITestMainWindowVisible(50);
     }
+    // The sidebar's panel, made once the main window has painted: the hot
+    // key's first showing then maps it as quickly as the later ones.
+    QTimer::singleShot(150, this, [this] {
+        if (model_) model_->sidebarManager().preparePanel();
+    });
     if (!isUITest) {
         // Built once per process and never hidden while on screen (the
         // coordinator's rule), so a settings window the user has open stays.

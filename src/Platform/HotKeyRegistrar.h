@@ -30,7 +30,10 @@ struct HotKeyRegistration {
 
 // System-wide hot keys: each registered combination is grabbed on the root
 // window for as long as it is registered, whatever window is active. Presses
-// are delivered to the press handler on the main thread. Not copyable.
+// are delivered to the press handler on the main thread. Keys typed right
+// after a press belong to what the handler opens: an implementation that is
+// also the key capture keeps them for the capture the handler starts, and
+// hands them on unchanged and in order when it starts none. Not copyable.
 class HotKeyRegistrar {
 public:
     static constexpr int kKeyNotInKeymap = -1;  // no key of the current keymap gives it

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -47,12 +48,25 @@ std::unique_ptr<SidebarPanel> SidebarPanelWindow::make(AppModel& model, SidebarV
     return std::make_unique<SidebarPanelWindow>(model, nullptr, std::move(actions));
 }
 
+void SidebarPanelWindow::markOnAllDesktops() {
+    if (stickyMarked_) return;
+    // Before the first map, when the window manager reads it.
+    WindowManagerHints::showOnAllDesktops(static_cast<std::uint32_t>(winId()));
+    stickyMarked_ = true;
+}
+
+void SidebarPanelWindow::prepareForShow() {
+    markOnAllDesktops();
+    ensurePolished();
+    layout()->activate();
+    // Painted once off screen: the first real paint finds its fonts' glyphs
+    // and the style's pixmaps made.
+    QPixmap canvas(size());
+    render(&canvas);
+}
+
 void SidebarPanelWindow::orderFrontWithoutActivating() {
-    if (!stickyMarked_) {
-        // Before the first map, when the window manager reads it.
-        WindowManagerHints::showOnAllDesktops(static_cast<std::uint32_t>(winId()));
-        stickyMarked_ = true;
-    }
+    markOnAllDesktops();
     show();
     raise();
 }

@@ -46,6 +46,7 @@ public:
     double alpha() const override;
     void setAlpha(double alpha) override;
     void fadeTo(double alpha, std::chrono::milliseconds duration, std::function<void()> finished) override;
+    void prepareForShow() override;
     void orderFrontWithoutActivating() override;
     void orderOut() override { hide(); }
     void makeKeyAndActivate() override;
@@ -71,6 +72,7 @@ protected:
 
 private:
     void setAcceptsFocus(bool accepts);
+    void markOnAllDesktops();
     void rebuildRoot();
     void updateEventFilter();
 

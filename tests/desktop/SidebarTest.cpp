@@ -290,6 +290,38 @@ TEST_F(SidebarDesktopTest, AQueryOfSeveralWordsTypedRightAfterTheShowKeepsItsSpa
     }
 }
 
+// The keyboard is taken at the hot key's press, before the main thread
+// decides: when its press opens no sidebar, or the main thread does not take
+// the press up (blocked here on xdotool itself), the keys typed at once reach
+// the target whole and in order.
+TEST_F(SidebarDesktopTest, KeysTypedAtOnceAfterAHotKeyThatOpensNothingReachTheTargetInOrder) {
+    wire();
+    int presses = 0;
+    SidebarHotkeyManager::shared().setActivationHandler([&] { ++presses; });
+    struct Case {
+        const char* name;
+        test::XdotoolWait wait;
+        const char* typed;
+    };
+    for (const Case& c : {Case{"main thread answering", test::XdotoolWait::servingEvents, "hold"},
+                          Case{"main thread blocked", test::XdotoolWait::blocking, "stall"}}) {
+        SCOPED_TRACE(c.name);
+        const QByteArray before = test::fileContents(fieldFile);
+        const QStringList arguments{QStringLiteral("key"),  QStringLiteral("ctrl+alt+v"),
+                                    QStringLiteral("type"), QStringLiteral("--delay"),
+                                    QStringLiteral("20"),   QString::fromLatin1(c.typed)};
+        ASSERT_EQ(
+            c.wait == test::XdotoolWait::servingEvents ? test::xdotoolServingEvents(arguments) : xdotool(arguments), 0);
+        EXPECT_TRUE(test::waitUntil([&] { return test::fileContents(fieldFile) == before + c.typed; }))
+            << test::fileContents(fieldFile).constData();
+        EXPECT_TRUE(test::waitUntil([] { return !anyKeyDown(); }));
+    }
+    EXPECT_EQ(presses, 2);
+    SidebarHotkeyManager::shared().setActivationHandler({});
+    EXPECT_FALSE(SidebarManager::shared().isVisible());
+    EXPECT_EQ(activeWindow(), targetWindow);
+}
+
 TEST_F(SidebarDesktopTest, KeysTypedWhileTheMainThreadStallsReachTheTarget) {
     wire();
     ASSERT_TRUE(pressHotKey());

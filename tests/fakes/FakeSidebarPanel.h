@@ -47,6 +47,7 @@ public:
         opacity = fadeTarget;
         if (auto done = std::exchange(fadeFinished, {})) done();
     }
+    void prepareForShow() override { log << QStringLiteral("prepare"); }
     void orderFrontWithoutActivating() override {
         mapped = true;
         log << QStringLiteral("orderFront");

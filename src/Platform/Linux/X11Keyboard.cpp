@@ -19,6 +19,7 @@
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -26,6 +27,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace kavra {
@@ -116,6 +118,18 @@ struct X11Keyboard::Impl {
     std::uint64_t waitingSerial = 0;
     std::uint64_t handlingSerial = 0;  // the key the main thread took up in time
     std::optional<KeyDisposition> answer;
+    // The keyboard taken at a hot-key press, before the main thread decided
+    // on a capture: keys typed meanwhile wait here, in order, for it.
+    struct HeldKey {
+        bool press = true;
+        xcb_keycode_t code = 0;
+        std::uint16_t state = 0;
+    };
+    bool holding = false;
+    bool drainHeld = false;  // a capture started over the hold: its keys go to the handler first
+    std::uint64_t holdSerial = 0;
+    std::chrono::steady_clock::time_point holdDeadline;
+    std::vector<HeldKey> heldKeys;
 
     ~Impl() {
         if (thread.joinable()) {
@@ -321,18 +335,73 @@ struct X11Keyboard::Impl {
         xcb_flush(c);
     }
 
+    // --- The hold after a hot key (under the mutex) ---
+
+    // Typing right after the hot key is typing for the sidebar, which is not
+    // up yet (the first show builds it): the keyboard is taken at once, and
+    // the keys wait until the main thread starts the capture or decides
+    // against it. A main thread that does not take the press up in time
+    // (or whose handler hangs) gets no hold: the keys pass on.
+    void beginHold() {
+        if (grabKeyboard() != GrabAnswer::grabbed) return;
+        holding = true;
+        ++holdSerial;
+        holdDeadline = std::chrono::steady_clock::now() + answerTimeout;
+        heldKeys.clear();
+    }
+
+    // No capture follows: the held keys go to the active window, in order.
+    void endHold() {
+        if (!holding && !drainHeld) return;
+        holding = false;
+        drainHeld = false;
+        if (!started) ungrabKeyboard();
+        const std::vector<HeldKey> held = std::exchange(heldKeys, {});
+        for (const HeldKey& key : held)
+            if (key.press && !keys::isModifierKeysym(baseKeysym(key.code))) replayPress(key.code, key.state);
+        xcb_flush(c);
+    }
+
     // --- Keyboard thread ---
+
+    // The keys held before the capture started, in order, as if typed now.
+    void drainHeldKeys() {
+        for (;;) {
+            HeldKey key;
+            {
+                std::lock_guard lock(mutex);
+                if (!drainHeld || heldKeys.empty()) {
+                    drainHeld = false;
+                    return;
+                }
+                key = heldKeys.front();
+                heldKeys.erase(heldKeys.begin());
+            }
+            if (key.press)
+                handlePress(key.code, key.state, true);
+            else
+                handleRelease(key.code, true);
+            if (quit) return;
+        }
+    }
 
     void run() {
         const int fd = xcb_get_file_descriptor(c);
         while (!quit) {
             bool retry = false;
+            int timeout = 100;
             {
                 std::lock_guard lock(mutex);
                 retry = regrabPending && started && !stalled;
+                if (retry) timeout = int(regrabInterval.count());
+                if (holding) {
+                    const auto left =
+                        std::chrono::ceil<std::chrono::milliseconds>(holdDeadline - std::chrono::steady_clock::now());
+                    timeout = std::clamp(int(left.count()), 0, timeout);
+                }
             }
+            drainHeldKeys();
             pollfd fds[2] = {{fd, POLLIN, 0}, {wakeRead, POLLIN, 0}};
-            const int timeout = retry ? int(regrabInterval.count()) : 100;
             ::poll(fds, 2, timeout);
             if (fds[1].revents & POLLIN) {
                 char drain[64];
@@ -343,10 +412,15 @@ struct X11Keyboard::Impl {
                 std::lock_guard lock(mutex);
                 if (regrabPending && started && !stalled) regrabIfWanted();
             }
+            {
+                std::lock_guard lock(mutex);
+                if (holding && std::chrono::steady_clock::now() >= holdDeadline) endHold();
+            }
             while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
                 handle(event);
                 std::free(event);
                 if (quit) return;
+                drainHeldKeys();
             }
             if (xcb_connection_has_error(c)) return;
         }
@@ -355,9 +429,10 @@ struct X11Keyboard::Impl {
     void handle(xcb_generic_event_t* event) {
         const std::uint8_t type = event->response_type & 0x7f;
         if (type == XCB_KEY_PRESS) {
-            handlePress(reinterpret_cast<xcb_key_press_event_t*>(event));
+            const auto* press = reinterpret_cast<xcb_key_press_event_t*>(event);
+            handlePress(press->detail, press->state, false);
         } else if (type == XCB_KEY_RELEASE) {
-            handleRelease(reinterpret_cast<xcb_key_release_event_t*>(event));
+            handleRelease(reinterpret_cast<xcb_key_release_event_t*>(event)->detail, false);
         } else if (type == XCB_MAPPING_NOTIFY ||
                    (type == xkbFirstEvent &&
                     (reinterpret_cast<std::uint8_t*>(event)[1] == XCB_XKB_NEW_KEYBOARD_NOTIFY ||
@@ -367,26 +442,37 @@ struct X11Keyboard::Impl {
         }
     }
 
-    void handlePress(const xcb_key_press_event_t* event) {
-        const xcb_keycode_t code = event->detail;
+    void handlePress(xcb_keycode_t code, std::uint16_t keyState, bool fromHold) {
         std::unique_lock lock(mutex);
 
-        const std::uint16_t mods = event->state & 0xff & ~ignoredLocks;
+        const std::uint16_t mods = keyState & 0xff & ~ignoredLocks;
         for (const auto& [reference, registration] : registrations) {
             if (registration.mods != mods) continue;
             for (const xcb_keycode_t hotCode : registration.codes) {
                 if (hotCode != code) continue;
                 // Through the passive grab or through our keyboard grab alike.
-                if (grabbed) consumedDown.insert(code);
+                if (grabbed)
+                    consumedDown.insert(code);
+                else if (!started)
+                    beginHold();
                 const std::uint32_t identifier = registration.identifier;
+                const std::uint64_t hold = holding ? holdSerial : 0;
                 QMetaObject::invokeMethod(
                     &context,
-                    [this, identifier] {
+                    [this, identifier, hold] {
+                        takeUpHold(hold);
                         if (pressHandler) pressHandler(identifier);
+                        // After what the handler queued (the sidebar's show).
+                        QMetaObject::invokeMethod(
+                            &context, [this, hold] { settleHold(hold); }, Qt::QueuedConnection);
                     },
                     Qt::QueuedConnection);
                 return;
             }
+        }
+        if (!fromHold && (holding || drainHeld)) {
+            heldKeys.push_back({.press = true, .code = code, .state = keyState});
+            return;
         }
         if (!grabbed && !stalled) return;
         const std::uint32_t keysym = baseKeysym(code);
@@ -394,15 +480,15 @@ struct X11Keyboard::Impl {
         if (keys::isModifierKeysym(keysym)) return;
         const bool isRepeat = !downKeys.insert(code).second;
         if (stalled) {
-            replayPress(code, event->state);
+            replayPress(code, keyState);
             return;
         }
 
         SidebarKeyEvent key;
         key.keyCode = keys::keyCodeForKeysym(keysym).value_or(0xFFFF);
-        key.modifierFlags = eventFlags(event->state);
-        const std::uint16_t group = (event->state >> 13) & 3;
-        key.characters = utf8(code, event->state, group);
+        key.modifierFlags = eventFlags(keyState);
+        const std::uint16_t group = (keyState >> 13) & 3;
+        key.characters = utf8(code, keyState, group);
         key.charactersIgnoringModifiers = utf8(code, 0, group);
         key.isRepeat = isRepeat;
 
@@ -429,22 +515,38 @@ struct X11Keyboard::Impl {
             // A stalled main thread must not hold the desktop's keyboard.
             stalled = true;
             regrabPending = false;
-            replayPress(code, event->state);
+            replayPress(code, keyState);
             return;
         }
         if (*answer == KeyDisposition::consumed) {
             if (started) consumedDown.insert(code);
         } else {
-            replayPress(code, event->state);
+            replayPress(code, keyState);
         }
     }
 
-    void handleRelease(const xcb_key_release_event_t* event) {
-        const xcb_keycode_t code = event->detail;
+    void handleRelease(xcb_keycode_t code, bool fromHold) {
         std::lock_guard lock(mutex);
+        if (!fromHold && (holding || drainHeld)) {
+            heldKeys.push_back({.press = false, .code = code, .state = 0});
+            return;
+        }
         downKeys.erase(code);
         if (consumedDown.erase(code)) return;
         if (replayedDown.count(code)) replayRelease(code);
+    }
+
+    // Main thread: the hot key's press is taken up, and its handler may take
+    // as long as a key's handler before the held keys pass on.
+    void takeUpHold(std::uint64_t hold) {
+        std::lock_guard lock(mutex);
+        if (holding && hold == holdSerial) holdDeadline = std::chrono::steady_clock::now() + handlerGrace;
+    }
+
+    // Main thread: the hot key's work is done and started no capture.
+    void settleHold(std::uint64_t hold) {
+        std::lock_guard lock(mutex);
+        if (holding && hold == holdSerial) endHold();
     }
 
     // Main thread. Whether the key is still awaited; the handler then runs.
@@ -590,6 +692,12 @@ KeyCaptureStart X11Keyboard::start() {
                 impl_->started = true;
                 impl_->stalled = false;
                 impl_->regrabPending = false;
+                // The keys typed since the hot key are the capture's first.
+                if (impl_->holding) {
+                    impl_->holding = false;
+                    impl_->drainHeld = !impl_->heldKeys.empty();
+                    impl_->wake();
+                }
                 return KeyCaptureStart::grabbed;
             case GrabAnswer::failed: return KeyCaptureStart::failed;
             case GrabAnswer::heldElsewhere:
@@ -603,6 +711,7 @@ KeyCaptureStart X11Keyboard::start() {
 void X11Keyboard::stop() {
     std::lock_guard lock(impl_->mutex);
     impl_->started = false;
+    impl_->endHold();
     impl_->stalled = false;
     impl_->regrabPending = false;
     impl_->ungrabKeyboard();

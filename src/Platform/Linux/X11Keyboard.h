@@ -18,8 +18,12 @@ namespace kavra {
 // for (250 ms at most). A declined key is replayed to the active window
 // through XTest between a release and a new grab of the keyboard; its release
 // goes the same way. A key the main thread does not answer in time passes on
-// and the grab is let go until the next answer. Nothing a key carries is
-// logged. Create, use and destroy on the main thread.
+// and the grab is let go until the next answer. At a hot key's press,
+// outside a capture, the keyboard is taken at once: keys typed before the
+// main thread decides wait, in order, for the capture its handler starts,
+// else go on to the active window once the handler's queued work is done
+// (or the press is not taken up within the answer time). Nothing a key
+// carries is logged. Create, use and destroy on the main thread.
 class X11Keyboard final : public HotKeyRegistrar, public KeyCapture {
 public:
     // None without an X display, XKB or XTest.

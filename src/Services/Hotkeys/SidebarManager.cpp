@@ -97,6 +97,12 @@ void SidebarManager::setKeyboardActive(bool active) {
 
 // --- Show and hide ---
 
+void SidebarManager::preparePanel() {
+    if (panel_ || !model_.isLive() || !environment_.panelFactory) return;
+    panel_ = environment_.panelFactory();
+    if (panel_) panel_->prepareForShow();
+}
+
 void SidebarManager::showSidebar() {
     if (!model_.isLive()) return;
     model_.paste->cancelPendingAutomaticPaste();

@@ -114,6 +114,10 @@ public:
     // The next show was asked for by the global hot key.
     bool nextShowRequestedByHotkey = false;
 
+    // Makes the panel and its content ahead of the first show (the entry
+    // calls it at idle after start-up), so that the first showing maps as
+    // quickly as the later ones. Nothing when it exists or cannot be made.
+    void preparePanel();
     // Shows the panel, or brings a visible one up to date again.
     void showSidebar();
     // Hides the panel; `completion` runs when it is gone (at once when it was

@@ -46,6 +46,10 @@ public:
     // never runs. `finished` runs once `alpha` is shown.
     virtual void fadeTo(double alpha, std::chrono::milliseconds duration, std::function<void()> finished) = 0;
 
+    // Does ahead of the first show, without showing anything, what that
+    // show would do before the map: the native window, the style's polish,
+    // the layout and a first paint.
+    virtual void prepareForShow() = 0;
     // Maps the panel above the other windows without taking the focus.
     virtual void orderFrontWithoutActivating() = 0;
     virtual void orderOut() = 0;

@@ -123,6 +123,25 @@ TEST_F(SidebarManagerTest, AHotKeyShowPlacesThePanelFadesItInAndTakesTheKeyboard
     EXPECT_EQ(panel->currentFrame, QRect(1400, 0, 520, 1050));
 }
 
+// Made ahead at start-up: nothing shows and no key is taken until the hot
+// key, whose show maps that same panel.
+TEST_F(SidebarManagerTest, APanelPreparedAheadShowsNothingUntilTheFirstShowMapsIt) {
+    manager->preparePanel();
+    ASSERT_NE(panel, nullptr);
+    FakeSidebarPanel* const prepared = panel;
+    manager->preparePanel();
+    EXPECT_EQ(panel, prepared);
+    EXPECT_EQ(panel->log, QStringList{QStringLiteral("prepare")});
+    EXPECT_FALSE(manager->isVisible());
+    EXPECT_FALSE(manager->keyboardActive());
+    EXPECT_FALSE(capture->isCapturing());
+
+    manager->toggleSidebarFromHotkey();
+    EXPECT_EQ(panel, prepared);
+    EXPECT_EQ(panel->log, (QStringList{QStringLiteral("prepare"), QStringLiteral("orderFront")}));
+    EXPECT_EQ(manager->keyCaptureState(), SidebarKeyCaptureState::grab);
+}
+
 TEST_F(SidebarManagerTest, QuickTogglesEndWithOneOrderOutFromTheLatestHide) {
     manager->toggleSidebarFromHotkey();
     advance(50ms);
