@@ -149,6 +149,79 @@ TEST_F(EndToEndQuitWithSilentClipboardManagerTest, SigtermEndsPromptlyWhileTheMa
     EXPECT_TRUE(app_->logged("The clipboard manager did not answer")) << app_->log().right(4000).toStdString();
 }
 
+// --- The ordinary quit ---
+
+// Ctrl+Q in the main window or in Settings, and SIGTERM, each on a run of its
+// own: the process ends well inside the bound, by itself, and says so.
+class EndToEndOrdinaryQuitTest : public test::EndToEndFixture {
+protected:
+    void SetUp() override {
+        const QString name = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        ASSERT_NO_FATAL_FAILURE(startApp(
+            {.name = QStringLiteral("quit-") + name.left(24),
+             .environment = {
+                 {QStringLiteral("QT_LOGGING_RULES"),
+                  QStringLiteral("app.kavra.ClipboardManager.ClipboardMonitor.info=true;default.info=true")}}}));
+        EndToEndFixture::SetUp();
+        ASSERT_TRUE(copyAndWait("recorded before the quit"));
+    }
+    void TearDown() override {
+        EndToEndFixture::TearDown();
+        TearDownTestSuite();
+    }
+
+    // Ctrl+Q in the window, once it has the focus; the time to the end.
+    static std::optional<std::chrono::milliseconds> pressCtrlQ(const QString& window) {
+        EXPECT_TRUE(test::activateWindow(window));
+        const auto asked = std::chrono::steady_clock::now();
+        EXPECT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}), 0);
+        std::chrono::milliseconds took{};
+        const auto code = app_->waitForEnd(asked, 30000ms, &took);
+        EXPECT_EQ(code, 0);
+        if (!code) return std::nullopt;
+        return took;
+    }
+
+    static void expectEndedByItselfWithinTheBound(const char* what, const char* property,
+                                                  std::chrono::milliseconds took) {
+        printQuit(what, took);
+        RecordProperty(property, static_cast<int>(took.count()));
+        EXPECT_TRUE(took >= 0ms && took < 2000ms) << app_->log().right(4000).toStdString();
+        EXPECT_TRUE(app_->logged("The quit ended by itself")) << app_->log().right(4000).toStdString();
+        EXPECT_FALSE(app_->logged("the quit did not end within"));
+        EXPECT_TRUE(history_->lastCopyOf("recorded before the quit"));
+    }
+};
+
+TEST_F(EndToEndOrdinaryQuitTest, CtrlQInTheMainWindowEndsTheApplicationByItself) {
+    const QString main = test::KavraAppRun::mainWindowId();
+    ASSERT_FALSE(main.isEmpty());
+    const auto took = pressCtrlQ(main);
+    ASSERT_TRUE(took);
+    expectEndedByItselfWithinTheBound("by Ctrl+Q in the main window", "quitCtrlQMainMs", *took);
+}
+
+TEST_F(EndToEndOrdinaryQuitTest, CtrlQInSettingsEndsTheApplicationByItself) {
+    std::optional<test::ClientWindow> settings;
+    for (int attempt = 0; attempt < 3 && !settings; ++attempt) {
+        ASSERT_TRUE(test::activateWindow(test::KavraAppRun::mainWindowId()));
+        ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+comma")}), 0);
+        waitUntil([&] {
+            return (settings = test::viewableWindow(QStringLiteral("Settings"), test::WindowRole::normal)).has_value();
+        });
+    }
+    ASSERT_TRUE(settings);
+    const auto took = pressCtrlQ(QString::number(settings->id));
+    ASSERT_TRUE(took);
+    expectEndedByItselfWithinTheBound("by Ctrl+Q in Settings", "quitCtrlQSettingsMs", *took);
+}
+
+TEST_F(EndToEndOrdinaryQuitTest, SigtermAtRestEndsTheApplicationByItself) {
+    std::chrono::milliseconds took{};
+    ASSERT_EQ(app_->quit(30000ms, &took), 0);
+    expectEndedByItselfWithinTheBound("by SIGTERM at rest", "quitSigtermMs", took);
+}
+
 // --- A long import ---
 
 constexpr int kImportedClips = 40000;
