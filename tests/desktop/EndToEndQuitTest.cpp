@@ -222,6 +222,62 @@ TEST_F(EndToEndOrdinaryQuitTest, SigtermAtRestEndsTheApplicationByItself) {
     expectEndedByItselfWithinTheBound("by SIGTERM at rest", "quitSigtermMs", took);
 }
 
+// --- Copies read just before the quit ---
+
+// 20 owners 20 ms apart and SIGTERM the moment the last owns the clipboard,
+// a few rounds on one history: every copy whose snapshot the application
+// had read when the signal was sent is in the history after it.
+class EndToEndQuitAfterABurstTest : public test::EndToEndFixture {
+protected:
+    // Each round launches the application itself.
+    void SetUp() override {}
+    static test::KavraAppRun::Options options() {
+        return {.name = QStringLiteral("quit-burst"),
+                .environment = {{QStringLiteral("QT_LOGGING_RULES"),
+                                 QStringLiteral("app.kavra.ClipboardManager.ClipboardMonitor.info=true;"
+                                                "app.kavra.ClipboardManager.Pasteboard.info=true;default.info=true")}}};
+    }
+};
+
+TEST_F(EndToEndQuitAfterABurstTest, EveryCopyReadBeforeSigtermIsKept) {
+    constexpr int kRounds = 4;
+    qsizetype readInAll = 0;
+    qsizetype keptInAll = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        // The runs of one name share their log file.
+        const qsizetype launchedAt =
+            test::fileContents(test::desktop().scratchPath() + QStringLiteral("/run-quit-burst.log")).size();
+        ASSERT_NO_FATAL_FAILURE(startApp(options()));
+        const QByteArray tag = "burst " + QByteArray::number(round) + " copy ";
+        ChildProcess burst;
+        ASSERT_TRUE(burst.start(
+            QStringLiteral("sh"),
+            {QStringLiteral("-c"), QStringLiteral("i=10; while [ $i -lt 30 ]; do printf '%1%02d' $i | "
+                                                  "xclip -selection clipboard -i; [ $i -lt 29 ] && sleep 0.02; "
+                                                  "i=$((i+1)); done")
+                                       .arg(QString::fromLatin1(tag))}));
+        ASSERT_TRUE(burst.wait(60000ms));
+        // What the application had read when the quit was asked for.
+        const QByteArray before = app_->log().mid(launchedAt);
+        std::chrono::milliseconds took{};
+        EXPECT_EQ(app_->quit(30000ms, &took), 0);
+        EXPECT_TRUE(took >= 0ms && took < 2000ms) << took.count();
+        EXPECT_TRUE(app_->logged("The quit ended by itself")) << app_->log().right(3000).toStdString();
+        qsizetype read = 0;
+        for (const QByteArray& line : before.split('\n'))
+            read += line.contains("Clipboard snapshot changeCount=") && line.contains(" items= 1 ");
+        const qsizetype kept = std::ranges::count_if(history_->copiedTexts(),
+                                                     [&](const QByteArray& text) { return text.startsWith(tag); });
+        std::printf("round %d: %lld copies read before the quit, %lld kept, quit in %lld ms\n", round,
+                    static_cast<long long>(read), static_cast<long long>(kept), static_cast<long long>(took.count()));
+        EXPECT_GE(kept, read) << app_->log().right(6000).toStdString();
+        readInAll += read;
+        keptInAll += kept;
+    }
+    RecordProperty("copiesReadBeforeQuit", static_cast<int>(readInAll));
+    RecordProperty("copiesKept", static_cast<int>(keptInAll));
+}
+
 // --- A long import ---
 
 constexpr int kImportedClips = 40000;
