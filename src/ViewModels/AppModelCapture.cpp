@@ -6,6 +6,7 @@
 #include "Models/LanguageManager.h"
 #include "Services/Security/SensitiveContentDetector.h"
 #include "Services/Storage/ClipStoring.h"
+#include "ViewModels/AppMessages.h"
 #include "ViewModels/PasteQueueState.h"
 #include "ViewModels/StoreWorkRunners.h"
 #include "ViewModels/TransferErrorDescription.h"
