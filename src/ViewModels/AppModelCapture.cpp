@@ -341,6 +341,10 @@ void AppModel::waitForCaptureWrites(std::chrono::steady_clock::time_point until)
 }
 
 void AppModel::prepareForQuit(std::chrono::steady_clock::time_point writesUntil) {
+    // A recognition's text would reach the store through turns of the event
+    // loop that no longer come: the process does not wait for it.
+    advanceRecognitionEpoch();
+    ocrQueue_.stopWaitingForRunningItem();
     // First, so that no copy's write waits in the store's queue behind an import.
     if (store_) store_->stopLongWork();
     if (pendingMigrationSourceStore_) pendingMigrationSourceStore_->stopLongWork();
