@@ -159,8 +159,8 @@ AppModel& KavraClipboardManagerApp::model() {
     return *model_;
 }
 
-void KavraClipboardManagerApp::prepareForQuit() {
-    if (model_) model_->stopLongWorkForQuit();
+void KavraClipboardManagerApp::prepareForQuit(std::chrono::steady_clock::time_point writesUntil) {
+    if (model_) model_->prepareForQuit(writesUntil);
 }
 
 MainWindow* KavraClipboardManagerApp::mainWindow() const { return mainWindow_.data(); }

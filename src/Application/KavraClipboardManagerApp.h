@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <chrono>
 #include <memory>
 
 class QMessageBox;
@@ -35,8 +36,10 @@ public:
     // The model, made on first use (ordinary launch) or in the constructor
     // (automated run).
     AppModel& model();
-    // At the quit: the model's long store work ends early (none made here).
-    void prepareForQuit();
+    // At the quit: the model's long store work ends early and the copies it
+    // has read are written, until `writesUntil` at the latest (no model is
+    // made here).
+    void prepareForQuit(std::chrono::steady_clock::time_point writesUntil);
     // Shows the main window, making it on first use.
     void showMainWindow();
     MainWindow* mainWindow() const;

@@ -35,6 +35,9 @@ namespace {
 // a clipboard manager included: a logout waits only a few seconds.
 constexpr std::chrono::milliseconds kQuitBound{1800};
 constexpr std::chrono::milliseconds kClipboardHandOverBound{1000};
+// What the steps after the copies' writes need of the bound at least: the
+// model's and the store's close, the windows' and the application's end.
+constexpr std::chrono::milliseconds kAfterCaptureWrites{400};
 
 int runApplication(int argc, char** argv, QuitDeadline& quitDeadline) {
     // The vault's test context comes only from a checked scratch folder below,
@@ -90,7 +93,8 @@ int runApplication(int argc, char** argv, QuitDeadline& quitDeadline) {
     });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate, &entry, &quitDeadline] {
         quitDeadline.arm(kQuitBound);
-        entry.prepareForQuit();
+        entry.prepareForQuit(std::chrono::steady_clock::now() + quitDeadline.remaining(kQuitBound) -
+                             kAfterCaptureWrites);
         delegate.applicationWillTerminate();
     });
 
@@ -114,6 +118,8 @@ int main(int argc, char** argv) {
     static QuitDeadline* const quitDeadline = new QuitDeadline;
     const int code = runApplication(argc, argv, *quitDeadline);
     quitDeadline->disarm();
+    if (const auto took = quitDeadline->elapsed())
+        qInfo("The quit ended by itself, after %lld ms", static_cast<long long>(took->count()));
     // A text recognition still loading its engine was left running; the
     // libraries' static destructors must not run under it.
     // Only our own streams are flushed: flushing every stream waits on the

@@ -1,5 +1,7 @@
 #include "Platform/QuitDeadline.h"
 
+#include <QtGlobal>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +11,7 @@ namespace kavra {
 QuitDeadline::QuitDeadline(Ending ending) : ending_(std::move(ending)) {
     if (!ending_)
         ending_ = [](std::chrono::milliseconds waited) {
+            qInfo("The quit ended at its deadline, after %lld ms", static_cast<long long>(waited.count()));
             std::fprintf(stderr, "kavra: the quit did not end within %lld ms; ending with work still running\n",
                          static_cast<long long>(waited.count()));
             std::fflush(stdout);
@@ -26,9 +29,9 @@ void QuitDeadline::arm(std::chrono::milliseconds bound) {
     const std::lock_guard lock(mutex_);
     if (armed_ || done_) return;
     armed_ = true;
-    const auto start = std::chrono::steady_clock::now();
-    end_ = start + bound;
-    thread_ = std::thread([this, start, end = end_] { watch(start, end); });
+    start_ = std::chrono::steady_clock::now();
+    end_ = start_ + bound;
+    thread_ = std::thread([this, start = start_, end = end_] { watch(start, end); });
 }
 
 void QuitDeadline::disarm() {
@@ -44,6 +47,12 @@ std::chrono::milliseconds QuitDeadline::remaining(std::chrono::milliseconds when
     if (!armed_) return whenUnarmed;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end_ - std::chrono::steady_clock::now());
     return std::max(left, std::chrono::milliseconds(0));
+}
+
+std::optional<std::chrono::milliseconds> QuitDeadline::elapsed() const {
+    const std::lock_guard lock(mutex_);
+    if (!armed_) return std::nullopt;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_);
 }
 
 void QuitDeadline::watch(std::chrono::steady_clock::time_point start, std::chrono::steady_clock::time_point end) {

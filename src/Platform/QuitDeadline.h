@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace kavra {
@@ -16,9 +17,9 @@ namespace kavra {
 // passes before disarm(). Any thread.
 class QuitDeadline {
 public:
-    // Gets the time since arm(). Without one: a line on standard error, the
-    // streams flushed, the process ended with code 0 without running static
-    // destructors.
+    // Gets the time since arm(). Without one: an info line and a line on
+    // standard error, the streams flushed, the process ended with code 0
+    // without running static destructors.
     using Ending = std::function<void(std::chrono::milliseconds waited)>;
     explicit QuitDeadline(Ending ending = nullptr);
     // Disarms and waits for the thread.
@@ -32,6 +33,8 @@ public:
     void disarm();
     // What is left of the bound; the whole of `whenUnarmed` before arm().
     std::chrono::milliseconds remaining(std::chrono::milliseconds whenUnarmed) const;
+    // The time since arm(); none before it.
+    std::optional<std::chrono::milliseconds> elapsed() const;
 
 private:
     void watch(std::chrono::steady_clock::time_point start, std::chrono::steady_clock::time_point end);
@@ -41,6 +44,7 @@ private:
     std::condition_variable disarmed_;
     bool armed_ = false;
     bool done_ = false;
+    std::chrono::steady_clock::time_point start_{};
     std::chrono::steady_clock::time_point end_{};
     std::thread thread_;
 };

@@ -44,6 +44,11 @@ SerialQueue::~SerialQueue() {
     thread_.join();
 }
 
+void SerialQueue::stopWaitingForRunningItem() {
+    const std::lock_guard lock(state_->mutex);
+    leaveAfter_ = std::chrono::milliseconds(0);
+}
+
 bool SerialQueue::leftRunningItems() { return leftItemRunning.load(); }
 
 bool SerialQueue::isCurrent() const {

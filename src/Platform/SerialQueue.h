@@ -70,6 +70,11 @@ public:
     // dropped; the queue keeps running.
     void async(std::function<void()> f);
 
+    // For a queue that leaves its running item: from now on its destructor
+    // leaves it at once instead of waiting `leaveAfter` (at a quit, when
+    // nothing will take the item's result any more). Any thread.
+    void stopWaitingForRunningItem();
+
     // Whether a destroyed queue left an item running on its thread: the
     // process then ends without running static destructors under it. Any
     // thread.
@@ -95,7 +100,7 @@ private:
 
     const QString label_;
     const SerialQueueEnding ending_;
-    const std::chrono::milliseconds leaveAfter_;
+    std::chrono::milliseconds leaveAfter_;  // guarded by state_->mutex
     const std::shared_ptr<State> state_ = std::make_shared<State>();
     std::thread thread_;  // last: starts once the members above exist
 };

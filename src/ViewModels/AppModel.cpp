@@ -21,7 +21,6 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <QPointer>
 #include <QThreadPool>
 
 #include <utility>
@@ -35,12 +34,6 @@ AppModel::~AppModel() {
     if (monitor_) monitor_->stop();
     releaseOffMainThread(std::move(store_));
     releaseOffMainThread(std::move(pendingMigrationSourceStore_));
-}
-
-void AppModel::stopLongWorkForQuit() {
-    if (monitor_) monitor_->stop();
-    if (store_) store_->stopLongWork();
-    if (pendingMigrationSourceStore_) pendingMigrationSourceStore_->stopLongWork();
 }
 
 bool AppModel::isUnlocked() const { return vaultLock_->isUnlocked(); }
@@ -107,17 +100,7 @@ void AppModel::postToMainThread(std::function<void()> work) {
 void AppModel::startClipboardMonitoring() {
     if (isUITestMode()) return;
     if (monitor_ || !isUnlocked() || isMigrationImportActive()) return;
-    const std::uint64_t generation = clipboardMonitorGeneration_ + 1;
-    QPointer<AppModel> model(this);
-    auto monitor = dependencies_.clipboardMonitorFactory(
-        [model, generation](const ClipboardPayload& payload, const QList<PasteboardRichType>& richTypes) {
-            // Changes come on the monitor's thread; the capture pipeline takes
-            // them in on the main thread, dropping those of an older monitor.
-            postToMainThread([model, generation, payload, richTypes] {
-                if (!model || model->clipboardMonitorGeneration_ != generation) return;
-                model->ingestClipboardPayload(payload, richTypes);
-            });
-        });
+    auto monitor = dependencies_.clipboardMonitorFactory(makeCaptureHandler(clipboardMonitorGeneration_ + 1));
     if (!monitor) return;
     setMonitor(std::move(monitor));
     monitor_->start();

@@ -385,10 +385,13 @@ public:
     void refreshRecentResultsForActiveSurfaces();
     // Reloads a main list marked stale.
     void mainWindowBecameVisible();
-    // At the process's quit: capture stops and the stores' long work (a
-    // running import) ends early and is rolled back, so that the quit does
-    // not wait for it.
-    void stopLongWorkForQuit();
+    // At the process's quit, from the moment the event loop stops taking
+    // turns: the stores' long work (a running import) ends early and is
+    // rolled back, so that the quit does not wait for it; capture stops once
+    // every copy already read is taken in, and their writes are waited for
+    // until `writesUntil` at the latest (a write still running then is left
+    // to the process's end). Main thread.
+    void prepareForQuit(std::chrono::steady_clock::time_point writesUntil);
 
     // --- Vault lock, idle lock, sensitive reveal, capture rules and retention
     //     (AppModelLocking.cpp, AppModelCaptureRules.cpp, AppModelRetention.cpp) ---
@@ -1143,8 +1146,22 @@ private:
     // too (the history refuses writes, the disk is full): the banner then
     // says so until a write succeeds or another store is set.
     void failCaptureWrite(const CaptureWrite& write, const QString& description, bool lasting);
+    // The monitor's handler: each change waits in deliveredChanges_ and is
+    // taken in by a turn of the main thread's event loop of its own.
+    ClipboardMonitor::Handler makeCaptureHandler(std::uint64_t generation);
+    // Takes in the oldest delivered change; false when none waits. Main thread.
+    bool takeInNextDeliveredChange();
+    // Hands the oldest capture write awaiting its turn to its lane; false
+    // when none waits. Main thread.
+    bool startNextCaptureWrite();
+    // Until every capture write handed to a lane has ended, or `until`.
+    void waitForCaptureWrites(std::chrono::steady_clock::time_point until);
     std::optional<QString> captureFailureBanner_;  // the lasting banner failCaptureWrite set
     std::deque<std::shared_ptr<PendingCapture>> pendingCaptures_;  // accepted, in arrival order
+    struct DeliveredChanges;
+    std::shared_ptr<DeliveredChanges> deliveredChanges_ = makeDeliveredChanges();
+    static std::shared_ptr<DeliveredChanges> makeDeliveredChanges();
+    std::deque<std::shared_ptr<CaptureWrite>> writesAwaitingTurn_;  // accepted, in arrival order
 
     // Storage-mode switches, migration and reset (AppModelStorageModes.cpp).
     void stopCaptureForModeChange();

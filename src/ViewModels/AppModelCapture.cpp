@@ -15,6 +15,8 @@
 #include <QLoggingCategory>
 #include <QPointer>
 
+#include <algorithm>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 
@@ -73,6 +75,53 @@ struct AppModel::CaptureWrite {
     bool playSound = false;
     SensitiveContentHandling recognitionHandling = SensitiveContentHandling::record;
 };
+
+// Changes the monitor handed on, waiting for the main thread. Any thread.
+struct AppModel::DeliveredChanges {
+    struct Change {
+        std::uint64_t monitorGeneration = 0;
+        ClipboardPayload payload;
+        QList<PasteboardRichType> richTypes;
+    };
+    std::mutex mutex;
+    std::deque<Change> changes;
+};
+
+std::shared_ptr<AppModel::DeliveredChanges> AppModel::makeDeliveredChanges() {
+    return std::make_shared<DeliveredChanges>();
+}
+
+ClipboardMonitor::Handler AppModel::makeCaptureHandler(std::uint64_t generation) {
+    QPointer<AppModel> model(this);
+    return [model, generation, delivered = deliveredChanges_](const ClipboardPayload& payload,
+                                                              const QList<PasteboardRichType>& richTypes) {
+        // Changes come on the monitor's thread. Each is taken in by a turn of
+        // the main thread's own, in order, so that a lock or a store swap
+        // queued before it still wins; a quit, after which no turn comes any
+        // more, takes in those left at once.
+        {
+            const std::lock_guard lock(delivered->mutex);
+            delivered->changes.push_back({.monitorGeneration = generation, .payload = payload, .richTypes = richTypes});
+        }
+        postToMainThread([model] {
+            if (model) model->takeInNextDeliveredChange();
+        });
+    };
+}
+
+bool AppModel::takeInNextDeliveredChange() {
+    DeliveredChanges::Change change;
+    {
+        const std::lock_guard lock(deliveredChanges_->mutex);
+        if (deliveredChanges_->changes.empty()) return false;
+        change = std::move(deliveredChanges_->changes.front());
+        deliveredChanges_->changes.pop_front();
+    }
+    // Those of an older monitor are dropped.
+    if (change.monitorGeneration == clipboardMonitorGeneration_)
+        ingestClipboardPayload(change.payload, change.richTypes);
+    return true;
+}
 
 void AppModel::resumeClipboardMonitoringIfNeeded() {
     if (isUITestMode() || !isUnlocked() || isMigrationImportActive() || !store_ || monitor_) return;
@@ -196,14 +245,17 @@ void AppModel::beginCaptureWrite(PendingCapture& pending) {
     // target checked again there: a lock or store swap queued before it, or
     // made by the caller right after this capture, wins and the capture is
     // dropped instead of reaching a store that is locked or gone.
-    QPointer<AppModel> model(this);
+    writesAwaitingTurn_.push_back(std::make_shared<CaptureWrite>(std::move(write)));
     QMetaObject::invokeMethod(
-        this,
-        [model, write = std::move(write)]() mutable {
-            if (!model || !model->isCurrentClipboardIngestTarget(write.store, write.storeGeneration)) return;
-            model->runCaptureWrite(std::move(write));
-        },
-        Qt::QueuedConnection);
+        this, [this] { startNextCaptureWrite(); }, Qt::QueuedConnection);
+}
+
+bool AppModel::startNextCaptureWrite() {
+    if (writesAwaitingTurn_.empty()) return false;
+    const std::shared_ptr<CaptureWrite> write = std::move(writesAwaitingTurn_.front());
+    writesAwaitingTurn_.pop_front();
+    if (isCurrentClipboardIngestTarget(write->store, write->storeGeneration)) runCaptureWrite(std::move(*write));
+    return true;
 }
 
 // Capture writes waiting for the store, taken one at a time by a single
@@ -213,6 +265,7 @@ void AppModel::beginCaptureWrite(PendingCapture& pending) {
 // made meanwhile is listed by its time either way. Any thread.
 struct AppModel::CaptureWriteLane {
     std::mutex mutex;
+    std::condition_variable drained;  // draining became false
     std::deque<std::function<void()>> writes;
     bool draining = false;
 };
@@ -267,6 +320,7 @@ void AppModel::runCaptureWrite(CaptureWrite write) {
                     std::lock_guard lock(lane->mutex);
                     if (lane->writes.empty()) {
                         lane->draining = false;
+                        lane->drained.notify_all();
                         return true;
                     }
                     next = std::move(lane->writes.front());
@@ -276,6 +330,42 @@ void AppModel::runCaptureWrite(CaptureWrite write) {
             }
         },
         [](bool) {});
+}
+
+void AppModel::waitForCaptureWrites(std::chrono::steady_clock::time_point until) {
+    for (const std::shared_ptr<CaptureWriteLane>& lane : {captureWriteLane_, imageCaptureWriteLane_}) {
+        if (!lane) continue;
+        std::unique_lock lock(lane->mutex);
+        lane->drained.wait_until(lock, until, [&] { return !lane->draining; });
+    }
+}
+
+void AppModel::prepareForQuit(std::chrono::steady_clock::time_point writesUntil) {
+    // A recognition's text would reach the store through turns of the event
+    // loop that no longer come: the process does not wait for it.
+    advanceRecognitionEpoch();
+    ocrQueue_.stopWaitingForRunningItem();
+    // First, so that no copy's write waits in the store's queue behind an import.
+    if (store_) store_->stopLongWork();
+    if (pendingMigrationSourceStore_) pendingMigrationSourceStore_->stopLongWork();
+    // The event loop takes no more turns: what capture's hops would have
+    // done in later turns is done here, in the same order.
+    if (monitor_) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(writesUntil - std::chrono::steady_clock::now());
+        monitor_->stopAfterDeliveringReadChanges(std::max(left, std::chrono::milliseconds(0)));
+    }
+    while (takeInNextDeliveredChange()) {
+    }
+    // A large text still with the detector in the pool, whose answer would
+    // come in a later turn.
+    for (const std::shared_ptr<PendingCapture>& pending : pendingCaptures_)
+        if (!pending->ready && pending->deliveredText)
+            applyStoredText(*pending, processTextForStorage(*pending->deliveredText, pending->textHandling));
+    handOnAcceptedCaptures();
+    while (startNextCaptureWrite()) {
+    }
+    waitForCaptureWrites(writesUntil);
 }
 
 void AppModel::completeCaptureWrite(const CaptureWrite& write, const RecordCopyResult& result,

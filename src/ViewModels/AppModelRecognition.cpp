@@ -12,6 +12,8 @@
 #include <QThreadPool>
 
 #include <iostream>
+#include <memory>
+#include <utility>
 
 namespace kavra {
 
@@ -42,14 +44,19 @@ void AppModel::recognizeCapturedImage(ImageRecognitionRequest request) {
     const RecognitionCancellation cancellation{.epoch = recognitionEpoch_.get(),
                                                .expected = recognitionEpoch_->load(std::memory_order_acquire)};
     QPointer<AppModel> model(this);
-    ocrQueue_.async([model, recognizer, epoch = recognitionEpoch_, cancellation, request = std::move(request)] {
+    // Held weakly: a recognition left running at a quit must not keep the
+    // store from closing.
+    std::weak_ptr<ClipStoring> weakStore = std::exchange(request.store, nullptr);
+    ocrQueue_.async([model, recognizer, epoch = recognitionEpoch_, cancellation, weakStore,
+                     request = std::move(request)] {
         // `epoch` keeps the counter the cancellation reads alive with the block.
         std::optional<QString> text = recognizer->recognizeText(request.data, cancellation);
         if (!text || text->isEmpty() || cancellation.isCancelled()) return;
         std::optional<QString> stored = recognizedTextForStorage(*text, request.sensitiveHandling);
         if (!stored) return;
-        postToMainThread([model, store = request.store, generation = request.storeGeneration,
-                          contentId = request.contentId, stored = std::move(*stored)] {
+        postToMainThread([model, weakStore, generation = request.storeGeneration, contentId = request.contentId,
+                          stored = std::move(*stored)] {
+            const std::shared_ptr<ClipStoring> store = weakStore.lock();
             if (!model || !model->isCurrentClipboardIngestTarget(store, generation)) return;
             QThreadPool::globalInstance()->start([model, store, generation, contentId, stored] {
                 bool attached = false;

@@ -33,12 +33,15 @@ TEST(QuitDeadline, EndsTheProcessOnlyWhenTheQuitOutlastsTheBound) {
         deadline.arm(60s);
         EXPECT_GT(deadline.remaining(0ms), 50s);
         deadline.disarm();  // the quit ended in time
+        ASSERT_TRUE(deadline.elapsed());  // how long it took, for the log
+        EXPECT_LT(*deadline.elapsed(), 50s);
     }
     EXPECT_EQ(endings, 0);
 
     {
         // Never armed: nothing runs, nothing waits.
         QuitDeadline deadline([&](std::chrono::milliseconds) { ++endings; });
+        EXPECT_FALSE(deadline.elapsed());
     }
     EXPECT_EQ(endings, 0);
 }

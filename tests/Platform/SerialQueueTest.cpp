@@ -154,3 +154,22 @@ TEST(SerialQueue, LeavingQueueDropsWaitingItemsAndLeavesALongRunningOneBehind) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(laterRan->load());
 }
+
+TEST(SerialQueue, AQueueToldNotToWaitLeavesItsRunningItemAtOnce) {
+    auto release = std::make_shared<std::promise<void>>();
+    auto finished = std::make_shared<std::promise<void>>();
+    std::promise<void> started;
+    {
+        SerialQueue queue(QStringLiteral("test.leave"), SerialQueueEnding::leaveRunningItem, std::chrono::hours(1));
+        queue.async([&started, gate = release->get_future().share(), finished] {
+            started.set_value();
+            gate.wait();
+            finished->set_value();
+        });
+        started.get_future().wait();
+        queue.stopWaitingForRunningItem();
+    }  // would wait an hour
+    EXPECT_TRUE(SerialQueue::leftRunningItems());
+    release->set_value();
+    EXPECT_EQ(finished->get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+}

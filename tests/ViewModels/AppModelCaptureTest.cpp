@@ -9,6 +9,12 @@
 #include "Services/Storage/StoreThreadGuard.h"
 #include "support/ImageBytes.h"
 
+#include <QDir>
+#include <QThreadPool>
+
+#include <chrono>
+#include <thread>
+
 namespace kavra::test {
 namespace {
 
@@ -314,6 +320,58 @@ TEST_F(AppModelCaptureTest, ACopyFromTheMonitorIsStoredWithItsApplication) {
     pasteboard->simulateCopy({PasteboardItem{}.add(PasteboardTypeId::utf8PlainText, "from the monitor")});
     ASSERT_TRUE(pumpUntil([&] { return stored().size() == 1; }));
     EXPECT_EQ(stored()[0].appBundle, QStringLiteral("org.example.Editor"));
+}
+
+// A quit comes while a copy's write is held in the store: the copies read
+// before it (one the monitor has not handed on, one the monitor handed on
+// but not yet taken in, one waiting for its write's turn, one with the
+// detector in the pool) are all in the history the next launch opens.
+TEST_F(AppModelCaptureTest, EveryCopyReadBeforeAQuitIsInTheHistoryAfterIt) {
+    SecurityModeManager::set(SecurityMode::plain);
+    std::shared_ptr<GatedStore> gated;
+    AppModel& m = makeModel(optionsWithGatedPlainStore(gated));
+    ASSERT_TRUE(gated);
+    ASSERT_NE(m.monitor(), nullptr);
+    m.setSensitiveHandling(SensitiveContentHandling::mask);
+    const auto copy = [&](const char* text) {
+        pasteboard->simulateCopy({PasteboardItem{}.add(PasteboardTypeId::utf8PlainText, text)});
+    };
+    copy("stored before the quit");
+    ASSERT_TRUE(pumpUntil([&] { return stored().size() == 1; }));
+
+    gated->hold("recordCopy");
+    copy("written when the quit comes");
+    ASSERT_TRUE(pumpUntil([&] { return gated->isHeld(); }));
+    // The event loop takes no turn from here on, as after a quit request.
+    m.ingestClipboardPayload(textPayload(QStringLiteral("waiting for its write's turn"), {}, false, 10), {});
+    const QString large = QString(200 * 1024, u'a') + u' ' + kSecret;
+    m.ingestClipboardPayload(textPayload(large, {}, false, 11), {});
+    m.ingestClipboardPayload(textPayload(QStringLiteral("behind the detector"), {}, false, 12), {});
+    copy("read but not taken in");
+    std::thread storeLetsGo([&] {
+        if (gated->waitUntilCalled("stopLongWork")) gated->release();
+    });
+    m.prepareForQuit(std::chrono::steady_clock::now() + std::chrono::seconds(20));
+    storeLetsGo.join();
+
+    // The process ends; the next launch opens the file.
+    const QString database = databasePath(SecurityMode::plain);
+    model.reset();
+    gated.reset();
+    QThreadPool::globalInstance()->waitForDone();
+    const AllowStoreCallOnThisThread reopen;
+    ClipStore reopened(database, QDir(modeFolder(SecurityMode::plain)).filePath(AppModel::blobsFolderName),
+                       std::make_shared<PlainEncryptionManager>());
+    QStringList texts;
+    for (const ClipListItem& row : reopened.fetchRecentEvents(50, 0, ClipSortMode::lastCopy, ClipFilterMode::all))
+        texts.prepend(reopened.getContentText(row.contentId).value_or(QString()));
+    ASSERT_EQ(texts.size(), 6) << texts.join(u'|').left(400).toStdString();
+    EXPECT_EQ(texts[0], QStringLiteral("stored before the quit"));
+    EXPECT_EQ(texts[1], QStringLiteral("written when the quit comes"));
+    EXPECT_EQ(texts[2], QStringLiteral("waiting for its write's turn"));
+    EXPECT_EQ(texts[3], SensitiveContentDetector::maskSensitiveData(large));
+    EXPECT_EQ(texts[4], QStringLiteral("behind the detector"));
+    EXPECT_EQ(texts[5], QStringLiteral("read but not taken in"));
 }
 
 }  // namespace

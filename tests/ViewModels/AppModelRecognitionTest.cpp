@@ -1,7 +1,13 @@
 #include "ViewModels/CopyBackFixture.h"
 
+#include "Platform/SerialQueue.h"
+
 #include <QBuffer>
 #include <QImage>
+#include <QThreadPool>
+
+#include <chrono>
+#include <memory>
 
 using namespace kavra;
 using namespace kavra::test;
@@ -107,4 +113,25 @@ TEST_F(RecognitionTest, LockingTheVaultStopsTheRecognitionAndAttachesNothing) {
     settle();
     model->setUnlocked(true);
     EXPECT_FALSE(recognizedText(image));
+}
+
+// A quit while the engine is still loading: the process does not wait for a
+// recognition whose text could no longer be attached, and the recognition
+// left running does not keep the history open.
+TEST_F(RecognitionTest, AQuitLeavesARecognitionStillLoadingAndTheStoreCloses) {
+    makeCopyBackModel();
+    const QByteArray png = pngOf(Qt::yellow);
+    recognizer->setText(png, QStringLiteral("never attached"));
+    const ClipListItem image = seedImage(png);
+    recognizer->holdDeaf();
+    recognize(image, png, SensitiveContentHandling::record);
+    ASSERT_TRUE(recognizer->waitStarted(1));
+    const std::weak_ptr<ClipStoring> store = model->store();
+    model->prepareForQuit(std::chrono::steady_clock::now() + std::chrono::seconds(5));
+    model.reset();
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_TRUE(SerialQueue::leftRunningItems());
+    EXPECT_TRUE(store.expired());
+    recognizer->release();
+    EXPECT_TRUE(recognizer->waitFinished(1));
 }

@@ -18,6 +18,11 @@ bool GatedStore::waitUntilHeld() {
     return changed_.wait_for(guard, std::chrono::seconds(10), [&] { return waiting_; });
 }
 
+bool GatedStore::waitUntilCalled(const std::string& operation) {
+    std::unique_lock guard(lock_);
+    return changed_.wait_for(guard, std::chrono::seconds(10), [&] { return calls_[operation] > 0; });
+}
+
 bool GatedStore::isHeld() const {
     std::lock_guard guard(lock_);
     return waiting_ && !released_;
@@ -60,6 +65,7 @@ void GatedStore::rewriteEvents(std::function<void(std::optional<ClipListItem>&)>
 void GatedStore::pass(const std::string& operation, const std::shared_ptr<SearchExecutionContext>& execution) {
     std::unique_lock guard(lock_);
     ++calls_[operation];
+    changed_.notify_all();
     if (execution && operation == "prepareSearchContext") executions_.push_back(execution);
     if (!failingOperation_.empty() && failingOperation_ == operation) {
         failingOperation_.clear();

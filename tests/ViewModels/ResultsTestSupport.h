@@ -41,6 +41,8 @@ public:
     void hold(const std::string& operation);
     // Waits (up to ten seconds) until a held call is waiting; false otherwise.
     bool waitUntilHeld();
+    // Waits (up to ten seconds) until `operation` was called; false otherwise.
+    bool waitUntilCalled(const std::string& operation);
     void release();
     // Whether a held call is waiting now.
     bool isHeld() const;
@@ -114,6 +116,10 @@ public:
     void checkpointDurably() override {
         pass("checkpointDurably");
         inner_->checkpointDurably();
+    }
+    void stopLongWork() override {
+        pass("stopLongWork");
+        inner_->stopLongWork();
     }
 
 private:

@@ -149,6 +149,135 @@ TEST_F(EndToEndQuitWithSilentClipboardManagerTest, SigtermEndsPromptlyWhileTheMa
     EXPECT_TRUE(app_->logged("The clipboard manager did not answer")) << app_->log().right(4000).toStdString();
 }
 
+// --- The ordinary quit ---
+
+// Ctrl+Q in the main window or in Settings, and SIGTERM, each on a run of its
+// own: the process ends well inside the bound, by itself, and says so.
+class EndToEndOrdinaryQuitTest : public test::EndToEndFixture {
+protected:
+    void SetUp() override {
+        const QString name = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        ASSERT_NO_FATAL_FAILURE(startApp(
+            {.name = QStringLiteral("quit-") + name.left(24),
+             .environment = {
+                 {QStringLiteral("QT_LOGGING_RULES"),
+                  QStringLiteral("app.kavra.ClipboardManager.ClipboardMonitor.info=true;default.info=true")}}}));
+        EndToEndFixture::SetUp();
+        ASSERT_TRUE(copyAndWait("recorded before the quit"));
+    }
+    void TearDown() override {
+        EndToEndFixture::TearDown();
+        TearDownTestSuite();
+    }
+
+    // Ctrl+Q in the window, once it has the focus; the time to the end.
+    static std::optional<std::chrono::milliseconds> pressCtrlQ(const QString& window) {
+        EXPECT_TRUE(test::activateWindow(window));
+        const auto asked = std::chrono::steady_clock::now();
+        EXPECT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}), 0);
+        std::chrono::milliseconds took{};
+        const auto code = app_->waitForEnd(asked, 30000ms, &took);
+        EXPECT_EQ(code, 0);
+        if (!code) return std::nullopt;
+        return took;
+    }
+
+    static void expectEndedByItselfWithinTheBound(const char* what, const char* property,
+                                                  std::chrono::milliseconds took) {
+        printQuit(what, took);
+        RecordProperty(property, static_cast<int>(took.count()));
+        EXPECT_TRUE(took >= 0ms && took < 2000ms) << app_->log().right(4000).toStdString();
+        EXPECT_TRUE(app_->logged("The quit ended by itself")) << app_->log().right(4000).toStdString();
+        EXPECT_FALSE(app_->logged("the quit did not end within"));
+        EXPECT_TRUE(history_->lastCopyOf("recorded before the quit"));
+    }
+};
+
+TEST_F(EndToEndOrdinaryQuitTest, CtrlQInTheMainWindowEndsTheApplicationByItself) {
+    const QString main = test::KavraAppRun::mainWindowId();
+    ASSERT_FALSE(main.isEmpty());
+    const auto took = pressCtrlQ(main);
+    ASSERT_TRUE(took);
+    expectEndedByItselfWithinTheBound("by Ctrl+Q in the main window", "quitCtrlQMainMs", *took);
+}
+
+TEST_F(EndToEndOrdinaryQuitTest, CtrlQInSettingsEndsTheApplicationByItself) {
+    std::optional<test::ClientWindow> settings;
+    for (int attempt = 0; attempt < 3 && !settings; ++attempt) {
+        ASSERT_TRUE(test::activateWindow(test::KavraAppRun::mainWindowId()));
+        ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+comma")}), 0);
+        waitUntil([&] {
+            return (settings = test::viewableWindow(QStringLiteral("Settings"), test::WindowRole::normal)).has_value();
+        });
+    }
+    ASSERT_TRUE(settings);
+    const auto took = pressCtrlQ(QString::number(settings->id));
+    ASSERT_TRUE(took);
+    expectEndedByItselfWithinTheBound("by Ctrl+Q in Settings", "quitCtrlQSettingsMs", *took);
+}
+
+TEST_F(EndToEndOrdinaryQuitTest, SigtermAtRestEndsTheApplicationByItself) {
+    std::chrono::milliseconds took{};
+    ASSERT_EQ(app_->quit(30000ms, &took), 0);
+    expectEndedByItselfWithinTheBound("by SIGTERM at rest", "quitSigtermMs", took);
+}
+
+// --- Copies read just before the quit ---
+
+// 20 owners 20 ms apart and SIGTERM the moment the last owns the clipboard,
+// a few rounds on one history: every copy whose snapshot the application
+// had read when the signal was sent is in the history after it.
+class EndToEndQuitAfterABurstTest : public test::EndToEndFixture {
+protected:
+    // Each round launches the application itself.
+    void SetUp() override {}
+    static test::KavraAppRun::Options options() {
+        return {.name = QStringLiteral("quit-burst"),
+                .environment = {{QStringLiteral("QT_LOGGING_RULES"),
+                                 QStringLiteral("app.kavra.ClipboardManager.ClipboardMonitor.info=true;"
+                                                "app.kavra.ClipboardManager.Pasteboard.info=true;default.info=true")}}};
+    }
+};
+
+TEST_F(EndToEndQuitAfterABurstTest, EveryCopyReadBeforeSigtermIsKept) {
+    constexpr int kRounds = 4;
+    qsizetype readInAll = 0;
+    qsizetype keptInAll = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        // The runs of one name share their log file.
+        const qsizetype launchedAt =
+            test::fileContents(test::desktop().scratchPath() + QStringLiteral("/run-quit-burst.log")).size();
+        ASSERT_NO_FATAL_FAILURE(startApp(options()));
+        const QByteArray tag = "burst " + QByteArray::number(round) + " copy ";
+        ChildProcess burst;
+        ASSERT_TRUE(burst.start(
+            QStringLiteral("sh"),
+            {QStringLiteral("-c"), QStringLiteral("i=10; while [ $i -lt 30 ]; do printf '%1%02d' $i | "
+                                                  "xclip -selection clipboard -i; [ $i -lt 29 ] && sleep 0.02; "
+                                                  "i=$((i+1)); done")
+                                       .arg(QString::fromLatin1(tag))}));
+        ASSERT_TRUE(burst.wait(60000ms));
+        // What the application had read when the quit was asked for.
+        const QByteArray before = app_->log().mid(launchedAt);
+        std::chrono::milliseconds took{};
+        EXPECT_EQ(app_->quit(30000ms, &took), 0);
+        EXPECT_TRUE(took >= 0ms && took < 2000ms) << took.count();
+        EXPECT_TRUE(app_->logged("The quit ended by itself")) << app_->log().right(3000).toStdString();
+        qsizetype read = 0;
+        for (const QByteArray& line : before.split('\n'))
+            read += line.contains("Clipboard snapshot changeCount=") && line.contains(" items= 1 ");
+        const qsizetype kept = std::ranges::count_if(history_->copiedTexts(),
+                                                     [&](const QByteArray& text) { return text.startsWith(tag); });
+        std::printf("round %d: %lld copies read before the quit, %lld kept, quit in %lld ms\n", round,
+                    static_cast<long long>(read), static_cast<long long>(kept), static_cast<long long>(took.count()));
+        EXPECT_GE(kept, read) << app_->log().right(6000).toStdString();
+        readInAll += read;
+        keptInAll += kept;
+    }
+    RecordProperty("copiesReadBeforeQuit", static_cast<int>(readInAll));
+    RecordProperty("copiesKept", static_cast<int>(keptInAll));
+}
+
 // --- A long import ---
 
 constexpr int kImportedClips = 40000;

@@ -21,7 +21,7 @@ public:
         std::unique_lock lock(mutex_);
         ++started_;
         changed_.notify_all();
-        while (held_ && !cancellation.isCancelled()) changed_.wait_for(lock, std::chrono::milliseconds(5));
+        while (held_ && (deaf_ || !cancellation.isCancelled())) changed_.wait_for(lock, std::chrono::milliseconds(5));
         ++finished_;
         changed_.notify_all();
         if (cancellation.isCancelled()) {
@@ -39,9 +39,16 @@ public:
         std::lock_guard lock(mutex_);
         held_ = true;
     }
+    // Held until released, whatever the cancellation: an engine still loading.
+    void holdDeaf() {
+        std::lock_guard lock(mutex_);
+        held_ = true;
+        deaf_ = true;
+    }
     void release() {
         std::lock_guard lock(mutex_);
         held_ = false;
+        deaf_ = false;
         changed_.notify_all();
     }
     // Waits until `count` recognitions have started (finished); false on time-out.
@@ -63,6 +70,7 @@ private:
     std::condition_variable changed_;
     QHash<QByteArray, std::optional<QString>> texts_;
     bool held_ = false;
+    bool deaf_ = false;
     int started_ = 0;
     int finished_ = 0;
     int cancelled_ = 0;

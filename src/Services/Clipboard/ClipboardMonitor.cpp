@@ -13,6 +13,7 @@
 
 #include <QLoggingCategory>
 
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 
@@ -343,6 +344,33 @@ void ClipboardMonitor::stop() {
             const std::shared_ptr<Core> core = weak.lock();
             if (core && core->isCurrent(generation)) core->cancelWatchdogTimerOnQueue("stop");
         });
+}
+
+void ClipboardMonitor::stopAfterDeliveringReadChanges(std::chrono::milliseconds bound) {
+    Q_ASSERT(isMainThread());
+    Core& core = *core_;
+    if (running_ && !core.queue.isCurrent()) {
+        struct LastPoll {
+            std::mutex mutex;
+            std::condition_variable ended;
+            bool done = false;
+        };
+        auto last = std::make_shared<LastPoll>();
+        const std::uint64_t generation = core.currentLifecycleGeneration();
+        core.queue.async([weak = core.weak_from_this(), generation, last] {
+            if (const std::shared_ptr<Core> live = weak.lock()) live->poll(generation);
+            {
+                const std::lock_guard lock(last->mutex);
+                last->done = true;
+            }
+            last->ended.notify_all();
+        });
+        std::unique_lock lock(last->mutex);
+        if (!last->ended.wait_for(lock, bound, [&] { return last->done; }))
+            qCWarning(lcClipboardMonitor, "Clipboard monitor's last poll still running after %lld ms; stopping",
+                      static_cast<long long>(bound.count()));
+    }
+    stop();
 }
 
 int ClipboardMonitor::pollTimerCount() const { return core_->queue.timerCount(); }

@@ -67,6 +67,11 @@ public:
     // Ends monitoring; the snapshots are no longer kept. A change made while
     // stopped is never delivered. Main thread.
     void stop();
+    // At a quit: one last poll first hands on every change whose snapshot is
+    // already read (up to the first still being read), then stop(). Waits
+    // for that poll at most `bound`: one converting a large image may run
+    // on, and what it would hand on after the stop is dropped. Main thread.
+    void stopAfterDeliveringReadChanges(std::chrono::milliseconds bound);
 
     // The timers running now (for tests and diagnostics). Any thread.
     int pollTimerCount() const;

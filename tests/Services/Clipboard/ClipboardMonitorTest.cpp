@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -251,6 +252,51 @@ TEST_F(ClipboardMonitorTest, AChangeMadeWhileStoppedIsNotDelivered) {
     pasteboard->simulateCopy({text(QStringLiteral("running"))});
     ASSERT_TRUE(waitFor([&] { return deliveredCount() == 1; }));
     EXPECT_EQ(delivered()[0].payload.text, QStringLiteral("running"));
+}
+
+// A quit's stop while the poll queue is still busy with one change: the
+// changes already read are handed on first, one still being read is not
+// waited for, and nothing comes after the stop.
+TEST_F(ClipboardMonitorTest, AQuitsStopHandsOnTheChangesAlreadyReadFirst) {
+    const auto monitor = makeMonitor({.interval = 1000ms});
+    std::promise<void> go;
+    onDelivery = [busy = go.get_future().share()] { busy.wait(); };
+    monitor->start();
+    pasteboard->simulateCopy({text(QStringLiteral("a"))});
+    ASSERT_TRUE(waitFor([&] { return log.count("change detected") == 1; }));
+    pasteboard->simulateCopy({text(QStringLiteral("b"))});
+    pasteboard->simulateCopy({text(QStringLiteral("c"))});
+    const std::int64_t unread = pasteboard->beginRead();
+    std::thread letGo([&] {
+        std::this_thread::sleep_for(50ms);
+        go.set_value();
+    });
+    monitor->stopAfterDeliveringReadChanges(10s);
+    letGo.join();
+    EXPECT_FALSE(monitor->isRunning());
+    pasteboard->finishRead(unread, QList<PasteboardItem>{text(QStringLiteral("d"))});
+    std::this_thread::sleep_for(30ms);
+    const auto all = delivered();
+    ASSERT_EQ(all.size(), 3);
+    EXPECT_EQ(all[1].payload.text, QStringLiteral("b"));
+    EXPECT_EQ(all[2].payload.text, QStringLiteral("c"));
+}
+
+TEST_F(ClipboardMonitorTest, AQuitsStopWaitsForAStuckPollOnlyForItsBound) {
+    const auto monitor = makeMonitor({.interval = 1000ms});
+    std::promise<void> go;
+    onDelivery = [busy = go.get_future().share()] { busy.wait(); };
+    monitor->start();
+    pasteboard->simulateCopy({text(QStringLiteral("a"))});
+    ASSERT_TRUE(waitFor([&] { return log.count("change detected") == 1; }));
+    pasteboard->simulateCopy({text(QStringLiteral("b"))});
+    const auto asked = std::chrono::steady_clock::now();
+    monitor->stopAfterDeliveringReadChanges(100ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 5s);
+    EXPECT_FALSE(monitor->isRunning());
+    go.set_value();
+    std::this_thread::sleep_for(30ms);
+    EXPECT_EQ(deliveredCount(), 1);
 }
 
 }  // namespace

@@ -112,9 +112,16 @@ std::optional<int> KavraAppRun::quit(std::chrono::milliseconds timeout, std::chr
     // Already gone: its status, if this is the first to read it.
     if (const auto code = process_.wait(0ms)) return code;
     if (process_.pid() <= 0) return std::nullopt;
-    const pid_t pid = process_.pid();
     const auto asked = std::chrono::steady_clock::now();
-    ::kill(pid, SIGTERM);
+    ::kill(process_.pid(), SIGTERM);
+    return waitForEnd(asked, timeout, ended);
+}
+
+std::optional<int> KavraAppRun::waitForEnd(std::chrono::steady_clock::time_point asked,
+                                           std::chrono::milliseconds timeout, std::chrono::milliseconds* ended) {
+    if (const auto code = process_.wait(0ms)) return code;
+    if (process_.pid() <= 0) return std::nullopt;
+    const pid_t pid = process_.pid();
     std::optional<int> code;
     const auto noteEnd = [&] {
         if (ended && ended->count() < 0)

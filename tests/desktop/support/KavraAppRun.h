@@ -60,6 +60,11 @@ public:
     // sanitizers' shadow memory takes seconds on a loaded machine.
     std::optional<int> quit(std::chrono::milliseconds timeout = std::chrono::milliseconds(15000),
                             std::chrono::milliseconds* ended = nullptr);
+    // Waits for an end the application makes itself (its own quit, asked
+    // for at `asked`) and returns its exit code; none when it did not end
+    // within `timeout` (it is killed then). `ended` as for quit().
+    std::optional<int> waitForEnd(std::chrono::steady_clock::time_point asked, std::chrono::milliseconds timeout,
+                                  std::chrono::milliseconds* ended = nullptr);
     // SIGKILL, as a crash ends it; returns once it is gone.
     void kill();
     bool isRunning() { return process_.isRunning(); }
