@@ -103,6 +103,16 @@ protected:
             });
     }
 
+    // A running monitor whose poll queue stays busy handing on the change
+    // "a" until `go` is set.
+    std::unique_ptr<ClipboardMonitor> makeMonitorBusyDeliveringA(std::promise<void>& go) {
+        auto monitor = makeMonitor({.interval = 1000ms});
+        onDelivery = [busy = go.get_future().share()] { busy.wait(); };
+        monitor->start();
+        pasteboard->simulateCopy({text(QStringLiteral("a"))});
+        return monitor;
+    }
+
     QList<Delivery> delivered() {
         std::lock_guard lock(mutex);
         return deliveries;
@@ -258,11 +268,8 @@ TEST_F(ClipboardMonitorTest, AChangeMadeWhileStoppedIsNotDelivered) {
 // changes already read are handed on first, one still being read is not
 // waited for, and nothing comes after the stop.
 TEST_F(ClipboardMonitorTest, AQuitsStopHandsOnTheChangesAlreadyReadFirst) {
-    const auto monitor = makeMonitor({.interval = 1000ms});
     std::promise<void> go;
-    onDelivery = [busy = go.get_future().share()] { busy.wait(); };
-    monitor->start();
-    pasteboard->simulateCopy({text(QStringLiteral("a"))});
+    const auto monitor = makeMonitorBusyDeliveringA(go);
     ASSERT_TRUE(waitFor([&] { return log.count("change detected") == 1; }));
     pasteboard->simulateCopy({text(QStringLiteral("b"))});
     pasteboard->simulateCopy({text(QStringLiteral("c"))});
@@ -283,11 +290,8 @@ TEST_F(ClipboardMonitorTest, AQuitsStopHandsOnTheChangesAlreadyReadFirst) {
 }
 
 TEST_F(ClipboardMonitorTest, AQuitsStopWaitsForAStuckPollOnlyForItsBound) {
-    const auto monitor = makeMonitor({.interval = 1000ms});
     std::promise<void> go;
-    onDelivery = [busy = go.get_future().share()] { busy.wait(); };
-    monitor->start();
-    pasteboard->simulateCopy({text(QStringLiteral("a"))});
+    const auto monitor = makeMonitorBusyDeliveringA(go);
     ASSERT_TRUE(waitFor([&] { return log.count("change detected") == 1; }));
     pasteboard->simulateCopy({text(QStringLiteral("b"))});
     const auto asked = std::chrono::steady_clock::now();
