@@ -12,6 +12,12 @@ if(CCACHE_PROGRAM)
 endif()
 
 add_compile_options(-Wall -Wextra)
+# __FILE__ (GoogleTest's and Qt's messages) relative to the checkout, so that a
+# clone in another folder compiles to the same text and hits the cache.
+add_compile_options(-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
+# Resources without their files' modification times, which a fresh clone
+# sets anew (the same reason).
+set(KAVRA_RCC_OPTIONS --format-version 1)
 # In a unity batch every source is an included file, and GCC then takes a test
 # fixture in a source's anonymous namespace for one declared in a header.
 if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
