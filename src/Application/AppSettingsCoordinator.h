@@ -59,7 +59,8 @@ public:
     // without a model, or when a window exists (it never hides one on screen).
     void prewarmSettingsWindowIfNeeded();
     // Opens the window on `tab`, or brings it forward; `tab` only moves the
-    // tab list's highlight. Activates the application first when asked and
+    // tab list's highlight, and a window built now shows a new page at its
+    // top, on General. Activates the application first when asked and
     // another one is active. Does nothing without a model.
     void showSettings(SettingsTab tab, bool activateApp);
 

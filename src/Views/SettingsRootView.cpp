@@ -227,13 +227,11 @@ std::vector<std::pair<SettingsTab, double>> SettingsRootView::sectionTops() cons
 void SettingsRootView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (trackingArmed_) return;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            lastTops_ = sectionTops();
-            trackingArmed_ = true;
-        },
-        Qt::QueuedConnection);
+    // The page's first report: a new page, at rest at its top, selects
+    // General whatever tab an earlier page left selected, so that the
+    // highlight never names a section the page does not show.
+    trackingArmed_ = true;
+    trackScrollPosition();
 }
 
 void SettingsRootView::trackScrollPosition() {

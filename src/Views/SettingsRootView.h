@@ -46,8 +46,9 @@ struct SettingsPageOptions {
 // is nearest the reading line; a tab click selects it at once and scrolls its
 // section to the top in 0.2 s, position reports being ignored for 0.35 s (on
 // the model's timer source). A change of the selected tab from outside only
-// moves the highlight. Built anew at each language change by its host. The
-// model and view model outlive it. Main thread.
+// moves the highlight; a new page selects General as it first shows, at its
+// top. Built anew at each language change by its host. The model and view
+// model outlive it. Main thread.
 class SettingsRootView final : public QWidget {
     Q_OBJECT
 
@@ -90,8 +91,8 @@ private:
     std::map<SettingsTab, SettingsSidebarButton*> buttons_;
     QPropertyAnimation* scrollAnimation_ = nullptr;
     bool programmaticScroll_ = false;
-    // Positions are tracked once the shown page has been laid out; until
-    // then the selection (General, or the tab kept from an earlier window) stands.
+    // Positions are tracked from the page's first showing on: a page built
+    // hidden reports nothing until it is laid out on screen.
     bool trackingArmed_ = false;
     std::vector<std::pair<SettingsTab, double>> lastTops_;
 };

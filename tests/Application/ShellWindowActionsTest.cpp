@@ -5,6 +5,7 @@
 
 #include "Application/AppSettingsCoordinator.h"
 #include "Application/StatusItemController.h"
+#include "ViewModels/SettingsViewModel.h"
 #include "Views/MainWindowFixture.h"
 
 #include <gtest/gtest.h>
@@ -25,15 +26,15 @@ protected:
 TEST_F(ShellWindowActionsTest, SettingsOpenOnTheTabAskedForOrTheOneLastSelected) {
     AppSettingsCoordinator& settings = AppSettingsCoordinator::shared();
     settings.setAppModel(&makeOpenPlainModel());
-    settings.showSettings(SettingsTab::keyboard, false);
-    settings.releaseWindow();
+    settings.showSettings(SettingsTab::general, false);
+    settings.viewModel().setSelectedTab(SettingsTab::keyboard);
+    settings.window()->hide();
 
     // The main window's shortcut: the tab last selected.
     ShellWindowActions::forMainWindow().showSettings(std::nullopt);
     ASSERT_NE(settings.window(), nullptr);
     EXPECT_TRUE(settings.window()->isVisible());
     EXPECT_EQ(settings.selectedTab(), SettingsTab::keyboard);
-    settings.releaseWindow();
 
     // The sidebar's button: the general tab.
     ShellWindowActions::forSidebar().showSettings();

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryFile>
 
 #include <unistd.h>
+#include <atomic>
 #include <cstdio>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 using namespace kavra;
 
@@ -27,7 +31,69 @@ QByteArray stderrOf(const std::function<void()>& work) {
     return capture.readAll();
 }
 
+// The handler in force before the filter goes in: it keeps what reaches it.
+std::mutex keptLock;
+QStringList kept;
+void keepMessage(QtMsgType, const QMessageLogContext&, const QString& message) {
+    const std::lock_guard lock(keptLock);
+    kept << message;
+}
+
+// A thread's state as the kernel shows it: 'R' running, 'S' asleep.
+char threadState(pid_t thread) {
+    QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(thread));
+    if (!stat.open(QIODevice::ReadOnly)) return '?';
+    const QByteArray line = stat.readAll();
+    const qsizetype name = line.lastIndexOf(')');
+    return name >= 0 && name + 2 < line.size() ? line.at(name + 2) : '?';
+}
+
+// Another thread, warmed up by a first message, logs when told to.
+std::thread logger;
+std::atomic<pid_t> loggerId{0};
+std::atomic<bool> logNow{false};
+std::atomic<bool> loggerDone{false};
+
+// Puts the filter in as Qt does, then lets the other thread log before
+// handing back the handler the filter replaced: once that thread is asleep
+// inside the filter, or done.
+QtMessageHandler installWhileAnotherThreadLogs(QtMessageHandler filter) {
+    const QtMessageHandler previous = qInstallMessageHandler(filter);
+    logNow = true;
+    while (!loggerDone && threadState(loggerId) != 'S') std::this_thread::yield();
+    return previous;
+}
+
 }  // namespace
+
+// A message from another thread in the moment the filter goes in reaches the
+// handler it replaced (it called an empty one). In a process of its own: the
+// filter goes in once per process.
+TEST(EffectSoundPlayerDeathTest, AMessageLoggedWhileTheFilterGoesInReachesTheHandlerItReplaced) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            qInstallMessageHandler(keepMessage);
+            logger = std::thread([] {
+                qWarning("warming up");
+                loggerId = pid_t(gettid());
+                while (!logNow) {
+                }
+                qWarning("logged while the filter goes in");
+                loggerDone = true;
+            });
+            while (!loggerId) std::this_thread::yield();
+            EffectSoundPlayer::quietMissingSoundServer(installWhileAnotherThreadLogs);
+            logger.join();
+            qWarning("PulseAudioService: pa_context_connect() failed");
+            qWarning("logged after");
+            const std::lock_guard lock(keptLock);
+            std::fprintf(stderr, "kept: %s\n", qPrintable(kept.join(QStringLiteral(" | "))));
+            std::fflush(stderr);
+            _exit(0);
+        },
+        testing::ExitedWithCode(0), "kept: warming up [|] logged while the filter goes in [|] logged after\n");
+}
 
 TEST(EffectSoundPlayer, ShipsTheSixSoundsAndNothingElse) {
     for (const char* name : {"Pop", "Submarine", "Glass", "Ping", "Sosumi", "Tink"}) {

@@ -74,7 +74,7 @@ TEST_F(SettingsTest, CoordinatorBuildsOneWindowAndDropsItOnClose) {
     EXPECT_FALSE(prewarmed->isMinimized());
 
     // Closed: window and page go once the loop turns; the next showing builds
-    // a new window at its top, the tab kept.
+    // a new window at its top, on General.
     QPointer<SettingsRootView> oldPage = page;
     prewarmed->move(10, 10);
     prewarmed->close();
@@ -86,8 +86,8 @@ TEST_F(SettingsTest, CoordinatorBuildsOneWindowAndDropsItOnClose) {
     settle();
     ASSERT_NE(settings.window(), nullptr);
     EXPECT_EQ(scrollBar(*settings.page())->value(), 0);
-    EXPECT_EQ(settings.selectedTab(), SettingsTab::keyboard);
-    EXPECT_TRUE(settings.page()->tabButton(SettingsTab::keyboard)->isSelected());
+    EXPECT_EQ(settings.selectedTab(), SettingsTab::general);
+    EXPECT_TRUE(settings.page()->tabButton(SettingsTab::general)->isSelected());
     EXPECT_EQ(settings.window()->size(), QSize(800, 600));
 }
 
@@ -186,7 +186,6 @@ TEST_F(SettingsTest, LanguageChangeRebuildsThePageInTheNewLanguage) {
     SettingsRootView& first = shownPage(SettingsTab::privacy);
     QPointer<SettingsRootView> old = &first;
     scrollBar(first)->setValue(200);
-    const SettingsTab before = coordinator->selectedTab();
     int posted = 0;
     const auto token = NotificationCenter::shared().addObserver(kLanguageDidChangeNotification, [&] { ++posted; });
 
@@ -204,8 +203,8 @@ TEST_F(SettingsTest, LanguageChangeRebuildsThePageInTheNewLanguage) {
     EXPECT_NE(header->text(), QStringLiteral("General"));
     EXPECT_EQ(page->tabButton(SettingsTab::keyboard)->text(), localized(QStringLiteral("Keyboard")));
     EXPECT_NE(page->findChild<QWidget*>(QStringLiteral("SettingsRow_Sound on Copy")), nullptr);
-    EXPECT_EQ(coordinator->selectedTab(), before);
     EXPECT_EQ(scrollBar(*page)->value(), 0) << "a new page starts at its top";
+    EXPECT_EQ(coordinator->selectedTab(), SettingsTab::general);
 
     // Choosing in the page's own picker, over and over: each choice posts once.
     posted = 0;
@@ -265,6 +264,73 @@ TEST_F(SettingsTest, ScrollingMovesTheHighlight) {
         if (std::abs(top - settingsReadingLine) < distance)
             std::tie(nearest, distance) = std::tuple(tab, std::abs(top - settingsReadingLine));
     EXPECT_EQ(coordinator->selectedTab(), nearest);
+}
+
+// Ctrl+, opens on the tab last selected. Whichever way the window opens, the
+// highlight is the section the page shows: a new page (a new window, or one
+// rebuilt in a new language) starts at its top on General, whatever tab an
+// earlier page left selected; a kept page keeps its place and its tab.
+TEST_F(SettingsTest, EveryOpeningHighlightsTheSectionThePageShows) {
+    enum class Opening { prewarmedWindow, afterClose, afterMinimize, languageRebuild };
+    const struct {
+        const char* name;
+        Opening opening;
+        SettingsTab highlighted;
+    } cases[] = {
+        {"prewarmed window", Opening::prewarmedWindow, SettingsTab::general},
+        {"after a close", Opening::afterClose, SettingsTab::general},
+        {"after a minimize", Opening::afterMinimize, SettingsTab::data},
+        {"language rebuild", Opening::languageRebuild, SettingsTab::general},
+    };
+    makeOpenPlainModel();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppSettingsCoordinator& settings = makeCoordinator();
+        auto ctrlComma = [&] {
+            settings.showSettings(settings.selectedTab(), false);
+            settle();
+        };
+        settings.prewarmSettingsWindowIfNeeded();
+        ctrlComma();
+        int value = 0;
+        if (c.opening != Opening::prewarmedWindow) {
+            settings.page()->selectTabByClick(SettingsTab::data);
+            QTRY_COMPARE(scrollBar(*settings.page())->value(), scrollBar(*settings.page())->maximum());
+            clock->advance(350ms);
+            ASSERT_EQ(settings.selectedTab(), SettingsTab::data);
+            value = scrollBar(*settings.page())->value();
+        }
+        switch (c.opening) {
+            case Opening::prewarmedWindow: break;
+            case Opening::afterClose:
+                settings.window()->close();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                ctrlComma();
+                value = 0;
+                break;
+            case Opening::afterMinimize:
+                settings.window()->showMinimized();
+                settle();
+                ctrlComma();
+                break;
+            case Opening::languageRebuild:
+                model->setAppLanguage(AppLanguage::japanese);
+                settle();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                ctrlComma();
+                value = 0;
+                break;
+        }
+        SettingsRootView* page = settings.page();
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(scrollBar(*page)->value(), value);
+        EXPECT_EQ(settings.selectedTab(), c.highlighted);
+        for (SettingsTab tab : allSettingsTabs)
+            EXPECT_EQ(page->tabButton(tab)->isSelected(), tab == c.highlighted) << rawValue(tab).toStdString();
+        model->setAppLanguage(AppLanguage::english);
+        settle();
+        coordinator.reset();
+    }
 }
 
 TEST_F(SettingsTest, TabClickScrollsItsSectionToTheTopAndHoldsTheHighlight) {

@@ -7,24 +7,28 @@
 #include <QUrl>
 #include <QtGlobal>
 
+#include <atomic>
 #include <mutex>
 
 namespace kavra {
 namespace {
 
-QtMessageHandler previousMessageHandler = nullptr;
+// Set once, just after the filter went in.
+std::atomic<QtMessageHandler> previousMessageHandler{nullptr};
 
 // No sound server is no fault: the copy sound is then simply not played.
 // Qt's PulseAudio backend says otherwise on stderr at its first look at the
 // devices; that one line is dropped, everything else goes on as before.
 void dropMissingSoundServerWarning(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (type == QtWarningMsg && message == QLatin1String("PulseAudioService: pa_context_connect() failed")) return;
-    previousMessageHandler(type, context, message);
-}
-
-void quietMissingSoundServer() {
-    static std::once_flag installed;
-    std::call_once(installed, [] { previousMessageHandler = qInstallMessageHandler(dropMissingSoundServerWarning); });
+    // Another thread can log between the filter going in and the handler it
+    // replaced being known: its message waits those few instructions for it.
+    QtMessageHandler previous = previousMessageHandler.load(std::memory_order_acquire);
+    if (!previous) {
+        previousMessageHandler.wait(nullptr, std::memory_order_acquire);
+        previous = previousMessageHandler.load(std::memory_order_acquire);
+    }
+    previous(type, context, message);
 }
 
 // The audio output is opened at the first play, not when the sound is
@@ -50,7 +54,7 @@ public:
 private:
     bool open() {
         ++*outputRequests_;
-        quietMissingSoundServer();
+        EffectSoundPlayer::quietMissingSoundServer();
         // Without an output device nothing plays and nothing is reported;
         // a device plugged in later is found at the next play.
         if (QMediaDevices::audioOutputs().isEmpty()) return false;
@@ -67,6 +71,15 @@ private:
 };
 
 }  // namespace
+
+void EffectSoundPlayer::quietMissingSoundServer(QtMessageHandler (*install)(QtMessageHandler)) {
+    static std::once_flag installed;
+    std::call_once(installed, [install] {
+        // Never empty: Qt answers its default handler when none was installed.
+        previousMessageHandler.store(install(dropMissingSoundServerWarning), std::memory_order_release);
+        previousMessageHandler.notify_all();
+    });
+}
 
 QString EffectSoundPlayer::resourcePath(const QString& name) {
     // Names are preference values: only plain names map to a resource.

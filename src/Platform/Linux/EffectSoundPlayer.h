@@ -2,6 +2,8 @@
 
 #include "Platform/SoundPlayer.h"
 
+#include <QtGlobal>
+
 namespace kavra {
 
 // The copy sounds shipped with the application (":/sounds/<name>.wav"),
@@ -17,6 +19,12 @@ public:
 
     // How often this player's sounds went to the audio system for an output.
     int audioOutputRequests() const { return *outputRequests_; }
+
+    // Puts the filter that drops the missing sound server's line in front of
+    // Qt's message handler, once per process; the first play does it.
+    // `install` is qInstallMessageHandler, or a test's stand-in around it.
+    // Any thread may log meanwhile.
+    static void quietMissingSoundServer(QtMessageHandler (*install)(QtMessageHandler) = qInstallMessageHandler);
 
 private:
     std::shared_ptr<int> outputRequests_ = std::make_shared<int>(0);
