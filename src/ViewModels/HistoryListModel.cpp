@@ -22,6 +22,7 @@ bool sameIds(const QList<ClipListItem>& rows, const QList<ClipListItem>& other, 
 }  // namespace
 
 void HistoryListModel::setRows(const QList<ClipListItem>& rows) {
+    emit rowsAboutToChange();
     const qsizetype shown = rows_.size();
     if (rows.size() >= shown && sameIds(rows_, rows, shown)) {
         if (shown > 0) {

@@ -186,6 +186,13 @@ HistoryContentArea::HistoryContentArea(AppModel& model, ResultsController& resul
         connect(navigation_, signal, list_, &HistoryListView::refreshRows);
     connect(navigation_, &HistoryNavigation::scrollToRowRequested, list_,
             [this](int row, bool centred, bool animated) { list_->scrollToRow(row, centred, animated); });
+    connect(navigation_, &HistoryNavigation::placeRowRequested, list_,
+            [this](int row, int top) { list_->placeRow(row, top); });
+    navigation_->setViewport({
+        .stoodAtTop = [this] { return list_->stoodAtTopBeforeChange(); },
+        .rowTopBefore = [this](qint64 eventId) { return list_->rowTopBeforeChange(eventId); },
+        .showsRow = [this](int row) { return list_->showsRow(row); },
+    });
     lastStoreGeneration_ = results.storeGeneration();
     refresh();
 }
