@@ -226,8 +226,7 @@ struct FakeViewport {
     HistoryNavigation::Viewport viewport() {
         return {
             .stoodAtTop = [this] { return firstShownBefore == 0; },
-            .rowTopBefore =
-                [this](qint64 id) -> std::optional<int> {
+            .rowTopBefore = [this](qint64 id) -> std::optional<int> {
                 for (int row = firstShownBefore; row < firstShownBefore + onScreen && row < rowsBefore.size(); ++row)
                     if (rowsBefore.at(row).id == id) return row - firstShownBefore;
                 return std::nullopt;
