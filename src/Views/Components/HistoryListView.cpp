@@ -186,6 +186,9 @@ void HistoryListView::placeRow(int row, int top) {
 
 bool HistoryListView::showsRow(int row) {
     if (row < 0 || row >= model_->rowCount()) return false;
+    // A list not shown yet (its rows may come before its window) has no
+    // size to judge by.
+    if (!isVisible()) return true;
     executeDelayedItemsLayout();
     const QRect rect = visualRect(model_->index(row));
     return rect.isValid() && rect.center().y() >= 0 && rect.center().y() < viewport()->height();
@@ -195,7 +198,7 @@ void HistoryListView::rememberPlace() {
     const QScrollBar* bar = verticalScrollBar();
     placeBeforeChange_ = Place{.atTop = bar->value() <= bar->minimum(), .rowTops = {}};
     const int count = model_->rowCount();
-    if (count == 0) return;
+    if (count == 0 || !isVisible()) return;
     executeDelayedItemsLayout();
     const QModelIndex top = indexAt(QPoint(1, 0));
     const QModelIndex bottom = indexAt(QPoint(1, viewport()->height() - 1));

@@ -81,7 +81,8 @@ public:
     // Puts the row's top `top` pixels below the top of the visible area, as
     // near as the list's ends allow.
     void placeRow(int row, int top);
-    // Whether the row is on screen: at least its middle is in view.
+    // Whether the row is on screen: at least its middle is in view. Every row
+    // counts as on screen while the list is not shown.
     bool showsRow(int row);
     // Where the list stood just before its rows last changed: at its top,
     // and the top of each row then on screen, by event id (none: off screen).
