@@ -35,12 +35,14 @@ void HistoryListModel::setRows(const QList<ClipListItem>& rows) {
             indexRows(shown);
             endInsertRows();
         }
+        emit rowsChanged();
         return;
     }
     beginResetModel();
     rows_ = rows;
     indexRows(0);
     endResetModel();
+    emit rowsChanged();
 }
 
 int HistoryListModel::rowOf(qint64 eventId) const { return rowById_.value(eventId, -1); }

@@ -38,8 +38,10 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 signals:
-    // Before each setRows, while the view still shows the rows it had.
+    // Before each setRows, while the view still shows the rows it had, and
+    // after it, when it shows the new ones.
     void rowsAboutToChange();
+    void rowsChanged();
 
 private:
     // The first row of each id, from `from` on (0: all again).

@@ -303,6 +303,14 @@ void HistoryNavigation::resultsReset() {
     moveSelectionTo(std::nullopt);
 }
 
+void HistoryNavigation::rowsShown() {
+    if (isShowingContext() || !clipBeforeChange_ || !viewport_.rowTopBefore) return;
+    const std::optional<int> selected = rowOfSelectedClip();
+    if (!selected || showsRow(*selected)) return;
+    if (const std::optional<int> top = viewport_.rowTopBefore(*clipBeforeChange_))
+        emit placeRowRequested(*selected, *top);
+}
+
 bool HistoryNavigation::placeListAtReset(int selected, bool sameList) {
     const bool stoodAtTop = !viewport_.stoodAtTop || viewport_.stoodAtTop();
     // A list refreshed at its top stays there to show what came in.

@@ -130,6 +130,10 @@ public:
     // rule applies when the count changed.
     void resultsChanged();
     void resultsReset();
+    // The list shows the changed rows (after resultsChanged): a selected row
+    // that rows coming or going around it pushed out of sight goes back to
+    // where it stood.
+    void rowsShown();
     void contextScrollTargetChanged();
     void showingContextChanged();
     void unlockedChanged(bool unlocked);

@@ -482,12 +482,25 @@ void recordTextsAmongImages(ClipStore& store) {
     while (shade < 16) image();
 }
 
-enum class Reload { allFilter, deleteSelected, oneCopy, copiesOneByOne };
+// "clip 0" to "clip 14", then fifteen copies of one text: 16 rows folded.
+void recordRepeatsAboveClips(ClipStore& store) {
+    for (int i = 0; i < 15; ++i)
+        store.recordCopy(RecordCopyRequest{.text = QStringLiteral("clip %1").arg(i), .createdAt = 1'000 + i});
+    for (int i = 0; i < 15; ++i)
+        store.recordCopy(RecordCopyRequest{.text = QStringLiteral("the same text"), .createdAt = 2'000 + i});
+}
+
+enum class History {
+    thirtyTexts,       // "clip 0" to "clip 29"
+    textsAmongImages,  // under the Text filter at first
+    repeatsAbove,
+};
+enum class Reload { allFilter, deleteSelected, oneCopy, copiesOneByOne, unfold };
 
 struct ReloadCase {
     const char* name;
-    bool textsAmongImages;  // else "clip 0" to "clip 29"; the Text filter first
-    int downs;              // from the search field, whose first Down selects row 0
+    History history;
+    int downs;  // from the search field, whose first Down selects row 0
     Reload reload;
     std::optional<QString> highlighted;  // none: no row highlighted
     bool atTop;                          // the list stands at its top
@@ -503,7 +516,11 @@ class ReloadSelection : public ContentViewScreens, public ::testing::WithParamIn
 // its top; Return opens a row on screen.
 TEST_P(ReloadSelection, TheHighlightedRowIsOnScreenOrThereIsNone) {
     const ReloadCase& c = GetParam();
-    ASSERT_TRUE(c.textsAmongImages ? showWindowOver(21, recordTextsAmongImages) : showWindowWithClips(30));
+    switch (c.history) {
+        case History::thirtyTexts: ASSERT_TRUE(showWindowWithClips(30)); break;
+        case History::textsAmongImages: ASSERT_TRUE(showWindowOver(21, recordTextsAmongImages)); break;
+        case History::repeatsAbove: ASSERT_TRUE(showWindowOver(16, recordRepeatsAboveClips)); break;
+    }
     ResultsController& results = model->mainResults();
     auto* list = content().findChild<HistoryListView*>();
     auto* field = content().findChild<SearchFieldWithModeView*>();
@@ -538,7 +555,7 @@ TEST_P(ReloadSelection, TheHighlightedRowIsOnScreenOrThereIsNone) {
         return reloaded([&] { results.refreshRecentResults(); });
     };
 
-    if (c.textsAmongImages) {
+    if (c.history == History::textsAmongImages) {
         ASSERT_TRUE(reloaded([&] { results.setFilterMode(ClipFilterMode::text); }));
     }
     field->focusField();
@@ -561,6 +578,10 @@ TEST_P(ReloadSelection, TheHighlightedRowIsOnScreenOrThereIsNone) {
             for (int i = 0; i < 21; ++i) {
                 ASSERT_TRUE(copy());
             }
+            break;
+        case Reload::unfold:
+            results.setDedupeAdjacentEnabled(false);
+            settle();
             break;
     }
     saveScreenshot(window->grab(), QStringLiteral("reload-selection-") + QString::fromUtf8(c.name));
@@ -587,15 +608,20 @@ TEST_P(ReloadSelection, TheHighlightedRowIsOnScreenOrThereIsNone) {
     EXPECT_EQ(content().previewItem()->displayTitle, c.highlighted.value_or(title(0)));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ReloadSelection,
-    ::testing::Values(
-        ReloadCase{"FilterChangeWithTheClipFarDown", true, 3, Reload::allFilter, QStringLiteral("text 3"), false, true},
-        ReloadCase{"DeleteFarDown", false, 21, Reload::deleteSelected, QStringLiteral("clip 8"), false, true},
-        ReloadCase{"CopyWhileScrolledDown", false, 21, Reload::oneCopy, QStringLiteral("clip 9"), false, true},
-        ReloadCase{"CopyAtTheTop", false, 3, Reload::oneCopy, QStringLiteral("clip 27"), true, false},
-        ReloadCase{"CopiesPushingTheClipOffAtTheTop", false, 3, Reload::copiesOneByOne, std::nullopt, true, false}),
-    [](const ::testing::TestParamInfo<ReloadCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ReloadSelection,
+                         ::testing::Values(ReloadCase{"FilterChangeWithTheClipFarDown", History::textsAmongImages, 3,
+                                                      Reload::allFilter, QStringLiteral("text 3"), false, true},
+                                           ReloadCase{"DeleteFarDown", History::thirtyTexts, 21, Reload::deleteSelected,
+                                                      QStringLiteral("clip 8"), false, true},
+                                           ReloadCase{"CopyWhileScrolledDown", History::thirtyTexts, 21,
+                                                      Reload::oneCopy, QStringLiteral("clip 9"), false, true},
+                                           ReloadCase{"CopyAtTheTop", History::thirtyTexts, 3, Reload::oneCopy,
+                                                      QStringLiteral("clip 27"), true, false},
+                                           ReloadCase{"CopiesPushingTheClipOffAtTheTop", History::thirtyTexts, 3,
+                                                      Reload::copiesOneByOne, std::nullopt, true, false},
+                                           ReloadCase{"UnfoldingRepeatsAboveTheClip", History::repeatsAbove, 4,
+                                                      Reload::unfold, QStringLiteral("clip 12"), false, true}),
+                         [](const ::testing::TestParamInfo<ReloadCase>& info) { return std::string(info.param.name); });
 
 // A row's queue button adds its clip and opens the queue's panels, as every
 // way of adding to the queue does.
