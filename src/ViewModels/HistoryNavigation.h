@@ -142,10 +142,10 @@ signals:
     void selectedIndexChanged();
     void previewItemChanged();
     void searchFieldFocusedChanged();
-    // The list should bring the row into view: centred, or at the top.
-    // The list acts on these before they return.
+    // The list should bring the row into view: centred, or at the top; or
+    // put the row's top `top` pixels below its visible top. The list moves
+    // before these return.
     void scrollToRowRequested(int index, bool centred, bool animated);
-    // The list should put the row's top `top` pixels below its visible top.
     void placeRowRequested(int index, int top);
 
 private:
