@@ -22,6 +22,7 @@ bool sameIds(const QList<ClipListItem>& rows, const QList<ClipListItem>& other, 
 }  // namespace
 
 void HistoryListModel::setRows(const QList<ClipListItem>& rows) {
+    emit rowsAboutToChange();
     const qsizetype shown = rows_.size();
     if (rows.size() >= shown && sameIds(rows_, rows, shown)) {
         if (shown > 0) {
@@ -34,12 +35,14 @@ void HistoryListModel::setRows(const QList<ClipListItem>& rows) {
             indexRows(shown);
             endInsertRows();
         }
+        emit rowsChanged();
         return;
     }
     beginResetModel();
     rows_ = rows;
     indexRows(0);
     endResetModel();
+    emit rowsChanged();
 }
 
 int HistoryListModel::rowOf(qint64 eventId) const { return rowById_.value(eventId, -1); }

@@ -37,6 +37,12 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+signals:
+    // Before each setRows, while the view still shows the rows it had, and
+    // after it, when it shows the new ones.
+    void rowsAboutToChange();
+    void rowsChanged();
+
 private:
     // The first row of each id, from `from` on (0: all again).
     void indexRows(qsizetype from);

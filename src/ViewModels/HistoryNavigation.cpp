@@ -25,6 +25,7 @@ HistoryNavigation::Source HistoryNavigation::sourceFor(ResultsController& result
         .isShowingContext = [&results] { return results.isShowingContext(); },
         .contextSessionToken = [&results] { return results.contextSessionToken(); },
         .contextScrollTargetId = [&results] { return results.contextScrollTargetId(); },
+        .resultsIdentityToken = [&results] { return results.resultsIdentityToken(); },
         .clearContextScrollTarget = [&results] { results.clearContextScrollTarget(); },
         .exitContextHistory = [&results] { results.exitContextHistory(); },
         .acceptSelectedAppSuggestion = [&results] { return results.acceptSelectedAppSuggestion(); },
@@ -267,6 +268,7 @@ KeyDisposition HistoryNavigation::handleKey(const NavigationKeyPress& press) {
 // --- Reactions ---
 
 void HistoryNavigation::resultsChanged() {
+    clipBeforeChange_ = selectedEventId_;
     // Rows came or went above the selected clip: the selection goes with the
     // clip, and the list, which keeps its place, needs no scroll.
     if (const std::optional<int> row = rowOfSelectedClip(); row && row != selectedIndex_) moveSelectionTo(row);
@@ -285,8 +287,56 @@ void HistoryNavigation::resultsChanged() {
 }
 
 void HistoryNavigation::resultsReset() {
+    const qint64 identity = source_.resultsIdentityToken ? source_.resultsIdentityToken() : 0;
+    const bool sameList = shownIdentity_ == identity;
+    shownIdentity_ = identity;
     if (isShowingContext() || rowCount() == 0) return;
+    const std::optional<int> selected = rowOfSelectedClip();
+    if (!selected) {
+        emit scrollToRowRequested(0, false, false);
+        return;
+    }
+    if (placeListAtReset(*selected, sameList)) return;
+    // Out of sight after all: no selection, and the list at its top, where
+    // the row that Return and Space then open is.
     emit scrollToRowRequested(0, false, false);
+    moveSelectionTo(std::nullopt);
+}
+
+void HistoryNavigation::rowsShown() {
+    if (isShowingContext() || !clipBeforeChange_ || !viewport_.rowTopBefore) return;
+    const std::optional<int> selected = rowOfSelectedClip();
+    if (!selected || showsRow(*selected)) return;
+    if (const std::optional<int> top = viewport_.rowTopBefore(*clipBeforeChange_))
+        emit placeRowRequested(*selected, *top);
+}
+
+bool HistoryNavigation::placeListAtReset(int selected, bool sameList) {
+    const bool stoodAtTop = !viewport_.stoodAtTop || viewport_.stoodAtTop();
+    // A list refreshed at its top stays there to show what came in.
+    if (sameList && stoodAtTop) {
+        emit scrollToRowRequested(0, false, false);
+        return showsRow(selected);
+    }
+    // A row the user had in sight stays where it stood (or the one that took
+    // its place, when its clip is gone).
+    if (clipBeforeChange_ && viewport_.rowTopBefore) {
+        if (const std::optional<int> top = viewport_.rowTopBefore(*clipBeforeChange_)) {
+            emit placeRowRequested(selected, *top);
+            if (showsRow(selected)) return true;
+        }
+    }
+    emit scrollToRowRequested(0, false, false);
+    if (showsRow(selected) || sameList) return showsRow(selected);
+    // Another filter, sort or query: the chosen clip is brought into view,
+    // as a file manager does.
+    emit scrollToRowRequested(selected, true, false);
+    return showsRow(selected);
+}
+
+bool HistoryNavigation::showsRow(int row) const {
+    if (row < 0 || row >= rowCount()) return false;
+    return !viewport_.showsRow || viewport_.showsRow(row);
 }
 
 void HistoryNavigation::contextScrollTargetChanged() {

@@ -44,7 +44,9 @@ struct NavigationKeyPress {
 // source's functions. The selection is a row index that stays on its clip:
 // when the rows change it moves to where that clip now is, and when the clip
 // is gone it stays at its place (clamped by the row-count rule), on whatever
-// clip now stands there. Main thread.
+// clip now stands there. After a reload the selected row is on screen or
+// there is none, so that Return and Space never act on a row out of sight.
+// Main thread.
 class HistoryNavigation : public QObject {
     Q_OBJECT
 public:
@@ -56,6 +58,8 @@ public:
         std::function<bool()> isShowingContext{};
         std::function<qint64()> contextSessionToken{};
         std::function<std::optional<qint64>()> contextScrollTargetId{};
+        // Moves on when the rows shown are of another query, mode, sort or filter.
+        std::function<qint64()> resultsIdentityToken{};
         std::function<void()> clearContextScrollTarget{};
         std::function<void()> exitContextHistory{};
         std::function<bool()> acceptSelectedAppSuggestion{};
@@ -66,7 +70,19 @@ public:
         std::function<void(qint64 eventId, std::function<void(std::optional<ClipListItem>)>)> fetchEventDetails{};
     };
 
+    // The list on screen, as a reload places it. Without it every row counts
+    // as on screen.
+    struct Viewport {
+        // Where the list stood just before its rows last changed: at its top,
+        // and the top of a clip's row when it was on screen.
+        std::function<bool()> stoodAtTop{};
+        std::function<std::optional<int>(qint64 eventId)> rowTopBefore{};
+        // Whether the row is on screen where the list stands now.
+        std::function<bool(int row)> showsRow{};
+    };
+
     HistoryNavigation(Source source, std::shared_ptr<TimerSource> timers, QObject* parent = nullptr);
+    void setViewport(Viewport viewport) { viewport_ = std::move(viewport); }
 
     // The source of the main window's list: the controller and the model;
     // connects their signals to the reactions below.
@@ -114,6 +130,10 @@ public:
     // rule applies when the count changed.
     void resultsChanged();
     void resultsReset();
+    // The list shows the changed rows (after resultsChanged): a selected row
+    // that rows coming or going around it pushed out of sight goes back to
+    // where it stood.
+    void rowsShown();
     void contextScrollTargetChanged();
     void showingContextChanged();
     void unlockedChanged(bool unlocked);
@@ -122,8 +142,11 @@ signals:
     void selectedIndexChanged();
     void previewItemChanged();
     void searchFieldFocusedChanged();
-    // The list should bring the row into view: centred, or at the top.
+    // The list should bring the row into view: centred, or at the top; or
+    // put the row's top `top` pixels below its visible top. The list moves
+    // before these return.
     void scrollToRowRequested(int index, bool centred, bool animated);
+    void placeRowRequested(int index, int top);
 
 private:
     int rowCount() const;
@@ -134,8 +157,12 @@ private:
     // Sets the index without asking the list to scroll; notifies a change.
     void moveSelectionTo(std::optional<int> index);
     void rememberSelectedClip();
+    bool showsRow(int row) const;
+    // Places the list after a reload; true when it shows the selected row.
+    bool placeListAtReset(int selected, bool sameList);
 
     Source source_;
+    Viewport viewport_;
     std::shared_ptr<TimerSource> timers_;
     std::optional<int> selectedIndex_;
     std::optional<qint64> selectedEventId_;
@@ -143,6 +170,8 @@ private:
     bool searchFieldFocused_ = false;
     bool contextEdgeLoadArmed_ = false;
     int lastCount_ = 0;
+    std::optional<qint64> clipBeforeChange_;  // the selected clip before the rows last changed
+    std::optional<qint64> shownIdentity_;     // the results identity of the last reload
     TimerHandle focusTimer_;
 };
 

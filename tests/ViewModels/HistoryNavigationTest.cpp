@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <memory>
 #include <utility>
@@ -34,6 +35,7 @@ struct FakeList {
     bool showingContext = false;
     qint64 contextSession = 0;
     std::optional<qint64> scrollTarget;
+    qint64 identity = 0;  // the results identity token
     bool unlocked = true;
     bool suggestionsShowing = false;  // the rich "@" list is open
     bool appTokenTyped = false;
@@ -50,6 +52,7 @@ struct FakeList {
             .isShowingContext = [this] { return showingContext; },
             .contextSessionToken = [this] { return contextSession; },
             .contextScrollTargetId = [this] { return scrollTarget; },
+            .resultsIdentityToken = [this] { return identity; },
             .clearContextScrollTarget = [this] { scrollTarget.reset(); },
             .exitContextHistory = [this] { ++exitContextCalls; },
             .acceptSelectedAppSuggestion =
@@ -208,6 +211,80 @@ TEST_F(HistoryNavigationTest, ResetScrollsToTheTopOutsideContext) {
     navigation->resultsReset();
     ASSERT_EQ(scrolls.size(), 1);
     EXPECT_EQ(scrolls.first(), std::make_tuple(0, false, false));
+}
+
+// A list of rows one unit high, five on screen, that keeps where it stood
+// before its rows last changed.
+struct FakeViewport {
+    static constexpr int onScreen = 5;
+    const FakeList& list;
+    int firstShown = 0;
+    int firstShownBefore = 0;
+    QList<ClipListItem> rowsBefore{};
+
+    int lastFirst() const { return std::max(0, static_cast<int>(list.rows.size()) - onScreen); }
+    HistoryNavigation::Viewport viewport() {
+        return {
+            .stoodAtTop = [this] { return firstShownBefore == 0; },
+            .rowTopBefore = [this](qint64 id) -> std::optional<int> {
+                for (int row = firstShownBefore; row < firstShownBefore + onScreen && row < rowsBefore.size(); ++row)
+                    if (rowsBefore.at(row).id == id) return row - firstShownBefore;
+                return std::nullopt;
+            },
+            .showsRow = [this](int row) { return row >= firstShown && row < firstShown + onScreen; },
+        };
+    }
+    void follow(HistoryNavigation& navigation) {
+        QObject::connect(&navigation, &HistoryNavigation::scrollToRowRequested, [this](int row, bool centred, bool) {
+            firstShown = std::clamp(centred ? row - onScreen / 2 : row, 0, lastFirst());
+        });
+        QObject::connect(&navigation, &HistoryNavigation::placeRowRequested,
+                         [this](int row, int top) { firstShown = std::clamp(row - top, 0, lastFirst()); });
+    }
+};
+
+// After a reload the selected row is on screen, or there is none and the
+// list stands at its top; before it, rows 100..129 and row `selected` chosen.
+TEST_F(HistoryNavigationTest, AReloadLeavesTheSelectedRowOnScreenOrNone) {
+    struct Case {
+        const char* name;
+        int firstShownBefore;
+        int selected;
+        bool newList;  // another filter, sort or query
+        QList<ClipListItem> after;
+        std::optional<qint64> expectedClip;
+        int expectedFirstShown;
+    };
+    const QList<ClipListItem> filtered = rowsWithIds({{300, 315}, {103, 103}, {400, 409}});
+    const Case cases[] = {
+        {"a copy at the top", 0, 2, false, rowsWithIds({{200, 200}, {100, 128}}), 102, 0},
+        {"copies push it off at the top", 0, 2, false, rowsWithIds({{200, 204}, {100, 124}}), std::nullopt, 0},
+        {"a copy while scrolled down", 10, 12, false, rowsWithIds({{200, 200}, {100, 128}}), 112, 11},
+        {"scrolled away from it, a copy", 10, 2, false, rowsWithIds({{200, 200}, {100, 128}}), 102, 0},
+        {"scrolled far from it, copies", 20, 8, false, rowsWithIds({{200, 204}, {100, 124}}), std::nullopt, 0},
+        {"another filter, it was on screen", 0, 3, true, filtered, 103, 13},
+        {"another filter, it was off screen", 10, 3, true, filtered, 103, 14},
+        {"another filter, it stays near the top", 10, 3, true, rowsWithIds({{300, 301}, {103, 103}}), 103, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list = FakeList{};
+        navigation = std::make_unique<HistoryNavigation>(list.source(), timers);
+        FakeViewport view{.list = list};
+        navigation->setViewport(view.viewport());
+        view.follow(*navigation);
+        setRows(30);
+        navigation->resultsReset();
+        navigation->setSelectedIndex(c.selected);
+        view.firstShown = view.firstShownBefore = c.firstShownBefore;
+        view.rowsBefore = list.rows;
+        list.rows = c.after;
+        if (c.newList) ++list.identity;
+        navigation->resultsChanged();
+        navigation->resultsReset();
+        EXPECT_EQ(navigation->selectedEventId(), c.expectedClip);
+        EXPECT_EQ(view.firstShown, c.expectedFirstShown);
+    }
 }
 
 TEST_F(HistoryNavigationTest, AContextTargetIsSelectedCentredAndCleared) {

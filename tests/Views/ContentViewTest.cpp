@@ -16,20 +16,29 @@
 #include "Views/ScreenTransition.h"
 #include "Views/Theming.h"
 #include "support/PumpEvents.h"
+#include "support/Screenshots.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QCursor>
 #include <QDir>
 #include <QGuiApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QWindow>
+
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
 
 namespace kavra::test {
 namespace {
@@ -47,14 +56,20 @@ class ContentViewScreens : public MainWindowTest {
 protected:
     // The window shown and active over a plain history of `count` clips.
     bool showWindowWithClips(int count) {
+        return showWindowOver(count, [count](ClipStore& store) {
+            for (int i = 0; i < count; ++i)
+                store.recordCopy(RecordCopyRequest{.text = QStringLiteral("clip %1").arg(i), .createdAt = 1'000 + i});
+        });
+    }
+    // The same over the `count` clips that `fill` records.
+    bool showWindowOver(int count, const std::function<void(ClipStore&)>& fill) {
         {
             const AllowStoreCallOnThisThread seeding;
             SecurityModeManager::set(SecurityMode::plain);
             ClipStore store(databasePath(SecurityMode::plain),
                             QDir(modeFolder(SecurityMode::plain)).filePath(AppModel::blobsFolderName),
                             std::make_shared<PlainEncryptionManager>());
-            for (int i = 0; i < count; ++i)
-                store.recordCopy(RecordCopyRequest{.text = QStringLiteral("clip %1").arg(i), .createdAt = 1'000 + i});
+            fill(store);
         }
         makeWindow();
         mainWindowVisible = true;
@@ -440,6 +455,173 @@ TEST_F(ContentViewScreens, ANewCopyLeavesTheKeyboardSelectionOnTheChosenClip) {
     ASSERT_TRUE(content().previewItem().has_value());
     EXPECT_EQ(content().previewItem()->id, chosen);
 }
+
+QByteArray picturePng(int shade) {
+    QImage picture(64, 40, QImage::Format_RGB32);
+    picture.fill(QColor(10 * shade, 255 - 10 * shade, 100));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return png;
+}
+
+// "text 1" to "text 5", oldest first, an image between each two, then twelve
+// more images: 21 clips.
+void recordTextsAmongImages(ClipStore& store) {
+    qint64 at = 1'000;
+    int shade = 0;
+    const auto image = [&] {
+        store.recordCopy(
+            RecordCopyRequest{.kind = ClipKind::imageOnly, .imageData = picturePng(shade++), .createdAt = at++});
+    };
+    for (int t = 1; t <= 5; ++t) {
+        if (t > 1) image();
+        store.recordCopy(RecordCopyRequest{.text = QStringLiteral("text %1").arg(t), .createdAt = at++});
+    }
+    while (shade < 16) image();
+}
+
+// "clip 0" to "clip 14", then fifteen copies of one text: 16 rows folded.
+void recordRepeatsAboveClips(ClipStore& store) {
+    for (int i = 0; i < 15; ++i)
+        store.recordCopy(RecordCopyRequest{.text = QStringLiteral("clip %1").arg(i), .createdAt = 1'000 + i});
+    for (int i = 0; i < 15; ++i)
+        store.recordCopy(RecordCopyRequest{.text = QStringLiteral("the same text"), .createdAt = 2'000 + i});
+}
+
+enum class History {
+    thirtyTexts,       // "clip 0" to "clip 29"
+    textsAmongImages,  // under the Text filter at first
+    repeatsAbove,
+};
+enum class Reload { allFilter, deleteSelected, oneCopy, copiesOneByOne, unfold };
+
+struct ReloadCase {
+    const char* name;
+    History history;
+    int downs;  // from the search field, whose first Down selects row 0
+    Reload reload;
+    std::optional<QString> highlighted;  // none: no row highlighted
+    bool atTop;                          // the list stands at its top
+    bool keepsItsPlace;                  // the highlighted row stands where the chosen one stood
+};
+
+void PrintTo(const ReloadCase& c, std::ostream* os) { *os << c.name; }
+
+class ReloadSelection : public ContentViewScreens, public ::testing::WithParamInterface<ReloadCase> {};
+
+// A reload (a filter pill, a delete, copies coming in) keeps the chosen clip
+// and leaves its row on screen, or leaves no row highlighted and the list at
+// its top; Return opens a row on screen.
+TEST_P(ReloadSelection, TheHighlightedRowIsOnScreenOrThereIsNone) {
+    const ReloadCase& c = GetParam();
+    switch (c.history) {
+        case History::thirtyTexts: ASSERT_TRUE(showWindowWithClips(30)); break;
+        case History::textsAmongImages: ASSERT_TRUE(showWindowOver(21, recordTextsAmongImages)); break;
+        case History::repeatsAbove: ASSERT_TRUE(showWindowOver(16, recordRepeatsAboveClips)); break;
+    }
+    ResultsController& results = model->mainResults();
+    auto* list = content().findChild<HistoryListView*>();
+    auto* field = content().findChild<SearchFieldWithModeView*>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(field, nullptr);
+    const auto press = [this](Qt::Key key) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(window->windowHandle(), &event);
+    };
+    const auto reloaded = [&](const std::function<void()>& act) {
+        const qint64 before = results.resultsResetToken();
+        act();
+        const bool done = pumpUntil([&] {
+            clock->advance(50ms);
+            return results.resultsResetToken() > before && !results.isLoadingRecents();
+        });
+        settle();
+        return done;
+    };
+    const auto rect = [list](int row) { return list->visualRect(list->listModel().index(row)); };
+    const auto onScreen = [&](int row) {
+        const int middle = rect(row).center().y();
+        return row >= 0 && middle >= 0 && middle < list->viewport()->height();
+    };
+    const auto title = [&](int row) { return results.searchResults().at(row).displayTitle; };
+    int copies = 0;
+    const auto copy = [&] {
+        offGuiThread([&] {
+            model->store()->recordCopy(
+                RecordCopyRequest{.text = QStringLiteral("copy %1").arg(++copies), .createdAt = 5'000 + copies});
+        });
+        return reloaded([&] { results.refreshRecentResults(); });
+    };
+
+    if (c.history == History::textsAmongImages) {
+        ASSERT_TRUE(reloaded([&] { results.setFilterMode(ClipFilterMode::text); }));
+    }
+    field->focusField();
+    settle();
+    for (int i = 0; i < c.downs; ++i) press(Qt::Key_Down);
+    clock->advance(1s);  // the glide to the selection ends
+    settle();
+    ASSERT_TRUE(content().selectedIndex().has_value());
+    const int chosenRow = static_cast<int>(*content().selectedIndex());
+    ASSERT_TRUE(onScreen(chosenRow));
+    const int chosenTop = rect(chosenRow).top();
+
+    switch (c.reload) {
+        case Reload::allFilter: ASSERT_TRUE(reloaded([&] { results.setFilterMode(ClipFilterMode::all); })); break;
+        case Reload::deleteSelected:
+            ASSERT_TRUE(reloaded([&] { model->deleteClip(results.searchResults().at(chosenRow)); }));
+            break;
+        case Reload::oneCopy: ASSERT_TRUE(copy()); break;
+        case Reload::copiesOneByOne:
+            for (int i = 0; i < 21; ++i) {
+                ASSERT_TRUE(copy());
+            }
+            break;
+        case Reload::unfold:
+            results.setDedupeAdjacentEnabled(false);
+            settle();
+            break;
+    }
+    saveScreenshot(window->grab(), QStringLiteral("reload-selection-") + QString::fromUtf8(c.name));
+    QList<int> highlighted;
+    for (int row = 0; row < list->listModel().rowCount(); ++row)
+        if (list->rowConfiguration(row).isSelected) highlighted.append(row);
+    if (c.highlighted) {
+        ASSERT_EQ(highlighted.size(), 1);
+        EXPECT_EQ(title(highlighted.first()), *c.highlighted);
+        EXPECT_TRUE(onScreen(highlighted.first()))
+            << "row " << highlighted.first() << " at " << rect(highlighted.first()).top();
+        if (c.keepsItsPlace) {
+            EXPECT_EQ(rect(highlighted.first()).top(), chosenTop);
+        }
+    } else {
+        EXPECT_TRUE(highlighted.isEmpty()) << "row " << highlighted.first();
+    }
+    EXPECT_EQ(list->verticalScrollBar()->value() == 0, c.atTop);
+
+    press(Qt::Key_Return);
+    ASSERT_TRUE(content().previewItem().has_value());
+    const int opened = list->listModel().rowOf(content().previewItem()->id);
+    EXPECT_TRUE(onScreen(opened)) << "row " << opened;
+    EXPECT_EQ(content().previewItem()->displayTitle, c.highlighted.value_or(title(0)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReloadSelection,
+                         ::testing::Values(ReloadCase{"FilterChangeWithTheClipFarDown", History::textsAmongImages, 3,
+                                                      Reload::allFilter, QStringLiteral("text 3"), false, true},
+                                           ReloadCase{"DeleteFarDown", History::thirtyTexts, 21, Reload::deleteSelected,
+                                                      QStringLiteral("clip 8"), false, true},
+                                           ReloadCase{"CopyWhileScrolledDown", History::thirtyTexts, 21,
+                                                      Reload::oneCopy, QStringLiteral("clip 9"), false, true},
+                                           ReloadCase{"CopyAtTheTop", History::thirtyTexts, 3, Reload::oneCopy,
+                                                      QStringLiteral("clip 27"), true, false},
+                                           ReloadCase{"CopiesPushingTheClipOffAtTheTop", History::thirtyTexts, 3,
+                                                      Reload::copiesOneByOne, std::nullopt, true, false},
+                                           ReloadCase{"UnfoldingRepeatsAboveTheClip", History::repeatsAbove, 4,
+                                                      Reload::unfold, QStringLiteral("clip 12"), false, true}),
+                         [](const ::testing::TestParamInfo<ReloadCase>& info) { return std::string(info.param.name); });
 
 // A row's queue button adds its clip and opens the queue's panels, as every
 // way of adding to the queue does.

@@ -5,6 +5,7 @@
 #include "ViewModels/AppModel.h"
 #include "ViewModels/AppPreferences.h"
 #include "ViewModels/ClipRowFactory.h"
+#include "ViewModels/HistoryListModel.h"
 #include "ViewModels/PasteQueueState.h"
 #include "ViewModels/ResultsController.h"
 #include "ViewModels/VaultLock.h"
@@ -74,7 +75,10 @@ HistoryContentArea::HistoryContentArea(AppModel& model, ResultsController& resul
             .theme = model.preferences().activeTheme(ColorScheme::light),
         },
         this);
+    // After the navigation's own binding: the selection has followed its
+    // clip by the time the list shows the new rows.
     list_->listModel().bind(results);
+    connect(&list_->listModel(), &HistoryListModel::rowsChanged, navigation_, &HistoryNavigation::rowsShown);
 
     // Context banner: on the surface colour, a divider under it.
     banner_ = new QWidget(this);
@@ -186,6 +190,13 @@ HistoryContentArea::HistoryContentArea(AppModel& model, ResultsController& resul
         connect(navigation_, signal, list_, &HistoryListView::refreshRows);
     connect(navigation_, &HistoryNavigation::scrollToRowRequested, list_,
             [this](int row, bool centred, bool animated) { list_->scrollToRow(row, centred, animated); });
+    connect(navigation_, &HistoryNavigation::placeRowRequested, list_,
+            [this](int row, int top) { list_->placeRow(row, top); });
+    navigation_->setViewport({
+        .stoodAtTop = [this] { return list_->stoodAtTopBeforeChange(); },
+        .rowTopBefore = [this](qint64 eventId) { return list_->rowTopBeforeChange(eventId); },
+        .showsRow = [this](int row) { return list_->showsRow(row); },
+    });
     lastStoreGeneration_ = results.storeGeneration();
     refresh();
 }

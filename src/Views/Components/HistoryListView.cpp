@@ -81,6 +81,7 @@ HistoryListView::HistoryListView(Options options, QWidget* parent)
     connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { rowAnimator_->stop(&scrollPosition_); });
     connect(states_, &ClipRowStateTable::rowChanged, this, &HistoryListView::animateRowMotion);
     connect(states_, &ClipRowStateTable::rowChanged, this, &HistoryListView::updateRow);
+    connect(model_, &HistoryListModel::rowsAboutToChange, this, &HistoryListView::rememberPlace);
     connect(model_, &QAbstractItemModel::rowsInserted, this, &HistoryListView::scheduleVisibleRowsUpdate);
     connect(model_, &QAbstractItemModel::dataChanged, this, &HistoryListView::scheduleVisibleRowsUpdate);
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
@@ -173,6 +174,45 @@ void HistoryListView::scrollToRow(int row, bool centred, bool animated) {
 }
 
 bool HistoryListView::isScrollAnimating() const { return rowAnimator_->isPlaying(&scrollPosition_); }
+
+void HistoryListView::placeRow(int row, int top) {
+    if (row < 0 || row >= model_->rowCount()) return;
+    rowAnimator_->stop(&scrollPosition_);
+    executeDelayedItemsLayout();
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(bar->value() + visualRect(model_->index(row)).top() - top);
+    scheduleVisibleRowsUpdate();
+}
+
+bool HistoryListView::showsRow(int row) {
+    if (row < 0 || row >= model_->rowCount()) return false;
+    // A list not shown yet (its rows may come before its window) has no
+    // size to judge by.
+    if (!isVisible()) return true;
+    executeDelayedItemsLayout();
+    const QRect rect = visualRect(model_->index(row));
+    return rect.isValid() && rect.center().y() >= 0 && rect.center().y() < viewport()->height();
+}
+
+void HistoryListView::rememberPlace() {
+    const QScrollBar* bar = verticalScrollBar();
+    placeBeforeChange_ = Place{.atTop = bar->value() <= bar->minimum(), .rowTops = {}};
+    const int count = model_->rowCount();
+    if (count == 0 || !isVisible()) return;
+    executeDelayedItemsLayout();
+    const QModelIndex top = indexAt(QPoint(1, 0));
+    const QModelIndex bottom = indexAt(QPoint(1, viewport()->height() - 1));
+    const int last = bottom.isValid() ? bottom.row() : count - 1;
+    for (int row = top.isValid() ? top.row() : 0; row <= last; ++row)
+        if (showsRow(row))
+            placeBeforeChange_.rowTops.insert(model_->item(row).id, visualRect(model_->index(row)).top());
+}
+
+std::optional<int> HistoryListView::rowTopBeforeChange(qint64 eventId) const {
+    const auto found = placeBeforeChange_.rowTops.constFind(eventId);
+    if (found == placeBeforeChange_.rowTops.constEnd()) return std::nullopt;
+    return *found;
+}
 
 void HistoryListView::wheelEvent(QWheelEvent* event) {
     rowAnimator_->stop(&scrollPosition_);

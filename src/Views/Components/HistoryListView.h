@@ -78,6 +78,16 @@ public:
     // user's own stops it).
     void scrollToRow(int row, bool centred, bool animated = false);
     bool isScrollAnimating() const;
+    // Puts the row's top `top` pixels below the top of the visible area, as
+    // near as the list's ends allow.
+    void placeRow(int row, int top);
+    // Whether the row is on screen: at least its middle is in view. Every row
+    // counts as on screen while the list is not shown.
+    bool showsRow(int row);
+    // Where the list stood just before its rows last changed: at its top,
+    // and the top of each row then on screen, by event id (none: off screen).
+    bool stoodAtTopBeforeChange() const { return placeBeforeChange_.atTop; }
+    std::optional<int> rowTopBeforeChange(qint64 eventId) const;
 
     // The ids of rows on screen plus the margin, in order.
     QList<qint64> trackedRows() const;
@@ -119,6 +129,7 @@ protected:
 
 private:
     void scheduleVisibleRowsUpdate();
+    void rememberPlace();
     // The rows move under a pointer that stays put (a scroll, a new layout,
     // the list or its window moved): no mouse move comes, so the hover is
     // taken again from where the pointer is, once the event loop is free.
@@ -157,8 +168,13 @@ private:
     };
     std::unordered_map<qint64, RowMotion> rowMotions_;  // nodes stay put: their fields key the animations
     double scrollPosition_ = 0;                         // the animated scroll's key and value
-    FadingPicture* oldList_ = nullptr;                  // the last list's picture while it fades
-    std::unique_ptr<Animator> rowAnimator_;             // declared last: stops before the rows it moves go
+    struct Place {
+        bool atTop = true;
+        QHash<qint64, int> rowTops;
+    };
+    Place placeBeforeChange_;
+    FadingPicture* oldList_ = nullptr;       // the last list's picture while it fades
+    std::unique_ptr<Animator> rowAnimator_;  // declared last: stops before the rows it moves go
 };
 
 }  // namespace kavra
