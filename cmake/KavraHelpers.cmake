@@ -179,7 +179,8 @@ function(kavra_add_test_suite name)
       PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${_environment}")
     return()
   endif()
-  # One CTest test per suite (cmake/KavraSuiteTests.cmake), listed when CTest runs.
+  # One CTest test per suite (cmake/KavraSuiteTests.cmake), listed after the link.
+  kavra_list_suites_after_link(${name} "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.txt")
   set(_include "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake")
   file(GENERATE OUTPUT "${_include}" CONTENT
 "include(\"${PROJECT_SOURCE_DIR}/cmake/KavraSuiteTests.cmake\")
@@ -191,6 +192,15 @@ kavra_register_suite_tests(
   ENVIRONMENT \"${_environment}\")
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_include}")
+endfunction()
+
+# kavra_list_suites_after_link(<target> <cache file>): writes the target's
+# GoogleTest suites where cmake/KavraSuiteTests.cmake reads them.
+function(kavra_list_suites_after_link target cache_file)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DEXECUTABLE=$<TARGET_FILE:${target}> -DWORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR}
+            -DCACHE_FILE=${cache_file} -P ${PROJECT_SOURCE_DIR}/cmake/KavraSuiteTests.cmake
+    VERBATIM)
 endfunction()
 
 # kavra_add_fuzzer(<name> SOURCES ... LIBS ...): only when KAVRA_BUILD_FUZZERS is on.

@@ -2,9 +2,9 @@
 # test per GoogleTest suite of EXECUTABLE, each running that suite's tests in
 # one process. Starting a test process (Qt, the sanitizers' runtime and their
 # leak check at exit) costs about half a CPU-second, which per test case was a
-# third of the whole run. The suite list is cached beside the executable and
-# read again when the executable changes. (CTest's add_test takes the name,
-# then the command.)
+# third of the whole run. The suite list is written beside the executable
+# after its link (below), or here when the executable is newer. (CTest's
+# add_test takes the name, then the command.)
 #   EXECUTABLE  LABELS  ENVIRONMENT  WORKING_DIRECTORY  CACHE_FILE
 
 # The suites that take longest, with their seconds in a sanitized run. CTest
@@ -14,6 +14,44 @@
 set(KAVRA_LONG_SUITES EndToEndCaptureTest=140 AppModelTest=130 EndToEndQuitDuringImportTest=110
     ClipStoreCrashTest=45)
 
+# Writes the suite names of EXECUTABLE to CACHE_FILE; sets RESULT_VAR to
+# whether the listing worked.
+function(kavra_list_suites executable working_directory cache_file result_var)
+  execute_process(
+    COMMAND "${executable}" --gtest_list_tests
+    WORKING_DIRECTORY "${working_directory}"
+    OUTPUT_VARIABLE _listing
+    RESULT_VARIABLE _result
+    TIMEOUT 60)
+  if(NOT _result EQUAL 0)
+    set(${result_var} FALSE PARENT_SCOPE)
+    return()
+  endif()
+  string(REPLACE "\n" ";" _lines "${_listing}")
+  set(_suites "")
+  foreach(_line IN LISTS _lines)
+    # Suite lines start in column one and end with a dot, before an
+    # optional "# TypeParam = …" comment; test lines are indented.
+    if(_line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
+      list(APPEND _suites "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  file(WRITE "${cache_file}" "${_suites}")
+  set(${result_var} TRUE PARENT_SCOPE)
+endfunction()
+
+# Run as a script after each link (cmake -P with EXECUTABLE, WORKING_DIRECTORY
+# and CACHE_FILE): the listing is made while the build runs in parallel,
+# rather than one executable after another when CTest starts. One that fails
+# is listed again there and registered as a failing test.
+if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE AND DEFINED CACHE_FILE)
+  kavra_list_suites("${EXECUTABLE}" "${WORKING_DIRECTORY}" "${CACHE_FILE}" _listed)
+  if(NOT _listed)
+    file(REMOVE "${CACHE_FILE}")
+  endif()
+  return()
+endif()
+
 function(kavra_register_suite_tests)
   cmake_parse_arguments(ARG "" "EXECUTABLE;WORKING_DIRECTORY;CACHE_FILE" "LABELS;ENVIRONMENT" ${ARGN})
   if(NOT EXISTS "${ARG_EXECUTABLE}")
@@ -21,27 +59,12 @@ function(kavra_register_suite_tests)
     return()
   endif()
   if(NOT EXISTS "${ARG_CACHE_FILE}" OR "${ARG_EXECUTABLE}" IS_NEWER_THAN "${ARG_CACHE_FILE}")
-    execute_process(
-      COMMAND "${ARG_EXECUTABLE}" --gtest_list_tests
-      WORKING_DIRECTORY "${ARG_WORKING_DIRECTORY}"
-      OUTPUT_VARIABLE _listing
-      RESULT_VARIABLE _result
-      TIMEOUT 60)
-    if(NOT _result EQUAL 0)
+    kavra_list_suites("${ARG_EXECUTABLE}" "${ARG_WORKING_DIRECTORY}" "${ARG_CACHE_FILE}" _listed)
+    if(NOT _listed)
       # Registered as a failing test, so a broken executable fails the run.
       add_test("${ARG_EXECUTABLE}_LIST_FAILED" "${ARG_EXECUTABLE}" --gtest_list_tests)
       return()
     endif()
-    string(REPLACE "\n" ";" _lines "${_listing}")
-    set(_suites "")
-    foreach(_line IN LISTS _lines)
-      # Suite lines start in column one and end with a dot, before an
-      # optional "# TypeParam = …" comment; test lines are indented.
-      if(_line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
-        list(APPEND _suites "${CMAKE_MATCH_1}")
-      endif()
-    endforeach()
-    file(WRITE "${ARG_CACHE_FILE}" "${_suites}")
   endif()
   file(READ "${ARG_CACHE_FILE}" _suites)
   foreach(_suite IN LISTS _suites)

@@ -85,6 +85,7 @@ foreach(source IN LISTS KAVRA_DESKTOP_TESTS)
   # The end-to-end suites share one start of the application across a
   # suite's cases: one process per suite.
   if(_name MATCHES "^EndToEnd")
+    kavra_list_suites_after_link(${_target} "${CMAKE_CURRENT_BINARY_DIR}/${_target}_suites.txt")
     set(_include "${CMAKE_CURRENT_BINARY_DIR}/${_target}_suites_include.cmake")
     file(GENERATE OUTPUT "${_include}" CONTENT
 "include(\"${PROJECT_SOURCE_DIR}/cmake/KavraSuiteTests.cmake\")
@@ -105,7 +106,7 @@ kavra_register_suite_tests(
     set_tests_properties(OnboardingTrustWithoutXTestTest PROPERTIES LABELS desktop TIMEOUT 300
       ENVIRONMENT "${_environment};KAVRA_DESKTOP_XVFB_ARGUMENTS=-extension XTEST")
     gtest_discover_tests(${_target}
-      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_MODE POST_BUILD
       DISCOVERY_TIMEOUT 60
       TEST_FILTER "-OnboardingTrustWithoutXTestTest.*"
       PROPERTIES LABELS desktop TIMEOUT 300 ENVIRONMENT "${_environment}")
@@ -124,8 +125,13 @@ kavra_register_suite_tests(
   if(_name STREQUAL "AppShellTest")
     list(APPEND _properties RUN_SERIAL TRUE)
   endif()
+  # Its memory bound counts the quarantine it sets for itself, which a
+  # quarantine in the run's ASAN_OPTIONS would override.
+  if(_name STREQUAL "ClipboardInspectorTest")
+    list(APPEND _properties ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::quarantine_size_mb=8")
+  endif()
   gtest_discover_tests(${_target}
-    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_MODE POST_BUILD
     DISCOVERY_TIMEOUT 60
     PROPERTIES ${_properties})
 endforeach()

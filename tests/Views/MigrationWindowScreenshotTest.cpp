@@ -5,6 +5,9 @@
 #include "Views/ScreenCheck.h"
 #include "support/Screenshots.h"
 
+#include <QApplication>
+#include <QScopeGuard>
+
 #include <map>
 
 using namespace kavra;
@@ -79,6 +82,11 @@ TEST_F(MigrationWindowScreenshot, FormAndCard) {
 // The window stays open while the theme is switched, both ways: each time it
 // draws as a window built in the new theme, on its form and on its card.
 TEST_F(MigrationWindowScreenshot, ALiveThemeSwitchDrawsAsAWindowBuiltInTheTheme) {
+    // The password field's caret, blinking, would be drawn in one grab and
+    // not the other on a machine slow enough to cross its half-second.
+    const int flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    const auto restore = qScopeGuard([flashTime] { QApplication::setCursorFlashTime(flashTime); });
     makeSeededPlainModel(1);
     model->setMigrationTitle(QStringLiteral("Migrating to Encrypted Mode"));
     model->setMigrationTotal(4000);

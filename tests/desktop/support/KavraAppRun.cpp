@@ -88,8 +88,9 @@ bool KavraAppRun::start(Wait wait, QString* error) {
     file.close();
 
     logStart_ = QFileInfo(logPath_).exists() ? QFileInfo(logPath_).size() : 0;
-    // Leak reports of the GUI libraries at exit would turn every exit code into a failure.
-    qputenv("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1");
+    // Leak reports of the GUI libraries at exit would turn every exit code
+    // into a failure. The test run's smaller quarantine (scripts/test).
+    qputenv("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1:quarantine_size_mb=32");
     const auto launched = std::chrono::steady_clock::now();
     if (!process_.start(QStringLiteral("env"), arguments()))
         return fail(QStringLiteral("the application could not be started"));
