@@ -159,8 +159,8 @@ AppModel& KavraClipboardManagerApp::model() {
     return *model_;
 }
 
-void KavraClipboardManagerApp::prepareForQuit(std::chrono::steady_clock::time_point writesUntil) {
-    if (model_) model_->prepareForQuit(writesUntil);
+void KavraClipboardManagerApp::prepareForQuit(const CaptureQuitPacing& pacing) {
+    if (model_) model_->prepareForQuit(pacing);
 }
 
 MainWindow* KavraClipboardManagerApp::mainWindow() const { return mainWindow_.data(); }

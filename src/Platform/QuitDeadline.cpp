@@ -9,15 +9,16 @@
 namespace kavra {
 
 QuitDeadline::QuitDeadline(Ending ending) : ending_(std::move(ending)) {
-    if (!ending_)
-        ending_ = [](std::chrono::milliseconds waited) {
-            qInfo("The quit ended at its deadline, after %lld ms", static_cast<long long>(waited.count()));
-            std::fprintf(stderr, "kavra: the quit did not end within %lld ms; ending with work still running\n",
-                         static_cast<long long>(waited.count()));
-            std::fflush(stdout);
-            std::fflush(stderr);
-            std::_Exit(0);
-        };
+    if (!ending_) ending_ = [](std::chrono::milliseconds waited) { endNow(waited); };
+}
+
+void QuitDeadline::endNow(std::chrono::milliseconds waited, const std::string& detail) {
+    qInfo("The quit ended at its deadline, after %lld ms%s", static_cast<long long>(waited.count()), detail.c_str());
+    std::fprintf(stderr, "kavra: the quit did not end within %lld ms; ending with work still running\n",
+                 static_cast<long long>(waited.count()));
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(0);
 }
 
 QuitDeadline::~QuitDeadline() {
@@ -25,13 +26,21 @@ QuitDeadline::~QuitDeadline() {
     if (thread_.joinable()) thread_.join();
 }
 
-void QuitDeadline::arm(std::chrono::milliseconds bound) {
+void QuitDeadline::arm(std::chrono::milliseconds bound, std::chrono::milliseconds ceiling) {
     const std::lock_guard lock(mutex_);
     if (armed_ || done_) return;
     armed_ = true;
     start_ = std::chrono::steady_clock::now();
     end_ = start_ + bound;
-    thread_ = std::thread([this, start = start_, end = end_] { watch(start, end); });
+    ceiling_ = start_ + std::max(bound, ceiling);
+    thread_ = std::thread([this] { watch(); });
+}
+
+void QuitDeadline::holdOpenFor(std::chrono::milliseconds span) {
+    const std::lock_guard lock(mutex_);
+    if (!armed_ || done_) return;
+    // Only later: the watching thread wakes at the old end and finds the new one.
+    end_ = std::clamp(std::chrono::steady_clock::now() + span, end_, ceiling_);
 }
 
 void QuitDeadline::disarm() {
@@ -55,11 +64,23 @@ std::optional<std::chrono::milliseconds> QuitDeadline::elapsed() const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_);
 }
 
-void QuitDeadline::watch(std::chrono::steady_clock::time_point start, std::chrono::steady_clock::time_point end) {
+std::optional<std::chrono::steady_clock::time_point> QuitDeadline::ceiling() const {
+    const std::lock_guard lock(mutex_);
+    if (!armed_) return std::nullopt;
+    return ceiling_;
+}
+
+void QuitDeadline::watch() {
     std::unique_lock lock(mutex_);
-    if (disarmed_.wait_until(lock, end, [this] { return done_; })) return;
-    lock.unlock();
-    ending_(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start));
+    while (!done_) {
+        const auto end = end_;
+        if (disarmed_.wait_until(lock, end, [this] { return done_; })) return;
+        if (end_ > end) continue;  // held open meanwhile
+        const auto start = start_;
+        lock.unlock();
+        ending_(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start));
+        return;
+    }
 }
 
 }  // namespace kavra

@@ -45,3 +45,40 @@ TEST(QuitDeadline, EndsTheProcessOnlyWhenTheQuitOutlastsTheBound) {
     }
     EXPECT_EQ(endings, 0);
 }
+
+// Progress moves the end later, never sooner, and never past the ceiling.
+TEST(QuitDeadline, ProgressHoldsTheEndOffUpToTheCeiling) {
+    const auto waitForEnding = [](const std::atomic<int>& endings) {
+        const auto start = std::chrono::steady_clock::now();
+        while (endings == 0 && std::chrono::steady_clock::now() - start < 30s) std::this_thread::sleep_for(5ms);
+    };
+    std::atomic<int> endings{0};
+    std::atomic<long long> waitedMs{-1};
+    const auto ending = [&](std::chrono::milliseconds waited) {
+        waitedMs = waited.count();
+        ++endings;
+    };
+    {
+        QuitDeadline deadline(ending);
+        EXPECT_FALSE(deadline.ceiling());
+        deadline.arm(100ms, 60s);
+        ASSERT_TRUE(deadline.ceiling());
+        deadline.holdOpenFor(1500ms);
+        deadline.holdOpenFor(10ms);  // never sooner
+        EXPECT_GT(deadline.remaining(0ms), 1000ms);
+        waitForEnding(endings);
+        EXPECT_EQ(endings, 1);
+        EXPECT_GE(waitedMs, 1500);
+    }
+    endings = 0;
+    {
+        QuitDeadline deadline(ending);
+        deadline.arm(100ms, 400ms);
+        deadline.holdOpenFor(60s);
+        EXPECT_LE(deadline.remaining(0ms), 400ms);
+        waitForEnding(endings);
+        EXPECT_EQ(endings, 1);
+        EXPECT_GE(waitedMs, 400);
+        EXPECT_LT(waitedMs, 30000);
+    }
+}

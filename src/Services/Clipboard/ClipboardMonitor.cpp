@@ -16,6 +16,8 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
+#include <thread>
 
 namespace kavra {
 
@@ -346,31 +348,74 @@ void ClipboardMonitor::stop() {
         });
 }
 
-void ClipboardMonitor::stopAfterDeliveringReadChanges(std::chrono::milliseconds bound) {
+bool ClipboardMonitor::stopAfterDeliveringCountedChanges(const QuitDrain& drain) {
     Q_ASSERT(isMainThread());
     Core& core = *core_;
+    bool complete = true;
     if (running_ && !core.queue.isCurrent()) {
-        struct LastPoll {
+        // One poll on the poll queue, behind any tick running now, and the
+        // last change count it reached.
+        struct Poll {
             std::mutex mutex;
             std::condition_variable ended;
-            bool done = false;
+            std::optional<std::int64_t> reached;
         };
-        auto last = std::make_shared<LastPoll>();
         const std::uint64_t generation = core.currentLifecycleGeneration();
-        core.queue.async([weak = core.weak_from_this(), generation, last] {
-            if (const std::shared_ptr<Core> live = weak.lock()) live->poll(generation);
+        const std::int64_t counted = core.sources.pasteboard->changeCount();
+        std::optional<std::int64_t> reached;
+        auto lastProgress = std::chrono::steady_clock::now();
+        for (;;) {
+            auto poll = std::make_shared<Poll>();
+            core.queue.async([weak = core.weak_from_this(), generation, poll] {
+                std::int64_t last = 0;
+                if (const std::shared_ptr<Core> live = weak.lock()) {
+                    live->poll(generation);
+                    last = live->lastChangeCount;
+                }
+                {
+                    const std::lock_guard lock(poll->mutex);
+                    poll->reached = last;
+                }
+                poll->ended.notify_all();
+            });
+            const auto giveUpAt = std::min(lastProgress + drain.stallAfter, drain.latest);
+            std::optional<std::int64_t> now;
             {
-                const std::lock_guard lock(last->mutex);
-                last->done = true;
+                std::unique_lock lock(poll->mutex);
+                const auto ended = [&] { return poll->reached.has_value(); };
+                // A tick still busy (converting a large image) is work under way too.
+                if (!poll->ended.wait_for(lock, std::chrono::milliseconds(100), ended) && drain.progressed) {
+                    lock.unlock();
+                    drain.progressed();
+                    lock.lock();
+                }
+                poll->ended.wait_until(lock, giveUpAt, ended);
+                now = poll->reached;
             }
-            last->ended.notify_all();
-        });
-        std::unique_lock lock(last->mutex);
-        if (!last->ended.wait_for(lock, bound, [&] { return last->done; }))
-            qCWarning(lcClipboardMonitor, "Clipboard monitor's last poll still running after %lld ms; stopping",
-                      static_cast<long long>(bound.count()));
+            if (now) {
+                if (drain.handedOn) drain.handedOn();
+                if (*now >= counted) break;
+                // Still being read: the first sight of that, and each change handed on since, is progress.
+                if (!reached || *now > *reached) {
+                    lastProgress = std::chrono::steady_clock::now();
+                    if (drain.progressed) drain.progressed();
+                }
+                reached = now;
+            }
+            if (std::chrono::steady_clock::now() >= giveUpAt) {
+                complete = false;
+                qCWarning(lcClipboardMonitor,
+                          "Clipboard changes still being read at the quit stopped progressing; dropped "
+                          "changeCount=%lld...%lld",
+                          static_cast<long long>(reached.value_or(counted - 1) + 1), static_cast<long long>(counted));
+                break;
+            }
+            // A finished snapshot wakes the poll queue by itself; this only paces the checks.
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     }
     stop();
+    return complete;
 }
 
 int ClipboardMonitor::pollTimerCount() const { return core_->queue.timerCount(); }
