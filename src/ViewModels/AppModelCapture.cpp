@@ -4,6 +4,7 @@
 #include "ViewModels/AppModel.h"
 
 #include "Models/LanguageManager.h"
+#include "Platform/StallWatch.h"
 #include "Services/Security/SensitiveContentDetector.h"
 #include "Services/Storage/ClipStoring.h"
 #include "ViewModels/AppMessages.h"
@@ -371,21 +372,20 @@ void AppModel::runCaptureWrite(CaptureWrite write) {
 
 bool AppModel::waitForCaptureWrites(const CaptureQuitPacing& pacing) {
     CaptureWritesInFlight& inFlight = *captureWritesInFlight_;
+    StallWatch watch(pacing.stallAfter, pacing.latest, pacing.progressed);
     std::unique_lock lock(inFlight.mutex);
     std::uint64_t endedBefore = inFlight.endedInAll;
-    auto lastProgress = std::chrono::steady_clock::now();
     while (inFlight.running > 0) {
-        const auto giveUpAt = std::min(lastProgress + pacing.stallAfter, pacing.latest);
-        if (std::chrono::steady_clock::now() >= giveUpAt) {
-            qCWarning(lcCaptureWrite, "Capture writes stopped progressing at the quit; %d still running",
-                      inFlight.running);
-            return false;
-        }
-        inFlight.ended.wait_until(lock, giveUpAt);
         if (inFlight.endedInAll != endedBefore) {
             endedBefore = inFlight.endedInAll;
-            lastProgress = std::chrono::steady_clock::now();
+            watch.moved();
         }
+        if (watch.stalled()) {
+            qCWarning(lcCaptureWrite, "Capture writes at the quit %s; %d still running",
+                      watch.pastLatest() ? "reached the ceiling" : "stopped progressing", inFlight.running);
+            return false;
+        }
+        inFlight.ended.wait_until(lock, watch.nextCheck());
     }
     return true;
 }

@@ -278,6 +278,88 @@ TEST_F(EndToEndQuitAfterABurstTest, EveryCopyReadBeforeSigtermIsKept) {
     RecordProperty("copiesKept", static_cast<int>(keptInAll));
 }
 
+// --- Large texts still being written ---
+
+// Texts of 1-2 MB copied with xclip, each once the application has read the
+// one before, and SIGTERM once a few of them wait for their writes: those
+// writes are making progress when the quit comes, and the quit waits for
+// them. Each copy read by then is in the history after it, and the quit's
+// line counts them. A read still under way at the quit is finished and
+// kept too.
+class EndToEndQuitWithWritesPendingTest : public test::EndToEndFixture {
+protected:
+    // Each case launches the application itself.
+    void SetUp() override {}
+    static test::KavraAppRun::Options options(const QString& name) {
+        return {.name = name,
+                .environment = {{QStringLiteral("QT_LOGGING_RULES"),
+                                 QStringLiteral("app.kavra.ClipboardManager.ClipboardMonitor.info=true;"
+                                                "app.kavra.ClipboardManager.Pasteboard.info=true;default.info=true")}}};
+    }
+    // The copies whose snapshots the log shows read.
+    static qsizetype readSoFar() {
+        qsizetype read = 0;
+        for (const QByteArray& line : app_->log().split('\n'))
+            read += line.contains("Clipboard snapshot changeCount=") && line.contains(" items= 1 ");
+        return read;
+    }
+};
+
+TEST_F(EndToEndQuitWithWritesPendingTest, EveryLargeTextReadBeforeSigtermIsKept) {
+    // Writes waiting at the quit: more than a quit with nothing pending
+    // would wait for, fewer than a sanitized build under load writes
+    // within the quit's ceiling.
+    constexpr qsizetype kBacklog = 3;
+    constexpr int kTexts = 12;
+    const QByteArray prefix = "large text ";
+    ASSERT_NO_FATAL_FAILURE(startApp(options(QStringLiteral("quit-large-texts"))));
+    static const char* const words[] = {"amber", "basil", "cedar", "dune", "ember", "fjord", "grove", "heath"};
+    std::uint32_t seed = 11;
+    qsizetype read = 0;
+    for (int i = 0; i < kTexts; ++i) {
+        const qsizetype size = 1024 * 1024 + i * 96 * 1024;
+        QByteArray text = prefix + QByteArray::number(i);
+        text.reserve(size + 16);
+        while (text.size() < size) {
+            seed = seed * 1664525u + 1013904223u;
+            text += ' ' + QByteArray(words[seed >> 29]) + QByteArray::number(seed % 9973);
+        }
+        ASSERT_TRUE(test::xclipCopy(text));
+        ASSERT_TRUE(waitUntil([&] { return (read = readSoFar()) > i; }, 60000ms)) << i;
+        // (The history's copies are its only events here.)
+        if (read - history_->lastEventId() >= kBacklog) break;
+    }
+    std::chrono::milliseconds took{};
+    EXPECT_EQ(app_->quit(60000ms, &took), 0);
+    const qsizetype kept =
+        std::ranges::count_if(history_->copiedTexts(), [&](const QByteArray& text) { return text.startsWith(prefix); });
+    std::printf("%lld large texts read before the quit, %lld kept, quit in %lld ms\n", static_cast<long long>(read),
+                static_cast<long long>(kept), static_cast<long long>(took.count()));
+    RecordProperty("largeTextsRead", static_cast<int>(read));
+    RecordProperty("largeTextsKept", static_cast<int>(kept));
+    RecordProperty("quitWithLargeTextsMs", static_cast<int>(took.count()));
+    EXPECT_GE(kept, read) << app_->log().right(6000).toStdString();
+    EXPECT_TRUE(app_->logged("The quit ended by itself")) << app_->log().right(3000).toStdString();
+    EXPECT_FALSE(app_->logged(", dropped "));
+    EXPECT_TRUE(history_->isIntact());
+}
+
+TEST_F(EndToEndQuitWithWritesPendingTest, ACopyBeingReadWhenSigtermComesIsKept) {
+    ASSERT_NO_FATAL_FAILURE(startApp(options(QStringLiteral("quit-read-under-way"))));
+    // An owner slow to answer each request: the read takes about a second.
+    ChildProcess owner = test::startClipboardOwner({QStringLiteral("--reply-delay-ms"), QStringLiteral("300"),
+                                                    QStringLiteral("UTF8_STRING=text:read when the quit came")});
+    ASSERT_TRUE(owner.isRunning());
+    // Its first request (the targets) came: the read is under way.
+    const auto line = owner.readLine(30000ms);
+    ASSERT_EQ(line, QByteArray("request"));
+    std::chrono::milliseconds took{};
+    EXPECT_EQ(app_->quit(60000ms, &took), 0);
+    std::printf("quit with a read under way: %lld ms\n", static_cast<long long>(took.count()));
+    EXPECT_TRUE(history_->lastCopyOf("read when the quit came")) << app_->log().right(6000).toStdString();
+    EXPECT_TRUE(app_->logged("The quit ended by itself")) << app_->log().right(3000).toStdString();
+}
+
 // --- A long import ---
 
 constexpr int kImportedClips = 40000;

@@ -7,6 +7,7 @@
 #include "Platform/MainThread.h"
 #include "Platform/Pasteboard.h"
 #include "Platform/PlatformClock.h"
+#include "Platform/StallWatch.h"
 #include "Platform/Workspace.h"
 #include "Services/Clipboard/MonitorQueue.h"
 #include "Services/Clipboard/PasteboardChangeReading.h"
@@ -362,8 +363,8 @@ bool ClipboardMonitor::stopAfterDeliveringCountedChanges(const QuitDrain& drain)
         };
         const std::uint64_t generation = core.currentLifecycleGeneration();
         const std::int64_t counted = core.sources.pasteboard->changeCount();
+        StallWatch watch(drain.stallAfter, drain.latest, drain.progressed);
         std::optional<std::int64_t> reached;
-        auto lastProgress = std::chrono::steady_clock::now();
         for (;;) {
             auto poll = std::make_shared<Poll>();
             core.queue.async([weak = core.weak_from_this(), generation, poll] {
@@ -378,40 +379,31 @@ bool ClipboardMonitor::stopAfterDeliveringCountedChanges(const QuitDrain& drain)
                 }
                 poll->ended.notify_all();
             });
-            const auto giveUpAt = std::min(lastProgress + drain.stallAfter, drain.latest);
             std::optional<std::int64_t> now;
+            bool stalled = false;
             {
                 std::unique_lock lock(poll->mutex);
-                const auto ended = [&] { return poll->reached.has_value(); };
-                // A tick still busy (converting a large image) is work under way too.
-                if (!poll->ended.wait_for(lock, std::chrono::milliseconds(100), ended) && drain.progressed) {
-                    lock.unlock();
-                    drain.progressed();
-                    lock.lock();
-                }
-                poll->ended.wait_until(lock, giveUpAt, ended);
+                while (!poll->reached && !(stalled = watch.stalled())) poll->ended.wait_until(lock, watch.nextCheck());
                 now = poll->reached;
             }
             if (now) {
                 if (drain.handedOn) drain.handedOn();
                 if (*now >= counted) break;
                 // Still being read: the first sight of that, and each change handed on since, is progress.
-                if (!reached || *now > *reached) {
-                    lastProgress = std::chrono::steady_clock::now();
-                    if (drain.progressed) drain.progressed();
-                }
+                if (!reached || *now > *reached) watch.moved();
                 reached = now;
+                stalled = watch.stalled();
             }
-            if (std::chrono::steady_clock::now() >= giveUpAt) {
+            if (stalled) {
                 complete = false;
                 qCWarning(lcClipboardMonitor,
-                          "Clipboard changes still being read at the quit stopped progressing; dropped "
-                          "changeCount=%lld...%lld",
+                          "Clipboard changes still being read at the quit %s; dropped changeCount=%lld...%lld",
+                          watch.pastLatest() ? "reached the ceiling" : "stopped progressing",
                           static_cast<long long>(reached.value_or(counted - 1) + 1), static_cast<long long>(counted));
                 break;
             }
             // A finished snapshot wakes the poll queue by itself; this only paces the checks.
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
     stop();
