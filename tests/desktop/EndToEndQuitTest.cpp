@@ -2,7 +2,8 @@
 // a few seconds later): while another program holds CLIPBOARD_MANAGER and
 // never answers, the clipboard's hand-over waits for it only briefly; a long
 // import is stopped and rolled back whole; an image bomb holds back neither
-// the copies after it nor the quit.
+// the copies after it nor the quit, which waits for a large picture's write
+// only while it works and never past its ceiling.
 #include "EndToEndFixture.h"
 #include "support/AccessibleTree.h"
 #include "support/ImageBytes.h"
@@ -602,7 +603,8 @@ TEST_F(EndToEndQuitAfterImageBombTest, ACopyAfterABombIsRecordedPromptlyAndSigte
                 QFileInfo(bomb->imagePath).isFile());
 
     // SIGTERM while the largest picture the decoder takes is decoded: a
-    // 0.6 MB file of 16384 x 8192 pixels, seconds of decoding.
+    // 0.6 MB file of 16384 x 8192 pixels, seconds of decoding. The quit
+    // waits for that write while it works, up to its ceiling.
     owner.stop(0ms);
     const QString largestFile = writePngBomb(QStringLiteral("largest.png"), 16384, 8192);
     ASSERT_FALSE(largestFile.isEmpty());
@@ -611,13 +613,19 @@ TEST_F(EndToEndQuitAfterImageBombTest, ACopyAfterABombIsRecordedPromptlyAndSigte
     std::chrono::milliseconds took{};
     EXPECT_EQ(app_->quit(30000ms, &took), 0);
     const bool cut = app_->logged("the quit did not end within");
-    printQuit(cut ? "during a decode (cut at the bound)" : "during a decode", took);
+    printQuit(cut ? "during a decode (cut at the ceiling)" : "during a decode", took);
     RecordProperty("quitDuringDecodeMs", static_cast<int>(took.count()));
     // (Negative when it did not end at all.)
-    EXPECT_TRUE(took >= 0ms && took < 2000ms) << app_->log().right(4000).toStdString();
-    // Cut short or not, what was recorded stays.
+    EXPECT_TRUE(took >= 0ms && took < 12000ms) << app_->log().right(4000).toStdString();
+    // Cut short or not, what was recorded stays; a quit that ended by
+    // itself wrote the picture too.
     EXPECT_TRUE(history_->isIntact());
     EXPECT_TRUE(history_->lastCopyOf("copied right after the bomb"));
+    const auto events = history_->events();
+    ASSERT_TRUE(events);
+    const auto pictures =
+        std::ranges::count_if(*events, [](const test::StoredEvent& event) { return event.kind == 1; });
+    if (!cut) EXPECT_EQ(pictures, 2);
 }
 
 }  // namespace
