@@ -5,6 +5,7 @@
 #include "Application/AppWindows.h"
 #include "Application/KavraClipboardManagerApp.h"
 #include "Application/SingleInstance.h"
+#include "Platform/Linux/TextRecognitionProcess.h"
 #include "Platform/Linux/X11QtClient.h"
 #include "Platform/LoggingRules.h"
 #include "Platform/QtPlatformChoice.h"
@@ -141,6 +142,8 @@ int runApplication(int argc, char** argv, QuitDeadline& quitDeadline,
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The application's own text recognition worker, before anything else.
+    if (const auto workerCode = runTextRecognitionWorkerIfAsked(argc, argv)) return *workerCode;
     // Never destroyed: a signal's thread may still arm it on the way out.
     static const auto quitTally = std::make_shared<CaptureQuitTally>();
     static QuitDeadline* const quitDeadline = new QuitDeadline(

@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sched.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -535,6 +537,65 @@ TEST_F(EndToEndQuitDuringImportTest, SigtermRightAfterALongImportEndsPromptlyAnd
     EXPECT_EQ(quitAndCheck("right after an import", "quitAfterImportMs"), kImportedClips);
 }
 
+// --- Text recognition at the quit ---
+
+// An image's text is recognized in a worker process in the idle class,
+// never in a thread of the application's own: a thread of that class must
+// be given the processor once more before the process can end, which on a
+// busy machine took up to most of a second after the quit's line. SIGTERM
+// while the worker recognizes ends the application by itself, and the
+// worker goes too.
+class EndToEndQuitDuringRecognitionTest : public test::EndToEndFixture {
+protected:
+    static void SetUpTestSuite() {
+        startApp({.name = QStringLiteral("quit-recognition"),
+                  .environment = {{QStringLiteral("QT_LOGGING_RULES"),
+                                   QStringLiteral("app.kavra.ClipboardManager.ClipboardMonitor.info=true;"
+                                                  "default.info=true")}}});
+    }
+    // The process ids of `parent`'s children.
+    static QList<pid_t> childrenOf(pid_t parent) {
+        QList<pid_t> children;
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            bool number = false;
+            const pid_t pid = entry.toInt(&number);
+            if (!number) continue;
+            const QByteArray stat = test::fileContents(QStringLiteral("/proc/%1/stat").arg(pid));
+            const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 1 && fields[1].toInt() == parent) children.append(pid);
+        }
+        return children;
+    }
+    static bool hasEnded(pid_t pid) {
+        const QByteArray stat = test::fileContents(QStringLiteral("/proc/%1/stat").arg(pid));
+        return stat.isEmpty() || stat.mid(stat.lastIndexOf(')') + 2, 1) == "Z";
+    }
+};
+
+TEST_F(EndToEndQuitDuringRecognitionTest, SigtermWhileAnImageIsRecognizedLeavesNothingRunning) {
+    const QByteArray png =
+        test::fileContents(QStringLiteral(KAVRA_SOURCE_DIR "/tests/fixtures/ocr/four-languages.png"));
+    ASSERT_FALSE(png.isEmpty());
+    ASSERT_TRUE(test::xclipCopy(png, QStringLiteral("image/png")));
+    QList<pid_t> workers;
+    ASSERT_TRUE(waitUntil([&] { return !(workers = childrenOf(app_->pid())).isEmpty(); }, 60000ms))
+        << app_->log().right(3000).toStdString();
+    ASSERT_EQ(workers.size(), 1);
+    // (It moves itself into the class first thing.)
+    EXPECT_TRUE(waitUntil([&] { return ::sched_getscheduler(workers[0]) == SCHED_IDLE; }));
+    for (const QString& thread : QDir(QStringLiteral("/proc/%1/task").arg(app_->pid())).entryList(QDir::Dirs))
+        if (const pid_t tid = thread.toInt(); tid > 0) {
+            EXPECT_NE(::sched_getscheduler(tid), SCHED_IDLE) << tid;
+        }
+    std::chrono::milliseconds took{};
+    EXPECT_EQ(app_->quit(30000ms, &took), 0);
+    printQuit("while an image is recognized", took);
+    RecordProperty("quitDuringRecognitionMs", static_cast<int>(took.count()));
+    EXPECT_TRUE(took >= 0ms && took < 2000ms) << app_->log().right(4000).toStdString();
+    EXPECT_TRUE(app_->logged("The quit ended by itself")) << app_->log().right(4000).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return hasEnded(workers[0]); }, 60000ms));
+}
+
 // --- An image bomb ---
 
 class EndToEndQuitAfterImageBombTest : public test::EndToEndFixture {
@@ -625,7 +686,9 @@ TEST_F(EndToEndQuitAfterImageBombTest, ACopyAfterABombIsRecordedPromptlyAndSigte
     ASSERT_TRUE(events);
     const auto pictures =
         std::ranges::count_if(*events, [](const test::StoredEvent& event) { return event.kind == 1; });
-    if (!cut) EXPECT_EQ(pictures, 2);
+    if (!cut) {
+        EXPECT_EQ(pictures, 2);
+    }
 }
 
 }  // namespace
