@@ -144,16 +144,17 @@ int runApplication(int argc, char** argv, QuitDeadline& quitDeadline,
 int main(int argc, char** argv) {
     // The application's own text recognition worker, before anything else.
     if (const auto workerCode = runTextRecognitionWorkerIfAsked(argc, argv)) return *workerCode;
-    // Never destroyed: a signal's thread may still arm it on the way out.
-    static const auto quitTally = std::make_shared<CaptureQuitTally>();
+    // Never destroyed: a signal's thread may still arm it on the way out;
+    // its ending reads the tally.
+    static const auto* const quitTally = new std::shared_ptr<CaptureQuitTally>(std::make_shared<CaptureQuitTally>());
     static QuitDeadline* const quitDeadline = new QuitDeadline(
-        [](std::chrono::milliseconds waited) { QuitDeadline::endNow(waited, describeCopies(*quitTally)); });
-    const int code = runApplication(argc, argv, *quitDeadline, quitTally);
+        [](std::chrono::milliseconds waited) { QuitDeadline::endNow(waited, describeCopies(**quitTally)); });
+    const int code = runApplication(argc, argv, *quitDeadline, *quitTally);
     quitDeadline->disarm();
     if (const auto took = quitDeadline->elapsed())
         qInfo("The quit ended by itself, after %lld ms%s", static_cast<long long>(took->count()),
-              describeCopies(*quitTally).c_str());
-    // A text recognition still loading its engine was left running; the
+              describeCopies(**quitTally).c_str());
+    // A text recognition still waiting on its worker was left running; the
     // libraries' static destructors must not run under it.
     // Only our own streams are flushed: flushing every stream waits on the
     // lock of a file that item may be reading, for as long as the read takes.
