@@ -54,6 +54,14 @@ protected:
         }
     }
     int plays() const { return sounds->log.filter(QStringLiteral("play ")).size(); }
+    // A model on a plain history behind a gate.
+    AppModel& makeGatedPlainModel(std::shared_ptr<GatedStore>& gated) {
+        SecurityModeManager::set(SecurityMode::plain);
+        AppModel& made = makeModel(optionsWithGatedPlainStore(gated));
+        EXPECT_TRUE(gated);
+        EXPECT_NE(made.monitor(), nullptr);
+        return made;
+    }
     // The process ends; the texts the next launch finds in the plain history, oldest first.
     QStringList textsAfterTheProcessEnds() {
         const QString database = databasePath(SecurityMode::plain);
@@ -193,9 +201,8 @@ TEST_F(AppModelCaptureTest, AStoreSwappedOrLockedBeforeTheWriteRecordsNothing) {
 }
 
 TEST_F(AppModelCaptureTest, AFailingStoreShowsTheErrorFinishesTheTicketAndConsumesTheSoundSuppression) {
-    SecurityModeManager::set(SecurityMode::plain);
     std::shared_ptr<GatedStore> gated;
-    AppModel& m = makeModel(optionsWithGatedPlainStore(gated));
+    AppModel& m = makeGatedPlainModel(gated);
     ASSERT_TRUE(gated);
     m.setCopySoundEnabled(true);
     PasteQueue collecting;
@@ -218,9 +225,8 @@ TEST_F(AppModelCaptureTest, AFailingStoreShowsTheErrorFinishesTheTicketAndConsum
 // ends: each gets its toast in the user's words, and the banner says so for
 // as long as it lasts, not for a few seconds.
 TEST_F(AppModelCaptureTest, CopiesThatCannotBeSavedKeepALastingBannerUntilOneIsSavedOrTheStoreIsReplaced) {
-    SecurityModeManager::set(SecurityMode::plain);
     std::shared_ptr<GatedStore> gated;
-    AppModel& m = makeModel(optionsWithGatedPlainStore(gated));
+    AppModel& m = makeGatedPlainModel(gated);
     ASSERT_TRUE(gated);
     const struct {
         ClipStoreError error;
@@ -341,11 +347,9 @@ TEST_F(AppModelCaptureTest, ACopyFromTheMonitorIsStoredWithItsApplication) {
 // but not yet taken in, one waiting for its write's turn, one with the
 // detector in the pool) are all in the history the next launch opens.
 TEST_F(AppModelCaptureTest, EveryCopyReadBeforeAQuitIsInTheHistoryAfterIt) {
-    SecurityModeManager::set(SecurityMode::plain);
     std::shared_ptr<GatedStore> gated;
-    AppModel& m = makeModel(optionsWithGatedPlainStore(gated));
+    AppModel& m = makeGatedPlainModel(gated);
     ASSERT_TRUE(gated);
-    ASSERT_NE(m.monitor(), nullptr);
     m.setSensitiveHandling(SensitiveContentHandling::mask);
     const auto copy = [&](const char* text) {
         pasteboard->simulateCopy({PasteboardItem{}.add(PasteboardTypeId::utf8PlainText, text)});
@@ -386,11 +390,9 @@ TEST_F(AppModelCaptureTest, EveryCopyReadBeforeAQuitIsInTheHistoryAfterIt) {
 // too, and its tally says so.
 TEST_F(AppModelCaptureTest, AQuitWaitsForABacklogOfWritesAsLongAsTheyProgress) {
     using namespace std::chrono_literals;
-    SecurityModeManager::set(SecurityMode::plain);
     std::shared_ptr<GatedStore> gated;
-    AppModel& m = makeModel(optionsWithGatedPlainStore(gated));
+    AppModel& m = makeGatedPlainModel(gated);
     ASSERT_TRUE(gated);
-    ASSERT_NE(m.monitor(), nullptr);
     gated->slowDown("recordCopy", 150ms);
     constexpr int kBacklog = 10;
     for (int i = 0; i < kBacklog; ++i)
@@ -425,9 +427,8 @@ TEST_F(AppModelCaptureTest, AQuitWaitsForABacklogOfWritesAsLongAsTheyProgress) {
 // ended for the stall time, and the tally counts the write as unfinished.
 TEST_F(AppModelCaptureTest, AQuitStopsWaitingForAWriteThatMakesNoProgress) {
     using namespace std::chrono_literals;
-    SecurityModeManager::set(SecurityMode::plain);
     std::shared_ptr<GatedStore> gated;
-    AppModel& m = makeModel(optionsWithGatedPlainStore(gated));
+    AppModel& m = makeGatedPlainModel(gated);
     ASSERT_TRUE(gated);
     gated->hold("recordCopy");
     pasteboard->simulateCopy({PasteboardItem{}.add(PasteboardTypeId::utf8PlainText, "held by the store")});

@@ -155,41 +155,24 @@ void TextRecognitionProcess::reapEndedWorkers() {
     std::erase_if(endedWorkers_, [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; });
 }
 
-TextRecognitionProcess::Transfer TextRecognitionProcess::send(const char* data, std::size_t size,
-                                                              const RecognitionCancellation& cancellation,
-                                                              std::chrono::steady_clock::time_point deadline) {
+TextRecognitionProcess::Transfer TextRecognitionProcess::transfer(Direction direction, char* data, std::size_t size,
+                                                                  const RecognitionCancellation& cancellation,
+                                                                  std::chrono::steady_clock::time_point deadline) {
+    const bool sending = direction == Direction::send;
     while (size > 0) {
         if (cancellation.isCancelled()) return Transfer::cancelled;
         if (std::chrono::steady_clock::now() >= deadline) return Transfer::failed;
-        pollfd channel{.fd = channel_, .events = POLLOUT, .revents = 0};
+        pollfd channel{.fd = channel_, .events = static_cast<short>(sending ? POLLOUT : POLLIN), .revents = 0};
         const int ready = ::poll(&channel, 1, kCancellationCheckMs);
         if (ready < 0 && errno != EINTR) return Transfer::failed;
         if (ready <= 0) continue;
-        if (channel.revents & (POLLERR | POLLHUP)) return Transfer::failed;
-        const ssize_t sent = ::send(channel_, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (sent < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (sent <= 0) return Transfer::failed;
-        data += sent;
-        size -= static_cast<std::size_t>(sent);
-    }
-    return Transfer::done;
-}
-
-TextRecognitionProcess::Transfer TextRecognitionProcess::receive(char* data, std::size_t size,
-                                                                 const RecognitionCancellation& cancellation,
-                                                                 std::chrono::steady_clock::time_point deadline) {
-    while (size > 0) {
-        if (cancellation.isCancelled()) return Transfer::cancelled;
-        if (std::chrono::steady_clock::now() >= deadline) return Transfer::failed;
-        pollfd channel{.fd = channel_, .events = POLLIN, .revents = 0};
-        const int ready = ::poll(&channel, 1, kCancellationCheckMs);
-        if (ready < 0 && errno != EINTR) return Transfer::failed;
-        if (ready <= 0) continue;
-        const ssize_t got = ::recv(channel_, data, size, MSG_DONTWAIT);
-        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (got <= 0) return Transfer::failed;  // the worker ended
-        data += got;
-        size -= static_cast<std::size_t>(got);
+        if (sending && (channel.revents & (POLLERR | POLLHUP))) return Transfer::failed;
+        const ssize_t moved = sending ? ::send(channel_, data, size, MSG_NOSIGNAL | MSG_DONTWAIT)
+                                      : ::recv(channel_, data, size, MSG_DONTWAIT);
+        if (moved < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (moved <= 0) return Transfer::failed;  // the worker ended
+        data += moved;
+        size -= static_cast<std::size_t>(moved);
     }
     return Transfer::done;
 }
@@ -199,15 +182,18 @@ std::optional<QString> TextRecognitionProcess::recognizeOnce(const QByteArray& i
                                                              bool* workerGone) {
     *workerGone = false;
     const auto deadline = std::chrono::steady_clock::now() + command_.deadline;
-    const auto length = encodedLength(static_cast<std::uint64_t>(imageData.size()));
-    Transfer transfer = send(length.data(), length.size(), cancellation, deadline);
-    if (transfer == Transfer::done)
-        transfer = send(imageData.constData(), static_cast<std::size_t>(imageData.size()), cancellation, deadline);
+    auto length = encodedLength(static_cast<std::uint64_t>(imageData.size()));
+    Transfer moved = transfer(Direction::send, length.data(), length.size(), cancellation, deadline);
+    // (Sending only reads the bytes.)
+    if (moved == Transfer::done)
+        moved = transfer(Direction::send, const_cast<char*>(imageData.constData()),
+                         static_cast<std::size_t>(imageData.size()), cancellation, deadline);
     std::array<char, 9> header{};
-    if (transfer == Transfer::done) transfer = receive(header.data(), header.size(), cancellation, deadline);
-    if (transfer != Transfer::done) {
+    if (moved == Transfer::done)
+        moved = transfer(Direction::receive, header.data(), header.size(), cancellation, deadline);
+    if (moved != Transfer::done) {
         // Before any answer: a worker that had ended by itself is started again.
-        *workerGone = transfer == Transfer::failed;
+        *workerGone = moved == Transfer::failed;
         endWorker();
         return std::nullopt;
     }
@@ -217,7 +203,8 @@ std::optional<QString> TextRecognitionProcess::recognizeOnce(const QByteArray& i
         return std::nullopt;
     }
     QByteArray text(static_cast<qsizetype>(size), Qt::Uninitialized);
-    if (receive(text.data(), static_cast<std::size_t>(size), cancellation, deadline) != Transfer::done) {
+    if (transfer(Direction::receive, text.data(), static_cast<std::size_t>(size), cancellation, deadline) !=
+        Transfer::done) {
         endWorker();
         return std::nullopt;
     }

@@ -53,14 +53,14 @@ public:
 
 private:
     enum class Transfer { done, cancelled, failed };
+    enum class Direction { send, receive };
     bool startWorker();
     // Kills the worker without waiting for it; it is reaped later.
     void endWorker();
     void reapEndedWorkers();
-    Transfer send(const char* data, std::size_t size, const RecognitionCancellation& cancellation,
-                  std::chrono::steady_clock::time_point deadline);
-    Transfer receive(char* data, std::size_t size, const RecognitionCancellation& cancellation,
-                     std::chrono::steady_clock::time_point deadline);
+    // All `size` bytes to or from the worker, looking at the cancellation meanwhile.
+    Transfer transfer(Direction direction, char* data, std::size_t size, const RecognitionCancellation& cancellation,
+                      std::chrono::steady_clock::time_point deadline);
     std::optional<QString> recognizeOnce(const QByteArray& imageData, const RecognitionCancellation& cancellation,
                                          bool* workerGone);
 
