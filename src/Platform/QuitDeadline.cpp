@@ -1,5 +1,7 @@
 #include "Platform/QuitDeadline.h"
 
+#include "Platform/StallWatch.h"
+
 #include <QtGlobal>
 
 #include <algorithm>
@@ -31,6 +33,7 @@ void QuitDeadline::arm(std::chrono::milliseconds bound, std::chrono::millisecond
     if (armed_ || done_) return;
     armed_ = true;
     start_ = std::chrono::steady_clock::now();
+    bound_ = bound;
     end_ = start_ + bound;
     ceiling_ = start_ + std::max(bound, ceiling);
     thread_ = std::thread([this] { watch(); });
@@ -71,14 +74,20 @@ std::optional<std::chrono::steady_clock::time_point> QuitDeadline::ceiling() con
 }
 
 void QuitDeadline::watch() {
+    std::chrono::nanoseconds cpuAtLastMove = StallWatch::othersCpuTime();
     std::unique_lock lock(mutex_);
     while (!done_) {
-        const auto end = end_;
-        if (disarmed_.wait_until(lock, end, [this] { return done_; })) return;
-        if (end_ > end) continue;  // held open meanwhile
+        const auto wakeAt = std::min(end_, std::chrono::steady_clock::now() + StallWatch::kCheckEvery);
+        if (disarmed_.wait_until(lock, wakeAt, [this] { return done_; })) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (const auto cpu = StallWatch::othersCpuTime(); cpu - cpuAtLastMove >= StallWatch::kBusyCpu) {
+            cpuAtLastMove = cpu;
+            end_ = std::clamp(now + bound_, end_, ceiling_);
+        }
+        if (now < end_) continue;
         const auto start = start_;
         lock.unlock();
-        ending_(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start));
+        ending_(std::chrono::duration_cast<std::chrono::milliseconds>(now - start));
         return;
     }
 }

@@ -11,12 +11,14 @@
 namespace kavra {
 
 // Bounds the time from a quit to the process's end. A quit whose work is
-// stuck (an owner that never answers, a store that does not) is ended when
-// its bound passes, with whatever still runs, as a crash would end it: the
-// store's file holds what was committed. Work that is progressing moves the
-// bound on (holdOpenFor), never past the ceiling, since a logout's patience
-// ends too. Once armed, a thread of its own calls the ending when the bound
-// passes before disarm(). Any thread.
+// stuck (an owner that never answers, a store that does not) is ended once
+// it has not progressed for its bound, with whatever still runs, as a crash
+// would end it: the store's file holds what was committed. The process's
+// threads using processor time is progress (a main thread a busy machine
+// gives little time to still gets to the quit's steps), and so is what
+// holdOpenFor() is told; neither moves the end past the ceiling, since a
+// logout's patience ends too. Once armed, a thread of its own calls the
+// ending when the end passes before disarm(). Any thread.
 class QuitDeadline {
 public:
     // Gets the time since arm(). Without one: endNow().
@@ -31,9 +33,9 @@ public:
     QuitDeadline(const QuitDeadline&) = delete;
     QuitDeadline& operator=(const QuitDeadline&) = delete;
 
-    // Starts the count: the end comes `bound` from now, and never later than
-    // `ceiling` from now (at least the bound). A second call while armed or
-    // after disarm() does nothing.
+    // Starts the count: the end comes `bound` after the last progress, and
+    // never later than `ceiling` from now (at least the bound). A second
+    // call while armed or after disarm() does nothing.
     void arm(std::chrono::milliseconds bound, std::chrono::milliseconds ceiling);
     void arm(std::chrono::milliseconds bound) { arm(bound, bound); }
     // Work progressed: the end comes no sooner than `span` from now, up to
@@ -57,6 +59,7 @@ private:
     bool armed_ = false;
     bool done_ = false;
     std::chrono::steady_clock::time_point start_{};
+    std::chrono::milliseconds bound_{};
     std::chrono::steady_clock::time_point end_{};
     std::chrono::steady_clock::time_point ceiling_{};
     std::thread thread_;

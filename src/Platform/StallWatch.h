@@ -30,10 +30,10 @@ public:
     // later than the stall.
     std::chrono::steady_clock::time_point nextCheck() const;
 
-private:
-    // The process's processor time, less the waiting thread's own.
+    // The process's processor time, less the calling thread's own. Any thread.
     static std::chrono::nanoseconds othersCpuTime();
 
+private:
     std::chrono::milliseconds stallAfter_;
     std::chrono::steady_clock::time_point latest_;
     std::function<void()> progressed_;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
 using namespace kavra;
@@ -32,7 +33,7 @@ TEST(QuitDeadline, EndsTheProcessOnlyWhenTheQuitOutlastsTheBound) {
         QuitDeadline deadline([&](std::chrono::milliseconds) { ++endings; });
         deadline.arm(60s);
         EXPECT_GT(deadline.remaining(0ms), 50s);
-        deadline.disarm();  // the quit ended in time
+        deadline.disarm();                // the quit ended in time
         ASSERT_TRUE(deadline.elapsed());  // how long it took, for the log
         EXPECT_LT(*deadline.elapsed(), 50s);
     }
@@ -80,5 +81,49 @@ TEST(QuitDeadline, ProgressHoldsTheEndOffUpToTheCeiling) {
         EXPECT_EQ(endings, 1);
         EXPECT_GE(waitedMs, 400);
         EXPECT_LT(waitedMs, 30000);
+    }
+}
+
+// A quit whose threads work is not stuck, however little time the machine
+// gives them: a thread computing holds the end off, up to the ceiling;
+// once nothing works, the end comes a bound later.
+TEST(QuitDeadline, AThreadUsingProcessorTimeHoldsTheEndOffUpToTheCeiling) {
+    std::atomic<int> endings{0};
+    std::atomic<long long> waitedMs{-1};
+    const auto ending = [&](std::chrono::milliseconds waited) {
+        waitedMs = waited.count();
+        ++endings;
+    };
+    const auto computeFor = [](std::chrono::milliseconds span) {
+        return std::thread([span] {
+            const auto end = std::chrono::steady_clock::now() + span;
+            volatile std::uint64_t sum = 0;
+            while (std::chrono::steady_clock::now() < end) sum = sum + 1;
+        });
+    };
+    const auto waitForEnding = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        while (endings == 0 && std::chrono::steady_clock::now() - start < 60s) std::this_thread::sleep_for(5ms);
+    };
+    {
+        std::thread busy = computeFor(6s);
+        QuitDeadline deadline(ending);
+        deadline.arm(1000ms, 3000ms);
+        waitForEnding();
+        EXPECT_EQ(endings, 1);
+        EXPECT_GE(waitedMs, 3000);
+        EXPECT_LT(waitedMs, 6000);
+        busy.join();
+    }
+    endings = 0;
+    {
+        std::thread busy = computeFor(2s);
+        QuitDeadline deadline(ending);
+        deadline.arm(1000ms, 60s);
+        waitForEnding();
+        EXPECT_EQ(endings, 1);
+        EXPECT_GE(waitedMs, 1900);
+        EXPECT_LT(waitedMs, 30000);
+        busy.join();
     }
 }
