@@ -39,6 +39,9 @@ namespace {
 
 // How often a transfer looks at the cancellation while the worker works.
 constexpr int kCancellationCheckMs = 50;
+// How long a worker whose channel failed is given to become a zombie, so
+// that a crash is told from an idle end.
+constexpr std::chrono::milliseconds kEndedWorkerWait{500};
 // A worker's answer is never longer than this (the text of one image).
 constexpr std::uint64_t kMaxAnswerBytes = 64ULL * 1024 * 1024;
 
@@ -68,6 +71,11 @@ std::array<char, 8> encodedLength(std::uint64_t length) {
     std::array<char, 8> bytes{};
     qToLittleEndian(length, bytes.data());
     return bytes;
+}
+
+// A signal the worker's own fault raises, as opposed to one sent to it.
+bool isCrash(int signal) {
+    return signal == SIGSEGV || signal == SIGBUS || signal == SIGILL || signal == SIGFPE || signal == SIGABRT;
 }
 
 }  // namespace
@@ -155,13 +163,30 @@ void TextRecognitionProcess::reapEndedWorkers() {
     std::erase_if(endedWorkers_, [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; });
 }
 
+std::optional<int> TextRecognitionProcess::collectEndedWorker(std::chrono::milliseconds limit,
+                                                              const RecognitionCancellation& cancellation) {
+    const pid_t pid = workerId();
+    if (pid <= 0) return std::nullopt;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            const std::lock_guard lock(mutex_);
+            worker_ = 0;
+            return status;
+        }
+        if (cancellation.isCancelled() || std::chrono::steady_clock::now() >= end) return std::nullopt;
+        ::usleep(5000);
+    }
+}
+
 TextRecognitionProcess::Transfer TextRecognitionProcess::transfer(Direction direction, char* data, std::size_t size,
                                                                   const RecognitionCancellation& cancellation,
                                                                   std::chrono::steady_clock::time_point deadline) {
     const bool sending = direction == Direction::send;
     while (size > 0) {
         if (cancellation.isCancelled()) return Transfer::cancelled;
-        if (std::chrono::steady_clock::now() >= deadline) return Transfer::failed;
+        if (std::chrono::steady_clock::now() >= deadline) return Transfer::timedOut;
         pollfd channel{.fd = channel_, .events = static_cast<short>(sending ? POLLOUT : POLLIN), .revents = 0};
         const int ready = ::poll(&channel, 1, kCancellationCheckMs);
         if (ready < 0 && errno != EINTR) return Transfer::failed;
@@ -189,11 +214,22 @@ std::optional<QString> TextRecognitionProcess::recognizeOnce(const QByteArray& i
         moved = transfer(Direction::send, const_cast<char*>(imageData.constData()),
                          static_cast<std::size_t>(imageData.size()), cancellation, deadline);
     std::array<char, 9> header{};
-    if (moved == Transfer::done)
-        moved = transfer(Direction::receive, header.data(), header.size(), cancellation, deadline);
+    const bool sent = moved == Transfer::done;
+    if (sent) moved = transfer(Direction::receive, header.data(), header.size(), cancellation, deadline);
+    if (moved == Transfer::failed) {
+        // A worker that had ended by itself or was killed is started again;
+        // one that crashed on this image would only crash again.
+        const std::optional<int> status = sent ? collectEndedWorker(kEndedWorkerWait, cancellation) : std::nullopt;
+        if (status && WIFSIGNALED(*status) && isCrash(WTERMSIG(*status)))
+            qWarning("Text recognition failed for an image: its worker ended by signal %d (%s)", WTERMSIG(*status),
+                     ::strsignal(WTERMSIG(*status)));
+        else
+            *workerGone = true;
+    } else if (moved == Transfer::timedOut) {
+        qWarning("Text recognition gave up on an image after %lld s",
+                 static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(command_.deadline).count()));
+    }
     if (moved != Transfer::done) {
-        // Before any answer: a worker that had ended by itself is started again.
-        *workerGone = moved == Transfer::failed;
         endWorker();
         return std::nullopt;
     }
@@ -223,6 +259,7 @@ std::optional<QString> TextRecognitionProcess::recognizeText(const QByteArray& i
         std::optional<QString> text = recognizeOnce(imageData, cancellation, &workerGone);
         if (!workerGone) return text;
     }
+    qWarning("Text recognition failed for an image: its worker ended twice while reading it");
     return std::nullopt;
 }
 

@@ -27,7 +27,8 @@ inline constexpr char kTextRecognitionWorkerSwitch[] = "--text-recognition-worke
 // itself after `idleRelease` without work; a cancellation, a worker that
 // takes longer than `deadline` for one image, or the recognizer's end kills
 // it at once and nothing waits for it to go. A worker that crashed on an
-// image gives none for it; one that ended meanwhile is started again.
+// image, or ran past the deadline, gives no text for it, with a warning; one
+// that ended by itself meanwhile is started again.
 //
 // recognizeText runs one call at a time on the caller's (recognition)
 // thread, which only waits on the worker: it returns within about 50 ms of
@@ -53,12 +54,15 @@ public:
     pid_t workerId() const;
 
 private:
-    enum class Transfer { done, cancelled, failed };
+    enum class Transfer { done, cancelled, failed, timedOut };
     enum class Direction { send, receive };
     bool startWorker();
     // Kills the worker without waiting for it; it is reaped later.
     void endWorker();
     void reapEndedWorkers();
+    // The running worker's wait status once it has ended, looked for until
+    // `limit` or the cancellation; none if it still runs.
+    std::optional<int> collectEndedWorker(std::chrono::milliseconds limit, const RecognitionCancellation& cancellation);
     // All `size` bytes to or from the worker, looking at the cancellation meanwhile.
     Transfer transfer(Direction direction, char* data, std::size_t size, const RecognitionCancellation& cancellation,
                       std::chrono::steady_clock::time_point deadline);

@@ -11,13 +11,16 @@
 #include <QFont>
 #include <QImageWriter>
 #include <QPainter>
+#include <QString>
 #include <QtEndian>
+#include <QtGlobal>
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -25,7 +28,9 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace kavra {
 namespace {
@@ -326,6 +331,64 @@ TEST_F(TextRecognitionProcessTest, AWorkerThatEndedBetweenImagesIsStartedAgain) 
     EXPECT_TRUE(waitUntil([&] { return hasEnded(killed); }));
     EXPECT_EQ(recognizer.recognizeText(twoLines, {}), QStringLiteral("line one\nline two"));
     EXPECT_NE(recognizer.workerId(), killed);
+}
+
+// The process's warnings while one lives.
+class Warnings {
+public:
+    Warnings() : previous_(qInstallMessageHandler(&Warnings::keep)) { kept().clear(); }
+    ~Warnings() { qInstallMessageHandler(previous_); }
+    static std::vector<QString> lines() {
+        const std::lock_guard lock(mutex());
+        return kept();
+    }
+
+private:
+    static void keep(QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type != QtWarningMsg) return;
+        const std::lock_guard lock(mutex());
+        kept().push_back(message);
+    }
+    static std::vector<QString>& kept() {
+        static std::vector<QString> lines;
+        return lines;
+    }
+    static std::mutex& mutex() {
+        static std::mutex lock;
+        return lock;
+    }
+    QtMessageHandler previous_;
+};
+
+// A worker that crashes on an image (here one that dies by SIGSEGV once it
+// has read it) is a failure said in a warning, and is not given the image
+// again, which would only crash it again.
+TEST_F(TextRecognitionProcessTest, AWorkerThatCrashesOnAnImageIsAWarningAndNotTriedAgain) {
+    const test::TempDir dir;
+    const QString starts = dir.filePath(QStringLiteral("starts"));
+    // Without a core file for the crash.
+    rlimit noCore{.rlim_cur = 0, .rlim_max = 0};
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_CORE, &saved), 0);
+    noCore.rlim_max = saved.rlim_max;
+    ASSERT_EQ(::setrlimit(RLIMIT_CORE, &noCore), 0);
+    const QString script = QStringLiteral("echo >> '%1'; dd of=/dev/null bs=1 count=%2 2>/dev/null; kill -SEGV $$")
+                               .arg(starts)
+                               .arg(8 + twoLines.size());
+    TextRecognitionProcess recognizer(
+        {.program = QStringLiteral("/bin/sh"), .arguments = {QStringLiteral("-c"), script, QStringLiteral("worker")}});
+    const Warnings warnings;
+    EXPECT_EQ(recognizer.recognizeText(twoLines, {}), std::nullopt);
+    ::setrlimit(RLIMIT_CORE, &saved);
+    EXPECT_EQ(recognizer.workerId(), 0);
+    QFile started(starts);
+    ASSERT_TRUE(started.open(QIODevice::ReadOnly));
+    EXPECT_EQ(started.readAll().count('\n'), 1);
+    const std::vector<QString> lines = Warnings::lines();
+    ASSERT_EQ(lines.size(), 1U);
+    EXPECT_TRUE(
+        lines[0].startsWith(QStringLiteral("Text recognition failed for an image: its worker ended by signal 11")))
+        << lines[0].toStdString();
 }
 
 }  // namespace
