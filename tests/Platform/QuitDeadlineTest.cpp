@@ -105,25 +105,20 @@ TEST(QuitDeadline, AThreadUsingProcessorTimeHoldsTheEndOffUpToTheCeiling) {
         const auto start = std::chrono::steady_clock::now();
         while (endings == 0 && std::chrono::steady_clock::now() - start < 60s) std::this_thread::sleep_for(5ms);
     };
-    {
-        std::thread busy = computeFor(6s);
+    struct Case {
+        std::chrono::milliseconds busyFor, ceiling;
+        long long atLeastMs, belowMs;
+    };
+    // Computing past the ceiling ends at it; computing that stops ends a bound later.
+    for (const Case& c : {Case{6s, 3000ms, 3000, 6000}, Case{2s, 60s, 1900, 30000}}) {
+        endings = 0;
+        std::thread busy = computeFor(c.busyFor);
         QuitDeadline deadline(ending);
-        deadline.arm(1000ms, 3000ms);
+        deadline.arm(1000ms, c.ceiling);
         waitForEnding();
         EXPECT_EQ(endings, 1);
-        EXPECT_GE(waitedMs, 3000);
-        EXPECT_LT(waitedMs, 6000);
-        busy.join();
-    }
-    endings = 0;
-    {
-        std::thread busy = computeFor(2s);
-        QuitDeadline deadline(ending);
-        deadline.arm(1000ms, 60s);
-        waitForEnding();
-        EXPECT_EQ(endings, 1);
-        EXPECT_GE(waitedMs, 1900);
-        EXPECT_LT(waitedMs, 30000);
+        EXPECT_GE(waitedMs, c.atLeastMs);
+        EXPECT_LT(waitedMs, c.belowMs);
         busy.join();
     }
 }
