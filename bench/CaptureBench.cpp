@@ -22,7 +22,7 @@
 #include "Platform/Linux/DesktopEntryAppIconProvider.h"
 #include "Platform/Linux/FileSecretStore.h"
 #include "Platform/Linux/LinuxBiometricAuthenticator.h"
-#include "Platform/Linux/TesseractTextRecognizer.h"
+#include "Platform/Linux/TextRecognitionProcess.h"
 #include "Platform/Linux/X11Pasteboard.h"
 #include "Platform/Linux/X11Workspace.h"
 #include "Platform/UserDefaults.h"
@@ -192,7 +192,8 @@ private:
     xcb_atom_t atom_ = XCB_NONE;
 };
 
-// Counts the recognitions running and finished around the real recognizer.
+// Counts the recognitions running and finished around the application's
+// recognizer (its own executable as the worker process).
 class CountingRecognizer final : public TextRecognizer {
 public:
     std::optional<QString> recognizeText(const QByteArray& imageData,
@@ -208,7 +209,8 @@ public:
     std::atomic<int> finished{0};
 
 private:
-    TesseractTextRecognizer inner_;
+    TextRecognitionProcess inner_{
+        {.program = QStringLiteral(KAVRA_APP_PATH), .arguments = {QString::fromLatin1(kTextRecognitionWorkerSwitch)}}};
 };
 
 RunResult runBatch(const BatchRows& batchRows, const QString& prefix, int copies, int gapMs) {

@@ -11,7 +11,7 @@
 #include "Models/LanguageManager.h"
 #include "Platform/FileRevealing.h"
 #include "Platform/Linux/EffectSoundPlayer.h"
-#include "Platform/Linux/TesseractTextRecognizer.h"
+#include "Platform/Linux/TextRecognitionProcess.h"
 #include "Platform/Linux/X11DesktopServices.h"
 #include "Platform/Linux/X11IdleTime.h"
 #include "Platform/NotificationCenter.h"
@@ -149,7 +149,8 @@ AppModel& KavraClipboardManagerApp::model() {
         // Process-wide, never destroyed: the record does not own it.
         options.dependencies->hotkeyManager =
             std::shared_ptr<SidebarHotkeyManaging>(std::shared_ptr<void>(), &SidebarHotkeyManager::shared());
-        options.dependencies->textRecognizer = std::make_shared<TesseractTextRecognizer>();
+        options.dependencies->textRecognizer =
+            std::make_shared<TextRecognitionProcess>(TextRecognitionProcess::ownExecutable());
         model_ = std::make_unique<AppModel>(std::move(options));
         // The hot key, the sidebar's keyboard and its panel, once per process.
         setUpSidebar(*model_, SidebarHotkeyManager::shared(), desktop_, ShellWindowActions::forSidebar(),
@@ -159,8 +160,8 @@ AppModel& KavraClipboardManagerApp::model() {
     return *model_;
 }
 
-void KavraClipboardManagerApp::prepareForQuit(std::chrono::steady_clock::time_point writesUntil) {
-    if (model_) model_->prepareForQuit(writesUntil);
+void KavraClipboardManagerApp::prepareForQuit(const CaptureQuitPacing& pacing) {
+    if (model_) model_->prepareForQuit(pacing);
 }
 
 MainWindow* KavraClipboardManagerApp::mainWindow() const { return mainWindow_.data(); }

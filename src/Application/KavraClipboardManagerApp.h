@@ -2,12 +2,12 @@
 
 #include "Platform/DesktopServices.h"
 #include "Services/System/UpdateController.h"
+#include "ViewModels/CaptureQuitPacing.h"
 #include "ViewModels/UITestConfig.h"
 
 #include <QObject>
 #include <QPointer>
 
-#include <chrono>
 #include <memory>
 
 class QMessageBox;
@@ -37,9 +37,8 @@ public:
     // (automated run).
     AppModel& model();
     // At the quit: the model's long store work ends early and the copies it
-    // has read are written, until `writesUntil` at the latest (no model is
-    // made here).
-    void prepareForQuit(std::chrono::steady_clock::time_point writesUntil);
+    // has read are written while they progress (no model is made here).
+    void prepareForQuit(const CaptureQuitPacing& pacing);
     // Shows the main window, making it on first use.
     void showMainWindow();
     MainWindow* mainWindow() const;

@@ -5,6 +5,7 @@
 #include "Application/AppWindows.h"
 #include "Application/KavraClipboardManagerApp.h"
 #include "Application/SingleInstance.h"
+#include "Platform/Linux/TextRecognitionProcess.h"
 #include "Platform/Linux/X11QtClient.h"
 #include "Platform/LoggingRules.h"
 #include "Platform/QtPlatformChoice.h"
@@ -14,6 +15,7 @@
 #include "Platform/UserDefaults.h"
 #include "Services/Security/EncryptionManager.h"
 #include "ViewModels/AppModel.h"
+#include "ViewModels/CaptureQuitPacing.h"
 #include "ViewModels/UITestConfig.h"
 #include "Application/AppSettingsCoordinator.h"
 
@@ -26,20 +28,41 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
 
 using namespace kavra;
 
 namespace {
 
 // From the quit's request to the process's end, the clipboard's hand-over to
-// a clipboard manager included: a logout waits only a few seconds.
+// a clipboard manager included, when no copy's write is pending or the
+// capture's last work is stuck: a logout waits only a few seconds.
 constexpr std::chrono::milliseconds kQuitBound{1800};
+// Copies already read are written as long as their writes progress (one
+// ends within kCaptureStallAfter of the last), but never past the ceiling.
+constexpr std::chrono::milliseconds kQuitCeiling{10000};
+constexpr std::chrono::milliseconds kCaptureStallAfter{2000};
 constexpr std::chrono::milliseconds kClipboardHandOverBound{1000};
-// What the steps after the copies' writes need of the bound at least: the
-// model's and the store's close, the windows' and the application's end.
-constexpr std::chrono::milliseconds kAfterCaptureWrites{400};
+// What the steps after the hand-over need at least: the model's and the
+// store's close, the windows' and the application's end.
+constexpr std::chrono::milliseconds kAfterClipboardHandOver{400};
+// Kept for everything after the capture's last work.
+constexpr std::chrono::milliseconds kAfterCaptureWork = kClipboardHandOverBound + kAfterClipboardHandOver;
 
-int runApplication(int argc, char** argv, QuitDeadline& quitDeadline) {
+// "; copies pending 3, stored 3" for the quit's line; empty when none was pending.
+std::string describeCopies(const CaptureQuitTally& tally) {
+    const int pending = tally.pending.load();
+    if (pending == 0) return {};
+    std::string text =
+        "; copies pending " + std::to_string(pending) + ", stored " + std::to_string(tally.stored.load());
+    if (const int failed = tally.failed.load()) text += ", failed " + std::to_string(failed);
+    if (const int dropped = tally.unfinished()) text += ", dropped " + std::to_string(dropped);
+    return text;
+}
+
+int runApplication(int argc, char** argv, QuitDeadline& quitDeadline,
+                   const std::shared_ptr<CaptureQuitTally>& quitTally) {
     // The vault's test context comes only from a checked scratch folder below,
     // never from the environment a user happens to have.
     qunsetenv("KAVRA_TEST_CONTEXT");
@@ -77,7 +100,7 @@ int runApplication(int argc, char** argv, QuitDeadline& quitDeadline) {
 
     // The bound counts from the signal, whatever the main thread is doing then.
     TerminationSignals::install({
-        .arrived = [&quitDeadline](int) { quitDeadline.arm(kQuitBound); },
+        .arrived = [&quitDeadline](int) { quitDeadline.arm(kQuitBound, kQuitCeiling); },
         .requested = [](int) { QCoreApplication::quit(); },
     });
     AppDelegate delegate(AppDelegate::Options{
@@ -91,10 +114,15 @@ int runApplication(int argc, char** argv, QuitDeadline& quitDeadline) {
         for (QWidget* window : AppWindows::normalWindows()) visible = visible || window->isVisible();
         delegate.applicationShouldHandleReopen(visible);
     });
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate, &entry, &quitDeadline] {
-        quitDeadline.arm(kQuitBound);
-        entry.prepareForQuit(std::chrono::steady_clock::now() + quitDeadline.remaining(kQuitBound) -
-                             kAfterCaptureWrites);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate, &entry, &quitDeadline, quitTally] {
+        quitDeadline.arm(kQuitBound, kQuitCeiling);
+        entry.prepareForQuit(
+            {.stallAfter = kCaptureStallAfter,
+             .latest = *quitDeadline.ceiling() - kAfterCaptureWork,
+             .progressed = [&quitDeadline] { quitDeadline.holdOpenFor(kCaptureStallAfter + kAfterCaptureWork); },
+             .tally = quitTally});
+        // However long that took, the hand-over and the close have their time.
+        quitDeadline.holdOpenFor(kAfterCaptureWork);
         delegate.applicationWillTerminate();
     });
 
@@ -106,7 +134,7 @@ int runApplication(int argc, char** argv, QuitDeadline& quitDeadline) {
     });
     const int code = QApplication::exec();
     X11QtClient::handClipboardToManager(
-        std::min(kClipboardHandOverBound, quitDeadline.remaining(kQuitBound) - std::chrono::milliseconds(300)));
+        std::min(kClipboardHandOverBound, quitDeadline.remaining(kQuitBound) - kAfterClipboardHandOver));
     AppSettingsCoordinator::shared().releaseWindow();
     return code;
 }
@@ -114,13 +142,19 @@ int runApplication(int argc, char** argv, QuitDeadline& quitDeadline) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Never destroyed: a signal's thread may still arm it on the way out.
-    static QuitDeadline* const quitDeadline = new QuitDeadline;
-    const int code = runApplication(argc, argv, *quitDeadline);
+    // The application's own text recognition worker, before anything else.
+    if (const auto workerCode = runTextRecognitionWorkerIfAsked(argc, argv)) return *workerCode;
+    // Never destroyed: a signal's thread may still arm it on the way out;
+    // its ending reads the tally.
+    static const auto* const quitTally = new std::shared_ptr<CaptureQuitTally>(std::make_shared<CaptureQuitTally>());
+    static QuitDeadline* const quitDeadline = new QuitDeadline(
+        [](std::chrono::milliseconds waited) { QuitDeadline::endNow(waited, describeCopies(**quitTally)); });
+    const int code = runApplication(argc, argv, *quitDeadline, *quitTally);
     quitDeadline->disarm();
     if (const auto took = quitDeadline->elapsed())
-        qInfo("The quit ended by itself, after %lld ms", static_cast<long long>(took->count()));
-    // A text recognition still loading its engine was left running; the
+        qInfo("The quit ended by itself, after %lld ms%s", static_cast<long long>(took->count()),
+              describeCopies(**quitTally).c_str());
+    // A text recognition still waiting on its worker was left running; the
     // libraries' static destructors must not run under it.
     // Only our own streams are flushed: flushing every stream waits on the
     // lock of a file that item may be reading, for as long as the read takes.

@@ -1,5 +1,7 @@
 #include "Platform/QuitDeadline.h"
 
+#include "Platform/StallWatch.h"
+
 #include <QtGlobal>
 
 #include <algorithm>
@@ -9,15 +11,16 @@
 namespace kavra {
 
 QuitDeadline::QuitDeadline(Ending ending) : ending_(std::move(ending)) {
-    if (!ending_)
-        ending_ = [](std::chrono::milliseconds waited) {
-            qInfo("The quit ended at its deadline, after %lld ms", static_cast<long long>(waited.count()));
-            std::fprintf(stderr, "kavra: the quit did not end within %lld ms; ending with work still running\n",
-                         static_cast<long long>(waited.count()));
-            std::fflush(stdout);
-            std::fflush(stderr);
-            std::_Exit(0);
-        };
+    if (!ending_) ending_ = [](std::chrono::milliseconds waited) { endNow(waited); };
+}
+
+void QuitDeadline::endNow(std::chrono::milliseconds waited, const std::string& detail) {
+    qInfo("The quit ended at its deadline, after %lld ms%s", static_cast<long long>(waited.count()), detail.c_str());
+    std::fprintf(stderr, "kavra: the quit did not end within %lld ms; ending with work still running\n",
+                 static_cast<long long>(waited.count()));
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(0);
 }
 
 QuitDeadline::~QuitDeadline() {
@@ -25,13 +28,22 @@ QuitDeadline::~QuitDeadline() {
     if (thread_.joinable()) thread_.join();
 }
 
-void QuitDeadline::arm(std::chrono::milliseconds bound) {
+void QuitDeadline::arm(std::chrono::milliseconds bound, std::chrono::milliseconds ceiling) {
     const std::lock_guard lock(mutex_);
     if (armed_ || done_) return;
     armed_ = true;
     start_ = std::chrono::steady_clock::now();
+    bound_ = bound;
     end_ = start_ + bound;
-    thread_ = std::thread([this, start = start_, end = end_] { watch(start, end); });
+    ceiling_ = start_ + std::max(bound, ceiling);
+    thread_ = std::thread([this] { watch(); });
+}
+
+void QuitDeadline::holdOpenFor(std::chrono::milliseconds span) {
+    const std::lock_guard lock(mutex_);
+    if (!armed_ || done_) return;
+    // Only later: the watching thread wakes at the old end and finds the new one.
+    end_ = std::clamp(std::chrono::steady_clock::now() + span, end_, ceiling_);
 }
 
 void QuitDeadline::disarm() {
@@ -55,11 +67,29 @@ std::optional<std::chrono::milliseconds> QuitDeadline::elapsed() const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_);
 }
 
-void QuitDeadline::watch(std::chrono::steady_clock::time_point start, std::chrono::steady_clock::time_point end) {
+std::optional<std::chrono::steady_clock::time_point> QuitDeadline::ceiling() const {
+    const std::lock_guard lock(mutex_);
+    if (!armed_) return std::nullopt;
+    return ceiling_;
+}
+
+void QuitDeadline::watch() {
+    std::chrono::nanoseconds cpuAtLastMove = StallWatch::othersCpuTime();
     std::unique_lock lock(mutex_);
-    if (disarmed_.wait_until(lock, end, [this] { return done_; })) return;
-    lock.unlock();
-    ending_(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start));
+    while (!done_) {
+        const auto wakeAt = std::min(end_, std::chrono::steady_clock::now() + StallWatch::kCheckEvery);
+        if (disarmed_.wait_until(lock, wakeAt, [this] { return done_; })) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (const auto cpu = StallWatch::othersCpuTime(); cpu - cpuAtLastMove >= StallWatch::kBusyCpu) {
+            cpuAtLastMove = cpu;
+            end_ = std::clamp(now + bound_, end_, ceiling_);
+        }
+        if (now < end_) continue;
+        const auto start = start_;
+        lock.unlock();
+        ending_(std::chrono::duration_cast<std::chrono::milliseconds>(now - start));
+        return;
+    }
 }
 
 }  // namespace kavra

@@ -19,6 +19,7 @@
 #include "ViewModels/AppModelDependencies.h"
 #include "ViewModels/AppPreferenceKeys.h"
 #include "ViewModels/AssignIfChanged.h"
+#include "ViewModels/CaptureQuitPacing.h"
 #include "ViewModels/ClipboardContentSnapshot.h"
 #include "ViewModels/PasteQueueRequests.h"
 #include "ViewModels/ResultsController.h"
@@ -388,10 +389,11 @@ public:
     // At the process's quit, from the moment the event loop stops taking
     // turns: the stores' long work (a running import) ends early and is
     // rolled back, so that the quit does not wait for it; capture stops once
-    // every copy already read is taken in, and their writes are waited for
-    // until `writesUntil` at the latest (a write still running then is left
-    // to the process's end). Main thread.
-    void prepareForQuit(std::chrono::steady_clock::time_point writesUntil);
+    // every change counted by then is read and taken in, and the writes of
+    // the copies are waited for while they progress (see CaptureQuitPacing,
+    // whose tally counts them); what still runs then is left to the
+    // process's end. Main thread.
+    void prepareForQuit(const CaptureQuitPacing& pacing);
 
     // --- Vault lock, idle lock, sensitive reveal, capture rules and retention
     //     (AppModelLocking.cpp, AppModelCaptureRules.cpp, AppModelRetention.cpp) ---
@@ -1154,8 +1156,10 @@ private:
     // Hands the oldest capture write awaiting its turn to its lane; false
     // when none waits. Main thread.
     bool startNextCaptureWrite();
-    // Until every capture write handed to a lane has ended, or `until`.
-    void waitForCaptureWrites(std::chrono::steady_clock::time_point until);
+    // Until every capture write handed to a lane has ended, or they stop
+    // progressing; false then.
+    bool waitForCaptureWrites(const CaptureQuitPacing& pacing);
+    bool quitting_ = false;
     std::optional<QString> captureFailureBanner_;  // the lasting banner failCaptureWrite set
     std::deque<std::shared_ptr<PendingCapture>> pendingCaptures_;  // accepted, in arrival order
     struct DeliveredChanges;
@@ -1261,6 +1265,9 @@ private:
     struct CaptureWriteLane;
     std::shared_ptr<CaptureWriteLane> captureWriteLane_;
     std::shared_ptr<CaptureWriteLane> imageCaptureWriteLane_;
+    struct CaptureWritesInFlight;
+    std::shared_ptr<CaptureWritesInFlight> captureWritesInFlight_ = makeCaptureWritesInFlight();
+    static std::shared_ptr<CaptureWritesInFlight> makeCaptureWritesInFlight();
 };
 
 }  // namespace kavra

@@ -4,6 +4,7 @@
 #include "ViewModels/AppModel.h"
 
 #include "Models/LanguageManager.h"
+#include "Platform/StallWatch.h"
 #include "Services/Security/SensitiveContentDetector.h"
 #include "Services/Storage/ClipStoring.h"
 #include "ViewModels/AppMessages.h"
@@ -187,7 +188,8 @@ void AppModel::ingestClipboardPayload(const ClipboardPayload& payload, const QLi
     const bool needsDetector = payload.text && pending->textHandling != SensitiveContentHandling::record;
     if (!needsDetector) {
         pending->ready = true;
-    } else if (payload.text->size() <= kInlineDetectionChars) {
+    } else if (payload.text->size() <= kInlineDetectionChars || quitting_) {
+        // (At a quit no later turn would take the pool's answer in.)
         applyStoredText(*pending, processTextForStorage(*payload.text, pending->textHandling));
     } else {
         storeWorkRunners_->runStoreWork<std::optional<QString>>(
@@ -265,10 +267,45 @@ bool AppModel::startNextCaptureWrite() {
 // made meanwhile is listed by its time either way. Any thread.
 struct AppModel::CaptureWriteLane {
     std::mutex mutex;
-    std::condition_variable drained;  // draining became false
     std::deque<std::function<void()>> writes;
     bool draining = false;
 };
+
+// The capture writes handed to a lane and not ended yet, and the quit
+// waiting for them. Any thread.
+struct AppModel::CaptureWritesInFlight {
+    std::mutex mutex;
+    std::condition_variable ended;  // a write ended
+    int running = 0;
+    std::uint64_t endedInAll = 0;
+    // Set at the quit.
+    std::shared_ptr<CaptureQuitTally> quitTally;
+    std::function<void()> quitProgressed;
+
+    void began() {
+        const std::lock_guard lock(mutex);
+        ++running;
+        if (quitTally) ++quitTally->pending;
+    }
+    void finished(bool stored) {
+        std::function<void()> progressed;
+        {
+            const std::lock_guard lock(mutex);
+            --running;
+            ++endedInAll;
+            if (quitTally) {
+                ++(stored ? quitTally->stored : quitTally->failed);
+                progressed = quitProgressed;
+            }
+        }
+        ended.notify_all();
+        if (progressed) progressed();
+    }
+};
+
+std::shared_ptr<AppModel::CaptureWritesInFlight> AppModel::makeCaptureWritesInFlight() {
+    return std::make_shared<CaptureWritesInFlight>();
+}
 
 void AppModel::runCaptureWrite(CaptureWrite write) {
     struct Outcome {
@@ -281,7 +318,8 @@ void AppModel::runCaptureWrite(CaptureWrite write) {
     const bool image = write.request.imageData.has_value();
     auto shared = std::make_shared<CaptureWrite>(std::move(write));
     QPointer<AppModel> model(this);
-    auto run = [model, shared] {
+    captureWritesInFlight_->began();
+    auto run = [model, shared, inFlight = captureWritesInFlight_] {
         const CaptureWrite& w = *shared;
         Outcome outcome;
         try {
@@ -294,6 +332,7 @@ void AppModel::runCaptureWrite(CaptureWrite write) {
             outcome.failure = describeErrorForUser(error);
             outcome.failureLasts = writeFailureSpan(error) != WriteFailureSpan::once;
         }
+        inFlight->finished(outcome.result.has_value());
         postToMainThread([model, shared, outcome = std::move(outcome)] {
             if (!model) return;
             if (!outcome.result) {
@@ -320,7 +359,6 @@ void AppModel::runCaptureWrite(CaptureWrite write) {
                     std::lock_guard lock(lane->mutex);
                     if (lane->writes.empty()) {
                         lane->draining = false;
-                        lane->drained.notify_all();
                         return true;
                     }
                     next = std::move(lane->writes.front());
@@ -332,15 +370,28 @@ void AppModel::runCaptureWrite(CaptureWrite write) {
         [](bool) {});
 }
 
-void AppModel::waitForCaptureWrites(std::chrono::steady_clock::time_point until) {
-    for (const std::shared_ptr<CaptureWriteLane>& lane : {captureWriteLane_, imageCaptureWriteLane_}) {
-        if (!lane) continue;
-        std::unique_lock lock(lane->mutex);
-        lane->drained.wait_until(lock, until, [&] { return !lane->draining; });
+bool AppModel::waitForCaptureWrites(const CaptureQuitPacing& pacing) {
+    CaptureWritesInFlight& inFlight = *captureWritesInFlight_;
+    StallWatch watch(pacing.stallAfter, pacing.latest, pacing.progressed);
+    std::unique_lock lock(inFlight.mutex);
+    std::uint64_t endedBefore = inFlight.endedInAll;
+    while (inFlight.running > 0) {
+        if (inFlight.endedInAll != endedBefore) {
+            endedBefore = inFlight.endedInAll;
+            watch.moved();
+        }
+        if (watch.stalled()) {
+            qCWarning(lcCaptureWrite, "Capture writes at the quit %s; %d still running",
+                      watch.pastLatest() ? "reached the ceiling" : "stopped progressing", inFlight.running);
+            return false;
+        }
+        inFlight.ended.wait_until(lock, watch.nextCheck());
     }
+    return true;
 }
 
-void AppModel::prepareForQuit(std::chrono::steady_clock::time_point writesUntil) {
+void AppModel::prepareForQuit(const CaptureQuitPacing& pacing) {
+    quitting_ = true;
     // A recognition's text would reach the store through turns of the event
     // loop that no longer come: the process does not wait for it.
     advanceRecognitionEpoch();
@@ -348,24 +399,40 @@ void AppModel::prepareForQuit(std::chrono::steady_clock::time_point writesUntil)
     // First, so that no copy's write waits in the store's queue behind an import.
     if (store_) store_->stopLongWork();
     if (pendingMigrationSourceStore_) pendingMigrationSourceStore_->stopLongWork();
+    // From here every write the quit waits for is counted, and each one
+    // ending moves the quit's bound on.
+    bool writesPending = false;
+    {
+        const std::lock_guard lock(captureWritesInFlight_->mutex);
+        captureWritesInFlight_->quitTally = pacing.tally;
+        captureWritesInFlight_->quitProgressed = pacing.progressed;
+        pacing.tally->pending += captureWritesInFlight_->running;
+        writesPending = captureWritesInFlight_->running > 0;
+    }
+    if (writesPending && pacing.progressed) pacing.progressed();
     // The event loop takes no more turns: what capture's hops would have
     // done in later turns is done here, in the same order.
-    if (monitor_) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(writesUntil - std::chrono::steady_clock::now());
-        monitor_->stopAfterDeliveringReadChanges(std::max(left, std::chrono::milliseconds(0)));
-    }
-    while (takeInNextDeliveredChange()) {
-    }
-    // A large text still with the detector in the pool, whose answer would
-    // come in a later turn.
-    for (const std::shared_ptr<PendingCapture>& pending : pendingCaptures_)
-        if (!pending->ready && pending->deliveredText)
-            applyStoredText(*pending, processTextForStorage(*pending->deliveredText, pending->textHandling));
-    handOnAcceptedCaptures();
-    while (startNextCaptureWrite()) {
-    }
-    waitForCaptureWrites(writesUntil);
+    const auto takeInEverything = [this] {
+        while (takeInNextDeliveredChange()) {
+        }
+        // A large text still with the detector in the pool, whose answer
+        // would come in a later turn.
+        for (const std::shared_ptr<PendingCapture>& pending : pendingCaptures_)
+            if (!pending->ready && pending->deliveredText)
+                applyStoredText(*pending, processTextForStorage(*pending->deliveredText, pending->textHandling));
+        handOnAcceptedCaptures();
+        while (startNextCaptureWrite()) {
+        }
+    };
+    // The changes read or still being read are handed on, and their writes
+    // begin, as they come.
+    if (monitor_)
+        monitor_->stopAfterDeliveringCountedChanges({.stallAfter = pacing.stallAfter,
+                                                     .latest = pacing.latest,
+                                                     .handedOn = takeInEverything,
+                                                     .progressed = pacing.progressed});
+    takeInEverything();
+    waitForCaptureWrites(pacing);
 }
 
 void AppModel::completeCaptureWrite(const CaptureWrite& write, const RecordCopyResult& result,

@@ -3,7 +3,6 @@
 // stored content.
 
 #include "Platform/TextRecognizer.h"
-#include "Platform/ThreadPriority.h"
 #include "Services/Security/SensitiveContentDetector.h"
 #include "Services/Storage/ClipStoring.h"
 #include "ViewModels/AppModel.h"
@@ -36,11 +35,6 @@ std::optional<QString> recognizedTextForStorage(const QString& text, SensitiveCo
 void AppModel::recognizeCapturedImage(ImageRecognitionRequest request) {
     std::shared_ptr<TextRecognizer> recognizer = dependencies_.textRecognizer;
     if (!recognizer || !request.store) return;
-    static std::once_flag idlePriority;
-    std::call_once(idlePriority, [this] {
-        // Recognition takes only processor time nothing else wants.
-        ocrQueue_.async([] { lowerCurrentThreadToIdlePriority(); });
-    });
     const RecognitionCancellation cancellation{.epoch = recognitionEpoch_.get(),
                                                .expected = recognitionEpoch_->load(std::memory_order_acquire)};
     QPointer<AppModel> model(this);

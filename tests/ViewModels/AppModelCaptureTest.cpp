@@ -4,14 +4,15 @@
 #include "ResultsTestSupport.h"
 
 #include "Platform/PasteboardTypeMap.h"
-#include "ViewModels/AppMessages.h"
 #include "Services/Security/SensitiveContentDetector.h"
 #include "Services/Storage/StoreThreadGuard.h"
+#include "ViewModels/AppMessages.h"
 #include "support/ImageBytes.h"
 
 #include <QDir>
 #include <QThreadPool>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -53,6 +54,27 @@ protected:
         }
     }
     int plays() const { return sounds->log.filter(QStringLiteral("play ")).size(); }
+    // A model on a plain history behind a gate.
+    AppModel& makeGatedPlainModel(std::shared_ptr<GatedStore>& gated) {
+        SecurityModeManager::set(SecurityMode::plain);
+        AppModel& made = makeModel(optionsWithGatedPlainStore(gated));
+        EXPECT_TRUE(gated);
+        EXPECT_NE(made.monitor(), nullptr);
+        return made;
+    }
+    // The process ends; the texts the next launch finds in the plain history, oldest first.
+    QStringList textsAfterTheProcessEnds() {
+        const QString database = databasePath(SecurityMode::plain);
+        model.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        const AllowStoreCallOnThisThread reopen;
+        ClipStore reopened(database, QDir(modeFolder(SecurityMode::plain)).filePath(AppModel::blobsFolderName),
+                           std::make_shared<PlainEncryptionManager>());
+        QStringList texts;
+        for (const ClipListItem& row : reopened.fetchRecentEvents(50, 0, ClipSortMode::lastCopy, ClipFilterMode::all))
+            texts.prepend(reopened.getContentText(row.contentId).value_or(QString()));
+        return texts;
+    }
 };
 
 TEST_F(AppModelCaptureTest, RuleTableAcrossTheThreeHandlings) {
@@ -179,9 +201,8 @@ TEST_F(AppModelCaptureTest, AStoreSwappedOrLockedBeforeTheWriteRecordsNothing) {
 }
 
 TEST_F(AppModelCaptureTest, AFailingStoreShowsTheErrorFinishesTheTicketAndConsumesTheSoundSuppression) {
-    SecurityModeManager::set(SecurityMode::plain);
     std::shared_ptr<GatedStore> gated;
-    AppModel& m = makeModel(optionsWithGatedPlainStore(gated));
+    AppModel& m = makeGatedPlainModel(gated);
     ASSERT_TRUE(gated);
     m.setCopySoundEnabled(true);
     PasteQueue collecting;
@@ -204,9 +225,8 @@ TEST_F(AppModelCaptureTest, AFailingStoreShowsTheErrorFinishesTheTicketAndConsum
 // ends: each gets its toast in the user's words, and the banner says so for
 // as long as it lasts, not for a few seconds.
 TEST_F(AppModelCaptureTest, CopiesThatCannotBeSavedKeepALastingBannerUntilOneIsSavedOrTheStoreIsReplaced) {
-    SecurityModeManager::set(SecurityMode::plain);
     std::shared_ptr<GatedStore> gated;
-    AppModel& m = makeModel(optionsWithGatedPlainStore(gated));
+    AppModel& m = makeGatedPlainModel(gated);
     ASSERT_TRUE(gated);
     const struct {
         ClipStoreError error;
@@ -327,11 +347,9 @@ TEST_F(AppModelCaptureTest, ACopyFromTheMonitorIsStoredWithItsApplication) {
 // but not yet taken in, one waiting for its write's turn, one with the
 // detector in the pool) are all in the history the next launch opens.
 TEST_F(AppModelCaptureTest, EveryCopyReadBeforeAQuitIsInTheHistoryAfterIt) {
-    SecurityModeManager::set(SecurityMode::plain);
     std::shared_ptr<GatedStore> gated;
-    AppModel& m = makeModel(optionsWithGatedPlainStore(gated));
+    AppModel& m = makeGatedPlainModel(gated);
     ASSERT_TRUE(gated);
-    ASSERT_NE(m.monitor(), nullptr);
     m.setSensitiveHandling(SensitiveContentHandling::mask);
     const auto copy = [&](const char* text) {
         pasteboard->simulateCopy({PasteboardItem{}.add(PasteboardTypeId::utf8PlainText, text)});
@@ -351,20 +369,11 @@ TEST_F(AppModelCaptureTest, EveryCopyReadBeforeAQuitIsInTheHistoryAfterIt) {
     std::thread storeLetsGo([&] {
         if (gated->waitUntilCalled("stopLongWork")) gated->release();
     });
-    m.prepareForQuit(std::chrono::steady_clock::now() + std::chrono::seconds(20));
+    m.prepareForQuit({.stallAfter = std::chrono::seconds(20)});
     storeLetsGo.join();
 
-    // The process ends; the next launch opens the file.
-    const QString database = databasePath(SecurityMode::plain);
-    model.reset();
     gated.reset();
-    QThreadPool::globalInstance()->waitForDone();
-    const AllowStoreCallOnThisThread reopen;
-    ClipStore reopened(database, QDir(modeFolder(SecurityMode::plain)).filePath(AppModel::blobsFolderName),
-                       std::make_shared<PlainEncryptionManager>());
-    QStringList texts;
-    for (const ClipListItem& row : reopened.fetchRecentEvents(50, 0, ClipSortMode::lastCopy, ClipFilterMode::all))
-        texts.prepend(reopened.getContentText(row.contentId).value_or(QString()));
+    const QStringList texts = textsAfterTheProcessEnds();
     ASSERT_EQ(texts.size(), 6) << texts.join(u'|').left(400).toStdString();
     EXPECT_EQ(texts[0], QStringLiteral("stored before the quit"));
     EXPECT_EQ(texts[1], QStringLiteral("written when the quit comes"));
@@ -372,6 +381,65 @@ TEST_F(AppModelCaptureTest, EveryCopyReadBeforeAQuitIsInTheHistoryAfterIt) {
     EXPECT_EQ(texts[3], SensitiveContentDetector::maskSensitiveData(large));
     EXPECT_EQ(texts[4], QStringLiteral("behind the detector"));
     EXPECT_EQ(texts[5], QStringLiteral("read but not taken in"));
+}
+
+// A quit comes while a backlog of copies waits for a slow store (each write
+// well inside the stall time, all of them together well past it) and one
+// more copy is still being read: the quit waits as long as the writes
+// progress, so each of them is stored when it returns, the one being read
+// too, and its tally says so.
+TEST_F(AppModelCaptureTest, AQuitWaitsForABacklogOfWritesAsLongAsTheyProgress) {
+    using namespace std::chrono_literals;
+    std::shared_ptr<GatedStore> gated;
+    AppModel& m = makeGatedPlainModel(gated);
+    ASSERT_TRUE(gated);
+    gated->slowDown("recordCopy", 150ms);
+    constexpr int kBacklog = 10;
+    for (int i = 0; i < kBacklog; ++i)
+        pasteboard->simulateCopy(
+            {PasteboardItem{}.add(PasteboardTypeId::utf8PlainText, "backlog " + QByteArray::number(i))});
+    const std::int64_t unread = pasteboard->beginRead();
+    std::thread owner([&] {
+        std::this_thread::sleep_for(100ms);
+        pasteboard->finishRead(
+            unread, QList<PasteboardItem>{PasteboardItem{}.add(PasteboardTypeId::utf8PlainText, "being read")});
+    });
+    std::atomic<int> progressed{0};
+    const CaptureQuitPacing pacing{.stallAfter = 1000ms, .progressed = [&] { ++progressed; }};
+    const auto asked = std::chrono::steady_clock::now();
+    m.prepareForQuit(pacing);
+    const auto took = std::chrono::steady_clock::now() - asked;
+    owner.join();
+    EXPECT_GT(took, pacing.stallAfter);
+    EXPECT_EQ(pacing.tally->pending, kBacklog + 1);
+    EXPECT_EQ(pacing.tally->stored, kBacklog + 1);  // before the return
+    EXPECT_EQ(pacing.tally->unfinished(), 0);
+    EXPECT_GE(progressed, kBacklog + 1);
+
+    gated.reset();
+    QStringList expected;
+    for (int i = 0; i < kBacklog; ++i) expected << QStringLiteral("backlog %1").arg(i);
+    expected << QStringLiteral("being read");
+    EXPECT_EQ(textsAfterTheProcessEnds(), expected);
+}
+
+// A store that stops answering: the quit's wait ends once no write has
+// ended for the stall time, and the tally counts the write as unfinished.
+TEST_F(AppModelCaptureTest, AQuitStopsWaitingForAWriteThatMakesNoProgress) {
+    using namespace std::chrono_literals;
+    std::shared_ptr<GatedStore> gated;
+    AppModel& m = makeGatedPlainModel(gated);
+    ASSERT_TRUE(gated);
+    gated->hold("recordCopy");
+    pasteboard->simulateCopy({PasteboardItem{}.add(PasteboardTypeId::utf8PlainText, "held by the store")});
+    ASSERT_TRUE(pumpUntil([&] { return gated->isHeld(); }));
+    const CaptureQuitPacing pacing{.stallAfter = 200ms};
+    const auto asked = std::chrono::steady_clock::now();
+    m.prepareForQuit(pacing);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 5s);
+    EXPECT_EQ(pacing.tally->pending, 1);
+    EXPECT_EQ(pacing.tally->unfinished(), 1);
+    gated->release();
 }
 
 }  // namespace

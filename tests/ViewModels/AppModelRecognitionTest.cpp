@@ -127,7 +127,7 @@ TEST_F(RecognitionTest, AQuitLeavesARecognitionStillLoadingAndTheStoreCloses) {
     recognize(image, png, SensitiveContentHandling::record);
     ASSERT_TRUE(recognizer->waitStarted(1));
     const std::weak_ptr<ClipStoring> store = model->store();
-    model->prepareForQuit(std::chrono::steady_clock::now() + std::chrono::seconds(5));
+    model->prepareForQuit({.stallAfter = std::chrono::seconds(5)});
     model.reset();
     QThreadPool::globalInstance()->waitForDone();
     EXPECT_TRUE(SerialQueue::leftRunningItems());

@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 
 #include <chrono>
+#include <thread>
 
 namespace kavra::test {
 
@@ -77,6 +78,16 @@ void GatedStore::pass(const std::string& operation, const std::shared_ptr<Search
         changed_.notify_all();
         changed_.wait(guard, [&] { return released_; });
     }
+    if (const auto slow = slowed_.find(operation); slow != slowed_.end()) {
+        const std::chrono::milliseconds each = slow->second;
+        guard.unlock();
+        std::this_thread::sleep_for(each);
+    }
+}
+
+void GatedStore::slowDown(const std::string& operation, std::chrono::milliseconds each) {
+    std::lock_guard guard(lock_);
+    slowed_[operation] = each;
 }
 
 RecordCopyResult GatedStore::recordCopy(const RecordCopyRequest& request) {

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -49,6 +50,8 @@ public:
     int calls(const std::string& operation) const;
     int searchCalls() const { return calls("prepareSearchContext"); }
     std::vector<std::shared_ptr<SearchExecutionContext>> executions() const;
+    // Every call of `operation` from now on takes at least `each` (a slow disk).
+    void slowDown(const std::string& operation, std::chrono::milliseconds each);
     // Makes the next call of `operation` throw `error` instead of reading.
     void failNext(const std::string& operation, const ClipStoreError& error);
     // Changes every prepared search page before it is returned (any thread).
@@ -135,6 +138,7 @@ private:
     bool released_ = false;
     std::string failingOperation_;
     std::optional<ClipStoreError> failure_;
+    std::map<std::string, std::chrono::milliseconds> slowed_;
     std::function<void(SearchEventsPage&)> rewrite_;
     std::function<void(std::optional<ClipListItem>&)> rewriteEvent_;
 };

@@ -2,7 +2,8 @@
 // a few seconds later): while another program holds CLIPBOARD_MANAGER and
 // never answers, the clipboard's hand-over waits for it only briefly; a long
 // import is stopped and rolled back whole; an image bomb holds back neither
-// the copies after it nor the quit.
+// the copies after it nor the quit, which waits for a large picture's write
+// only while it works and never past its ceiling.
 #include "EndToEndFixture.h"
 #include "support/AccessibleTree.h"
 #include "support/ImageBytes.h"
@@ -13,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <sched.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -261,7 +264,8 @@ TEST_F(EndToEndQuitAfterABurstTest, EveryCopyReadBeforeSigtermIsKept) {
         const QByteArray before = app_->log().mid(launchedAt);
         std::chrono::milliseconds took{};
         EXPECT_EQ(app_->quit(30000ms, &took), 0);
-        EXPECT_TRUE(took >= 0ms && took < 2000ms) << took.count();
+        // (Within the quit's ceiling: it waits for the writes still running.)
+        EXPECT_TRUE(took >= 0ms && took < 12000ms) << took.count();
         EXPECT_TRUE(app_->logged("The quit ended by itself")) << app_->log().right(3000).toStdString();
         qsizetype read = 0;
         for (const QByteArray& line : before.split('\n'))
@@ -276,6 +280,95 @@ TEST_F(EndToEndQuitAfterABurstTest, EveryCopyReadBeforeSigtermIsKept) {
     }
     RecordProperty("copiesReadBeforeQuit", static_cast<int>(readInAll));
     RecordProperty("copiesKept", static_cast<int>(keptInAll));
+}
+
+// --- Large texts still being written ---
+
+// Texts of 1-2 MB copied with xclip, each once the application has read the
+// one before, and SIGTERM once a few of them wait for their writes: those
+// writes are making progress when the quit comes, and the quit waits for
+// them. Each copy read by then is in the history after it, and the quit's
+// line counts them. A read still under way at the quit is finished and
+// kept too.
+class EndToEndQuitWithWritesPendingTest : public test::EndToEndFixture {
+protected:
+    // Each case launches the application itself.
+    void SetUp() override {}
+    static test::KavraAppRun::Options options(const QString& name) {
+        return {.name = name,
+                .environment = {{QStringLiteral("QT_LOGGING_RULES"),
+                                 QStringLiteral("app.kavra.ClipboardManager.ClipboardMonitor.info=true;"
+                                                "app.kavra.ClipboardManager.Pasteboard.info=true;default.info=true")}}};
+    }
+    // The copies whose snapshots the log shows read.
+    static qsizetype readSoFar() {
+        qsizetype read = 0;
+        for (const QByteArray& line : app_->log().split('\n'))
+            read += line.contains("Clipboard snapshot changeCount=") && line.contains(" items= 1 ");
+        return read;
+    }
+};
+
+TEST_F(EndToEndQuitWithWritesPendingTest, EveryLargeTextReadBeforeSigtermIsKept) {
+    // Writes waiting at the quit: more than a quit with nothing pending
+    // would wait for, fewer than a sanitized build under load writes
+    // within the quit's ceiling.
+    constexpr qsizetype kBacklog = 3;
+    constexpr int kTexts = 12;
+    const QByteArray prefix = "large text ";
+    ASSERT_NO_FATAL_FAILURE(startApp(options(QStringLiteral("quit-large-texts"))));
+    static const char* const words[] = {"amber", "basil", "cedar", "dune", "ember", "fjord", "grove", "heath"};
+    std::uint32_t seed = 11;
+    qsizetype read = 0;
+    for (int i = 0; i < kTexts; ++i) {
+        const qsizetype size = 1024 * 1024 + i * 96 * 1024;
+        QByteArray text = prefix + QByteArray::number(i);
+        text.reserve(size + 16);
+        while (text.size() < size) {
+            seed = seed * 1664525u + 1013904223u;
+            text += ' ' + QByteArray(words[seed >> 29]) + QByteArray::number(seed % 9973);
+        }
+        ASSERT_TRUE(test::xclipCopy(text));
+        ASSERT_TRUE(waitUntil([&] { return (read = readSoFar()) > i; }, 60000ms)) << i;
+        // (The history's copies are its only events here.)
+        if (read - history_->lastEventId() >= kBacklog) break;
+    }
+    std::chrono::milliseconds took{};
+    EXPECT_EQ(app_->quit(60000ms, &took), 0);
+    const qsizetype kept =
+        std::ranges::count_if(history_->copiedTexts(), [&](const QByteArray& text) { return text.startsWith(prefix); });
+    std::printf("%lld large texts read before the quit, %lld kept, quit in %lld ms\n", static_cast<long long>(read),
+                static_cast<long long>(kept), static_cast<long long>(took.count()));
+    RecordProperty("largeTextsRead", static_cast<int>(read));
+    RecordProperty("largeTextsKept", static_cast<int>(kept));
+    RecordProperty("quitWithLargeTextsMs", static_cast<int>(took.count()));
+    EXPECT_TRUE(history_->isIntact());
+    if (app_->logged("The quit ended at its deadline")) {
+        // A machine so busy that these writes outlast the quit's ceiling: the
+        // quit still waited for them until then.
+        std::printf("the quit reached its ceiling: %s\n", app_->log().right(400).constData());
+        EXPECT_GE(took, 9500ms);
+        return;
+    }
+    EXPECT_GE(kept, read) << app_->log().right(6000).toStdString();
+    EXPECT_TRUE(app_->logged("The quit ended by itself")) << app_->log().right(3000).toStdString();
+    EXPECT_FALSE(app_->logged(", dropped "));
+}
+
+TEST_F(EndToEndQuitWithWritesPendingTest, ACopyBeingReadWhenSigtermComesIsKept) {
+    ASSERT_NO_FATAL_FAILURE(startApp(options(QStringLiteral("quit-read-under-way"))));
+    // An owner slow to answer each request: the read takes about a second.
+    ChildProcess owner = test::startClipboardOwner({QStringLiteral("--reply-delay-ms"), QStringLiteral("300"),
+                                                    QStringLiteral("UTF8_STRING=text:read when the quit came")});
+    ASSERT_TRUE(owner.isRunning());
+    // Its first request (the targets) came: the read is under way.
+    const auto line = owner.readLine(30000ms);
+    ASSERT_EQ(line, QByteArray("request"));
+    std::chrono::milliseconds took{};
+    EXPECT_EQ(app_->quit(60000ms, &took), 0);
+    std::printf("quit with a read under way: %lld ms\n", static_cast<long long>(took.count()));
+    EXPECT_TRUE(history_->lastCopyOf("read when the quit came")) << app_->log().right(6000).toStdString();
+    EXPECT_TRUE(app_->logged("The quit ended by itself")) << app_->log().right(3000).toStdString();
 }
 
 // --- A long import ---
@@ -452,6 +545,65 @@ TEST_F(EndToEndQuitDuringImportTest, SigtermRightAfterALongImportEndsPromptlyAnd
     EXPECT_EQ(quitAndCheck("right after an import", "quitAfterImportMs"), kImportedClips);
 }
 
+// --- Text recognition at the quit ---
+
+// An image's text is recognized in a worker process in the idle class,
+// never in a thread of the application's own: a thread of that class must
+// be given the processor once more before the process can end, which on a
+// busy machine took up to most of a second after the quit's line. SIGTERM
+// while the worker recognizes ends the application by itself, and the
+// worker goes too.
+class EndToEndQuitDuringRecognitionTest : public test::EndToEndFixture {
+protected:
+    static void SetUpTestSuite() {
+        startApp({.name = QStringLiteral("quit-recognition"),
+                  .environment = {{QStringLiteral("QT_LOGGING_RULES"),
+                                   QStringLiteral("app.kavra.ClipboardManager.ClipboardMonitor.info=true;"
+                                                  "default.info=true")}}});
+    }
+    // The process ids of `parent`'s children.
+    static QList<pid_t> childrenOf(pid_t parent) {
+        QList<pid_t> children;
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            bool number = false;
+            const pid_t pid = entry.toInt(&number);
+            if (!number) continue;
+            const QByteArray stat = test::fileContents(QStringLiteral("/proc/%1/stat").arg(pid));
+            const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 1 && fields[1].toInt() == parent) children.append(pid);
+        }
+        return children;
+    }
+    static bool hasEnded(pid_t pid) {
+        const QByteArray stat = test::fileContents(QStringLiteral("/proc/%1/stat").arg(pid));
+        return stat.isEmpty() || stat.mid(stat.lastIndexOf(')') + 2, 1) == "Z";
+    }
+};
+
+TEST_F(EndToEndQuitDuringRecognitionTest, SigtermWhileAnImageIsRecognizedLeavesNothingRunning) {
+    const QByteArray png =
+        test::fileContents(QStringLiteral(KAVRA_SOURCE_DIR "/tests/fixtures/ocr/four-languages.png"));
+    ASSERT_FALSE(png.isEmpty());
+    ASSERT_TRUE(test::xclipCopy(png, QStringLiteral("image/png")));
+    QList<pid_t> workers;
+    ASSERT_TRUE(waitUntil([&] { return !(workers = childrenOf(app_->pid())).isEmpty(); }, 60000ms))
+        << app_->log().right(3000).toStdString();
+    ASSERT_EQ(workers.size(), 1);
+    // (It moves itself into the class first thing.)
+    EXPECT_TRUE(waitUntil([&] { return ::sched_getscheduler(workers[0]) == SCHED_IDLE; }));
+    for (const QString& thread : QDir(QStringLiteral("/proc/%1/task").arg(app_->pid())).entryList(QDir::Dirs))
+        if (const pid_t tid = thread.toInt(); tid > 0) {
+            EXPECT_NE(::sched_getscheduler(tid), SCHED_IDLE) << tid;
+        }
+    std::chrono::milliseconds took{};
+    EXPECT_EQ(app_->quit(30000ms, &took), 0);
+    printQuit("while an image is recognized", took);
+    RecordProperty("quitDuringRecognitionMs", static_cast<int>(took.count()));
+    EXPECT_TRUE(took >= 0ms && took < 2000ms) << app_->log().right(4000).toStdString();
+    EXPECT_TRUE(app_->logged("The quit ended by itself")) << app_->log().right(4000).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return hasEnded(workers[0]); }, 60000ms));
+}
+
 // --- An image bomb ---
 
 class EndToEndQuitAfterImageBombTest : public test::EndToEndFixture {
@@ -520,7 +672,8 @@ TEST_F(EndToEndQuitAfterImageBombTest, ACopyAfterABombIsRecordedPromptlyAndSigte
                 QFileInfo(bomb->imagePath).isFile());
 
     // SIGTERM while the largest picture the decoder takes is decoded: a
-    // 0.6 MB file of 16384 x 8192 pixels, seconds of decoding.
+    // 0.6 MB file of 16384 x 8192 pixels, seconds of decoding. The quit
+    // waits for that write while it works, up to its ceiling.
     owner.stop(0ms);
     const QString largestFile = writePngBomb(QStringLiteral("largest.png"), 16384, 8192);
     ASSERT_FALSE(largestFile.isEmpty());
@@ -529,13 +682,21 @@ TEST_F(EndToEndQuitAfterImageBombTest, ACopyAfterABombIsRecordedPromptlyAndSigte
     std::chrono::milliseconds took{};
     EXPECT_EQ(app_->quit(30000ms, &took), 0);
     const bool cut = app_->logged("the quit did not end within");
-    printQuit(cut ? "during a decode (cut at the bound)" : "during a decode", took);
+    printQuit(cut ? "during a decode (cut at the ceiling)" : "during a decode", took);
     RecordProperty("quitDuringDecodeMs", static_cast<int>(took.count()));
     // (Negative when it did not end at all.)
-    EXPECT_TRUE(took >= 0ms && took < 2000ms) << app_->log().right(4000).toStdString();
-    // Cut short or not, what was recorded stays.
+    EXPECT_TRUE(took >= 0ms && took < 12000ms) << app_->log().right(4000).toStdString();
+    // Cut short or not, what was recorded stays; a quit that ended by
+    // itself wrote the picture too.
     EXPECT_TRUE(history_->isIntact());
     EXPECT_TRUE(history_->lastCopyOf("copied right after the bomb"));
+    const auto events = history_->events();
+    ASSERT_TRUE(events);
+    const auto pictures =
+        std::ranges::count_if(*events, [](const test::StoredEvent& event) { return event.kind == 1; });
+    if (!cut) {
+        EXPECT_EQ(pictures, 2);
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "Platform/MainThread.h"
 #include "Platform/Pasteboard.h"
 #include "Platform/PlatformClock.h"
+#include "Platform/StallWatch.h"
 #include "Platform/Workspace.h"
 #include "Services/Clipboard/MonitorQueue.h"
 #include "Services/Clipboard/PasteboardChangeReading.h"
@@ -16,6 +17,8 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
+#include <thread>
 
 namespace kavra {
 
@@ -346,31 +349,65 @@ void ClipboardMonitor::stop() {
         });
 }
 
-void ClipboardMonitor::stopAfterDeliveringReadChanges(std::chrono::milliseconds bound) {
+bool ClipboardMonitor::stopAfterDeliveringCountedChanges(const QuitDrain& drain) {
     Q_ASSERT(isMainThread());
     Core& core = *core_;
+    bool complete = true;
     if (running_ && !core.queue.isCurrent()) {
-        struct LastPoll {
+        // One poll on the poll queue, behind any tick running now, and the
+        // last change count it reached.
+        struct Poll {
             std::mutex mutex;
             std::condition_variable ended;
-            bool done = false;
+            std::optional<std::int64_t> reached;
         };
-        auto last = std::make_shared<LastPoll>();
         const std::uint64_t generation = core.currentLifecycleGeneration();
-        core.queue.async([weak = core.weak_from_this(), generation, last] {
-            if (const std::shared_ptr<Core> live = weak.lock()) live->poll(generation);
+        const std::int64_t counted = core.sources.pasteboard->changeCount();
+        StallWatch watch(drain.stallAfter, drain.latest, drain.progressed);
+        std::optional<std::int64_t> reached;
+        for (;;) {
+            auto poll = std::make_shared<Poll>();
+            core.queue.async([weak = core.weak_from_this(), generation, poll] {
+                std::int64_t last = 0;
+                if (const std::shared_ptr<Core> live = weak.lock()) {
+                    live->poll(generation);
+                    last = live->lastChangeCount;
+                }
+                {
+                    const std::lock_guard lock(poll->mutex);
+                    poll->reached = last;
+                }
+                poll->ended.notify_all();
+            });
+            std::optional<std::int64_t> now;
+            bool stalled = false;
             {
-                const std::lock_guard lock(last->mutex);
-                last->done = true;
+                std::unique_lock lock(poll->mutex);
+                while (!poll->reached && !(stalled = watch.stalled())) poll->ended.wait_until(lock, watch.nextCheck());
+                now = poll->reached;
             }
-            last->ended.notify_all();
-        });
-        std::unique_lock lock(last->mutex);
-        if (!last->ended.wait_for(lock, bound, [&] { return last->done; }))
-            qCWarning(lcClipboardMonitor, "Clipboard monitor's last poll still running after %lld ms; stopping",
-                      static_cast<long long>(bound.count()));
+            if (now) {
+                if (drain.handedOn) drain.handedOn();
+                if (*now >= counted) break;
+                // Still being read: the first sight of that, and each change handed on since, is progress.
+                if (!reached || *now > *reached) watch.moved();
+                reached = now;
+                stalled = watch.stalled();
+            }
+            if (stalled) {
+                complete = false;
+                qCWarning(lcClipboardMonitor,
+                          "Clipboard changes still being read at the quit %s; dropped changeCount=%lld...%lld",
+                          watch.pastLatest() ? "reached the ceiling" : "stopped progressing",
+                          static_cast<long long>(reached.value_or(counted - 1) + 1), static_cast<long long>(counted));
+                break;
+            }
+            // A finished snapshot wakes the poll queue by itself; this only paces the checks.
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
     stop();
+    return complete;
 }
 
 int ClipboardMonitor::pollTimerCount() const { return core_->queue.timerCount(); }

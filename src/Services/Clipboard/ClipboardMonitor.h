@@ -67,11 +67,23 @@ public:
     // Ends monitoring; the snapshots are no longer kept. A change made while
     // stopped is never delivered. Main thread.
     void stop();
-    // At a quit: one last poll first hands on every change whose snapshot is
-    // already read (up to the first still being read), then stop(). Waits
-    // for that poll at most `bound`: one converting a large image may run
-    // on, and what it would hand on after the stop is dropped. Main thread.
-    void stopAfterDeliveringReadChanges(std::chrono::milliseconds bound);
+    // How a quit's stop waits for the changes still being read.
+    struct QuitDrain {
+        // The reads (and the polls handing them on) stall when none ends
+        // for this long; a read is bounded by the pasteboard too.
+        std::chrono::milliseconds stallAfter{3000};
+        std::chrono::steady_clock::time_point latest = std::chrono::steady_clock::time_point::max();
+        // On the calling thread after each poll that handed changes on.
+        std::function<void()> handedOn{};
+        // On the calling thread when changes are found still being read,
+        // and each time one more is handed on.
+        std::function<void()> progressed{};
+    };
+    // At a quit: hands on every change the pasteboard has counted by now,
+    // those still being read once their reads end, in order, then stop().
+    // Waits as long as they progress (see QuitDrain); what is still being
+    // read then is dropped, with a warning. False in that case. Main thread.
+    bool stopAfterDeliveringCountedChanges(const QuitDrain& drain);
 
     // The timers running now (for tests and diagnostics). Any thread.
     int pollTimerCount() const;

@@ -1,5 +1,6 @@
 #include "Platform/Linux/OcrImage.h"
 #include "Platform/Linux/TesseractTextRecognizer.h"
+#include "Platform/Linux/TextRecognitionProcess.h"
 #include "support/ImageBytes.h"
 #include "support/TempDir.h"
 #include "support/TestApplication.h"
@@ -10,16 +11,26 @@
 #include <QFont>
 #include <QImageWriter>
 #include <QPainter>
+#include <QString>
 #include <QtEndian>
+#include <QtGlobal>
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace kavra {
 namespace {
@@ -213,6 +224,171 @@ TEST(TesseractLifetimeTest, ReleasesTheEngineAfterIdleTime) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_FALSE(recognizer.isEngineLoaded());
     EXPECT_EQ(recognizer.recognizeText(png, {}), QStringLiteral("line one"));
+}
+
+// --- The recognition worker process ---
+
+// Whether the process is gone or only waits to be reaped.
+bool hasEnded(pid_t pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close < 0 || line.mid(close + 2, 1) == "Z";
+}
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+class TextRecognitionProcessTest : public ::testing::Test {
+protected:
+    // The worker reads only English (it takes the folder from the environment).
+    void SetUp() override {
+        saved_ = qgetenv("TESSDATA_PREFIX");
+        qputenv("TESSDATA_PREFIX", englishOnlyData().toLocal8Bit());
+    }
+    void TearDown() override {
+        if (saved_.isEmpty())
+            qunsetenv("TESSDATA_PREFIX");
+        else
+            qputenv("TESSDATA_PREFIX", saved_);
+    }
+    static TextRecognitionProcess::Command worker(std::chrono::milliseconds idleRelease = std::chrono::seconds(60)) {
+        return {.program = QStringLiteral(KAVRA_TEXT_RECOGNITION_WORKER),
+                .arguments = {QString::fromLatin1(kTextRecognitionWorkerSwitch)},
+                .idleRelease = idleRelease};
+    }
+    const QByteArray twoLines = encoded(textImage({QStringLiteral("line one"), QStringLiteral("line two")}), "png");
+
+private:
+    QByteArray saved_;
+};
+
+// The recognition runs in a worker in the idle class, while the calling
+// thread keeps its own; the worker keeps its engine between images and goes
+// with the recognizer.
+TEST_F(TextRecognitionProcessTest, ReadsInAnIdleWorkerThatStaysBetweenImagesAndGoesWithTheRecognizer) {
+    auto recognizer = std::make_unique<TextRecognitionProcess>(worker());
+    EXPECT_EQ(recognizer->workerId(), 0);
+    EXPECT_EQ(recognizer->recognizeText(twoLines, {}), QStringLiteral("line one\nline two"));
+    const pid_t pid = recognizer->workerId();
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(::sched_getscheduler(pid), SCHED_IDLE);
+    EXPECT_NE(::sched_getscheduler(0), SCHED_IDLE);
+    EXPECT_EQ(recognizer->recognizeText(QByteArray("garbage"), {}), std::nullopt);
+    EXPECT_EQ(recognizer->recognizeText(encoded(textImage({QStringLiteral("line one")}), "png"), {}),
+              QStringLiteral("line one"));
+    EXPECT_EQ(recognizer->workerId(), pid);
+    recognizer.reset();
+    EXPECT_TRUE(waitUntil([&] { return hasEnded(pid); }));
+}
+
+// A cancellation returns within moments, even while the worker is still
+// loading its engine, and kills the worker; the next image starts another.
+TEST_F(TextRecognitionProcessTest, ACancellationReturnsAtOnceAndKillsTheWorker) {
+    TextRecognitionProcess recognizer(worker());
+    std::atomic<std::uint64_t> epoch{1};
+    std::optional<QString> text = QStringLiteral("not yet");
+    std::atomic<bool> returned{false};
+    std::thread recognition([&] {
+        text = recognizer.recognizeText(twoLines, {.epoch = &epoch, .expected = 1});
+        returned = true;
+    });
+    ASSERT_TRUE(waitUntil([&] { return recognizer.workerId() > 0; }));
+    const pid_t pid = recognizer.workerId();
+    const auto cancelled = std::chrono::steady_clock::now();
+    epoch = 2;
+    EXPECT_TRUE(waitUntil([&] { return returned.load(); }, std::chrono::seconds(2)));
+    std::printf("returned %lld ms after the cancellation\n",
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - cancelled)
+                        .count()));
+    recognition.join();
+    EXPECT_EQ(text, std::nullopt);
+    EXPECT_EQ(recognizer.workerId(), 0);
+    EXPECT_TRUE(waitUntil([&] { return hasEnded(pid); }));
+    EXPECT_EQ(recognizer.recognizeText(twoLines, {}), QStringLiteral("line one\nline two"));
+    EXPECT_NE(recognizer.workerId(), pid);
+}
+
+// A worker that ended between two images, by its idle time or killed, is
+// started again for the next one.
+TEST_F(TextRecognitionProcessTest, AWorkerThatEndedBetweenImagesIsStartedAgain) {
+    TextRecognitionProcess recognizer(worker(std::chrono::milliseconds(300)));
+    EXPECT_EQ(recognizer.recognizeText(twoLines, {}), QStringLiteral("line one\nline two"));
+    const pid_t idle = recognizer.workerId();
+    EXPECT_TRUE(waitUntil([&] { return hasEnded(idle); }));
+    EXPECT_EQ(recognizer.recognizeText(twoLines, {}), QStringLiteral("line one\nline two"));
+    const pid_t killed = recognizer.workerId();
+    EXPECT_NE(killed, idle);
+    ::kill(killed, SIGKILL);
+    EXPECT_TRUE(waitUntil([&] { return hasEnded(killed); }));
+    EXPECT_EQ(recognizer.recognizeText(twoLines, {}), QStringLiteral("line one\nline two"));
+    EXPECT_NE(recognizer.workerId(), killed);
+}
+
+// The process's warnings while one lives.
+class Warnings {
+public:
+    Warnings() : previous_(qInstallMessageHandler(&Warnings::keep)) { kept().clear(); }
+    ~Warnings() { qInstallMessageHandler(previous_); }
+    static std::vector<QString> lines() {
+        const std::lock_guard lock(mutex());
+        return kept();
+    }
+
+private:
+    static void keep(QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type != QtWarningMsg) return;
+        const std::lock_guard lock(mutex());
+        kept().push_back(message);
+    }
+    static std::vector<QString>& kept() {
+        static std::vector<QString> lines;
+        return lines;
+    }
+    static std::mutex& mutex() {
+        static std::mutex lock;
+        return lock;
+    }
+    QtMessageHandler previous_;
+};
+
+// A worker that crashes on an image (here one that dies by SIGSEGV once it
+// has read it) is a failure said in a warning, and is not given the image
+// again, which would only crash it again.
+TEST_F(TextRecognitionProcessTest, AWorkerThatCrashesOnAnImageIsAWarningAndNotTriedAgain) {
+    const test::TempDir dir;
+    const QString starts = dir.filePath(QStringLiteral("starts"));
+    // Without a core file for the crash.
+    rlimit noCore{.rlim_cur = 0, .rlim_max = 0};
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_CORE, &saved), 0);
+    noCore.rlim_max = saved.rlim_max;
+    ASSERT_EQ(::setrlimit(RLIMIT_CORE, &noCore), 0);
+    const QString script = QStringLiteral("echo >> '%1'; dd of=/dev/null bs=1 count=%2 2>/dev/null; kill -SEGV $$")
+                               .arg(starts)
+                               .arg(8 + twoLines.size());
+    TextRecognitionProcess recognizer(
+        {.program = QStringLiteral("/bin/sh"), .arguments = {QStringLiteral("-c"), script, QStringLiteral("worker")}});
+    const Warnings warnings;
+    EXPECT_EQ(recognizer.recognizeText(twoLines, {}), std::nullopt);
+    ::setrlimit(RLIMIT_CORE, &saved);
+    EXPECT_EQ(recognizer.workerId(), 0);
+    QFile started(starts);
+    ASSERT_TRUE(started.open(QIODevice::ReadOnly));
+    EXPECT_EQ(started.readAll().count('\n'), 1);
+    const std::vector<QString> lines = Warnings::lines();
+    ASSERT_EQ(lines.size(), 1U);
+    EXPECT_TRUE(
+        lines[0].startsWith(QStringLiteral("Text recognition failed for an image: its worker ended by signal 11")))
+        << lines[0].toStdString();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -264,41 +265,54 @@ TEST_F(ClipboardMonitorTest, AChangeMadeWhileStoppedIsNotDelivered) {
     EXPECT_EQ(delivered()[0].payload.text, QStringLiteral("running"));
 }
 
-// A quit's stop while the poll queue is still busy with one change: the
-// changes already read are handed on first, one still being read is not
-// waited for, and nothing comes after the stop.
-TEST_F(ClipboardMonitorTest, AQuitsStopHandsOnTheChangesAlreadyReadFirst) {
+// A quit's stop while the poll queue is still busy with one change and
+// another is still being read: every change counted by then is handed on in
+// order, the one being read once its read ends, and nothing after the stop.
+TEST_F(ClipboardMonitorTest, AQuitsStopHandsOnEveryCountedChangeAlsoOneStillBeingRead) {
     std::promise<void> go;
     const auto monitor = makeMonitorBusyDeliveringA(go);
     ASSERT_TRUE(waitFor([&] { return log.count("change detected") == 1; }));
     pasteboard->simulateCopy({text(QStringLiteral("b"))});
     pasteboard->simulateCopy({text(QStringLiteral("c"))});
     const std::int64_t unread = pasteboard->beginRead();
-    std::thread letGo([&] {
+    std::thread owner([&] {
         std::this_thread::sleep_for(50ms);
         go.set_value();
+        std::this_thread::sleep_for(150ms);
+        pasteboard->finishRead(unread, QList<PasteboardItem>{text(QStringLiteral("d"))});
     });
-    monitor->stopAfterDeliveringReadChanges(10s);
-    letGo.join();
+    std::atomic<int> handedOn{0};
+    std::atomic<int> progressed{0};
+    const bool complete = monitor->stopAfterDeliveringCountedChanges(
+        {.stallAfter = 10s, .handedOn = [&] { ++handedOn; }, .progressed = [&] { ++progressed; }});
+    owner.join();
+    EXPECT_TRUE(complete);
     EXPECT_FALSE(monitor->isRunning());
-    pasteboard->finishRead(unread, QList<PasteboardItem>{text(QStringLiteral("d"))});
+    EXPECT_GE(handedOn, 1);
+    EXPECT_GE(progressed, 1);
+    pasteboard->simulateCopy({text(QStringLiteral("after the stop"))});
     std::this_thread::sleep_for(30ms);
-    const auto all = delivered();
-    ASSERT_EQ(all.size(), 3);
-    EXPECT_EQ(all[1].payload.text, QStringLiteral("b"));
-    EXPECT_EQ(all[2].payload.text, QStringLiteral("c"));
+    QStringList texts;
+    for (const Delivery& delivery : delivered()) texts << delivery.payload.text.value_or(QString());
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")}));
 }
 
-TEST_F(ClipboardMonitorTest, AQuitsStopWaitsForAStuckPollOnlyForItsBound) {
+// A poll that does not end and a read that does not end stop the quit's wait
+// once nothing has progressed for the stall time; what they would hand on
+// later is dropped.
+TEST_F(ClipboardMonitorTest, AQuitsStopWaitsForStuckWorkOnlyUntilItStalls) {
     std::promise<void> go;
     const auto monitor = makeMonitorBusyDeliveringA(go);
     ASSERT_TRUE(waitFor([&] { return log.count("change detected") == 1; }));
     pasteboard->simulateCopy({text(QStringLiteral("b"))});
+    const std::int64_t unread = pasteboard->beginRead();
     const auto asked = std::chrono::steady_clock::now();
-    monitor->stopAfterDeliveringReadChanges(100ms);
+    EXPECT_FALSE(monitor->stopAfterDeliveringCountedChanges({.stallAfter = 100ms}));
     EXPECT_LT(std::chrono::steady_clock::now() - asked, 5s);
     EXPECT_FALSE(monitor->isRunning());
+    EXPECT_EQ(log.count("stopped progressing"), 1);
     go.set_value();
+    pasteboard->finishRead(unread, QList<PasteboardItem>{text(QStringLiteral("c"))});
     std::this_thread::sleep_for(30ms);
     EXPECT_EQ(deliveredCount(), 1);
 }

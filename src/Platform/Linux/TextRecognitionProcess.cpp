@@ -1,0 +1,311 @@
+// Text recognition in a worker process: the application's side and the
+// worker's. One image at a time over a socket: the image's length (8 bytes,
+// little-endian) and bytes; the answer's kind (1 byte: 0 none, 1 text),
+// length and UTF-8 text.
+#include "Platform/Linux/TextRecognitionProcess.h"
+
+#include "Platform/ThreadPriority.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QList>
+#include <QtEndian>
+#include <QtGlobal>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace kavra {
+
+namespace {
+
+// How often a transfer looks at the cancellation while the worker works.
+constexpr int kCancellationCheckMs = 50;
+// How long a worker whose channel failed is given to become a zombie, so
+// that a crash is told from an idle end.
+constexpr std::chrono::milliseconds kEndedWorkerWait{500};
+// A worker's answer is never longer than this (the text of one image).
+constexpr std::uint64_t kMaxAnswerBytes = 64ULL * 1024 * 1024;
+
+bool readAll(int fd, char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t got = ::read(fd, data, size);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        data += got;
+        size -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+bool writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t sent = ::send(fd, data, size, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent <= 0) return false;
+        data += sent;
+        size -= static_cast<std::size_t>(sent);
+    }
+    return true;
+}
+
+std::array<char, 8> encodedLength(std::uint64_t length) {
+    std::array<char, 8> bytes{};
+    qToLittleEndian(length, bytes.data());
+    return bytes;
+}
+
+// A signal the worker's own fault raises, as opposed to one sent to it.
+bool isCrash(int signal) {
+    return signal == SIGSEGV || signal == SIGBUS || signal == SIGILL || signal == SIGFPE || signal == SIGABRT;
+}
+
+}  // namespace
+
+TextRecognitionProcess::Command TextRecognitionProcess::ownExecutable() {
+    // The running image itself, even when its file was replaced meanwhile.
+    return {.program = QStringLiteral("/proc/self/exe"),
+            .arguments = {QString::fromLatin1(kTextRecognitionWorkerSwitch)}};
+}
+
+TextRecognitionProcess::TextRecognitionProcess(Command command) : command_(std::move(command)) {}
+
+TextRecognitionProcess::~TextRecognitionProcess() {
+    endWorker();
+    reapEndedWorkers();
+}
+
+pid_t TextRecognitionProcess::workerId() const {
+    const std::lock_guard lock(mutex_);
+    return worker_;
+}
+
+bool TextRecognitionProcess::startWorker() {
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return false;
+    QList<QByteArray> arguments{command_.program.toLocal8Bit()};
+    for (const QString& argument : command_.arguments) arguments.append(argument.toLocal8Bit());
+    arguments.append(QByteArray::number(static_cast<qint64>(::getpid())));
+    arguments.append(QByteArray::number(static_cast<qint64>(command_.idleRelease.count())));
+    std::vector<char*> argv;
+    for (QByteArray& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDIN_FILENO);
+    // Nothing of ours (the display's connection, the history's files) is
+    // held open by the worker.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    // Our termination signals are blocked for the thread that takes them.
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGTERM);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = 0;
+    const int failed = ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[1]);
+    if (failed != 0) {
+        ::close(ends[0]);
+        qWarning("Text recognition is off: its worker could not be started: %s", std::strerror(failed));
+        return false;
+    }
+    channel_ = ends[0];
+    const std::lock_guard lock(mutex_);
+    worker_ = pid;
+    return true;
+}
+
+void TextRecognitionProcess::endWorker() {
+    pid_t pid = 0;
+    {
+        const std::lock_guard lock(mutex_);
+        pid = std::exchange(worker_, 0);
+    }
+    if (channel_ >= 0) ::close(std::exchange(channel_, -1));
+    if (pid <= 0) return;
+    ::kill(pid, SIGKILL);
+    endedWorkers_.push_back(pid);
+    reapEndedWorkers();
+}
+
+void TextRecognitionProcess::reapEndedWorkers() {
+    // Never waited for: an idle-class worker goes only once it is given the
+    // processor, and what is still there when we end is the system's.
+    std::erase_if(endedWorkers_, [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; });
+}
+
+std::optional<int> TextRecognitionProcess::collectEndedWorker(std::chrono::milliseconds limit,
+                                                              const RecognitionCancellation& cancellation) {
+    const pid_t pid = workerId();
+    if (pid <= 0) return std::nullopt;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            const std::lock_guard lock(mutex_);
+            worker_ = 0;
+            return status;
+        }
+        if (cancellation.isCancelled() || std::chrono::steady_clock::now() >= end) return std::nullopt;
+        ::usleep(5000);
+    }
+}
+
+TextRecognitionProcess::Transfer TextRecognitionProcess::transfer(Direction direction, char* data, std::size_t size,
+                                                                  const RecognitionCancellation& cancellation,
+                                                                  std::chrono::steady_clock::time_point deadline) {
+    const bool sending = direction == Direction::send;
+    while (size > 0) {
+        if (cancellation.isCancelled()) return Transfer::cancelled;
+        if (std::chrono::steady_clock::now() >= deadline) return Transfer::timedOut;
+        pollfd channel{.fd = channel_, .events = static_cast<short>(sending ? POLLOUT : POLLIN), .revents = 0};
+        const int ready = ::poll(&channel, 1, kCancellationCheckMs);
+        if (ready < 0 && errno != EINTR) return Transfer::failed;
+        if (ready <= 0) continue;
+        if (sending && (channel.revents & (POLLERR | POLLHUP))) return Transfer::failed;
+        const ssize_t moved = sending ? ::send(channel_, data, size, MSG_NOSIGNAL | MSG_DONTWAIT)
+                                      : ::recv(channel_, data, size, MSG_DONTWAIT);
+        if (moved < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (moved <= 0) return Transfer::failed;  // the worker ended
+        data += moved;
+        size -= static_cast<std::size_t>(moved);
+    }
+    return Transfer::done;
+}
+
+std::optional<QString> TextRecognitionProcess::recognizeOnce(const QByteArray& imageData,
+                                                             const RecognitionCancellation& cancellation,
+                                                             bool* workerGone) {
+    *workerGone = false;
+    const auto deadline = std::chrono::steady_clock::now() + command_.deadline;
+    auto length = encodedLength(static_cast<std::uint64_t>(imageData.size()));
+    Transfer moved = transfer(Direction::send, length.data(), length.size(), cancellation, deadline);
+    // (Sending only reads the bytes.)
+    if (moved == Transfer::done)
+        moved = transfer(Direction::send, const_cast<char*>(imageData.constData()),
+                         static_cast<std::size_t>(imageData.size()), cancellation, deadline);
+    std::array<char, 9> header{};
+    const bool sent = moved == Transfer::done;
+    if (sent) moved = transfer(Direction::receive, header.data(), header.size(), cancellation, deadline);
+    if (moved == Transfer::failed) {
+        // A worker that had ended by itself or was killed is started again;
+        // one that crashed on this image would only crash again.
+        const std::optional<int> status = sent ? collectEndedWorker(kEndedWorkerWait, cancellation) : std::nullopt;
+        if (status && WIFSIGNALED(*status) && isCrash(WTERMSIG(*status)))
+            qWarning("Text recognition failed for an image: its worker ended by signal %d (%s)", WTERMSIG(*status),
+                     ::strsignal(WTERMSIG(*status)));
+        else
+            *workerGone = true;
+    } else if (moved == Transfer::timedOut) {
+        qWarning("Text recognition gave up on an image after %lld s",
+                 static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(command_.deadline).count()));
+    }
+    if (moved != Transfer::done) {
+        endWorker();
+        return std::nullopt;
+    }
+    const std::uint64_t size = qFromLittleEndian<std::uint64_t>(header.data() + 1);
+    if (size > kMaxAnswerBytes) {
+        endWorker();
+        return std::nullopt;
+    }
+    QByteArray text(static_cast<qsizetype>(size), Qt::Uninitialized);
+    if (transfer(Direction::receive, text.data(), static_cast<std::size_t>(size), cancellation, deadline) !=
+        Transfer::done) {
+        endWorker();
+        return std::nullopt;
+    }
+    if (header[0] != 1) return std::nullopt;
+    return QString::fromUtf8(text);
+}
+
+std::optional<QString> TextRecognitionProcess::recognizeText(const QByteArray& imageData,
+                                                             const RecognitionCancellation& cancellation) {
+    reapEndedWorkers();
+    // A worker that ended by itself (its idle time passed) gets one more try.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (cancellation.isCancelled()) return std::nullopt;
+        if (channel_ < 0 && !startWorker()) return std::nullopt;
+        bool workerGone = false;
+        std::optional<QString> text = recognizeOnce(imageData, cancellation, &workerGone);
+        if (!workerGone) return text;
+    }
+    qWarning("Text recognition failed for an image: its worker ended twice while reading it");
+    return std::nullopt;
+}
+
+int runTextRecognitionWorker(int channel, pid_t parent, std::chrono::milliseconds idleRelease,
+                             TesseractOptions options) {
+    // Before any thread: every one the process makes inherits the class.
+    lowerCurrentThreadToIdlePriority();
+    // Ends with the thread that started it, even when that one crashed.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) return 0;
+    // The process itself ends when idle: the engine is never released in it.
+    options.idleRelease = std::chrono::hours(24);
+    TesseractTextRecognizer recognizer(std::move(options));
+    const int idleMs = static_cast<int>(std::min<std::int64_t>(idleRelease.count(), INT32_MAX));
+    for (;;) {
+        pollfd request{.fd = channel, .events = POLLIN, .revents = 0};
+        const int ready = ::poll(&request, 1, idleMs);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return 0;  // idle long enough, or the channel failed
+        std::array<char, 8> length{};
+        if (!readAll(channel, length.data(), length.size())) return 0;  // the application closed it
+        const std::uint64_t size = qFromLittleEndian<std::uint64_t>(length.data());
+        if (size > static_cast<std::uint64_t>(std::numeric_limits<qsizetype>::max() / 2)) return 1;
+        QByteArray image(static_cast<qsizetype>(size), Qt::Uninitialized);
+        if (!readAll(channel, image.data(), static_cast<std::size_t>(size))) return 0;
+        const std::optional<QString> text = recognizer.recognizeText(image, {});
+        image = QByteArray();
+        const QByteArray answer = text ? text->toUtf8() : QByteArray();
+        std::array<char, 9> header{};
+        header[0] = text ? 1 : 0;
+        qToLittleEndian(static_cast<std::uint64_t>(answer.size()), header.data() + 1);
+        if (!writeAll(channel, header.data(), header.size()) ||
+            !writeAll(channel, answer.constData(), static_cast<std::size_t>(answer.size())))
+            return 0;
+    }
+}
+
+std::optional<int> runTextRecognitionWorkerIfAsked(int argc, char** argv) {
+    if (argc != 4 || std::strcmp(argv[1], kTextRecognitionWorkerSwitch) != 0) return std::nullopt;
+    const auto parent = static_cast<pid_t>(std::strtoll(argv[2], nullptr, 10));
+    const std::chrono::milliseconds idleRelease(std::strtoll(argv[3], nullptr, 10));
+    // Before the application object's threads, if it makes any.
+    lowerCurrentThreadToIdlePriority();
+    // Image formats are plugins, found through the application object's paths.
+    QCoreApplication application(argc, argv);
+    return runTextRecognitionWorker(STDIN_FILENO, parent, idleRelease);
+}
+
+}  // namespace kavra

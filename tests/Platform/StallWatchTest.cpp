@@ -1,0 +1,56 @@
+#include "Platform/StallWatch.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace kavra;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Checks the watch as a quit's wait does until it stalls or `limit` passes;
+// whether it stalled.
+bool waitUntilStalled(StallWatch& watch, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (watch.stalled()) return true;
+        std::this_thread::sleep_until(watch.nextCheck());
+    }
+    return false;
+}
+
+}  // namespace
+
+// A thread computing keeps the work moving without any step ending; once
+// it stops, the work stalls after the stall time; a step's end moves it too.
+TEST(StallWatch, ProcessorTimeOrAnEndedStepKeepsTheWorkMovingAndNothingStallsIt) {
+    std::atomic<int> progressed{0};
+    StallWatch watch(1000ms, std::chrono::steady_clock::time_point::max(), [&] { ++progressed; });
+    std::atomic<bool> computing{true};
+    std::thread busy([&] {
+        volatile std::uint64_t sum = 0;
+        while (computing) sum = sum + 1;
+    });
+    EXPECT_FALSE(waitUntilStalled(watch, 2500ms));
+    EXPECT_GE(progressed, 1);
+    computing = false;
+    busy.join();
+
+    const auto idleFrom = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitUntilStalled(watch, 10s));
+    EXPECT_GE(std::chrono::steady_clock::now() - idleFrom, 900ms);
+
+    const int before = progressed;
+    watch.moved();
+    EXPECT_EQ(progressed, before + 1);
+    EXPECT_FALSE(watch.stalled());
+}
+
+TEST(StallWatch, StallsAtTheLatestWhateverMoves) {
+    StallWatch watch(60s, std::chrono::steady_clock::now() + 50ms, nullptr);
+    watch.moved();
+    EXPECT_TRUE(waitUntilStalled(watch, 5s));
+}
