@@ -408,15 +408,18 @@ TEST_F(SidebarDesktopTest, KeysHeldAfterTheHotKeyFollowWhatTheyWereTypedAfter) {
 // up late, opens nothing; the next press opens the sidebar.
 TEST_F(SidebarDesktopTest, AHotKeyPressNotTakenUpWithinTheBoundGivesTheKeysBackAndOpensNothing) {
     DesktopServices desktop = test::hostedSidebarDesktop(workspace);
-    const std::shared_ptr<X11Keyboard> keyboard = X11Keyboard::connect(1500ms);
+    const std::shared_ptr<X11Keyboard> keyboard = X11Keyboard::connect(2000ms);
     ASSERT_NE(keyboard, nullptr);
     desktop.hotKeys = keyboard;
     desktop.keyCapture = keyboard;
     setUpSidebar(*model, SidebarHotkeyManager::shared(), desktop);
+    // Made now: a first show building it under load could itself outlast the
+    // shortened bound, and the next press would open nothing either.
+    SidebarManager::shared().preparePanel();
     const QByteArray before = test::fileContents(fieldFile);
     ASSERT_TRUE(typeWhileBusy({QStringLiteral("key"), QStringLiteral("ctrl+alt+v"), QStringLiteral("type"),
                                QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("late")},
-                              3s));
+                              4s));
     EXPECT_TRUE(test::waitUntil([&] { return test::fileContents(fieldFile) == before + "late"; }))
         << test::fileContents(fieldFile).constData();
     // The press was taken up by now, and what it would have queued has run.
