@@ -10,6 +10,7 @@
 #include "Application/StatusItemController.h"
 #include "Models/LanguageManager.h"
 #include "Platform/FileRevealing.h"
+#include "Platform/HotKeyRegistrar.h"
 #include "Platform/Linux/EffectSoundPlayer.h"
 #include "Platform/Linux/TextRecognitionProcess.h"
 #include "Platform/Linux/X11DesktopServices.h"
@@ -205,19 +206,20 @@ void KavraClipboardManagerApp::firstAppearance() {
     }
     // The sidebar's panel, made once the main window has painted: the hot
     // key's first showing then maps it as quickly as the later ones.
-    QTimer::singleShot(150, this, [this] {
+    warmUpAfter(std::chrono::milliseconds(150), [this] {
         if (model_) model_->sidebarManager().preparePanel();
     });
     if (!isUITest) {
         // Built once per process and never hidden while on screen (the
         // coordinator's rule), so a settings window the user has open stays.
-        QTimer::singleShot(350, this, [] { AppSettingsCoordinator::shared().prewarmSettingsWindowIfNeeded(); });
+        warmUpAfter(std::chrono::milliseconds(350),
+                    [] { AppSettingsCoordinator::shared().prewarmSettingsWindowIfNeeded(); });
     }
     if (!previewWarmUpScheduled_) {
         previewWarmUpScheduled_ = true;
         // At idle, after the settings window's: the first preview then opens
         // as quickly as the later ones.
-        QTimer::singleShot(700, this, [this] {
+        warmUpAfter(std::chrono::milliseconds(700), [this] {
             if (mainWindow_ && mainWindow_->contentView()) warmUpPreview(mainWindow_->contentView()->activeTheme());
         });
     }
@@ -231,6 +233,17 @@ void KavraClipboardManagerApp::firstAppearance() {
             if (state == Qt::ApplicationActive && model_) model_->resumeClipboardMonitoringIfNeeded();
         });
     }
+}
+
+// Each warm-up holds the main thread for a while: one due while the keys typed
+// after a hot key wait for its press to be handled comes after that press.
+void KavraClipboardManagerApp::warmUpAfter(std::chrono::milliseconds delay, std::function<void()> work) {
+    QTimer::singleShot(delay, this, [this, work = std::move(work)]() mutable {
+        if (desktop_.hotKeys && desktop_.hotKeys->isHoldingKeys())
+            warmUpAfter(hotKeyWaitStep, std::move(work));
+        else
+            work();
+    });
 }
 
 void KavraClipboardManagerApp::bindUpdaterAvailabilityIfNeeded() {

@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 
 class QMessageBox;
@@ -49,6 +51,9 @@ protected:
 
 private:
     void firstAppearance();
+    // Runs `work` `delay` from now, or later while a hot key's keys are held.
+    void warmUpAfter(std::chrono::milliseconds delay, std::function<void()> work);
+    static constexpr std::chrono::milliseconds hotKeyWaitStep{50};
     void bindUpdaterAvailabilityIfNeeded();
     void applyActivationPolicy();
     void showUpdateResult(const UpdateCheckResult& result, UpdateCheckOrigin origin);

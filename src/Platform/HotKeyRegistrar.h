@@ -33,7 +33,9 @@ struct HotKeyRegistration {
 // are delivered to the press handler on the main thread. Keys typed right
 // after a press belong to what the handler opens: an implementation that is
 // also the key capture keeps them for the capture the handler starts, and
-// hands them on unchanged and in order when it starts none. Not copyable.
+// hands them on unchanged and in order when it starts none. A press it gave
+// the keys back for, the main thread not answering, reaches no handler.
+// Not copyable.
 class HotKeyRegistrar {
 public:
     static constexpr int kKeyNotInKeymap = -1;  // no key of the current keymap gives it
@@ -69,6 +71,10 @@ public:
         (void)key;
         return false;
     }
+
+    // Whether keys typed after a press are held now, waiting for the main
+    // thread to handle the press or to take them. Main thread.
+    virtual bool isHoldingKeys() const { return false; }
 
     // Whether the X server acts on the keysym itself, before any client sees
     // it: Terminate_Server, XF86Switch_VT_1 to 12, XF86Ungrab, XF86ClearGrab,

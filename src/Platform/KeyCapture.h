@@ -34,10 +34,16 @@ public:
     // holds it); idempotent while capturing. Main thread.
     virtual KeyCaptureStart start() = 0;
     // Lets the keyboard go; every replayed press is released by the time it
-    // returns. Idempotent. Main thread.
+    // returns. A key handed over and not yet taken up, and those typed after
+    // it, go on to the active window in order. Idempotent. Main thread.
     virtual void stop() = 0;
     // Between start() that grabbed and stop(). Main thread.
     virtual bool isCapturing() const = 0;
+    // Whether the hot key's press being handled now has had the keys typed
+    // after it given back to the active window, the main thread having
+    // taken too long over it: what the press would open stays shut, or the
+    // keys typed next would go there instead. Main thread.
+    virtual bool hotKeyPressAbandoned() const { return false; }
 };
 
 }  // namespace kavra

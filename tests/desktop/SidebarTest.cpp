@@ -3,6 +3,7 @@
 // active window, the secure path and a stalled main thread.
 #include "HostedModel.h"
 
+#include "Platform/DesktopServices.h"
 #include "Platform/KeyCodes.h"
 #include "Platform/Linux/X11Keyboard.h"
 #include "Platform/Linux/X11WindowCompositing.h"
@@ -18,11 +19,14 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -73,6 +77,16 @@ protected:
     }
 
     bool pressHotKey() { return xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+v")}) == 0; }
+    // Runs xdotool with `arguments` while the main thread is busy for `busy`
+    // from its start, then serves events until it ends; whether it succeeded.
+    static bool typeWhileBusy(const QStringList& arguments, std::chrono::milliseconds busy) {
+        ChildProcess typist;
+        if (!typist.start(QStringLiteral("xdotool"), arguments)) return false;
+        std::this_thread::sleep_for(busy);
+        std::optional<int> status;
+        test::waitUntil([&] { return (status = typist.wait(0ms)).has_value(); });
+        return status == 0;
+    }
     // A ceiling, not an expectation: the first show builds the panel, which
     // takes seconds under the sanitizers beside other desktop suites.
     bool waitForPanel(bool visible) {
@@ -320,6 +334,102 @@ TEST_F(SidebarDesktopTest, KeysTypedAtOnceAfterAHotKeyThatOpensNothingReachTheTa
     SidebarHotkeyManager::shared().setActivationHandler({});
     EXPECT_FALSE(SidebarManager::shared().isVisible());
     EXPECT_EQ(activeWindow(), targetWindow);
+}
+
+// The hot key's press taken up late, as on a busy machine: the hot key and a
+// word come while the main thread is busy. Every letter is the sidebar's and
+// none reaches the target, however late the sidebar opens; the first opening
+// (which makes the panel) as well as a later one.
+TEST_F(SidebarDesktopTest, KeysTypedAfterTheHotKeyWaitForASidebarThatOpensLate) {
+    setUpSidebar(*model, SidebarHotkeyManager::shared(), test::hostedSidebarDesktop(workspace));
+    SidebarManager& sidebar = SidebarManager::shared();
+    struct Case {
+        std::chrono::milliseconds busy;
+        int delay;
+        QString word;
+    };
+    for (const Case& c : {Case{1000ms, 60, QStringLiteral("hello")}, Case{500ms, 20, QStringLiteral("walnut")}}) {
+        SCOPED_TRACE(c.word.toStdString());
+        const QByteArray before = test::fileContents(fieldFile);
+        ASSERT_TRUE(typeWhileBusy({QStringLiteral("key"), QStringLiteral("ctrl+alt+v"), QStringLiteral("type"),
+                                   QStringLiteral("--delay"), QString::number(c.delay), c.word},
+                                  c.busy));
+        // A letter that went astray reaches the target at once.
+        test::waitUntil(
+            [&] { return model->sidebarResults().searchQuery() == c.word || test::fileContents(fieldFile) != before; });
+        EXPECT_EQ(model->sidebarResults().searchQuery().toStdString(), c.word.toStdString());
+        EXPECT_EQ(test::fileContents(fieldFile).mid(before.size()).toStdString(), "");
+        EXPECT_TRUE(sidebar.isVisible());
+        sidebar.hideSidebar(SidebarManager::HideAnimation::immediately);
+        ASSERT_TRUE(waitForPanel(false));
+    }
+}
+
+// Held keys follow what they were typed after, with the main thread busy
+// while they come: a second hot key toggles once the letters before it are
+// the sidebar's, and the letters after it go where it leaves the keyboard; a
+// sidebar hidden while it takes the held keys (here by its first key, as a
+// paste hides it) gives the rest back whole and in order.
+TEST_F(SidebarDesktopTest, KeysHeldAfterTheHotKeyFollowWhatTheyWereTypedAfter) {
+    setUpSidebar(*model, SidebarHotkeyManager::shared(), test::hostedSidebarDesktop(workspace));
+    SidebarManager& sidebar = SidebarManager::shared();
+    QString taken;
+    sidebar.setKeyRouter([&](const SidebarKeyEvent& event) {
+        taken += event.characters;
+        if (event.characters == QStringLiteral("x"))
+            QTimer::singleShot(0, [&] { sidebar.hideSidebar(SidebarManager::HideAnimation::immediately); });
+        return KeyDisposition::consumed;
+    });
+    struct Case {
+        const char* name;
+        const char* keys;  // typed 20 ms apart; "h" is the hot key
+        const char* sidebars;
+        const char* targets;
+    };
+    for (const Case& c :
+         {Case{"a second hot key", "habhcd", "ab", "cd"}, Case{"hidden by its first key", "hxyz", "x", "yz"}}) {
+        SCOPED_TRACE(c.name);
+        taken.clear();
+        const QByteArray before = test::fileContents(fieldFile);
+        QStringList typed{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("20")};
+        for (const char key : std::string(c.keys))
+            typed << (key == 'h' ? QStringLiteral("ctrl+alt+v") : QString(QLatin1Char(key)));
+        ASSERT_TRUE(typeWhileBusy(typed, 500ms));
+        EXPECT_TRUE(test::waitUntil(
+            [&] { return !sidebar.isVisible() && test::fileContents(fieldFile).size() >= before.size() + 2; }));
+        EXPECT_EQ(taken.toStdString(), c.sidebars);
+        EXPECT_EQ(test::fileContents(fieldFile).mid(before.size()).toStdString(), c.targets);
+        EXPECT_TRUE(test::waitUntil([] { return !anyKeyDown(); }));
+    }
+}
+
+// A main thread that does not answer within the bound (shortened here): the
+// keys typed after the hot key go back to the target, and the press, taken
+// up late, opens nothing; the next press opens the sidebar.
+TEST_F(SidebarDesktopTest, AHotKeyPressNotTakenUpWithinTheBoundGivesTheKeysBackAndOpensNothing) {
+    DesktopServices desktop = test::hostedSidebarDesktop(workspace);
+    const std::shared_ptr<X11Keyboard> keyboard = X11Keyboard::connect(2000ms);
+    ASSERT_NE(keyboard, nullptr);
+    desktop.hotKeys = keyboard;
+    desktop.keyCapture = keyboard;
+    setUpSidebar(*model, SidebarHotkeyManager::shared(), desktop);
+    // Made now: a first show building it under load could itself outlast the
+    // shortened bound, and the next press would open nothing either.
+    SidebarManager::shared().preparePanel();
+    const QByteArray before = test::fileContents(fieldFile);
+    ASSERT_TRUE(typeWhileBusy({QStringLiteral("key"), QStringLiteral("ctrl+alt+v"), QStringLiteral("type"),
+                               QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("late")},
+                              4s));
+    EXPECT_TRUE(test::waitUntil([&] { return test::fileContents(fieldFile) == before + "late"; }))
+        << test::fileContents(fieldFile).constData();
+    // The press was taken up by now, and what it would have queued has run.
+    bool turned = false;
+    QTimer::singleShot(0, [&] { QTimer::singleShot(0, [&] { turned = true; }); });
+    ASSERT_TRUE(test::waitUntil([&] { return turned; }));
+    EXPECT_FALSE(SidebarManager::shared().isVisible());
+
+    ASSERT_TRUE(pressHotKey());
+    EXPECT_TRUE(waitForPanel(true));
 }
 
 TEST_F(SidebarDesktopTest, KeysTypedWhileTheMainThreadStallsReachTheTarget) {

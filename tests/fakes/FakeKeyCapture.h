@@ -21,6 +21,7 @@ public:
         capturing_ = false;
     }
     bool isCapturing() const override { return capturing_; }
+    bool hotKeyPressAbandoned() const override { return pressAbandoned; }
 
     // A key press while capturing: the handler's answer, or declined when
     // nothing captures (the key goes straight to the active window).
@@ -31,6 +32,7 @@ public:
     }
 
     KeyCaptureStart startAnswer = KeyCaptureStart::grabbed;
+    bool pressAbandoned = false;
     int starts = 0;
     int stops = 0;
     std::vector<SidebarKeyEvent> passedOn;

@@ -23,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <set>
@@ -98,6 +99,7 @@ struct X11Keyboard::Impl {
     int wakeRead = -1;
     int wakeWrite = -1;
     std::atomic<bool> quit{false};
+    std::chrono::milliseconds holdBound = defaultHoldBound;
 
     // Everything below is guarded by `mutex`; X requests that change the
     // grab are made under it too, so the two threads never interleave them.
@@ -115,21 +117,25 @@ struct X11Keyboard::Impl {
     std::set<xcb_keycode_t> consumedDown;
     std::set<xcb_keycode_t> replayedDown;  // pressed on the XTest device by us, not yet released
     std::uint64_t nextSerial = 0;
-    std::uint64_t waitingSerial = 0;
+    std::uint64_t waitingSerial = 0;  // the key handed to the main thread and awaited
+    xcb_keycode_t waitingCode = 0;
+    std::uint16_t waitingState = 0;
     std::uint64_t handlingSerial = 0;  // the key the main thread took up in time
     std::optional<KeyDisposition> answer;
-    // The keyboard taken at a hot-key press, before the main thread decided
-    // on a capture: keys typed meanwhile wait here, in order, for it.
+    // The keyboard taken at a hot key's press: keys typed after it wait here,
+    // in order, for what the press opens. A hot key among them waits its turn.
     struct HeldKey {
         bool press = true;
         xcb_keycode_t code = 0;
         std::uint16_t state = 0;
     };
-    bool holding = false;
-    bool drainHeld = false;  // a capture started over the hold: its keys go to the handler first
+    bool holding = false;      // waiting for the outcome of press `holdSerial`
+    bool holdTakenUp = false;  // the main thread is working on that press
+    bool drainHeld = false;    // a capture started over the hold: its keys go to the handler first
     std::uint64_t holdSerial = 0;
     std::chrono::steady_clock::time_point holdDeadline;
-    std::vector<HeldKey> heldKeys;
+    std::uint64_t abandonedPress = 0;  // taken up, its keys gone back before it opened anything
+    std::deque<HeldKey> heldKeys;
 
     ~Impl() {
         if (thread.joinable()) {
@@ -206,12 +212,15 @@ struct X11Keyboard::Impl {
     // --- Passive grabs of the hot keys (under the mutex) ---
 
     // Grabs every variant; on any refusal releases them all. 0, or the X error code.
+    // A press freezes the keyboard until the keyboard thread takes it over:
+    // keys typed before it runs wait in the server instead of going on to the
+    // window in front once the hot key is let go.
     std::uint8_t grabHotKey(const Registration& registration) {
         std::vector<xcb_void_cookie_t> cookies;
         for (const xcb_keycode_t code : registration.codes)
             for (const std::uint16_t locks : lockMasks)
                 cookies.push_back(xcb_grab_key_checked(c, 1, root, registration.mods | locks, code, XCB_GRAB_MODE_ASYNC,
-                                                       XCB_GRAB_MODE_ASYNC));
+                                                       XCB_GRAB_MODE_SYNC));
         std::uint8_t failure = 0;
         for (const xcb_void_cookie_t cookie : cookies) {
             if (xcb_generic_error_t* error = xcb_request_check(c, cookie)) {
@@ -265,8 +274,8 @@ struct X11Keyboard::Impl {
         }
     }
 
+    // Also ends the grab the server makes for a hot key while it is held.
     void ungrabKeyboard() {
-        if (!grabbed) return;
         xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
         grabbed = false;
     }
@@ -337,51 +346,124 @@ struct X11Keyboard::Impl {
 
     // --- The hold after a hot key (under the mutex) ---
 
-    // Typing right after the hot key is typing for the sidebar, which is not
-    // up yet (the first show builds it): the keyboard is taken at once, and
-    // the keys wait until the main thread starts the capture or decides
-    // against it. A main thread that does not take the press up in time
-    // (or whose handler hangs) gets no hold: the keys pass on.
-    void beginHold() {
-        if (grabKeyboard() != GrabAnswer::grabbed) return;
-        holding = true;
-        ++holdSerial;
-        holdDeadline = std::chrono::steady_clock::now() + answerTimeout;
-        heldKeys.clear();
+    std::optional<std::uint32_t> hotKeyFor(xcb_keycode_t code, std::uint16_t keyState) const {
+        const std::uint16_t mods = keyState & 0xff & ~ignoredLocks;
+        for (const auto& [reference, registration] : registrations)
+            if (registration.mods == mods && std::ranges::find(registration.codes, code) != registration.codes.end())
+                return registration.identifier;
+        return std::nullopt;
     }
 
-    // No capture follows: the held keys go to the active window, in order.
+    // Typing right after the hot key is typing for what it opens, which the
+    // main thread may be slow to decide on (the first show builds the
+    // sidebar; a busy main thread takes the press up late): the keyboard is
+    // taken at once, and the keys after the press wait until the main thread
+    // starts the capture or says that nothing opened. Through the passive
+    // grab or through a grab of ours alike.
+    void pressHotKey(std::uint32_t identifier, xcb_keycode_t code) {
+        if (grabbed) consumedDown.insert(code);
+        std::uint64_t hold = 0;
+        if (!holding && (grabbed || grabKeyboard() == GrabAnswer::grabbed)) {
+            holding = true;
+            holdTakenUp = false;
+            drainHeld = false;
+            hold = ++holdSerial;
+            holdDeadline = std::chrono::steady_clock::now() + holdBound;
+        }
+        QMetaObject::invokeMethod(
+            &context,
+            [this, identifier, hold] {
+                if (!takeUpHold(hold)) return;
+                if (pressHandler) pressHandler(identifier);
+                // After what the handler queued (the sidebar's show).
+                QMetaObject::invokeMethod(
+                    &context, [this, hold] { settleHold(hold); }, Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
+    }
+
+    // The press's outcome is known: the held keys go to a capture that runs,
+    // else back to the active window.
     void endHold() {
-        if (!holding && !drainHeld) return;
         holding = false;
+        holdTakenUp = false;
+        if (started) {
+            drainHeld = true;
+            wake();
+        } else {
+            giveBack();
+        }
+    }
+
+    // No capture: the held keys go to the active window, in order, up to a
+    // hot key among them, whose keys wait for it in turn.
+    void giveBack() {
         drainHeld = false;
-        if (!started) ungrabKeyboard();
-        const std::vector<HeldKey> held = std::exchange(heldKeys, {});
-        for (const HeldKey& key : held)
-            if (key.press && !keys::isModifierKeysym(baseKeysym(key.code))) replayPress(key.code, key.state);
+        while (!heldKeys.empty() && !holding) {
+            const HeldKey key = heldKeys.front();
+            heldKeys.pop_front();
+            if (!key.press) {
+                if (replayedDown.count(key.code)) replayRelease(key.code);
+            } else if (const auto identifier = hotKeyFor(key.code, key.state)) {
+                pressHotKey(*identifier, key.code);
+            } else if (!keys::isModifierKeysym(baseKeysym(key.code))) {
+                replayPress(key.code, key.state);
+            }
+        }
+        if (!holding) ungrabKeyboard();
+        xcb_flush(c);
+    }
+
+    // The main thread did not answer within the bound: the held keys go back
+    // to the active window, and neither the press nor one held among them
+    // opens anything any more.
+    void lapseHold() {
+        if (holdTakenUp) abandonedPress = holdSerial;
+        holding = false;
+        holdTakenUp = false;
+        drainHeld = false;
+        if (started) {
+            stalled = true;
+            regrabPending = false;
+        }
+        while (!heldKeys.empty()) {
+            const HeldKey key = heldKeys.front();
+            heldKeys.pop_front();
+            if (!key.press) {
+                if (replayedDown.count(key.code)) replayRelease(key.code);
+            } else if (!hotKeyFor(key.code, key.state) && !keys::isModifierKeysym(baseKeysym(key.code))) {
+                replayPress(key.code, key.state);
+            }
+        }
+        ungrabKeyboard();
         xcb_flush(c);
     }
 
     // --- Keyboard thread ---
 
-    // The keys held before the capture started, in order, as if typed now.
+    // The keys held before the capture started, in order, as if typed now;
+    // those typed meanwhile are read first, as they come after them.
     void drainHeldKeys() {
-        for (;;) {
-            HeldKey key;
-            {
-                std::lock_guard lock(mutex);
-                if (!drainHeld || heldKeys.empty()) {
-                    drainHeld = false;
-                    return;
+        std::unique_lock lock(mutex);
+        while (drainHeld && !quit) {
+            if (heldKeys.empty()) {
+                lock.unlock();
+                bool read = false;
+                while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+                    handle(event);
+                    std::free(event);
+                    read = true;
                 }
-                key = heldKeys.front();
-                heldKeys.erase(heldKeys.begin());
+                lock.lock();
+                if (!read && heldKeys.empty()) drainHeld = false;
+                continue;
             }
+            const HeldKey key = heldKeys.front();
+            heldKeys.pop_front();
             if (key.press)
-                handlePress(key.code, key.state, true);
+                handlePress(lock, key.code, key.state, true);
             else
                 handleRelease(key.code, true);
-            if (quit) return;
         }
     }
 
@@ -414,7 +496,7 @@ struct X11Keyboard::Impl {
             }
             {
                 std::lock_guard lock(mutex);
-                if (holding && std::chrono::steady_clock::now() >= holdDeadline) endHold();
+                if (holding && std::chrono::steady_clock::now() >= holdDeadline) lapseHold();
             }
             while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
                 handle(event);
@@ -430,8 +512,15 @@ struct X11Keyboard::Impl {
         const std::uint8_t type = event->response_type & 0x7f;
         if (type == XCB_KEY_PRESS) {
             const auto* press = reinterpret_cast<xcb_key_press_event_t*>(event);
-            handlePress(press->detail, press->state, false);
+            std::unique_lock lock(mutex);
+            handlePress(lock, press->detail, press->state, false);
+            // Never left frozen by a hot key's grab that no grab of ours took over.
+            if (!grabbed) {
+                xcb_allow_events(c, XCB_ALLOW_ASYNC_KEYBOARD, XCB_CURRENT_TIME);
+                xcb_flush(c);
+            }
         } else if (type == XCB_KEY_RELEASE) {
+            std::lock_guard lock(mutex);
             handleRelease(reinterpret_cast<xcb_key_release_event_t*>(event)->detail, false);
         } else if (type == XCB_MAPPING_NOTIFY ||
                    (type == xkbFirstEvent &&
@@ -442,42 +531,27 @@ struct X11Keyboard::Impl {
         }
     }
 
-    void handlePress(xcb_keycode_t code, std::uint16_t keyState, bool fromHold) {
-        std::unique_lock lock(mutex);
-
-        const std::uint16_t mods = keyState & 0xff & ~ignoredLocks;
-        for (const auto& [reference, registration] : registrations) {
-            if (registration.mods != mods) continue;
-            for (const xcb_keycode_t hotCode : registration.codes) {
-                if (hotCode != code) continue;
-                // Through the passive grab or through our keyboard grab alike.
-                if (grabbed)
-                    consumedDown.insert(code);
-                else if (!started)
-                    beginHold();
-                const std::uint32_t identifier = registration.identifier;
-                const std::uint64_t hold = holding ? holdSerial : 0;
-                QMetaObject::invokeMethod(
-                    &context,
-                    [this, identifier, hold] {
-                        takeUpHold(hold);
-                        if (pressHandler) pressHandler(identifier);
-                        // After what the handler queued (the sidebar's show).
-                        QMetaObject::invokeMethod(
-                            &context, [this, hold] { settleHold(hold); }, Qt::QueuedConnection);
-                    },
-                    Qt::QueuedConnection);
-                return;
-            }
-        }
+    // Under `lock`, which the wait for the answer lets go.
+    void handlePress(std::unique_lock<std::mutex>& lock, xcb_keycode_t code, std::uint16_t keyState, bool fromHold) {
         if (!fromHold && (holding || drainHeld)) {
+            // A hot key's own grab (the hold's was let go by a replay): the
+            // keyboard stays ours while the press waits its turn.
+            if (!grabbed && hotKeyFor(code, keyState) && grabKeyboard() == GrabAnswer::grabbed) regrabPending = false;
             heldKeys.push_back({.press = true, .code = code, .state = keyState});
             return;
         }
-        if (!grabbed && !stalled) return;
+        if (const auto identifier = hotKeyFor(code, keyState)) {
+            pressHotKey(*identifier, code);
+            return;
+        }
         const std::uint32_t keysym = baseKeysym(code);
         // The server tracks modifier state; a modifier alone is no key-down.
         if (keys::isModifierKeysym(keysym)) return;
+        // Sent to a grab of ours after the capture ended: the window's.
+        if (!started) {
+            replayPress(code, keyState);
+            return;
+        }
         const bool isRepeat = !downKeys.insert(code).second;
         if (stalled) {
             replayPress(code, keyState);
@@ -494,6 +568,8 @@ struct X11Keyboard::Impl {
 
         const std::uint64_t serial = ++nextSerial;
         waitingSerial = serial;
+        waitingCode = code;
+        waitingState = keyState;
         answer.reset();
         QMetaObject::invokeMethod(
             &context,
@@ -504,7 +580,8 @@ struct X11Keyboard::Impl {
             },
             Qt::QueuedConnection);
         const auto hasAnswer = [this] { return answer.has_value() || quit; };
-        bool inTime = answered.wait_for(lock, answerTimeout, hasAnswer);
+        // Keys typed after the hot key wait for a late main thread as its press did.
+        bool inTime = answered.wait_for(lock, fromHold ? holdBound : answerTimeout, hasAnswer);
         // A main thread already handling the key is not stalled: its answer
         // decides, unless the handler itself hangs; the desktop's keyboard must
         // never stay grabbed behind it.
@@ -525,8 +602,8 @@ struct X11Keyboard::Impl {
         }
     }
 
+    // Under the mutex.
     void handleRelease(xcb_keycode_t code, bool fromHold) {
-        std::lock_guard lock(mutex);
         if (!fromHold && (holding || drainHeld)) {
             heldKeys.push_back({.press = false, .code = code, .state = 0});
             return;
@@ -536,16 +613,26 @@ struct X11Keyboard::Impl {
         if (replayedDown.count(code)) replayRelease(code);
     }
 
-    // Main thread: the hot key's press is taken up, and its handler may take
-    // as long as a key's handler before the held keys pass on.
-    void takeUpHold(std::uint64_t hold) {
+    // Main thread: whether the press is still to be handled. One whose keys
+    // went back because the main thread did not take it up in time opens
+    // nothing now. A press taken up has as long again for its work.
+    bool takeUpHold(std::uint64_t hold) {
         std::lock_guard lock(mutex);
-        if (holding && hold == holdSerial) holdDeadline = std::chrono::steady_clock::now() + handlerGrace;
+        if (hold == 0) return true;  // no key was held for it
+        if (!holding || hold != holdSerial) {
+            resumeAfterStall();
+            return false;
+        }
+        holdTakenUp = true;
+        holdDeadline = std::chrono::steady_clock::now() + holdBound;
+        return true;
     }
 
-    // Main thread: the hot key's work is done and started no capture.
+    // Main thread: the hot key's work is done; a capture it started has
+    // taken the held keys already.
     void settleHold(std::uint64_t hold) {
         std::lock_guard lock(mutex);
+        if (hold == abandonedPress) abandonedPress = 0;
         if (holding && hold == holdSerial) endHold();
     }
 
@@ -582,10 +669,11 @@ struct X11Keyboard::Impl {
     }
 };
 
-std::shared_ptr<X11Keyboard> X11Keyboard::connect() {
+std::shared_ptr<X11Keyboard> X11Keyboard::connect(std::chrono::milliseconds holdBound) {
     const std::optional<X11Display> display = X11Display::connect();
     if (!display) return nullptr;
     auto impl = std::make_unique<Impl>();
+    impl->holdBound = holdBound;
     impl->c = display->connection;
     impl->root = display->root;
     const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(impl->c, &xcb_test_id);
@@ -692,12 +780,9 @@ KeyCaptureStart X11Keyboard::start() {
                 impl_->started = true;
                 impl_->stalled = false;
                 impl_->regrabPending = false;
-                // The keys typed since the hot key are the capture's first.
-                if (impl_->holding) {
-                    impl_->holding = false;
-                    impl_->drainHeld = !impl_->heldKeys.empty();
-                    impl_->wake();
-                }
+                // The keys typed since the hot key are the capture's first,
+                // unless they wait for a press still to be taken up.
+                if (impl_->holding && impl_->holdTakenUp) impl_->endHold();
                 return KeyCaptureStart::grabbed;
             case GrabAnswer::failed: return KeyCaptureStart::failed;
             case GrabAnswer::heldElsewhere:
@@ -711,13 +796,34 @@ KeyCaptureStart X11Keyboard::start() {
 void X11Keyboard::stop() {
     std::lock_guard lock(impl_->mutex);
     impl_->started = false;
-    impl_->endHold();
     impl_->stalled = false;
     impl_->regrabPending = false;
-    impl_->ungrabKeyboard();
+    // A key handed over and not taken up goes back first, before those held after it.
+    if (impl_->waitingSerial != 0 && impl_->handlingSerial != impl_->waitingSerial) {
+        impl_->waitingSerial = 0;
+        impl_->answer = KeyDisposition::consumed;
+        impl_->answered.notify_all();
+        impl_->replayPress(impl_->waitingCode, impl_->waitingState);
+    }
+    // Keys waiting for a press not yet taken up are that press's; the rest go back.
+    if (!impl_->holding || impl_->holdTakenUp) {
+        impl_->holding = false;
+        impl_->holdTakenUp = false;
+        impl_->giveBack();
+    }
     impl_->consumedDown.clear();
     impl_->downKeys.clear();
     impl_->releaseReplayedKeys();
+}
+
+bool X11Keyboard::isHoldingKeys() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->holding || impl_->drainHeld;
+}
+
+bool X11Keyboard::hotKeyPressAbandoned() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->abandonedPress != 0;
 }
 
 bool X11Keyboard::isCapturing() const {

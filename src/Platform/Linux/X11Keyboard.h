@@ -3,6 +3,7 @@
 #include "Platform/HotKeyRegistrar.h"
 #include "Platform/KeyCapture.h"
 
+#include <chrono>
 #include <memory>
 
 namespace kavra {
@@ -18,16 +19,26 @@ namespace kavra {
 // for (250 ms at most). A declined key is replayed to the active window
 // through XTest between a release and a new grab of the keyboard; its release
 // goes the same way. A key the main thread does not answer in time passes on
-// and the grab is let go until the next answer. At a hot key's press,
-// outside a capture, the keyboard is taken at once: keys typed before the
-// main thread decides wait, in order, for the capture its handler starts,
-// else go on to the active window once the handler's queued work is done
-// (or the press is not taken up within the answer time). Nothing a key
-// carries is logged. Create, use and destroy on the main thread.
+// and the grab is let go until the next answer. At a hot key's press the
+// keyboard is taken at once: keys typed after it wait, in order, for what
+// the main thread makes of the press, however late it takes it up. They go
+// to the capture its handler starts (then each waits as long for its
+// answer), else back to the active window once the handler's queued work is
+// done; a hot key among them waits its turn. Only a main thread that does
+// not answer at all has them back sooner (defaultHoldBound), and that press
+// then opens nothing. Nothing a key carries is logged. Create, use and
+// destroy on the main thread.
 class X11Keyboard final : public HotKeyRegistrar, public KeyCapture {
 public:
+    // How long keys typed after a hot key wait for a main thread that is
+    // late: to take the press up, then to open the sidebar or say that
+    // nothing opened, then to take each of them. Past it the main thread
+    // counts as not answering at all: the keys go back and the press opens
+    // nothing.
+    static constexpr std::chrono::milliseconds defaultHoldBound{10000};
+
     // None without an X display, XKB or XTest.
-    static std::shared_ptr<X11Keyboard> connect();
+    static std::shared_ptr<X11Keyboard> connect(std::chrono::milliseconds holdBound = defaultHoldBound);
     ~X11Keyboard() override;
 
     void setPressHandler(PressHandler handler) override;
@@ -35,11 +46,13 @@ public:
     void unregisterHotKey(std::uint64_t reference) override;
     std::optional<std::uint32_t> unshiftedKeysym(std::uint32_t nativeKeycode) const override;
     bool isReservedByServer(const HotKey& key) const override;
+    bool isHoldingKeys() const override;
 
     void setKeyHandler(KeyHandler handler) override;
     KeyCaptureStart start() override;
     void stop() override;
     bool isCapturing() const override;
+    bool hotKeyPressAbandoned() const override;
 
     struct Impl;
 

@@ -124,6 +124,9 @@ void SidebarManager::showSidebar() {
         panel_ = environment_.panelFactory();
         if (!panel_) return;
     }
+    // The keys typed after the hot key went back to the window in front, this
+    // show having come too late: it would take the ones typed next.
+    if (fromHotkey && environment_.keyCapture && environment_.keyCapture->hotKeyPressAbandoned()) return;
     const std::optional<SidebarScreen> screen = screenForShow();
     if (!screen) return;
     const QRect frame = sidebarPlacement::calculatePanelRect(screen->visibleFrame, layout_).toRect();

@@ -142,6 +142,20 @@ TEST_F(SidebarManagerTest, APanelPreparedAheadShowsNothingUntilTheFirstShowMapsI
     EXPECT_EQ(manager->keyCaptureState(), SidebarKeyCaptureState::grab);
 }
 
+// A hot key whose typed keys went back to the window in front, the show
+// having come too late, opens nothing: the keys typed next stay there too.
+// Another way of showing is not the hot key's.
+TEST_F(SidebarManagerTest, AHotKeyPressWhoseKeysWentBackOpensNothing) {
+    capture->pressAbandoned = true;
+    manager->toggleSidebarFromHotkey();
+    EXPECT_FALSE(manager->isVisible());
+    EXPECT_EQ(capture->starts, 0);
+    EXPECT_FALSE(manager->nextShowRequestedByHotkey);
+
+    manager->showSidebar();
+    EXPECT_TRUE(manager->isVisible());
+}
+
 TEST_F(SidebarManagerTest, QuickTogglesEndWithOneOrderOutFromTheLatestHide) {
     manager->toggleSidebarFromHotkey();
     advance(50ms);
