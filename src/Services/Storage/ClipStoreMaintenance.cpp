@@ -136,11 +136,12 @@ void ClipStoreMaintenance::startSweep(std::function<void()> postSweepStep) {
     wake_.notify_one();
 }
 
-void ClipStoreMaintenance::sweepStepDone(bool more) {
+void ClipStoreMaintenance::sweepStepDone(bool more, bool deferred) {
     {
         std::lock_guard lock(mutex_);
         sweeping_ = false;
         sweepWanted_ = more;
+        if (deferred) sweepDeferredUntil_ = Clock::now() + sweepIdleDelay;
     }
     wake_.notify_one();
 }
@@ -228,7 +229,7 @@ void ClipStoreMaintenance::run() {
         const Clock::time_point lastActivity(Clock::duration(lastActivity_.load(std::memory_order_relaxed)));
         std::optional<Clock::time_point> wakeAt;
         if (sweepWanted_ && !sweeping_) {
-            const Clock::time_point due = lastActivity + sweepIdleDelay;
+            const Clock::time_point due = std::max(lastActivity + sweepIdleDelay, sweepDeferredUntil_);
             if (Clock::now() >= due) {
                 sweepWanted_ = false;
                 sweeping_ = true;

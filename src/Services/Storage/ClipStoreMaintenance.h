@@ -101,7 +101,9 @@ public:
     // Store queue: work for merge steps that no commit announced (found at open).
     void wantMergeSteps();
     // Store queue: a sweep step ended; more means files are left to look at.
-    void sweepStepDone(bool more);
+    // A deferred one left the folder alone (another writer was in it): the
+    // next is asked for no sooner than sweepIdleDelay later.
+    void sweepStepDone(bool more, bool deferred = false);
     // Store queue: a full-text cleanup is pending (after a large prune, or
     // found at open). Its first step is due within cleanupStepInterval.
     void wantCleanupSteps();
@@ -138,6 +140,7 @@ private:
     std::function<void()> postSweepStep_;  // set under mutex_
     bool sweepWanted_ = false;
     bool sweeping_ = false;  // a sweep step is queued or running
+    Clock::time_point sweepDeferredUntil_;
     bool cleanupWanted_ = false;
     bool cleaning_ = false;            // a cleanup step is queued or running
     Clock::time_point lastCleanupStep_;  // when the latest step ended, or the cleanup was asked for
