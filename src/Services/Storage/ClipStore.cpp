@@ -461,7 +461,8 @@ void ClipStore::startMaintenance(const QByteArray& nativePath) {
 
     maintenance_ = std::make_unique<ClipStoreMaintenance>(
         nativePath, lastActivity_, [this] { dbQueue_.async([this] { runFullTextMergeStep(); }); },
-        [this] { dbQueue_.async([this] { runFullTextCleanupStep(); }); });
+        [this] { dbQueue_.async([this] { runFullTextCleanupStep(); }); },
+        [this] { dbQueue_.async([this] { cutLog(); }); });
     // A cleanup that a quit or a crash cut short goes on.
     try {
         if (pendingFullTextCleanup()) maintenance_->wantCleanupSteps();
@@ -494,6 +495,13 @@ void ClipStore::runFullTextMergeStep() {
         }
     }
     maintenance_->mergeStepDone(more);
+}
+
+void ClipStore::cutLog() {
+    // Between two operations: no transaction of ours is open. A quit leaves
+    // the log to the next open.
+    const bool free = db_ && sqlite3_get_autocommit(db_) && !stopRequested_;
+    maintenance_->cutLog(free ? db_ : nullptr, lockWaitMilliseconds);
 }
 
 void ClipStore::runFullTextCleanupStep() {

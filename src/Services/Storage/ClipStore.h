@@ -387,6 +387,8 @@ private:
     // the store is idle and no cleanup is pending; tells the maintenance
     // whether more work is left.
     void runFullTextMergeStep();
+    // Cuts the log to nothing once the maintenance copied all of it.
+    void cutLog();
     // One step of the cleanup a large prune left, sized to take about the
     // maintenance's step target; tells the maintenance whether more is left.
     void runFullTextCleanupStep();
