@@ -4,6 +4,7 @@
 // copy made during another application's transfer. One start of the
 // application per suite; the history is read from its file, read-only, while
 // it runs.
+#include "DesktopTestSupport.h"
 #include "EndToEndFixture.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 #include <QImage>
 #include <QRandomGenerator>
 #include <QUrl>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -72,24 +75,36 @@ QByteArray noisePng(qint64 size, quint32 seed) {
     return bytes;
 }
 
-// A text of exactly `size` bytes: its name on the first line, then words of
-// random letters.
+// A text of exactly `size` bytes: its name on the first line, then numbered
+// lines. No two lines alike, so a part lost, repeated or out of place shows;
+// few distinct runs of three characters, so that indexing it for search
+// stays cheap: a 5 MB text of words of random letters took the store 20 to
+// 40 CPU-seconds in a sanitized build, during which every later copy waited.
 QByteArray textOfSize(qint64 size, const QByteArray& name, quint32 seed) {
     QByteArray text = name + '\n';
-    text.reserve(size);
-    QRandomGenerator random(seed);
-    while (text.size() < size) {
-        const quint32 draw = random.bounded(28u);
-        text += draw < 26 ? char('a' + draw) : draw == 26 ? ' ' : '\n';
-    }
+    text.reserve(size + 64);
+    for (qint64 line = 0; text.size() < size; ++line)
+        text += "line " + QByteArray::number(line) + " of text " + QByteArray::number(seed) + '\n';
+    text.truncate(size);
     return text;
 }
 
-// What `xclip -o` pastes of `target`, asked again when an attempt gets no
-// whole answer in 10 s: an owner that serves one INCR transfer at a time
-// (xclip) drops a request that comes during another client's transfer.
+// The memory a process has in use; 0 once it is gone.
+qint64 residentBytes(pid_t pid) {
+    const QList<QByteArray> fields = test::fileContents(QStringLiteral("/proc/%1/statm").arg(pid)).split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : 0;
+}
+
+// What `xclip -o` pastes of `target`. An owner that serves one INCR transfer
+// at a time (xclip) drops a request that comes during another client's
+// transfer, such as the application's reading of a large copy: an attempt
+// that takes nothing in for 10 s is made again, until one gets it whole. One
+// that goes on is waited for, however slow a loaded machine makes it (xclip
+// gathers the answer before writing it out; what it took in shows in its
+// memory).
 std::optional<QByteArray> pasteWhole(const QString& target, qint64 size) {
-    for (int attempt = 0; attempt < 4; ++attempt) {
+    const auto deadline = std::chrono::steady_clock::now() + 300s;
+    while (std::chrono::steady_clock::now() < deadline) {
         ChildProcess paste;
         if (!paste.start(QStringLiteral("xclip"),
                          {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o"),
@@ -97,7 +112,18 @@ std::optional<QByteArray> pasteWhole(const QString& target, qint64 size) {
                          ChildProcess::Output::captured))
             return std::nullopt;
         std::optional<QByteArray> out;
-        waitUntil([&] { return (out = paste.readAll(std::chrono::milliseconds(5))).has_value(); }, 10000ms);
+        qint64 taken = 0;
+        auto lastTaken = std::chrono::steady_clock::now();
+        waitUntil(
+            [&] {
+                if ((out = paste.readAll(std::chrono::milliseconds(5)))) return true;
+                if (const qint64 now = residentBytes(paste.pid()); now > taken) {
+                    taken = now;
+                    lastTaken = std::chrono::steady_clock::now();
+                }
+                return std::chrono::steady_clock::now() - lastTaken > 10s;
+            },
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
         if (out && out->size() == size) return out;
         paste.stop(std::chrono::milliseconds(0));
     }
@@ -132,13 +158,14 @@ protected:
         ASSERT_TRUE(test::activateWindow(notesWindow_));
         // The application names a copy's source from the activations it has
         // seen, and a loaded one may see Notes come to the front after
-        // xclip's copy: wait until a probe copy is Notes'.
+        // xclip's copy: wait until a probe copy is Notes'. (A probe alone
+        // can take ten seconds on a loaded machine.)
         ASSERT_TRUE(waitUntil(
             [] {
                 const auto probe = copyAndWait("front probe " + QByteArray::number(++probes_));
                 return probe && probe->appBundle == kNotesId;
             },
-            30s));
+            120s));
     }
 
     static inline std::unique_ptr<ChildProcess> notes_;
@@ -354,8 +381,6 @@ TEST_F(EndToEndCaptureTest, LargeXclipCopiesAreRecordedWholeStayPastableAndXclip
         ChildProcess xclip;
         ASSERT_TRUE(startXclip(xclip, target, path));
         ASSERT_TRUE(waitUntil([&] { return test::clipboardOwner() != previousOwner; }, 30s));
-        // Indexing the words of a 5 MB text takes tens of seconds in a
-        // sanitized build on a loaded machine.
         if (c.recorded) {
             EXPECT_TRUE(waitRecordedWhole(bytes, c.image, before, 180s)) << "the copy was not recorded whole";
         }

@@ -373,12 +373,21 @@ TEST_F(EndToEndQuitWithWritesPendingTest, ACopyBeingReadWhenSigtermComesIsKept) 
 
 // --- A long import ---
 
-constexpr int kImportedClips = 40000;
 const QByteArray kImportedPrefix = "imported clip ";
 
 // A plain history export of many clips of a kilobyte or so of varied words
-// each, written line by line: its import runs for many seconds.
-bool writeLargeExport(const QString& path) {
+// each, written line by line.
+struct ImportFile {
+    const char* name;
+    int clips;
+};
+// Its import runs for many seconds.
+constexpr ImportFile kManyClips{"many-clips.kavra", 40000};
+// Its import commits a log past the 64 MiB the store copies in the
+// background, at a fraction of the work.
+constexpr ImportFile kFewerClips{"fewer-clips.kavra", 12000};
+
+bool writeExport(const QString& path, const ImportFile& shape) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
     file.write(R"({"appVersion":"1.4.0","exportedAt":1767225600000,"magic":"kavra.clipboard.stream",)"
@@ -387,7 +396,7 @@ bool writeLargeExport(const QString& path) {
     static const char* const words[] = {"alpha", "bravo",  "charlie", "delta", "echo", "foxtrot",  "golf",  "hotel",
                                         "india", "juliet", "kilo",    "lima",  "mike", "november", "oscar", "papa"};
     std::uint32_t seed = 7;
-    for (int i = 0; i < kImportedClips; ++i) {
+    for (int i = 0; i < shape.clips; ++i) {
         QByteArray text = kImportedPrefix + QByteArray::number(i);
         while (text.size() < 1200) {
             seed = seed * 1664525u + 1013904223u;
@@ -400,7 +409,7 @@ bool writeLargeExport(const QString& path) {
                           R"("},"index":)" + QByteArray::number(i) + R"(,"recordType":"clip"})" + "\n";
         if (file.write(line) != line.size()) return false;
     }
-    file.write(R"({"count":)" + QByteArray::number(kImportedClips) + R"(,"recordType":"trailer"})" + "\n");
+    file.write(R"({"count":)" + QByteArray::number(shape.clips) + R"(,"recordType":"trailer"})" + "\n");
     return file.flush();
 }
 
@@ -413,7 +422,8 @@ protected:
         bus_ = test::AccessibilityBus::start(&error);
         ASSERT_TRUE(bus_) << error.toStdString();
         ASSERT_TRUE(QDir().mkpath(importFolder()));
-        ASSERT_TRUE(writeLargeExport(importFolder() + QStringLiteral("/history.kavra")));
+        for (const ImportFile& shape : {kManyClips, kFewerClips})
+            ASSERT_TRUE(writeExport(importFolder() + QLatin1Char('/') + QLatin1String(shape.name), shape));
     }
     static void TearDownTestSuite() {
         EndToEndFixture::TearDownTestSuite();
@@ -471,11 +481,11 @@ protected:
         return false;
     }
 
-    // Starts the import of the large export as a user does: Settings (Ctrl+,
+    // Starts the import of `shape`'s export as a user does: Settings (Ctrl+,
     // in the main window), its Data section, Import History, the
     // confirmation, the file dialog; returns once the Data section shows the
     // import running.
-    static void startImport() {
+    static void startImport(const ImportFile& shape) {
         bool opened = false;
         for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
             ASSERT_TRUE(test::activateWindow(test::KavraAppRun::mainWindowId()));
@@ -492,7 +502,7 @@ protected:
             return test::viewableWindow(QStringLiteral("Open"), test::WindowRole::normal).has_value();
         };
         ASSERT_TRUE(waitUntil(dialogShown));
-        ASSERT_EQ(xdotool({QStringLiteral("type"), importFolder() + QStringLiteral("/history.kavra")}), 0);
+        ASSERT_EQ(xdotool({QStringLiteral("type"), importFolder() + QLatin1Char('/') + QLatin1String(shape.name)}), 0);
         bool chosen = false;
         for (int attempt = 0; attempt < 3 && !chosen; ++attempt) {
             // A first Return may only take the completer's choice.
@@ -527,22 +537,26 @@ protected:
 };
 
 TEST_F(EndToEndQuitDuringImportTest, SigtermEndsPromptlyAndTheImportIsRolledBackWholeOrCommittedWhole) {
-    ASSERT_NO_FATAL_FAILURE(startImport());
+    ASSERT_NO_FATAL_FAILURE(startImport(kManyClips));
     const bool runningAtQuit = !test::showsText(shown(kSettings), QStringLiteral("Imported"));
     const qsizetype imported = quitAndCheck("during an import", "quitDuringImportMs");
     std::printf("import at the quit: %s; %lld of %d clips kept\n", runningAtQuit ? "running" : "over",
-                static_cast<long long>(imported), kImportedClips);
-    EXPECT_TRUE(imported == 0 || imported == kImportedClips) << imported;
+                static_cast<long long>(imported), kManyClips.clips);
+    EXPECT_TRUE(imported == 0 || imported == kManyClips.clips) << imported;
 }
 
 TEST_F(EndToEndQuitDuringImportTest, SigtermRightAfterALongImportEndsPromptlyAndKeepsItAll) {
-    ASSERT_NO_FATAL_FAILURE(startImport());
-    // Its last commit leaves a log of some hundred megabytes to copy into the file.
+    ASSERT_NO_FATAL_FAILURE(startImport(kFewerClips));
     ASSERT_TRUE(waitUntil([] { return test::showsText(shown(kSettings), QStringLiteral("Imported")); }, 600000ms));
+    // Its commit left a log of about 120 MB, which the store copies in the
+    // background meanwhile (on a slow machine it may be copied and cut
+    // already: printed, not checked).
+    const qint64 logBytes = QFileInfo(app_->databasePath() + QStringLiteral("-wal")).size();
+    std::printf("log after the import: %lld bytes\n", static_cast<long long>(logBytes));
     // (Whether the bound had to end it is printed: on a quiet machine it
     // ends by itself, under load the end of the import's work may still
     // be running.)
-    EXPECT_EQ(quitAndCheck("right after an import", "quitAfterImportMs"), kImportedClips);
+    EXPECT_EQ(quitAndCheck("right after an import", "quitAfterImportMs"), kFewerClips.clips);
 }
 
 // --- Text recognition at the quit ---

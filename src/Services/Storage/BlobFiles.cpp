@@ -61,12 +61,12 @@ std::optional<QString> blobFilePath(const QString& blobsDir, const QString& name
 }
 
 void writeBlobFileAtomically(const QString& blobsDir, const QString& name, const QByteArray& bytes,
-                             PrivateFileSync sync) {
+                             PrivateFileSync sync, const std::function<void()>& beforeReplace) {
     const auto path = blobFilePath(blobsDir, name);
     if (!path) throwFileError("Invalid blob file name", QFile::encodeName(name), EINVAL);
     const QByteArray target = QFile::encodeName(*path);
 
-    const auto failure = writePrivateFileAtomically(target, bytes, {}, sync);
+    const auto failure = writePrivateFileAtomically(target, bytes, beforeReplace, sync);
     if (!failure) return;
     switch (failure->step) {
         case PrivateFileWriteFailure::Step::create:

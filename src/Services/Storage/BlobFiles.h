@@ -42,11 +42,13 @@ std::optional<QString> blobFilePath(const QString& blobsDir, const QString& name
 // folder is written, synced and renamed over the name, so readers see the old
 // file or the whole new one. With PrivateFileSync::byCaller the syncs are left
 // to the caller (syncWrittenFiles before the commit that records the file).
+// beforeReplace (tests) runs just before the rename.
 // On failure the temporary file is removed and
 // std::filesystem::filesystem_error is thrown (EINVAL for an invalid name).
 // Does not create blobsDir.
 void writeBlobFileAtomically(const QString& blobsDir, const QString& name, const QByteArray& bytes,
-                             PrivateFileSync sync = PrivateFileSync::onCommit);
+                             PrivateFileSync sync = PrivateFileSync::onCommit,
+                             const std::function<void()>& beforeReplace = {});
 
 // The content id named by a valid blob file name; none for any other name.
 std::optional<qint64> blobFileContentId(const QString& name);

@@ -288,7 +288,7 @@ constexpr qsizetype blobSweepStepNames = 256;
 
 void ClipStore::sweepOrphanedBlobFiles(ClipStore* store, const std::shared_ptr<BlobSweep>& sweep) {
     const bool more = !sweep->stopped && store->continueBlobSweep(*sweep, blobSweepStepNames);
-    store->maintenance_->sweepStepDone(more);
+    store->maintenance_->sweepStepDone(more, sweep->deferred);
 }
 
 bool ClipStore::continueBlobSweep(BlobSweep& sweep, qsizetype names) {
@@ -308,10 +308,17 @@ bool ClipStore::continueBlobSweep(BlobSweep& sweep, qsizetype names) {
     };
     // While another store uses the folder the sweep waits for a later turn:
     // a file of that store's open transaction has no committed row yet.
+    // So does it while a file is written off the queue: its temporary file
+    // is no crash's left-over.
     bool more = true;
+    sweep.deferred = false;
     for (qsizetype left = names; more && left > 0; left -= blobSweepStepNames) {
         const std::unique_lock alone = blobFolderUse_.alone();
-        if (!alone.owns_lock()) break;
+        const std::unique_lock noWriter(offQueueBlobWrites_, std::try_to_lock);
+        if (!alone.owns_lock() || !noWriter.owns_lock()) {
+            sweep.deferred = true;
+            break;
+        }
         // The step's look-ups in one read: each on its own took and dropped
         // the file's locks, most of the time of a sweep of a large folder.
         bool reading = false;
@@ -454,7 +461,8 @@ void ClipStore::startMaintenance(const QByteArray& nativePath) {
 
     maintenance_ = std::make_unique<ClipStoreMaintenance>(
         nativePath, lastActivity_, [this] { dbQueue_.async([this] { runFullTextMergeStep(); }); },
-        [this] { dbQueue_.async([this] { runFullTextCleanupStep(); }); });
+        [this] { dbQueue_.async([this] { runFullTextCleanupStep(); }); },
+        [this] { dbQueue_.async([this] { cutLog(); }); });
     // A cleanup that a quit or a crash cut short goes on.
     try {
         if (pendingFullTextCleanup()) maintenance_->wantCleanupSteps();
@@ -487,6 +495,13 @@ void ClipStore::runFullTextMergeStep() {
         }
     }
     maintenance_->mergeStepDone(more);
+}
+
+void ClipStore::cutLog() {
+    // Between two operations: no transaction of ours is open. A quit leaves
+    // the log to the next open.
+    const bool free = db_ && sqlite3_get_autocommit(db_) && !stopRequested_;
+    maintenance_->cutLog(free ? db_ : nullptr, lockWaitMilliseconds);
 }
 
 void ClipStore::runFullTextCleanupStep() {

@@ -24,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -373,7 +374,8 @@ private:
     // next. Does nothing once the connection closed.
     struct BlobSweep {
         std::optional<OrphanedBlobSweep> files;
-        bool stopped = false;  // done, or the connection closed (the store may be gone)
+        bool stopped = false;   // done, or the connection closed (the store may be gone)
+        bool deferred = false;  // the last step left the folder alone: another writer was in it
     };
     static void sweepOrphanedBlobFiles(ClipStore* store, const std::shared_ptr<BlobSweep>& sweep);
     // Looks at up to `names` more names of the sweep; true while some are left.
@@ -385,6 +387,8 @@ private:
     // the store is idle and no cleanup is pending; tells the maintenance
     // whether more work is left.
     void runFullTextMergeStep();
+    // Cuts the log to nothing once the maintenance copied all of it.
+    void cutLog();
     // One step of the cleanup a large prune left, sized to take about the
     // maintenance's step target; tells the maintenance whether more is left.
     void runFullTextCleanupStep();
@@ -984,6 +988,11 @@ private:
     QString blobsDir_;
     BlobFolderUse blobFolderUse_;  // the sweep runs only while this store is the folder's one user
     std::shared_ptr<BlobSweep> blobSweep_;  // the sweep begun at open; stopped when the connection closes
+    // Shared by each blob file written off the queue (a thumbnail backfill)
+    // until it has its name: a sweep step, which takes it alone, would take
+    // its temporary file for one a crash left.
+    std::shared_mutex offQueueBlobWrites_;
+    std::function<void()> beforeBackfillReplace_;  // tests: runs just before a backfill's rename
     mutable NormalizedTextCache normalizedTextCache_;
     std::vector<std::function<void()>> postCommitSteps_;
     bool transactionRunning_ = false;

@@ -8,6 +8,8 @@
 #include <QFile>
 
 #include <filesystem>
+#include <mutex>
+#include <shared_mutex>
 #include <system_error>
 
 namespace kavra {
@@ -143,7 +145,9 @@ std::optional<QUrl> ClipStore::backfillImageThumbnail(qint64 contentId) {
     const QString name = thumbnailBlobFileName(contentId);
     const QString path = *blobFilePath(blobsDir_, name);
     try {
-        writeBlobFileAtomically(blobsDir_, name, encryptionManager_->encryptData(*thumbnail));
+        const std::shared_lock writing(offQueueBlobWrites_);
+        writeBlobFileAtomically(blobsDir_, name, encryptionManager_->encryptData(*thumbnail), PrivateFileSync::onCommit,
+                                beforeBackfillReplace_);
     } catch (const std::exception&) {
         // Nothing of ours was written; a file of that name is another
         // backfill's, possibly already recorded, and stays.

@@ -27,11 +27,12 @@ bool journalModeIsWal(sqlite3* db) {
 
 ClipStoreMaintenance::ClipStoreMaintenance(const QByteArray& databasePath,
                                            const std::atomic<std::int64_t>& lastActivity,
-                                           std::function<void()> postMergeStep,
-                                           std::function<void()> postCleanupStep)
+                                           std::function<void()> postMergeStep, std::function<void()> postCleanupStep,
+                                           std::function<void()> postLogCut)
     : lastActivity_(lastActivity),
       postMergeStep_(std::move(postMergeStep)),
-      postCleanupStep_(std::move(postCleanupStep)) {
+      postCleanupStep_(std::move(postCleanupStep)),
+      postLogCut_(std::move(postLogCut)) {
     // The file exists and is in WAL mode already; this connection never
     // creates, reads or writes rows.
     sqlite3* handle = nullptr;
@@ -88,6 +89,8 @@ int ClipStoreMaintenance::walCommitted(sqlite3* db, const char* schema, int fram
             mergeWanted_ = true;
             news = true;  // an idle wait that is already running reads the latest activity when it ends
         }
+        ++commits_;
+        failedCuts_ = 0;  // new frames: tried again at the next idle moment
         if (!truncateWanted_) {
             truncateWanted_ = true;
             news = true;
@@ -136,11 +139,12 @@ void ClipStoreMaintenance::startSweep(std::function<void()> postSweepStep) {
     wake_.notify_one();
 }
 
-void ClipStoreMaintenance::sweepStepDone(bool more) {
+void ClipStoreMaintenance::sweepStepDone(bool more, bool deferred) {
     {
         std::lock_guard lock(mutex_);
         sweeping_ = false;
         sweepWanted_ = more;
+        if (deferred) sweepDeferredUntil_ = Clock::now() + sweepIdleDelay;
     }
     wake_.notify_one();
 }
@@ -193,19 +197,63 @@ int ClipStoreMaintenance::checkpoint(sqlite3* db, const char* schema) {
     return result == SQLITE_OK ? copiedFrames : 0;
 }
 
-bool ClipStoreMaintenance::truncateLog() {
-    // Most of the log is copied without the write lock first, so that a
-    // copy recorded meanwhile waits only for the last frames and the cut.
+bool ClipStoreMaintenance::copyWholeLog() {
+    // Without the write lock: a copy recorded meanwhile never waits for it.
     int logFrames = 0;
     int copiedFrames = 0;
-    int result = sqlite3_wal_checkpoint_v2(checkpointDb_, "main", SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copiedFrames);
-    if (result == SQLITE_OK)
-        result =
-            sqlite3_wal_checkpoint_v2(checkpointDb_, "main", SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copiedFrames);
-    // Busy while a reader still sees older frames or a write runs: tried again at the next idle moment.
+    const int result =
+        sqlite3_wal_checkpoint_v2(checkpointDb_, "main", SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copiedFrames);
     if (result != SQLITE_OK && result != SQLITE_BUSY && result != SQLITE_INTERRUPT)
-        qCWarning(lcClipStore, "WAL truncation failed [status=%d]: %s", result, sqlite3_errmsg(checkpointDb_));
-    return result == SQLITE_OK;
+        qCWarning(lcClipStore, "WAL checkpoint failed [status=%d]: %s", result, sqlite3_errmsg(checkpointDb_));
+    return result == SQLITE_OK && copiedFrames == logFrames;
+}
+
+void ClipStoreMaintenance::cutLog(sqlite3* db, int lockWaitMilliseconds) {
+    bool cut = false;
+    bool current = false;
+    std::uint64_t commits = 0;
+    {
+        std::lock_guard lock(mutex_);
+        commits = commitsAtCopy_;
+        current = db && !stopping_ && commits_ == commits;
+    }
+    // Nothing is left to copy, so the cut holds the write lock only for the
+    // log's truncation. A checkpoint running meanwhile was asked for by a
+    // commit, which asks for a cut as well.
+    std::unique_lock guard(checkpointLock_, std::defer_lock);
+    if (current && guard.try_lock()) {
+        // A reader still in the log is not waited for: the queue would stall.
+        sqlite3_busy_timeout(db, 0);
+        int logFrames = 0;
+        int copiedFrames = 0;
+        const int result = sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copiedFrames);
+        sqlite3_busy_timeout(db, lockWaitMilliseconds);
+        // Busy while a reader still sees older frames: tried again later.
+        if (result != SQLITE_OK && result != SQLITE_BUSY)
+            qCWarning(lcClipStore, "WAL truncation failed [status=%d]: %s", result, sqlite3_errmsg(db));
+        cut = result == SQLITE_OK;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        cutting_ = false;
+        logCutTried(cut, commits);
+    }
+    wake_.notify_one();
+}
+
+void ClipStoreMaintenance::logCutTried(bool cut, std::uint64_t commitsAtTry) {
+    logCutTries_.fetch_add(1);
+    lastTruncate_ = Clock::now();
+    // A commit meanwhile asked for a try of its own, due after its idle delay.
+    if (commits_ != commitsAtTry) return;
+    if (cut) {
+        failedCuts_ = 0;
+        backfilledFrames_ = 0;
+        framesAtLastCommit_ = 0;
+        return;
+    }
+    truncateWanted_ = true;
+    ++failedCuts_;
 }
 
 void ClipStoreMaintenance::run() {
@@ -228,7 +276,7 @@ void ClipStoreMaintenance::run() {
         const Clock::time_point lastActivity(Clock::duration(lastActivity_.load(std::memory_order_relaxed)));
         std::optional<Clock::time_point> wakeAt;
         if (sweepWanted_ && !sweeping_) {
-            const Clock::time_point due = lastActivity + sweepIdleDelay;
+            const Clock::time_point due = std::max(lastActivity + sweepIdleDelay, sweepDeferredUntil_);
             if (Clock::now() >= due) {
                 sweepWanted_ = false;
                 sweeping_ = true;
@@ -260,25 +308,30 @@ void ClipStoreMaintenance::run() {
             wakeAt = wakeAt ? std::min(*wakeAt, due) : due;
         }
         // After the merges, whose commits it would otherwise leave in the log.
-        if (truncateWanted_ && backgroundCheckpoints_ && !mergeWanted_ && !merging_ && !cleanupWanted_ && !cleaning_) {
-            const Clock::time_point due = std::max(lastActivity, lastTruncate_) + idleDelay;
+        if (truncateWanted_ && backgroundCheckpoints_ && !mergeWanted_ && !merging_ && !cleanupWanted_ && !cleaning_ &&
+            !cutting_) {
+            // Twice as long after each try a reader kept from the cut.
+            const auto retryDelay =
+                std::min<Clock::duration>(idleDelay * (std::int64_t(1) << std::min(failedCuts_, 5)), maxCutRetryDelay);
+            const Clock::time_point due = std::max(lastActivity + idleDelay, lastTruncate_ + retryDelay);
             if (Clock::now() >= due) {
                 truncateWanted_ = false;
                 checkpointRunning_ = true;  // a quit interrupts it
+                const std::uint64_t commits = commits_;
                 lock.unlock();
-                bool truncated = false;
+                bool copied = false;
                 {
                     std::lock_guard guard(checkpointLock_);
-                    truncated = truncateLog();
+                    copied = copyWholeLog();
                 }
                 lock.lock();
                 checkpointRunning_ = false;
-                lastTruncate_ = Clock::now();
-                if (truncated) {
-                    backfilledFrames_ = 0;
-                    framesAtLastCommit_ = 0;
+                if (copied && !stopping_) {
+                    commitsAtCopy_ = commits;
+                    cutting_ = true;
+                    postLogCut_();  // under the lock: stop() cannot slip in between
                 } else {
-                    truncateWanted_ = true;
+                    logCutTried(false, commits);
                 }
                 continue;
             }

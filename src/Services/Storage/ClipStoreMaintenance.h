@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -46,9 +47,13 @@ inline constexpr const char* logSizeLimitSQL = "PRAGMA journal_size_limit=838860
 // Copied frames stay in the log until a write overwrites them: a deleted
 // clip's text, or what sealing replaced, would stay readable there for good.
 // Once the store has been idle for idleDelay after a commit, and the index
-// merges that follow it are done, the thread copies what is left and cuts
-// the log to nothing (TRUNCATE); what secure_delete overwrote in the
-// database is then the only copy.
+// merges that follow it are done, the thread copies what is left and, when
+// no frame is left behind, the store queue cuts the log to nothing
+// (TRUNCATE): what secure_delete overwrote in the database is then the only
+// copy. The cut takes the log's write lock; taken on the queue, between two
+// writes, no copy ever waits for it on the store's busy timeout. A reader
+// still in the log keeps it from being cut: the tries then back off, from
+// idleDelay to maxCutRetryDelay, until a commit or a cut.
 class ClipStoreMaintenance {
 public:
     using Clock = std::chrono::steady_clock;
@@ -58,6 +63,7 @@ public:
     static constexpr int catchUpFrames = 256;      // what is left to copy when the writer restarts the log
     static constexpr int walFrameLimit = 16384;    // 64 MiB
     static constexpr std::chrono::milliseconds idleDelay{2000};
+    static constexpr std::chrono::milliseconds maxCutRetryDelay{32000};
     // Sweep steps are short (a few milliseconds) but many on a large history:
     // run between the calls of a burst, they made each call of a search wait.
     static constexpr std::chrono::milliseconds sweepIdleDelay{250};
@@ -75,9 +81,10 @@ public:
     // thread; when the checkpoint connection cannot be opened, checkpoints
     // stay inline and only merges are scheduled.
     // postCleanupStep queues one step of the full-text cleanup; the step
-    // reports through cleanupStepDone.
+    // reports through cleanupStepDone. postLogCut queues cutLog.
     ClipStoreMaintenance(const QByteArray& databasePath, const std::atomic<std::int64_t>& lastActivity,
-                         std::function<void()> postMergeStep, std::function<void()> postCleanupStep);
+                         std::function<void()> postMergeStep, std::function<void()> postCleanupStep,
+                         std::function<void()> postLogCut);
     // postSweepStep queues one sweep step on the store queue; the step
     // reports through sweepStepDone. Steps are asked for from the first
     // sweepIdleDelay without a store call on, until one reports no more.
@@ -101,12 +108,20 @@ public:
     // Store queue: work for merge steps that no commit announced (found at open).
     void wantMergeSteps();
     // Store queue: a sweep step ended; more means files are left to look at.
-    void sweepStepDone(bool more);
+    // A deferred one left the folder alone (another writer was in it): the
+    // next is asked for no sooner than sweepIdleDelay later.
+    void sweepStepDone(bool more, bool deferred = false);
     // Store queue: a full-text cleanup is pending (after a large prune, or
     // found at open). Its first step is due within cleanupStepInterval.
     void wantCleanupSteps();
     // Store queue: a cleanup step ended; more means the cleanup goes on.
     void cleanupStepDone(bool more);
+    // Store queue, between two operations of the store's connection `db`
+    // (whose busy timeout is `lockWaitMilliseconds`): cuts the log to
+    // nothing, unless a commit came since the thread copied all of it.
+    void cutLog(sqlite3* db, int lockWaitMilliseconds);
+    // Tries at cutting the log so far (tests).
+    int logCutTries() const { return logCutTries_.load(); }
 
     static std::int64_t now() { return Clock::now().time_since_epoch().count(); }
 
@@ -115,14 +130,17 @@ private:
     // One PASSIVE checkpoint; the caller holds checkpointLock_. Returns the
     // frames now in the database (0 after a failure).
     int checkpoint(sqlite3* db, const char* schema);
-    // Copies the whole log and cuts it to nothing; the caller holds
-    // checkpointLock_. False when a reader or a writer was in the way, or
-    // it was interrupted.
-    bool truncateLog();
+    // Copies the whole log into the database; the caller holds
+    // checkpointLock_. False when frames are left: a reader or a writer was
+    // in the way, or it was interrupted.
+    bool copyWholeLog();
+    // After a try at the cut begun when commits_ was commitsAtTry; mutex_ held.
+    void logCutTried(bool cut, std::uint64_t commitsAtTry);
 
     const std::atomic<std::int64_t>& lastActivity_;
     const std::function<void()> postMergeStep_;
     const std::function<void()> postCleanupStep_;
+    const std::function<void()> postLogCut_;
     sqlite3* checkpointDb_ = nullptr;     // used on the thread only, closed by stop()
     bool backgroundCheckpoints_ = false;  // set once, before the thread starts
     std::mutex checkpointLock_;           // one checkpoint at a time, of either connection
@@ -138,6 +156,7 @@ private:
     std::function<void()> postSweepStep_;  // set under mutex_
     bool sweepWanted_ = false;
     bool sweeping_ = false;  // a sweep step is queued or running
+    Clock::time_point sweepDeferredUntil_;
     bool cleanupWanted_ = false;
     bool cleaning_ = false;            // a cleanup step is queued or running
     Clock::time_point lastCleanupStep_;  // when the latest step ended, or the cleanup was asked for
@@ -145,6 +164,11 @@ private:
     // what the open wrote before the hook was set and a log it could not fold in.
     bool truncateWanted_ = true;
     Clock::time_point lastTruncate_;  // the latest try, done or not
+    int failedCuts_ = 0;              // tries in a row since the last commit or cut
+    bool cutting_ = false;            // a cut is queued or running
+    std::uint64_t commits_ = 0;
+    std::uint64_t commitsAtCopy_ = 0;  // commits_ when the thread last copied the whole log
+    std::atomic<int> logCutTries_{0};
     std::thread thread_;     // last: starts once the members above exist
 };
 

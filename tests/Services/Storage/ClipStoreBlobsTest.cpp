@@ -32,6 +32,12 @@ protected:
     }
     QString blobsPath() const { return dir.filePath(QStringLiteral("blobs")); }
     QStringList blobFiles() const { return QDir(blobsPath()).entryList(QDir::Files | QDir::Hidden); }
+    // A file of content 1 put in the folder as it is, with no temporary file
+    // that the sweep begun at open could take for a crash's left-over.
+    void putBlobFile(const QString& name, const QByteArray& bytes) {
+        QFile file(QDir(blobsPath()).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    }
     void recordImageRow(const QString& image, const std::optional<QString>& thumbnail) {
         ClipStoreTestAccess(*store).query(
             "INSERT OR REPLACE INTO content_images (content_id, image_path, thumb_path) VALUES (1, ?, ?) RETURNING 1;",
@@ -101,7 +107,7 @@ TEST_F(ClipStoreBlobsTest, StoredNamesOfAnotherFormAreNeverJoinedToTheFolder) {
 TEST_F(ClipStoreBlobsTest, BackfillMakesAThumbnailOnceAndRecordsTheFirst) {
     auto sealing = std::shared_ptr<EncryptionManager>(createdVault());
     open(sealing);
-    writeBlobFileAtomically(blobsPath(), QStringLiteral("content_1.png"), sealing->encryptData(pngImage(800, 400)));
+    putBlobFile(QStringLiteral("content_1.png"), sealing->encryptData(pngImage(800, 400)));
     recordImageRow(QStringLiteral("content_1.png"), QString());  // an empty name counts as missing
 
     // Two backfills at once: both answer with the one recorded thumbnail.
@@ -125,10 +131,31 @@ TEST_F(ClipStoreBlobsTest, BackfillMakesAThumbnailOnceAndRecordsTheFirst) {
 TEST_F(ClipStoreBlobsTest, BackfillWithoutADecodableImageLeavesNoFile) {
     open(plainVault());
     EXPECT_EQ(store->backfillImageThumbnail(1), std::nullopt);  // no image row
-    writeBlobFileAtomically(blobsPath(), QStringLiteral("content_1.bin"), "not an image");
+    putBlobFile(QStringLiteral("content_1.bin"), "not an image");
     recordImageRow(QStringLiteral("content_1.bin"), std::nullopt);
     EXPECT_EQ(store->backfillImageThumbnail(1), std::nullopt);
     recordImageRow(QStringLiteral("content_1.png"), std::nullopt);  // recorded, but the file is missing
     EXPECT_EQ(store->backfillImageThumbnail(1), std::nullopt);
     EXPECT_EQ(blobFiles(), QStringList{"content_1.bin"});
+}
+
+// The sweep begun at open steps while the store is idle, and a backfill
+// writes its thumbnail off the queue: its temporary file is no crash's
+// left-over, and the sweep comes back for the folder after the write.
+TEST_F(ClipStoreBlobsTest, ASweepStepDuringABackfillLeavesItsFileAloneAndGoesOnAfter) {
+    open(plainVault());
+    putBlobFile(QStringLiteral("content_1.png"), pngImage(800, 400));
+    recordImageRow(QStringLiteral("content_1.png"), std::nullopt);
+    ClipStoreTestAccess access(*store);
+    bool sweptDuringTheWrite = false;
+    ClipStoreWriteTestAccess(*store).beforeBackfillReplace(
+        [&] { std::thread([&] { sweptDuringTheWrite = !access.sweepBlobFiles(); }).join(); });
+    const QString thumbnail = blobsPath() + QStringLiteral("/content_1.thumb.png");
+    EXPECT_EQ(store->backfillImageThumbnail(1), QUrl::fromLocalFile(thumbnail));
+    EXPECT_FALSE(sweptDuringTheWrite);
+    EXPECT_TRUE(QImage(thumbnail).size() == QSize(160, 80));
+
+    putBlobFile(QStringLiteral(".content_1.png.a1B2c3"), "a write a crash cut off");
+    EXPECT_FALSE(access.sweepBlobFiles());
+    EXPECT_EQ(blobFiles(), (QStringList{"content_1.png", "content_1.thumb.png"}));
 }

@@ -12,9 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace kavra::test {
@@ -48,6 +52,113 @@ std::vector<int> segmentsPerLevel(const QByteArray& structure) {
     }
     return result;
 }
+
+// SQLite's default file system, except that the first cut of a log to
+// nothing after arm() takes `hold` longer, as on a slow disk. The default
+// while it lives; connections opened before it keep theirs.
+class SlowLogCut {
+public:
+    SlowLogCut() : base_(sqlite3_vfs_find(nullptr)), vfs_(*base_) {
+        vfs_.zName = "kavra-test-slow-log-cut";
+        vfs_.szOsFile = int(sizeof(File)) + base_->szOsFile;
+        vfs_.pAppData = this;
+        vfs_.xOpen = &openFile;
+        sqlite3_vfs_register(&vfs_, 1);
+    }
+    ~SlowLogCut() {
+        sqlite3_vfs_unregister(&vfs_);
+        sqlite3_vfs_register(base_, 1);
+    }
+    SlowLogCut(const SlowLogCut&) = delete;
+    SlowLogCut& operator=(const SlowLogCut&) = delete;
+
+    void arm(std::chrono::milliseconds hold) {
+        std::lock_guard lock(mutex_);
+        hold_ = hold;
+        armed_ = true;
+    }
+    // Whether the held cut began within `timeout`.
+    bool waitForTheCut(std::chrono::milliseconds timeout) {
+        std::unique_lock lock(mutex_);
+        return began_.wait_for(lock, timeout, [&] { return cutBegan_; });
+    }
+
+private:
+    struct File {
+        sqlite3_file file;    // our methods
+        sqlite3_file* inner;  // the default's file, right behind
+        SlowLogCut* owner;
+        bool log;
+    };
+    static sqlite3_file* inner(sqlite3_file* file) { return reinterpret_cast<File*>(file)->inner; }
+
+    static int openFile(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
+        auto* self = static_cast<SlowLogCut*>(vfs->pAppData);
+        auto* f = reinterpret_cast<File*>(file);
+        f->inner = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + sizeof(File));
+        f->owner = self;
+        f->log = (flags & SQLITE_OPEN_WAL) != 0;
+        f->file.pMethods = nullptr;
+        const int result = self->base_->xOpen(self->base_, name, f->inner, flags, outFlags);
+        if (f->inner->pMethods) f->file.pMethods = &methods;
+        return result;
+    }
+    void holdIfArmed() {
+        std::chrono::milliseconds hold{};
+        {
+            std::lock_guard lock(mutex_);
+            if (!std::exchange(armed_, false)) return;
+            hold = hold_;
+            cutBegan_ = true;
+        }
+        began_.notify_all();
+        std::this_thread::sleep_for(hold);
+    }
+
+    static constexpr sqlite3_io_methods methods = {
+        3,
+        [](sqlite3_file* f) { return inner(f)->pMethods->xClose(inner(f)); },
+        [](sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return inner(f)->pMethods->xRead(inner(f), b, n, o); },
+        [](sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
+            return inner(f)->pMethods->xWrite(inner(f), b, n, o);
+        },
+        [](sqlite3_file* f, sqlite3_int64 size) {
+            auto* file = reinterpret_cast<File*>(f);
+            if (file->log && size == 0) file->owner->holdIfArmed();
+            return inner(f)->pMethods->xTruncate(inner(f), size);
+        },
+        [](sqlite3_file* f, int flags) { return inner(f)->pMethods->xSync(inner(f), flags); },
+        [](sqlite3_file* f, sqlite3_int64* size) { return inner(f)->pMethods->xFileSize(inner(f), size); },
+        [](sqlite3_file* f, int lock) { return inner(f)->pMethods->xLock(inner(f), lock); },
+        [](sqlite3_file* f, int lock) { return inner(f)->pMethods->xUnlock(inner(f), lock); },
+        [](sqlite3_file* f, int* out) { return inner(f)->pMethods->xCheckReservedLock(inner(f), out); },
+        [](sqlite3_file* f, int op, void* arg) { return inner(f)->pMethods->xFileControl(inner(f), op, arg); },
+        [](sqlite3_file* f) { return inner(f)->pMethods->xSectorSize(inner(f)); },
+        [](sqlite3_file* f) { return inner(f)->pMethods->xDeviceCharacteristics(inner(f)); },
+        [](sqlite3_file* f, int page, int size, int extend, void volatile** out) {
+            return inner(f)->pMethods->xShmMap(inner(f), page, size, extend, out);
+        },
+        [](sqlite3_file* f, int offset, int n, int flags) {
+            return inner(f)->pMethods->xShmLock(inner(f), offset, n, flags);
+        },
+        [](sqlite3_file* f) { inner(f)->pMethods->xShmBarrier(inner(f)); },
+        [](sqlite3_file* f, int deleteFlag) { return inner(f)->pMethods->xShmUnmap(inner(f), deleteFlag); },
+        [](sqlite3_file* f, sqlite3_int64 offset, int n, void** out) {
+            return inner(f)->pMethods->xFetch(inner(f), offset, n, out);
+        },
+        [](sqlite3_file* f, sqlite3_int64 offset, void* p) {
+            return inner(f)->pMethods->xUnfetch(inner(f), offset, p);
+        },
+    };
+
+    sqlite3_vfs* base_;
+    sqlite3_vfs vfs_;
+    std::mutex mutex_;
+    std::condition_variable began_;
+    bool armed_ = false;
+    bool cutBegan_ = false;
+    std::chrono::milliseconds hold_{};
+};
 
 class ClipStoreMaintenanceTest : public RecordingTest {
 protected:
@@ -308,6 +419,56 @@ TEST_F(ClipStoreMaintenanceTest, CopiesNeverFailWhileCheckpointsRun) {
     EXPECT_EQ(failures, 0);
     EXPECT_GT(checkpoints.load(), 0);
     EXPECT_EQ(fullTextMatches(QStringLiteral("checkpointed clip")), copies);
+}
+
+// The idle cut of the log holds its write lock while the log is truncated,
+// which a slow disk makes long: a copy recorded meanwhile waits for the cut
+// and is stored, instead of waiting out the busy timeout and failing.
+TEST_F(ClipStoreMaintenanceTest, ACopyRecordedWhileTheLogIsCutIsStored) {
+    SlowLogCut slow;
+    openStore();
+    copyText(QStringLiteral("recorded before the cut"), 1000);
+    slow.arm(std::chrono::milliseconds(3 * ClipStore::lockWaitMilliseconds));
+    ASSERT_TRUE(slow.waitForTheCut(ClipStoreMaintenance::idleDelay + 30s));
+    std::optional<QString> error;
+    try {
+        copyText(QStringLiteral("recorded while the log is cut"), 1001);
+    } catch (const ClipStoreError& thrown) {
+        error = thrown.description();
+    }
+    EXPECT_EQ(error, std::nullopt);
+    store.reset();
+    openStore();
+    EXPECT_EQ(
+        rows(QStringLiteral("SELECT preview_text FROM contents ORDER BY content_id;")),
+        (QStringList{QStringLiteral("recorded before the cut"), QStringLiteral("recorded while the log is cut")}));
+    store.reset();  // its connections use the file system above
+}
+
+// A reader still in the log keeps it from being cut: the tries back off
+// instead of coming every idle delay, and the next commit after the reader
+// left brings the cut at the next idle moment.
+TEST_F(ClipStoreMaintenanceTest, AReaderInTheLogMakesTheCutBackOffUntilTheNextCommit) {
+    openStore();
+    copyText(QStringLiteral("recorded before the reader"), 1000);
+    Database reader(dbPath());
+    reader.exec(QStringLiteral("BEGIN;"));
+    ASSERT_EQ(reader.scalar(QStringLiteral("SELECT COUNT(*) FROM contents;")).toInt(), 1);
+    ClipStoreTestAccess access(*store);
+    const int before = access.logCutTries();
+    // One try each idle delay would be six.
+    std::this_thread::sleep_for(6 * ClipStoreMaintenance::idleDelay);
+    const int tries = access.logCutTries() - before;
+    EXPECT_GE(tries, 1);
+    EXPECT_LE(tries, 3);
+    EXPECT_GT(QFileInfo(dbPath() + QStringLiteral("-wal")).size(), 0);
+
+    reader.exec(QStringLiteral("COMMIT;"));
+    copyText(QStringLiteral("recorded after the reader"), 1001);
+    const auto deadline = std::chrono::steady_clock::now() + ClipStoreMaintenance::idleDelay + 20s;
+    while (QFileInfo(dbPath() + QStringLiteral("-wal")).size() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(QFileInfo(dbPath() + QStringLiteral("-wal")).size(), 0);
 }
 
 }  // namespace

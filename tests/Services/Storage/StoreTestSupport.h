@@ -5,6 +5,7 @@
 // encrypted mode, and access to the store's queue-internal routines.
 
 #include "Services/Storage/ClipStore.h"
+#include "Services/Storage/ClipStoreMaintenance.h"
 #include "Services/Storage/SQLiteStatement.h"
 
 #include <QString>
@@ -52,6 +53,8 @@ public:
         });
     }
     std::size_t normalizedTextCacheCost() const { return store_.normalizedTextCache_.totalCost(); }
+    // Tries at cutting the log to nothing so far.
+    int logCutTries() const { return store_.maintenance_->logCutTries(); }
     // Whether the captured export context still holds a copy of the key.
     bool holdsMigrationExportKey() const {
         const std::lock_guard guard(store_.migrationExportLock_);

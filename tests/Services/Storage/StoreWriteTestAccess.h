@@ -58,6 +58,8 @@ public:
     ClipStore::ImageAndThumbnailPaths imageAndThumbnailPaths(qint64 contentId) {
         return store_.onQueue([&] { return store_.getImageAndThumbnailPathsImpl(contentId); });
     }
+    // Runs on the backfill's thread just before it renames its thumbnail file into place.
+    void beforeBackfillReplace(std::function<void()> step) { store_.beforeBackfillReplace_ = std::move(step); }
     std::optional<qint64> cachedEventCount() {
         return store_.onQueue([&] { return store_.cachedEventCount_; });
     }

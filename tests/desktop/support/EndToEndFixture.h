@@ -46,8 +46,10 @@ protected:
     }
 
     // Waits until a copy of `text` is recorded; the newest one.
+    // (A sanitized application beside a loaded machine's other work takes
+    // tens of seconds for the first copy after its start.)
     static std::optional<StoredEvent> waitForCopy(
-        const QByteArray& text, std::chrono::milliseconds timeout = std::chrono::milliseconds(10000)) {
+        const QByteArray& text, std::chrono::milliseconds timeout = std::chrono::milliseconds(60000)) {
         std::optional<StoredEvent> event;
         waitUntil([&] { return (event = history_->lastCopyOf(text)).has_value(); }, timeout);
         return event;

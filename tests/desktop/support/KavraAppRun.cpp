@@ -94,8 +94,10 @@ bool KavraAppRun::start(Wait wait, QString* error) {
     const auto launched = std::chrono::steady_clock::now();
     if (!process_.start(QStringLiteral("env"), arguments()))
         return fail(QStringLiteral("the application could not be started"));
+    // A sanitized start takes tens of seconds on a loaded machine; one that
+    // fails ends the wait at once.
     if (!waitUntil([this] { return !mainWindowId().isEmpty() || process_.pid() <= 0 || !process_.isRunning(); },
-                   30000ms) ||
+                   90000ms) ||
         mainWindowId().isEmpty())
         return fail(QStringLiteral("the main window was not shown"));
     launchToWindow_ =
@@ -104,7 +106,7 @@ bool KavraAppRun::start(Wait wait, QString* error) {
     // test activates meanwhile would lose the focus again.
     waitUntil([] { return activeWindow() == mainWindowId(); }, 20000ms);
     waitUntil([] { return false; }, 2200ms);
-    if (wait == Wait::forCapture && !waitUntil([this] { return logged("Clipboard poll timer started"); }, 20000ms))
+    if (wait == Wait::forCapture && !waitUntil([this] { return logged("Clipboard poll timer started"); }, 60000ms))
         return fail(QStringLiteral("the clipboard monitor did not start"));
     return true;
 }

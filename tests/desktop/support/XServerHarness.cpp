@@ -103,7 +103,9 @@ std::unique_ptr<XServerHarness> XServerHarness::start(QString* error, const QStr
     close(displayPipe[1]);
     QByteArray number;
     if (started) {
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        // Seconds on a loaded machine (it compiles its keymap first); one
+        // that fails closes the pipe at once.
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
         while (!number.endsWith('\n') && std::chrono::steady_clock::now() < deadline) {
             pollfd fd{displayPipe[0], POLLIN, 0};
             if (poll(&fd, 1, 100) <= 0) continue;
@@ -145,11 +147,11 @@ std::unique_ptr<XServerHarness> XServerHarness::start(QString* error, const QStr
         *error = QStringLiteral("openbox did not start");
         return nullptr;
     }
-    if (!h->waitForWindowManager(10s)) {
+    if (!h->waitForWindowManager(60s)) {
         *error = QStringLiteral("openbox did not come up on ") + h->display_;
         return nullptr;
     }
-    if (!windowManagerMapsWindows(h->display_.toLocal8Bit(), 30s)) {
+    if (!windowManagerMapsWindows(h->display_.toLocal8Bit(), 60s)) {
         *error = QStringLiteral("openbox does not map windows on ") + h->display_;
         return nullptr;
     }
