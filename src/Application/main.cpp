@@ -40,8 +40,11 @@ namespace {
 // capture's last work is stuck: a logout waits only a few seconds.
 constexpr std::chrono::milliseconds kQuitBound{1800};
 // Copies already read are written as long as their writes progress (one
-// ends within kCaptureStallAfter of the last), but never past the ceiling.
-constexpr std::chrono::milliseconds kQuitCeiling{10000};
+// ends within kCaptureStallAfter of the last), but never past the ceiling:
+// thirty texts of 1-2 MB copied just before the quit take about 15 s to
+// store on a busy machine, and a system stopping a session waits 90 s
+// before it kills what is left.
+constexpr std::chrono::milliseconds kQuitCeiling{30000};
 constexpr std::chrono::milliseconds kCaptureStallAfter{2000};
 constexpr std::chrono::milliseconds kClipboardHandOverBound{1000};
 // What the steps after the hand-over need at least: the model's and the
