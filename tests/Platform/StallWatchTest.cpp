@@ -28,7 +28,11 @@ bool waitUntilStalled(StallWatch& watch, std::chrono::milliseconds limit) {
 // it stops, the work stalls after the stall time; a step's end moves it too.
 TEST(StallWatch, ProcessorTimeOrAnEndedStepKeepsTheWorkMovingAndNothingStallsIt) {
     std::atomic<int> progressed{0};
-    StallWatch watch(1000ms, std::chrono::steady_clock::time_point::max(), [&] { ++progressed; });
+    std::atomic<std::chrono::steady_clock::time_point> lastProgress{};
+    StallWatch watch(1000ms, std::chrono::steady_clock::time_point::max(), [&] {
+        ++progressed;
+        lastProgress = std::chrono::steady_clock::now();
+    });
     std::atomic<bool> computing{true};
     std::thread busy([&] {
         volatile std::uint64_t sum = 0;
@@ -39,9 +43,10 @@ TEST(StallWatch, ProcessorTimeOrAnEndedStepKeepsTheWorkMovingAndNothingStallsIt)
     computing = false;
     busy.join();
 
-    const auto idleFrom = std::chrono::steady_clock::now();
+    // The stall counts from the last time the thread was seen computing,
+    // which a busy machine may have kept from it well before it stopped.
     ASSERT_TRUE(waitUntilStalled(watch, 10s));
-    EXPECT_GE(std::chrono::steady_clock::now() - idleFrom, 900ms);
+    EXPECT_GE(std::chrono::steady_clock::now() - lastProgress.load(), 950ms);
 
     const int before = progressed;
     watch.moved();
