@@ -389,6 +389,12 @@ void checkIndexableContentId(qint64 contentId) {
 
 void ClipStore::holdBackFullText(qint64 contentId, const QString& text) {
     checkIndexableContentId(contentId);
+    // A copy recorded at a quit leaves its words to the next open, which
+    // indexes every text newer than the index's last
+    // (catchUpFullTextAfterOpen): the trigrams of a large text cost a busy
+    // machine seconds that the copies still waiting to be stored need. Rows
+    // held back before are few and written at the close, older than these.
+    if (stopRequested_) return;
     const qsizetype bytes = text.size() * qsizetype(sizeof(QChar));
     if (heldBackFullText_.size() + 1 >= fullTextBatchRows || heldBackFullTextBytes_ + bytes >= fullTextBatchBytes) {
         writeContentFullText(contentId, text);

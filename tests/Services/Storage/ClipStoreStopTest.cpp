@@ -104,6 +104,26 @@ TEST_F(ClipStoreStopTest, AStoreReleasedAtAQuitLeavesItsLogForTheNextOpen) {
     EXPECT_FALSE(QFileInfo::exists(dbPath() + QStringLiteral("-wal")));
 }
 
+TEST_F(ClipStoreStopTest, ACopyRecordedAtAQuitIsStoredAtOnceAndItsWordsIndexedAtTheNextOpen) {
+    // The trigrams of thirty large texts took a busy machine longer than a
+    // quit may last, and the copies waiting behind them were lost.
+    openStore();
+    copyText(QStringLiteral("recorded before the quit"), 1);
+    store->stopLongWork();
+    copyText(QStringLiteral("recorded during the quit"), 2);
+    store.reset();
+    const auto indexed = [this](const char* phrase) {
+        return rows(QStringLiteral("SELECT COUNT(*) FROM content_fts WHERE content_fts MATCH ?;"),
+                    {QStringLiteral("\"%1\"").arg(QLatin1String(phrase))});
+    };
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM events;")), QStringList{QStringLiteral("2")});
+    EXPECT_EQ(indexed("during the quit"), QStringList{QStringLiteral("0")});
+
+    openStore();
+    EXPECT_EQ(indexed("during the quit"), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(indexed("before the quit"), QStringList{QStringLiteral("1")});
+}
+
 TEST_F(ClipStoreStopTest, TheNextOpenFoldsTheLogInFirstOrOnceAReaderInTheWayIsGone) {
     const auto logBytes = [&] { return QFileInfo(dbPath() + QStringLiteral("-wal")).size(); };
     for (const bool readerInTheWay : {false, true}) {
