@@ -74,16 +74,13 @@ std::optional<std::chrono::steady_clock::time_point> QuitDeadline::ceiling() con
 }
 
 void QuitDeadline::watch() {
-    std::chrono::nanoseconds cpuAtLastMove = StallWatch::othersCpuTime();
+    StallWatch::OthersCpuProgress cpu;
     std::unique_lock lock(mutex_);
     while (!done_) {
         const auto wakeAt = std::min(end_, std::chrono::steady_clock::now() + StallWatch::kCheckEvery);
         if (disarmed_.wait_until(lock, wakeAt, [this] { return done_; })) return;
         const auto now = std::chrono::steady_clock::now();
-        if (const auto cpu = StallWatch::othersCpuTime(); cpu - cpuAtLastMove >= StallWatch::kBusyCpu) {
-            cpuAtLastMove = cpu;
-            end_ = std::clamp(now + bound_, end_, ceiling_);
-        }
+        if (cpu.advanced()) end_ = std::clamp(now + bound_, end_, ceiling_);
         if (now < end_) continue;
         const auto start = start_;
         lock.unlock();

@@ -22,23 +22,29 @@ StallWatch::StallWatch(std::chrono::milliseconds stallAfter, std::chrono::steady
     : stallAfter_(stallAfter),
       latest_(latest),
       progressed_(std::move(progressed)),
-      lastMoved_(std::chrono::steady_clock::now()),
-      cpuAtLastMove_(othersCpuTime()) {}
+      lastMoved_(std::chrono::steady_clock::now()) {}
 
 std::chrono::nanoseconds StallWatch::othersCpuTime() {
     return cpuClock(CLOCK_PROCESS_CPUTIME_ID) - cpuClock(CLOCK_THREAD_CPUTIME_ID);
 }
 
+bool StallWatch::OthersCpuProgress::advanced() {
+    const std::chrono::nanoseconds now = othersCpuTime();
+    if (now - last_ < kBusyCpu) return false;
+    last_ = now;
+    return true;
+}
+
 void StallWatch::moved() {
     lastMoved_ = std::chrono::steady_clock::now();
-    cpuAtLastMove_ = othersCpuTime();
+    cpu_.restart();
     if (progressed_) progressed_();
 }
 
 bool StallWatch::stalled() {
     const auto now = std::chrono::steady_clock::now();
     if (now >= latest_) return true;
-    if (othersCpuTime() - cpuAtLastMove_ >= kBusyCpu) moved();
+    if (cpu_.advanced()) moved();
     return now >= lastMoved_ + stallAfter_;
 }
 

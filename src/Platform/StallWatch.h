@@ -15,6 +15,17 @@ namespace kavra {
 class StallWatch {
 public:
     static constexpr std::chrono::milliseconds kBusyCpu{25};
+    // Whether the process's other threads used at least kBusyCpu since it
+    // was last seen or restarted. The thread that made it only.
+    class OthersCpuProgress {
+    public:
+        OthersCpuProgress() : last_(othersCpuTime()) {}
+        bool advanced();
+        void restart() { last_ = othersCpuTime(); }
+
+    private:
+        std::chrono::nanoseconds last_;
+    };
     // How often processor time is looked at while waiting.
     static constexpr std::chrono::milliseconds kCheckEvery{100};
 
@@ -38,7 +49,7 @@ private:
     std::chrono::steady_clock::time_point latest_;
     std::function<void()> progressed_;
     std::chrono::steady_clock::time_point lastMoved_;
-    std::chrono::nanoseconds cpuAtLastMove_;
+    OthersCpuProgress cpu_;
 };
 
 }  // namespace kavra
