@@ -44,6 +44,10 @@ public:
     // taken too long over it: what the press would open stays shut, or the
     // keys typed next would go there instead. Main thread.
     virtual bool hotKeyPressAbandoned() const { return false; }
+    // What a hot key's capture was started for is on screen in full: keys
+    // typed from now on get the usual time for an answer, no longer the long
+    // wait of those typed while it was being drawn. Main thread.
+    virtual void markShown() {}
 };
 
 }  // namespace kavra

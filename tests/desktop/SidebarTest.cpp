@@ -337,23 +337,35 @@ TEST_F(SidebarDesktopTest, KeysTypedAtOnceAfterAHotKeyThatOpensNothingReachTheTa
 }
 
 // The hot key's press taken up late, as on a busy machine: the hot key and a
-// word come while the main thread is busy. Every letter is the sidebar's and
-// none reaches the target, however late the sidebar opens; the first opening
-// (which makes the panel) as well as a later one.
+// word come while the main thread is busy, at the press or just after the
+// sidebar shows (its first frames are drawn then). Every letter is the
+// sidebar's and none reaches the target, however late the sidebar opens or
+// first answers; the first opening (which makes the panel) as well as later ones.
 TEST_F(SidebarDesktopTest, KeysTypedAfterTheHotKeyWaitForASidebarThatOpensLate) {
     setUpSidebar(*model, SidebarHotkeyManager::shared(), test::hostedSidebarDesktop(workspace));
     SidebarManager& sidebar = SidebarManager::shared();
     struct Case {
-        std::chrono::milliseconds busy;
+        std::chrono::milliseconds busyAtPress;
+        std::chrono::milliseconds busyAfterShow;
         int delay;
         QString word;
     };
-    for (const Case& c : {Case{1000ms, 60, QStringLiteral("hello")}, Case{500ms, 20, QStringLiteral("walnut")}}) {
+    for (const Case& c : {Case{1000ms, 0ms, 60, QStringLiteral("hello")}, Case{500ms, 0ms, 20, QStringLiteral("walnut")},
+                          Case{0ms, 1000ms, 60, QStringLiteral("quince")}}) {
         SCOPED_TRACE(c.word.toStdString());
         const QByteArray before = test::fileContents(fieldFile);
+        // Busy once the show has started the capture, before it answers a key.
+        QTimer afterShow;
+        afterShow.setInterval(1ms);
+        QObject::connect(&afterShow, &QTimer::timeout, [&] {
+            if (!sidebar.isVisible()) return;
+            afterShow.stop();
+            std::this_thread::sleep_for(c.busyAfterShow);
+        });
+        if (c.busyAfterShow > 0ms) afterShow.start();
         ASSERT_TRUE(typeWhileBusy({QStringLiteral("key"), QStringLiteral("ctrl+alt+v"), QStringLiteral("type"),
                                    QStringLiteral("--delay"), QString::number(c.delay), c.word},
-                                  c.busy));
+                                  c.busyAtPress));
         // A letter that went astray reaches the target at once.
         test::waitUntil(
             [&] { return model->sidebarResults().searchQuery() == c.word || test::fileContents(fieldFile) != before; });

@@ -22,6 +22,7 @@ public:
     }
     bool isCapturing() const override { return capturing_; }
     bool hotKeyPressAbandoned() const override { return pressAbandoned; }
+    void markShown() override { ++shownMarks; }
 
     // A key press while capturing: the handler's answer, or declined when
     // nothing captures (the key goes straight to the active window).
@@ -35,6 +36,7 @@ public:
     bool pressAbandoned = false;
     int starts = 0;
     int stops = 0;
+    int shownMarks = 0;
     std::vector<SidebarKeyEvent> passedOn;
 
 private:

@@ -26,6 +26,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <utility>
@@ -136,6 +137,10 @@ struct X11Keyboard::Impl {
     std::chrono::steady_clock::time_point holdDeadline;
     std::uint64_t abandonedPress = 0;  // taken up, its keys gone back before it opened anything
     std::deque<HeldKey> heldKeys;
+    // A capture a hot key started has not answered a key yet, nor is what
+    // it opened shown in full: the keys typed meanwhile wait for it as long as
+    // held ones do, since the main thread may still be drawing it.
+    std::optional<std::chrono::steady_clock::time_point> patientUntil;
 
     ~Impl() {
         if (thread.joinable()) {
@@ -389,6 +394,7 @@ struct X11Keyboard::Impl {
         holdTakenUp = false;
         if (started) {
             drainHeld = true;
+            patientUntil = std::chrono::steady_clock::now() + holdBound;
             wake();
         } else {
             giveBack();
@@ -580,8 +586,12 @@ struct X11Keyboard::Impl {
             },
             Qt::QueuedConnection);
         const auto hasAnswer = [this] { return answer.has_value() || quit; };
-        // Keys typed after the hot key wait for a late main thread as its press did.
-        bool inTime = answered.wait_for(lock, fromHold ? holdBound : answerTimeout, hasAnswer);
+        // Keys typed after the hot key wait for a late main thread as its
+        // press did, until what it opened has answered once.
+        const auto now = std::chrono::steady_clock::now();
+        auto bound = now + (fromHold ? holdBound : std::chrono::milliseconds(answerTimeout));
+        if (patientUntil) bound = std::max(bound, *patientUntil);
+        bool inTime = answered.wait_until(lock, bound, hasAnswer);
         // A main thread already handling the key is not stalled: its answer
         // decides, unless the handler itself hangs; the desktop's keyboard must
         // never stay grabbed behind it.
@@ -591,6 +601,7 @@ struct X11Keyboard::Impl {
         if (!inTime) {
             // A stalled main thread must not hold the desktop's keyboard.
             stalled = true;
+            patientUntil.reset();
             regrabPending = false;
             replayPress(code, keyState);
             return;
@@ -654,6 +665,7 @@ struct X11Keyboard::Impl {
         std::lock_guard lock(mutex);
         if (serial == waitingSerial) {
             answer = disposition;
+            patientUntil.reset();
             answered.notify_all();
             return;
         }
@@ -797,6 +809,7 @@ void X11Keyboard::stop() {
     std::lock_guard lock(impl_->mutex);
     impl_->started = false;
     impl_->stalled = false;
+    impl_->patientUntil.reset();
     impl_->regrabPending = false;
     // A key handed over and not taken up goes back first, before those held after it.
     if (impl_->waitingSerial != 0 && impl_->handlingSerial != impl_->waitingSerial) {
@@ -824,6 +837,11 @@ bool X11Keyboard::isHoldingKeys() const {
 bool X11Keyboard::hotKeyPressAbandoned() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->abandonedPress != 0;
+}
+
+void X11Keyboard::markShown() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->patientUntil.reset();
 }
 
 bool X11Keyboard::isCapturing() const {

@@ -23,8 +23,10 @@ namespace kavra {
 // keyboard is taken at once: keys typed after it wait, in order, for what
 // the main thread makes of the press, however late it takes it up. They go
 // to the capture its handler starts (then each waits as long for its
-// answer), else back to the active window once the handler's queued work is
-// done; a hot key among them waits its turn. Only a main thread that does
+// answer, and so do keys typed next until that capture has answered one or
+// what it opened is shown in full: the main thread may still be drawing it),
+// else back to the active
+// window once the handler's queued work is done; a hot key among them waits its turn. Only a main thread that does
 // not answer at all has them back sooner (defaultHoldBound), and that press
 // then opens nothing. Nothing a key carries is logged. Create, use and
 // destroy on the main thread.
@@ -53,6 +55,7 @@ public:
     void stop() override;
     bool isCapturing() const override;
     bool hotKeyPressAbandoned() const override;
+    void markShown() override;
 
     struct Impl;
 

@@ -132,20 +132,28 @@ void SidebarManager::showSidebar() {
     const QRect frame = sidebarPlacement::calculatePanelRect(screen->visibleFrame, layout_).toRect();
 
     const QUuid token = beginAnimation();
+    // Keys typed while the panel is still being drawn wait for it; from here on
+    // they get the usual time for an answer.
+    const auto shownInFull = [this, token] {
+        if (animationToken_ == token && environment_.keyCapture) environment_.keyCapture->markShown();
+    };
+    bool alreadyShown = false;
     if (panel_->isVisible()) {
         panel_->setFrame(frame);
         // Back from where a fade-out stands; one that has not moved yet stops.
-        if (panel_->alpha() < 1.0)
-            panel_->fadeTo(1.0, fadeInDuration, {});
-        else
+        if (panel_->alpha() < 1.0) {
+            panel_->fadeTo(1.0, fadeInDuration, shownInFull);
+        } else {
             panel_->setAlpha(1.0);
+            alreadyShown = true;
+        }
     } else {
         panel_->setFrame(frame);
         panel_->setAlpha(0);
         panel_->orderFrontWithoutActivating();
-        timers().singleShot(0ms, this, [this, token] {
+        timers().singleShot(0ms, this, [this, token, shownInFull] {
             if (!panel_ || animationToken_ != token || !panel_->isVisible()) return;
-            panel_->fadeTo(1.0, fadeInDuration, {});
+            panel_->fadeTo(1.0, fadeInDuration, shownInFull);
         });
     }
 
@@ -153,6 +161,7 @@ void SidebarManager::showSidebar() {
     resetSearchInputForShow();
 
     takeKeyboard(model_.session->autoHide() || fromHotkey);
+    if (alreadyShown) shownInFull();
     installAutoHideObservers();
     installPinnedFocusMonitor();
 

@@ -113,8 +113,12 @@ TEST_F(SidebarManagerTest, AHotKeyShowPlacesThePanelFadesItInAndTakesTheKeyboard
     advance(100ms);
     EXPECT_GT(panel->opacity, 0.0);
     EXPECT_LT(panel->opacity, 1.0);
+    // Keys typed while the panel is being drawn wait for it; once it is
+    // shown in full they get the usual time for an answer.
+    EXPECT_EQ(capture->shownMarks, 0);
     advance(100ms);
     EXPECT_EQ(panel->opacity, 1.0);
+    EXPECT_EQ(capture->shownMarks, 1);
 
     // Without a window frame the screen under the mouse is taken.
     manager->hideSidebar(SidebarManager::HideAnimation::immediately);
