@@ -166,7 +166,12 @@ int verify(const QString& root, const QString& secrets, const QString& expectedP
     if (m.errorMessage()) problems << QStringLiteral("start-up error: ") + *m.errorMessage();
     const bool anyHistory = orNone;
     if (!m.store()) {
-        if (!anyHistory || !m.showModePicker()) problems << QStringLiteral("no store open");
+        // No history: the mode picker, or the first launch's walkthrough once
+        // the reset got as far as clearing the settings.
+        if (!anyHistory || !(m.showModePicker() || m.showOnboarding()))
+            problems << QStringLiteral("no store open (mode picker %1, walkthrough %2)")
+                            .arg(m.showModePicker())
+                            .arg(m.showOnboarding());
     } else if (SecurityModeManager::current() != m.securityMode() && !SecurityModeManager::isFirstLaunch()) {
         problems << QStringLiteral("SecurityMode does not name the open mode");
     }
