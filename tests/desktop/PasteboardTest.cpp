@@ -239,6 +239,10 @@ TEST_F(PasteboardTest, ACopyMadeDuringAnotherOwnersIncrTransferIsReadAndTheLarge
          LargeOffer::completeOrDropped},
         {"PNG sent a chunk every 0.8 s, copy during", toolkit + QStringList{"--chunk-delay-ms", "800", png},
          PasteboardTypeId::png, true, LargeOffer::dropped},
+        // Sent as slowly as a loaded machine sends it: 7 s in all, past the
+        // time an owner's read is given, but never silent for long.
+        {"20 MB PNG sent in 7 s", toolkit + QStringList{"--chunk", "1048576", "--chunk-delay-ms", "350", png},
+         PasteboardTypeId::png, false, LargeOffer::complete},
         // One of the two text conversions asked for early is not needed.
         {"30 MB text under two names, copy during",
          toolkit + QStringList{"text/plain;charset=utf-8" + text30, "UTF8_STRING" + text30},

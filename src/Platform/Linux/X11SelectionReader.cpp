@@ -729,7 +729,8 @@ private:
         const X11Transfer t =
             transferOf(conversion.property).receive([&](const X11SelectionTransfer::EventMatch& match,
                                    PlatformClock::time_point until) { return waitForEvent(match, superseded, until); },
-                               conversion.property, limit, X11SelectionTransfer::OverSizeBytes::dropped, deadline);
+                               conversion.property, limit, X11SelectionTransfer::OverSizeBytes::dropped,
+                               std::max(deadline, PlatformClock::now() + x11transfer::sendingOwnerLimit));
         receivingOn_ = XCB_WINDOW_NONE;
         const bool incremental = t.type == incr_;
         result.format = t.format;

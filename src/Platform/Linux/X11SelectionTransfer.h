@@ -21,6 +21,11 @@ namespace x11transfer {
 inline constexpr std::chrono::milliseconds replyTimeout{1000};
 // Time allowed for all the targets read of one owner.
 inline constexpr std::chrono::milliseconds ownerTimeout{5000};
+// The capture reads an INCR transfer whose owner keeps sending past that
+// time, up to this long: a loaded machine sends a large image slowly, and a
+// copy cut off while it still comes is lost. Silence (replyTimeout per
+// chunk) or a newer copy still ends it at once.
+inline constexpr std::chrono::milliseconds sendingOwnerLimit{60000};
 // An owner whose INCR transfer was left waits for the deletion of its
 // property until its own time-out (toolkits allow seconds, some 30 s); the
 // property is not used again before then, as deleting it would ask that
