@@ -181,7 +181,9 @@ void xmlBombs() {
         k8M,
         qPrintable(QStringLiteral("<!DOCTYPE r [<!ENTITY a \"") + QString(4000, u'x') + QStringLiteral("\">]><r>")),
         "&a;", "</r>");
-    for (const auto& [name, bomb] : {std::pair{"billion_laughs", &laughs}, std::pair{"quadratic", &quadratic}}) {
+    for (const auto& [name, bombText] : {std::pair{"billion_laughs", &laughs}, std::pair{"quadratic", &quadratic}}) {
+        // A variable of its own: Debian's clang takes no structured binding into a lambda.
+        const QString* bomb = bombText;
         resetPeakRss();
         const long baseline = statusKiB("VmRSS").value_or(0);
         bool refused = false;
