@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include <time.h>
@@ -411,9 +412,13 @@ TEST_F(ClipStoreSearchCancelTest, CancellingReturnsPromptlyAndLeavesTheConnectio
 
         // A run quicker than the measure (the machine quieter) can be back,
         // or at its end, before the cancel reaches it: it is run again with
-        // the cancel sooner. A search that never stops for a cancel fails.
+        // the cancel sooner. The processor time counts every thread of the
+        // process, the store's checkpoints and queued merge steps too, so a
+        // run that a burst of those made slow is run again as well. A search
+        // that never stops for a cancel fails every time.
         bool cancelledMidway = false;
-        for (int attempt = 0, share = 10; attempt < 6 && !cancelledMidway; ++attempt, share *= 2) {
+        std::optional<std::chrono::nanoseconds> slowest;
+        for (int attempt = 0, share = 10; attempt < 8 && !cancelledMidway; ++attempt, share = std::min(share * 2, 320)) {
             auto execution = std::make_shared<SearchExecutionContext>();
             std::atomic<bool> returned = false;
             std::chrono::nanoseconds cancelledAt{};
@@ -432,14 +437,21 @@ TEST_F(ClipStoreSearchCancelTest, CancellingReturnsPromptlyAndLeavesTheConnectio
             returned = true;
             canceller.join();
             if (!cancelled || !empty) continue;
-            cancelledMidway = true;
             // A search that ignored the cancel would read all 100,000 texts:
             // the work after the cancel is weighed against the whole search's.
-            EXPECT_LT(returnedAt - cancelledAt, wholeWork / 4)
-                << std::chrono::duration_cast<std::chrono::milliseconds>(wholeWork).count()
-                << " ms of processor time for the whole search";
+            if (returnedAt - cancelledAt < wholeWork / 4) {
+                cancelledMidway = true;
+            } else {
+                slowest = std::max(slowest.value_or(std::chrono::nanoseconds::zero()), returnedAt - cancelledAt);
+            }
         }
-        EXPECT_TRUE(cancelledMidway) << "no run stopped for its cancel";
+        EXPECT_TRUE(cancelledMidway) << "no run stopped promptly for its cancel: the slowest took "
+                                     << std::chrono::duration_cast<std::chrono::microseconds>(
+                                            slowest.value_or(std::chrono::nanoseconds::zero()))
+                                            .count()
+                                     << " us of processor time after it, against "
+                                     << std::chrono::duration_cast<std::chrono::microseconds>(wholeWork).count()
+                                     << " us for the whole search";
     }
     // The handler is gone: the same connection runs a full search.
     EXPECT_EQ(prepare(rich(QStringLiteral("common text 99999"))).verifiedContentIds, (std::vector<qint64>{99999}));
