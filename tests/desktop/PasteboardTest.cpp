@@ -263,7 +263,8 @@ TEST_F(PasteboardTest, ACopyMadeDuringAnotherOwnersIncrTransferIsReadAndTheLarge
             ASSERT_TRUE(probe && probe->items && probe->items->size() == 1);
             EXPECT_EQ(probe->items->first().string(), QStringLiteral("probe ") + QLatin1String(c.name));
         }
-        const auto large = snapshotOf(before + 1);
+        // A ceiling: the slow row alone takes 7 s, and a loaded machine far longer.
+        const auto large = snapshotOf(before + 1, 60000ms);
         ASSERT_TRUE(large);
         const PasteboardRepresentation* read =
             large->items && large->items->size() == 1 ? large->items->first().representation(c.typeId) : nullptr;
