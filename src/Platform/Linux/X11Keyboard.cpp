@@ -587,7 +587,7 @@ struct X11Keyboard::Impl {
             Qt::QueuedConnection);
         const auto hasAnswer = [this] { return answer.has_value() || quit; };
         // Keys typed after the hot key wait for a late main thread as its
-        // press did, until what it opened has answered once.
+        // press did, until what it opened has answered one or is shown in full.
         const auto now = std::chrono::steady_clock::now();
         auto bound = now + (fromHold ? holdBound : std::chrono::milliseconds(answerTimeout));
         if (patientUntil) bound = std::max(bound, *patientUntil);

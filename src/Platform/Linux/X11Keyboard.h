@@ -25,11 +25,11 @@ namespace kavra {
 // to the capture its handler starts (then each waits as long for its
 // answer, and so do keys typed next until that capture has answered one or
 // what it opened is shown in full: the main thread may still be drawing it),
-// else back to the active
-// window once the handler's queued work is done; a hot key among them waits its turn. Only a main thread that does
-// not answer at all has them back sooner (defaultHoldBound), and that press
-// then opens nothing. Nothing a key carries is logged. Create, use and
-// destroy on the main thread.
+// else back to the active window once the handler's queued work is done; a
+// hot key among them waits its turn. Only a main thread that does not answer
+// at all has them back sooner (defaultHoldBound), and that press then opens
+// nothing. Nothing a key carries is logged. Create, use and destroy on the
+// main thread.
 class X11Keyboard final : public HotKeyRegistrar, public KeyCapture {
 public:
     // How long keys typed after a hot key wait for a main thread that is
