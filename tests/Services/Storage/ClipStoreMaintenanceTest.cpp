@@ -114,6 +114,13 @@ private:
         began_.notify_all();
         std::this_thread::sleep_for(hold);
     }
+    // A function of its own: clang takes the class as incomplete in the
+    // table's initializer below.
+    static int truncate(sqlite3_file* f, sqlite3_int64 size) {
+        auto* file = reinterpret_cast<File*>(f);
+        if (file->log && size == 0) file->owner->holdIfArmed();
+        return inner(f)->pMethods->xTruncate(inner(f), size);
+    }
 
     static constexpr sqlite3_io_methods methods = {
         3,
@@ -122,11 +129,7 @@ private:
         [](sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
             return inner(f)->pMethods->xWrite(inner(f), b, n, o);
         },
-        [](sqlite3_file* f, sqlite3_int64 size) {
-            auto* file = reinterpret_cast<File*>(f);
-            if (file->log && size == 0) file->owner->holdIfArmed();
-            return inner(f)->pMethods->xTruncate(inner(f), size);
-        },
+        &truncate,
         [](sqlite3_file* f, int flags) { return inner(f)->pMethods->xSync(inner(f), flags); },
         [](sqlite3_file* f, sqlite3_int64* size) { return inner(f)->pMethods->xFileSize(inner(f), size); },
         [](sqlite3_file* f, int lock) { return inner(f)->pMethods->xLock(inner(f), lock); },

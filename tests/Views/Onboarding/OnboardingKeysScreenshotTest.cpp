@@ -56,8 +56,10 @@ TEST_F(OnboardingKeysScreenshot, HotkeyPage) {
 
 TEST_F(OnboardingKeysScreenshot, SidebarPage) {
     pageSize = QSize(640, 620);
-    for (const auto& [scheme, theme] : schemes) {
+    for (const auto& [scheme, schemeTheme] : schemes) {
         const QString suffix = QStringLiteral("-") + QString::fromLatin1(scheme);
+        // A variable of its own: Debian's clang takes no structured binding into a lambda.
+        const auto& theme = schemeTheme;
         const auto shoot = [&](double width, const char* edge, double padding, const QString& name) {
             UserDefaults& defaults = UserDefaults::standard();
             defaults.setDouble(SidebarLayout::preferredWidthKey, width);
