@@ -6,6 +6,7 @@
 #include "support/ExportFiles.h"
 #include "support/ImageBytes.h"
 #include "support/PumpEvents.h"
+#include "support/SignalChild.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
@@ -908,7 +909,7 @@ TEST_F(DataTransferTest, KilledImportLeavesTheHistory) {
         while (!said.contains("importing") && child.waitForReadyRead(60000)) said += child.readAllStandardOutput();
         ASSERT_TRUE(said.contains("importing")) << said.toStdString();
         QThread::msleep(std::uniform_int_distribution<int>(50, 600)(random));
-        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+        test::signalChild(static_cast<pid_t>(child.processId()), SIGKILL);
         child.waitForFinished();
         EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << "the child finished before the kill";
         EXPECT_EQ(snapshot(), before) << attempt;

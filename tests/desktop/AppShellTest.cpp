@@ -3,6 +3,7 @@
 // the taskbar entry and quitting.
 #include "DesktopTestSupport.h"
 #include "X11Probe.h"
+#include "support/SignalChild.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -124,7 +125,7 @@ TEST_F(AppShellTest, TheMainWindowComesToTheFrontOverAnotherClient) {
     EXPECT_TRUE(waitUntil([] { return activeWindowName() == kTitle.toUtf8(); }, 20000ms))
         << activeWindowName().constData();
 
-    ::kill(app.pid(), SIGTERM);
+    test::signalChild(app.pid(), SIGTERM);
     EXPECT_EQ(app.wait(10000ms), 0);  // SIGTERM quits cleanly
 }
 
@@ -157,14 +158,14 @@ TEST_F(AppShellTest, TheMainWindowCannotBeShrunkBelowItsMinimum) {
     ASSERT_TRUE(readSize());
     EXPECT_GE(size.width(), 960);
     EXPECT_GE(size.height(), 720);
-    ::kill(app.pid(), SIGTERM);
+    test::signalChild(app.pid(), SIGTERM);
     EXPECT_EQ(app.wait(10000ms), 0);
 }
 
 TEST_F(AppShellTest, ALaunchAfterACrashStarts) {
     ChildProcess crashed;
     ASSERT_TRUE(launch(crashed));
-    ::kill(crashed.pid(), SIGKILL);
+    ASSERT_TRUE(test::signalChild(crashed.pid(), SIGKILL));
     crashed.wait(5000ms);
     ASSERT_TRUE(waitUntil([] { return mainWindowId().isEmpty(); }, 20000ms));
 
@@ -213,7 +214,7 @@ TEST_F(AppShellTest, AnAutomatedRunLogsItsStartAndKeepsItsDataInItsScratchFolder
     EXPECT_TRUE(logged("] AppModel init UITest branch complete"));
     EXPECT_TRUE(waitUntil([] { return !mainWindowId().isEmpty(); }, 10000ms));
 
-    ::kill(app.pid(), SIGTERM);
+    test::signalChild(app.pid(), SIGTERM);
     EXPECT_EQ(app.wait(10000ms), 0);
     EXPECT_TRUE(QFile::exists(scratch + QStringLiteral("/KavraClipboardManagerPlain/kavra.db")));
     EXPECT_TRUE(QFile::exists(scratch + QStringLiteral("/preferences.json")));
@@ -259,7 +260,7 @@ TEST_F(AppShellTest, AnAutomatedRunHasTheGlobalHotKeyOnlyWhenAskedForWithOne) {
             EXPECT_TRUE(waitUntil([] { return test::viewableWindow(kTitle, test::WindowRole::tool).has_value(); },
                                   20000ms));
         }
-        ::kill(app.pid(), SIGTERM);
+        test::signalChild(app.pid(), SIGTERM);
         EXPECT_EQ(app.wait(10000ms), 0);
     }
 }

@@ -5,6 +5,7 @@
 // and an owner killed mid-INCR.
 #include "DesktopTestSupport.h"
 #include "RunQueueWait.h"
+#include "support/SignalChild.h"
 
 #include "Platform/Linux/X11Pasteboard.h"
 #include "Platform/PasteboardTypeMap.h"
@@ -138,7 +139,7 @@ TEST_F(ClipboardInspectorTest, OurOwnClipboardIsAnsweredWhileTheReadRuns) {
 TEST_F(ClipboardInspectorTest, AStoppedOwnerHoldsBackNeitherTheGuiThreadNorCaptures) {
     ChildProcess owner = test::startClipboardOwner({QStringLiteral("UTF8_STRING=text:stopped")});
     ASSERT_TRUE(owner.isRunning());
-    ::kill(owner.pid(), SIGSTOP);
+    ASSERT_TRUE(test::signalChild(owner.pid(), SIGSTOP));
     QList<PasteboardSnapshot> taken;
     pasteboard_->startSnapshots([] {});
     const std::int64_t before = pasteboard_->changeCount();
@@ -203,7 +204,7 @@ TEST_F(ClipboardInspectorTest, AStoppedOwnerHoldsBackNeitherTheGuiThreadNorCaptu
     copies.sort();
     expected.sort();
     EXPECT_EQ(copies, expected);
-    ::kill(owner.pid(), SIGCONT);
+    test::signalChild(owner.pid(), SIGCONT);
 }
 
 TEST_F(ClipboardInspectorTest, TargetsTheTimeCutAreListedAsNotReadInTime) {

@@ -2,6 +2,7 @@
 #include "Platform/Linux/TesseractTextRecognizer.h"
 #include "Platform/Linux/TextRecognitionProcess.h"
 #include "support/ImageBytes.h"
+#include "support/SignalChild.h"
 #include "support/TempDir.h"
 #include "support/TestApplication.h"
 
@@ -327,7 +328,8 @@ TEST_F(TextRecognitionProcessTest, AWorkerThatEndedBetweenImagesIsStartedAgain) 
     EXPECT_EQ(recognizer.recognizeText(twoLines, {}), QStringLiteral("line one\nline two"));
     const pid_t killed = recognizer.workerId();
     EXPECT_NE(killed, idle);
-    ::kill(killed, SIGKILL);
+    ASSERT_GT(killed, 0);
+    ASSERT_TRUE(test::signalChild(killed, SIGKILL));
     EXPECT_TRUE(waitUntil([&] { return hasEnded(killed); }));
     EXPECT_EQ(recognizer.recognizeText(twoLines, {}), QStringLiteral("line one\nline two"));
     EXPECT_NE(recognizer.workerId(), killed);

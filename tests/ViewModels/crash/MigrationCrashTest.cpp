@@ -10,6 +10,7 @@
 #include "Services/Storage/StoreTestSupport.h"
 #include "Services/Storage/StoreThreadGuard.h"
 #include "support/ImageBytes.h"
+#include "support/SignalChild.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -179,7 +180,7 @@ TEST_F(MigrationCrashTest, AKillInAnyPhaseOfASwitchLeavesExactlyOneModeWithTheWh
         ASSERT_TRUE(reached) << "the driver never reached the phase";
         const int spread = phase == "batch" || phase == "erase" ? 20000 : 3000;
         std::this_thread::sleep_for(std::chrono::microseconds(random() % spread));
-        ::kill(child, SIGKILL);
+        ASSERT_TRUE(test::signalChild(child, SIGKILL));
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the driver ended on its own, status " << status;
@@ -198,7 +199,7 @@ TEST_F(MigrationCrashTest, AKillDuringAResetLeavesTheWholeHistoryOrNoneAndASecon
     ASSERT_GT(child, 0);
     ASSERT_TRUE(waitForPhase(child, offset, "reset"));
     std::this_thread::sleep_for(std::chrono::microseconds(std::mt19937(7)() % 4000));
-    ::kill(child, SIGKILL);
+    ASSERT_TRUE(test::signalChild(child, SIGKILL));
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     expectSoundStart(QStringLiteral("after the reset's kill"), true);

@@ -1,4 +1,5 @@
 #include "ChildProcess.h"
+#include "support/SignalChild.h"
 
 #include <QStandardPaths>
 
@@ -193,9 +194,9 @@ void ChildProcess::stop(std::chrono::milliseconds grace) {
     }
     if (pid_ <= 0) return;
     if (!exited_) {
-        kill(pid_, SIGTERM);
+        test::signalChild(pid_, SIGTERM);
         if (!wait(grace) && pid_ > 0) {
-            kill(pid_, SIGKILL);
+            test::signalChild(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
     } else {

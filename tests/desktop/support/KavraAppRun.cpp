@@ -2,6 +2,7 @@
 
 #include "DesktopTestSupport.h"
 #include "X11Probe.h"
+#include "support/SignalChild.h"
 
 #include <QDir>
 #include <QFile>
@@ -116,7 +117,7 @@ std::optional<int> KavraAppRun::quit(std::chrono::milliseconds timeout, std::chr
     if (const auto code = process_.wait(0ms)) return code;
     if (process_.pid() <= 0) return std::nullopt;
     const auto asked = std::chrono::steady_clock::now();
-    ::kill(process_.pid(), SIGTERM);
+    test::signalChild(process_.pid(), SIGTERM);
     return waitForEnd(asked, timeout, ended);
 }
 
@@ -146,7 +147,7 @@ std::optional<int> KavraAppRun::waitForEnd(std::chrono::steady_clock::time_point
 
 void KavraAppRun::kill() {
     if (!process_.isRunning()) return;
-    ::kill(process_.pid(), SIGKILL);
+    test::signalChild(process_.pid(), SIGKILL);
     process_.wait(10000ms);
 }
 

@@ -7,6 +7,7 @@
 #include "Services/Storage/BlobFiles.h"
 #include "Services/Storage/ClipStore.h"
 #include "Services/Storage/StoreTestSupport.h"
+#include "support/SignalChild.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -117,7 +118,7 @@ TEST(ClipStoreCrashTest, KilledWhileRecordingLosesNothingAndLeavesNoOrphanedBlob
             }
         }
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 150000));
-        ASSERT_EQ(::kill(child, SIGKILL), 0);
+        ASSERT_TRUE(test::signalChild(child, SIGKILL));
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended on its own, status " << status;
