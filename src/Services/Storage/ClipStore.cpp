@@ -347,6 +347,7 @@ ClipStore::ClipStore(const QString& databasePath, const QString& blobsDirectory,
       blobsDir_(blobsDirectory),
       blobFolderUse_(blobsDirectory),
       normalizedTextCache_(normalizedTextCacheCostLimit),
+      fullTextSlices_(std::make_shared<FullTextSlices>(FullTextSlices{.store = this})),
       appIconProvider_(std::move(appIconProvider)) {
     if (!encryptionManager_) throw std::invalid_argument("ClipStore needs an encryption manager");
     createPrivateDirectories(QFileInfo(databasePath).absolutePath());
@@ -433,6 +434,7 @@ void ClipStore::open(const QString& databasePath) {
     createSchema();
     enforceAtRestPrivacyForCurrentMode();
     catchUpFullTextAfterOpen();
+    resumeLargeTextIndexing();
     startMaintenance(nativePath);
 }
 
@@ -525,6 +527,7 @@ void ClipStore::runFullTextCleanupStep() {
 
 void ClipStore::closeConnection() {
     if (blobSweep_) blobSweep_->stopped = true;
+    fullTextSlices_->store = nullptr;  // a slice still queued finds the store gone
     if (!db_) return;
     sqlite3_wal_hook(db_, nullptr, nullptr);
     if (statementCache_) statementCache_->clear();

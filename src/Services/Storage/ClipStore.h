@@ -15,11 +15,13 @@
 #include <QLatin1StringView>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -114,6 +116,14 @@ public:
     // few enough that the call that writes them waits a few milliseconds at most.
     static constexpr std::size_t fullTextBatchRows = 64;
     static constexpr qsizetype fullTextBatchBytes = 256 * 1024;
+    // A new text at least this large (UTF-16 bytes) has its full-text rows
+    // written in slices between other calls (indexLargeTextLater): the
+    // trigrams of a few megabytes of base64 took seconds, and every copy
+    // after it waited for them.
+    static constexpr qsizetype largeFullTextBytes = 64 * 1024;
+    // How long one slice, its commit included, is to take: the calls waiting
+    // behind it wait as long.
+    static constexpr std::chrono::milliseconds fullTextSliceTime{20};
     static constexpr std::size_t normalizedTextCacheCostLimit = 32 * 1024 * 1024;
     // Event ids per statement when collecting application keys.
     static constexpr qsizetype appKeyBatchSize = 800;
@@ -469,8 +479,9 @@ private:
     void applySchemaMigrationsIfNeeded();
     void recomputeEventAppKeysUsingExactNormalization();
     void rebuildContentFTSWithDeterministicRowIDs();
-    // Indexes the stored texts, all or those of contents after the given id.
-    void rebuildPlainContentFTSRows(std::optional<qint64> after = std::nullopt);
+    // Indexes the stored texts, all or those of contents after the given id
+    // but the skipped ones.
+    void rebuildPlainContentFTSRows(std::optional<qint64> after = std::nullopt, const QSet<qint64>& skipped = {});
     qint64 rowCount(SqlIdentifier table);
 
     // Full-text rows of one content: replaces its rowid range with the chunks
@@ -498,6 +509,22 @@ private:
     void holdBackFullText(qint64 contentId, const QString& text);
     void catchUpFullText();
     void catchUpFullTextAfterOpen();
+    // A large text's full-text rows: the content is listed as pending in the
+    // recording's transaction ("full_text_pending"), and its rows are written
+    // after the commit in slices of fullTextSliceTime, each a queue item and a
+    // transaction of its own, so a call waits for one slice at most. A slice
+    // first writes the held-back rows, which keeps those the newest. The last
+    // slice takes the content off the list; a content deleted meanwhile is
+    // taken off unindexed. The next open goes on with what a quit or a crash
+    // left, after the last chunk written. Not at a quit, nor in encrypted mode.
+    void indexLargeTextLater(qint64 contentId, const QString& text);
+    void resumeLargeTextIndexing();
+    void queueFullTextSlice();
+    void runFullTextSlice();
+    QList<qint64> pendingFullTextIds();
+    void setPendingFullTextIds(const QList<qint64>& ids);
+    // The full-text chunks of a normalized text, as its rows hold them.
+    static QStringList fullTextChunks(const QString& normalized);
     // Writes the held-back rows now; nothing outside runImportTransaction.
     void flushDeferredFullText();
     // runTransaction for an import: a large page cache, and full-text rows
@@ -1009,6 +1036,24 @@ private:
     // Full-text rows of committed copies not yet written (holdBackFullText).
     std::vector<DeferredFullTextRow> heldBackFullText_;
     qsizetype heldBackFullTextBytes_ = 0;
+    // Large texts being indexed in slices, oldest first (indexLargeTextLater).
+    struct PendingFullText {
+        qint64 contentId = 0;
+        std::optional<QString> text;  // normalized; none: read from the stored text by the first slice
+        QStringList chunks;
+        qsizetype next = -1;  // the first chunk not written; -1 before the first slice
+    };
+    std::deque<PendingFullText> pendingFullText_;
+    // Shared with a queued slice: the store may be gone when it runs, after
+    // the connection closed.
+    struct FullTextSlices {
+        ClipStore* store = nullptr;
+        bool queued = false;
+        bool held = false;      // tests: slices wait until let go
+        bool merging = false;   // the next item is a merge step
+        qsizetype chunks = 2;   // what the next slice writes
+    };
+    std::shared_ptr<FullTextSlices> fullTextSlices_;
     // Application index writes held back by runImportTransaction, by key.
     std::optional<QHash<QString, AppSuggestionRecord>> deferredAppSuggestions_;
     // Set from the caller's thread, read by the export stream on the queue,

@@ -10,8 +10,10 @@
 #include <QHash>
 #include <QSet>
 #include <QStringDecoder>
+#include <QStringList>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -342,13 +344,14 @@ void ClipStore::rebuildContentFTSWithDeterministicRowIDs() {
     });
 }
 
-void ClipStore::rebuildPlainContentFTSRows(std::optional<qint64> after) {
+void ClipStore::rebuildPlainContentFTSRows(std::optional<qint64> after, const QSet<qint64>& skipped) {
     SQLiteStatement reader =
         prepare(after ? "SELECT content_id, data FROM content_texts WHERE content_id > ? ORDER BY content_id;"
                       : "SELECT content_id, data FROM content_texts ORDER BY content_id;",
                 ClipStoreErrorCode::prepare, "prepare rebuild content_fts");
     if (after) reader.bindInt64(1, *after);
     while (nextRow(reader, "step rebuild content_fts")) {
+        if (skipped.contains(reader.columnInt64(0))) continue;
         const QByteArray stored = reader.columnBlob(1);
         if (stored.isEmpty()) continue;
         QByteArray bytes;
@@ -385,17 +388,26 @@ void checkIndexableContentId(qint64 contentId) {
     }
 }
 
+// "<content id> <content id> ...": the large texts whose rows are being written in slices.
+const QString pendingFullTextKey = QStringLiteral("full_text_pending");
+
 }  // namespace
 
 void ClipStore::holdBackFullText(qint64 contentId, const QString& text) {
     checkIndexableContentId(contentId);
+    // A large text's words are written in slices after its commit, at a
+    // quit by the next open.
+    const qsizetype bytes = text.size() * qsizetype(sizeof(QChar));
+    if (bytes >= largeFullTextBytes) {
+        indexLargeTextLater(contentId, text);
+        return;
+    }
     // A copy recorded at a quit leaves its words to the next open, which
     // indexes every text newer than the index's last
     // (catchUpFullTextAfterOpen): the trigrams of a large text cost a busy
     // machine seconds that the copies still waiting to be stored need. Rows
     // held back before are few and written at the close, older than these.
     if (stopRequested_) return;
-    const qsizetype bytes = text.size() * qsizetype(sizeof(QChar));
     if (heldBackFullText_.size() + 1 >= fullTextBatchRows || heldBackFullTextBytes_ + bytes >= fullTextBatchBytes) {
         writeContentFullText(contentId, text);
         return;
@@ -419,6 +431,153 @@ void ClipStore::catchUpFullText() {
     }
 }
 
+void ClipStore::indexLargeTextLater(qint64 contentId, const QString& text) {
+    QList<qint64> ids = pendingFullTextIds();
+    ids.append(contentId);
+    setPendingFullTextIds(ids);
+    // At a quit the next open indexes it: the quit waits for no slice.
+    if (stopRequested_) return;
+    afterCommit([this, contentId, text] {
+        pendingFullText_.push_back({.contentId = contentId, .text = text, .chunks = {}, .next = -1});
+        queueFullTextSlice();
+    });
+}
+
+void ClipStore::resumeLargeTextIndexing() {
+    try {
+        const QList<qint64> ids = pendingFullTextIds();
+        if (ids.isEmpty()) return;
+        // The at-rest pass drops every full-text row of an encrypted history.
+        if (encryptionManager_->isEncryptedMode()) {
+            runTransaction([&] { setPendingFullTextIds({}); });
+            return;
+        }
+        for (const qint64 id : ids)
+            pendingFullText_.push_back({.contentId = id, .text = std::nullopt, .chunks = {}, .next = -1});
+        queueFullTextSlice();
+    } catch (const ClipStoreError& error) {
+        qCWarning(lcClipStore, "Reading the texts left to index failed: %s", qUtf8Printable(error.description()));
+    }
+}
+
+void ClipStore::queueFullTextSlice() {
+    FullTextSlices& slices = *fullTextSlices_;
+    if (pendingFullText_.empty() || slices.queued || slices.held || stopRequested_ || !db_) return;
+    slices.queued = true;
+    dbQueue_.async([slices = fullTextSlices_] {
+        slices->queued = false;
+        if (slices->store) slices->store->runFullTextSlice();
+    });
+}
+
+void ClipStore::runFullTextSlice() {
+    FullTextSlices& slices = *fullTextSlices_;
+    // Every transaction begins and ends within one queue item.
+    if (pendingFullText_.empty() || slices.held || stopRequested_ || !db_ || !sqlite3_get_autocommit(db_)) return;
+    // Each slice writes a segment of its own. The segments are merged in
+    // bounded steps between the slices, as soon as a level holds a few:
+    // left to FTS5's crisis merge, sixteen of them were merged at once
+    // inside a slice, half a second and more.
+    if (slices.merging) {
+        try {
+            const sqlite3_int64 before = sqlite3_total_changes64(db_);
+            execute("INSERT INTO content_fts(content_fts, rank) VALUES('merge', 32);");
+            slices.merging = sqlite3_total_changes64(db_) - before >= 2;  // FTS5's sign that it merged something
+        } catch (const ClipStoreError& error) {
+            qCWarning(lcClipStore, "Full-text merge step failed: %s", qUtf8Printable(error.description()));
+            slices.merging = false;
+        }
+        queueFullTextSlice();
+        return;
+    }
+    const auto started = std::chrono::steady_clock::now();
+    // Older held-back rows go first: after a crash the next open finds those
+    // of every content newer than the last one with rows.
+    catchUpFullText();
+    PendingFullText& pending = pendingFullText_.front();
+    const qint64 firstRowId = pending.contentId * contentFTSRowIDStride;
+    qsizetype next = pending.next;
+    qsizetype written = 0;
+    try {
+        runTransaction([&] {
+            // Deleted meanwhile: its rows went with it.
+            SQLiteStatement stored = prepare("SELECT 1 FROM content_texts WHERE content_id = ?;",
+                                             ClipStoreErrorCode::prepare, "prepare pending content_texts");
+            stored.bindInt64(1, pending.contentId);
+            const bool present = nextRow(stored, "step pending content_texts");
+            stored = SQLiteStatement();
+            if (!present || encryptionManager_->isEncryptedMode()) {
+                next = pending.chunks.size();
+            } else if (next < 0) {
+                // The first slice: the chunks, and where an earlier run stopped.
+                if (!pending.text)
+                    pending.text = normalizeForSearch(getContentTextImpl(pending.contentId).value_or(QString()));
+                pending.chunks = fullTextChunks(*pending.text);
+                pending.text.reset();
+                SQLiteStatement last = prepare("SELECT MAX(rowid) FROM content_fts WHERE rowid >= ? AND rowid < ?;",
+                                               ClipStoreErrorCode::prepare, "prepare pending content_fts");
+                last.bindInt64(1, firstRowId);
+                last.bindInt64(2, firstRowId + contentFTSRowIDStride);
+                next = nextRow(last, "step pending content_fts") && !last.isNull(0)
+                           ? last.columnInt64(0) - firstRowId + 1
+                           : 0;
+            }
+            SQLiteStatement insert = prepare(insertContentFTSSQL, ClipStoreErrorCode::prepare, "prepare indexContentText");
+            for (; next < pending.chunks.size() && written < slices.chunks; ++next, ++written) {
+                insert.resetAndClear();
+                insert.bindInt64(1, firstRowId + next);
+                insert.bindInt64(2, pending.contentId);
+                insert.bindInt(3, int(next));
+                insert.bindText(4, pending.chunks[next]);
+                const int result = insert.step();
+                if (result != SQLITE_DONE)
+                    throw makeSQLiteError(ClipStoreErrorCode::step, result, QStringLiteral("step indexContentText"),
+                                          insertContentFTSSQL);
+            }
+            if (next >= pending.chunks.size()) {
+                QList<qint64> ids = pendingFullTextIds();
+                ids.removeAll(pending.contentId);
+                setPendingFullTextIds(ids);
+            }
+        });
+    } catch (const ClipStoreError& error) {
+        // It stays listed in the file: the next open tries again.
+        qCWarning(lcClipStore, "Indexing a large text failed: %s", qUtf8Printable(error.description()));
+        next = pending.chunks.size();
+        written = 0;
+    }
+    // Most of a slice's time is its commit, which writes the segment: the
+    // next slice takes as many chunks as this one's time says fit.
+    const auto took = std::chrono::steady_clock::now() - started;
+    if (written > 0) {
+        const double perChunk = std::chrono::duration<double>(took).count() / double(written);
+        const double fit = std::chrono::duration<double>(fullTextSliceTime).count() / std::max(perChunk, 1e-6);
+        slices.chunks = std::clamp<qsizetype>(qsizetype(fit), 1, 64);
+        slices.merging = true;
+    }
+    pending.next = next;
+    if (next >= pending.chunks.size()) pendingFullText_.pop_front();
+    queueFullTextSlice();
+}
+
+QList<qint64> ClipStore::pendingFullTextIds() {
+    QList<qint64> ids;
+    for (const QString& id : metaValue(pendingFullTextKey).value_or(QString()).split(u' ', Qt::SkipEmptyParts))
+        ids.append(id.toLongLong());
+    return ids;
+}
+
+void ClipStore::setPendingFullTextIds(const QList<qint64>& ids) {
+    if (ids.isEmpty()) {
+        prepareAndStep("DELETE FROM schema_meta WHERE key = ?;",
+                       [](SQLiteStatement& statement) { statement.bindText(1, pendingFullTextKey); });
+        return;
+    }
+    QStringList texts;
+    for (const qint64 id : ids) texts.append(QString::number(id));
+    setMetaValue(texts.join(u' '), pendingFullTextKey);
+}
+
 void ClipStore::catchUpFullTextAfterOpen() {
     if (encryptionManager_->isEncryptedMode()) return;
     // The history opens all the same: only those copies are not found by
@@ -437,7 +596,11 @@ void ClipStore::catchUpFullTextAfterOpen() {
         if (after) newer.bindInt64(1, *after);
         const bool missing = nextRow(newer, "step unindexed content_texts") && newer.columnInt(0) == 1;
         newer = SQLiteStatement();
-        if (missing) runTransaction([&] { rebuildPlainContentFTSRows(after); });
+        // Large texts listed as pending are indexed in slices after the open.
+        if (missing) {
+            const QList<qint64> pending = pendingFullTextIds();
+            runTransaction([&] { rebuildPlainContentFTSRows(after, QSet<qint64>(pending.begin(), pending.end())); });
+        }
     } catch (const ClipStoreError& error) {
         qCWarning(lcClipStore, "Indexing the newest texts failed: %s", qUtf8Printable(error.description()));
     }
@@ -460,6 +623,18 @@ void ClipStore::flushDeferredFullText() {
     const std::vector<DeferredFullTextRow> rows = std::exchange(*deferredFullText_, {});
     deferredFullTextBytes_ = 0;
     writeContentFullText(rows);
+}
+
+QStringList ClipStore::fullTextChunks(const QString& normalized) {
+    // Composed, as search compares: a text holding one character composed
+    // and another decomposed, or marks out of canonical order, is then
+    // found by a term in either form. Texts without combining marks pass
+    // unchanged.
+    QStringList chunks = ContentIdentity::chunkText(composedSearchText(normalized), maxContentFTSChunks);
+    // The trigram tokenizer stops at a NUL character; a space keeps the
+    // rest of the chunk searchable (matches are verified on the stored text).
+    for (QString& chunk : chunks) chunk.replace(QChar(0), QLatin1Char(' '));
+    return chunks;
 }
 
 void ClipStore::writeContentFullText(qint64 contentId, const QString& text) {
@@ -514,16 +689,8 @@ void ClipStore::writeContentFullText(const std::vector<DeferredFullTextRow>& new
     for (qsizetype i = 0; i < qsizetype(rows.size()); ++i) {
         const DeferredFullTextRow& row = rows[size_t(i)];
         if (last.value(row.contentId) != i) continue;
-        // Composed, as search compares: a text holding one character composed
-        // and another decomposed, or marks out of canonical order, is then
-        // found by a term in either form. Texts without combining marks pass
-        // unchanged.
-        const QStringList texts = ContentIdentity::chunkText(composedSearchText(row.text), maxContentFTSChunks);
-        for (qsizetype index = 0; index < texts.size(); ++index) {
-            // The trigram tokenizer stops at a NUL character; a space keeps the
-            // rest of the chunk searchable (matches are verified on the stored text).
-            chunks.push_back({row.contentId, int(index), QString(texts[index]).replace(QChar(0), QLatin1Char(' '))});
-        }
+        const QStringList texts = fullTextChunks(row.text);
+        for (qsizetype index = 0; index < texts.size(); ++index) chunks.push_back({row.contentId, int(index), texts[index]});
     }
 
     // Statements of 256, 128, ..., 1 rows, so that a few texts serve any count.

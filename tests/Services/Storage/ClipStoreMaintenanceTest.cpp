@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -163,6 +165,16 @@ private:
     std::chrono::milliseconds hold_{};
 };
 
+// Letters and digits at random: few runs of three characters repeat, so its
+// full-text rows are many and slow to write, as those of keys and base64.
+QString highEntropyText(qsizetype characters, quint32 seed) {
+    static const QString alphabet = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+    QRandomGenerator random(seed);
+    QString text(characters, Qt::Uninitialized);
+    for (QChar& c : text) c = alphabet[random.bounded(int(alphabet.size()))];
+    return text;
+}
+
 class ClipStoreMaintenanceTest : public RecordingTest {
 protected:
     int mostSegmentsOnALevel() {
@@ -207,7 +219,89 @@ protected:
                     {QLatin1Char('"') + phrase + QLatin1Char('"')})
             .toInt();
     }
+    // The copies a search for the phrase finds.
+    qsizetype found(const QString& phrase) {
+        return store
+            ->searchEventsPage(buildSearchQueryPlan(QLatin1Char('"') + phrase + QLatin1Char('"'),
+                                                    SearchExperienceMode::rich),
+                               std::nullopt, 10, ClipSortMode::lastActivity, ClipFilterMode::all, nullptr)
+            .items.size();
+    }
+    // Whether the condition holds within the time (a large text's words
+    // take a sanitized build seconds).
+    static bool eventually(const std::function<bool()>& condition, std::chrono::seconds timeout = 300s) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(20ms);
+        }
+        return true;
+    }
+    QStringList pendingFullText() {
+        return rows(QStringLiteral("SELECT value FROM schema_meta WHERE key = 'full_text_pending';"));
+    }
+    qint64 fullTextRowsOf(qint64 contentId) {
+        settle();
+        Database db(dbPath());
+        return db
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM content_fts WHERE rowid >= ? AND rowid < ?;"),
+                    {contentId * ClipStore::contentFTSRowIDStride, (contentId + 1) * ClipStore::contentFTSRowIDStride})
+            .toLongLong();
+    }
 };
+
+TEST_F(ClipStoreMaintenanceTest, ACopyAfterALargeTextIsListedBeforeTheLargeTextsWordsAreWrittenWhichSearchThenFinds) {
+    // The trigrams of a few megabytes of base64 took seconds, and the copies
+    // after it waited for them.
+    openStore();
+    ClipStoreWriteTestAccess(*store).holdFullTextSlices(true);
+    const QString large = QStringLiteral("large text start ") + highEntropyText(400 * 1024, 1);
+    const QString middle = large.mid(large.size() / 2, 24);
+    const RecordCopyResult largeCopy = copyText(large, 1000);
+    const RecordCopyResult smallCopy = copyText(QStringLiteral("small copy after it"), 2000);
+    const QList<ClipListItem> listed = store->fetchRecentEvents(5, 0, ClipSortMode::lastCopy, ClipFilterMode::all);
+    ASSERT_EQ(listed.size(), 2);
+    EXPECT_EQ(listed[0].id, smallCopy.eventId);
+    EXPECT_EQ(listed[1].id, largeCopy.eventId);
+    EXPECT_EQ(found(QStringLiteral("small copy after")), 1);
+    EXPECT_EQ(found(middle), 0) << "the large text's words were written with its copy";
+
+    ClipStoreWriteTestAccess(*store).holdFullTextSlices(false);
+    EXPECT_TRUE(eventually([&] { return found(middle) == 1; }));
+    EXPECT_EQ(found(QStringLiteral("large text start")), 1);
+    EXPECT_EQ(found(large.right(20)), 1);
+    EXPECT_TRUE(eventually([&] { return pendingFullText().isEmpty(); }));
+    Database db(dbPath());
+    db.exec(QStringLiteral("INSERT INTO content_fts(content_fts) VALUES('integrity-check');"));
+}
+
+TEST_F(ClipStoreMaintenanceTest, LargeTextsLeftPartlyIndexedAtACloseAreIndexedAfterTheNextOpenUnlessDeleted) {
+    openStore();
+    ClipStoreWriteTestAccess(*store).holdFullTextSlices(true);
+    const QString kept = QStringLiteral("kept large text ") + highEntropyText(200 * 1024, 2);
+    const QString deleted = QStringLiteral("deleted large text ") + highEntropyText(200 * 1024, 3);
+    const qint64 keptId = copyText(kept, 1000).contentId;
+    const qint64 deletedId = copyText(deleted, 2000).contentId;
+    copyText(QStringLiteral("small copy after both"), 3000);
+    ClipStoreWriteTestAccess(*store).runFullTextSlice();
+    const qint64 partly = fullTextRowsOf(keptId);
+    EXPECT_GT(partly, 0);
+    store->deleteContent(deletedId);
+    store.reset();
+    EXPECT_EQ(pendingFullText(), QStringList{QStringLiteral("%1 %2").arg(keptId).arg(deletedId)});
+
+    openStore();
+    EXPECT_TRUE(eventually([&] { return pendingFullText().isEmpty(); }));
+    EXPECT_GT(fullTextRowsOf(keptId), partly);
+    EXPECT_EQ(fullTextRowsOf(deletedId), 0);
+    EXPECT_EQ(fullTextMatches(kept.mid(kept.size() / 2, 24)), 1);
+    EXPECT_EQ(fullTextMatches(kept.right(20)), 1);
+    EXPECT_EQ(fullTextMatches(QStringLiteral("kept large text")), 1);
+    EXPECT_EQ(fullTextMatches(QStringLiteral("small copy after both")), 1);
+    EXPECT_EQ(fullTextMatches(QStringLiteral("deleted large")), 0);
+    Database db(dbPath());
+    db.exec(QStringLiteral("INSERT INTO content_fts(content_fts) VALUES('integrity-check');"));
+}
 
 TEST_F(ClipStoreMaintenanceTest, BurstOfCopiesKeepsTheLogBoundedAndEveryClipSearchable) {
     openStore();

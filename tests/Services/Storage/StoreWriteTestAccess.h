@@ -8,6 +8,7 @@
 #include "Services/Storage/SQLiteStatement.h"
 
 #include <functional>
+#include <utility>
 
 namespace kavra {
 
@@ -22,6 +23,21 @@ public:
     // As a crash would: the held-back rows are gone, their copies committed.
     void forgetHeldBackFullText() {
         store_.dbQueue_.sync([&] { store_.heldBackFullText_.clear(); });
+    }
+    // While held, the slices that write a large text's full-text rows wait.
+    void holdFullTextSlices(bool held) {
+        store_.dbQueue_.sync([&] {
+            store_.fullTextSlices_->held = held;
+            if (!held) store_.queueFullTextSlice();
+        });
+    }
+    // One slice now, held or not.
+    void runFullTextSlice() {
+        store_.dbQueue_.sync([&] {
+            const bool held = std::exchange(store_.fullTextSlices_->held, false);
+            store_.runFullTextSlice();
+            store_.fullTextSlices_->held = held;
+        });
     }
 
     std::optional<QString> encodePreviewText(const std::optional<QString>& text) {
