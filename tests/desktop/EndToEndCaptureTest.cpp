@@ -89,6 +89,17 @@ QByteArray textOfSize(qint64 size, const QByteArray& name, quint32 seed) {
     return text;
 }
 
+// `name` on the first line, then base64 of random bytes, `size` bytes in all:
+// few runs of three characters repeat, as in keys, images and archives, so
+// that indexing it for search takes long.
+QByteArray highEntropyText(qint64 size, const QByteArray& name, quint32 seed) {
+    QByteArray random(size * 3 / 4 + 4, Qt::Uninitialized);
+    QRandomGenerator(seed).fillRange(reinterpret_cast<quint32*>(random.data()), random.size() / 4);
+    QByteArray text = name + '\n' + random.toBase64();
+    text.truncate(size);
+    return text;
+}
+
 // The memory a process has in use; 0 once it is gone.
 qint64 residentBytes(pid_t pid) {
     const QList<QByteArray> fields = test::fileContents(QStringLiteral("/proc/%1/statm").arg(pid)).split(' ');
@@ -458,6 +469,38 @@ TEST_F(EndToEndCaptureTest, ALargeXclipCopyMadeRightAfterAnotherIsRecordedWholeA
         QFile::remove(firstPath);
         QFile::remove(secondPath);
     }
+}
+
+TEST_F(EndToEndCaptureTest, ASmallCopyAfterALargeBase64TextIsRecordedInOrderWhileTheTextIsStillBeingIndexed) {
+    // Its words took the store seconds (tens under the sanitizers), and the
+    // copies after it waited for them.
+    const QByteArray large = highEntropyText(5 * 1024 * 1024, "large base64 text", 94);
+    const QString path = scratchFile(QStringLiteral("large-base64"), large);
+    ASSERT_FALSE(path.isEmpty());
+    const qint64 before = history_->lastEventId();
+    const std::uint32_t previousOwner = test::clipboardOwner();
+    ChildProcess xclip;
+    ASSERT_TRUE(startXclip(xclip, QStringLiteral("UTF8_STRING"), path));
+    ASSERT_TRUE(waitUntil([&] { return test::clipboardOwner() != previousOwner; }, 30s));
+    ASSERT_TRUE(waitRecordedWhole(large, false, before, 180s)) << "the large text was not recorded whole";
+    const std::optional<StoredEvent> largeCopy = history_->lastCopyOf(large);
+    ASSERT_TRUE(largeCopy);
+
+    const QByteArray small = "small copy after a large base64 text";
+    ASSERT_TRUE(test::xclipCopy(small));
+    const std::optional<StoredEvent> smallCopy = waitForCopy(small, 180000ms);
+    ASSERT_TRUE(smallCopy);
+    const std::optional<QList<qint64>> beingIndexed = history_->contentsBeingIndexed();
+    EXPECT_GT(smallCopy->eventId, largeCopy->eventId);
+    ASSERT_TRUE(beingIndexed);
+    EXPECT_TRUE(beingIndexed->contains(largeCopy->contentId)) << "the small copy waited for the large text's words";
+
+    // Then found by its words.
+    EXPECT_TRUE(waitUntil([&] { return history_->contentsBeingIndexed() == QList<qint64>{}; }, 200s));
+    EXPECT_EQ(history_->contentsIndexedWith(large.mid(large.size() / 2, 16).toLower()),
+              QList<qint64>{largeCopy->contentId});
+    EXPECT_TRUE(xclip.wait(10000ms).has_value()) << "xclip still runs after it was replaced";
+    QFile::remove(path);
 }
 
 TEST_F(EndToEndCaptureTest, CopiesMadeQuicklyAfterAnOwnerThatNeverAnswersAreAllRecorded) {
