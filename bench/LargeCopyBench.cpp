@@ -210,7 +210,7 @@ void measureStages(const Options& options, const QDir& root, const std::shared_p
 // thread of its own as the lists read them.
 class RecordedWatch {
 public:
-    RecordedWatch(std::shared_ptr<ClipStoring> store) : store_(std::move(store)), thread_([this] { poll(); }) {}
+    explicit RecordedWatch(std::shared_ptr<ClipStoring> store) : store_(std::move(store)), thread_([this] { poll(); }) {}
     ~RecordedWatch() {
         stop_ = true;
         thread_.join();
@@ -223,13 +223,14 @@ public:
         const std::lock_guard lock(mutex_);
         awaited_.push_back({prefix, std::nullopt, {}});
     }
-    // When it showed (ms since 1970) and the titles listed then, newest first.
+    // When it showed (ms since 1970).
     std::optional<qint64> seenAt(const QString& prefix) {
         const std::lock_guard lock(mutex_);
         for (const Awaited& a : awaited_)
             if (a.prefix == prefix) return a.seenAt;
         return std::nullopt;
     }
+    // The titles listed when it showed, newest first.
     QStringList listedWith(const QString& prefix) {
         const std::lock_guard lock(mutex_);
         for (const Awaited& a : awaited_)
