@@ -490,13 +490,15 @@ TEST_F(EndToEndCaptureTest, ASmallCopyAfterALargeBase64TextIsRecordedInOrderWhil
     ASSERT_TRUE(test::xclipCopy(small));
     const std::optional<StoredEvent> smallCopy = waitForCopy(small, 180000ms);
     ASSERT_TRUE(smallCopy);
-    const std::optional<QList<qint64>> beingIndexed = history_->contentsBeingIndexed();
     EXPECT_GT(smallCopy->eventId, largeCopy->eventId);
-    ASSERT_TRUE(beingIndexed);
-    EXPECT_TRUE(beingIndexed->contains(largeCopy->contentId)) << "the small copy waited for the large text's words";
+    // Its words are written from its start: those of its end come last.
+    const QByteArray end = large.right(16).toLower();
+    EXPECT_FALSE(history_->contentsIndexedWith(end).contains(largeCopy->contentId))
+        << "the small copy waited for the large text's words";
 
     // Then found by its words.
-    EXPECT_TRUE(waitUntil([&] { return history_->contentsBeingIndexed() == QList<qint64>{}; }, 200s));
+    EXPECT_TRUE(waitUntil([&] { return history_->contentsIndexedWith(end).contains(largeCopy->contentId); }, 200s));
+    EXPECT_EQ(history_->contentsBeingIndexed(), std::optional(QList<qint64>{}));
     EXPECT_EQ(history_->contentsIndexedWith(large.mid(large.size() / 2, 16).toLower()),
               QList<qint64>{largeCopy->contentId});
     EXPECT_TRUE(xclip.wait(10000ms).has_value()) << "xclip still runs after it was replaced";
