@@ -94,18 +94,6 @@ std::optional<QList<StoredEvent>> StoredHistory::eventsAfter(qint64 eventId) con
     return readEvents(db.get(), "e.event_id > ?", eventId);
 }
 
-std::optional<QList<qint64>> StoredHistory::contentsBeingIndexed() const {
-    Database db = openReadOnly(path_);
-    QList<qint64> ids;
-    const bool read = db && query(db.get(), "SELECT value FROM schema_meta WHERE key = 'full_text_pending'",
-                                  [&](sqlite3_stmt* s) {
-                                      for (const QString& id : columnText(s, 0).split(u' ', Qt::SkipEmptyParts))
-                                          ids.append(id.toLongLong());
-                                  });
-    if (!read) return std::nullopt;
-    return ids;
-}
-
 QList<qint64> StoredHistory::contentsIndexedWith(const QByteArray& phrase) const {
     Database db = openReadOnly(path_);
     QList<qint64> ids;

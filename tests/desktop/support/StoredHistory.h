@@ -48,9 +48,6 @@ public:
     std::optional<QByteArray> richType(qint64 contentId, const QString& typeId) const;
     // Whether SQLite finds the file sound ("PRAGMA quick_check").
     bool isIntact() const;
-    // The contents whose full-text rows are still being written (large
-    // texts are indexed after they are recorded); none on failure.
-    std::optional<QList<qint64>> contentsBeingIndexed() const;
     // The contents whose full-text rows hold `phrase` (lower case).
     QList<qint64> contentsIndexedWith(const QByteArray& phrase) const;
 
