@@ -243,13 +243,19 @@ TEST(TesseractLifetimeTest, ReleasesTheEngineAfterIdleTime) {
 
 // --- The recognition worker process ---
 
-// Whether the process is gone or only waits to be reaped.
+// Whether the process is gone or only waits to be reaped: every one of its
+// threads, not only the first, whose end shows before the others' (which
+// still hold its files, the worker's channel among them).
 bool hasEnded(pid_t pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) return true;
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close < 0 || line.mid(close + 2, 1) == "Z";
+    const QString folder = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& thread : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(folder + QStringLiteral("/") + thread + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        if (close >= 0 && line.mid(close + 2, 1) != "Z") return false;
+    }
+    return true;
 }
 
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
