@@ -13,6 +13,9 @@
 #include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
+#include <chrono>
+#include <time.h>
+
 #ifdef __SANITIZE_ADDRESS__
 // An engine still loaded when the process exits leaves its dictionaries in
 // Tesseract's process-wide cache, which is only emptied by an idle release
@@ -33,8 +36,26 @@ QString defaultDataPath() {
     return QStringLiteral(KAVRA_TESSDATA_DEFAULT);
 }
 
-bool cancelRecognition(void* cancellation, int /*words*/) {
-    return static_cast<const RecognitionCancellation*>(cancellation)->isCancelled();
+std::chrono::nanoseconds threadProcessorTime() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+// What the engine asks between words: stop for a cancellation, or once the
+// image has had its processor time. (The engine's own deadline is wall time,
+// which a busy machine runs out without any work done.)
+struct RecognitionWatch {
+    const RecognitionCancellation* cancellation;
+    std::chrono::nanoseconds processorTimeEnd;
+    bool overDeadline = false;
+};
+
+bool cancelRecognition(void* watched, int /*words*/) {
+    auto* watch = static_cast<RecognitionWatch*>(watched);
+    if (watch->cancellation->isCancelled()) return true;
+    if (threadProcessorTime() >= watch->processorTimeEnd) watch->overDeadline = true;
+    return watch->overDeadline;
 }
 
 // Lines in the recognizer's order, each without its line break, empty ones skipped.
@@ -157,13 +178,14 @@ std::optional<QString> TesseractTextRecognizer::recognizeText(const QByteArray& 
     lastUse_ = std::chrono::steady_clock::now();
     tesseract::TessBaseAPI& engine = *engine_;
     engine.SetImage(image.constBits(), image.width(), image.height(), 1, static_cast<int>(image.bytesPerLine()));
+    // Every loop of the engine runs on this thread (see above).
+    RecognitionWatch watch{.cancellation = &cancellation, .processorTimeEnd = threadProcessorTime() + options_.deadline};
     tesseract::ETEXT_DESC monitor;
     monitor.cancel = &cancelRecognition;
-    monitor.cancel_this = const_cast<RecognitionCancellation*>(&cancellation);
-    monitor.set_deadline_msecs(static_cast<std::int32_t>(options_.deadline.count()));
+    monitor.cancel_this = &watch;
     const int status = engine.Recognize(&monitor);
     std::optional<QString> result;
-    if (status == 0 && !cancellation.isCancelled() && !monitor.deadline_exceeded()) {
+    if (status == 0 && !cancellation.isCancelled() && !watch.overDeadline) {
         QString text = joinedTextLines(engine);
         if (!text.isEmpty()) result = std::move(text);
     }

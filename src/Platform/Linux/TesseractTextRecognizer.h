@@ -25,7 +25,8 @@ struct TesseractOptions {
     std::optional<QString> dataPath{};
     // The engine is released after this long without an image.
     std::chrono::milliseconds idleRelease = std::chrono::seconds(60);
-    // One image stops after this long and gives none.
+    // One image stops after this much processor time of the recognizing
+    // thread and gives none; a busy machine only makes it take longer.
     std::chrono::milliseconds deadline = std::chrono::seconds(60);
     // Larger images are decoded scaled to this longer edge.
     double maxPixelSize = 4000;
@@ -36,6 +37,8 @@ struct TesseractOptions {
 // Simplified Chinese, Traditional Chinese, Japanese and English, combined in
 // that order. One engine is made at the first image and released after
 // `idleRelease` without work (it holds about 200 MB with the four languages).
+// An image's `deadline` is counted in the processor time of the thread that
+// recognizes it.
 //
 // recognizeText runs one call at a time on the caller's (recognition) thread;
 // the release runs on a thread of its own. Not copyable.

@@ -4,10 +4,12 @@
 // length and UTF-8 text.
 #include "Platform/Linux/TextRecognitionProcess.h"
 
-#include "Platform/ThreadPriority.h"
+#include "Platform/ProcessPriority.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QtEndian>
 #include <QtGlobal>
@@ -18,7 +20,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <utility>
 #include <vector>
 
@@ -27,8 +28,10 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -73,17 +76,56 @@ std::array<char, 8> encodedLength(std::uint64_t length) {
     return bytes;
 }
 
-// A signal the worker's own fault raises, as opposed to one sent to it.
+// A signal the worker's own fault raises, or the out-of-memory killer's:
+// the application only ever kills a worker it has already let go of.
 bool isCrash(int signal) {
-    return signal == SIGSEGV || signal == SIGBUS || signal == SIGILL || signal == SIGFPE || signal == SIGABRT;
+    return signal == SIGSEGV || signal == SIGBUS || signal == SIGILL || signal == SIGFPE || signal == SIGABRT ||
+           signal == SIGKILL;
+}
+
+std::chrono::nanoseconds durationOf(const timespec& time) {
+    return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
+}
+
+// A process's processor time from its statistics (user and system time, in
+// clock ticks); none when they cannot be read.
+std::optional<std::chrono::nanoseconds> processorTimeFromStatistics(pid_t pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray line = stat.readAll();
+    // After the name: the state is the first field, user and system time the 12th and 13th.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+    if (fields.size() < 13 || ticksPerSecond <= 0) return std::nullopt;
+    const qint64 ticks = fields[11].toLongLong() + fields[12].toLongLong();
+    return std::chrono::nanoseconds(ticks * (1'000'000'000 / ticksPerSecond));
+}
+
+// Caps the process's address space at what it maps now (its libraries, the
+// application object) and `budget` more.
+void capAddressSpace(qint64 budget) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!kWorkerMemoryIsCapped || budget <= 0 || !status.open(QIODevice::ReadOnly)) return;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (!line.startsWith("VmSize:")) continue;
+        const qint64 mapped = line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
+        if (mapped <= 0) return;
+        const rlimit cap{.rlim_cur = static_cast<rlim_t>(mapped + budget), .rlim_max = static_cast<rlim_t>(mapped + budget)};
+        ::setrlimit(RLIMIT_AS, &cap);
+        return;
+    }
 }
 
 }  // namespace
 
 TextRecognitionProcess::Command TextRecognitionProcess::ownExecutable() {
     // The running image itself, even when its file was replaced meanwhile.
+    // Started through the kernel's link, but named like the application.
+    QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    if (name.isEmpty()) name = QStringLiteral("kavra");
     return {.program = QStringLiteral("/proc/self/exe"),
-            .arguments = {QString::fromLatin1(kTextRecognitionWorkerSwitch)}};
+            .arguments = {QString::fromLatin1(kTextRecognitionWorkerSwitch)},
+            .name = name};
 }
 
 TextRecognitionProcess::TextRecognitionProcess(Command command) : command_(std::move(command)) {}
@@ -101,10 +143,11 @@ pid_t TextRecognitionProcess::workerId() const {
 bool TextRecognitionProcess::startWorker() {
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return false;
-    QList<QByteArray> arguments{command_.program.toLocal8Bit()};
+    QList<QByteArray> arguments{(command_.name.isEmpty() ? command_.program : command_.name).toLocal8Bit()};
     for (const QString& argument : command_.arguments) arguments.append(argument.toLocal8Bit());
     arguments.append(QByteArray::number(static_cast<qint64>(::getpid())));
     arguments.append(QByteArray::number(static_cast<qint64>(command_.idleRelease.count())));
+    arguments.append(QByteArray::number(command_.memoryBudget));
     std::vector<char*> argv;
     for (QByteArray& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
@@ -129,7 +172,8 @@ bool TextRecognitionProcess::startWorker() {
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    const int failed = ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    const QByteArray program = command_.program.toLocal8Bit();
+    const int failed = ::posix_spawn(&pid, program.constData(), &actions, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(ends[1]);
@@ -139,6 +183,9 @@ bool TextRecognitionProcess::startWorker() {
         return false;
     }
     channel_ = ends[0];
+    clockid_t clock{};
+    workerClock_.reset();
+    if (::clock_getcpuclockid(pid, &clock) == 0) workerClock_ = clock;
     const std::lock_guard lock(mutex_);
     worker_ = pid;
     return true;
@@ -158,8 +205,9 @@ void TextRecognitionProcess::endWorker() {
 }
 
 void TextRecognitionProcess::reapEndedWorkers() {
-    // Never waited for: an idle-class worker goes only once it is given the
-    // processor, and what is still there when we end is the system's.
+    // Never waited for: a worker at a background priority on a busy machine
+    // may take a while to go, and what is still there when we end is the
+    // system's.
     std::erase_if(endedWorkers_, [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; });
 }
 
@@ -182,11 +230,12 @@ std::optional<int> TextRecognitionProcess::collectEndedWorker(std::chrono::milli
 
 TextRecognitionProcess::Transfer TextRecognitionProcess::transfer(Direction direction, char* data, std::size_t size,
                                                                   const RecognitionCancellation& cancellation,
-                                                                  std::chrono::steady_clock::time_point deadline) {
+                                                                  std::optional<std::chrono::nanoseconds> processorTimeEnd) {
     const bool sending = direction == Direction::send;
     while (size > 0) {
         if (cancellation.isCancelled()) return Transfer::cancelled;
-        if (std::chrono::steady_clock::now() >= deadline) return Transfer::timedOut;
+        if (processorTimeEnd && workerProcessorTime().value_or(std::chrono::nanoseconds(0)) >= *processorTimeEnd)
+            return Transfer::timedOut;
         pollfd channel{.fd = channel_, .events = static_cast<short>(sending ? POLLOUT : POLLIN), .revents = 0};
         const int ready = ::poll(&channel, 1, kCancellationCheckMs);
         if (ready < 0 && errno != EINTR) return Transfer::failed;
@@ -202,11 +251,23 @@ TextRecognitionProcess::Transfer TextRecognitionProcess::transfer(Direction dire
     return Transfer::done;
 }
 
+std::optional<std::chrono::nanoseconds> TextRecognitionProcess::workerProcessorTime() const {
+    timespec now{};
+    if (workerClock_ && ::clock_gettime(*workerClock_, &now) == 0) return durationOf(now);
+    const pid_t pid = workerId();
+    return pid > 0 ? processorTimeFromStatistics(pid) : std::nullopt;
+}
+
 std::optional<QString> TextRecognitionProcess::recognizeOnce(const QByteArray& imageData,
                                                              const RecognitionCancellation& cancellation,
                                                              bool* workerGone) {
     *workerGone = false;
-    const auto deadline = std::chrono::steady_clock::now() + command_.deadline;
+    // The worker's own processor time: a busy machine slows it, never ends it.
+    // (None when it cannot be read: then the worker is gone, which the
+    // channel tells.)
+    const std::optional<std::chrono::nanoseconds> started = workerProcessorTime();
+    const std::optional<std::chrono::nanoseconds> deadline =
+        started ? std::optional(*started + std::chrono::nanoseconds(command_.deadline)) : std::nullopt;
     auto length = encodedLength(static_cast<std::uint64_t>(imageData.size()));
     Transfer moved = transfer(Direction::send, length.data(), length.size(), cancellation, deadline);
     // (Sending only reads the bytes.)
@@ -217,16 +278,20 @@ std::optional<QString> TextRecognitionProcess::recognizeOnce(const QByteArray& i
     const bool sent = moved == Transfer::done;
     if (sent) moved = transfer(Direction::receive, header.data(), header.size(), cancellation, deadline);
     if (moved == Transfer::failed) {
-        // A worker that had ended by itself or was killed is started again;
-        // one that crashed on this image would only crash again.
+        // A worker that had ended by itself or was stopped from outside is
+        // started again; one that crashed on this image, or was killed for
+        // its memory, would only do so again.
         const std::optional<int> status = sent ? collectEndedWorker(kEndedWorkerWait, cancellation) : std::nullopt;
         if (status && WIFSIGNALED(*status) && isCrash(WTERMSIG(*status)))
             qWarning("Text recognition failed for an image: its worker ended by signal %d (%s)", WTERMSIG(*status),
                      ::strsignal(WTERMSIG(*status)));
+        else if (status && WIFEXITED(*status) && WEXITSTATUS(*status) != 0)
+            qWarning("Text recognition failed for an image: its worker ended with exit code %d",
+                     WEXITSTATUS(*status));
         else
             *workerGone = true;
     } else if (moved == Transfer::timedOut) {
-        qWarning("Text recognition gave up on an image after %lld s",
+        qWarning("Text recognition gave up on an image after %lld s of its worker's processor time",
                  static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(command_.deadline).count()));
     }
     if (moved != Transfer::done) {
@@ -251,6 +316,8 @@ std::optional<QString> TextRecognitionProcess::recognizeOnce(const QByteArray& i
 std::optional<QString> TextRecognitionProcess::recognizeText(const QByteArray& imageData,
                                                              const RecognitionCancellation& cancellation) {
     reapEndedWorkers();
+    // Nothing captured is larger; the worker would refuse it.
+    if (imageData.size() > kMaxRecognizedImageBytes) return std::nullopt;
     // A worker that ended by itself (its idle time passed) gets one more try.
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (cancellation.isCancelled()) return std::nullopt;
@@ -265,8 +332,6 @@ std::optional<QString> TextRecognitionProcess::recognizeText(const QByteArray& i
 
 int runTextRecognitionWorker(int channel, pid_t parent, std::chrono::milliseconds idleRelease,
                              TesseractOptions options) {
-    // Before any thread: every one the process makes inherits the class.
-    lowerCurrentThreadToIdlePriority();
     // Ends with the thread that started it, even when that one crashed.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) return 0;
@@ -282,7 +347,8 @@ int runTextRecognitionWorker(int channel, pid_t parent, std::chrono::millisecond
         std::array<char, 8> length{};
         if (!readAll(channel, length.data(), length.size())) return 0;  // the application closed it
         const std::uint64_t size = qFromLittleEndian<std::uint64_t>(length.data());
-        if (size > static_cast<std::uint64_t>(std::numeric_limits<qsizetype>::max() / 2)) return 1;
+        // Refused before anything is allocated for it.
+        if (size > static_cast<std::uint64_t>(kMaxRecognizedImageBytes)) return kRefusedImageExitCode;
         QByteArray image(static_cast<qsizetype>(size), Qt::Uninitialized);
         if (!readAll(channel, image.data(), static_cast<std::size_t>(size))) return 0;
         const std::optional<QString> text = recognizer.recognizeText(image, {});
@@ -298,13 +364,24 @@ int runTextRecognitionWorker(int channel, pid_t parent, std::chrono::millisecond
 }
 
 std::optional<int> runTextRecognitionWorkerIfAsked(int argc, char** argv) {
-    if (argc != 4 || std::strcmp(argv[1], kTextRecognitionWorkerSwitch) != 0) return std::nullopt;
+    if (argc != 5 || std::strcmp(argv[1], kTextRecognitionWorkerSwitch) != 0) return std::nullopt;
     const auto parent = static_cast<pid_t>(std::strtoll(argv[2], nullptr, 10));
     const std::chrono::milliseconds idleRelease(std::strtoll(argv[3], nullptr, 10));
-    // Before the application object's threads, if it makes any.
-    lowerCurrentThreadToIdlePriority();
+    const qint64 memoryBudget = std::strtoll(argv[4], nullptr, 10);
+    // Before any thread (the application object's, if it makes any): every
+    // one the process makes inherits the priority.
+    lowerToBackgroundPriority();
+    // A crash on an image, which the code expects, must not write the
+    // image to disk, encrypted history or not.
+    ::prctl(PR_SET_DUMPABLE, 0);
+    const rlimit noCore{.rlim_cur = 0, .rlim_max = 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    // Started through /proc/self/exe, it would be listed as "exe".
+    const char* slash = std::strrchr(argv[0], '/');
+    ::prctl(PR_SET_NAME, slash ? slash + 1 : argv[0]);
     // Image formats are plugins, found through the application object's paths.
     QCoreApplication application(argc, argv);
+    capAddressSpace(memoryBudget);
     return runTextRecognitionWorker(STDIN_FILENO, parent, idleRelease);
 }
 

@@ -4,6 +4,7 @@
 #include "Platform/TextRecognizer.h"
 
 #include <QString>
+#include <QtGlobal>
 #include <QStringList>
 
 #include <chrono>
@@ -12,23 +13,47 @@
 #include <vector>
 
 #include <sys/types.h>
+#include <time.h>
 
 namespace kavra {
 
 // The argument that makes the application's executable a recognition worker.
 inline constexpr char kTextRecognitionWorkerSwitch[] = "--text-recognition-worker";
 
-// Recognizes images in a worker process of its own, in the idle scheduling
-// class: recognition takes only processor time nothing else wants, and a
-// thread of that class is never ours, since the process cannot end before
-// each of its threads has been given the processor once more (and an
-// unprivileged thread cannot leave the class again). The worker is started
-// at the first image, keeps its engine loaded between images and ends by
-// itself after `idleRelease` without work; a cancellation, a worker that
-// takes longer than `deadline` for one image, or the recognizer's end kills
-// it at once and nothing waits for it to go. A worker that crashed on an
-// image, or ran past the deadline, gives no text for it, with a warning; one
-// that ended by itself meanwhile is started again.
+// The most image bytes a worker is sent or takes: the capture's own cap on
+// an image, so no captured image is ever refused.
+inline constexpr qint64 kMaxRecognizedImageBytes = 64LL * 1024 * 1024;
+// What a worker may map beyond what it holds when it starts (see Command).
+inline constexpr qint64 kDefaultWorkerMemoryBudget = 1536LL * 1024 * 1024;
+// Whether the worker's address space is capped: not in a sanitized build,
+// whose shadow memory takes terabytes of it and whose report of a failed
+// allocation needs more memory still (the worker would hang instead of end).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kWorkerMemoryIsCapped = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+inline constexpr bool kWorkerMemoryIsCapped = false;
+#else
+inline constexpr bool kWorkerMemoryIsCapped = true;
+#endif
+#else
+inline constexpr bool kWorkerMemoryIsCapped = true;
+#endif
+
+// Recognizes images in a worker process of its own, at a background nice
+// value: recognition gives way to the user's work but still gets a share of
+// a busy processor. The worker is started at the first image, keeps its
+// engine loaded between images and ends by itself after `idleRelease`
+// without work; a cancellation, a worker that has used more than `deadline`
+// of its own processor time on one image (a busy machine only makes it take
+// longer), or the recognizer's end kills it at once and nothing waits for it
+// to go. A worker that crashed on an image (a fault, a SIGKILL we did not
+// send, as the out-of-memory killer's, an exit with an error), or ran past
+// the deadline, gives no text for it, with a warning; one that ended by
+// itself meanwhile is started again. The worker cannot leave a core file, is
+// named like the application in process lists, and its address space is
+// capped at `memoryBudget` over what it holds when it starts (where
+// kWorkerMemoryIsCapped).
 //
 // recognizeText runs one call at a time on the caller's (recognition)
 // thread, which only waits on the worker: it returns within about 50 ms of
@@ -39,7 +64,13 @@ public:
         QString program;        // the worker's executable
         QStringList arguments;  // the worker switch first; the parent's process id is added
         std::chrono::milliseconds idleRelease = std::chrono::seconds(60);
+        // The worker's processor time for one image.
         std::chrono::milliseconds deadline = std::chrono::seconds(90);
+        // What the worker may map beyond its start: the engine with every
+        // language and the largest image the capture accepts, decoded.
+        qint64 memoryBudget = kDefaultWorkerMemoryBudget;
+        // The worker's name in process lists; empty: the program's.
+        QString name{};
     };
     // The application's own executable as the worker.
     static Command ownExecutable();
@@ -65,7 +96,9 @@ private:
     std::optional<int> collectEndedWorker(std::chrono::milliseconds limit, const RecognitionCancellation& cancellation);
     // All `size` bytes to or from the worker, looking at the cancellation meanwhile.
     Transfer transfer(Direction direction, char* data, std::size_t size, const RecognitionCancellation& cancellation,
-                      std::chrono::steady_clock::time_point deadline);
+                      std::optional<std::chrono::nanoseconds> processorTimeEnd);
+    // The running worker's processor time so far; none when it cannot be read.
+    std::optional<std::chrono::nanoseconds> workerProcessorTime() const;
     std::optional<QString> recognizeOnce(const QByteArray& imageData, const RecognitionCancellation& cancellation,
                                          bool* workerGone);
 
@@ -73,20 +106,23 @@ private:
     mutable std::mutex mutex_;  // guards worker_
     pid_t worker_ = 0;
     int channel_ = -1;  // the recognition thread only
+    std::optional<clockid_t> workerClock_;  // the recognition thread only
     std::vector<pid_t> endedWorkers_;
 };
 
 // The worker's side: takes images from `channel` and answers with their
 // text, one at a time, until the channel closes or `idleRelease` passes
-// without an image; its exit code. Runs the recognition in the calling
-// process, which it first moves to the idle scheduling class, and ends with
-// the process that started it (`parent`). Called first thing in main(),
-// before any thread exists.
+// without an image; its exit code (kRefusedImageExitCode for an image longer
+// than kMaxRecognizedImageBytes). Runs the recognition in the calling
+// process and ends with the process that started it (`parent`).
 int runTextRecognitionWorker(int channel, pid_t parent, std::chrono::milliseconds idleRelease,
                              TesseractOptions options = {});
+inline constexpr int kRefusedImageExitCode = 3;
 
-// main()'s part: when the arguments name the worker, runs it and returns its
-// exit code; none otherwise.
+// main()'s part: when the arguments name the worker, makes the process one
+// (background priority, no core file, its name, its memory cap), before any
+// thread exists and before any image is read, runs it and returns its exit
+// code; none otherwise.
 std::optional<int> runTextRecognitionWorkerIfAsked(int argc, char** argv);
 
 }  // namespace kavra

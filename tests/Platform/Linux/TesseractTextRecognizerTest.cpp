@@ -1,6 +1,8 @@
 #include "Platform/Linux/OcrImage.h"
 #include "Platform/Linux/TesseractTextRecognizer.h"
 #include "Platform/Linux/TextRecognitionProcess.h"
+#include "Platform/ProcessPriority.h"
+#include "Services/Clipboard/PasteboardChangeReading.h"
 #include "support/ImageBytes.h"
 #include "support/SignalChild.h"
 #include "support/TempDir.h"
@@ -14,6 +16,7 @@
 #include <QPainter>
 #include <QString>
 #include <QtEndian>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <gtest/gtest.h>
@@ -21,20 +24,31 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
+extern char** environ;
+
 namespace kavra {
 namespace {
+
+// Every image the capture takes can be recognized.
+static_assert(kMaxRecognizedImageBytes == kMaxCapturedImageBytes);
 
 [[maybe_unused]] const bool guiApplication = test::requestGuiApplication();
 
@@ -229,13 +243,19 @@ TEST(TesseractLifetimeTest, ReleasesTheEngineAfterIdleTime) {
 
 // --- The recognition worker process ---
 
-// Whether the process is gone or only waits to be reaped.
+// Whether the process is gone or only waits to be reaped: every one of its
+// threads, not only the first, whose end shows before the others' (which
+// still hold its files, the worker's channel among them).
 bool hasEnded(pid_t pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) return true;
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close < 0 || line.mid(close + 2, 1) == "Z";
+    const QString folder = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& thread : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(folder + QStringLiteral("/") + thread + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        if (close >= 0 && line.mid(close + 2, 1) != "Z") return false;
+    }
+    return true;
 }
 
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
@@ -271,17 +291,20 @@ private:
     QByteArray saved_;
 };
 
-// The recognition runs in a worker in the idle class, while the calling
+// The recognition runs in a worker at the background nice value, never in
+// the idle class (which a busy processor never serves), while the calling
 // thread keeps its own; the worker keeps its engine between images and goes
 // with the recognizer.
-TEST_F(TextRecognitionProcessTest, ReadsInAnIdleWorkerThatStaysBetweenImagesAndGoesWithTheRecognizer) {
+TEST_F(TextRecognitionProcessTest, ReadsInABackgroundWorkerThatStaysBetweenImagesAndGoesWithTheRecognizer) {
+    const int ownNice = ::getpriority(PRIO_PROCESS, 0);
     auto recognizer = std::make_unique<TextRecognitionProcess>(worker());
     EXPECT_EQ(recognizer->workerId(), 0);
-    EXPECT_EQ(recognizer->recognizeText(twoLines, {}), QStringLiteral("line one\nline two"));
+    ASSERT_EQ(recognizer->recognizeText(twoLines, {}), QStringLiteral("line one\nline two"));
     const pid_t pid = recognizer->workerId();
     ASSERT_GT(pid, 0);
-    EXPECT_EQ(::sched_getscheduler(pid), SCHED_IDLE);
-    EXPECT_NE(::sched_getscheduler(0), SCHED_IDLE);
+    EXPECT_EQ(::sched_getscheduler(pid), SCHED_OTHER);
+    EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(pid)), kBackgroundNiceValue);
+    EXPECT_EQ(::getpriority(PRIO_PROCESS, 0), ownNice);
     EXPECT_EQ(recognizer->recognizeText(QByteArray("garbage"), {}), std::nullopt);
     EXPECT_EQ(recognizer->recognizeText(encoded(textImage({QStringLiteral("line one")}), "png"), {}),
               QStringLiteral("line one"));
@@ -322,10 +345,12 @@ TEST_F(TextRecognitionProcessTest, ACancellationReturnsAtOnceAndKillsTheWorker) 
 // started again for the next one.
 TEST_F(TextRecognitionProcessTest, AWorkerThatEndedBetweenImagesIsStartedAgain) {
     TextRecognitionProcess recognizer(worker(std::chrono::milliseconds(300)));
-    EXPECT_EQ(recognizer.recognizeText(twoLines, {}), QStringLiteral("line one\nline two"));
+    // Each worker id is used only after its recognition succeeded.
+    ASSERT_EQ(recognizer.recognizeText(twoLines, {}), QStringLiteral("line one\nline two"));
     const pid_t idle = recognizer.workerId();
+    ASSERT_GT(idle, 0);
     EXPECT_TRUE(waitUntil([&] { return hasEnded(idle); }));
-    EXPECT_EQ(recognizer.recognizeText(twoLines, {}), QStringLiteral("line one\nline two"));
+    ASSERT_EQ(recognizer.recognizeText(twoLines, {}), QStringLiteral("line one\nline two"));
     const pid_t killed = recognizer.workerId();
     EXPECT_NE(killed, idle);
     ASSERT_GT(killed, 0);
@@ -363,33 +388,202 @@ private:
 };
 
 // A worker that crashes on an image (here one that dies by SIGSEGV once it
-// has read it) is a failure said in a warning, and is not given the image
-// again, which would only crash it again.
-TEST_F(TextRecognitionProcessTest, AWorkerThatCrashesOnAnImageIsAWarningAndNotTriedAgain) {
-    const test::TempDir dir;
-    const QString starts = dir.filePath(QStringLiteral("starts"));
+// has read it), or is killed by someone else than us (SIGKILL, as the
+// out-of-memory killer's), is a failure said in a warning, and is not given
+// the image again, which would only end it again.
+TEST_F(TextRecognitionProcessTest, AWorkerThatCrashesOrIsKilledOnAnImageIsAWarningAndNotTriedAgain) {
     // Without a core file for the crash.
     rlimit noCore{.rlim_cur = 0, .rlim_max = 0};
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_CORE, &saved), 0);
     noCore.rlim_max = saved.rlim_max;
     ASSERT_EQ(::setrlimit(RLIMIT_CORE, &noCore), 0);
-    const QString script = QStringLiteral("echo >> '%1'; dd of=/dev/null bs=1 count=%2 2>/dev/null; kill -SEGV $$")
-                               .arg(starts)
-                               .arg(8 + twoLines.size());
-    TextRecognitionProcess recognizer(
-        {.program = QStringLiteral("/bin/sh"), .arguments = {QStringLiteral("-c"), script, QStringLiteral("worker")}});
-    const Warnings warnings;
-    EXPECT_EQ(recognizer.recognizeText(twoLines, {}), std::nullopt);
+    for (const char* signal : {"SEGV", "KILL"}) {
+        SCOPED_TRACE(signal);
+        const test::TempDir dir;
+        const QString starts = dir.filePath(QStringLiteral("starts"));
+        // The shell signals only itself.
+        const QString script = QStringLiteral("echo >> '%1'; dd of=/dev/null bs=1 count=%2 2>/dev/null; kill -%3 $$")
+                                   .arg(starts)
+                                   .arg(8 + twoLines.size())
+                                   .arg(QString::fromLatin1(signal));
+        TextRecognitionProcess recognizer({.program = QStringLiteral("/bin/sh"),
+                                           .arguments = {QStringLiteral("-c"), script, QStringLiteral("worker")}});
+        const Warnings warnings;
+        EXPECT_EQ(recognizer.recognizeText(twoLines, {}), std::nullopt);
+        EXPECT_EQ(recognizer.workerId(), 0);
+        QFile started(starts);
+        ASSERT_TRUE(started.open(QIODevice::ReadOnly));
+        EXPECT_EQ(started.readAll().count('\n'), 1);
+        const std::vector<QString> lines = Warnings::lines();
+        ASSERT_EQ(lines.size(), 1U);
+        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Text recognition failed for an image: its worker ended by signal %1")
+                                            .arg(QString::fromLatin1(signal) == QLatin1String("KILL") ? SIGKILL : SIGSEGV)))
+            << lines[0].toStdString();
+    }
     ::setrlimit(RLIMIT_CORE, &saved);
-    EXPECT_EQ(recognizer.workerId(), 0);
-    QFile started(starts);
-    ASSERT_TRUE(started.open(QIODevice::ReadOnly));
-    EXPECT_EQ(started.readAll().count('\n'), 1);
+}
+
+// The worker's bound is its own processor time: stopped (as a busy machine
+// would keep it from the processor) for longer than its deadline, it still
+// answers; with a deadline it does use up, it gives up with a warning.
+TEST_F(TextRecognitionProcessTest, AWorkerIsBoundByItsProcessorTimeNotByWallTime) {
+    TextRecognitionProcess::Command command = worker();
+    command.deadline = std::chrono::seconds(3);
+    TextRecognitionProcess recognizer(command);
+    // The engine's load is the first image's.
+    ASSERT_EQ(recognizer.recognizeText(twoLines, {}), QStringLiteral("line one\nline two"));
+    const pid_t pid = recognizer.workerId();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(test::signalChild(pid, SIGSTOP));
+    std::optional<QString> text;
+    std::atomic<bool> returned{false};
+    std::thread recognition([&] {
+        text = recognizer.recognizeText(twoLines, {});
+        returned = true;
+    });
+    std::this_thread::sleep_for(command.deadline + std::chrono::seconds(1));
+    const bool returnedWhileStopped = returned.load();
+    test::signalChild(pid, SIGCONT);
+    recognition.join();
+    EXPECT_FALSE(returnedWhileStopped);
+    EXPECT_EQ(text, QStringLiteral("line one\nline two"));
+
+    command.deadline = std::chrono::milliseconds(1);
+    TextRecognitionProcess hurried(command);
+    const Warnings warnings;
+    EXPECT_EQ(hurried.recognizeText(twoLines, {}), std::nullopt);
+    EXPECT_EQ(Warnings::lines(),
+              std::vector<QString>{QStringLiteral("Text recognition gave up on an image after 0 s of its worker's processor time")});
+}
+
+// The worker as the application starts it, on a channel of our own; -1 when it could not be started.
+struct DirectWorker {
+    pid_t pid = -1;
+    int channel = -1;
+};
+
+DirectWorker startWorkerDirectly() {
+    DirectWorker worker;
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return worker;
+    QList<QByteArray> arguments{QByteArray(KAVRA_TEXT_RECOGNITION_WORKER), QByteArray(kTextRecognitionWorkerSwitch),
+                                QByteArray::number(static_cast<qint64>(::getpid())), QByteArray("60000"),
+                                QByteArray::number(kDefaultWorkerMemoryBudget)};
+    std::vector<char*> argv;
+    for (QByteArray& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDIN_FILENO);
+    pid_t pid = -1;
+    const int failed = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[1]);
+    if (failed != 0) {
+        ::close(ends[0]);
+        return worker;
+    }
+    worker.pid = pid;
+    worker.channel = ends[0];
+    return worker;
+}
+
+// The child's wait status once it has ended; none after `limit`.
+std::optional<int> waitForEnd(pid_t pid, std::chrono::milliseconds limit) {
+    std::optional<int> ended;
+    waitUntil(
+        [&] {
+            int status = 0;
+            if (::waitpid(pid, &status, WNOHANG) == pid) ended = status;
+            return ended.has_value();
+        },
+        limit);
+    return ended;
+}
+
+// A length past the capture's cap on an image ends the worker with its
+// refusal before anything is allocated for it: neither a wait for 64 MB that
+// will never come nor an abort for exabytes.
+TEST(TextRecognitionWorkerTest, RefusesAnImageLengthPastTheCaptureCap) {
+    for (const std::uint64_t length :
+         {static_cast<std::uint64_t>(kMaxCapturedImageBytes) + 1, std::uint64_t{1} << 61}) {
+        SCOPED_TRACE(length);
+        const DirectWorker worker = startWorkerDirectly();
+        ASSERT_GT(worker.pid, 0);
+        std::array<char, 8> bytes{};
+        qToLittleEndian(length, bytes.data());
+        EXPECT_EQ(::write(worker.channel, bytes.data(), bytes.size()), 8);
+        std::optional<int> status = waitForEnd(worker.pid, std::chrono::seconds(60));
+        if (!status) {
+            test::signalChild(worker.pid, SIGKILL);
+            ::waitpid(worker.pid, nullptr, 0);
+        }
+        ::close(worker.channel);
+        ASSERT_TRUE(status.has_value()) << "the worker waited for the image";
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == kRefusedImageExitCode) << *status;
+    }
+}
+
+QByteArray procFile(pid_t pid, const char* name) {
+    QFile file(QStringLiteral("/proc/%1/%2").arg(pid).arg(QString::fromLatin1(name)));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The line of /proc/<pid>/limits that starts with `name`, split into its words.
+QList<QByteArray> limitLine(pid_t pid, const char* name) {
+    for (const QByteArray& line : procFile(pid, "limits").split('\n'))
+        if (line.startsWith(name)) return line.mid(qstrlen(name)).simplified().split(' ');
+    return {};
+}
+
+// In process lists the worker bears the application's name, not "exe", and
+// it can leave no core file, which would hold the image in the clear.
+TEST_F(TextRecognitionProcessTest, TheWorkerIsNamedLikeTheApplicationAndLeavesNoCore) {
+    const test::TempDir dir;
+    const QString report = dir.filePath(QStringLiteral("report"));
+    qputenv("KAVRA_TEST_WORKER_REPORT", report.toLocal8Bit());
+    TextRecognitionProcess::Command command = worker(std::chrono::seconds(3));
+    command.name = QStringLiteral("kavra");
+    {
+        TextRecognitionProcess recognizer(command);
+        ASSERT_EQ(recognizer.recognizeText(twoLines, {}), QStringLiteral("line one\nline two"));
+        const pid_t pid = recognizer.workerId();
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(procFile(pid, "comm"), QByteArray("kavra\n"));
+        EXPECT_EQ(procFile(pid, "cmdline").split('\0').value(0), QByteArray("kavra"));
+        EXPECT_EQ(limitLine(pid, "Max core file size").mid(0, 2), (QList<QByteArray>{"0", "0"}));
+        EXPECT_TRUE(waitUntil([&] { return hasEnded(pid); }));
+    }
+    qunsetenv("KAVRA_TEST_WORKER_REPORT");
+    QFile reported(report);
+    ASSERT_TRUE(reported.open(QIODevice::ReadOnly));
+    EXPECT_EQ(reported.readAll(), QByteArray("dumpable 0\n"));
+}
+
+// The worker's address space is capped; a cap too small for an image (as
+// an out-of-memory end would be) is a failure of that image, not a worker
+// started again.
+TEST_F(TextRecognitionProcessTest, AWorkerOverItsMemoryCapFailsTheImageAndIsNotStartedAgain) {
+    if (!kWorkerMemoryIsCapped) GTEST_SKIP() << "a sanitized build's worker has no memory cap";
+    {
+        TextRecognitionProcess recognizer(worker());
+        ASSERT_EQ(recognizer.recognizeText(twoLines, {}), QStringLiteral("line one\nline two"));
+        const pid_t pid = recognizer.workerId();
+        ASSERT_GT(pid, 0);
+        const QList<QByteArray> addressSpace = limitLine(pid, "Max address space");
+        ASSERT_FALSE(addressSpace.isEmpty());
+        EXPECT_GT(addressSpace[0].toULongLong(), static_cast<qulonglong>(kDefaultWorkerMemoryBudget));
+    }
+    TextRecognitionProcess::Command command = worker();
+    // Enough to start, too little for the engine.
+    command.memoryBudget = 16LL * 1024 * 1024;
+    TextRecognitionProcess capped(command);
+    const Warnings warnings;
+    EXPECT_EQ(capped.recognizeText(twoLines, {}), std::nullopt);
     const std::vector<QString> lines = Warnings::lines();
     ASSERT_EQ(lines.size(), 1U);
-    EXPECT_TRUE(
-        lines[0].startsWith(QStringLiteral("Text recognition failed for an image: its worker ended by signal 11")))
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Text recognition failed for an image: its worker ended by signal")))
         << lines[0].toStdString();
 }
 
