@@ -194,7 +194,10 @@ void AppModel::ingestClipboardPayload(const ClipboardPayload& payload, const QLi
     } else {
         storeWorkRunners_->runStoreWork<std::optional<QString>>(
             this, "capture text processing",
-            [text = *payload.text, handling = pending->textHandling] { return processTextForStorage(text, handling); },
+            [text = *payload.text, handling = pending->textHandling] {
+                const CaptureWork::Step step;
+                return processTextForStorage(text, handling);
+            },
             [this, pending](std::optional<QString> stored) {
                 applyStoredText(*pending, std::move(stored));
                 handOnAcceptedCaptures();
@@ -320,6 +323,7 @@ void AppModel::runCaptureWrite(CaptureWrite write) {
     QPointer<AppModel> model(this);
     captureWritesInFlight_->began();
     auto run = [model, shared, inFlight = captureWritesInFlight_] {
+        const CaptureWork::Step step;
         const CaptureWrite& w = *shared;
         Outcome outcome;
         try {
@@ -430,7 +434,10 @@ void AppModel::prepareForQuit(const CaptureQuitPacing& pacing) {
         monitor_->stopAfterDeliveringCountedChanges({.stallAfter = pacing.stallAfter,
                                                      .latest = pacing.latest,
                                                      .handedOn = takeInEverything,
-                                                     .progressed = pacing.progressed});
+                                                     .progressed = pacing.progressed,
+                                                     .leftAtStop = [tally = pacing.tally](std::int64_t changes) {
+                                                         tally->notRecordedAfterStop += static_cast<int>(changes);
+                                                     }});
     takeInEverything();
     waitForCaptureWrites(pacing);
 }

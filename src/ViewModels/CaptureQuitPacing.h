@@ -13,6 +13,9 @@ struct CaptureQuitTally {
     std::atomic<int> pending{0};
     std::atomic<int> stored{0};
     std::atomic<int> failed{0};  // the store refused them (each logged)
+    // Changes the clipboard counted that the stop left unread or not handed
+    // on: made after the quit began, or dropped with a warning. Not recorded.
+    std::atomic<int> notRecordedAfterStop{0};
 
     // Pending ones not (yet) stored or failed: dropped when the quit ends now.
     int unfinished() const { return pending.load() - stored.load() - failed.load(); }
