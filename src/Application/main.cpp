@@ -124,6 +124,7 @@ int runApplication(int argc, char** argv, QuitDeadline& quitDeadline,
         entry.prepareForQuit(
             {.stallAfter = kCaptureStallAfter,
              .latest = *quitDeadline.ceiling() - kAfterCaptureWork,
+             .began = std::chrono::steady_clock::now() - quitDeadline.elapsed().value_or(std::chrono::milliseconds(0)),
              .progressed = [&quitDeadline] { quitDeadline.holdOpenFor(kCaptureStallAfter + kAfterCaptureWork); },
              .tally = quitTally});
         // However long that took, the hand-over and the close have their time.

@@ -27,7 +27,7 @@ class QuitDeadline {
 public:
     // Gets the time since arm(). Without one: endNow().
     using Ending = std::function<void(std::chrono::milliseconds waited)>;
-    static constexpr int kQuittingShare = 10;  // percent
+    static constexpr int kQuittingShare = 3;  // percent
     // On the thread that runs the quit's steps.
     explicit QuitDeadline(Ending ending = nullptr);
     // An info line saying the quit ended at its deadline (`detail` after

@@ -417,6 +417,8 @@ void AppModel::prepareForQuit(const CaptureQuitPacing& pacing) {
     // The event loop takes no more turns: what capture's hops would have
     // done in later turns is done here, in the same order.
     const auto takeInEverything = [this] {
+        // The main thread's part of the capture: a large text's check, the writes' start.
+        const CaptureWork::Step step;
         while (takeInNextDeliveredChange()) {
         }
         // A large text still with the detector in the pool, whose answer
@@ -433,6 +435,7 @@ void AppModel::prepareForQuit(const CaptureQuitPacing& pacing) {
     if (monitor_)
         monitor_->stopAfterDeliveringCountedChanges({.stallAfter = pacing.stallAfter,
                                                      .latest = pacing.latest,
+                                                     .began = pacing.began,
                                                      .handedOn = takeInEverything,
                                                      .progressed = pacing.progressed,
                                                      .leftAtStop = [tally = pacing.tally](std::int64_t changes) {

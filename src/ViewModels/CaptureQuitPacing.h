@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kavra {
 
@@ -27,6 +28,8 @@ struct CaptureQuitTally {
 struct CaptureQuitPacing {
     std::chrono::milliseconds stallAfter{3000};
     std::chrono::steady_clock::time_point latest = std::chrono::steady_clock::time_point::max();
+    // When the quit was asked for; by default when the wait begins.
+    std::optional<std::chrono::steady_clock::time_point> began{};
     // Called when work is found pending and each time a read or a write
     // ends, on the thread that saw it: the quit's own bound moves on.
     std::function<void()> progressed{};

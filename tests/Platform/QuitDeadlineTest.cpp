@@ -141,8 +141,8 @@ TEST(QuitDeadline, TheQuitsOwnWorkHoldsTheEndOffUpToTheCeilingAndNothingElseDoes
         {"a step that stops", Work::captureStep, 2s, 60s, 1900, 30000},
         {"data coming, then none", Work::dataComing, 3s, 60s, 2900, 30000},
         {"the quit's own thread computing", Work::quittingThread, 2s, 60s, 1900, 30000},
-        {"a background thread on a whole core", Work::backgroundCore, 8s, 60s, 1000, 5000},
-        {"a background thread on a sliver of a core", Work::backgroundSliver, 8s, 60s, 1000, 5000},
+        {"a background thread on a whole core", Work::backgroundCore, 4s, 60s, 1000, 3000},
+        {"a background thread on a sliver of a core", Work::backgroundSliver, 4s, 60s, 1000, 3000},
     };
     for (const Case& c : cases) {
         endings = 0;

@@ -122,8 +122,8 @@ void X11Pasteboard::stopSnapshots() { snapshots_.stop(); }
 
 QList<PasteboardSnapshot> X11Pasteboard::takeSnapshots(std::int64_t after) { return snapshots_.take(after); }
 
-void X11Pasteboard::limitReadsForQuit() {
-    if (reader_) reader_->limitReadsForQuit();
+void X11Pasteboard::limitReadsForQuit(PlatformClock::time_point began) {
+    if (reader_) reader_->limitReadsForQuit(began);
 }
 
 PasteboardWriteResult X11Pasteboard::write(const QList<PasteboardItem>& items) {

@@ -96,8 +96,8 @@ public:
         return !error;
     }
 
-    void limitReadsForQuit() override {
-        const auto end = PlatformClock::now() + x11transfer::ownerTimeout;
+    void limitReadsForQuit(PlatformClock::time_point began) override {
+        const auto end = began + x11transfer::ownerTimeout;
         auto expected = kNoLimit;
         readsLimitedTo_.compare_exchange_strong(expected, end.time_since_epoch().count());
     }

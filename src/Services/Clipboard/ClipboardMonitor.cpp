@@ -271,9 +271,8 @@ struct ClipboardMonitor::Core : std::enable_shared_from_this<ClipboardMonitor::C
                static_cast<unsigned long long>(generation), count);
         const CaptureWork::Step step;
         PasteboardChangeReading reading = readPasteboardChange(snapshot, *sources.imageTranscoder);
-        // A snapshot is the frozen data of its own change: only the
-        // generation decides whether it is still wanted.
-        if (!handleIfCurrent(generation, snapshot.changeCount)) return;
+        // Left for a reason of its own, it was never to be recorded.
+        if (reading.outcome != PasteboardChangeOutcome::delivered) handleIfCurrent(generation, snapshot.changeCount);
         switch (reading.outcome) {
             case PasteboardChangeOutcome::unreadable:
                 qCCritical(lcClipboardMonitor,
@@ -291,6 +290,9 @@ struct ClipboardMonitor::Core : std::enable_shared_from_this<ClipboardMonitor::C
         reading.payload.appBundle = app.bundle;
         reading.payload.appName = app.name;
         reading.payload.appIconData = app.iconData;
+        // A snapshot is the frozen data of its own change: only the
+        // generation decides whether it is still wanted.
+        if (!handleIfCurrent(generation, snapshot.changeCount)) return;
         handler(reading.payload, reading.richTypes);
     }
 };
@@ -374,7 +376,7 @@ bool ClipboardMonitor::stopAfterDeliveringCountedChanges(const QuitDrain& drain)
     const bool wasRunning = running_;
     // A read still under way has its owner's usual time, not the longer one
     // of a transfer still being sent.
-    core.sources.pasteboard->limitReadsForQuit();
+    core.sources.pasteboard->limitReadsForQuit(drain.began.value_or(std::chrono::steady_clock::now()));
     if (running_ && !core.queue.isCurrent()) {
         // One poll on the poll queue, behind any tick running now, and the
         // last change count it reached.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kavra {
 
@@ -73,6 +74,9 @@ public:
         // for this long; a read is bounded by the pasteboard too.
         std::chrono::milliseconds stallAfter{3000};
         std::chrono::steady_clock::time_point latest = std::chrono::steady_clock::time_point::max();
+        // When the quit was asked for, from which a read under way gets its
+        // owner's usual time; by default now.
+        std::optional<std::chrono::steady_clock::time_point> began{};
         // On the calling thread after each poll that handed changes on.
         std::function<void()> handedOn{};
         // On the calling thread when changes are found still being read,
