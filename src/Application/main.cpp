@@ -53,14 +53,16 @@ constexpr std::chrono::milliseconds kAfterClipboardHandOver{400};
 // Kept for everything after the capture's last work.
 constexpr std::chrono::milliseconds kAfterCaptureWork = kClipboardHandOverBound + kAfterClipboardHandOver;
 
-// "; copies pending 3, stored 3" for the quit's line; empty when none was pending.
+// "; copies pending 3, stored 3" for the quit's line, and "; not recorded
+// after the stop 2" for changes the stop left; empty when there were none.
 std::string describeCopies(const CaptureQuitTally& tally) {
-    const int pending = tally.pending.load();
-    if (pending == 0) return {};
-    std::string text =
-        "; copies pending " + std::to_string(pending) + ", stored " + std::to_string(tally.stored.load());
-    if (const int failed = tally.failed.load()) text += ", failed " + std::to_string(failed);
-    if (const int dropped = tally.unfinished()) text += ", dropped " + std::to_string(dropped);
+    std::string text;
+    if (const int pending = tally.pending.load()) {
+        text = "; copies pending " + std::to_string(pending) + ", stored " + std::to_string(tally.stored.load());
+        if (const int failed = tally.failed.load()) text += ", failed " + std::to_string(failed);
+        if (const int dropped = tally.unfinished()) text += ", dropped " + std::to_string(dropped);
+    }
+    if (const int left = tally.notRecordedAfterStop.load()) text += "; not recorded after the stop " + std::to_string(left);
     return text;
 }
 
@@ -122,6 +124,7 @@ int runApplication(int argc, char** argv, QuitDeadline& quitDeadline,
         entry.prepareForQuit(
             {.stallAfter = kCaptureStallAfter,
              .latest = *quitDeadline.ceiling() - kAfterCaptureWork,
+             .began = std::chrono::steady_clock::now() - quitDeadline.elapsed().value_or(std::chrono::milliseconds(0)),
              .progressed = [&quitDeadline] { quitDeadline.holdOpenFor(kCaptureStallAfter + kAfterCaptureWork); },
              .tally = quitTally});
         // However long that took, the hand-over and the close have their time.

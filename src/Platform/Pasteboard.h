@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/PasteboardItem.h"
+#include "Platform/PlatformClock.h"
 
 #include <QList>
 
@@ -89,6 +90,13 @@ public:
     // change still being read holds back every later one. Snapshots of counts
     // up to `after` are discarded. Any thread.
     virtual QList<PasteboardSnapshot> takeSnapshots(std::int64_t after) = 0;
+
+    // A quit began at `began`: a read under way ends within its owner's
+    // usual time from then at the latest, one begun later within that time
+    // from its start (5 s on X11), even a large transfer its owner keeps
+    // sending, which is otherwise read for longer. Copies already read are
+    // not touched. Any thread.
+    virtual void limitReadsForQuit(PlatformClock::time_point began) { (void)began; }
 
     // Clears the clipboard and puts these items on it (an empty list only
     // clears it). Returns the change count of this write, already current

@@ -7,11 +7,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
+
+#include <pthread.h>
 
 namespace kavra {
 
 QuitDeadline::QuitDeadline(Ending ending) : ending_(std::move(ending)) {
     if (!ending_) ending_ = [](std::chrono::milliseconds waited) { endNow(waited); };
+    quittingThreadKnown_ = pthread_getcpuclockid(pthread_self(), &quittingThread_) == 0;
 }
 
 void QuitDeadline::endNow(std::chrono::milliseconds waited, const std::string& detail) {
@@ -74,13 +78,19 @@ std::optional<std::chrono::steady_clock::time_point> QuitDeadline::ceiling() con
 }
 
 void QuitDeadline::watch() {
-    StallWatch::OthersCpuProgress cpu;
     std::unique_lock lock(mutex_);
+    std::uint64_t received = CaptureWork::receivedCount();
+    GrowthWithin steps(&CaptureWork::stepsCpuTime, StallWatch::kBusyCpu, bound_);
+    GrowthWithin quitting(
+        [this] { return quittingThreadKnown_ ? StallWatch::cpuTime(quittingThread_) : std::chrono::nanoseconds{}; },
+        bound_ * kQuittingShare / 100, bound_);
     while (!done_) {
         const auto wakeAt = std::min(end_, std::chrono::steady_clock::now() + StallWatch::kCheckEvery);
         if (disarmed_.wait_until(lock, wakeAt, [this] { return done_; })) return;
         const auto now = std::chrono::steady_clock::now();
-        if (cpu.advanced()) end_ = std::clamp(now + bound_, end_, ceiling_);
+        const std::uint64_t receivedNow = CaptureWork::receivedCount();
+        const bool capture = receivedNow != std::exchange(received, receivedNow) || steps.grew();
+        if (quitting.grew() || capture) end_ = std::clamp(now + bound_, end_, ceiling_);
         if (now < end_) continue;
         const auto start = start_;
         lock.unlock();

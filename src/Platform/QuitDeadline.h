@@ -8,21 +8,27 @@
 #include <string>
 #include <thread>
 
+#include <time.h>
+
 namespace kavra {
 
 // Bounds the time from a quit to the process's end. A quit whose work is
 // stuck (an owner that never answers, a store that does not) is ended once
 // it has not progressed for its bound, with whatever still runs, as a crash
-// would end it: the store's file holds what was committed. The process's
-// threads using processor time is progress (a main thread a busy machine
-// gives little time to still gets to the quit's steps), and so is what
-// holdOpenFor() is told; neither moves the end past the ceiling, since a
+// would end it: the store's file holds what was committed. Progress is what
+// holdOpenFor() is told, the capture's own work (CaptureWork), and the
+// thread that made the deadline, which runs the quit's steps, using at
+// least kQuittingShare of a core over the bound (a main thread a busy
+// machine gives little time to still gets to those steps; one that only
+// waits does not count). Nothing moves the end past the ceiling, since a
 // logout's patience ends too. Once armed, a thread of its own calls the
 // ending when the end passes before disarm(). Any thread.
 class QuitDeadline {
 public:
     // Gets the time since arm(). Without one: endNow().
     using Ending = std::function<void(std::chrono::milliseconds waited)>;
+    static constexpr int kQuittingShare = 3;  // percent
+    // On the thread that runs the quit's steps.
     explicit QuitDeadline(Ending ending = nullptr);
     // An info line saying the quit ended at its deadline (`detail` after
     // it) and a line on standard error, the streams flushed, the process
@@ -54,6 +60,8 @@ private:
     void watch();
 
     Ending ending_;
+    clockid_t quittingThread_{};
+    bool quittingThreadKnown_ = false;
     mutable std::mutex mutex_;
     std::condition_variable disarmed_;
     bool armed_ = false;

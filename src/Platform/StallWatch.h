@@ -1,55 +1,99 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <deque>
 #include <functional>
+#include <utility>
+
+#include <time.h>
 
 namespace kavra {
 
+// The capture's own work, which a quit waiting for it counts as progress:
+// data of a read received, and the processor time of threads while they run
+// one of its steps (a change's read, a text's check, a copy's write). Other
+// threads' work is not: a transfer drained unread, anything running in the
+// background. Any thread.
+class CaptureWork {
+public:
+    // Marks the calling thread as running a step of the capture until it is
+    // destroyed. On that thread only; not copyable.
+    class Step {
+    public:
+        Step();
+        ~Step();
+        Step(const Step&) = delete;
+        Step& operator=(const Step&) = delete;
+
+    private:
+        std::uint64_t id_ = 0;
+    };
+
+    // Some data of a read came.
+    static void received();
+    // Moves at each received().
+    static std::uint64_t receivedCount();
+    // The processor time the steps used, those running and those ended.
+    static std::chrono::nanoseconds stepsCpuTime();
+};
+
+// Whether a growing amount (a processor time) grew by at least `atLeast`
+// within the last `window`: a rate, so that a thread using a sliver of a
+// core never adds up to it. The thread that made it only.
+class GrowthWithin {
+public:
+    GrowthWithin(std::function<std::chrono::nanoseconds()> amount, std::chrono::nanoseconds atLeast,
+                 std::chrono::milliseconds window)
+        : amount_(std::move(amount)), atLeast_(atLeast), window_(window) {
+        restart();
+    }
+    // True once it grew enough; it then counts afresh from now.
+    bool grew();
+    void restart();
+
+private:
+    std::function<std::chrono::nanoseconds()> amount_;
+    std::chrono::nanoseconds atLeast_;
+    std::chrono::milliseconds window_;
+    std::deque<std::pair<std::chrono::steady_clock::time_point, std::chrono::nanoseconds>> samples_;
+};
+
 // Whether work a quit waits for still moves: it moved when a step of it
-// ended (moved()), or when the process's other threads used processor time
-// (at least kBusyCpu since it last moved): a long write computing, a large
-// transfer being received. It stalls once it has not moved for `stallAfter`
-// (a store or an owner that does not answer uses none), and at `latest`
-// whatever it does. `progressed` is called each time it is seen moving.
-// The waiting thread only.
+// ended (moved()), or when the capture worked (CaptureWork: data received,
+// or its steps used at least kBusyCpu of processor time within the stall
+// time). It stalls once it has not moved for `stallAfter` (a store or an
+// owner that does not answer does no work), and at `latest` whatever it
+// does. `progressed` is called each time it is seen moving. The waiting
+// thread only.
 class StallWatch {
 public:
     static constexpr std::chrono::milliseconds kBusyCpu{25};
-    // Whether the process's other threads used at least kBusyCpu since it
-    // was last seen or restarted. The thread that made it only.
-    class OthersCpuProgress {
-    public:
-        OthersCpuProgress() : last_(othersCpuTime()) {}
-        bool advanced();
-        void restart() { last_ = othersCpuTime(); }
-
-    private:
-        std::chrono::nanoseconds last_;
-    };
-    // How often processor time is looked at while waiting.
+    // How often the capture's work is looked at while waiting.
     static constexpr std::chrono::milliseconds kCheckEvery{100};
 
     StallWatch(std::chrono::milliseconds stallAfter, std::chrono::steady_clock::time_point latest,
                std::function<void()> progressed);
 
     void moved();
-    // Looks at the processor time; true once stalled.
+    // Looks at the capture's work; true once stalled.
     bool stalled();
     // Whether `latest` has passed.
     bool pastLatest() const;
-    // When to look next: soon enough to see the processor time, and no
-    // later than the stall.
+    // When to look next: soon enough to see the work, and no later than
+    // the stall.
     std::chrono::steady_clock::time_point nextCheck() const;
 
-    // The process's processor time, less the calling thread's own. Any thread.
-    static std::chrono::nanoseconds othersCpuTime();
+    // A thread's processor time by its clock; none once it has ended. Any thread.
+    static std::chrono::nanoseconds cpuTime(clockid_t clock);
 
 private:
     std::chrono::milliseconds stallAfter_;
     std::chrono::steady_clock::time_point latest_;
     std::function<void()> progressed_;
     std::chrono::steady_clock::time_point lastMoved_;
-    OthersCpuProgress cpu_;
+    std::uint64_t received_;
+    GrowthWithin steps_;
 };
 
 }  // namespace kavra

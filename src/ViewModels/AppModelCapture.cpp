@@ -194,7 +194,10 @@ void AppModel::ingestClipboardPayload(const ClipboardPayload& payload, const QLi
     } else {
         storeWorkRunners_->runStoreWork<std::optional<QString>>(
             this, "capture text processing",
-            [text = *payload.text, handling = pending->textHandling] { return processTextForStorage(text, handling); },
+            [text = *payload.text, handling = pending->textHandling] {
+                const CaptureWork::Step step;
+                return processTextForStorage(text, handling);
+            },
             [this, pending](std::optional<QString> stored) {
                 applyStoredText(*pending, std::move(stored));
                 handOnAcceptedCaptures();
@@ -320,6 +323,7 @@ void AppModel::runCaptureWrite(CaptureWrite write) {
     QPointer<AppModel> model(this);
     captureWritesInFlight_->began();
     auto run = [model, shared, inFlight = captureWritesInFlight_] {
+        const CaptureWork::Step step;
         const CaptureWrite& w = *shared;
         Outcome outcome;
         try {
@@ -413,6 +417,8 @@ void AppModel::prepareForQuit(const CaptureQuitPacing& pacing) {
     // The event loop takes no more turns: what capture's hops would have
     // done in later turns is done here, in the same order.
     const auto takeInEverything = [this] {
+        // The main thread's part of the capture: a large text's check, the writes' start.
+        const CaptureWork::Step step;
         while (takeInNextDeliveredChange()) {
         }
         // A large text still with the detector in the pool, whose answer
@@ -429,8 +435,12 @@ void AppModel::prepareForQuit(const CaptureQuitPacing& pacing) {
     if (monitor_)
         monitor_->stopAfterDeliveringCountedChanges({.stallAfter = pacing.stallAfter,
                                                      .latest = pacing.latest,
+                                                     .began = pacing.began,
                                                      .handedOn = takeInEverything,
-                                                     .progressed = pacing.progressed});
+                                                     .progressed = pacing.progressed,
+                                                     .leftAtStop = [tally = pacing.tally](std::int64_t changes) {
+                                                         tally->notRecordedAfterStop += static_cast<int>(changes);
+                                                     }});
     takeInEverything();
     waitForCaptureWrites(pacing);
 }

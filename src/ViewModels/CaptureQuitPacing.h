@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kavra {
 
@@ -13,6 +14,9 @@ struct CaptureQuitTally {
     std::atomic<int> pending{0};
     std::atomic<int> stored{0};
     std::atomic<int> failed{0};  // the store refused them (each logged)
+    // Changes the clipboard counted that the stop left unread or not handed
+    // on: made after the quit began, or dropped with a warning. Not recorded.
+    std::atomic<int> notRecordedAfterStop{0};
 
     // Pending ones not (yet) stored or failed: dropped when the quit ends now.
     int unfinished() const { return pending.load() - stored.load() - failed.load(); }
@@ -24,6 +28,8 @@ struct CaptureQuitTally {
 struct CaptureQuitPacing {
     std::chrono::milliseconds stallAfter{3000};
     std::chrono::steady_clock::time_point latest = std::chrono::steady_clock::time_point::max();
+    // When the quit was asked for; by default when the wait begins.
+    std::optional<std::chrono::steady_clock::time_point> began{};
     // Called when work is found pending and each time a read or a write
     // ends, on the thread that saw it: the quit's own bound moves on.
     std::function<void()> progressed{};

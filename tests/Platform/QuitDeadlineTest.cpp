@@ -1,5 +1,7 @@
 #include "Platform/QuitDeadline.h"
 
+#include "Platform/StallWatch.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -84,41 +86,76 @@ TEST(QuitDeadline, ProgressHoldsTheEndOffUpToTheCeiling) {
     }
 }
 
-// A quit whose threads work is not stuck, however little time the machine
-// gives them: a thread computing holds the end off, up to the ceiling;
-// once nothing works, the end comes a bound later.
-TEST(QuitDeadline, AThreadUsingProcessorTimeHoldsTheEndOffUpToTheCeiling) {
+// A quit whose own work goes on is not stuck, however little time the
+// machine gives it: a step of the capture computing, data of a read
+// coming, or the thread that runs the quit computing hold the end off, up
+// to the ceiling; once that work stops, the end comes a bound later. Other
+// threads' processor time, a whole core or a sliver of one, holds nothing.
+TEST(QuitDeadline, TheQuitsOwnWorkHoldsTheEndOffUpToTheCeilingAndNothingElseDoes) {
     std::atomic<int> endings{0};
     std::atomic<long long> waitedMs{-1};
     const auto ending = [&](std::chrono::milliseconds waited) {
         waitedMs = waited.count();
         ++endings;
     };
-    const auto computeFor = [](std::chrono::milliseconds span) {
-        return std::thread([span] {
-            const auto end = std::chrono::steady_clock::now() + span;
-            volatile std::uint64_t sum = 0;
-            while (std::chrono::steady_clock::now() < end) sum = sum + 1;
-        });
+    const auto spin = [](std::chrono::microseconds span) {
+        const auto end = std::chrono::steady_clock::now() + span;
+        volatile std::uint64_t sum = 0;
+        while (std::chrono::steady_clock::now() < end) sum = sum + 1;
     };
-    const auto waitForEnding = [&] {
-        const auto start = std::chrono::steady_clock::now();
-        while (endings == 0 && std::chrono::steady_clock::now() - start < 60s) std::this_thread::sleep_for(5ms);
+    enum class Work { captureStep, dataComing, backgroundCore, backgroundSliver, quittingThread };
+    // Runs `work` for `span` on a thread of its own, or on this one (the
+    // deadline's) for the quit's own thread; this one then waits for the end.
+    const auto run = [&](Work work, std::chrono::milliseconds span) {
+        const auto end = std::chrono::steady_clock::now() + span;
+        switch (work) {
+            case Work::captureStep: {
+                const CaptureWork::Step step;
+                while (std::chrono::steady_clock::now() < end) spin(1ms);
+                break;
+            }
+            case Work::dataComing:
+                while (std::chrono::steady_clock::now() < end) {
+                    CaptureWork::received();
+                    std::this_thread::sleep_for(1ms);
+                }
+                break;
+            case Work::quittingThread:
+            case Work::backgroundCore: spin(span); break;
+            case Work::backgroundSliver:
+                while (std::chrono::steady_clock::now() < end) {
+                    spin(1ms);
+                    std::this_thread::sleep_for(30ms);
+                }
+                break;
+        }
     };
     struct Case {
-        std::chrono::milliseconds busyFor, ceiling;
+        const char* what;
+        Work work;
+        std::chrono::milliseconds workFor, ceiling;
         long long atLeastMs, belowMs;
     };
-    // Computing past the ceiling ends at it; computing that stops ends a bound later.
-    for (const Case& c : {Case{6s, 3000ms, 3000, 6000}, Case{2s, 60s, 1900, 30000}}) {
+    const Case cases[] = {
+        {"a step past the ceiling", Work::captureStep, 6s, 3000ms, 3000, 6000},
+        {"a step that stops", Work::captureStep, 2s, 60s, 1900, 30000},
+        {"data coming, then none", Work::dataComing, 3s, 60s, 2900, 30000},
+        {"the quit's own thread computing", Work::quittingThread, 2s, 60s, 1900, 30000},
+        {"a background thread on a whole core", Work::backgroundCore, 4s, 60s, 1000, 3000},
+        {"a background thread on a sliver of a core", Work::backgroundSliver, 4s, 60s, 1000, 3000},
+    };
+    for (const Case& c : cases) {
         endings = 0;
-        std::thread busy = computeFor(c.busyFor);
+        std::thread worker;
+        if (c.work != Work::quittingThread) worker = std::thread(run, c.work, c.workFor);
         QuitDeadline deadline(ending);
         deadline.arm(1000ms, c.ceiling);
-        waitForEnding();
-        EXPECT_EQ(endings, 1);
-        EXPECT_GE(waitedMs, c.atLeastMs);
-        EXPECT_LT(waitedMs, c.belowMs);
-        busy.join();
+        if (c.work == Work::quittingThread) run(c.work, c.workFor);
+        const auto start = std::chrono::steady_clock::now();
+        while (endings == 0 && std::chrono::steady_clock::now() - start < 60s) std::this_thread::sleep_for(5ms);
+        EXPECT_EQ(endings, 1) << c.what;
+        EXPECT_GE(waitedMs, c.atLeastMs) << c.what;
+        EXPECT_LT(waitedMs, c.belowMs) << c.what;
+        if (worker.joinable()) worker.join();
     }
 }

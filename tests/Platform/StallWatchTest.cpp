@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 using namespace kavra;
@@ -24,8 +25,9 @@ bool waitUntilStalled(StallWatch& watch, std::chrono::milliseconds limit) {
 
 }  // namespace
 
-// A thread computing keeps the work moving without any step ending; once
-// it stops, the work stalls after the stall time; a step's end moves it too.
+// A step of the capture computing keeps the work moving without any step
+// ending; once it stops, the work stalls after the stall time; a step's end
+// moves it too.
 TEST(StallWatch, ProcessorTimeOrAnEndedStepKeepsTheWorkMovingAndNothingStallsIt) {
     std::atomic<int> progressed{0};
     std::atomic<std::chrono::steady_clock::time_point> lastProgress{};
@@ -35,6 +37,7 @@ TEST(StallWatch, ProcessorTimeOrAnEndedStepKeepsTheWorkMovingAndNothingStallsIt)
     });
     std::atomic<bool> computing{true};
     std::thread busy([&] {
+        const CaptureWork::Step step;
         volatile std::uint64_t sum = 0;
         while (computing) sum = sum + 1;
     });
@@ -52,6 +55,61 @@ TEST(StallWatch, ProcessorTimeOrAnEndedStepKeepsTheWorkMovingAndNothingStallsIt)
     watch.moved();
     EXPECT_EQ(progressed, before + 1);
     EXPECT_FALSE(watch.stalled());
+}
+
+// Only the capture's own work keeps the work moving: a step computing, or
+// data of a read coming however slowly; other threads' processor time does
+// not, whether a sliver of a core or a whole one (a transfer drained unread).
+TEST(StallWatch, OnlyTheCapturesOwnWorkKeepsItMoving) {
+    const auto spin = [](std::chrono::microseconds span) {
+        const auto end = std::chrono::steady_clock::now() + span;
+        volatile std::uint64_t sum = 0;
+        while (std::chrono::steady_clock::now() < end) sum = sum + 1;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const std::atomic<bool>& running)> work;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"a step computing",
+         [&](const std::atomic<bool>& running) {
+             const CaptureWork::Step step;
+             while (running) spin(1ms);
+         },
+         true},
+        {"data trickling in",
+         [](const std::atomic<bool>& running) {
+             while (running) {
+                 CaptureWork::received();
+                 std::this_thread::sleep_for(1ms);
+             }
+         },
+         true},
+        {"a background thread computing", [&](const std::atomic<bool>& running) { while (running) spin(1ms); },
+         false},
+        {"a background thread using a sliver of a core",
+         [&](const std::atomic<bool>& running) {
+             while (running) {
+                 spin(1ms);
+                 std::this_thread::sleep_for(30ms);
+             }
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        std::atomic<bool> running{true};
+        std::thread worker([&] { c.work(running); });
+        StallWatch watch(1000ms, std::chrono::steady_clock::time_point::max(), nullptr);
+        const auto start = std::chrono::steady_clock::now();
+        const bool stalled = waitUntilStalled(watch, 4000ms);
+        EXPECT_EQ(!stalled, c.moves) << c.what;
+        if (stalled) {
+            EXPECT_GE(std::chrono::steady_clock::now() - start, 950ms) << c.what;
+        }
+        running = false;
+        worker.join();
+    }
 }
 
 TEST(StallWatch, StallsAtTheLatestWhateverMoves) {

@@ -16,6 +16,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include <sched.h>
 
 #include <cstdio>
@@ -356,16 +358,15 @@ TEST_F(EndToEndQuitWithWritesPendingTest, EveryLargeTextReadBeforeSigtermIsKept)
     RecordProperty("largeTextsKept", static_cast<int>(kept));
     RecordProperty("quitWithLargeTextsMs", static_cast<int>(took.count()));
     EXPECT_TRUE(history_->isIntact());
-    if (app_->logged("The quit ended at its deadline")) {
-        // A machine so busy that these writes outlast the quit's ceiling: the
-        // quit still waited for them until then.
-        std::printf("the quit reached its ceiling: %s\n", app_->log().right(400).constData());
-        EXPECT_GE(took, 9500ms);
-        return;
-    }
+    // However the quit ended, no copy read before it is lost.
     EXPECT_GE(kept, read) << app_->log().right(6000).toStdString();
-    EXPECT_TRUE(app_->logged("The quit ended by itself")) << app_->log().right(3000).toStdString();
-    EXPECT_FALSE(app_->logged(", dropped "));
+    EXPECT_FALSE(app_->logged(", dropped ")) << app_->log().right(3000).toStdString();
+    // A machine so busy that the close after the writes outlasts the
+    // quit's bound ends at it, the copies stored.
+    if (app_->logged("The quit ended at its deadline"))
+        std::printf("the quit ended at its deadline: %s\n", app_->log().right(400).constData());
+    else
+        EXPECT_TRUE(app_->logged("The quit ended by itself")) << app_->log().right(3000).toStdString();
 }
 
 TEST_F(EndToEndQuitWithWritesPendingTest, ACopyBeingReadWhenSigtermComesIsKept) {
@@ -382,6 +383,29 @@ TEST_F(EndToEndQuitWithWritesPendingTest, ACopyBeingReadWhenSigtermComesIsKept) 
     std::printf("quit with a read under way: %lld ms\n", static_cast<long long>(took.count()));
     EXPECT_TRUE(history_->lastCopyOf("read when the quit came")) << app_->log().right(6000).toStdString();
     EXPECT_TRUE(app_->logged("The quit ended by itself")) << app_->log().right(3000).toStdString();
+}
+
+// An owner that sends a large text in 1-byte chunks as fast as it can, read
+// when SIGTERM comes: the read gets its owner's 5 s from the signal, not the
+// minute a transfer still being sent may take, and the quit ends by itself
+// soon after, without the copy.
+TEST_F(EndToEndQuitWithWritesPendingTest, AnOwnerTricklingATextHoldsTheQuitOnlyForItsOwnersTime) {
+    ASSERT_NO_FATAL_FAILURE(startApp(options(QStringLiteral("quit-trickling-owner"))));
+    ChildProcess owner = test::startClipboardOwner(
+        {QStringLiteral("--chunk"), QStringLiteral("1"), QStringLiteral("UTF8_STRING=fill:4000000")});
+    ASSERT_TRUE(owner.isRunning());
+    // The text's request came (after the targets'): its transfer is under way.
+    for (int request = 0; request < 2; ++request) ASSERT_EQ(owner.readLine(30000ms), QByteArray("request"));
+    std::chrono::milliseconds took{};
+    EXPECT_EQ(app_->quit(60000ms, &took), 0);
+    const std::optional<int> own = quitEndedByItselfAfter(app_->log());
+    std::printf("quit with an owner trickling a text: %lld ms (its own line: %d ms)\n",
+                static_cast<long long>(took.count()), own.value_or(-1));
+    RecordProperty("quitWithTricklingOwnerMs", own.value_or(-1));
+    // The owner's 5 s and the quit's own steps, which take seconds on a
+    // loaded machine; before, the read held the quit to its 30 s ceiling.
+    EXPECT_TRUE(own && *own < 15000) << app_->log().right(4000).toStdString();
+    EXPECT_TRUE(std::ranges::none_of(history_->copiedTexts(), [](const QByteArray& text) { return text.size() > 1000; }));
 }
 
 // --- A long import ---

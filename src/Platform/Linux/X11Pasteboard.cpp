@@ -122,6 +122,10 @@ void X11Pasteboard::stopSnapshots() { snapshots_.stop(); }
 
 QList<PasteboardSnapshot> X11Pasteboard::takeSnapshots(std::int64_t after) { return snapshots_.take(after); }
 
+void X11Pasteboard::limitReadsForQuit(PlatformClock::time_point began) {
+    if (reader_) reader_->limitReadsForQuit(began);
+}
+
 PasteboardWriteResult X11Pasteboard::write(const QList<PasteboardItem>& items) {
     auto* mime = new WrittenMimeData(PasteboardTypeMap::targetsForItems(items));
     PasteboardSnapshot snapshot{.items = items,

@@ -32,6 +32,7 @@ public:
     void startSnapshots(std::function<void()> onSnapshot) override;
     void stopSnapshots() override;
     QList<PasteboardSnapshot> takeSnapshots(std::int64_t after) override;
+    void limitReadsForQuit(PlatformClock::time_point began) override;
     PasteboardWriteResult write(const QList<PasteboardItem>& items) override;
     bool ownsClipboard() const override;
     void inspect(PasteboardInspectionRequest request) override;

@@ -6,6 +6,7 @@
 
 #include "Platform/Linux/X11Display.h"
 #include "Platform/Linux/X11SelectionTransfer.h"
+#include "Platform/StallWatch.h"
 
 #include <xcb/xfixes.h>
 
@@ -93,6 +94,12 @@ public:
                                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
         XcbReply<xcb_generic_error_t> error(xcb_request_check(c_, cookie));
         return !error;
+    }
+
+    void limitReadsForQuit(PlatformClock::time_point began) override {
+        const auto end = began + x11transfer::ownerTimeout;
+        auto expected = kNoLimit;
+        readsLimitedTo_.compare_exchange_strong(expected, end.time_since_epoch().count());
     }
 
     std::uint32_t currentOwner() const override {
@@ -685,6 +692,7 @@ private:
                     },
                     std::min(deadline, silentSince + x11transfer::replyTimeout));
                 if (event) {
+                    CaptureWork::received();
                     answer = *reinterpret_cast<const xcb_selection_notify_event_t*>(event.get());
                     break;
                 }
@@ -726,11 +734,17 @@ private:
         }
         const auto superseded = [&] { return change.replacement.has_value(); };
         receivingOn_ = transferOf(conversion.property).requestor();
+        // Each chunk that comes is the capture's progress; at a quit the
+        // transfer gets no more than its owner's time.
+        const auto chunk = [&](const X11SelectionTransfer::EventMatch& match, PlatformClock::time_point until) {
+            XcbReply<xcb_generic_event_t> event = waitForEvent(match, superseded, limitedForQuit(until, deadline));
+            if (event) CaptureWork::received();
+            return event;
+        };
         const X11Transfer t =
-            transferOf(conversion.property).receive([&](const X11SelectionTransfer::EventMatch& match,
-                                   PlatformClock::time_point until) { return waitForEvent(match, superseded, until); },
-                               conversion.property, limit, X11SelectionTransfer::OverSizeBytes::dropped,
-                               std::max(deadline, PlatformClock::now() + x11transfer::sendingOwnerLimit));
+            transferOf(conversion.property)
+                .receive(chunk, conversion.property, limit, X11SelectionTransfer::OverSizeBytes::dropped,
+                         std::max(deadline, PlatformClock::now() + x11transfer::sendingOwnerLimit));
         receivingOn_ = XCB_WINDOW_NONE;
         const bool incremental = t.type == incr_;
         result.format = t.format;
@@ -765,6 +779,14 @@ private:
         return result;
     }
 
+    // `until`, or earlier once a quit limited the reads: the change's own
+    // deadline, or the quit's limit when that comes later.
+    PlatformClock::time_point limitedForQuit(PlatformClock::time_point until, PlatformClock::time_point deadline) const {
+        const auto limit = readsLimitedTo_.load();
+        if (limit == kNoLimit) return until;
+        return std::min(until, std::max(deadline, PlatformClock::time_point(PlatformClock::duration(limit))));
+    }
+
     xcb_connection_t* c_;
     xcb_window_t root_;
     // Per window: enough for the early conversions of the changes waiting
@@ -787,6 +809,9 @@ private:
     xcb_window_t listWindow_ = XCB_WINDOW_NONE;
     std::optional<X11SelectionTransfer> listTransfer_;  // TARGETS, into listWindow_
     std::atomic<bool> stopping_{false};
+    // When a quit's limit ends every read, in PlatformClock's ticks.
+    static constexpr PlatformClock::rep kNoLimit = PlatformClock::duration::max().count();
+    std::atomic<PlatformClock::rep> readsLimitedTo_{kNoLimit};
     // Reader thread only.
     std::deque<Pending> pending_;  // the front one is being read
     // Conversions sent and not yet answered (property to target), and

@@ -66,6 +66,11 @@ public:
     // The clipboard's owner now, by a round trip on the reader's connection;
     // 0 for none. Any thread.
     virtual std::uint32_t currentOwner() const = 0;
+
+    // From now on no read goes on past its owner's time (ownerTimeout): a
+    // read under way ends within that time from `began` at the latest,
+    // however long its owner keeps sending. For a quit. Any thread.
+    virtual void limitReadsForQuit(PlatformClock::time_point began) = 0;
 };
 
 }  // namespace kavra

@@ -14,6 +14,7 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -64,6 +65,9 @@ struct ClipboardMonitor::Core : std::enable_shared_from_this<ClipboardMonitor::C
 
     mutable std::mutex lifecycleLock;
     std::uint64_t lifecycleGeneration = 0;
+    // The last change handled while its generation was current (handed on,
+    // or left for a reason of its own); under lifecycleLock.
+    std::int64_t lastHandledChangeCount = 0;
 
     std::mutex heartbeatLock;
     Clock::time_point lastPollCompletedAt;
@@ -85,6 +89,18 @@ struct ClipboardMonitor::Core : std::enable_shared_from_this<ClipboardMonitor::C
         return lifecycleGeneration;
     }
     bool isCurrent(std::uint64_t generation) const { return currentLifecycleGeneration() == generation; }
+    // Whether the generation is current; if so the change counts as
+    // handled, which a stop coming later cannot undo.
+    bool handleIfCurrent(std::uint64_t generation, std::int64_t changeCount) {
+        std::lock_guard lock(lifecycleLock);
+        if (lifecycleGeneration != generation) return false;
+        lastHandledChangeCount = changeCount;
+        return true;
+    }
+    std::int64_t lastHandled() const {
+        std::lock_guard lock(lifecycleLock);
+        return lastHandledChangeCount;
+    }
 
     // Runs f with the core on the poll queue, if the core and the generation live.
     template <typename F>
@@ -253,7 +269,10 @@ struct ClipboardMonitor::Core : std::enable_shared_from_this<ClipboardMonitor::C
         const auto count = static_cast<long long>(snapshot.changeCount);
         qCInfo(lcClipboardMonitor, "Clipboard pasteboard change detected generation=%llu changeCount=%lld",
                static_cast<unsigned long long>(generation), count);
+        const CaptureWork::Step step;
         PasteboardChangeReading reading = readPasteboardChange(snapshot, *sources.imageTranscoder);
+        // Left for a reason of its own, it was never to be recorded.
+        if (reading.outcome != PasteboardChangeOutcome::delivered) handleIfCurrent(generation, snapshot.changeCount);
         switch (reading.outcome) {
             case PasteboardChangeOutcome::unreadable:
                 qCCritical(lcClipboardMonitor,
@@ -273,7 +292,7 @@ struct ClipboardMonitor::Core : std::enable_shared_from_this<ClipboardMonitor::C
         reading.payload.appIconData = app.iconData;
         // A snapshot is the frozen data of its own change: only the
         // generation decides whether it is still wanted.
-        if (!isCurrent(generation)) return;
+        if (!handleIfCurrent(generation, snapshot.changeCount)) return;
         handler(reading.payload, reading.richTypes);
     }
 };
@@ -288,6 +307,7 @@ ClipboardMonitor::ClipboardMonitor(Timing timing, Sources sources, Handler handl
     core_->sources = std::move(sources);
     core_->handler = std::move(handler);
     core_->lastChangeCount = core_->sources.pasteboard->changeCount();
+    core_->lastHandledChangeCount = core_->lastChangeCount;
     core_->lastPasteboardReadChangeCount = core_->lastChangeCount;
     core_->lastPollCompletedAt = Clock::now();
 }
@@ -353,6 +373,10 @@ bool ClipboardMonitor::stopAfterDeliveringCountedChanges(const QuitDrain& drain)
     Q_ASSERT(isMainThread());
     Core& core = *core_;
     bool complete = true;
+    const bool wasRunning = running_;
+    // A read still under way has its owner's usual time, not the longer one
+    // of a transfer still being sent.
+    core.sources.pasteboard->limitReadsForQuit(drain.began.value_or(std::chrono::steady_clock::now()));
     if (running_ && !core.queue.isCurrent()) {
         // One poll on the poll queue, behind any tick running now, and the
         // last change count it reached.
@@ -407,6 +431,9 @@ bool ClipboardMonitor::stopAfterDeliveringCountedChanges(const QuitDrain& drain)
         }
     }
     stop();
+    // Counted once stopped: no later poll hands a change on.
+    if (wasRunning && drain.leftAtStop)
+        drain.leftAtStop(std::max<std::int64_t>(core.sources.pasteboard->changeCount() - core.lastHandled(), 0));
     return complete;
 }
 

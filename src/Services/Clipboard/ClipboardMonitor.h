@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kavra {
 
@@ -73,16 +74,25 @@ public:
         // for this long; a read is bounded by the pasteboard too.
         std::chrono::milliseconds stallAfter{3000};
         std::chrono::steady_clock::time_point latest = std::chrono::steady_clock::time_point::max();
+        // When the quit was asked for, from which a read under way gets its
+        // owner's usual time; by default now.
+        std::optional<std::chrono::steady_clock::time_point> began{};
         // On the calling thread after each poll that handed changes on.
         std::function<void()> handedOn{};
         // On the calling thread when changes are found still being read,
         // and each time one more is handed on.
         std::function<void()> progressed{};
+        // On the calling thread once stopped, when the monitor was running:
+        // the changes counted by then and never handed on (those made
+        // after the quit began, and any dropped).
+        std::function<void(std::int64_t changes)> leftAtStop{};
     };
     // At a quit: hands on every change the pasteboard has counted by now,
     // those still being read once their reads end, in order, then stop().
-    // Waits as long as they progress (see QuitDrain); what is still being
-    // read then is dropped, with a warning. False in that case. Main thread.
+    // A read under way gets no more than its owner's usual time
+    // (Pasteboard::limitReadsForQuit). Waits as long as they progress (see
+    // QuitDrain); what is still being read then is dropped, with a warning.
+    // False in that case. Main thread.
     bool stopAfterDeliveringCountedChanges(const QuitDrain& drain);
 
     // The timers running now (for tests and diagnostics). Any thread.

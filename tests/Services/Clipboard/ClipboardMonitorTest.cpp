@@ -283,10 +283,15 @@ TEST_F(ClipboardMonitorTest, AQuitsStopHandsOnEveryCountedChangeAlsoOneStillBein
     });
     std::atomic<int> handedOn{0};
     std::atomic<int> progressed{0};
+    std::int64_t left = -1;
     const bool complete = monitor->stopAfterDeliveringCountedChanges(
-        {.stallAfter = 10s, .handedOn = [&] { ++handedOn; }, .progressed = [&] { ++progressed; }});
+        {.stallAfter = 10s,
+         .handedOn = [&] { ++handedOn; },
+         .progressed = [&] { ++progressed; },
+         .leftAtStop = [&](std::int64_t changes) { left = changes; }});
     owner.join();
     EXPECT_TRUE(complete);
+    EXPECT_EQ(left, 0);
     EXPECT_FALSE(monitor->isRunning());
     EXPECT_GE(handedOn, 1);
     EXPECT_GE(progressed, 1);
@@ -299,7 +304,7 @@ TEST_F(ClipboardMonitorTest, AQuitsStopHandsOnEveryCountedChangeAlsoOneStillBein
 
 // A poll that does not end and a read that does not end stop the quit's wait
 // once nothing has progressed for the stall time; what they would hand on
-// later is dropped.
+// later is dropped, and counted as left at the stop.
 TEST_F(ClipboardMonitorTest, AQuitsStopWaitsForStuckWorkOnlyUntilItStalls) {
     std::promise<void> go;
     const auto monitor = makeMonitorBusyDeliveringA(go);
@@ -307,7 +312,10 @@ TEST_F(ClipboardMonitorTest, AQuitsStopWaitsForStuckWorkOnlyUntilItStalls) {
     pasteboard->simulateCopy({text(QStringLiteral("b"))});
     const std::int64_t unread = pasteboard->beginRead();
     const auto asked = std::chrono::steady_clock::now();
-    EXPECT_FALSE(monitor->stopAfterDeliveringCountedChanges({.stallAfter = 100ms}));
+    std::int64_t left = -1;
+    EXPECT_FALSE(monitor->stopAfterDeliveringCountedChanges(
+        {.stallAfter = 100ms, .leftAtStop = [&](std::int64_t changes) { left = changes; }}));
+    EXPECT_EQ(left, 2);
     EXPECT_LT(std::chrono::steady_clock::now() - asked, 5s);
     EXPECT_FALSE(monitor->isRunning());
     EXPECT_EQ(log.count("stopped progressing"), 1);
