@@ -2,8 +2,11 @@
 // field of another client, typed search, Enter pasting the exact clip into
 // that field, Escape; and what the paste leaves on the clipboard, read back
 // with xclip under every target (text with HTML and RTF, an image, files).
-// The application's own writes are never captured again.
+// The application's own writes are never captured again. A Ctrl+Z (SIGTSTP)
+// lets the desktop's keyboard go: the hot key and typing then reach the
+// window in front.
 #include "EndToEndFixture.h"
+#include "support/SignalChild.h"
 
 #include <gtest/gtest.h>
 #include <QBuffer>
@@ -14,6 +17,7 @@
 #include <QScreen>
 #include <QUrl>
 
+#include <csignal>
 #include <cstdlib>
 
 namespace kavra {
@@ -30,6 +34,21 @@ const QString kTitle = QStringLiteral("Kavra Clipboard Manager");
 
 bool sidebarShown() { return test::viewableWindow(kTitle, test::WindowRole::tool).has_value(); }
 
+// The process's state in /proc ('T' while stopped); '?' when unreadable.
+char processState(pid_t pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return '?';
+    const QByteArray line = stat.readAll();
+    const qsizetype name = line.lastIndexOf(')');
+    return name >= 0 && name + 2 < line.size() ? line.at(name + 2) : '?';
+}
+
+// A process stopped by the test is continued however the test ends.
+struct ContinuedAtTheEnd {
+    pid_t pid;
+    ~ContinuedAtTheEnd() { test::signalChild(pid, SIGCONT); }
+};
+
 QImage decoded(const std::optional<QByteArray>& bytes, const char* format) {
     return bytes ? QImage::fromData(*bytes, format).convertToFormat(QImage::Format_RGB32) : QImage();
 }
@@ -37,7 +56,9 @@ QImage decoded(const std::optional<QByteArray>& bytes, const char* format) {
 class EndToEndHotKeyTest : public test::EndToEndFixture {
 protected:
     static void SetUpTestSuite() {
-        startApp({.name = QStringLiteral("hotkey")});
+        // The Ctrl+Z cases stop it: in a group of its own, the stop takes
+        // effect however the test run was started.
+        startApp({.name = QStringLiteral("hotkey"), .ownProcessGroup = true});
         target_ = std::make_unique<ChildProcess>();
         fieldFile_ = test::desktop().scratchPath() + QStringLiteral("/field.txt");
         targetWindow_ = test::startHelperWindow(*target_, "kavra_textfieldwindow", {fieldFile_});
@@ -138,6 +159,20 @@ protected:
                                                  << " is in front, not the target " << targetWindow_.toStdString();
         return ::testing::AssertionSuccess();
     }
+    // SIGTSTP, as Ctrl+Z in its terminal sends; true once it is stopped.
+    static bool stopApp() {
+        return test::signalChild(app_->pid(), SIGTSTP) && waitUntil([] { return processState(app_->pid()) == 'T'; });
+    }
+    static bool continueApp() {
+        return test::signalChild(app_->pid(), SIGCONT) && waitUntil([] { return processState(app_->pid()) != 'T'; });
+    }
+    // Types `text` into the target, in front; true once its field holds `expected`.
+    static bool typeIntoTheTarget(const QString& text, const QByteArray& expected) {
+        return test::activateWindow(targetWindow_) &&
+               xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text}) == 0 &&
+               waitUntil([&] { return test::fileContents(fieldFile_) == expected; });
+    }
+
     static qsizetype copyEventsOf(qint64 contentId) {
         qsizetype count = 0;
         for (const StoredEvent& event : history_->events().value_or(QList<StoredEvent>()))
@@ -286,6 +321,39 @@ TEST_F(EndToEndHotKeyTest, ACopiedBackFileClipGivesItsUrisUnderBothFileTargetsAl
             EXPECT_TRUE(gnome->contains(uri)) << gnome->constData();
         }
     }
+}
+
+TEST_F(EndToEndHotKeyTest, WhileStoppedByCtrlZTheHotKeyAndTypingReachTheWindowInFrontAndAfterwardsItOpensAgain) {
+    ContinuedAtTheEnd continued{app_->pid()};
+    ASSERT_TRUE(stopApp());
+    ASSERT_TRUE(test::activateWindow(targetWindow_));
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+v")}), 0);
+    EXPECT_TRUE(typeIntoTheTarget(QStringLiteral("typed while stopped"), "typed while stopped"))
+        << "the field holds \"" << test::fileContents(fieldFile_).constData() << "\"";
+    EXPECT_FALSE(sidebarShown());
+
+    ASSERT_TRUE(continueApp());
+    ASSERT_TRUE(emptyTheField());
+    EXPECT_TRUE(showSidebar());
+    EXPECT_TRUE(escapeUntilHidden());
+}
+
+TEST_F(EndToEndHotKeyTest, ASidebarOpenAtCtrlZLetsTheKeyboardGoAndTheHotKeyGivesItBackAfterwards) {
+    ASSERT_TRUE(copyAndWait("open at the stop"));
+    ASSERT_TRUE(showSidebar());
+    ContinuedAtTheEnd continued{app_->pid()};
+    ASSERT_TRUE(stopApp());
+    EXPECT_TRUE(typeIntoTheTarget(QStringLiteral("past the sidebar"), "past the sidebar"))
+        << "the field holds \"" << test::fileContents(fieldFile_).constData() << "\"";
+
+    // Continued, the sidebar stays without the keyboard, which typing in the
+    // terminal that continued it would otherwise reach.
+    ASSERT_TRUE(continueApp());
+    EXPECT_TRUE(typeIntoTheTarget(QStringLiteral(" and on"), "past the sidebar and on"))
+        << "the field holds \"" << test::fileContents(fieldFile_).constData() << "\"";
+    // The hot key gives it the keyboard again.
+    ASSERT_TRUE(showSidebar());
+    EXPECT_TRUE(escapeUntilHidden());
 }
 
 }  // namespace
