@@ -178,6 +178,10 @@ AppModel& KavraClipboardManagerApp::model() {
 }
 
 void KavraClipboardManagerApp::prepareForQuit(const CaptureQuitPacing& pacing) {
+    // A press of the hot key while the quit waits for the capture goes to
+    // the window in front at once, instead of waiting for a main thread that
+    // will not take it up.
+    if (desktop_.hotKeys) desktop_.hotKeys->letGoOfKeyboard();
     if (model_) model_->prepareForQuit(pacing);
 }
 

@@ -3,8 +3,8 @@
 // that field, Escape; and what the paste leaves on the clipboard, read back
 // with xclip under every target (text with HTML and RTF, an image, files).
 // The application's own writes are never captured again. A Ctrl+Z (SIGTSTP)
-// lets the desktop's keyboard go: the hot key and typing then reach the
-// window in front.
+// and a quit let the desktop's keyboard go: the hot key and typing then
+// reach the window in front.
 #include "EndToEndFixture.h"
 #include "support/SignalChild.h"
 
@@ -16,6 +16,8 @@
 #include <QImage>
 #include <QScreen>
 #include <QUrl>
+
+#include <xcb/xcb.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -354,6 +356,66 @@ TEST_F(EndToEndHotKeyTest, ASidebarOpenAtCtrlZLetsTheKeyboardGoAndTheHotKeyGives
     // The hot key gives it the keyboard again.
     ASSERT_TRUE(showSidebar());
     EXPECT_TRUE(escapeUntilHidden());
+}
+
+// --- The hot key during a quit ---
+
+class EndToEndHotKeyDuringQuitTest : public test::EndToEndFixture {
+protected:
+    static void SetUpTestSuite() {
+        startApp({.name = QStringLiteral("hotkey-quit")});
+        target_ = std::make_unique<ChildProcess>();
+        fieldFile_ = test::desktop().scratchPath() + QStringLiteral("/quit-field.txt");
+        targetWindow_ = test::startHelperWindow(*target_, "kavra_textfieldwindow", {fieldFile_});
+        ASSERT_FALSE(targetWindow_.isEmpty());
+    }
+    static void TearDownTestSuite() {
+        EndToEndFixture::TearDownTestSuite();
+        target_.reset();
+    }
+
+    static inline std::unique_ptr<ChildProcess> target_;
+    static inline QString targetWindow_;
+    static inline QString fieldFile_;
+};
+
+TEST_F(EndToEndHotKeyDuringQuitTest, AHotKeyPressedWhileTheQuitWaitsForAReadPassesToTheWindowInFront) {
+    // An owner that sends its text a byte at a time: the quit waits for the
+    // read while it goes on.
+    ChildProcess owner = test::startClipboardOwner(
+        {QStringLiteral("--chunk"), QStringLiteral("1"), QStringLiteral("--chunk-delay-ms"), QStringLiteral("20"),
+         QStringLiteral("--report-chunks"), QStringLiteral("UTF8_STRING=fill:200000")});
+    ASSERT_TRUE(owner.isRunning());
+    ASSERT_EQ(owner.readLine(60000ms), QByteArray("request"));
+    ASSERT_TRUE(waitUntil([&] { return owner.readLine(1000ms) == QByteArray("chunk"); }, 60000ms));
+    ASSERT_TRUE(test::activateWindow(targetWindow_));
+
+    const pid_t pid = app_->pid();
+    // Not reaped here, so the quit's exit code is read at the end.
+    const auto running = [pid] { return processState(pid) != 'Z' && processState(pid) != '?'; };
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_TRUE(test::signalChild(pid, SIGTERM));
+    // The quit has begun once the hot key is let go, or it is over.
+    waitUntil(
+        [&] { return !test::keyGrabbedByAnotherClient('v', XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1) || !running(); },
+        30000ms);
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+v")}), 0);
+    ASSERT_EQ(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
+                       QStringLiteral("typed at the quit")}),
+              0);
+    // The field has the typing while the quit still waits for the read (its
+    // end stops the capture), not once the wait is over or the application
+    // gone (keys it held are lost then).
+    bool typedDuringTheWait = false;
+    const bool typed = waitUntil([&] {
+        if (test::fileContents(fieldFile_) != "typed at the quit") return !running();
+        typedDuringTheWait = !app_->logged("Clipboard monitor stop requested");
+        return true;
+    });
+    EXPECT_TRUE(typed && typedDuringTheWait) << "the field holds \"" << test::fileContents(fieldFile_).constData()
+                                             << "\"" << (typed ? ", typed only after the quit's wait" : "")
+                                             << "; the application " << (running() ? "still runs" : "had ended");
+    EXPECT_EQ(app_->waitForEnd(asked, 90000ms), 0);
 }
 
 }  // namespace
