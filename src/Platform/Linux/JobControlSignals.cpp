@@ -30,7 +30,7 @@ struct sigaction ourAction() {
     return action;
 }
 
-// Requests that came while the step before ran belong to the same stop.
+// Requests that came meanwhile belong to the same stop.
 void dropQueued(int readFd) {
     pollfd fd{readFd, POLLIN, 0};
     char bytes[16];
@@ -66,6 +66,9 @@ void watchStops(int readFd, const JobControlSignals::Handlers& handlers) {
         if (handlers.beforeStop) handlers.beforeStop(number);
         dropQueued(readFd);
         stopBy(number);
+        // A write to the terminal from the background raises SIGTTOU again at
+        // each restart until the stop takes effect: those belong to this stop.
+        dropQueued(readFd);
         if (handlers.afterContinue) handlers.afterContinue(number);
     }
 }
