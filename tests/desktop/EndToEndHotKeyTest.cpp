@@ -20,6 +20,7 @@
 #include <xcb/xcb.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 
 namespace kavra {
@@ -333,10 +334,14 @@ TEST_F(EndToEndHotKeyTest, WhileStoppedByCtrlZTheHotKeyAndTypingReachTheWindowIn
     EXPECT_TRUE(typeIntoTheTarget(QStringLiteral("typed while stopped"), "typed while stopped"))
         << "the field holds \"" << test::fileContents(fieldFile_).constData() << "\"";
     EXPECT_FALSE(sidebarShown());
+    std::printf("stopped: the hot key and typing gave the other window \"%s\"\n",
+                test::fileContents(fieldFile_).constData());
 
     ASSERT_TRUE(continueApp());
     ASSERT_TRUE(emptyTheField());
-    EXPECT_TRUE(showSidebar());
+    const bool opened = showSidebar();
+    EXPECT_TRUE(opened);
+    std::printf("continued: the hot key %s the sidebar\n", opened ? "opened" : "did not open");
     EXPECT_TRUE(escapeUntilHidden());
 }
 
