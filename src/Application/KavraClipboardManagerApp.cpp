@@ -11,6 +11,7 @@
 #include "Models/LanguageManager.h"
 #include "Platform/FileRevealing.h"
 #include "Platform/HotKeyRegistrar.h"
+#include "Platform/JobControlSignals.h"
 #include "Platform/Linux/EffectSoundPlayer.h"
 #include "Platform/Linux/TextRecognitionProcess.h"
 #include "Platform/Linux/X11DesktopServices.h"
@@ -63,6 +64,21 @@ KavraClipboardManagerApp::KavraClipboardManagerApp(UITestConfig config, ProcessI
     // copy-back, the sidebar, the preview and the shell compare each other's
     // counts and reports.
     desktop_ = withX11Input(makeX11Desktop());
+    // Ctrl+Z never leaves the desktop's keyboard with a stopped process: the
+    // hot key and any capture are let go before the stop.
+    if (desktop_.hotKeys) {
+        const std::weak_ptr<HotKeyRegistrar> keyboard = desktop_.hotKeys;
+        JobControlSignals::install({
+            .beforeStop =
+                [keyboard](int) {
+                    if (const auto held = keyboard.lock()) held->letGoOfKeyboard();
+                },
+            .afterContinue =
+                [keyboard](int) {
+                    if (const auto held = keyboard.lock()) held->takeKeyboardBack();
+                },
+        });
+    }
     // Its application icons for the rows and the preview's header too.
     installAppIconProvider(desktop_.appIconProvider);
     // The floating preview answers the sidebar and the model from here on; in
@@ -162,6 +178,10 @@ AppModel& KavraClipboardManagerApp::model() {
 }
 
 void KavraClipboardManagerApp::prepareForQuit(const CaptureQuitPacing& pacing) {
+    // A press of the hot key while the quit waits for the capture goes to
+    // the window in front at once, instead of waiting for a main thread that
+    // will not take it up.
+    if (desktop_.hotKeys) desktop_.hotKeys->letGoOfKeyboard();
     if (model_) model_->prepareForQuit(pacing);
 }
 

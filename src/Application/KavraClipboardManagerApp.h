@@ -38,8 +38,9 @@ public:
     // The model, made on first use (ordinary launch) or in the constructor
     // (automated run).
     AppModel& model();
-    // At the quit: the model's long store work ends early and the copies it
-    // has read are written while they progress (no model is made here).
+    // At the quit: the desktop's keyboard is let go, the model's long store
+    // work ends early and the copies it has read are written while they
+    // progress (no model is made here).
     void prepareForQuit(const CaptureQuitPacing& pacing);
     // Shows the main window, making it on first use.
     void showMainWindow();

@@ -76,6 +76,19 @@ public:
     // thread to handle the press or to take them. Main thread.
     virtual bool isHoldingKeys() const { return false; }
 
+    // Lets go of the desktop's keyboard at once, whatever the main thread is
+    // doing: the combinations' grabs and, for an implementation that is also
+    // the key capture, the capture's grab, a key awaiting its answer and the
+    // keys held after a press, which go on to the active window as when the
+    // press opened nothing. Until takeKeyboardBack() every key goes there;
+    // registrations made meanwhile are grabbed then. For a process about to
+    // stop (Ctrl+Z) and for a quit. Any thread.
+    virtual void letGoOfKeyboard() {}
+    // Grabs the combinations again. A capture that was let go stays ended
+    // (the key capture tells its owner); one started meanwhile takes the
+    // keyboard now. Any thread.
+    virtual void takeKeyboardBack() {}
+
     // Whether the X server acts on the keysym itself, before any client sees
     // it: Terminate_Server, XF86Switch_VT_1 to 12, XF86Ungrab, XF86ClearGrab,
     // XF86Next_VMode, XF86Prev_VMode, XF86LogWindowTree, XF86LogGrabInfo.

@@ -30,6 +30,10 @@ public:
 
     // The router of captured keys. Main thread.
     virtual void setKeyHandler(KeyHandler handler) = 0;
+    // Called when the capture ended without stop(): the desktop's keyboard
+    // was let go for a stop of the process (HotKeyRegistrar::letGoOfKeyboard)
+    // and is not taken again. Main thread, once the process continues.
+    virtual void setCaptureEndedHandler(std::function<void()> handler) { (void)handler; }
     // Takes the keyboard (retrying for a short while when another client
     // holds it); idempotent while capturing. Main thread.
     virtual KeyCaptureStart start() = 0;

@@ -2,8 +2,11 @@
 // field of another client, typed search, Enter pasting the exact clip into
 // that field, Escape; and what the paste leaves on the clipboard, read back
 // with xclip under every target (text with HTML and RTF, an image, files).
-// The application's own writes are never captured again.
+// The application's own writes are never captured again. A Ctrl+Z (SIGTSTP)
+// and a quit let the desktop's keyboard go: the hot key and typing then
+// reach the window in front.
 #include "EndToEndFixture.h"
+#include "support/SignalChild.h"
 
 #include <gtest/gtest.h>
 #include <QBuffer>
@@ -14,6 +17,10 @@
 #include <QScreen>
 #include <QUrl>
 
+#include <xcb/xcb.h>
+
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 
 namespace kavra {
@@ -30,6 +37,21 @@ const QString kTitle = QStringLiteral("Kavra Clipboard Manager");
 
 bool sidebarShown() { return test::viewableWindow(kTitle, test::WindowRole::tool).has_value(); }
 
+// The process's state in /proc ('T' while stopped); '?' when unreadable.
+char processState(pid_t pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return '?';
+    const QByteArray line = stat.readAll();
+    const qsizetype name = line.lastIndexOf(')');
+    return name >= 0 && name + 2 < line.size() ? line.at(name + 2) : '?';
+}
+
+// A process stopped by the test is continued however the test ends.
+struct ContinuedAtTheEnd {
+    pid_t pid;
+    ~ContinuedAtTheEnd() { test::signalChild(pid, SIGCONT); }
+};
+
 QImage decoded(const std::optional<QByteArray>& bytes, const char* format) {
     return bytes ? QImage::fromData(*bytes, format).convertToFormat(QImage::Format_RGB32) : QImage();
 }
@@ -37,7 +59,9 @@ QImage decoded(const std::optional<QByteArray>& bytes, const char* format) {
 class EndToEndHotKeyTest : public test::EndToEndFixture {
 protected:
     static void SetUpTestSuite() {
-        startApp({.name = QStringLiteral("hotkey")});
+        // The Ctrl+Z cases stop it: in a group of its own, the stop takes
+        // effect however the test run was started.
+        startApp({.name = QStringLiteral("hotkey"), .ownProcessGroup = true});
         target_ = std::make_unique<ChildProcess>();
         fieldFile_ = test::desktop().scratchPath() + QStringLiteral("/field.txt");
         targetWindow_ = test::startHelperWindow(*target_, "kavra_textfieldwindow", {fieldFile_});
@@ -138,6 +162,20 @@ protected:
                                                  << " is in front, not the target " << targetWindow_.toStdString();
         return ::testing::AssertionSuccess();
     }
+    // SIGTSTP, as Ctrl+Z in its terminal sends; true once it is stopped.
+    static bool stopApp() {
+        return test::signalChild(app_->pid(), SIGTSTP) && waitUntil([] { return processState(app_->pid()) == 'T'; });
+    }
+    static bool continueApp() {
+        return test::signalChild(app_->pid(), SIGCONT) && waitUntil([] { return processState(app_->pid()) != 'T'; });
+    }
+    // Types `text` into the target, in front; true once its field holds `expected`.
+    static bool typeIntoTheTarget(const QString& text, const QByteArray& expected) {
+        return test::activateWindow(targetWindow_) &&
+               xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text}) == 0 &&
+               waitUntil([&] { return test::fileContents(fieldFile_) == expected; });
+    }
+
     static qsizetype copyEventsOf(qint64 contentId) {
         qsizetype count = 0;
         for (const StoredEvent& event : history_->events().value_or(QList<StoredEvent>()))
@@ -286,6 +324,103 @@ TEST_F(EndToEndHotKeyTest, ACopiedBackFileClipGivesItsUrisUnderBothFileTargetsAl
             EXPECT_TRUE(gnome->contains(uri)) << gnome->constData();
         }
     }
+}
+
+TEST_F(EndToEndHotKeyTest, WhileStoppedByCtrlZTheHotKeyAndTypingReachTheWindowInFrontAndAfterwardsItOpensAgain) {
+    ContinuedAtTheEnd continued{app_->pid()};
+    ASSERT_TRUE(stopApp());
+    ASSERT_TRUE(test::activateWindow(targetWindow_));
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+v")}), 0);
+    EXPECT_TRUE(typeIntoTheTarget(QStringLiteral("typed while stopped"), "typed while stopped"))
+        << "the field holds \"" << test::fileContents(fieldFile_).constData() << "\"";
+    EXPECT_FALSE(sidebarShown());
+    std::printf("stopped: the hot key and typing gave the other window \"%s\"\n",
+                test::fileContents(fieldFile_).constData());
+
+    ASSERT_TRUE(continueApp());
+    ASSERT_TRUE(emptyTheField());
+    const bool opened = showSidebar();
+    EXPECT_TRUE(opened);
+    std::printf("continued: the hot key %s the sidebar\n", opened ? "opened" : "did not open");
+    EXPECT_TRUE(escapeUntilHidden());
+}
+
+TEST_F(EndToEndHotKeyTest, ASidebarOpenAtCtrlZLetsTheKeyboardGoAndTheHotKeyGivesItBackAfterwards) {
+    ASSERT_TRUE(copyAndWait("open at the stop"));
+    ASSERT_TRUE(showSidebar());
+    ContinuedAtTheEnd continued{app_->pid()};
+    ASSERT_TRUE(stopApp());
+    EXPECT_TRUE(typeIntoTheTarget(QStringLiteral("past the sidebar"), "past the sidebar"))
+        << "the field holds \"" << test::fileContents(fieldFile_).constData() << "\"";
+
+    // Continued, the sidebar stays without the keyboard, which typing in the
+    // terminal that continued it would otherwise reach.
+    ASSERT_TRUE(continueApp());
+    EXPECT_TRUE(typeIntoTheTarget(QStringLiteral(" and on"), "past the sidebar and on"))
+        << "the field holds \"" << test::fileContents(fieldFile_).constData() << "\"";
+    // The hot key gives it the keyboard again.
+    ASSERT_TRUE(showSidebar());
+    EXPECT_TRUE(escapeUntilHidden());
+}
+
+// --- The hot key during a quit ---
+
+class EndToEndHotKeyDuringQuitTest : public test::EndToEndFixture {
+protected:
+    static void SetUpTestSuite() {
+        startApp({.name = QStringLiteral("hotkey-quit")});
+        target_ = std::make_unique<ChildProcess>();
+        fieldFile_ = test::desktop().scratchPath() + QStringLiteral("/quit-field.txt");
+        targetWindow_ = test::startHelperWindow(*target_, "kavra_textfieldwindow", {fieldFile_});
+        ASSERT_FALSE(targetWindow_.isEmpty());
+    }
+    static void TearDownTestSuite() {
+        EndToEndFixture::TearDownTestSuite();
+        target_.reset();
+    }
+
+    static inline std::unique_ptr<ChildProcess> target_;
+    static inline QString targetWindow_;
+    static inline QString fieldFile_;
+};
+
+TEST_F(EndToEndHotKeyDuringQuitTest, AHotKeyPressedWhileTheQuitWaitsForAReadPassesToTheWindowInFront) {
+    // An owner that sends its text a byte at a time: the quit waits for the
+    // read while it goes on.
+    ChildProcess owner = test::startClipboardOwner(
+        {QStringLiteral("--chunk"), QStringLiteral("1"), QStringLiteral("--chunk-delay-ms"), QStringLiteral("20"),
+         QStringLiteral("--report-chunks"), QStringLiteral("UTF8_STRING=fill:200000")});
+    ASSERT_TRUE(owner.isRunning());
+    ASSERT_EQ(owner.readLine(60000ms), QByteArray("request"));
+    ASSERT_TRUE(waitUntil([&] { return owner.readLine(1000ms) == QByteArray("chunk"); }, 60000ms));
+    ASSERT_TRUE(test::activateWindow(targetWindow_));
+
+    const pid_t pid = app_->pid();
+    // Not reaped here, so the quit's exit code is read at the end.
+    const auto running = [pid] { return processState(pid) != 'Z' && processState(pid) != '?'; };
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_TRUE(test::signalChild(pid, SIGTERM));
+    // The quit has begun once the hot key is let go, or it is over.
+    waitUntil(
+        [&] { return !test::keyGrabbedByAnotherClient('v', XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1) || !running(); },
+        30000ms);
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+v")}), 0);
+    ASSERT_EQ(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
+                       QStringLiteral("typed at the quit")}),
+              0);
+    // The field has the typing while the quit still waits for the read (its
+    // end stops the capture), not once the wait is over or the application
+    // gone (keys it held are lost then).
+    bool typedDuringTheWait = false;
+    const bool typed = waitUntil([&] {
+        if (test::fileContents(fieldFile_) != "typed at the quit") return !running();
+        typedDuringTheWait = !app_->logged("Clipboard monitor stop requested");
+        return true;
+    });
+    EXPECT_TRUE(typed && typedDuringTheWait) << "the field holds \"" << test::fileContents(fieldFile_).constData()
+                                             << "\"" << (typed ? ", typed only after the quit's wait" : "")
+                                             << "; the application " << (running() ? "still runs" : "had ended");
+    EXPECT_EQ(app_->waitForEnd(asked, 90000ms), 0);
 }
 
 }  // namespace

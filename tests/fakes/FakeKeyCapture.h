@@ -2,6 +2,7 @@
 
 #include "Platform/KeyCapture.h"
 
+#include <functional>
 #include <vector>
 
 namespace kavra::test {
@@ -11,6 +12,7 @@ namespace kavra::test {
 class FakeKeyCapture final : public KeyCapture {
 public:
     void setKeyHandler(KeyHandler handler) override { handler_ = std::move(handler); }
+    void setCaptureEndedHandler(std::function<void()> handler) override { endedHandler_ = std::move(handler); }
     KeyCaptureStart start() override {
         ++starts;
         if (startAnswer == KeyCaptureStart::grabbed) capturing_ = true;
@@ -32,6 +34,13 @@ public:
         return disposition;
     }
 
+    // The keyboard let go for a stop of the process; its owner is told once
+    // the process continues.
+    void endForStop() {
+        capturing_ = false;
+        if (endedHandler_) endedHandler_();
+    }
+
     KeyCaptureStart startAnswer = KeyCaptureStart::grabbed;
     bool pressAbandoned = false;
     int starts = 0;
@@ -41,6 +50,7 @@ public:
 
 private:
     KeyHandler handler_;
+    std::function<void()> endedHandler_;
     bool capturing_ = false;
 };
 

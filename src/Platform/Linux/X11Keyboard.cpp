@@ -7,6 +7,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QString>
+#include <QtGlobal>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -95,6 +96,7 @@ struct X11Keyboard::Impl {
     QObject context;  // main thread: what the keyboard thread posts to
     PressHandler pressHandler;
     KeyHandler keyHandler;
+    std::function<void()> captureEndedHandler;
 
     std::thread thread;
     int wakeRead = -1;
@@ -141,6 +143,11 @@ struct X11Keyboard::Impl {
     // it opened shown in full: the keys typed meanwhile wait for it as long as
     // held ones do, since the main thread may still be drawing it.
     std::optional<std::chrono::steady_clock::time_point> patientUntil;
+    // The keyboard is let go (a stop of the process, a quit): no grab of ours
+    // is in force, and keys read meanwhile go on to the active window.
+    bool letGo = false;
+    bool takeBackWanted = false;  // done by the keyboard thread, after the keys it read while let go
+    bool captureLetGo = false;    // a capture ended by letting go; its owner is told at the take-back
 
     ~Impl() {
         if (thread.joinable()) {
@@ -253,6 +260,10 @@ struct X11Keyboard::Impl {
         for (auto& [reference, registration] : registrations) {
             std::vector<xcb_keycode_t> codes = keycodesFor(registration.keysym);
             if (codes == registration.codes) continue;
+            if (letGo) {
+                registration.codes = std::move(codes);
+                continue;
+            }
             Registration moved = registration;
             moved.codes = codes;
             ungrabHotKey(registration);
@@ -287,7 +298,7 @@ struct X11Keyboard::Impl {
 
     // Takes the grab again after a replay, unless the capture ended or stalled.
     void regrabIfWanted() {
-        if (!started || stalled) return;
+        if (!started || stalled || letGo) return;
         regrabPending = grabKeyboard() != GrabAnswer::grabbed;
     }
 
@@ -326,7 +337,7 @@ struct X11Keyboard::Impl {
         fake(XCB_KEY_RELEASE, code);
         fake(XCB_KEY_PRESS, code);
         for (const xcb_keycode_t modifier : modifiers) fake(XCB_KEY_RELEASE, modifier);
-        if (started) {
+        if (started && !letGo) {
             replayedDown.insert(code);
         } else {
             fake(XCB_KEY_RELEASE, code);  // nothing will bring its release any more
@@ -445,6 +456,83 @@ struct X11Keyboard::Impl {
         xcb_flush(c);
     }
 
+    // --- Letting the keyboard go (under the mutex) ---
+
+    // A key read while the keyboard is let go: typed before the grabs ended,
+    // it goes on to the active window; a hot key opens nothing.
+    void passOnWhileLetGo(xcb_keycode_t code, std::uint16_t keyState) {
+        if (hotKeyFor(code, keyState) || keys::isModifierKeysym(baseKeysym(code))) return;
+        replayPress(code, keyState);
+    }
+
+    void letGoOfKeyboard() {
+        takeBackWanted = false;
+        if (letGo) return;
+        letGo = true;
+        for (const auto& [reference, registration] : registrations) ungrabHotKey(registration);
+        captureLetGo = captureLetGo || started;
+        started = false;
+        stalled = false;
+        regrabPending = false;
+        patientUntil.reset();
+        // A key handed to the main thread goes on unless the main thread has
+        // it already; an answer still to come finds it gone.
+        if (waitingSerial != 0) {
+            const bool takenUp = handlingSerial == waitingSerial;
+            waitingSerial = 0;
+            answer = KeyDisposition::consumed;
+            answered.notify_all();
+            if (!takenUp) replayPress(waitingCode, waitingState);
+        }
+        // The keys held after a hot key go back; the press opens nothing.
+        if (holding || drainHeld || !heldKeys.empty()) lapseHold();
+        consumedDown.clear();
+        downKeys.clear();
+        releaseReplayedKeys();
+        // Also thaws a keyboard a hot key's grab froze, its press not read yet.
+        ungrabKeyboard();
+        xcb_allow_events(c, XCB_ALLOW_ASYNC_KEYBOARD, XCB_CURRENT_TIME);
+        // Once the server has answered, every key it sent to a grab of ours
+        // is here: those the keyboard thread has not read go on now, before
+        // the process can stop.
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+            const std::uint8_t type = event->response_type & 0x7f;
+            if (type == XCB_KEY_PRESS) {
+                const auto* press = reinterpret_cast<xcb_key_press_event_t*>(event);
+                passOnWhileLetGo(press->detail, press->state);
+            } else if (type == XCB_MAPPING_NOTIFY || type == xkbFirstEvent) {
+                regrabHotKeys();
+            }
+            std::free(event);
+        }
+        xcb_flush(c);
+    }
+
+    // Keyboard thread, after every key it read while the keyboard was let go.
+    void takeBack() {
+        takeBackWanted = false;
+        letGo = false;
+        for (const auto& [reference, registration] : registrations)
+            if (grabHotKey(registration) != 0) qWarning("The hot key could not be taken again after a stop");
+        if (started) {
+            captureLetGo = false;
+            if (grabKeyboard() != GrabAnswer::grabbed) regrabPending = true;
+        } else if (std::exchange(captureLetGo, false)) {
+            QMetaObject::invokeMethod(
+                &context,
+                [this] {
+                    {
+                        std::lock_guard lock(mutex);
+                        if (started) return;  // a new capture began meanwhile
+                    }
+                    if (captureEndedHandler) captureEndedHandler();
+                },
+                Qt::QueuedConnection);
+        }
+        xcb_flush(c);
+    }
+
     // --- Keyboard thread ---
 
     // The keys held before the capture started, in order, as if typed now;
@@ -480,6 +568,7 @@ struct X11Keyboard::Impl {
             int timeout = 100;
             {
                 std::lock_guard lock(mutex);
+                if (takeBackWanted) takeBack();
                 retry = regrabPending && started && !stalled;
                 if (retry) timeout = int(regrabInterval.count());
                 if (holding) {
@@ -539,6 +628,10 @@ struct X11Keyboard::Impl {
 
     // Under `lock`, which the wait for the answer lets go.
     void handlePress(std::unique_lock<std::mutex>& lock, xcb_keycode_t code, std::uint16_t keyState, bool fromHold) {
+        if (letGo) {
+            passOnWhileLetGo(code, keyState);
+            return;
+        }
         if (!fromHold && (holding || drainHeld)) {
             // A hot key's own grab (the hold's was let go by a replay): the
             // keyboard stays ours while the press waits its turn.
@@ -674,7 +767,7 @@ struct X11Keyboard::Impl {
 
     // The main thread answers again: back to capturing, if still wanted. Under `mutex`.
     void resumeAfterStall() {
-        if (started && stalled) {
+        if (started && stalled && !letGo) {
             stalled = false;
             if (grabKeyboard() != GrabAnswer::grabbed) regrabPending = true;
         }
@@ -739,7 +832,7 @@ HotKeyRegistration X11Keyboard::registerHotKey(const HotKey& key, std::uint32_t 
                                     .codes = impl_->keycodesFor(*keysym)};
     if (registration.codes.empty())
         return {.outcome = HotKeyRegistration::Outcome::failed, .status = kKeyNotInKeymap, .reference = {}};
-    const std::uint8_t failure = impl_->grabHotKey(registration);
+    const std::uint8_t failure = impl_->letGo ? 0 : impl_->grabHotKey(registration);
     impl_->wake();
     if (failure == badAccess)
         return {.outcome = HotKeyRegistration::Outcome::inUseByAnotherApp, .status = kServerRefused, .reference = {}};
@@ -753,7 +846,7 @@ void X11Keyboard::unregisterHotKey(std::uint64_t reference) {
     std::lock_guard lock(impl_->mutex);
     const auto found = impl_->registrations.find(reference);
     if (found == impl_->registrations.end()) return;
-    impl_->ungrabHotKey(found->second);
+    if (!impl_->letGo) impl_->ungrabHotKey(found->second);
     impl_->registrations.erase(found);
 }
 
@@ -777,9 +870,33 @@ bool X11Keyboard::isReservedByServer(const HotKey& key) const {
 
 void X11Keyboard::setKeyHandler(KeyHandler handler) { impl_->keyHandler = std::move(handler); }
 
+void X11Keyboard::setCaptureEndedHandler(std::function<void()> handler) {
+    impl_->captureEndedHandler = std::move(handler);
+}
+
+void X11Keyboard::letGoOfKeyboard() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->letGoOfKeyboard();
+}
+
+void X11Keyboard::takeKeyboardBack() {
+    std::lock_guard lock(impl_->mutex);
+    if (!impl_->letGo) return;
+    impl_->takeBackWanted = true;
+    impl_->wake();
+}
+
 KeyCaptureStart X11Keyboard::start() {
     std::lock_guard lock(impl_->mutex);
     if (impl_->started && impl_->grabbed) return KeyCaptureStart::grabbed;
+    // The keyboard is taken when it is taken back.
+    if (impl_->letGo) {
+        impl_->started = true;
+        impl_->stalled = false;
+        impl_->consumedDown.clear();
+        impl_->downKeys.clear();
+        return KeyCaptureStart::grabbed;
+    }
     // Keys pressed before this capture bring no release we should drop; and
     // a key whose release came while we held no grab is up, not repeating
     // (a Ctrl+Return that hid the sidebar is let go after the ungrab).

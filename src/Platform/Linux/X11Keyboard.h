@@ -28,8 +28,10 @@ namespace kavra {
 // else back to the active window once the handler's queued work is done; a
 // hot key among them waits its turn. Only a main thread that does not answer
 // at all has them back sooner (defaultHoldBound), and that press then opens
-// nothing. Nothing a key carries is logged. Create, use and destroy on the
-// main thread.
+// nothing. Nothing a key carries is logged. While the keyboard is let go
+// (letGoOfKeyboard) keys the thread had not read yet go on to the active
+// window as typed. Create, use and destroy on the main thread; the two
+// methods that let the keyboard go and take it back on any thread.
 class X11Keyboard final : public HotKeyRegistrar, public KeyCapture {
 public:
     // How long keys typed after a hot key wait for a main thread that is
@@ -49,8 +51,11 @@ public:
     std::optional<std::uint32_t> unshiftedKeysym(std::uint32_t nativeKeycode) const override;
     bool isReservedByServer(const HotKey& key) const override;
     bool isHoldingKeys() const override;
+    void letGoOfKeyboard() override;
+    void takeKeyboardBack() override;
 
     void setKeyHandler(KeyHandler handler) override;
+    void setCaptureEndedHandler(std::function<void()> handler) override;
     KeyCaptureStart start() override;
     void stop() override;
     bool isCapturing() const override;

@@ -38,6 +38,7 @@ SidebarManager::~SidebarManager() {
     if (environment_.keyCapture) {
         environment_.keyCapture->stop();
         environment_.keyCapture->setKeyHandler({});
+        environment_.keyCapture->setCaptureEndedHandler({});
     }
 }
 
@@ -45,12 +46,15 @@ void SidebarManager::configure(SidebarModelPorts model, SidebarEnvironment envir
     if (environment_.keyCapture && environment_.keyCapture != environment.keyCapture) {
         environment_.keyCapture->stop();
         environment_.keyCapture->setKeyHandler({});
+        environment_.keyCapture->setCaptureEndedHandler({});
     }
     model_ = std::move(model);
     environment_ = std::move(environment);
-    if (environment_.keyCapture)
+    if (environment_.keyCapture) {
         environment_.keyCapture->setKeyHandler(
             [this](const SidebarKeyEvent& event) { return handleCapturedKey(event); });
+        environment_.keyCapture->setCaptureEndedHandler([this] { handleKeyCaptureEnded(); });
+    }
     disconnect(lockConnection_);
     if (model_.isLive()) lockConnection_ = model_.session->observeLockChanges(this, [this] { handleLockChange(); });
     disconnect(focusConnection_);
@@ -438,6 +442,15 @@ void SidebarManager::armPinnedCaptureIdleLimit() {
         if (environment_.keyCapture) environment_.keyCapture->stop();
         captureState_ = SidebarKeyCaptureState::none;
     });
+}
+
+// The keyboard was let go while the process stopped (Ctrl+Z): the sidebar
+// stays without it, as after a pinned sidebar's quiet minute, and the hot
+// key gives it back.
+void SidebarManager::handleKeyCaptureEnded() {
+    if (captureState_ != SidebarKeyCaptureState::grab) return;
+    captureState_ = SidebarKeyCaptureState::none;
+    pinnedCaptureIdle_.cancel();
 }
 
 // A lock while the keyboard is grabbed: the password field needs the focus.

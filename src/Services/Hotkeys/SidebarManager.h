@@ -224,6 +224,7 @@ private:
     KeyDisposition handleCapturedKey(const SidebarKeyEvent& event);
     void armPinnedCaptureIdleLimit();
     void handleLockChange();
+    void handleKeyCaptureEnded();
 
     // Paste.
     struct PendingPasteState;

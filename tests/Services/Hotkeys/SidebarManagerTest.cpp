@@ -291,6 +291,22 @@ TEST_F(SidebarManagerTest, APinnedShowFromThePasteQueueTakesNoKeyboardButTheHotK
     EXPECT_TRUE(capture->isCapturing());
 }
 
+// A Ctrl+Z let the keyboard go: once continued, the sidebar stays without
+// it, and the hot key takes it again instead of hiding the sidebar.
+TEST_F(SidebarManagerTest, ASidebarWhoseKeyboardAStopLetGoTakesItAgainAtTheHotKey) {
+    manager->toggleSidebarFromHotkey();
+    advance(500ms);
+    ASSERT_EQ(manager->keyCaptureState(), SidebarKeyCaptureState::grab);
+    capture->endForStop();
+    EXPECT_EQ(manager->keyCaptureState(), SidebarKeyCaptureState::none);
+    EXPECT_TRUE(panel->mapped);
+    manager->toggleSidebarFromHotkey();
+    advance(500ms);
+    EXPECT_TRUE(panel->mapped);
+    EXPECT_TRUE(capture->isCapturing());
+    EXPECT_EQ(manager->keyCaptureState(), SidebarKeyCaptureState::grab);
+}
+
 TEST_F(SidebarManagerTest, EscapeHidesAndKeysTheSidebarDoesNotUsePassOn) {
     manager->toggleSidebarFromHotkey();
     EXPECT_EQ(capture->type(key(keys::keyTab)), KeyDisposition::declined);

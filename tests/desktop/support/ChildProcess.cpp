@@ -77,6 +77,7 @@ bool ChildProcess::launch(const QString& program, const QStringList& arguments, 
     if (withInput && pipe2(inPipe, O_CLOEXEC) != 0) return false;
     if (output == Output::captured && pipe2(outPipe, O_CLOEXEC) != 0) return false;
     const pid_t parent = getpid();
+    const bool ownGroup = ownProcessGroup_;
     // vfork: a fork of a large threaded parent copies its page tables and
     // interrupts every core running its threads, which at a hundred copies a
     // second was most of the capture bench's main thread. The child shares
@@ -86,6 +87,7 @@ bool ChildProcess::launch(const QString& program, const QStringList& arguments, 
     if (pid == 0) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != parent) _exit(126);
+        if (ownGroup) setpgid(0, 0);
         if (withInput) dup2(inPipe[0], 0);
         if (output == Output::captured) dup2(outPipe[1], 1);
         if (extraFd >= 0) dup2(extraFd, 3);

@@ -39,6 +39,11 @@ public:
     // closes it; false when it could not be written whole.
     bool finishInput(const QByteArray& data);
 
+    // Starts the next process in a process group of its own. Then a stop by
+    // SIGTSTP takes effect however the test run was started: the kernel
+    // ignores one in an orphaned group, as a run under setsid is.
+    void setOwnProcessGroup(bool own) { ownProcessGroup_ = own; }
+
     pid_t pid() const { return pid_; }
     bool isRunning();
 
@@ -64,6 +69,7 @@ private:
     int stdinFd_ = -1;
     QByteArray buffered_;
     bool exited_ = false;
+    bool ownProcessGroup_ = false;
 };
 
 // Runs a program to its end; its exit code (none when it did not end within

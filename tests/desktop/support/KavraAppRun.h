@@ -36,6 +36,9 @@ public:
         // The run's folder itself, in place of the one `name` gives (a
         // benchmark's kept history).
         QString folder{};
+        // In a process group of its own, for a test that stops it by SIGTSTP
+        // (ChildProcess::setOwnProcessGroup).
+        bool ownProcessGroup = false;
     };
 
     explicit KavraAppRun(Options options);
