@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QSize>
 
 #include <xcb/xcb.h>
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <string>
 
 namespace kavra {
 namespace {
@@ -61,6 +63,7 @@ protected:
     }
 
     bool launch(ChildProcess& app, const QStringList& arguments = {}) {
+        app_ = &app;
         if (!app.start(QStringLiteral(KAVRA_APP_PATH), arguments)) return false;
         return waitUntil([] { return !mainWindowId().isEmpty(); }, 20000ms);
     }
@@ -100,6 +103,20 @@ protected:
         if (!file.open(QIODevice::ReadOnly)) return {};
         return QJsonDocument::fromJson(file.readAll()).object();
     }
+
+    // Whether the application of the last launch has ended; `appEnd_` says how.
+    bool appEnded() {
+        if (app_ && appEnd_.empty()) {
+            if (const std::optional<int> code = app_->wait(0ms))
+                appEnd_ = "the application exited with " + std::to_string(*code);
+            else if (!app_->isRunning())
+                appEnd_ = "the application was ended by a signal";
+        }
+        return !appEnd_.empty();
+    }
+
+    ChildProcess* app_ = nullptr;
+    std::string appEnd_;
 };
 
 TEST_F(AppShellTest, TheMainWindowComesToTheFrontOverAnotherClient) {
@@ -269,56 +286,66 @@ class TrayShellTest : public AppShellTest {
 protected:
     void SetUp() override {
         AppShellTest::SetUp();
+        // The menu waits of a test end by then: CTest ends it at 300 s, and a
+        // killed test tells nothing of what it waited for.
+        deadline_ = std::chrono::steady_clock::now() + 220s;
         QString error;
         ASSERT_TRUE(test::desktop().startTrayHost(&error)) << error.toStdString();
     }
 
-    // Left click on the tray host's icon area; the menu appears as a new window of ours.
+    // What is left of the test's bound, at most `most`.
+    std::chrono::milliseconds left(std::chrono::milliseconds most) const {
+        const auto rest =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
+        return std::clamp(rest, 0ms, most);
+    }
+
+    // Left click on our icon in the tray; the menu appears as a new window of ours.
     void openTrayMenu() {
-        int bestWidth = 0, x = 0, y = 0;
-        // The tray host makes and replaces its windows while it starts: look
-        // again until one of them has a size.
-        waitUntil([&] {
-            for (const QByteArray& id :
-                 run({QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("trayer")}).split('\n')) {
-                const QByteArray shell =
-                    run({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::fromLatin1(id)});
-                QHash<QByteArray, int> values;
-                for (const QByteArray& line : shell.split('\n'))
-                    values.insert(line.split('=').value(0), line.split('=').value(1).toInt());
-                if (values.value("WIDTH") > bestWidth) {
-                    bestWidth = values.value("WIDTH");
-                    x = values.value("X") + values.value("WIDTH") / 2;
-                    y = values.value("Y") + values.value("HEIGHT") / 2;
-                }
-            }
-            return bestWidth > 0;
-        });
-        ASSERT_GT(bestWidth, 0);
-        trayCentre_ = {x, y};
         menuWindow_ = 0;
+        ASSERT_FALSE(appEnded()) << appEnd_;
         const QList<std::uint32_t> before = test::viewableTopWindows();
         // Keys sent before the menu holds the keyboard go to the window that
         // has the focus; the menu's grab takes the keyboard away from it.
         const std::uint32_t focus = run({QStringLiteral("getwindowfocus")}).toUInt();
         std::optional<test::KeyboardGrabWatch> watch;
         if (focus > 1) watch.emplace(focus);
-        // A click the tray host passes on while our icon is still being
-        // embedded or repainted can be lost: click again, for up to a minute
-        // (a loaded machine embeds the icon late).
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
-        while (menuWindow_ == 0 && std::chrono::steady_clock::now() < deadline) {
-            run({QStringLiteral("mousemove"), QString::number(x), QString::number(y), QStringLiteral("click"),
-                 QStringLiteral("1")});
+        // Our icon is docked a while after the main window shows, late on a
+        // loaded machine; until then the tray host's panel holds no icon to
+        // click. Its place is read again before each click: the tray host
+        // lays its icons out anew. A click the tray host passes on while the
+        // icon is still being embedded or repainted can be lost, and a loaded
+        // machine shows the menu seconds after the click: click again after 10 s.
+        const auto deadline = std::chrono::steady_clock::now() + left(90s);
+        auto rest = [&] {
+            return std::max(0ms, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     deadline - std::chrono::steady_clock::now()));
+        };
+        bool docked = false;
+        while (menuWindow_ == 0 && !appEnded() && rest() > 0ms) {
+            QRect icon;
+            waitUntil(
+                [&] {
+                    icon = test::embeddedTrayIcons().value(0);
+                    return !icon.isEmpty() || appEnded();
+                },
+                rest());
+            if (icon.isEmpty()) break;
+            docked = true;
+            trayCentre_ = {icon.center().x(), icon.center().y()};
+            run({QStringLiteral("mousemove"), QString::number(trayCentre_.first), QString::number(trayCentre_.second),
+                 QStringLiteral("click"), QStringLiteral("1")});
             waitUntil(
                 [&] {
                     for (std::uint32_t id : test::viewableTopWindows())
                         if (!before.contains(id)) menuWindow_ = id;
-                    return menuWindow_ != 0;
+                    return menuWindow_ != 0 || appEnded();
                 },
-                5000ms);
+                std::min(10000ms, rest()));
         }
-        ASSERT_NE(menuWindow_, 0u) << "no tray menu after a minute of clicks";
+        ASSERT_FALSE(appEnded()) << appEnd_;
+        ASSERT_TRUE(docked) << "our icon was not shown in the tray";
+        ASSERT_NE(menuWindow_, 0u) << "no tray menu after clicks on our icon";
         if (!watch || !waitUntil([&] { return watch->grabbedAway(); }, 5000ms)) std::this_thread::sleep_for(200ms);
     }
 
@@ -347,6 +374,7 @@ protected:
 
     std::pair<int, int> trayCentre_;
     std::uint32_t menuWindow_ = 0;
+    std::chrono::steady_clock::time_point deadline_;
 };
 
 TEST_F(TrayShellTest, ASecondLaunchBringsTheClosedMainWindowBackAndExitsZero) {
@@ -366,7 +394,7 @@ TEST_F(TrayShellTest, ASecondLaunchBringsTheClosedMainWindowBackAndExitsZero) {
 TEST_F(TrayShellTest, PauseCaptureFromTheMenuChangesTheIconAndIsStored) {
     ChildProcess app;
     ASSERT_TRUE(launch(app));
-    openTrayMenu();
+    ASSERT_NO_FATAL_FAILURE(openTrayMenu());
     const QByteArray before = trayPixels();
     // Toggle Sidebar, Paste Queue, Open Main Window, Pause Capture.
     chooseFromTrayMenu({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
@@ -376,7 +404,7 @@ TEST_F(TrayShellTest, PauseCaptureFromTheMenuChangesTheIconAndIsStored) {
     EXPECT_TRUE(waitUntil([&] { return trayPixels() != before; }, 20000ms));
 
     // "Quit Kavra Clipboard" is the last item: it exits 0.
-    openTrayMenu();
+    ASSERT_NO_FATAL_FAILURE(openTrayMenu());
     chooseFromTrayMenu({QStringLiteral("Up"), QStringLiteral("Return")});
     EXPECT_EQ(app.wait(10000ms), 0);
 }
@@ -399,7 +427,7 @@ TEST_F(TrayShellTest, WithTheTaskbarEntryHiddenTheWindowSkipsTheTaskbarUntilOpen
             .contains("_NET_WM_STATE_SKIP_TASKBAR");
     };
     EXPECT_TRUE(waitUntil(skipsTaskbar, 20000ms));
-    openTrayMenu();
+    ASSERT_NO_FATAL_FAILURE(openTrayMenu());
     chooseFromTrayMenu({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
                         QStringLiteral("Return")});  // Open Main Window
     EXPECT_TRUE(waitUntil([&] { return !skipsTaskbar(); }, 20000ms));
@@ -412,17 +440,28 @@ protected:
         return run({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
                     QStringLiteral("^Settings$")});
     }
+    // The settings window once made, shown or not yet.
+    static bool settingsWindowMade() {
+        return !run({QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Settings$")}).isEmpty();
+    }
     // Under load an opening of the menu now and then ends without choosing
     // "Settings…" (the test cannot see which item its keys reached): the
-    // menu is opened again while no settings window shows.
+    // menu is opened again while no settings window is made. A window that
+    // is made is waited for until it shows: a sanitized one beside load
+    // takes more than 15 s to build, and choosing again meanwhile sends the
+    // keys to it once it comes to the front.
     void openSettingsFromTray() {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            openTrayMenu();
+        for (int attempt = 0; attempt < 3 && left(1s) > 0ms; ++attempt) {
+            ASSERT_NO_FATAL_FAILURE(openTrayMenu());
             chooseFromTrayMenu({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
                                 QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
-            if (waitUntil([] { return !settingsWindowIds().isEmpty(); }, 15000ms)) return;
+            if (waitUntil([this] { return settingsWindowMade() || appEnded(); }, left(15000ms)) && !appEnded() &&
+                waitUntil([this] { return !settingsWindowIds().isEmpty() || appEnded(); }, left(60000ms)) &&
+                !appEnded())
+                return;
+            ASSERT_FALSE(appEnded()) << appEnd_;
         }
-        ADD_FAILURE() << "no settings window after three choices of the menu item";
+        FAIL() << "no settings window after three choices of the menu item, or within the test's bound";
     }
     static QHash<QByteArray, int> geometry(const QByteArray& id) {
         QHash<QByteArray, int> values;
@@ -444,13 +483,13 @@ TEST_F(SettingsShellTest, OneSettingsWindowComesToTheFrontAndIsBuiltAnewAfterACl
     ASSERT_TRUE(test::activateWindow(otherWindow));
     ASSERT_TRUE(waitUntil([] { return activeWindowName() == "Other"; }, 20000ms));
 
-    openSettingsFromTray();
+    ASSERT_NO_FATAL_FAILURE(openSettingsFromTray());
     // Within a second on a quiet desktop; CI runs desktop suites side by side
     // under the sanitizers, where building the five sections takes seconds.
     EXPECT_TRUE(waitUntil([] { return activeWindowName() == "Settings"; }, 20000ms))
         << "in front: " << activeWindowName().constData() << "; settings windows: " << settingsWindowIds().constData();
-    openSettingsFromTray();
-    openSettingsFromTray();
+    ASSERT_NO_FATAL_FAILURE(openSettingsFromTray());
+    ASSERT_NO_FATAL_FAILURE(openSettingsFromTray());
     // Each opening ends by bringing the window to the front: once it is there
     // again, the third opening has been handled.
     ASSERT_TRUE(waitUntil([] { return activeWindowName() == "Settings"; }, 20000ms));
@@ -465,7 +504,7 @@ TEST_F(SettingsShellTest, OneSettingsWindowComesToTheFrontAndIsBuiltAnewAfterACl
     run({QStringLiteral("-c"), QStringLiteral("Settings")}, QStringLiteral("wmctrl"));
     ASSERT_TRUE(waitUntil([] { return settingsWindowIds().isEmpty(); }, 10000ms));
     ASSERT_TRUE(app.isRunning());
-    openSettingsFromTray();
+    ASSERT_NO_FATAL_FAILURE(openSettingsFromTray());
     ASSERT_TRUE(waitUntil([] { return !settingsWindowIds().isEmpty(); }, 20000ms));
     const QByteArray display = run({QStringLiteral("getdisplaygeometry")});
     const int screenWidth = display.split(' ').value(0).toInt();
@@ -490,7 +529,7 @@ TEST_F(SettingsShellTest, OneSettingsWindowComesToTheFrontAndIsBuiltAnewAfterACl
 TEST_F(SettingsShellTest, CtrlQInTheSettingsWindowQuits) {
     ChildProcess app;
     ASSERT_TRUE(launch(app));
-    openSettingsFromTray();
+    ASSERT_NO_FATAL_FAILURE(openSettingsFromTray());
     EXPECT_EQ(quitWithCtrlQ(app, "Settings"), 0);
 }
 
@@ -505,7 +544,7 @@ TEST_F(SettingsShellTest, WithTheTaskbarIconHiddenOpenSettingsHaveATaskbarEntry)
                    QStringLiteral("xprop"))
             .contains("_NET_WM_STATE_SKIP_TASKBAR");
     };
-    openSettingsFromTray();
+    ASSERT_NO_FATAL_FAILURE(openSettingsFromTray());
     ASSERT_TRUE(waitUntil([] { return !settingsWindowIds().isEmpty(); }, 20000ms));
     const QByteArray settings = settingsWindowIds().split('\n').value(0);
     EXPECT_TRUE(waitUntil([&] { return !skipsTaskbar(settings); }, 10000ms)) << "the open settings window has an entry";

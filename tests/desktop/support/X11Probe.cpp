@@ -98,6 +98,49 @@ QList<std::uint32_t> viewableTopWindows() {
     return windows;
 }
 
+namespace {
+
+// WM_CLASS's class part ("instance\0class\0").
+QByteArray windowClass(const Connection& x, xcb_window_t window) {
+    return x.property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).split('\0').value(1);
+}
+
+// Adds the viewable windows under `window` that carry a WM_CLASS other than
+// the tray host's; `inTray` once an ancestor is the tray host's.
+void collectTrayIcons(const Connection& x, xcb_window_t window, bool inTray, QList<QRect>& icons) {
+    std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+        xcb_query_tree_reply(x.c, xcb_query_tree(x.c, window), nullptr), &std::free);
+    if (!tree) return;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
+            xcb_get_window_attributes_reply(x.c, xcb_get_window_attributes(x.c, children[i]), nullptr), &std::free);
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+        const QByteArray cls = windowClass(x, children[i]).toLower();
+        if (inTray && !cls.isEmpty() && cls != "trayer") {
+            std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+                xcb_get_geometry_reply(x.c, xcb_get_geometry(x.c, children[i]), nullptr), &std::free);
+            std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> origin(
+                xcb_translate_coordinates_reply(x.c, xcb_translate_coordinates(x.c, children[i], x.root(), 0, 0),
+                                                nullptr),
+                &std::free);
+            if (geometry && origin && geometry->width > 1 && geometry->height > 1)
+                icons << QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+            continue;
+        }
+        collectTrayIcons(x, children[i], inTray || cls == "trayer", icons);
+    }
+}
+
+}  // namespace
+
+QList<QRect> embeddedTrayIcons() {
+    QList<QRect> icons;
+    Connection x;
+    if (x.ok()) collectTrayIcons(x, x.root(), false, icons);
+    return icons;
+}
+
 bool keyGrabbedByAnotherClient(std::uint32_t keysym, std::uint16_t modifiers) {
     Connection x;
     if (!x.ok()) return false;

@@ -33,6 +33,11 @@ std::optional<ClientWindow> viewableWindow(const QString& title, WindowRole role
 // Main thread.
 QList<std::uint32_t> viewableTopWindows();
 
+// The frames (in root coordinates) of the viewable windows of other clients
+// that the tray host (WM_CLASS class "trayer", any case) holds embedded: the tray
+// icons once docked and shown. Empty before then. Main thread.
+QList<QRect> embeddedTrayIcons();
+
 // Whether another client holds a passive grab of the key with `keysym`
 // (its first keycode) and exactly `modifiers` (X modifier masks) on the root
 // window: a grab of our own is refused then. False when the keysym is not in
