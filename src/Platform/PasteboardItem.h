@@ -13,6 +13,10 @@
 
 namespace kavra {
 
+// The most bytes of an image the capture accepts; one more is refused. Text
+// recognition takes no larger image either.
+inline constexpr qint64 kMaxCapturedImageBytes = 64LL * 1024 * 1024;
+
 // How much of a representation's data the clipboard gave us.
 enum class RepresentationStatus {
     complete,     // `data` holds all of it

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Linux/TesseractTextRecognizer.h"
+#include "Platform/PasteboardItem.h"
 #include "Platform/TextRecognizer.h"
 
 #include <QString>
@@ -22,7 +23,7 @@ inline constexpr char kTextRecognitionWorkerSwitch[] = "--text-recognition-worke
 
 // The most image bytes a worker is sent or takes: the capture's own cap on
 // an image, so no captured image is ever refused.
-inline constexpr qint64 kMaxRecognizedImageBytes = 64LL * 1024 * 1024;
+inline constexpr qint64 kMaxRecognizedImageBytes = kMaxCapturedImageBytes;
 // What a worker may map beyond what it holds when it starts (see Command).
 inline constexpr qint64 kDefaultWorkerMemoryBudget = 1536LL * 1024 * 1024;
 // Whether the worker's address space is capped: not in a sanitized build,

@@ -29,8 +29,8 @@ struct PasteboardChangeReading {
     QList<PasteboardRichType> richTypes;
 };
 
-// The most bytes accepted of each kind; one more is refused.
-inline constexpr qint64 kMaxCapturedImageBytes = 64LL * 1024 * 1024;
+// The most bytes accepted of each kind besides images (kMaxCapturedImageBytes);
+// one more is refused.
 inline constexpr qint64 kMaxCapturedTextBytes = 8LL * 1024 * 1024;
 inline constexpr qint64 kMaxEssentialRichTypeBytes = 10LL * 1024 * 1024;
 inline constexpr qint64 kMaxSecondaryRichTypeBytes = 2LL * 1024 * 1024;
