@@ -10,6 +10,7 @@
 // With --app the copies go to the real application instead, its history read
 // from the file.
 #include "BenchHistoryFolder.h"
+#include "CaptureModel.h"
 #include "ChildProcess.h"
 #include "DesktopTestSupport.h"
 #include "KavraAppRun.h"
@@ -17,22 +18,10 @@
 #include "TextPageImage.h"
 #include "XServerHarness.h"
 
-#include "Platform/ImageTranscoder.h"
-#include "Platform/Linux/DesktopEntry.h"
-#include "Platform/Linux/DesktopEntryAppIconProvider.h"
-#include "Platform/Linux/FileSecretStore.h"
-#include "Platform/Linux/LinuxBiometricAuthenticator.h"
 #include "Platform/Linux/TextRecognitionProcess.h"
-#include "Platform/Linux/X11Pasteboard.h"
-#include "Platform/Linux/X11Workspace.h"
-#include "Platform/UserDefaults.h"
-#include "Services/Hotkeys/SidebarHotkeyManager.h"
-#include "Services/Security/EncryptionManager.h"
-#include "Services/Storage/ClipStore.h"
+#include "Services/Storage/ClipStoring.h"
 #include "Services/Storage/StoreThreadGuard.h"
-#include "Services/System/LoginItemManager.h"
 #include "ViewModels/AppModel.h"
-#include "ViewModels/MigrationPasswordPromptCoordinating.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -51,6 +40,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -293,49 +283,10 @@ int run(const Options& options) {
     QTemporaryDir scratch(QDir::temp().filePath(QStringLiteral("kavra-capture-XXXXXX")));
     check(scratch.isValid(), "the bench folder can be made");
     const QDir root(scratch.path());
-    UserDefaults::setStandardFile(root.filePath(QStringLiteral("preferences.json")));
-    AppModel::setAppSupportOverride(scratch.path());
-    UserDefaults::standard().clear();
-    SecurityModeManager::set(SecurityMode::plain);
-    UserDefaults::standard().setBool(AppModel::onboardingCompletedKey, true);
-
-    EncryptionManager::Options vaultOptions;
-    vaultOptions.creationIterations = 10000;
-    vaultOptions.service = QStringLiteral("app.kavra.ClipboardManager.bench");
-    vaultOptions.fallbackBaseDir = root.filePath(QStringLiteral("legacy"));
-    auto vault =
-        std::make_shared<EncryptionManager>(std::make_shared<FileSecretStore>(root.filePath(QStringLiteral("secrets"))),
-                                            std::make_shared<LinuxBiometricAuthenticator>(), vaultOptions);
-    auto pasteboard = std::make_shared<X11Pasteboard>();
-    check(pasteboard->isAvailable(), "the X11 clipboard can be watched");
-    X11Workspace workspace(std::make_shared<DesktopEntryIndex>(DesktopEntryAppIconProvider::defaultDataDirs()),
-                           std::make_shared<DesktopEntryAppIconProvider>());
-
-    AppModelOptions modelOptions;
-    AppModelDependencies record;
-    auto vaultInterface = std::shared_ptr<EncryptionManaging>(vault);
-    record.encryptionManager = vaultInterface;
-    record.hotkeyManager = std::make_shared<SidebarHotkeyManager>();
-    record.securityModeManager = std::make_shared<UserDefaultsSecurityModeManager>();
-    record.migrationCoordinator = std::make_shared<WindowlessMigrationPrompt>();
-    record.clipStoreFactory = [vaultInterface](const QString& databasePath, const QString& blobsPath) {
-        return std::shared_ptr<ClipStoring>(std::make_shared<ClipStore>(databasePath, blobsPath, vaultInterface));
-    };
-    record.clipboardMonitorFactory = [&](ClipboardMonitor::Handler handler) {
-        return std::make_unique<ClipboardMonitor>(
-            ClipboardMonitor::Timing{},
-            ClipboardMonitor::Sources{
-                .pasteboard = pasteboard, .workspace = &workspace, .imageTranscoder = makeQtImageTranscoder()},
-            std::move(handler));
-    };
-    record.loginItemManager = std::make_shared<LoginItemManager>();
+    const auto vault = prepareCaptureFolder(root);
     const auto recognizer = std::make_shared<CountingRecognizer>();
-    record.textRecognizer = recognizer;
-    modelOptions.dependencies = record;
-    modelOptions.arguments = QStringList{QStringLiteral("kavra")};
-    auto model = std::make_unique<AppModel>(std::move(modelOptions));
-    check(model->store() != nullptr, "the storage opened");
-    check(model->monitor() != nullptr, "the monitor runs");
+    CaptureModel capture(vault, recognizer);
+    std::unique_ptr<AppModel>& model = capture.model;
     pumpFor(std::chrono::milliseconds(300));
 
     if (options.ocrLoad) {

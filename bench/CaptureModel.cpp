@@ -1,0 +1,62 @@
+#include "CaptureModel.h"
+
+#include "BenchHistoryFolder.h"
+#include "BenchModel.h"
+
+#include "Models/SecurityMode.h"
+#include "Platform/ImageTranscoder.h"
+#include "Platform/Linux/DesktopEntry.h"
+#include "Platform/Linux/DesktopEntryAppIconProvider.h"
+#include "Platform/UserDefaults.h"
+#include "Services/Hotkeys/SidebarHotkeyManager.h"
+#include "Services/Storage/ClipStore.h"
+#include "Services/System/LoginItemManager.h"
+#include "ViewModels/AppModelDependencies.h"
+#include "ViewModels/MigrationPasswordPromptCoordinating.h"
+
+#include <QStringList>
+
+#include <utility>
+
+namespace kavra::bench {
+
+std::shared_ptr<EncryptionManaging> prepareCaptureFolder(const QDir& root) {
+    UserDefaults::setStandardFile(root.filePath(QStringLiteral("preferences.json")));
+    AppModel::setAppSupportOverride(root.path());
+    UserDefaults::standard().clear();
+    SecurityModeManager::set(SecurityMode::plain);
+    UserDefaults::standard().setBool(AppModel::onboardingCompletedKey, true);
+    return makeBenchVault(root);
+}
+
+CaptureModel::CaptureModel(const std::shared_ptr<EncryptionManaging>& vault, std::shared_ptr<TextRecognizer> recognizer)
+    : pasteboard(std::make_shared<X11Pasteboard>()),
+      workspace(std::make_shared<DesktopEntryIndex>(DesktopEntryAppIconProvider::defaultDataDirs()),
+                std::make_shared<DesktopEntryAppIconProvider>()) {
+    check(pasteboard->isAvailable(), "the X11 clipboard can be watched");
+    AppModelOptions modelOptions;
+    AppModelDependencies record;
+    record.encryptionManager = vault;
+    record.hotkeyManager = std::make_shared<SidebarHotkeyManager>();
+    record.securityModeManager = std::make_shared<UserDefaultsSecurityModeManager>();
+    record.migrationCoordinator = std::make_shared<WindowlessMigrationPrompt>();
+    record.clipStoreFactory = [vault](const QString& databasePath, const QString& blobsPath) {
+        return std::shared_ptr<ClipStoring>(std::make_shared<ClipStore>(databasePath, blobsPath, vault));
+    };
+    record.clipboardMonitorFactory = [this](ClipboardMonitor::Handler handler) {
+        return std::make_unique<ClipboardMonitor>(
+            ClipboardMonitor::Timing{},
+            ClipboardMonitor::Sources{
+                .pasteboard = pasteboard, .workspace = &workspace, .imageTranscoder = makeQtImageTranscoder()},
+            std::move(handler));
+    };
+    record.loginItemManager = std::make_shared<LoginItemManager>();
+    record.textRecognizer = std::move(recognizer);
+    modelOptions.dependencies = record;
+    modelOptions.arguments = QStringList{QStringLiteral("kavra")};
+    model = std::make_unique<AppModel>(std::move(modelOptions));
+    check(model->store() != nullptr, "the storage opened");
+    check(model->monitor() != nullptr, "the monitor runs");
+}
+
+}  // namespace kavra::bench
