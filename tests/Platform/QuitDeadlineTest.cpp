@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 
 using namespace kavra;
@@ -94,9 +96,13 @@ TEST(QuitDeadline, ProgressHoldsTheEndOffUpToTheCeiling) {
 TEST(QuitDeadline, TheQuitsOwnWorkHoldsTheEndOffUpToTheCeilingAndNothingElseDoes) {
     std::atomic<int> endings{0};
     std::atomic<long long> waitedMs{-1};
+    std::mutex endingLock;
+    std::condition_variable ended;
     const auto ending = [&](std::chrono::milliseconds waited) {
+        const std::lock_guard lock(endingLock);
         waitedMs = waited.count();
         ++endings;
+        ended.notify_all();
     };
     const auto spin = [](std::chrono::microseconds span) {
         const auto end = std::chrono::steady_clock::now() + span;
@@ -151,8 +157,12 @@ TEST(QuitDeadline, TheQuitsOwnWorkHoldsTheEndOffUpToTheCeilingAndNothingElseDoes
         QuitDeadline deadline(ending);
         deadline.arm(1000ms, c.ceiling);
         if (c.work == Work::quittingThread) run(c.work, c.workFor);
-        const auto start = std::chrono::steady_clock::now();
-        while (endings == 0 && std::chrono::steady_clock::now() - start < 60s) std::this_thread::sleep_for(5ms);
+        {
+            // Asleep until the end: this is the quit's own thread, whose work
+            // would count.
+            std::unique_lock lock(endingLock);
+            ended.wait_for(lock, 60s, [&] { return endings > 0; });
+        }
         EXPECT_EQ(endings, 1) << c.what;
         EXPECT_GE(waitedMs, c.atLeastMs) << c.what;
         EXPECT_LT(waitedMs, c.belowMs) << c.what;

@@ -8,6 +8,8 @@
 #include "support/AccessibleTree.h"
 #include "support/ImageBytes.h"
 
+#include "Platform/ProcessPriority.h"
+
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
@@ -19,6 +21,7 @@
 #include <algorithm>
 
 #include <sched.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -643,8 +646,9 @@ TEST_F(EndToEndQuitDuringRecognitionTest, SigtermWhileAnImageIsRecognizedLeavesN
     ASSERT_TRUE(waitUntil([&] { return !(workers = childrenOf(app_->pid())).isEmpty(); }, 60000ms))
         << app_->log().right(3000).toStdString();
     ASSERT_EQ(workers.size(), 1);
-    // (It moves itself into the class first thing.)
-    EXPECT_TRUE(waitUntil([&] { return ::sched_getscheduler(workers[0]) == SCHED_IDLE; }));
+    // (It lowers its priority first thing, and never enters the idle class.)
+    EXPECT_TRUE(waitUntil([&] { return ::getpriority(PRIO_PROCESS, id_t(workers[0])) == kBackgroundNiceValue; }));
+    EXPECT_NE(::sched_getscheduler(workers[0]), SCHED_IDLE);
     for (const QString& thread : QDir(QStringLiteral("/proc/%1/task").arg(app_->pid())).entryList(QDir::Dirs))
         if (const pid_t tid = thread.toInt(); tid > 0) {
             EXPECT_NE(::sched_getscheduler(tid), SCHED_IDLE) << tid;

@@ -424,31 +424,22 @@ TEST_F(TextRecognitionProcessTest, AWorkerThatCrashesOrIsKilledOnAnImageIsAWarni
     ::setrlimit(RLIMIT_CORE, &saved);
 }
 
-// The worker's bound is its own processor time: stopped (as a busy machine
-// would keep it from the processor) for longer than its deadline, it still
-// answers; with a deadline it does use up, it gives up with a warning.
+// The worker's bound is its own processor time: one kept from the processor
+// (here a worker that sleeps, as a busy machine would keep it waiting) for
+// longer than its deadline still answers; with a deadline it does use up, it
+// gives up with a warning.
 TEST_F(TextRecognitionProcessTest, AWorkerIsBoundByItsProcessorTimeNotByWallTime) {
-    TextRecognitionProcess::Command command = worker();
-    command.deadline = std::chrono::seconds(3);
-    TextRecognitionProcess recognizer(command);
-    // The engine's load is the first image's.
-    ASSERT_EQ(recognizer.recognizeText(twoLines, {}), QStringLiteral("line one\nline two"));
-    const pid_t pid = recognizer.workerId();
-    ASSERT_GT(pid, 0);
-    ASSERT_TRUE(test::signalChild(pid, SIGSTOP));
-    std::optional<QString> text;
-    std::atomic<bool> returned{false};
-    std::thread recognition([&] {
-        text = recognizer.recognizeText(twoLines, {});
-        returned = true;
-    });
-    std::this_thread::sleep_for(command.deadline + std::chrono::seconds(1));
-    const bool returnedWhileStopped = returned.load();
-    test::signalChild(pid, SIGCONT);
-    recognition.join();
-    EXPECT_FALSE(returnedWhileStopped);
-    EXPECT_EQ(text, QStringLiteral("line one\nline two"));
+    // Reads the image, sleeps past the deadline without using the processor,
+    // then answers "done" on its channel (its standard input).
+    const QString script = QStringLiteral("dd of=/dev/null bs=1 count=%1 2>/dev/null; sleep 2; "
+                                          "printf '\\001\\004\\000\\000\\000\\000\\000\\000\\000done' >&0")
+                               .arg(8 + twoLines.size());
+    TextRecognitionProcess sleeper({.program = QStringLiteral("/bin/sh"),
+                                    .arguments = {QStringLiteral("-c"), script, QStringLiteral("worker")},
+                                    .deadline = std::chrono::milliseconds(500)});
+    EXPECT_EQ(sleeper.recognizeText(twoLines, {}), QStringLiteral("done"));
 
+    TextRecognitionProcess::Command command = worker();
     command.deadline = std::chrono::milliseconds(1);
     TextRecognitionProcess hurried(command);
     const Warnings warnings;
