@@ -604,12 +604,12 @@ TEST_F(EndToEndQuitDuringImportTest, SigtermRightAfterALongImportEndsPromptlyAnd
 
 // --- Text recognition at the quit ---
 
-// An image's text is recognized in a worker process in the idle class,
-// never in a thread of the application's own: a thread of that class must
-// be given the processor once more before the process can end, which on a
-// busy machine took up to most of a second after the quit's line. SIGTERM
-// while the worker recognizes ends the application by itself, and the
-// worker goes too.
+// An image's text is recognized in a worker process at a lower priority,
+// never in a thread of the application's own, and never in the idle class:
+// a thread of that class must be given the processor once more before the
+// process can end, which on a busy machine took up to most of a second after
+// the quit's line. SIGTERM while the worker recognizes ends the application
+// by itself, and the worker goes too.
 class EndToEndQuitDuringRecognitionTest : public test::EndToEndFixture {
 protected:
     static void SetUpTestSuite() {
