@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/StallWatch.h"
+
 #include <QString>
 
 #include <chrono>
@@ -159,7 +161,14 @@ std::invoke_result_t<F&> SerialQueue::sync(F&& f) {
         return f();
     }
     serial_queue_detail::SyncCall<std::invoke_result_t<F&>> call;
-    enqueue([&call, &f] { call.run(f); });
+    // A capture step waiting here goes on in f, on the queue's thread: a
+    // quit waiting for the capture counts that thread's work meanwhile.
+    const bool captureStep = CaptureWork::inStep();
+    enqueue([&call, &f, captureStep] {
+        std::optional<CaptureWork::Step> step;
+        if (captureStep) step.emplace();
+        call.run(f);
+    });
     return call.wait();
 }
 

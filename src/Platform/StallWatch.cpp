@@ -31,6 +31,9 @@ Steps& steps() {
     return *all;
 }
 
+// The steps the calling thread runs.
+thread_local int stepsOnThisThread = 0;
+
 std::atomic<std::uint64_t>& receivedChunks() {
     static std::atomic<std::uint64_t> count{0};
     return count;
@@ -45,6 +48,7 @@ std::chrono::nanoseconds StallWatch::cpuTime(clockid_t clock) {
 }
 
 CaptureWork::Step::Step() {
+    ++stepsOnThisThread;
     clockid_t clock{};
     if (pthread_getcpuclockid(pthread_self(), &clock) != 0) return;
     Steps& all = steps();
@@ -54,6 +58,7 @@ CaptureWork::Step::Step() {
 }
 
 CaptureWork::Step::~Step() {
+    --stepsOnThisThread;
     if (id_ == 0) return;
     Steps& all = steps();
     const std::lock_guard lock(all.mutex);
@@ -62,6 +67,8 @@ CaptureWork::Step::~Step() {
     all.ended += StallWatch::cpuTime(it->clock) - it->startedAt;
     all.running.erase(it);
 }
+
+bool CaptureWork::inStep() { return stepsOnThisThread > 0; }
 
 void CaptureWork::received() { receivedChunks().fetch_add(1, std::memory_order_relaxed); }
 

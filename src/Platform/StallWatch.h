@@ -30,6 +30,10 @@ public:
         std::uint64_t id_ = 0;
     };
 
+    // Whether the calling thread runs a step now: a synchronous call it
+    // makes to a queue's own thread takes the step along
+    // (SerialQueue::sync).
+    static bool inStep();
     // Some data of a read came.
     static void received();
     // Moves at each received().

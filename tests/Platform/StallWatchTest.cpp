@@ -1,9 +1,14 @@
 #include "Platform/StallWatch.h"
 
+#include "Platform/SerialQueue.h"
+
+#include <QString>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <thread>
 
@@ -116,4 +121,29 @@ TEST(StallWatch, StallsAtTheLatestWhateverMoves) {
     StallWatch watch(60s, std::chrono::steady_clock::now() + 50ms, nullptr);
     watch.moved();
     EXPECT_TRUE(waitUntilStalled(watch, 5s));
+}
+
+// A step whose synchronous call to a queue runs on the queue's own thread
+// (the queue was busy) still counts that thread's work as the capture's: a
+// copy's write waiting behind other store work is not taken for a stall.
+TEST(StallWatch, AStepsCallRunOnABusyQueuesThreadCountsAsTheCapturesWork) {
+    SerialQueue queue(QStringLiteral("stall.test"));
+    std::atomic<bool> release{false};
+    queue.async([&] {
+        while (!release) std::this_thread::sleep_for(1ms);
+    });
+    const std::chrono::nanoseconds before = CaptureWork::stepsCpuTime();
+    std::thread caller([&] {
+        const CaptureWork::Step step;
+        queue.sync([] {
+            const auto end = std::chrono::steady_clock::now() + 300ms;
+            volatile std::uint64_t sum = 0;
+            while (std::chrono::steady_clock::now() < end) sum = sum + 1;
+        });
+    });
+    std::this_thread::sleep_for(50ms);
+    release = true;
+    caller.join();
+    // The spin took 300 ms of wall time; a loaded machine gives it less of the processor.
+    EXPECT_GE(CaptureWork::stepsCpuTime() - before, 20ms);
 }
