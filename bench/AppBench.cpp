@@ -9,15 +9,14 @@
 //                        another client's text field
 // usage: kavra_app_bench [--clips 100000,1000000] [--keep DIR] [--idle-seconds N] [--rounds N]
 #include "BenchHistoryFolder.h"
+#include "DesktopBench.h"
 #include "DesktopTestSupport.h"
 #include "KavraAppRun.h"
 #include "X11Probe.h"
-#include "XServerHarness.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -33,13 +32,6 @@ using namespace kavra;
 using namespace kavra::bench;
 using namespace std::chrono_literals;
 using kavra::test::KavraAppRun;
-
-namespace kavra::test {
-namespace {
-XServerHarness* currentHarness = nullptr;
-}
-XServerHarness& desktop() { return *currentHarness; }
-}  // namespace kavra::test
 
 namespace {
 
@@ -256,19 +248,7 @@ int run(const Options& options, const QString& scratch) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QString error;
-    const auto harness = kavra::test::XServerHarness::start(&error);
-    if (!harness) {
-        std::fprintf(stderr, "error: %s\n", qPrintable(error));
-        return 1;
-    }
-    kavra::test::currentHarness = harness.get();
-    QGuiApplication app(argc, argv);
-    const Options options = parseOptions(app.arguments());
-    try {
-        return run(options, harness->scratchPath());
-    } catch (const std::exception& failure) {
-        std::fprintf(stderr, "error: %s\n", failure.what());
-    }
-    return 1;
+    return runOnDesktop(argc, argv, [](const QString& scratch) {
+        return run(parseOptions(QCoreApplication::arguments()), scratch);
+    });
 }

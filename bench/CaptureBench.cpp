@@ -12,22 +12,22 @@
 #include "BenchHistoryFolder.h"
 #include "CaptureModel.h"
 #include "ChildProcess.h"
+#include "DesktopBench.h"
 #include "DesktopTestSupport.h"
 #include "KavraAppRun.h"
 #include "StoredHistory.h"
 #include "TextPageImage.h"
-#include "XServerHarness.h"
 
 #include "Platform/Linux/TextRecognitionProcess.h"
 #include "Services/Storage/ClipStoring.h"
 #include "Services/Storage/StoreThreadGuard.h"
 #include "ViewModels/AppModel.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
 #include <QHash>
 #include <QSet>
 #include <QTemporaryDir>
@@ -47,13 +47,6 @@
 
 using namespace kavra;
 using namespace kavra::bench;
-
-namespace kavra::test {
-namespace {
-XServerHarness* currentHarness = nullptr;
-}
-XServerHarness& desktop() { return *currentHarness; }
-}  // namespace kavra::test
 
 namespace {
 
@@ -443,19 +436,8 @@ void measureOwnerBursts(const BatchRows& batchRows) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QString error;
-    const auto harness = kavra::test::XServerHarness::start(&error);
-    if (!harness) {
-        std::fprintf(stderr, "error: %s\n", qPrintable(error));
-        return 1;
-    }
-    kavra::test::currentHarness = harness.get();
-    QGuiApplication app(argc, argv);
-    const Options options = parseOptions(app.arguments());
-    try {
+    return runOnDesktop(argc, argv, [](const QString&) {
+        const Options options = parseOptions(QCoreApplication::arguments());
         return options.app ? runApp(options) : run(options);
-    } catch (const std::exception& failure) {
-        std::fprintf(stderr, "error: %s\n", failure.what());
-    }
-    return 1;
+    });
 }

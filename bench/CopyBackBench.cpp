@@ -11,7 +11,7 @@
 // usage: kavra_copyback_bench [--clips N] [--rounds N]
 #include "BenchHistoryFolder.h"
 #include "BenchModel.h"
-#include "XServerHarness.h"
+#include "DesktopBench.h"
 
 #include "Platform/UserDefaults.h"
 #include "Services/Hotkeys/SidebarHotkeyManager.h"
@@ -23,7 +23,6 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QImage>
 #include <QRandomGenerator>
 #include <QThreadPool>
@@ -195,18 +194,7 @@ int run(Options options, const QString& scratch) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QString error;
-    const auto harness = kavra::test::XServerHarness::start(&error);
-    if (!harness) {
-        std::fprintf(stderr, "error: %s\n", qPrintable(error));
-        return 1;
-    }
-    QGuiApplication app(argc, argv);
-    const Options options = parseOptions(app.arguments());
-    try {
-        return run(options, harness->scratchPath());
-    } catch (const std::exception& failure) {
-        std::fprintf(stderr, "error: %s\n", failure.what());
-    }
-    return 1;
+    return runOnDesktop(argc, argv, [](const QString& scratch) {
+        return run(parseOptions(QCoreApplication::arguments()), scratch);
+    });
 }

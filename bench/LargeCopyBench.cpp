@@ -12,9 +12,9 @@
 #include "BenchHistoryFolder.h"
 #include "CaptureModel.h"
 #include "ChildProcess.h"
+#include "DesktopBench.h"
 #include "DesktopTestSupport.h"
 #include "X11Probe.h"
-#include "XServerHarness.h"
 
 #include "Services/Search/SearchNormalization.h"
 #include "Services/Search/SearchQuery.h"
@@ -30,7 +30,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
 #include <QRandomGenerator>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -54,13 +53,6 @@
 
 using namespace kavra;
 using namespace kavra::bench;
-
-namespace kavra::test {
-namespace {
-XServerHarness* currentHarness = nullptr;
-}
-XServerHarness& desktop() { return *currentHarness; }
-}  // namespace kavra::test
 
 namespace {
 
@@ -373,18 +365,5 @@ int run(const Options& options) {
 int main(int argc, char** argv) {
     const Options options = parseOptions(argc, argv);
     const Load load(options.load);
-    QString error;
-    const auto harness = kavra::test::XServerHarness::start(&error);
-    if (!harness) {
-        std::fprintf(stderr, "error: %s\n", qPrintable(error));
-        return 1;
-    }
-    kavra::test::currentHarness = harness.get();
-    QGuiApplication app(argc, argv);
-    try {
-        return run(options);
-    } catch (const std::exception& failure) {
-        std::fprintf(stderr, "error: %s\n", failure.what());
-    }
-    return 1;
+    return runOnDesktop(argc, argv, [&options](const QString&) { return run(options); });
 }

@@ -3,6 +3,6 @@
 # seeded histories, memory, idle CPU, the hot key and the paste.
 if(TARGET kavra_desktop_test_support)
   add_executable(kavra_app_bench ${CMAKE_CURRENT_LIST_DIR}/AppBench.cpp)
-  target_link_libraries(kavra_app_bench PRIVATE kavra_bench_history kavra_desktop_test_support PkgConfig::XCB)
+  target_link_libraries(kavra_app_bench PRIVATE kavra_bench_history kavra_desktop_bench PkgConfig::XCB)
   add_dependencies(kavra_app_bench kavra kavra_textfieldwindow)
 endif()
