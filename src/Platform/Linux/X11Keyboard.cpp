@@ -329,10 +329,12 @@ struct X11Keyboard::Impl {
     // server drops a press of a key already down on the XTest device (our
     // own replay of a held or repeating key, or another XTest client's press
     // not yet released), so the key goes up there first; a release of a key
-    // that is not down is dropped the same way.
+    // that is not down is dropped the same way. The modifiers are read before
+    // the grab ends: the end and the key then reach the server together, and
+    // a key typed meanwhile cannot slip past to the window ahead of this one.
     void replayPress(xcb_keycode_t code, std::uint16_t state) {
-        ungrabKeyboard();
         const std::vector<xcb_keycode_t> modifiers = modifiersLetGo(state);
+        ungrabKeyboard();
         for (const xcb_keycode_t modifier : modifiers) fake(XCB_KEY_PRESS, modifier);
         fake(XCB_KEY_RELEASE, code);
         fake(XCB_KEY_PRESS, code);
