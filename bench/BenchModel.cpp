@@ -53,16 +53,15 @@ void prepareModelHistory(const HistoryOptions& history, const QDir& root) {
     markerFile.write(expected.toUtf8());
 }
 
-AppModelDependencies benchModelDependencies(const std::shared_ptr<EncryptionManager>& vault, double* storeOpenMs) {
-    auto vaultInterface = std::shared_ptr<EncryptionManaging>(vault);
+AppModelDependencies benchModelDependencies(const std::shared_ptr<EncryptionManaging>& vault, double* storeOpenMs) {
     AppModelDependencies record;
-    record.encryptionManager = vaultInterface;
+    record.encryptionManager = vault;
     record.hotkeyManager = std::make_shared<SidebarHotkeyManager>();
     record.securityModeManager = std::make_shared<UserDefaultsSecurityModeManager>();
     record.migrationCoordinator = std::make_shared<WindowlessMigrationPrompt>();
-    record.clipStoreFactory = [vaultInterface, storeOpenMs](const QString& databasePath, const QString& blobsPath) {
+    record.clipStoreFactory = [vault, storeOpenMs](const QString& databasePath, const QString& blobsPath) {
         const auto start = Clock::now();
-        auto store = std::shared_ptr<ClipStoring>(std::make_shared<ClipStore>(databasePath, blobsPath, vaultInterface));
+        auto store = std::shared_ptr<ClipStoring>(std::make_shared<ClipStore>(databasePath, blobsPath, vault));
         if (storeOpenMs) *storeOpenMs = msSince(start);
         return store;
     };

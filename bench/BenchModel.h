@@ -30,7 +30,7 @@ std::shared_ptr<EncryptionManager> makeBenchVault(const QDir& root);
 void prepareModelHistory(const HistoryOptions& history, const QDir& root);
 // The live record but for the vault and a pasteboard that never changes;
 // `storeOpenMs`, when given, receives the time the store took to open.
-AppModelDependencies benchModelDependencies(const std::shared_ptr<EncryptionManager>& vault,
+AppModelDependencies benchModelDependencies(const std::shared_ptr<EncryptionManaging>& vault,
                                             double* storeOpenMs = nullptr);
 // The live record over `history`'s store and vault, with `hotkeyManager`
 // and the live clipboard monitor (it reads benchDesktop()'s X11 clipboard).

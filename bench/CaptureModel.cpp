@@ -8,11 +8,7 @@
 #include "Platform/Linux/DesktopEntry.h"
 #include "Platform/Linux/DesktopEntryAppIconProvider.h"
 #include "Platform/UserDefaults.h"
-#include "Services/Hotkeys/SidebarHotkeyManager.h"
-#include "Services/Storage/ClipStore.h"
-#include "Services/System/LoginItemManager.h"
 #include "ViewModels/AppModelDependencies.h"
-#include "ViewModels/MigrationPasswordPromptCoordinating.h"
 
 #include <QStringList>
 
@@ -35,14 +31,7 @@ CaptureModel::CaptureModel(const std::shared_ptr<EncryptionManaging>& vault, std
                 std::make_shared<DesktopEntryAppIconProvider>()) {
     check(pasteboard->isAvailable(), "the X11 clipboard can be watched");
     AppModelOptions modelOptions;
-    AppModelDependencies record;
-    record.encryptionManager = vault;
-    record.hotkeyManager = std::make_shared<SidebarHotkeyManager>();
-    record.securityModeManager = std::make_shared<UserDefaultsSecurityModeManager>();
-    record.migrationCoordinator = std::make_shared<WindowlessMigrationPrompt>();
-    record.clipStoreFactory = [vault](const QString& databasePath, const QString& blobsPath) {
-        return std::shared_ptr<ClipStoring>(std::make_shared<ClipStore>(databasePath, blobsPath, vault));
-    };
+    AppModelDependencies record = benchModelDependencies(vault);
     record.clipboardMonitorFactory = [this](ClipboardMonitor::Handler handler) {
         return std::make_unique<ClipboardMonitor>(
             ClipboardMonitor::Timing{},
@@ -50,7 +39,6 @@ CaptureModel::CaptureModel(const std::shared_ptr<EncryptionManaging>& vault, std
                 .pasteboard = pasteboard, .workspace = &workspace, .imageTranscoder = makeQtImageTranscoder()},
             std::move(handler));
     };
-    record.loginItemManager = std::make_shared<LoginItemManager>();
     record.textRecognizer = std::move(recognizer);
     modelOptions.dependencies = record;
     modelOptions.arguments = QStringList{QStringLiteral("kavra")};
