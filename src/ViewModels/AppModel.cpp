@@ -21,8 +21,10 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QPointer>
 #include <QThreadPool>
 
+#include <memory>
 #include <utility>
 
 namespace kavra {
@@ -58,7 +60,21 @@ void AppModel::setUnlocked(bool unlocked) {
 
 void AppModel::setStore(std::shared_ptr<ClipStoring> store) {
     std::shared_ptr<ClipStoring> previous = std::exchange(store_, std::move(store));
-    if (previous != store_) releaseOffMainThread(std::move(previous));
+    if (previous != store_) {
+        if (previous) previous->setOnPutOffIndexingDone(nullptr);
+        releaseOffMainThread(std::move(previous));
+    }
+    // Delivered as a copy's write is: posted from the store's thread.
+    if (store_) {
+        store_->setOnPutOffIndexingDone([model = QPointer<AppModel>(this), store = std::weak_ptr<ClipStoring>(store_)] {
+            postToMainThread([model, store] {
+                const auto same = [](const std::weak_ptr<ClipStoring>& a, const std::shared_ptr<ClipStoring>& b) {
+                    return !a.owner_before(b) && !b.owner_before(a);
+                };
+                if (model && model->store_ && same(store, model->store_)) model->rerunSearchesForActiveSurfaces();
+            });
+        });
+    }
     ++clipboardStoreGeneration_;
     advanceRecognitionEpoch();
     cancelPendingAutomaticPaste();
@@ -180,6 +196,12 @@ void AppModel::refreshRecentResultsForActiveSurfaces() {
     }
     if (sidebarManager_->isVisible() && !(sidebarKeyboardActive_ && sidebarHasExplicitSelection_))
         sidebarResults_->refreshRecentResultsIfIdle();
+}
+
+void AppModel::rerunSearchesForActiveSurfaces() {
+    mainResults_->rerunSearchIfShown();
+    if (sidebarManager_->isVisible() && !(sidebarKeyboardActive_ && sidebarHasExplicitSelection_))
+        sidebarResults_->rerunSearchIfShown();
 }
 
 void AppModel::mainWindowBecameVisible() {

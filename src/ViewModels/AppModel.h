@@ -384,6 +384,10 @@ public:
     // After a change of the history: reloads the recent list of a visible main
     // window (else marks it stale) and of a visible sidebar not being navigated.
     void refreshRecentResultsForActiveSurfaces();
+    // After the store made a text searchable by more of its words (a large
+    // text's put-off indexing done): runs the searches on screen again, the
+    // main list's and that of a visible sidebar not being navigated.
+    void rerunSearchesForActiveSurfaces();
     // Reloads a main list marked stale.
     void mainWindowBecameVisible();
     // At the process's quit, from the moment the event loop stops taking

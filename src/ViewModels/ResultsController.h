@@ -198,6 +198,10 @@ public:
     // Puts `query` into the field and searches at once; the debounced echo of
     // the new text is skipped.
     void performSearch(const QString& query);
+    // Runs the query on screen again: only a search (not the recent history,
+    // nor the history around a clip). A clip the store has since made
+    // searchable by more words then shows.
+    void rerunSearchIfShown();
     // Reloads the first page of the recent history.
     void refreshRecentResults();
     // refreshRecentResults() only when the query is empty (untrimmed) and the

@@ -112,6 +112,10 @@ void ResultsController::performSearch(const QString& query) {
     performSearch();
 }
 
+void ResultsController::rerunSearchIfShown() {
+    if (!searchQuery_.trimmed().isEmpty() && !isShowingContext_) performSearch();
+}
+
 void ResultsController::cancelSearchTask() {
     if (searchTask_) searchTask_.cancel();
     searchTask_ = {};

@@ -1,5 +1,7 @@
+#include "Services/Storage/StoreWriteTestAccess.h"
 #include "ViewModels/AppModelFixture.h"
 #include "ViewModels/PasteQueueState.h"
+#include "support/HighEntropyText.h"
 
 using namespace kavra;
 using namespace kavra::test;
@@ -155,6 +157,31 @@ TEST_F(AppModelTest, RecentListsRefreshOnlyWhereTheyShow) {
     mainWindowVisible = true;
     model.refreshRecentResultsForActiveSurfaces();
     EXPECT_FALSE(model.mainResultsStale());
+}
+
+TEST_F(AppModelTest, ASearchOnScreenRunsAgainOnceALargeTextsPutOffWordsAreWritten) {
+    AppModel& model = makeOpenPlainModel();
+    auto* store = dynamic_cast<ClipStore*>(model.store().get());
+    ASSERT_NE(store, nullptr);
+    const QString large = QString::fromLatin1(highEntropyText("large text", 100 * 1024, 5));
+    const QString middle = QLatin1Char('"') + large.mid(large.size() / 2, 16) + QLatin1Char('"');
+    {
+        const AllowStoreCallOnThisThread setUp;
+        ClipStoreWriteTestAccess(*store).holdFullTextSlices(true);
+        store->recordCopy({.kind = ClipKind::textOnly, .text = large, .createdAt = 1000});
+    }
+    ResultsController& results = model.mainResults();
+    results.performSearch(middle);
+    ASSERT_TRUE(pumpUntil([&] { return results.searchState() == SearchLoadState::complete; }));
+    EXPECT_TRUE(results.results().isEmpty());
+
+    {
+        const AllowStoreCallOnThisThread letGo;
+        ClipStoreWriteTestAccess(*store).holdFullTextSlices(false);
+    }
+    EXPECT_TRUE(pumpUntil([&] { return results.results().size() == 1; }, 300000))
+        << "the search on screen was not run again";
+    EXPECT_EQ(results.committedSearchQuery(), middle);
 }
 
 TEST_F(AppModelTest, ReleasingTheHiddenSidebarForgetsItsSelectionAndQuery) {

@@ -124,6 +124,9 @@ public:
         pass("stopLongWork");
         inner_->stopLongWork();
     }
+    void setOnPutOffIndexingDone(std::function<void()> searchable) override {
+        inner_->setOnPutOffIndexingDone(std::move(searchable));
+    }
 
 private:
     void pass(const std::string& operation, const std::shared_ptr<SearchExecutionContext>& execution = nullptr);

@@ -6,6 +6,7 @@
 // it runs.
 #include "DesktopTestSupport.h"
 #include "EndToEndFixture.h"
+#include "support/HighEntropyText.h"
 
 #include <gtest/gtest.h>
 #include <QBuffer>
@@ -85,17 +86,6 @@ QByteArray textOfSize(qint64 size, const QByteArray& name, quint32 seed) {
     text.reserve(size + 64);
     for (qint64 line = 0; text.size() < size; ++line)
         text += "line " + QByteArray::number(line) + " of text " + QByteArray::number(seed) + '\n';
-    text.truncate(size);
-    return text;
-}
-
-// `name` on the first line, then base64 of random bytes, `size` bytes in all:
-// few runs of three characters repeat, as in keys, images and archives, so
-// that indexing it for search takes long.
-QByteArray highEntropyText(qint64 size, const QByteArray& name, quint32 seed) {
-    QByteArray random(size * 3 / 4 + 4, Qt::Uninitialized);
-    QRandomGenerator(seed).fillRange(reinterpret_cast<quint32*>(random.data()), random.size() / 4);
-    QByteArray text = name + '\n' + random.toBase64();
     text.truncate(size);
     return text;
 }
@@ -476,7 +466,7 @@ TEST_F(EndToEndCaptureTest, ASmallCopyAfterALargeBase64TextIsRecordedInOrderWhil
     // copies after it waited for them. Writing them takes a sanitized build
     // minutes on a loaded machine: the store's tests check that search
     // finds such a text once they are written.
-    const QByteArray large = highEntropyText(5 * 1024 * 1024, "large base64 text", 94);
+    const QByteArray large = test::highEntropyText("large base64 text", 5 * 1024 * 1024, 94);
     const QString path = scratchFile(QStringLiteral("large-base64"), large);
     ASSERT_FALSE(path.isEmpty());
     const qint64 before = history_->lastEventId();

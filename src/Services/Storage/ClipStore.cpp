@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 
@@ -348,6 +349,7 @@ ClipStore::ClipStore(const QString& databasePath, const QString& blobsDirectory,
       blobFolderUse_(blobsDirectory),
       normalizedTextCache_(normalizedTextCacheCostLimit),
       fullTextSlices_(std::make_shared<FullTextSlices>(FullTextSlices{.store = this})),
+      postFullTextSlice_([this](std::function<void()> item) { dbQueue_.async(std::move(item)); }),
       appIconProvider_(std::move(appIconProvider)) {
     if (!encryptionManager_) throw std::invalid_argument("ClipStore needs an encryption manager");
     createPrivateDirectories(QFileInfo(databasePath).absolutePath());
@@ -487,16 +489,24 @@ void ClipStore::runFullTextMergeStep() {
         catchUpFullText();
         try {
             // The segments a cleanup leaves are merged once it is done.
-            if (!pendingFullTextCleanup()) {
-                const sqlite3_int64 before = sqlite3_total_changes64(db_);
-                execute("INSERT INTO content_fts(content_fts, rank) VALUES('merge', 64);");
-                more = sqlite3_total_changes64(db_) - before >= 2;  // FTS5's sign that it merged something
-            }
+            if (!pendingFullTextCleanup()) more = mergeFullTextSegments(64);
         } catch (const ClipStoreError& error) {
-            qCWarning(lcClipStore, "Full-text merge step failed: %s", qUtf8Printable(error.description()));
+            qCWarning(lcClipStore, "Reading the full-text cleanup failed: %s", qUtf8Printable(error.description()));
         }
     }
     maintenance_->mergeStepDone(more);
+}
+
+bool ClipStore::mergeFullTextSegments(int pages) {
+    try {
+        const sqlite3_int64 before = sqlite3_total_changes64(db_);
+        prepareAndStep("INSERT INTO content_fts(content_fts, rank) VALUES('merge', ?);",
+                       [pages](SQLiteStatement& statement) { statement.bindInt(1, pages); });
+        return sqlite3_total_changes64(db_) - before >= 2;  // FTS5's sign that it merged something
+    } catch (const ClipStoreError& error) {
+        qCWarning(lcClipStore, "Full-text merge step failed: %s", qUtf8Printable(error.description()));
+        return false;
+    }
 }
 
 void ClipStore::cutLog() {

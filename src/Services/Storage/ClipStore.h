@@ -175,6 +175,7 @@ public:
     // thread; never enters the store queue.
     void handleVaultLock() override;
     void stopLongWork() override;
+    void setOnPutOffIndexingDone(std::function<void()> searchable) override;
 
     // The application identity of a bundle identifier and name: key
     // "bundle:" + trimmed, lower-cased bundle identifier when that is not
@@ -397,6 +398,9 @@ private:
     // the store is idle and no cleanup is pending; tells the maintenance
     // whether more work is left.
     void runFullTextMergeStep();
+    // One FTS5 merge of at most `pages` pages; whether it merged anything. A
+    // failure is logged and merged nothing.
+    bool mergeFullTextSegments(int pages);
     // Cuts the log to nothing once the maintenance copied all of it.
     void cutLog();
     // One step of the cleanup a large prune left, sized to take about the
@@ -1049,11 +1053,14 @@ private:
     struct FullTextSlices {
         ClipStore* store = nullptr;
         bool queued = false;
-        bool held = false;      // tests: slices wait until let go
-        bool merging = false;   // the next item is a merge step
-        qsizetype chunks = 2;   // what the next slice writes
+        bool merging = false;  // the next item is a merge step
+        qsizetype chunks = 2;  // what the next slice writes
     };
     std::shared_ptr<FullTextSlices> fullTextSlices_;
+    // Puts each slice and merge step on the queue (tests hold them back).
+    std::function<void(std::function<void()>)> postFullTextSlice_;
+    std::mutex onPutOffIndexingDoneLock_;
+    std::function<void()> onPutOffIndexingDone_;  // guarded by onPutOffIndexingDoneLock_
     // Application index writes held back by runImportTransaction, by key.
     std::optional<QHash<QString, AppSuggestionRecord>> deferredAppSuggestions_;
     // Set from the caller's thread, read by the export stream on the queue,

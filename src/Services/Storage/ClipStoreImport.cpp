@@ -10,6 +10,8 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <functional>
+#include <mutex>
 
 namespace kavra {
 
@@ -225,6 +227,11 @@ private:
 }  // namespace
 
 void ClipStore::stopLongWork() { stopRequested_ = true; }
+
+void ClipStore::setOnPutOffIndexingDone(std::function<void()> searchable) {
+    const std::lock_guard lock(onPutOffIndexingDoneLock_);
+    onPutOffIndexingDone_ = std::move(searchable);
+}
 
 void ClipStore::throwIfStopped() const {
     if (stopRequested_) throw ClipStoreError(ClipStoreErrorCode::stopped, QStringLiteral("Stopped at quit"));

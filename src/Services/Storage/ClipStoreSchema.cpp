@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -462,9 +464,9 @@ void ClipStore::resumeLargeTextIndexing() {
 
 void ClipStore::queueFullTextSlice() {
     FullTextSlices& slices = *fullTextSlices_;
-    if (pendingFullText_.empty() || slices.queued || slices.held || stopRequested_ || !db_) return;
+    if (pendingFullText_.empty() || slices.queued || stopRequested_ || !db_) return;
     slices.queued = true;
-    dbQueue_.async([slices = fullTextSlices_] {
+    postFullTextSlice_([slices = fullTextSlices_] {
         slices->queued = false;
         if (slices->store) slices->store->runFullTextSlice();
     });
@@ -473,20 +475,13 @@ void ClipStore::queueFullTextSlice() {
 void ClipStore::runFullTextSlice() {
     FullTextSlices& slices = *fullTextSlices_;
     // Every transaction begins and ends within one queue item.
-    if (pendingFullText_.empty() || slices.held || stopRequested_ || !db_ || !sqlite3_get_autocommit(db_)) return;
+    if (pendingFullText_.empty() || stopRequested_ || !db_ || !sqlite3_get_autocommit(db_)) return;
     // Each slice writes a segment of its own. The segments are merged in
     // bounded steps between the slices, as soon as a level holds a few:
     // left to FTS5's crisis merge, sixteen of them were merged at once
     // inside a slice, half a second and more.
     if (slices.merging) {
-        try {
-            const sqlite3_int64 before = sqlite3_total_changes64(db_);
-            execute("INSERT INTO content_fts(content_fts, rank) VALUES('merge', 32);");
-            slices.merging = sqlite3_total_changes64(db_) - before >= 2;  // FTS5's sign that it merged something
-        } catch (const ClipStoreError& error) {
-            qCWarning(lcClipStore, "Full-text merge step failed: %s", qUtf8Printable(error.description()));
-            slices.merging = false;
-        }
+        slices.merging = mergeFullTextSegments(32);
         queueFullTextSlice();
         return;
     }
@@ -498,6 +493,7 @@ void ClipStore::runFullTextSlice() {
     const qint64 firstRowId = pending.contentId * contentFTSRowIDStride;
     qsizetype next = pending.next;
     qsizetype written = 0;
+    bool searchable = false;
     try {
         runTransaction([&] {
             // Deleted meanwhile: its rows went with it.
@@ -538,6 +534,7 @@ void ClipStore::runFullTextSlice() {
                 QList<qint64> ids = pendingFullTextIds();
                 ids.removeAll(pending.contentId);
                 setPendingFullTextIds(ids);
+                searchable = present && !encryptionManager_->isEncryptedMode();
             }
         });
     } catch (const ClipStoreError& error) {
@@ -545,6 +542,15 @@ void ClipStore::runFullTextSlice() {
         qCWarning(lcClipStore, "Indexing a large text failed: %s", qUtf8Printable(error.description()));
         next = pending.chunks.size();
         written = 0;
+        searchable = false;
+    }
+    if (searchable) {
+        std::function<void()> announce;
+        {
+            const std::lock_guard lock(onPutOffIndexingDoneLock_);
+            announce = onPutOffIndexingDone_;
+        }
+        if (announce) announce();
     }
     // Most of a slice's time is its commit, which writes the segment: the
     // next slice takes as many chunks as this one's time says fit.

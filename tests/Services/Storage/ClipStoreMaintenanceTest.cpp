@@ -6,10 +6,10 @@
 #include "Services/Search/SearchQuery.h"
 #include "Services/Storage/ClipStoreMaintenance.h"
 #include "Services/Storage/RecordingTestSupport.h"
+#include "support/HighEntropyText.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
@@ -165,16 +165,6 @@ private:
     std::chrono::milliseconds hold_{};
 };
 
-// Letters and digits at random: few runs of three characters repeat, so its
-// full-text rows are many and slow to write, as those of keys and base64.
-QString highEntropyText(qsizetype characters, quint32 seed) {
-    static const QString alphabet = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
-    QRandomGenerator random(seed);
-    QString text(characters, Qt::Uninitialized);
-    for (QChar& c : text) c = alphabet[random.bounded(int(alphabet.size()))];
-    return text;
-}
-
 class ClipStoreMaintenanceTest : public RecordingTest {
 protected:
     int mostSegmentsOnALevel() {
@@ -250,12 +240,14 @@ protected:
     }
 };
 
-TEST_F(ClipStoreMaintenanceTest, ACopyAfterALargeTextIsListedBeforeTheLargeTextsWordsAreWrittenWhichSearchThenFinds) {
+TEST_F(ClipStoreMaintenanceTest, ACopyAfterALargeTextIsListedBeforeTheLargeTextsWordsAreWrittenAndTheirEndIsAnnounced) {
     // The trigrams of a few megabytes of base64 took seconds, and the copies
     // after it waited for them.
     openStore();
+    std::atomic<int> announced = 0;
+    store->setOnPutOffIndexingDone([&announced] { ++announced; });
     ClipStoreWriteTestAccess(*store).holdFullTextSlices(true);
-    const QString large = QStringLiteral("large text start ") + highEntropyText(400 * 1024, 1);
+    const QString large = QString::fromLatin1(highEntropyText("large text start", 400 * 1024, 1));
     const QString middle = large.mid(large.size() / 2, 24);
     const RecordCopyResult largeCopy = copyText(large, 1000);
     const RecordCopyResult smallCopy = copyText(QStringLiteral("small copy after it"), 2000);
@@ -265,12 +257,17 @@ TEST_F(ClipStoreMaintenanceTest, ACopyAfterALargeTextIsListedBeforeTheLargeTexts
     EXPECT_EQ(listed[1].id, largeCopy.eventId);
     EXPECT_EQ(found(QStringLiteral("small copy after")), 1);
     EXPECT_EQ(found(middle), 0) << "the large text's words were written with its copy";
+    EXPECT_EQ(announced, 0);
 
+    // Announced once all its words are written: a search run then finds it.
     ClipStoreWriteTestAccess(*store).holdFullTextSlices(false);
-    EXPECT_TRUE(eventually([&] { return found(middle) == 1; }));
+    EXPECT_TRUE(eventually([&] { return announced > 0; }));
+    EXPECT_EQ(found(middle), 1);
+    EXPECT_EQ(announced, 1);
     EXPECT_EQ(found(QStringLiteral("large text start")), 1);
     EXPECT_EQ(found(large.right(20)), 1);
     EXPECT_TRUE(eventually([&] { return pendingFullText().isEmpty(); }));
+    store->setOnPutOffIndexingDone(nullptr);
     Database db(dbPath());
     db.exec(QStringLiteral("INSERT INTO content_fts(content_fts) VALUES('integrity-check');"));
 }
@@ -278,8 +275,8 @@ TEST_F(ClipStoreMaintenanceTest, ACopyAfterALargeTextIsListedBeforeTheLargeTexts
 TEST_F(ClipStoreMaintenanceTest, LargeTextsLeftPartlyIndexedAtACloseAreIndexedAfterTheNextOpenUnlessDeleted) {
     openStore();
     ClipStoreWriteTestAccess(*store).holdFullTextSlices(true);
-    const QString kept = QStringLiteral("kept large text ") + highEntropyText(200 * 1024, 2);
-    const QString deleted = QStringLiteral("deleted large text ") + highEntropyText(200 * 1024, 3);
+    const QString kept = QString::fromLatin1(highEntropyText("kept large text", 200 * 1024, 2));
+    const QString deleted = QString::fromLatin1(highEntropyText("deleted large text", 200 * 1024, 3));
     const qint64 keptId = copyText(kept, 1000).contentId;
     const qint64 deletedId = copyText(deleted, 2000).contentId;
     copyText(QStringLiteral("small copy after both"), 3000);

@@ -8,7 +8,9 @@
 #include "Services/Storage/SQLiteStatement.h"
 
 #include <functional>
+#include <memory>
 #include <utility>
+#include <vector>
 
 namespace kavra {
 
@@ -24,22 +26,28 @@ public:
     void forgetHeldBackFullText() {
         store_.dbQueue_.sync([&] { store_.heldBackFullText_.clear(); });
     }
-    // While held, the slices that write a large text's full-text rows wait.
+    // While held, the slices that write a large text's full-text rows wait;
+    // let go, the one that waited is put on the queue.
     void holdFullTextSlices(bool held) {
         store_.dbQueue_.sync([&] {
-            store_.fullTextSlices_->held = held;
-            if (!held) store_.queueFullTextSlice();
+            if (held) {
+                if (!store_.postFullTextSlice_.target<HeldSlices>())
+                    store_.postFullTextSlice_ = HeldSlices{std::make_shared<std::vector<std::function<void()>>>()};
+                return;
+            }
+            const HeldSlices* holding = store_.postFullTextSlice_.target<HeldSlices>();
+            if (!holding) return;
+            const std::shared_ptr<std::vector<std::function<void()>>> waiting = holding->waiting;
+            store_.postFullTextSlice_ = [&store = store_](std::function<void()> item) {
+                store.dbQueue_.async(std::move(item));
+            };
+            for (std::function<void()>& item : *waiting) store_.dbQueue_.async(std::move(item));
         });
     }
     // One slice now, held or not.
     void runFullTextSlice() {
-        store_.dbQueue_.sync([&] {
-            const bool held = std::exchange(store_.fullTextSlices_->held, false);
-            store_.runFullTextSlice();
-            store_.fullTextSlices_->held = held;
-        });
+        store_.dbQueue_.sync([&] { store_.runFullTextSlice(); });
     }
-
     std::optional<QString> encodePreviewText(const std::optional<QString>& text) {
         return store_.onQueue([&] { return store_.encodePreviewTextForStorage(text); });
     }
@@ -84,6 +92,12 @@ public:
     }
 
 private:
+    // Keeps what would have gone on the queue.
+    struct HeldSlices {
+        std::shared_ptr<std::vector<std::function<void()>>> waiting;
+        void operator()(std::function<void()> item) const { waiting->push_back(std::move(item)); }
+    };
+
     ClipStore& store_;
 };
 
