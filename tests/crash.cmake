@@ -2,7 +2,7 @@
 kavra_collect_sources(CRASH_CHILD_SOURCES BASE ${CMAKE_CURRENT_SOURCE_DIR}
   FILES Services/Storage/crash/CrashChild.cpp)
 add_executable(kavra_crash_child ${CRASH_CHILD_SOURCES})
-target_include_directories(kavra_crash_child PRIVATE ${PROJECT_SOURCE_DIR}/src)
+target_include_directories(kavra_crash_child PRIVATE ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(kavra_crash_child PRIVATE kavra_storage)
 
 kavra_add_test_suite(kavra_crash_tests

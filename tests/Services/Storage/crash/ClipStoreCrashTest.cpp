@@ -3,10 +3,12 @@
 // check, every clip whose record call returned is stored with its blob files,
 // every returned delete stuck, every import batch is whole or absent (and
 // there once its call returned), and no blob file is left without its content.
+#include "Services/Search/SearchQuery.h"
 #include "Services/Security/EncryptionManaging.h"
 #include "Services/Storage/BlobFiles.h"
 #include "Services/Storage/ClipStore.h"
 #include "Services/Storage/StoreTestSupport.h"
+#include "support/HighEntropyText.h"
 #include "support/SignalChild.h"
 #include "support/TempDir.h"
 
@@ -75,11 +77,12 @@ LoggedCalls readLog(const QString& path) {
     return calls;
 }
 
-pid_t startChild(const QString& folder, const QString& log, qint64 firstIndex) {
+// `what`: the index of the first clip, or "large".
+pid_t startChild(const QString& folder, const QString& log, const QByteArray& what) {
     const QByteArray program = KAVRA_CRASH_CHILD;
     const QByteArray folderArg = QFile::encodeName(folder);
     const QByteArray logArg = QFile::encodeName(log);
-    const QByteArray indexArg = QByteArray::number(firstIndex);
+    const QByteArray& indexArg = what;
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::execl(program.constData(), program.constData(), folderArg.constData(), logArg.constData(),
@@ -106,7 +109,7 @@ TEST(ClipStoreCrashTest, KilledWhileRecordingLosesNothingAndLeavesNoOrphanedBlob
 
     for (int kill = 0; kill < kills; ++kill) {
         const qint64 logBytes = QFileInfo(log).size();
-        const pid_t child = startChild(dir.path(), log, nextIndex);
+        const pid_t child = startChild(dir.path(), log, QByteArray::number(nextIndex));
         ASSERT_GT(child, 0);
         // Most kills land while clips are recorded; some while the store opens.
         // Waiting for two lines past "ready" keeps that true on a loaded machine.
@@ -174,6 +177,71 @@ TEST(ClipStoreCrashTest, KilledWhileRecordingLosesNothingAndLeavesNoOrphanedBlob
             EXPECT_FALSE(calls.importedBatches.isEmpty()) << "no import batch returned before a kill";
         }
     }
+}
+
+// Killed while a large text's words are written after its copy, the next
+// open writes the rest: the index holds its start, middle and end.
+TEST(ClipStoreCrashTest, ALargeTextKilledPartlyIndexedIsFoundAfterTheNextOpen) {
+    TempDir dir;
+    const QString dbPath = dir.filePath(QStringLiteral("kavra.db"));
+    const QString log = dir.filePath(QStringLiteral("calls.log"));
+    const pid_t child = startChild(dir.path(), log, "large");
+    ASSERT_GT(child, 0);
+    qint64 contentId = 0;
+    qint64 partly = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 300s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        QFile file(log);
+        if (file.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : file.readAll().split('\n'))
+                if (line.startsWith("large ")) contentId = line.mid(6).toLongLong();
+        if (contentId > 0) {
+            Database db(dbPath);
+            partly = db.scalar(QStringLiteral("SELECT COUNT(*) FROM content_fts WHERE rowid >= ? AND rowid < ?;"),
+                               {contentId * ClipStore::contentFTSRowIDStride,
+                                (contentId + 1) * ClipStore::contentFTSRowIDStride})
+                         .toLongLong();
+            if (partly > 0) break;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(test::signalChild(child, SIGKILL));
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended on its own, status " << status;
+    ASSERT_GT(partly, 0) << "the large text's words were never begun";
+    {
+        Database db(dbPath);
+        ASSERT_EQ(
+            db.scalar(QStringLiteral("SELECT value FROM schema_meta WHERE key = 'full_text_pending';")).toString(),
+            QString::number(contentId))
+            << "the kill came after the large text's last words";
+    }
+
+    // Read from the index itself: a search may also find a partly indexed
+    // text by reading its stored text.
+    ClipStore store(dbPath, dir.filePath(QStringLiteral("blobs")), std::make_shared<PlainEncryptionManager>());
+    Database db(dbPath);
+    const auto pending = [&] {
+        return db.scalar(QStringLiteral("SELECT COUNT(*) FROM schema_meta WHERE key = 'full_text_pending';")).toInt();
+    };
+    const auto until = std::chrono::steady_clock::now() + 300s;
+    while (pending() > 0 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(20ms);
+    ASSERT_EQ(pending(), 0) << "the large text's words were not written after the next open";
+    const QString text = QString::fromLatin1(highEntropyText("crash large text", 2 * 1024 * 1024, 9));
+    for (const QString& phrase : {text.left(16), text.mid(text.size() / 2, 16), text.right(16)})
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT content_id FROM content_fts WHERE content_fts MATCH ?;"),
+                            {QLatin1Char('"') + phrase + QLatin1Char('"')})
+                      .toLongLong(),
+                  contentId)
+            << phrase.toStdString();
+    const SearchEventsPage found =
+        store.searchEventsPage(buildSearchQueryPlan(QLatin1Char('"') + text.mid(text.size() / 2, 16) + QLatin1Char('"'),
+                                                    SearchExperienceMode::rich),
+                               std::nullopt, 5, ClipSortMode::lastActivity, ClipFilterMode::all, nullptr);
+    ASSERT_EQ(found.items.size(), 1);
+    EXPECT_EQ(found.items.first().contentId, contentId);
+    db.exec(QStringLiteral("INSERT INTO content_fts(content_fts) VALUES('integrity-check');"));
 }
 
 // What a crash leaves in the blob folder goes at the next open; nothing else does.

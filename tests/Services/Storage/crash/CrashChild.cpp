@@ -9,9 +9,12 @@
 //   "import <i>"            a batch of importBatchSize clips imported, texts
 //                           "import batch <i> clip <j> ", one with an image
 // Usage: kavra_crash_child <store folder> <log file> <first index>
+// With "large" in place of the index, it records one large text, whose words
+// are written after its copy, logs "large <contentId>" and then waits.
 #include "Platform/PngEncoding.h"
 #include "Services/Security/EncryptionManaging.h"
 #include "Services/Storage/ClipStore.h"
+#include "support/HighEntropyText.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,6 +25,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 
 using namespace kavra;
@@ -37,6 +41,8 @@ void logLine(int fd, const QByteArray& line) {
 }
 
 constexpr int importBatchSize = 40;
+// Seconds of indexing in a sanitized build.
+constexpr qint64 largeTextBytes = 2 * 1024 * 1024;
 
 QByteArray imageBytes(qint64 index) {
     QImage image(40, 30, QImage::Format_RGB32);
@@ -63,6 +69,13 @@ int main(int argc, char** argv) {
         ClipStore store(folder.filePath(QStringLiteral("kavra.db")), folder.filePath(QStringLiteral("blobs")),
                         std::make_shared<PlainEncryptionManager>());
         logLine(log, "ready");
+        if (std::strcmp(argv[3], "large") == 0) {
+            const QString text = QString::fromLatin1(test::highEntropyText("crash large text", largeTextBytes, 9));
+            const RecordCopyResult result =
+                store.recordCopy({.kind = ClipKind::textOnly, .text = text, .createdAt = 1767225600000});
+            logLine(log, "large " + QByteArray::number(result.contentId));
+            for (;;) ::pause();
+        }
         std::optional<qint64> lastImage;
         for (qint64 i = std::atoll(argv[3]);; ++i) {
             const qint64 at = 1767225600000 + i * 1000;
