@@ -34,6 +34,7 @@ AppModel::~AppModel() {
     advanceMigrationGeneration();  // a running switch stops at its next clip
     historyRetentionCleanupTimer_.cancel();
     if (monitor_) monitor_->stop();
+    if (store_) store_->setOnPutOffIndexingDone(nullptr);
     releaseOffMainThread(std::move(store_));
     releaseOffMainThread(std::move(pendingMigrationSourceStore_));
 }
@@ -61,6 +62,7 @@ void AppModel::setUnlocked(bool unlocked) {
 void AppModel::setStore(std::shared_ptr<ClipStoring> store) {
     std::shared_ptr<ClipStoring> previous = std::exchange(store_, std::move(store));
     if (previous != store_) {
+        // A store let go of announces nothing more.
         if (previous) previous->setOnPutOffIndexingDone(nullptr);
         releaseOffMainThread(std::move(previous));
     }

@@ -307,10 +307,11 @@ public:
     // back whole (code 13, "stopped"); everything committed stays. Not undone.
     // Any thread, without entering the store queue.
     virtual void stopLongWork() {}
-    // Runs `searchable` (none: nothing) each time a text whose words were
-    // written after its copy (a large one, indexing put off) has all of them
-    // written and a search finds it by any: on the store's thread, after the
-    // commit, never under a lock of the store's. Any thread.
+    // Runs `searchable` (none: nothing) each time the last words of a text
+    // whose indexing was put off after its copy (a large one) are committed,
+    // so that a search now finds it by any of them: on the store's thread,
+    // never under a lock of the store's; a replaced one may still run once,
+    // when its call had begun. Any thread.
     virtual void setOnPutOffIndexingDone(std::function<void()> searchable) { static_cast<void>(searchable); }
 
     // --- Lists and texts ---
