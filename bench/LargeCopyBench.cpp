@@ -5,16 +5,18 @@
 // of random bytes with `xclip -i`, then a small text 1.5 s later, and prints
 // how long each took from its copy until the store lists it (p50, p95, max),
 // and how long the large text took to be found by a search. --load N runs N
-// busy processes beside it (twice the cores: a machine loaded as a build
-// loads it). First, the stages of one large text timed on their own: reading
-// it as a string, normalising, hashing, the secrets check and masking, the
-// store's write and the wait until a search finds it.
+// busy processes beside it in the bench's own session (twice the cores: a
+// machine loaded as a build loads it). First, the stages of one large text
+// timed on their own: reading it as a string, normalising, hashing, the
+// secrets check and masking, the store's write and the wait until a search
+// finds it.
 #include "BenchHistoryFolder.h"
 #include "CaptureModel.h"
 #include "ChildProcess.h"
 #include "DesktopBench.h"
 #include "DesktopTestSupport.h"
 #include "X11Probe.h"
+#include "support/HighEntropyText.h"
 
 #include "Services/Search/SearchNormalization.h"
 #include "Services/Search/SearchQuery.h"
@@ -30,7 +32,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -92,9 +93,10 @@ Options parseOptions(int argc, char** argv) {
     return options;
 }
 
-// Busy processes, forked before any thread exists, in a session of their
-// own as a load started from another terminal is (the scheduler shares the
-// processor between sessions first); each dies with the bench.
+// Busy processes, forked before any thread exists, in the bench's own
+// session: the scheduler shares the processor between sessions first, so a
+// load in a session of its own barely slows the bench. Each dies with the
+// bench.
 class Load {
 public:
     explicit Load(int processes) {
@@ -102,10 +104,9 @@ public:
         leader_ = ::fork();
         if (leader_ != 0) return;
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        ::setsid();
         for (int i = 1; i < processes; ++i) {
             if (::fork() == 0) {
-                ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // with the session's first
+                ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // with the first of them
                 break;
             }
         }
@@ -132,17 +133,6 @@ void pumpFor(std::chrono::milliseconds duration) {
     }
 }
 
-// `name`, a newline, then base64 of random bytes up to `bytes` in all: few
-// runs of three characters repeat, as in keys, images and archives.
-QByteArray highEntropyText(const QByteArray& name, qint64 bytes, quint32 seed) {
-    QByteArray random(bytes * 3 / 4 + 3, Qt::Uninitialized);
-    QRandomGenerator generator(seed);
-    generator.fillRange(reinterpret_cast<quint32*>(random.data()), random.size() / qsizetype(sizeof(quint32)));
-    QByteArray text = name + '\n' + random.toBase64();
-    text.truncate(bytes);
-    return text;
-}
-
 SearchEventsPage searchFor(ClipStoring& store, const QString& query) {
     return store.searchEventsPage(buildSearchQueryPlan(query, SearchExperienceMode::rich), std::nullopt, 5,
                                   ClipSortMode::lastActivity, ClipFilterMode::all, nullptr);
@@ -152,7 +142,7 @@ double msSince(const QElapsedTimer& timer) { return double(timer.nsecsElapsed())
 
 // Each stage of one large text on its own, on this thread.
 void measureStages(const Options& options, const QDir& root, const std::shared_ptr<EncryptionManaging>& vault) {
-    const QByteArray bytes = highEntropyText("kavra-stages", options.bytes, 7);
+    const QByteArray bytes = test::highEntropyText("kavra-stages", options.bytes, 7);
     QElapsedTimer timer;
     timer.start();
     const QString text = QString::fromUtf8(bytes);
@@ -288,7 +278,7 @@ int run(const Options& options) {
         for (int r = 0; r < options.repetitions; ++r) {
             const QString largeName = QStringLiteral("kavra-large-%1").arg(r);
             const QString smallName = QStringLiteral("kavra-small-%1").arg(r);
-            const QByteArray large = highEntropyText(largeName.toUtf8(), options.bytes, 100 + r);
+            const QByteArray large = test::highEntropyText(largeName.toUtf8(), options.bytes, 100 + r);
             const QString path = root.filePath(QStringLiteral("large-%1").arg(r));
             {
                 QFile file(path);
