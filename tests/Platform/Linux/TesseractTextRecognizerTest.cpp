@@ -1,4 +1,5 @@
 #include "Platform/Linux/OcrImage.h"
+#include "Platform/Linux/ProcStat.h"
 #include "Platform/Linux/TesseractTextRecognizer.h"
 #include "Platform/Linux/TextRecognitionProcess.h"
 #include "Platform/PasteboardItem.h"
@@ -249,11 +250,8 @@ TEST(TesseractLifetimeTest, ReleasesTheEngineAfterIdleTime) {
 bool hasEnded(pid_t pid) {
     const QString folder = QStringLiteral("/proc/%1/task").arg(pid);
     for (const QString& thread : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat(folder + QStringLiteral("/") + thread + QStringLiteral("/stat"));
-        if (!stat.open(QIODevice::ReadOnly)) continue;
-        const QByteArray line = stat.readAll();
-        const qsizetype close = line.lastIndexOf(')');
-        if (close >= 0 && line.mid(close + 2, 1) != "Z") return false;
+        const std::optional<ProcStat> stat = readProcStat(pid, thread.toInt());
+        if (stat && stat->state != 'Z') return false;
     }
     return true;
 }
@@ -338,28 +336,47 @@ TEST_F(TextRecognitionProcessTest, ReadsInABackgroundWorkerThatStaysBetweenImage
     EXPECT_TRUE(waitUntil([&] { return hasEnded(pid); }));
 }
 
+// One image recognized on a thread of its own, which the test may cancel;
+// cancelled and joined at the end.
+class RecognitionThread {
+public:
+    RecognitionThread(TextRecognitionProcess& recognizer, const QByteArray& image)
+        : thread_([this, &recognizer, image] {
+              text_ = recognizer.recognizeText(image, {.epoch = &epoch_, .expected = 1});
+              returned_ = true;
+          }) {}
+    ~RecognitionThread() { join(); }
+    bool returned() const { return returned_; }
+    void cancel() { epoch_ = 2; }
+    // Cancels it unless it has returned, and gives its text.
+    std::optional<QString> join() {
+        cancel();
+        if (thread_.joinable()) thread_.join();
+        return text_;
+    }
+
+private:
+    std::atomic<std::uint64_t> epoch_{1};
+    std::atomic<bool> returned_{false};
+    std::optional<QString> text_ = QStringLiteral("not yet");
+    std::thread thread_;
+};
+
 // A cancellation returns within moments, even while the worker is still
 // loading its engine, and kills the worker; the next image starts another.
 TEST_F(TextRecognitionProcessTest, ACancellationReturnsAtOnceAndKillsTheWorker) {
     TextRecognitionProcess recognizer(worker());
-    std::atomic<std::uint64_t> epoch{1};
-    std::optional<QString> text = QStringLiteral("not yet");
-    std::atomic<bool> returned{false};
-    std::thread recognition([&] {
-        text = recognizer.recognizeText(twoLines, {.epoch = &epoch, .expected = 1});
-        returned = true;
-    });
+    RecognitionThread recognition(recognizer, twoLines);
     ASSERT_TRUE(waitUntil([&] { return recognizer.workerId() > 0; }));
     const pid_t pid = recognizer.workerId();
     const auto cancelled = std::chrono::steady_clock::now();
-    epoch = 2;
-    EXPECT_TRUE(waitUntil([&] { return returned.load(); }, std::chrono::seconds(2)));
+    recognition.cancel();
+    EXPECT_TRUE(waitUntil([&] { return recognition.returned(); }, std::chrono::seconds(2)));
     std::printf("returned %lld ms after the cancellation\n",
                 static_cast<long long>(
                     std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - cancelled)
                         .count()));
-    recognition.join();
-    EXPECT_EQ(text, std::nullopt);
+    EXPECT_EQ(recognition.join(), std::nullopt);
     EXPECT_EQ(recognizer.workerId(), 0);
     EXPECT_TRUE(waitUntil([&] { return hasEnded(pid); }));
     EXPECT_EQ(recognizer.recognizeText(twoLines, {}), QStringLiteral("line one\nline two"));
@@ -520,20 +537,12 @@ TEST_F(TextRecognitionProcessTest, AWorkerWithoutProcessorProgressIsReplacedAfte
         command.stallLimit = std::chrono::seconds(2);
         TextRecognitionProcess recognizer(command);
         const Warnings warnings;
-        std::atomic<std::uint64_t> epoch{1};
-        std::optional<QString> text;
-        std::atomic<bool> returned{false};
-        std::thread recognition([&] {
-            text = recognizer.recognizeText(twoLines, {.epoch = &epoch, .expected = 1});
-            returned = true;
-        });
+        RecognitionThread recognition(recognizer, twoLines);
         ASSERT_TRUE(waitUntil([&] { return recognizer.workerId() > 0; }));
         const pid_t first = recognizer.workerId();
-        const bool inTime = waitUntil([&] { return returned.load(); }, std::chrono::seconds(60));
-        if (!inTime) epoch = 2;
-        recognition.join();
-        EXPECT_TRUE(inTime) << "the worker held the recognition";
-        EXPECT_EQ(text, c.text);
+        EXPECT_TRUE(waitUntil([&] { return recognition.returned(); }, std::chrono::seconds(60)))
+            << "the worker held the recognition";
+        EXPECT_EQ(recognition.join(), c.text);
         EXPECT_EQ(startCount(), c.starts);
         EXPECT_EQ(Warnings::lines(), c.warnings);
         EXPECT_TRUE(waitUntil([&] { return hasEnded(first); }));
