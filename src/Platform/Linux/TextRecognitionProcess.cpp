@@ -104,8 +104,7 @@ void capAddressSpace(qint64 budget) {
         if (!line.startsWith("VmSize:")) continue;
         const qint64 mapped = line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
         if (mapped <= 0) return;
-        const rlimit cap{.rlim_cur = static_cast<rlim_t>(mapped + budget),
-                         .rlim_max = static_cast<rlim_t>(mapped + budget)};
+        const rlimit cap{.rlim_cur = static_cast<rlim_t>(mapped + budget), .rlim_max = static_cast<rlim_t>(mapped + budget)};
         ::setrlimit(RLIMIT_AS, &cap);
         return;
     }
@@ -310,7 +309,8 @@ std::optional<QString> TextRecognitionProcess::recognizeOnce(const QByteArray& i
             qWarning("Text recognition failed for an image: its worker ended by signal %d (%s)", WTERMSIG(*status),
                      ::strsignal(WTERMSIG(*status)));
         else if (status && WIFEXITED(*status) && WEXITSTATUS(*status) != 0)
-            qWarning("Text recognition failed for an image: its worker ended with exit code %d", WEXITSTATUS(*status));
+            qWarning("Text recognition failed for an image: its worker ended with exit code %d",
+                     WEXITSTATUS(*status));
         else
             *tryAgain = true;
     } else if (moved == Transfer::timedOut) {

@@ -5,8 +5,8 @@
 #include "Platform/TextRecognizer.h"
 
 #include <QString>
-#include <QStringList>
 #include <QtGlobal>
+#include <QStringList>
 
 #include <chrono>
 #include <mutex>
@@ -124,15 +124,16 @@ private:
     const Command command_;
     mutable std::mutex mutex_;  // guards worker_
     pid_t worker_ = 0;
-    int channel_ = -1;                      // the recognition thread only
+    int channel_ = -1;  // the recognition thread only
     std::optional<clockid_t> workerClock_;  // the recognition thread only
     std::vector<pid_t> endedWorkers_;
 };
 
 // The worker's side: takes images from `channel`, says it has taken each
-// and answers with its text, one at a time, until the channel closes or `idleRelease` passes
-// without an image; its exit code (kRefusedImageExitCode for an image longer
-// than kMaxRecognizedImageBytes). Runs the recognition in the calling
+// and answers with its text, one at a time, until the channel closes or
+// `idleRelease` passes without an image; its exit code
+// (kRefusedImageExitCode for an image longer than
+// kMaxRecognizedImageBytes). Runs the recognition in the calling
 // process and ends with the process that started it (`parent`).
 int runTextRecognitionWorker(int channel, pid_t parent, std::chrono::milliseconds idleRelease,
                              TesseractOptions options = {});

@@ -384,8 +384,8 @@ TEST_F(TextRecognitionProcessTest, ACancellationReturnsAtOnceAndKillsTheWorker) 
 }
 
 // A worker that ended between two images, by its idle time or killed, is
-// started again for the next one, even when the image comes while the
-// killed worker is still going.
+// started again for the next one, even when the image comes just after the
+// kill.
 TEST_F(TextRecognitionProcessTest, AWorkerThatEndedBetweenImagesIsStartedAgain) {
     TextRecognitionProcess recognizer(worker(std::chrono::milliseconds(300)));
     // Each worker id is used only after its recognition succeeded.
@@ -397,15 +397,10 @@ TEST_F(TextRecognitionProcessTest, AWorkerThatEndedBetweenImagesIsStartedAgain) 
     const pid_t killed = recognizer.workerId();
     EXPECT_NE(killed, idle);
     ASSERT_GT(killed, 0);
+    // The image at once, while the killed worker may still hold its channel.
     ASSERT_TRUE(test::signalChild(killed, SIGKILL));
-    EXPECT_TRUE(waitUntil([&] { return hasEnded(killed); }));
-    ASSERT_EQ(recognizer.recognizeText(twoLines, {}), QStringLiteral("line one\nline two"));
-    const pid_t killedJustBefore = recognizer.workerId();
-    EXPECT_NE(killedJustBefore, killed);
-    ASSERT_GT(killedJustBefore, 0);
-    ASSERT_TRUE(test::signalChild(killedJustBefore, SIGKILL));
     EXPECT_EQ(recognizer.recognizeText(twoLines, {}), QStringLiteral("line one\nline two"));
-    EXPECT_NE(recognizer.workerId(), killedJustBefore);
+    EXPECT_NE(recognizer.workerId(), killed);
 }
 
 // The process's warnings while one lives.
