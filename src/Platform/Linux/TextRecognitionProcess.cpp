@@ -51,6 +51,10 @@ constexpr std::chrono::milliseconds kEndedWorkerWait{500};
 constexpr std::uint64_t kMaxAnswerBytes = 64ULL * 1024 * 1024;
 // The worker's receipt of a whole image, before it recognizes it.
 constexpr char kImageTaken = 2;
+// The most one look at a worker counts towards its time without progress:
+// looks come every kCancellationCheckMs, and a longer gap means that this
+// process was stopped (Ctrl+Z stops the worker with it) or the machine slept.
+constexpr std::chrono::seconds kLongestLook{1};
 
 bool readAll(int fd, char* data, std::size_t size) {
     while (size > 0) {
@@ -234,10 +238,12 @@ TextRecognitionProcess::Transfer TextRecognitionProcess::transfer(Direction dire
         // Wall time counts only while the worker makes no progress at all: a
         // busy machine slows it, and it still progresses.
         const auto now = std::chrono::steady_clock::now();
+        const auto looked = std::min<std::chrono::steady_clock::duration>(now - watch.looked, kLongestLook);
+        watch.looked = now;
         if (used && used != watch.processorTime) {
             watch.processorTime = used;
-            watch.progressed = now;
-        } else if (now - watch.progressed >= command_.stallLimit) {
+            watch.withoutProgress = {};
+        } else if ((watch.withoutProgress += looked) >= command_.stallLimit) {
             return Transfer::stalled;
         }
         pollfd channel{.fd = channel_, .events = static_cast<short>(sending ? POLLOUT : POLLIN), .revents = 0};
@@ -273,7 +279,7 @@ std::optional<QString> TextRecognitionProcess::recognizeOnce(const QByteArray& i
     Watch watch{.processorTimeEnd =
                     started ? std::optional(*started + std::chrono::nanoseconds(command_.deadline)) : std::nullopt,
                 .processorTime = started,
-                .progressed = std::chrono::steady_clock::now()};
+                .looked = std::chrono::steady_clock::now()};
     auto length = encodedLength(static_cast<std::uint64_t>(imageData.size()));
     Transfer moved = transfer(Direction::send, length.data(), length.size(), cancellation, watch);
     // (Sending only reads the bytes.)

@@ -96,11 +96,13 @@ private:
     enum class Transfer { done, cancelled, failed, timedOut, stalled };
     enum class Direction { send, receive };
     // How an image's worker is watched: its processor time at which it gives
-    // up, and when its processor time last grew.
+    // up, its processor time at the last look, and how long it has been
+    // watched since that time last grew.
     struct Watch {
         std::optional<std::chrono::nanoseconds> processorTimeEnd;
         std::optional<std::chrono::nanoseconds> processorTime;
-        std::chrono::steady_clock::time_point progressed;
+        std::chrono::steady_clock::time_point looked;
+        std::chrono::steady_clock::duration withoutProgress{};
     };
     bool startWorker();
     // Kills the worker without waiting for it; it is reaped later.
