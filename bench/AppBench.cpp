@@ -12,6 +12,7 @@
 #include "DesktopBench.h"
 #include "DesktopTestSupport.h"
 #include "KavraAppRun.h"
+#include "Platform/Linux/ProcStat.h"
 #include "X11Probe.h"
 
 #include <QCoreApplication>
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -94,12 +96,8 @@ double rssMb(pid_t pid) {
 
 // User plus system CPU time of the process, in seconds.
 double cpuSeconds(pid_t pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) return -1;
-    const QByteArray line = stat.readAll();
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    // utime and stime are fields 14 and 15 of the whole line.
-    return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
+    const std::optional<ProcStat> stat = readProcStat(pid);
+    return stat ? std::chrono::duration<double>(stat->processorTime).count() : -1;
 }
 
 // Key presses through XTest on a connection of our own, as xdotool sends them

@@ -31,7 +31,8 @@ add_library(kavra_desktop_test_support STATIC ${KAVRA_DESKTOP_SUPPORT})
 # desktop main, and a merged unit would drag the rest in.
 set_target_properties(kavra_desktop_test_support PROPERTIES UNITY_BUILD OFF)
 target_include_directories(kavra_desktop_test_support PUBLIC ${KAVRA_DESKTOP_DIR}/support PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(kavra_desktop_test_support PUBLIC Qt6::Gui Qt6::DBus PkgConfig::XCB GTest::gtest SQLite::SQLite3)
+target_link_libraries(kavra_desktop_test_support PUBLIC kavra_foundation Qt6::Gui Qt6::DBus PkgConfig::XCB GTest::gtest
+                      SQLite::SQLite3)
 set(KAVRA_DESKTOP_PATHS
   KAVRA_DESKTOP_HELPERS_DIR="${CMAKE_CURRENT_BINARY_DIR}"
   KAVRA_APP_PATH="$<TARGET_FILE:kavra>"

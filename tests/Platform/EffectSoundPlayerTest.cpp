@@ -1,4 +1,5 @@
 #include "Platform/Linux/EffectSoundPlayer.h"
+#include "Platform/Linux/ProcStat.h"
 
 #include <gtest/gtest.h>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 using namespace kavra;
@@ -41,11 +43,8 @@ void keepMessage(QtMsgType, const QMessageLogContext&, const QString& message) {
 
 // A thread's state as the kernel shows it: 'R' running, 'S' asleep.
 char threadState(pid_t thread) {
-    QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(thread));
-    if (!stat.open(QIODevice::ReadOnly)) return '?';
-    const QByteArray line = stat.readAll();
-    const qsizetype name = line.lastIndexOf(')');
-    return name >= 0 && name + 2 < line.size() ? line.at(name + 2) : '?';
+    const std::optional<ProcStat> stat = readProcStat(::getpid(), thread);
+    return stat ? stat->state : '?';
 }
 
 // Another thread, warmed up by a first message, logs when told to.

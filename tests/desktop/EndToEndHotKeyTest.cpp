@@ -6,6 +6,7 @@
 // and a quit let the desktop's keyboard go: the hot key and typing then
 // reach the window in front.
 #include "EndToEndFixture.h"
+#include "Platform/Linux/ProcStat.h"
 #include "support/SignalChild.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace kavra {
 namespace {
@@ -39,11 +41,8 @@ bool sidebarShown() { return test::viewableWindow(kTitle, test::WindowRole::tool
 
 // The process's state in /proc ('T' while stopped); '?' when unreadable.
 char processState(pid_t pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) return '?';
-    const QByteArray line = stat.readAll();
-    const qsizetype name = line.lastIndexOf(')');
-    return name >= 0 && name + 2 < line.size() ? line.at(name + 2) : '?';
+    const std::optional<ProcStat> stat = readProcStat(pid);
+    return stat ? stat->state : '?';
 }
 
 // A process stopped by the test is continued however the test ends.

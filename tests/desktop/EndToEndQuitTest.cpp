@@ -8,6 +8,7 @@
 #include "support/AccessibleTree.h"
 #include "support/ImageBytes.h"
 
+#include "Platform/Linux/ProcStat.h"
 #include "Platform/ProcessPriority.h"
 
 #include <gtest/gtest.h>
@@ -625,15 +626,14 @@ protected:
             bool number = false;
             const pid_t pid = entry.toInt(&number);
             if (!number) continue;
-            const QByteArray stat = test::fileContents(QStringLiteral("/proc/%1/stat").arg(pid));
-            const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-            if (fields.size() > 1 && fields[1].toInt() == parent) children.append(pid);
+            const std::optional<ProcStat> stat = readProcStat(pid);
+            if (stat && stat->parent == parent) children.append(pid);
         }
         return children;
     }
     static bool hasEnded(pid_t pid) {
-        const QByteArray stat = test::fileContents(QStringLiteral("/proc/%1/stat").arg(pid));
-        return stat.isEmpty() || stat.mid(stat.lastIndexOf(')') + 2, 1) == "Z";
+        const std::optional<ProcStat> stat = readProcStat(pid);
+        return !stat || stat->state == 'Z';
     }
 };
 

@@ -1,9 +1,11 @@
 // Text recognition in a worker process: the application's side and the
 // worker's. One image at a time over a socket: the image's length (8 bytes,
-// little-endian) and bytes; the answer's kind (1 byte: 0 none, 1 text),
+// little-endian) and bytes; once the worker has read them, its receipt (1
+// byte, kImageTaken); then the answer's kind (1 byte: 0 none, 1 text),
 // length and UTF-8 text.
 #include "Platform/Linux/TextRecognitionProcess.h"
 
+#include "Platform/Linux/ProcStat.h"
 #include "Platform/ProcessPriority.h"
 
 #include <QByteArray>
@@ -47,6 +49,12 @@ constexpr int kCancellationCheckMs = 50;
 constexpr std::chrono::milliseconds kEndedWorkerWait{500};
 // A worker's answer is never longer than this (the text of one image).
 constexpr std::uint64_t kMaxAnswerBytes = 64ULL * 1024 * 1024;
+// The worker's receipt of a whole image, before it recognizes it.
+constexpr char kImageTaken = 2;
+// The most one look at a worker counts towards its time without progress:
+// looks come every kCancellationCheckMs, and a longer gap means that this
+// process was stopped (Ctrl+Z stops the worker with it) or the machine slept.
+constexpr std::chrono::seconds kLongestLook{1};
 
 bool readAll(int fd, char* data, std::size_t size) {
     while (size > 0) {
@@ -87,18 +95,8 @@ std::chrono::nanoseconds durationOf(const timespec& time) {
     return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
 }
 
-// A process's processor time from its statistics (user and system time, in
-// clock ticks); none when they cannot be read.
-std::optional<std::chrono::nanoseconds> processorTimeFromStatistics(pid_t pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QByteArray line = stat.readAll();
-    // After the name: the state is the first field, user and system time the 12th and 13th.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
-    if (fields.size() < 13 || ticksPerSecond <= 0) return std::nullopt;
-    const qint64 ticks = fields[11].toLongLong() + fields[12].toLongLong();
-    return std::chrono::nanoseconds(ticks * (1'000'000'000 / ticksPerSecond));
+long long wholeSeconds(std::chrono::milliseconds time) {
+    return static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(time).count());
 }
 
 // Caps the process's address space at what it maps now (its libraries, the
@@ -230,12 +228,24 @@ std::optional<int> TextRecognitionProcess::collectEndedWorker(std::chrono::milli
 
 TextRecognitionProcess::Transfer TextRecognitionProcess::transfer(Direction direction, char* data, std::size_t size,
                                                                   const RecognitionCancellation& cancellation,
-                                                                  std::optional<std::chrono::nanoseconds> processorTimeEnd) {
+                                                                  Watch& watch) {
     const bool sending = direction == Direction::send;
     while (size > 0) {
         if (cancellation.isCancelled()) return Transfer::cancelled;
-        if (processorTimeEnd && workerProcessorTime().value_or(std::chrono::nanoseconds(0)) >= *processorTimeEnd)
+        const std::optional<std::chrono::nanoseconds> used = workerProcessorTime();
+        if (watch.processorTimeEnd && used.value_or(std::chrono::nanoseconds(0)) >= *watch.processorTimeEnd)
             return Transfer::timedOut;
+        // Wall time counts only while the worker makes no progress at all: a
+        // busy machine slows it, and it still progresses.
+        const auto now = std::chrono::steady_clock::now();
+        const auto looked = std::min<std::chrono::steady_clock::duration>(now - watch.looked, kLongestLook);
+        watch.looked = now;
+        if (used && used != watch.processorTime) {
+            watch.processorTime = used;
+            watch.withoutProgress = {};
+        } else if ((watch.withoutProgress += looked) >= command_.stallLimit) {
+            return Transfer::stalled;
+        }
         pollfd channel{.fd = channel_, .events = static_cast<short>(sending ? POLLOUT : POLLIN), .revents = 0};
         const int ready = ::poll(&channel, 1, kCancellationCheckMs);
         if (ready < 0 && errno != EINTR) return Transfer::failed;
@@ -254,34 +264,53 @@ TextRecognitionProcess::Transfer TextRecognitionProcess::transfer(Direction dire
 std::optional<std::chrono::nanoseconds> TextRecognitionProcess::workerProcessorTime() const {
     timespec now{};
     if (workerClock_ && ::clock_gettime(*workerClock_, &now) == 0) return durationOf(now);
-    const pid_t pid = workerId();
-    return pid > 0 ? processorTimeFromStatistics(pid) : std::nullopt;
+    const std::optional<ProcStat> stat = readProcStat(workerId());
+    return stat ? std::optional(stat->processorTime) : std::nullopt;
 }
 
 std::optional<QString> TextRecognitionProcess::recognizeOnce(const QByteArray& imageData,
                                                              const RecognitionCancellation& cancellation,
-                                                             bool* workerGone) {
-    *workerGone = false;
+                                                             bool* tryAgain) {
+    *tryAgain = false;
     // The worker's own processor time: a busy machine slows it, never ends it.
     // (None when it cannot be read: then the worker is gone, which the
     // channel tells.)
     const std::optional<std::chrono::nanoseconds> started = workerProcessorTime();
-    const std::optional<std::chrono::nanoseconds> deadline =
-        started ? std::optional(*started + std::chrono::nanoseconds(command_.deadline)) : std::nullopt;
+    Watch watch{.processorTimeEnd =
+                    started ? std::optional(*started + std::chrono::nanoseconds(command_.deadline)) : std::nullopt,
+                .processorTime = started,
+                .looked = std::chrono::steady_clock::now()};
     auto length = encodedLength(static_cast<std::uint64_t>(imageData.size()));
-    Transfer moved = transfer(Direction::send, length.data(), length.size(), cancellation, deadline);
+    Transfer moved = transfer(Direction::send, length.data(), length.size(), cancellation, watch);
     // (Sending only reads the bytes.)
     if (moved == Transfer::done)
         moved = transfer(Direction::send, const_cast<char*>(imageData.constData()),
-                         static_cast<std::size_t>(imageData.size()), cancellation, deadline);
+                         static_cast<std::size_t>(imageData.size()), cancellation, watch);
+    char receipt = 0;
+    if (moved == Transfer::done) moved = transfer(Direction::receive, &receipt, 1, cancellation, watch);
+    if (moved == Transfer::failed || moved == Transfer::stalled) {
+        // The worker never took the image: it was gone before (killed while
+        // idle, ended by its idle time), or stopped. The image is not why.
+        if (moved == Transfer::stalled)
+            qWarning(
+                "Text recognition replaced its worker, which used no processor time for %lld s before taking "
+                "an image",
+                wholeSeconds(command_.stallLimit));
+        *tryAgain = true;
+        endWorker();
+        return std::nullopt;
+    }
+    if (moved == Transfer::done && receipt != kImageTaken) {  // not our worker's
+        endWorker();
+        return std::nullopt;
+    }
     std::array<char, 9> header{};
-    const bool sent = moved == Transfer::done;
-    if (sent) moved = transfer(Direction::receive, header.data(), header.size(), cancellation, deadline);
+    if (moved == Transfer::done)
+        moved = transfer(Direction::receive, header.data(), header.size(), cancellation, watch);
     if (moved == Transfer::failed) {
-        // A worker that had ended by itself or was stopped from outside is
-        // started again; one that crashed on this image, or was killed for
-        // its memory, would only do so again.
-        const std::optional<int> status = sent ? collectEndedWorker(kEndedWorkerWait, cancellation) : std::nullopt;
+        // A worker stopped from outside is started again; one that crashed
+        // on this image, or was killed for its memory, would only do so again.
+        const std::optional<int> status = collectEndedWorker(kEndedWorkerWait, cancellation);
         if (status && WIFSIGNALED(*status) && isCrash(WTERMSIG(*status)))
             qWarning("Text recognition failed for an image: its worker ended by signal %d (%s)", WTERMSIG(*status),
                      ::strsignal(WTERMSIG(*status)));
@@ -289,10 +318,15 @@ std::optional<QString> TextRecognitionProcess::recognizeOnce(const QByteArray& i
             qWarning("Text recognition failed for an image: its worker ended with exit code %d",
                      WEXITSTATUS(*status));
         else
-            *workerGone = true;
+            *tryAgain = true;
     } else if (moved == Transfer::timedOut) {
         qWarning("Text recognition gave up on an image after %lld s of its worker's processor time",
-                 static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(command_.deadline).count()));
+                 wholeSeconds(command_.deadline));
+    } else if (moved == Transfer::stalled) {
+        qWarning(
+            "Text recognition gave up on an image: its worker used no processor time for %lld s, and is "
+            "replaced",
+            wholeSeconds(command_.stallLimit));
     }
     if (moved != Transfer::done) {
         endWorker();
@@ -304,7 +338,7 @@ std::optional<QString> TextRecognitionProcess::recognizeOnce(const QByteArray& i
         return std::nullopt;
     }
     QByteArray text(static_cast<qsizetype>(size), Qt::Uninitialized);
-    if (transfer(Direction::receive, text.data(), static_cast<std::size_t>(size), cancellation, deadline) !=
+    if (transfer(Direction::receive, text.data(), static_cast<std::size_t>(size), cancellation, watch) !=
         Transfer::done) {
         endWorker();
         return std::nullopt;
@@ -318,13 +352,14 @@ std::optional<QString> TextRecognitionProcess::recognizeText(const QByteArray& i
     reapEndedWorkers();
     // Nothing captured is larger; the worker would refuse it.
     if (imageData.size() > kMaxRecognizedImageBytes) return std::nullopt;
-    // A worker that ended by itself (its idle time passed) gets one more try.
+    // An image its worker never took (or lost otherwise than by a crash) gets
+    // one more worker.
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (cancellation.isCancelled()) return std::nullopt;
         if (channel_ < 0 && !startWorker()) return std::nullopt;
-        bool workerGone = false;
-        std::optional<QString> text = recognizeOnce(imageData, cancellation, &workerGone);
-        if (!workerGone) return text;
+        bool tryAgain = false;
+        std::optional<QString> text = recognizeOnce(imageData, cancellation, &tryAgain);
+        if (!tryAgain) return text;
     }
     qWarning("Text recognition failed for an image: its worker ended twice while reading it");
     return std::nullopt;
@@ -351,6 +386,8 @@ int runTextRecognitionWorker(int channel, pid_t parent, std::chrono::millisecond
         if (size > static_cast<std::uint64_t>(kMaxRecognizedImageBytes)) return kRefusedImageExitCode;
         QByteArray image(static_cast<qsizetype>(size), Qt::Uninitialized);
         if (!readAll(channel, image.data(), static_cast<std::size_t>(size))) return 0;
+        // From here on, an end of this worker is the image's doing.
+        if (!writeAll(channel, &kImageTaken, 1)) return 0;
         const std::optional<QString> text = recognizer.recognizeText(image, {});
         image = QByteArray();
         const QByteArray answer = text ? text->toUtf8() : QByteArray();

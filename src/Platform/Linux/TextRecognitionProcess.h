@@ -47,11 +47,14 @@ inline constexpr bool kWorkerMemoryIsCapped = true;
 // engine loaded between images and ends by itself after `idleRelease`
 // without work; a cancellation, a worker that has used more than `deadline`
 // of its own processor time on one image (a busy machine only makes it take
-// longer), or the recognizer's end kills it at once and nothing waits for it
-// to go. A worker that crashed on an image (a fault, a SIGKILL we did not
-// send, as the out-of-memory killer's, an exit with an error), or ran past
-// the deadline, gives no text for it, with a warning; one that ended by
-// itself meanwhile is started again. The worker cannot leave a core file, is
+// longer), one that used no processor time at all for `stallLimit` (stopped,
+// deadlocked), or the recognizer's end kills it at once and nothing waits
+// for it to go. The worker says when it has taken an image: one that ended
+// or stalled before that (killed while idle, ended by its idle time) never
+// started the image, which a new worker gets, once. A worker that crashed on
+// an image it took (a fault, a SIGKILL we did not send, as the out-of-memory
+// killer's, an exit with an error), ran past the deadline or stalled gives
+// no text for it, with a warning. The worker cannot leave a core file, is
 // named like the application in process lists, and its address space is
 // capped at `memoryBudget` over what it holds when it starts (where
 // kWorkerMemoryIsCapped).
@@ -67,6 +70,10 @@ public:
         std::chrono::milliseconds idleRelease = std::chrono::seconds(60);
         // The worker's processor time for one image.
         std::chrono::milliseconds deadline = std::chrono::seconds(90);
+        // How long a worker with an image may use no processor time at all
+        // before it is replaced: far longer than load keeps one that
+        // progresses from the processor.
+        std::chrono::milliseconds stallLimit = std::chrono::minutes(3);
         // What the worker may map beyond its start: the engine with every
         // language and the largest image the capture accepts, decoded.
         qint64 memoryBudget = kDefaultWorkerMemoryBudget;
@@ -86,8 +93,17 @@ public:
     pid_t workerId() const;
 
 private:
-    enum class Transfer { done, cancelled, failed, timedOut };
+    enum class Transfer { done, cancelled, failed, timedOut, stalled };
     enum class Direction { send, receive };
+    // How an image's worker is watched: its processor time at which it gives
+    // up, its processor time at the last look, and how long it has been
+    // watched since that time last grew.
+    struct Watch {
+        std::optional<std::chrono::nanoseconds> processorTimeEnd;
+        std::optional<std::chrono::nanoseconds> processorTime;
+        std::chrono::steady_clock::time_point looked;
+        std::chrono::steady_clock::duration withoutProgress{};
+    };
     bool startWorker();
     // Kills the worker without waiting for it; it is reaped later.
     void endWorker();
@@ -95,13 +111,17 @@ private:
     // The running worker's wait status once it has ended, looked for until
     // `limit` or the cancellation; none if it still runs.
     std::optional<int> collectEndedWorker(std::chrono::milliseconds limit, const RecognitionCancellation& cancellation);
-    // All `size` bytes to or from the worker, looking at the cancellation meanwhile.
+    // All `size` bytes to or from the worker, looking at the cancellation
+    // and the worker's progress meanwhile.
     Transfer transfer(Direction direction, char* data, std::size_t size, const RecognitionCancellation& cancellation,
-                      std::optional<std::chrono::nanoseconds> processorTimeEnd);
+                      Watch& watch);
     // The running worker's processor time so far; none when it cannot be read.
     std::optional<std::chrono::nanoseconds> workerProcessorTime() const;
+    // The image's text from the running worker; `tryAgain` says that the
+    // image is a new worker's: this one never took it, or ended otherwise
+    // than by a crash.
     std::optional<QString> recognizeOnce(const QByteArray& imageData, const RecognitionCancellation& cancellation,
-                                         bool* workerGone);
+                                         bool* tryAgain);
 
     const Command command_;
     mutable std::mutex mutex_;  // guards worker_
@@ -111,10 +131,11 @@ private:
     std::vector<pid_t> endedWorkers_;
 };
 
-// The worker's side: takes images from `channel` and answers with their
-// text, one at a time, until the channel closes or `idleRelease` passes
-// without an image; its exit code (kRefusedImageExitCode for an image longer
-// than kMaxRecognizedImageBytes). Runs the recognition in the calling
+// The worker's side: takes images from `channel`, says it has taken each
+// and answers with its text, one at a time, until the channel closes or
+// `idleRelease` passes without an image; its exit code
+// (kRefusedImageExitCode for an image longer than
+// kMaxRecognizedImageBytes). Runs the recognition in the calling
 // process and ends with the process that started it (`parent`).
 int runTextRecognitionWorker(int channel, pid_t parent, std::chrono::milliseconds idleRelease,
                              TesseractOptions options = {});

@@ -1,8 +1,9 @@
 #include "Platform/Linux/OcrImage.h"
+#include "Platform/Linux/ProcStat.h"
 #include "Platform/Linux/TesseractTextRecognizer.h"
 #include "Platform/Linux/TextRecognitionProcess.h"
+#include "Platform/PasteboardItem.h"
 #include "Platform/ProcessPriority.h"
-#include "Services/Clipboard/PasteboardChangeReading.h"
 #include "support/ImageBytes.h"
 #include "support/SignalChild.h"
 #include "support/TempDir.h"
@@ -249,11 +250,8 @@ TEST(TesseractLifetimeTest, ReleasesTheEngineAfterIdleTime) {
 bool hasEnded(pid_t pid) {
     const QString folder = QStringLiteral("/proc/%1/task").arg(pid);
     for (const QString& thread : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat(folder + QStringLiteral("/") + thread + QStringLiteral("/stat"));
-        if (!stat.open(QIODevice::ReadOnly)) continue;
-        const QByteArray line = stat.readAll();
-        const qsizetype close = line.lastIndexOf(')');
-        if (close >= 0 && line.mid(close + 2, 1) != "Z") return false;
+        const std::optional<ProcStat> stat = readProcStat(pid, thread.toInt());
+        if (stat && stat->state != 'Z') return false;
     }
     return true;
 }
@@ -287,8 +285,33 @@ protected:
     }
     const QByteArray twoLines = encoded(textImage({QStringLiteral("line one"), QStringLiteral("line two")}), "png");
 
+    // Steps of a shell standing in for the worker, whose channel is its
+    // standard input: reading `twoLines` (its length and bytes), saying it
+    // took it, and answering "done".
+    QString readImage() const {
+        return QStringLiteral("dd of=/dev/null bs=%1 count=1 iflag=fullblock 2>/dev/null").arg(8 + twoLines.size());
+    }
+    QString takeImage() const { return readImage() + QStringLiteral("; printf '\\002' >&0"); }
+    static inline const QString answerDone =
+        QStringLiteral("printf '\\001\\004\\000\\000\\000\\000\\000\\000\\000done' >&0");
+    // Such a shell worker running `script`; it counts its starts first, which
+    // the script may read as $starts.
+    TextRecognitionProcess::Command shellWorker(const QString& script) const {
+        return {.program = QStringLiteral("/bin/sh"),
+                .arguments = {QStringLiteral("-c"),
+                              QStringLiteral("echo >> '%1'; starts=$(wc -l < '%1'); %2").arg(startsPath(), script),
+                              QStringLiteral("worker")}};
+    }
+    int startCount() const {
+        QFile starts(startsPath());
+        return starts.open(QIODevice::ReadOnly) ? static_cast<int>(starts.readAll().count('\n')) : 0;
+    }
+    void forgetStarts() const { QFile::remove(startsPath()); }
+
 private:
+    QString startsPath() const { return scratch_.filePath(QStringLiteral("starts")); }
     QByteArray saved_;
+    test::TempDir scratch_;
 };
 
 // The recognition runs in a worker at the background nice value, never in
@@ -313,28 +336,47 @@ TEST_F(TextRecognitionProcessTest, ReadsInABackgroundWorkerThatStaysBetweenImage
     EXPECT_TRUE(waitUntil([&] { return hasEnded(pid); }));
 }
 
+// One image recognized on a thread of its own, which the test may cancel;
+// cancelled and joined at the end.
+class RecognitionThread {
+public:
+    RecognitionThread(TextRecognitionProcess& recognizer, const QByteArray& image)
+        : thread_([this, &recognizer, image] {
+              text_ = recognizer.recognizeText(image, {.epoch = &epoch_, .expected = 1});
+              returned_ = true;
+          }) {}
+    ~RecognitionThread() { join(); }
+    bool returned() const { return returned_; }
+    void cancel() { epoch_ = 2; }
+    // Cancels it unless it has returned, and gives its text.
+    std::optional<QString> join() {
+        cancel();
+        if (thread_.joinable()) thread_.join();
+        return text_;
+    }
+
+private:
+    std::atomic<std::uint64_t> epoch_{1};
+    std::atomic<bool> returned_{false};
+    std::optional<QString> text_ = QStringLiteral("not yet");
+    std::thread thread_;
+};
+
 // A cancellation returns within moments, even while the worker is still
 // loading its engine, and kills the worker; the next image starts another.
 TEST_F(TextRecognitionProcessTest, ACancellationReturnsAtOnceAndKillsTheWorker) {
     TextRecognitionProcess recognizer(worker());
-    std::atomic<std::uint64_t> epoch{1};
-    std::optional<QString> text = QStringLiteral("not yet");
-    std::atomic<bool> returned{false};
-    std::thread recognition([&] {
-        text = recognizer.recognizeText(twoLines, {.epoch = &epoch, .expected = 1});
-        returned = true;
-    });
+    RecognitionThread recognition(recognizer, twoLines);
     ASSERT_TRUE(waitUntil([&] { return recognizer.workerId() > 0; }));
     const pid_t pid = recognizer.workerId();
     const auto cancelled = std::chrono::steady_clock::now();
-    epoch = 2;
-    EXPECT_TRUE(waitUntil([&] { return returned.load(); }, std::chrono::seconds(2)));
+    recognition.cancel();
+    EXPECT_TRUE(waitUntil([&] { return recognition.returned(); }, std::chrono::seconds(2)));
     std::printf("returned %lld ms after the cancellation\n",
                 static_cast<long long>(
                     std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - cancelled)
                         .count()));
-    recognition.join();
-    EXPECT_EQ(text, std::nullopt);
+    EXPECT_EQ(recognition.join(), std::nullopt);
     EXPECT_EQ(recognizer.workerId(), 0);
     EXPECT_TRUE(waitUntil([&] { return hasEnded(pid); }));
     EXPECT_EQ(recognizer.recognizeText(twoLines, {}), QStringLiteral("line one\nline two"));
@@ -342,7 +384,8 @@ TEST_F(TextRecognitionProcessTest, ACancellationReturnsAtOnceAndKillsTheWorker) 
 }
 
 // A worker that ended between two images, by its idle time or killed, is
-// started again for the next one.
+// started again for the next one, even when the image comes just after the
+// kill.
 TEST_F(TextRecognitionProcessTest, AWorkerThatEndedBetweenImagesIsStartedAgain) {
     TextRecognitionProcess recognizer(worker(std::chrono::milliseconds(300)));
     // Each worker id is used only after its recognition succeeded.
@@ -354,8 +397,8 @@ TEST_F(TextRecognitionProcessTest, AWorkerThatEndedBetweenImagesIsStartedAgain) 
     const pid_t killed = recognizer.workerId();
     EXPECT_NE(killed, idle);
     ASSERT_GT(killed, 0);
+    // The image at once, while the killed worker may still hold its channel.
     ASSERT_TRUE(test::signalChild(killed, SIGKILL));
-    EXPECT_TRUE(waitUntil([&] { return hasEnded(killed); }));
     EXPECT_EQ(recognizer.recognizeText(twoLines, {}), QStringLiteral("line one\nline two"));
     EXPECT_NE(recognizer.workerId(), killed);
 }
@@ -400,21 +443,14 @@ TEST_F(TextRecognitionProcessTest, AWorkerThatCrashesOrIsKilledOnAnImageIsAWarni
     ASSERT_EQ(::setrlimit(RLIMIT_CORE, &noCore), 0);
     for (const char* signal : {"SEGV", "KILL"}) {
         SCOPED_TRACE(signal);
-        const test::TempDir dir;
-        const QString starts = dir.filePath(QStringLiteral("starts"));
+        forgetStarts();
         // The shell signals only itself.
-        const QString script = QStringLiteral("echo >> '%1'; dd of=/dev/null bs=1 count=%2 2>/dev/null; kill -%3 $$")
-                                   .arg(starts)
-                                   .arg(8 + twoLines.size())
-                                   .arg(QString::fromLatin1(signal));
-        TextRecognitionProcess recognizer({.program = QStringLiteral("/bin/sh"),
-                                           .arguments = {QStringLiteral("-c"), script, QStringLiteral("worker")}});
+        TextRecognitionProcess recognizer(
+            shellWorker(QStringLiteral("%1; kill -%2 $$").arg(takeImage(), QString::fromLatin1(signal))));
         const Warnings warnings;
         EXPECT_EQ(recognizer.recognizeText(twoLines, {}), std::nullopt);
         EXPECT_EQ(recognizer.workerId(), 0);
-        QFile started(starts);
-        ASSERT_TRUE(started.open(QIODevice::ReadOnly));
-        EXPECT_EQ(started.readAll().count('\n'), 1);
+        EXPECT_EQ(startCount(), 1);
         const std::vector<QString> lines = Warnings::lines();
         ASSERT_EQ(lines.size(), 1U);
         EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Text recognition failed for an image: its worker ended by signal %1")
@@ -424,6 +460,90 @@ TEST_F(TextRecognitionProcessTest, AWorkerThatCrashesOrIsKilledOnAnImageIsAWarni
     ::setrlimit(RLIMIT_CORE, &saved);
 }
 
+// A worker gone before it took an image (killed while idle, as by the
+// out-of-memory killer, just before the image came) did not fail on it: a
+// new worker gets the image, once.
+TEST_F(TextRecognitionProcessTest, AnImageItsWorkerNeverTookGoesToANewWorkerOnce) {
+    // The shell is killed before it reads anything, while a child of its
+    // holds the channel open and drains the image: as a dying worker's
+    // channel stays open, and takes the image's bytes, for a moment.
+    const QString killedBeforeTaking = QStringLiteral("exec 3<&0; %1 <&3 & kill -KILL $$").arg(readImage());
+    struct Case {
+        int killedStarts;
+        std::optional<QString> text;
+        std::vector<QString> warnings;
+    };
+    for (const Case& c :
+         {Case{1, QStringLiteral("done"), {}},
+          Case{2,
+               std::nullopt,
+               {QStringLiteral("Text recognition failed for an image: its worker ended twice while reading it")}}}) {
+        SCOPED_TRACE(c.killedStarts);
+        forgetStarts();
+        TextRecognitionProcess recognizer(shellWorker(QStringLiteral("if [ $starts -le %1 ]; then %2; fi; %3; %4")
+                                                          .arg(c.killedStarts)
+                                                          .arg(killedBeforeTaking, takeImage(), answerDone)));
+        const Warnings warnings;
+        EXPECT_EQ(recognizer.recognizeText(twoLines, {}), c.text);
+        EXPECT_EQ(startCount(), 2);
+        EXPECT_EQ(Warnings::lines(), c.warnings);
+    }
+}
+
+// A worker that uses no processor time at all for the stall limit (here one
+// stopped by SIGSTOP; a deadlocked one is the same) is replaced, with a
+// warning: before it took the image a new worker gets the image, after it
+// the image gets no text. One slowed down but progressing, for longer than
+// the limit, is never replaced.
+TEST_F(TextRecognitionProcessTest, AWorkerWithoutProcessorProgressIsReplacedAfterTheStallLimit) {
+    const QString stop = QStringLiteral("kill -STOP $$");
+    const QString busyForFourSeconds =
+        QStringLiteral("end=$(($(date +%s) + 4)); while [ $(date +%s) -lt $end ]; do :; done");
+    struct Case {
+        const char* name;
+        QString firstWorker;
+        std::optional<QString> text;
+        int starts;
+        std::vector<QString> warnings;
+    };
+    for (const Case& c :
+         {Case{"stopped before taking the image",
+               stop,
+               QStringLiteral("done"),
+               2,
+               {QStringLiteral("Text recognition replaced its worker, which used no processor time for 2 s before "
+                               "taking an image")}},
+          Case{"stopped after taking the image",
+               takeImage() + QStringLiteral("; ") + stop,
+               std::nullopt,
+               1,
+               {QStringLiteral("Text recognition gave up on an image: its worker used no processor time for 2 s, and "
+                               "is replaced")}},
+          Case{"slow but progressing",
+               QStringLiteral("%1; %2; %3").arg(takeImage(), busyForFourSeconds, answerDone),
+               QStringLiteral("done"),
+               1,
+               {}}}) {
+        SCOPED_TRACE(c.name);
+        forgetStarts();
+        TextRecognitionProcess::Command command =
+            shellWorker(QStringLiteral("if [ $starts -le 1 ]; then %1; else %2; %3; fi")
+                            .arg(c.firstWorker, takeImage(), answerDone));
+        command.stallLimit = std::chrono::seconds(2);
+        TextRecognitionProcess recognizer(command);
+        const Warnings warnings;
+        RecognitionThread recognition(recognizer, twoLines);
+        ASSERT_TRUE(waitUntil([&] { return recognizer.workerId() > 0; }));
+        const pid_t first = recognizer.workerId();
+        EXPECT_TRUE(waitUntil([&] { return recognition.returned(); }, std::chrono::seconds(60)))
+            << "the worker held the recognition";
+        EXPECT_EQ(recognition.join(), c.text);
+        EXPECT_EQ(startCount(), c.starts);
+        EXPECT_EQ(Warnings::lines(), c.warnings);
+        EXPECT_TRUE(waitUntil([&] { return hasEnded(first); }));
+    }
+}
+
 // The worker's bound is its own processor time: one kept from the processor
 // (here a worker that sleeps, as a busy machine would keep it waiting) for
 // longer than its deadline still answers; with a deadline it does use up, it
@@ -431,12 +551,10 @@ TEST_F(TextRecognitionProcessTest, AWorkerThatCrashesOrIsKilledOnAnImageIsAWarni
 TEST_F(TextRecognitionProcessTest, AWorkerIsBoundByItsProcessorTimeNotByWallTime) {
     // Reads the image, sleeps past the deadline without using the processor,
     // then answers "done" on its channel (its standard input).
-    const QString script = QStringLiteral("dd of=/dev/null bs=1 count=%1 2>/dev/null; sleep 2; "
-                                          "printf '\\001\\004\\000\\000\\000\\000\\000\\000\\000done' >&0")
-                               .arg(8 + twoLines.size());
-    TextRecognitionProcess sleeper({.program = QStringLiteral("/bin/sh"),
-                                    .arguments = {QStringLiteral("-c"), script, QStringLiteral("worker")},
-                                    .deadline = std::chrono::milliseconds(500)});
+    TextRecognitionProcess::Command sleeping =
+        shellWorker(QStringLiteral("%1; sleep 2; %2").arg(takeImage(), answerDone));
+    sleeping.deadline = std::chrono::milliseconds(500);
+    TextRecognitionProcess sleeper(sleeping);
     EXPECT_EQ(sleeper.recognizeText(twoLines, {}), QStringLiteral("done"));
 
     TextRecognitionProcess::Command command = worker();

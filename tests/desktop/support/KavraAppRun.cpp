@@ -1,6 +1,7 @@
 #include "KavraAppRun.h"
 
 #include "DesktopTestSupport.h"
+#include "Platform/Linux/ProcStat.h"
 #include "X11Probe.h"
 #include "support/SignalChild.h"
 
@@ -8,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+
+#include <optional>
 
 #include <signal.h>
 
@@ -22,11 +25,8 @@ const QString kTitle = QStringLiteral("Kavra Clipboard Manager");
 // The process's main thread has exited (a zombie leader): the exit is under
 // way and no code of the application runs any more.
 bool mainThreadExited(pid_t pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) return true;
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close < 0 || line.mid(close + 2, 1) == "Z";
+    const std::optional<ProcStat> stat = readProcStat(pid);
+    return !stat || stat->state == 'Z';
 }
 
 }  // namespace
