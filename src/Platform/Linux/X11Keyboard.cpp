@@ -146,6 +146,7 @@ struct X11Keyboard::Impl {
     // The keyboard is let go (a stop of the process, a quit): no grab of ours
     // is in force, and keys read meanwhile go on to the active window.
     bool letGo = false;
+    bool letGoForGood = false;    // a quit's: never taken back
     bool takeBackWanted = false;  // done by the keyboard thread, after the keys it read while let go
     bool captureLetGo = false;    // a capture ended by letting go; its owner is told at the take-back
 
@@ -881,9 +882,15 @@ void X11Keyboard::letGoOfKeyboard() {
     impl_->letGoOfKeyboard();
 }
 
+void X11Keyboard::letGoOfKeyboardForGood() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->letGoForGood = true;
+    impl_->letGoOfKeyboard();
+}
+
 void X11Keyboard::takeKeyboardBack() {
     std::lock_guard lock(impl_->mutex);
-    if (!impl_->letGo) return;
+    if (!impl_->letGo || impl_->letGoForGood) return;
     impl_->takeBackWanted = true;
     impl_->wake();
 }

@@ -52,6 +52,7 @@ public:
     bool isReservedByServer(const HotKey& key) const override;
     bool isHoldingKeys() const override;
     void letGoOfKeyboard() override;
+    void letGoOfKeyboardForGood() override;
     void takeKeyboardBack() override;
 
     void setKeyHandler(KeyHandler handler) override;
