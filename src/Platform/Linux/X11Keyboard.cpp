@@ -444,7 +444,9 @@ struct X11Keyboard::Impl {
     // typed later can be read.
     void giveBackHeld(std::unique_lock<std::mutex>& lock) {
         const std::optional<std::uint16_t> heldMask = heldModifiers();
-        readQueuedKeys(lock);
+        // Also those that came while this thread waited to run again, which
+        // on a busy machine can take many milliseconds.
+        readKeys(lock, xcb_poll_for_event);
         giveBackWanted = false;
         drainHeld = false;
         while (!heldKeys.empty() && !holding) {
@@ -466,13 +468,13 @@ struct X11Keyboard::Impl {
         }
         ungrabKeyboard();
         std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-        readQueuedKeys(lock);
+        readKeys(lock, xcb_poll_for_queued_event);
     }
 
-    // The events the connection has read already, handled in order under
-    // the lock: while a give-back is wanted, keys are held.
-    void readQueuedKeys(std::unique_lock<std::mutex>& lock) {
-        while (xcb_generic_event_t* event = xcb_poll_for_queued_event(c)) {
+    // The events `next` gives, handled in order under the lock: while a
+    // give-back is wanted, keys are held.
+    void readKeys(std::unique_lock<std::mutex>& lock, xcb_generic_event_t* (*next)(xcb_connection_t*)) {
+        while (xcb_generic_event_t* event = next(c)) {
             handleLocked(lock, event);
             std::free(event);
         }
