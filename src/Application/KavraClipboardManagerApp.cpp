@@ -180,8 +180,9 @@ AppModel& KavraClipboardManagerApp::model() {
 void KavraClipboardManagerApp::prepareForQuit(const CaptureQuitPacing& pacing) {
     // A press of the hot key while the quit waits for the capture goes to
     // the window in front at once, instead of waiting for a main thread that
-    // will not take it up.
-    if (desktop_.hotKeys) desktop_.hotKeys->letGoOfKeyboard();
+    // will not take it up. For good: a Ctrl+Z during the wait and the
+    // continue after it do not take it back.
+    if (desktop_.hotKeys) desktop_.hotKeys->letGoOfKeyboardForGood();
     if (model_) model_->prepareForQuit(pacing);
 }
 

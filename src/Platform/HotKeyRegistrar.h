@@ -84,6 +84,10 @@ public:
     // registrations made meanwhile are grabbed then. For a process about to
     // stop (Ctrl+Z) and for a quit. Any thread.
     virtual void letGoOfKeyboard() {}
+    // As letGoOfKeyboard(), for good: takeKeyboardBack() does nothing from
+    // then on. For a quit, which a Ctrl+Z and the continue after it may
+    // interrupt; nothing would take up a press then. Any thread.
+    virtual void letGoOfKeyboardForGood() { letGoOfKeyboard(); }
     // Grabs the combinations again. A capture that was let go stays ended
     // (the key capture tells its owner); one started meanwhile takes the
     // keyboard now. Any thread.

@@ -98,6 +98,16 @@ public:
     // not touched. Any thread.
     virtual void limitReadsForQuit(PlatformClock::time_point began) { (void)began; }
 
+    // From now on `counted` is called for each change another client makes,
+    // on the clipboard's own thread, while the clipboard is watched; it must
+    // return at once. Calling it again replaces it. Returns the change count
+    // it follows on from. For a quit, which counts the copies made after its
+    // stop without reading them. Any thread.
+    virtual std::int64_t followChanges(std::function<void()> counted) {
+        (void)counted;
+        return changeCount();
+    }
+
     // Clears the clipboard and puts these items on it (an empty list only
     // clears it). Returns the change count of this write, already current
     // when it returns, and whether we hold the clipboard afterwards. The

@@ -12,6 +12,8 @@
 #include <functional>
 #include <thread>
 
+#include <time.h>
+
 using namespace kavra;
 using namespace std::chrono_literals;
 
@@ -136,14 +138,15 @@ TEST(StallWatch, AStepsCallRunOnABusyQueuesThreadCountsAsTheCapturesWork) {
     std::thread caller([&] {
         const CaptureWork::Step step;
         queue.sync([] {
-            const auto end = std::chrono::steady_clock::now() + 300ms;
+            // Spins by the thread's own clock: a loaded machine gives a span
+            // of wall time only a sliver of the processor.
+            const std::chrono::nanoseconds start = StallWatch::cpuTime(CLOCK_THREAD_CPUTIME_ID);
             volatile std::uint64_t sum = 0;
-            while (std::chrono::steady_clock::now() < end) sum = sum + 1;
+            while (StallWatch::cpuTime(CLOCK_THREAD_CPUTIME_ID) - start < 30ms) sum = sum + 1;
         });
     });
     std::this_thread::sleep_for(50ms);
     release = true;
     caller.join();
-    // The spin took 300 ms of wall time; a loaded machine gives it less of the processor.
-    EXPECT_GE(CaptureWork::stepsCpuTime() - before, 20ms);
+    EXPECT_GE(CaptureWork::stepsCpuTime() - before, 30ms);
 }

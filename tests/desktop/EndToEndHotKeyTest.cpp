@@ -364,10 +364,12 @@ TEST_F(EndToEndHotKeyTest, ASidebarOpenAtCtrlZLetsTheKeyboardGoAndTheHotKeyGives
 
 // --- The hot key during a quit ---
 
+// A fresh application each case, in a process group of its own (a case
+// stops it), quitting while an owner sends its text a byte at a time: the
+// quit waits for the read while it goes on.
 class EndToEndHotKeyDuringQuitTest : public test::EndToEndFixture {
 protected:
     static void SetUpTestSuite() {
-        startApp({.name = QStringLiteral("hotkey-quit")});
         target_ = std::make_unique<ChildProcess>();
         fieldFile_ = test::desktop().scratchPath() + QStringLiteral("/quit-field.txt");
         targetWindow_ = test::startHelperWindow(*target_, "kavra_textfieldwindow", {fieldFile_});
@@ -377,6 +379,38 @@ protected:
         EndToEndFixture::TearDownTestSuite();
         target_.reset();
     }
+    void SetUp() override {
+        startApp({.name = QStringLiteral("hotkey-quit"), .ownProcessGroup = true});
+        EndToEndFixture::SetUp();
+    }
+
+    // Not reaped here, so the quit's exit code is read at the end.
+    static bool running() {
+        const char state = processState(app_->pid());
+        return state != 'Z' && state != '?';
+    }
+    // The owner reading, the target in front and emptied, then SIGTERM;
+    // true once the quit has let the hot key go (or is over).
+    static bool quitWhileAnOwnerTrickles(ChildProcess& owner, std::chrono::steady_clock::time_point& asked) {
+        owner = test::startClipboardOwner(
+            {QStringLiteral("--chunk"), QStringLiteral("1"), QStringLiteral("--chunk-delay-ms"), QStringLiteral("20"),
+             QStringLiteral("--report-chunks"), QStringLiteral("UTF8_STRING=fill:200000")});
+        if (!owner.isRunning() || owner.readLine(60000ms) != QByteArray("request") ||
+            !waitUntil([&] { return owner.readLine(1000ms) == QByteArray("chunk"); }, 60000ms) ||
+            !test::activateWindow(targetWindow_) ||
+            xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")}) != 0 ||
+            !waitUntil([] { return test::fileContents(fieldFile_).isEmpty(); }))
+            return false;
+        asked = std::chrono::steady_clock::now();
+        return test::signalChild(app_->pid(), SIGTERM) &&
+               waitUntil([] { return !hotKeyGrabbed() || !running(); }, 30000ms);
+    }
+    static bool hotKeyGrabbed() { return test::keyGrabbedByAnotherClient('v', XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1); }
+    // The hot key, then `text` typed at once.
+    static bool pressTheHotKeyAndType(const QString& text) {
+        return xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+v")}) == 0 &&
+               xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text}) == 0;
+    }
 
     static inline std::unique_ptr<ChildProcess> target_;
     static inline QString targetWindow_;
@@ -384,29 +418,10 @@ protected:
 };
 
 TEST_F(EndToEndHotKeyDuringQuitTest, AHotKeyPressedWhileTheQuitWaitsForAReadPassesToTheWindowInFront) {
-    // An owner that sends its text a byte at a time: the quit waits for the
-    // read while it goes on.
-    ChildProcess owner = test::startClipboardOwner(
-        {QStringLiteral("--chunk"), QStringLiteral("1"), QStringLiteral("--chunk-delay-ms"), QStringLiteral("20"),
-         QStringLiteral("--report-chunks"), QStringLiteral("UTF8_STRING=fill:200000")});
-    ASSERT_TRUE(owner.isRunning());
-    ASSERT_EQ(owner.readLine(60000ms), QByteArray("request"));
-    ASSERT_TRUE(waitUntil([&] { return owner.readLine(1000ms) == QByteArray("chunk"); }, 60000ms));
-    ASSERT_TRUE(test::activateWindow(targetWindow_));
-
-    const pid_t pid = app_->pid();
-    // Not reaped here, so the quit's exit code is read at the end.
-    const auto running = [pid] { return processState(pid) != 'Z' && processState(pid) != '?'; };
-    const auto asked = std::chrono::steady_clock::now();
-    ASSERT_TRUE(test::signalChild(pid, SIGTERM));
-    // The quit has begun once the hot key is let go, or it is over.
-    waitUntil(
-        [&] { return !test::keyGrabbedByAnotherClient('v', XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1) || !running(); },
-        30000ms);
-    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+v")}), 0);
-    ASSERT_EQ(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
-                       QStringLiteral("typed at the quit")}),
-              0);
+    ChildProcess owner;
+    std::chrono::steady_clock::time_point asked;
+    ASSERT_TRUE(quitWhileAnOwnerTrickles(owner, asked));
+    ASSERT_TRUE(pressTheHotKeyAndType(QStringLiteral("typed at the quit")));
     // The field has the typing while the quit still waits for the read (its
     // end stops the capture), not once the wait is over or the application
     // gone (keys it held are lost then).
@@ -419,6 +434,30 @@ TEST_F(EndToEndHotKeyDuringQuitTest, AHotKeyPressedWhileTheQuitWaitsForAReadPass
     EXPECT_TRUE(typed && typedDuringTheWait) << "the field holds \"" << test::fileContents(fieldFile_).constData()
                                              << "\"" << (typed ? ", typed only after the quit's wait" : "")
                                              << "; the application " << (running() ? "still runs" : "had ended");
+    EXPECT_EQ(app_->waitForEnd(asked, 90000ms), 0);
+}
+
+// A Ctrl+Z during the quit's wait and the continue after it leave the
+// keyboard let go: a press of the hot key then still opens nothing and the
+// keys after it reach the window in front.
+TEST_F(EndToEndHotKeyDuringQuitTest, ACtrlZDuringTheQuitsWaitDoesNotTakeTheKeyboardBack) {
+    ChildProcess owner;
+    std::chrono::steady_clock::time_point asked;
+    ASSERT_TRUE(quitWhileAnOwnerTrickles(owner, asked));
+    {
+        // Continued before it is reaped, however the case ends.
+        ContinuedAtTheEnd continued{app_->pid()};
+        ASSERT_TRUE(test::signalChild(app_->pid(), SIGTSTP));
+        ASSERT_TRUE(waitUntil([] { return processState(app_->pid()) == 'T' || !running(); }));
+        ASSERT_TRUE(test::signalChild(app_->pid(), SIGCONT));
+        ASSERT_TRUE(waitUntil([] { return processState(app_->pid()) != 'T'; }));
+    }
+    const bool stillQuitting = running();
+    ASSERT_TRUE(pressTheHotKeyAndType(QStringLiteral("typed after the continue")));
+    const bool typed = waitUntil([] { return test::fileContents(fieldFile_) == "typed after the continue"; }, 30000ms);
+    std::printf("continued during the quit (%s): the field holds \"%s\"\n",
+                stillQuitting ? "still quitting" : "already ended", test::fileContents(fieldFile_).constData());
+    EXPECT_TRUE(typed) << "the field holds \"" << test::fileContents(fieldFile_).constData() << "\"";
     EXPECT_EQ(app_->waitForEnd(asked, 90000ms), 0);
 }
 

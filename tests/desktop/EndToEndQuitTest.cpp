@@ -7,6 +7,7 @@
 #include "EndToEndFixture.h"
 #include "support/AccessibleTree.h"
 #include "support/ImageBytes.h"
+#include "support/SignalChild.h"
 
 #include "Platform/Linux/ProcStat.h"
 #include "Platform/ProcessPriority.h"
@@ -24,6 +25,7 @@
 #include <sched.h>
 #include <sys/resource.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -259,6 +261,19 @@ protected:
                                  QStringLiteral("app.kavra.ClipboardManager.ClipboardMonitor.info=true;"
                                                 "app.kavra.ClipboardManager.Pasteboard.info=true;default.info=true")}}};
     }
+    // The 20 copies of `tag` and a number, each a new xclip, 20 ms apart;
+    // "sent" on its output once the first `announceAfter` are made.
+    static bool startBurst(ChildProcess& burst, const QByteArray& tag, int announceAfter = 0) {
+        // (Two digits each: printf's "%d" leaves QString::arg's "%2" alone.)
+        return burst.start(
+            QStringLiteral("sh"),
+            {QStringLiteral("-c"), QStringLiteral("i=10; while [ $i -lt 30 ]; do printf '%1%d' $i | "
+                                                  "xclip -selection clipboard -i; [ $i -eq %2 ] && echo sent; "
+                                                  "[ $i -lt 29 ] && sleep 0.02; i=$((i+1)); done")
+                                       .arg(QString::fromLatin1(tag))
+                                       .arg(9 + announceAfter)},
+            ChildProcess::Output::captured);
+    }
 };
 
 TEST_F(EndToEndQuitAfterABurstTest, EveryCopyReadBeforeSigtermIsKept) {
@@ -272,12 +287,7 @@ TEST_F(EndToEndQuitAfterABurstTest, EveryCopyReadBeforeSigtermIsKept) {
         ASSERT_NO_FATAL_FAILURE(startApp(options()));
         const QByteArray tag = "burst " + QByteArray::number(round) + " copy ";
         ChildProcess burst;
-        ASSERT_TRUE(burst.start(
-            QStringLiteral("sh"),
-            {QStringLiteral("-c"), QStringLiteral("i=10; while [ $i -lt 30 ]; do printf '%1%02d' $i | "
-                                                  "xclip -selection clipboard -i; [ $i -lt 29 ] && sleep 0.02; "
-                                                  "i=$((i+1)); done")
-                                       .arg(QString::fromLatin1(tag))}));
+        ASSERT_TRUE(startBurst(burst, tag));
         ASSERT_TRUE(burst.wait(60000ms));
         // What the application had read when the quit was asked for.
         const QByteArray before = app_->log().mid(launchedAt);
@@ -299,6 +309,37 @@ TEST_F(EndToEndQuitAfterABurstTest, EveryCopyReadBeforeSigtermIsKept) {
     }
     RecordProperty("copiesReadBeforeQuit", static_cast<int>(readInAll));
     RecordProperty("copiesKept", static_cast<int>(keptInAll));
+}
+
+// 20 owners 20 ms apart and SIGTERM after the 13th, the other seven copying
+// while the application quits: every change its clipboard counted unread
+// before the quit's line (after the capture stopped) is in the line's "not
+// recorded after the stop".
+TEST_F(EndToEndQuitAfterABurstTest, CopiesMadeDuringTheQuitAreCountedAsNotRecordedInItsLine) {
+    for (int round = 0; round < 3; ++round) {
+        const qsizetype launchedAt =
+            test::fileContents(test::desktop().scratchPath() + QStringLiteral("/run-quit-burst.log")).size();
+        ASSERT_NO_FATAL_FAILURE(startApp(options()));
+        const QByteArray tag = "quit burst " + QByteArray::number(round) + " copy ";
+        ChildProcess burst;
+        ASSERT_TRUE(startBurst(burst, tag, 13));
+        ASSERT_EQ(burst.readLine(60000ms), QByteArray("sent"));
+        const auto asked = std::chrono::steady_clock::now();
+        ASSERT_TRUE(test::signalChild(app_->pid(), SIGTERM));
+        ASSERT_TRUE(burst.wait(60000ms));
+        EXPECT_EQ(app_->waitForEnd(asked, 30000ms), 0);
+        const QByteArray log = app_->log().mid(launchedAt);
+        const qsizetype line = log.indexOf("The quit ended by itself");
+        ASSERT_GE(line, 0) << log.right(4000).toStdString();
+        const qsizetype countedUnread = log.left(line).count("Clipboard change counted unread changeCount=");
+        const QRegularExpressionMatch said =
+            QRegularExpression(QStringLiteral("not recorded after the stop (\\d+)"))
+                .match(QString::fromUtf8(log.mid(line, log.indexOf('\n', line) - line)));
+        const qsizetype notRecorded = said.hasMatch() ? said.captured(1).toLongLong() : 0;
+        std::printf("round %d: %lld changes counted unread before the quit's line, which says not recorded %lld\n",
+                    round, static_cast<long long>(countedUnread), static_cast<long long>(notRecorded));
+        EXPECT_GE(notRecorded, countedUnread) << log.right(4000).toStdString();
+    }
 }
 
 // --- Large texts still being written ---

@@ -336,6 +336,31 @@ TEST_F(SidebarDesktopTest, KeysTypedAtOnceAfterAHotKeyThatOpensNothingReachTheTa
     EXPECT_EQ(activeWindow(), targetWindow);
 }
 
+// Round after round, keys typed fast after a hot key whose press opens
+// nothing: each give-back of the held keys meets keys still coming to the
+// hold's grab, which must neither fall behind the keys typed after the grab
+// ends nor be lost.
+TEST_F(SidebarDesktopTest, KeysTypedFastAfterHotKeysThatOpenNothingReachTheTargetInOrderRoundAfterRound) {
+    wire();
+    int presses = 0;
+    SidebarHotkeyManager::shared().setActivationHandler([&] { ++presses; });
+    const QByteArray typed = "pack my box";
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        const QByteArray before = test::fileContents(fieldFile);
+        ASSERT_EQ(
+            test::xdotoolServingEvents({QStringLiteral("key"), QStringLiteral("ctrl+alt+v"), QStringLiteral("type"),
+                                        QStringLiteral("--delay"), QStringLiteral("8"), QString::fromLatin1(typed)}),
+            0);
+        EXPECT_TRUE(test::waitUntil([&] { return test::fileContents(fieldFile) == before + typed; }))
+            << test::fileContents(fieldFile).mid(before.size()).constData();
+        ASSERT_TRUE(test::waitUntil([] { return !anyKeyDown(); }));
+    }
+    EXPECT_EQ(presses, 10);
+    SidebarHotkeyManager::shared().setActivationHandler({});
+    EXPECT_FALSE(SidebarManager::shared().isVisible());
+}
+
 // The hot key's press taken up late, as on a busy machine: the hot key and a
 // word come while the main thread is busy, at the press or just after the
 // sidebar shows (its first frames are drawn then). Every letter is the
@@ -350,8 +375,9 @@ TEST_F(SidebarDesktopTest, KeysTypedAfterTheHotKeyWaitForASidebarThatOpensLate) 
         int delay;
         QString word;
     };
-    for (const Case& c : {Case{1000ms, 0ms, 60, QStringLiteral("hello")}, Case{500ms, 0ms, 20, QStringLiteral("walnut")},
-                          Case{0ms, 1000ms, 60, QStringLiteral("quince")}}) {
+    for (const Case& c :
+         {Case{1000ms, 0ms, 60, QStringLiteral("hello")}, Case{500ms, 0ms, 20, QStringLiteral("walnut")},
+          Case{0ms, 1000ms, 60, QStringLiteral("quince")}}) {
         SCOPED_TRACE(c.word.toStdString());
         const QByteArray before = test::fileContents(fieldFile);
         // Busy once the show has started the capture, before it answers a key.

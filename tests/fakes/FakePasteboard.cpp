@@ -66,6 +66,13 @@ std::int64_t FakePasteboard::count(PasteboardChangeOrigin origin) {
     std::lock_guard lock(mutex_);
     owns_ = origin == PasteboardChangeOrigin::ownWrite && writeOwnership_ == PasteboardOwnership::held;
     snapshots_.reserve(++changeCount_, PlatformClock::now());
+    if (followed_ && origin == PasteboardChangeOrigin::otherClient) followed_();
+    return changeCount_;
+}
+
+std::int64_t FakePasteboard::followChanges(std::function<void()> counted) {
+    std::lock_guard lock(mutex_);
+    followed_ = std::move(counted);
     return changeCount_;
 }
 

@@ -28,6 +28,7 @@ public:
     // the scripted one (held by default).
     PasteboardWriteResult write(const QList<PasteboardItem>& items) override;
     bool ownsClipboard() const override;
+    std::int64_t followChanges(std::function<void()> counted) override;
     // Reads the scripted owner on a thread of its own: the change count
     // first, then each scripted target with data, in order.
     void inspect(PasteboardInspectionRequest request) override;
@@ -73,6 +74,7 @@ private:
     PasteboardSnapshotQueue snapshots_;
     mutable std::mutex mutex_;
     std::int64_t changeCount_ = 0;
+    std::function<void()> followed_;
     PasteboardOwnership writeOwnership_ = PasteboardOwnership::held;
     bool owns_ = false;
     QList<QList<PasteboardItem>> writes_;

@@ -132,9 +132,10 @@ struct X11Keyboard::Impl {
         xcb_keycode_t code = 0;
         std::uint16_t state = 0;
     };
-    bool holding = false;      // waiting for the outcome of press `holdSerial`
-    bool holdTakenUp = false;  // the main thread is working on that press
-    bool drainHeld = false;    // a capture started over the hold: its keys go to the handler first
+    bool holding = false;         // waiting for the outcome of press `holdSerial`
+    bool holdTakenUp = false;     // the main thread is working on that press
+    bool drainHeld = false;       // a capture started over the hold: its keys go to the handler first
+    bool giveBackWanted = false;  // no capture: the keyboard thread gives the held keys back, keys read meanwhile too
     std::uint64_t holdSerial = 0;
     std::chrono::steady_clock::time_point holdDeadline;
     std::uint64_t abandonedPress = 0;  // taken up, its keys gone back before it opened anything
@@ -146,6 +147,7 @@ struct X11Keyboard::Impl {
     // The keyboard is let go (a stop of the process, a quit): no grab of ours
     // is in force, and keys read meanwhile go on to the active window.
     bool letGo = false;
+    bool letGoForGood = false;    // a quit's: never taken back
     bool takeBackWanted = false;  // done by the keyboard thread, after the keys it read while let go
     bool captureLetGo = false;    // a capture ended by letting go; its owner is told at the take-back
 
@@ -308,20 +310,28 @@ struct X11Keyboard::Impl {
 
     // The modifier keys held when the key was pressed but let go since (a
     // quick chord is often released before its key is answered).
-    std::vector<xcb_keycode_t> modifiersLetGo(std::uint16_t state) {
+    // `held` is the modifier mask now, when the caller has it.
+    std::vector<xcb_keycode_t> modifiersLetGo(std::uint16_t state, std::optional<std::uint16_t> held = std::nullopt) {
         static constexpr std::pair<std::uint16_t, std::uint32_t> modifiers[] = {{XCB_MOD_MASK_SHIFT, 0xffe1},
                                                                                 {XCB_MOD_MASK_CONTROL, 0xffe3},
                                                                                 {XCB_MOD_MASK_1, 0xffe9},
                                                                                 {XCB_MOD_MASK_4, 0xffeb}};
         std::vector<xcb_keycode_t> codes;
-        XcbReply<xcb_query_pointer_reply_t> now(xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr));
-        if (!now) return codes;
+        if (!held) held = heldModifiers();
+        if (!held) return codes;
         for (const auto& [mask, keysym] : modifiers) {
-            if (!(state & mask) || (now->mask & mask)) continue;
+            if (!(state & mask) || (*held & mask)) continue;
             const std::vector<xcb_keycode_t> found = keycodesFor(keysym);
             if (!found.empty()) codes.push_back(found.front());
         }
         return codes;
+    }
+
+    // The modifier mask now, by a round trip; none when the server did not answer.
+    std::optional<std::uint16_t> heldModifiers() {
+        XcbReply<xcb_query_pointer_reply_t> now(xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr));
+        if (!now) return std::nullopt;
+        return now->mask;
     }
 
     // The key goes to the active window as if we had never seen it: with the
@@ -332,8 +342,9 @@ struct X11Keyboard::Impl {
     // that is not down is dropped the same way. The modifiers are read before
     // the grab ends: the end and the key then reach the server together, and
     // a key typed meanwhile cannot slip past to the window ahead of this one.
-    void replayPress(xcb_keycode_t code, std::uint16_t state) {
-        const std::vector<xcb_keycode_t> modifiers = modifiersLetGo(state);
+    void replayPress(xcb_keycode_t code, std::uint16_t state, std::optional<std::uint16_t> heldMask = std::nullopt,
+                     bool flush = true) {
+        const std::vector<xcb_keycode_t> modifiers = modifiersLetGo(state, heldMask);
         ungrabKeyboard();
         for (const xcb_keycode_t modifier : modifiers) fake(XCB_KEY_PRESS, modifier);
         fake(XCB_KEY_RELEASE, code);
@@ -344,15 +355,15 @@ struct X11Keyboard::Impl {
         } else {
             fake(XCB_KEY_RELEASE, code);  // nothing will bring its release any more
         }
-        xcb_flush(c);
+        if (flush) xcb_flush(c);
         regrabIfWanted();
     }
 
-    void replayRelease(xcb_keycode_t code) {
+    void replayRelease(xcb_keycode_t code, bool flush = true) {
         ungrabKeyboard();
         fake(XCB_KEY_RELEASE, code);
         replayedDown.erase(code);
-        xcb_flush(c);
+        if (flush) xcb_flush(c);
         regrabIfWanted();
     }
 
@@ -410,27 +421,63 @@ struct X11Keyboard::Impl {
             patientUntil = std::chrono::steady_clock::now() + holdBound;
             wake();
         } else {
-            giveBack();
+            giveBackSoon();
         }
     }
 
-    // No capture: the held keys go to the active window, in order, up to a
-    // hot key among them, whose keys wait for it in turn.
-    void giveBack() {
+    // No capture: the keyboard thread gives the held keys back, together
+    // with every key it reads until then (giveBackHeld).
+    void giveBackSoon() {
+        drainHeld = false;
+        giveBackWanted = true;
+        wake();
+    }
+
+    // Keyboard thread: the held keys go to the active window, in order, up
+    // to a hot key among them, whose keys wait for it in turn. Keys the
+    // server sent to our grab but the thread has not read yet were typed
+    // before the grab ends and must go first: a round trip while the grab
+    // holds brings them in to be given back with the held ones, and the
+    // modifiers held now with it, so that the grab's end and every key reach
+    // the server in one write. A round trip once the grab has ended brings
+    // those the server sent in between, which go on next, before anything
+    // typed later can be read.
+    void giveBackHeld(std::unique_lock<std::mutex>& lock) {
+        const std::optional<std::uint16_t> heldMask = heldModifiers();
+        // Also those that came while this thread waited to run again, which
+        // on a busy machine can take many milliseconds.
+        readKeys(lock, xcb_poll_for_event);
+        giveBackWanted = false;
         drainHeld = false;
         while (!heldKeys.empty() && !holding) {
             const HeldKey key = heldKeys.front();
             heldKeys.pop_front();
             if (!key.press) {
-                if (replayedDown.count(key.code)) replayRelease(key.code);
+                if (replayedDown.count(key.code)) replayRelease(key.code, false);
             } else if (const auto identifier = hotKeyFor(key.code, key.state)) {
                 pressHotKey(*identifier, key.code);
             } else if (!keys::isModifierKeysym(baseKeysym(key.code))) {
-                replayPress(key.code, key.state);
+                replayPress(key.code, key.state, heldMask, false);
             }
         }
-        if (!holding) ungrabKeyboard();
-        xcb_flush(c);
+        // A hot key among them holds the rest; a capture started meanwhile
+        // has taken the keyboard again after each.
+        if (holding || started) {
+            xcb_flush(c);
+            return;
+        }
+        ungrabKeyboard();
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        readKeys(lock, xcb_poll_for_queued_event);
+    }
+
+    // The events `next` gives, handled in order under the lock: while a
+    // give-back is wanted, keys are held.
+    void readKeys(std::unique_lock<std::mutex>& lock, xcb_generic_event_t* (*next)(xcb_connection_t*)) {
+        while (xcb_generic_event_t* event = next(c)) {
+            handleLocked(lock, event);
+            std::free(event);
+        }
     }
 
     // The main thread did not answer within the bound: the held keys go back
@@ -441,6 +488,7 @@ struct X11Keyboard::Impl {
         holding = false;
         holdTakenUp = false;
         drainHeld = false;
+        giveBackWanted = false;
         if (started) {
             stalled = true;
             regrabPending = false;
@@ -487,7 +535,7 @@ struct X11Keyboard::Impl {
             if (!takenUp) replayPress(waitingCode, waitingState);
         }
         // The keys held after a hot key go back; the press opens nothing.
-        if (holding || drainHeld || !heldKeys.empty()) lapseHold();
+        if (holding || drainHeld || giveBackWanted || !heldKeys.empty()) lapseHold();
         consumedDown.clear();
         downKeys.clear();
         releaseReplayedKeys();
@@ -569,7 +617,8 @@ struct X11Keyboard::Impl {
             bool retry = false;
             int timeout = 100;
             {
-                std::lock_guard lock(mutex);
+                std::unique_lock lock(mutex);
+                if (giveBackWanted && !letGo) giveBackHeld(lock);
                 if (takeBackWanted) takeBack();
                 retry = regrabPending && started && !stalled;
                 if (retry) timeout = int(regrabInterval.count());
@@ -598,18 +647,26 @@ struct X11Keyboard::Impl {
             while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
                 handle(event);
                 std::free(event);
-                if (quit) return;
+                if (quit) break;
                 drainHeldKeys();
             }
             if (xcb_connection_has_error(c)) return;
         }
+        // Keys a stop left to give back are not lost with the thread.
+        std::unique_lock lock(mutex);
+        if (giveBackWanted && !letGo) giveBackHeld(lock);
     }
 
     void handle(xcb_generic_event_t* event) {
+        std::unique_lock lock(mutex);
+        handleLocked(lock, event);
+    }
+
+    // Under `lock`.
+    void handleLocked(std::unique_lock<std::mutex>& lock, xcb_generic_event_t* event) {
         const std::uint8_t type = event->response_type & 0x7f;
         if (type == XCB_KEY_PRESS) {
             const auto* press = reinterpret_cast<xcb_key_press_event_t*>(event);
-            std::unique_lock lock(mutex);
             handlePress(lock, press->detail, press->state, false);
             // Never left frozen by a hot key's grab that no grab of ours took over.
             if (!grabbed) {
@@ -617,13 +674,11 @@ struct X11Keyboard::Impl {
                 xcb_flush(c);
             }
         } else if (type == XCB_KEY_RELEASE) {
-            std::lock_guard lock(mutex);
             handleRelease(reinterpret_cast<xcb_key_release_event_t*>(event)->detail, false);
         } else if (type == XCB_MAPPING_NOTIFY ||
                    (type == xkbFirstEvent &&
                     (reinterpret_cast<std::uint8_t*>(event)[1] == XCB_XKB_NEW_KEYBOARD_NOTIFY ||
                      reinterpret_cast<std::uint8_t*>(event)[1] == XCB_XKB_MAP_NOTIFY))) {
-            std::lock_guard lock(mutex);
             regrabHotKeys();
         }
     }
@@ -634,7 +689,7 @@ struct X11Keyboard::Impl {
             passOnWhileLetGo(code, keyState);
             return;
         }
-        if (!fromHold && (holding || drainHeld)) {
+        if (!fromHold && (holding || drainHeld || giveBackWanted)) {
             // A hot key's own grab (the hold's was let go by a replay): the
             // keyboard stays ours while the press waits its turn.
             if (!grabbed && hotKeyFor(code, keyState) && grabKeyboard() == GrabAnswer::grabbed) regrabPending = false;
@@ -710,7 +765,7 @@ struct X11Keyboard::Impl {
 
     // Under the mutex.
     void handleRelease(xcb_keycode_t code, bool fromHold) {
-        if (!fromHold && (holding || drainHeld)) {
+        if (!fromHold && (holding || drainHeld || giveBackWanted)) {
             heldKeys.push_back({.press = false, .code = code, .state = 0});
             return;
         }
@@ -881,9 +936,15 @@ void X11Keyboard::letGoOfKeyboard() {
     impl_->letGoOfKeyboard();
 }
 
+void X11Keyboard::letGoOfKeyboardForGood() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->letGoForGood = true;
+    impl_->letGoOfKeyboard();
+}
+
 void X11Keyboard::takeKeyboardBack() {
     std::lock_guard lock(impl_->mutex);
-    if (!impl_->letGo) return;
+    if (!impl_->letGo || impl_->letGoForGood) return;
     impl_->takeBackWanted = true;
     impl_->wake();
 }
@@ -930,18 +991,31 @@ void X11Keyboard::stop() {
     impl_->stalled = false;
     impl_->patientUntil.reset();
     impl_->regrabPending = false;
+    // Keys waiting for a press not yet taken up are that press's; the rest
+    // go back: held ones by the keyboard thread, which reads those still
+    // coming to the hold's grab first.
+    const bool givesBack = !impl_->holding || impl_->holdTakenUp;
+    const bool held = givesBack && !impl_->letGo && (impl_->holding || !impl_->heldKeys.empty());
     // A key handed over and not taken up goes back first, before those held after it.
     if (impl_->waitingSerial != 0 && impl_->handlingSerial != impl_->waitingSerial) {
         impl_->waitingSerial = 0;
         impl_->answer = KeyDisposition::consumed;
         impl_->answered.notify_all();
-        impl_->replayPress(impl_->waitingCode, impl_->waitingState);
+        if (held)
+            impl_->heldKeys.push_front({.press = true, .code = impl_->waitingCode, .state = impl_->waitingState});
+        else
+            impl_->replayPress(impl_->waitingCode, impl_->waitingState);
     }
-    // Keys waiting for a press not yet taken up are that press's; the rest go back.
-    if (!impl_->holding || impl_->holdTakenUp) {
+    if (givesBack) {
         impl_->holding = false;
         impl_->holdTakenUp = false;
-        impl_->giveBack();
+        if (held) {
+            impl_->giveBackSoon();
+        } else {
+            impl_->drainHeld = false;
+            impl_->ungrabKeyboard();
+            xcb_flush(impl_->c);
+        }
     }
     impl_->consumedDown.clear();
     impl_->downKeys.clear();
@@ -950,7 +1024,7 @@ void X11Keyboard::stop() {
 
 bool X11Keyboard::isHoldingKeys() const {
     std::lock_guard lock(impl_->mutex);
-    return impl_->holding || impl_->drainHeld;
+    return impl_->holding || impl_->drainHeld || impl_->giveBackWanted;
 }
 
 bool X11Keyboard::hotKeyPressAbandoned() const {

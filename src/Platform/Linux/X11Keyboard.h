@@ -25,7 +25,9 @@ namespace kavra {
 // to the capture its handler starts (then each waits as long for its
 // answer, and so do keys typed next until that capture has answered one or
 // what it opened is shown in full: the main thread may still be drawing it),
-// else back to the active window once the handler's queued work is done; a
+// else back to the active window once the handler's queued work is done (by
+// the keyboard thread, which first reads every key the server sent to its
+// grab, so that none falls behind the keys typed once the grab ends); a
 // hot key among them waits its turn. Only a main thread that does not answer
 // at all has them back sooner (defaultHoldBound), and that press then opens
 // nothing. Nothing a key carries is logged. While the keyboard is let go
@@ -52,6 +54,7 @@ public:
     bool isReservedByServer(const HotKey& key) const override;
     bool isHoldingKeys() const override;
     void letGoOfKeyboard() override;
+    void letGoOfKeyboardForGood() override;
     void takeKeyboardBack() override;
 
     void setKeyHandler(KeyHandler handler) override;

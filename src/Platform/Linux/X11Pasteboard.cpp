@@ -111,8 +111,11 @@ X11ChangeTicket X11Pasteboard::onChange(const X11OwnerChange& change) {
         return {.decision = X11ChangeDecision::ownEcho};
     }
     const std::int64_t count = ++changeCount_;
-    if (!snapshots_.reserve(count, change.observedAt))
+    if (followed_) followed_();
+    if (!snapshots_.reserve(count, change.observedAt)) {
+        qCInfo(lcX11Clipboard) << "Clipboard change counted unread changeCount=" << count;
         return {.decision = X11ChangeDecision::countOnly, .changeCount = count};
+    }
     return {.decision = X11ChangeDecision::read, .changeCount = count};
 }
 
@@ -124,6 +127,12 @@ QList<PasteboardSnapshot> X11Pasteboard::takeSnapshots(std::int64_t after) { ret
 
 void X11Pasteboard::limitReadsForQuit(PlatformClock::time_point began) {
     if (reader_) reader_->limitReadsForQuit(began);
+}
+
+std::int64_t X11Pasteboard::followChanges(std::function<void()> counted) {
+    std::lock_guard lock(mutex_);
+    followed_ = std::move(counted);
+    return changeCount_.load();
 }
 
 PasteboardWriteResult X11Pasteboard::write(const QList<PasteboardItem>& items) {

@@ -5,6 +5,7 @@
 #include "Platform/PasteboardSnapshotQueue.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -33,6 +34,7 @@ public:
     void stopSnapshots() override;
     QList<PasteboardSnapshot> takeSnapshots(std::int64_t after) override;
     void limitReadsForQuit(PlatformClock::time_point began) override;
+    std::int64_t followChanges(std::function<void()> counted) override;
     PasteboardWriteResult write(const QList<PasteboardItem>& items) override;
     bool ownsClipboard() const override;
     void inspect(PasteboardInspectionRequest request) override;
@@ -45,6 +47,7 @@ private:
     PasteboardSnapshotQueue snapshots_;
     std::mutex mutex_;  // orders counting with reserving; guards ownWritesExpected_
     int ownWritesExpected_ = 0;
+    std::function<void()> followed_;  // guarded by mutex_
     // Qt's own X11 connection: its windows are the owners of our writes.
     void* qtConnection_ = nullptr;
     X11QtClient::ResourceRange qtWindows_;

@@ -431,9 +431,12 @@ bool ClipboardMonitor::stopAfterDeliveringCountedChanges(const QuitDrain& drain)
         }
     }
     stop();
-    // Counted once stopped: no later poll hands a change on.
-    if (wasRunning && drain.leftAtStop)
-        drain.leftAtStop(std::max<std::int64_t>(core.sources.pasteboard->changeCount() - core.lastHandled(), 0));
+    // Counted once stopped: no later poll hands a change on. Copies made
+    // after it are counted as they come, unread, until the process ends.
+    if (wasRunning && drain.leftAtStop) {
+        const std::int64_t counted = core.sources.pasteboard->followChanges([left = drain.leftAtStop] { left(1); });
+        drain.leftAtStop(std::max<std::int64_t>(counted - core.lastHandled(), 0));
+    }
     return complete;
 }
 

@@ -84,7 +84,9 @@ public:
         std::function<void()> progressed{};
         // On the calling thread once stopped, when the monitor was running:
         // the changes counted by then and never handed on (those made
-        // after the quit began, and any dropped).
+        // after the quit began, and any dropped). Then with 1 for each
+        // change made after the stop, unread, on the clipboard's own thread,
+        // for as long as the clipboard is watched.
         std::function<void(std::int64_t changes)> leftAtStop{};
     };
     // At a quit: hands on every change the pasteboard has counted by now,

@@ -267,7 +267,8 @@ TEST_F(ClipboardMonitorTest, AChangeMadeWhileStoppedIsNotDelivered) {
 
 // A quit's stop while the poll queue is still busy with one change and
 // another is still being read: every change counted by then is handed on in
-// order, the one being read once its read ends, and nothing after the stop.
+// order, the one being read once its read ends, and nothing after the stop;
+// copies made after it are counted as left, unread.
 TEST_F(ClipboardMonitorTest, AQuitsStopHandsOnEveryCountedChangeAlsoOneStillBeingRead) {
     std::promise<void> go;
     const auto monitor = makeMonitorBusyDeliveringA(go);
@@ -283,12 +284,12 @@ TEST_F(ClipboardMonitorTest, AQuitsStopHandsOnEveryCountedChangeAlsoOneStillBein
     });
     std::atomic<int> handedOn{0};
     std::atomic<int> progressed{0};
-    std::int64_t left = -1;
+    std::atomic<std::int64_t> left{0};
     const bool complete = monitor->stopAfterDeliveringCountedChanges(
         {.stallAfter = 10s,
          .handedOn = [&] { ++handedOn; },
          .progressed = [&] { ++progressed; },
-         .leftAtStop = [&](std::int64_t changes) { left = changes; }});
+         .leftAtStop = [&](std::int64_t changes) { left += changes; }});
     owner.join();
     EXPECT_TRUE(complete);
     EXPECT_EQ(left, 0);
@@ -296,6 +297,8 @@ TEST_F(ClipboardMonitorTest, AQuitsStopHandsOnEveryCountedChangeAlsoOneStillBein
     EXPECT_GE(handedOn, 1);
     EXPECT_GE(progressed, 1);
     pasteboard->simulateCopy({text(QStringLiteral("after the stop"))});
+    pasteboard->simulateCopy({text(QStringLiteral("and another"))});
+    EXPECT_EQ(left, 2);
     std::this_thread::sleep_for(30ms);
     QStringList texts;
     for (const Delivery& delivery : delivered()) texts << delivery.payload.text.value_or(QString());
