@@ -88,12 +88,27 @@ public:
     // code, none when it did not end within `timeout`.
     std::optional<int> launchSecond(std::chrono::milliseconds timeout);
 
+    // The executable run as a command line with this run's environment
+    // (`kavra --list` and the like): its exit code (none when it did not end
+    // within `timeout`; it is killed then), standard output and error.
+    // `prefix` goes in front of the whole command (another user's `setpriv`).
+    struct CommandRun {
+        std::optional<int> code;
+        QByteArray out;
+        QByteArray err;
+    };
+    CommandRun command(const QStringList& options, std::chrono::milliseconds timeout = std::chrono::milliseconds(60000),
+                       const QStringList& prefix = {}) const;
+
     // The mapped main window's X id; empty when there is none.
     static QString mainWindowId();
 
 private:
     std::chrono::milliseconds launchToWindow_{0};
-    QStringList arguments() const;
+    // `env`'s arguments; standard output and error go to `output` (the log
+    // when empty; "-" leaves standard output alone and sends standard error
+    // to `errors`).
+    QStringList arguments(const QString& errors = {}) const;
 
     Options options_;
     QString folder_;
