@@ -1,6 +1,7 @@
 #include "Application/InstanceCommands.h"
 
 #include "Application/InstanceReply.h"
+#include "ViewModels/HistoryCommands.h"
 
 #include <QTimer>
 
@@ -49,10 +50,36 @@ void InstanceCommands::run(const InstanceRequest& request, const std::shared_ptr
         });
         return;
     }
-    if (command == QStringLiteral("list") || command == QStringLiteral("print") || command == QStringLiteral("copy")) {
-        if (actions_.history) return actions_.history(request, reply);
-    }
+    if (command == QStringLiteral("list") || command == QStringLiteral("print") || command == QStringLiteral("copy"))
+        return runHistory(request, reply);
     if (reply) reply->answer(instanceProtocol::usage, QStringLiteral("Unknown command: %1").arg(command));
+}
+
+void InstanceCommands::runHistory(const InstanceRequest& request, const std::shared_ptr<InstanceReply>& reply) {
+    if (!reply) return;
+    AppModel* model = actions_.model ? actions_.model() : nullptr;
+    if (!model) return reply->answer(instanceProtocol::failed, QStringLiteral("The history is not open"));
+    const auto completion = [reply](HistoryCommands::Answer answer) {
+        const int status = answer.outcome == HistoryCommands::Outcome::done          ? instanceProtocol::done
+                           : answer.outcome == HistoryCommands::Outcome::vaultLocked ? instanceProtocol::vaultLocked
+                                                                                     : instanceProtocol::failed;
+        reply->answer(status, answer.message, answer.body);
+    };
+    bool ok = false;
+    if (request.command == QStringLiteral("list")) {
+        const int limit = request.argument(QStringLiteral("limit")).toInt(&ok);
+        if (!ok || limit <= 0) return reply->answer(instanceProtocol::usage, QStringLiteral("--limit needs a number"));
+        return HistoryCommands::list(*model,
+                                     {.limit = limit,
+                                      .search = request.argument(QStringLiteral("search")),
+                                      .json = request.has(QStringLiteral("json"))},
+                                     completion);
+    }
+    const qint64 id = request.argument(QStringLiteral("id")).toLongLong(&ok);
+    if (!ok || id <= 0) return reply->answer(instanceProtocol::usage, QStringLiteral("A clip ID is needed"));
+    if (request.command == QStringLiteral("print"))
+        return HistoryCommands::print(*model, id, request.has(QStringLiteral("terminal")), completion);
+    HistoryCommands::copy(*model, id, completion);
 }
 
 }  // namespace kavra

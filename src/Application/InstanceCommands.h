@@ -11,6 +11,7 @@
 
 namespace kavra {
 
+class AppModel;
 class InstanceReply;
 
 // What the commands of the single-instance channel do, handed in by the
@@ -22,8 +23,8 @@ struct InstanceCommandActions {
     std::function<void()> openSettings;
     // Quits as Ctrl+Q does; runs after the answer went out.
     std::function<void()> quit;
-    // --list, --print and --copy: answer through the reply.
-    std::function<void(const InstanceRequest&, std::shared_ptr<InstanceReply>)> history;
+    // The model --list, --print and --copy read; none: they fail.
+    std::function<AppModel*()> model;
 };
 
 // Runs the requests of the single-instance channel once the launch has
@@ -42,6 +43,7 @@ public:
 
 private:
     void run(const InstanceRequest& request, const std::shared_ptr<InstanceReply>& reply);
+    void runHistory(const InstanceRequest& request, const std::shared_ptr<InstanceReply>& reply);
 
     InstanceCommandActions actions_;
     bool ready_ = false;

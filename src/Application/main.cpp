@@ -104,7 +104,7 @@ std::optional<int> answerCommandLine(int argc, char** argv, std::optional<Instan
 }
 
 // What the channel's commands do in the running application.
-InstanceCommandActions instanceCommandActions(const std::function<void()>& reopen) {
+InstanceCommandActions instanceCommandActions(const std::function<void()>& reopen, std::function<AppModel*()> model) {
     return {
         .toggleSidebar = [] { StatusItemController::shared().toggleSidebar(); },
         .showSidebar =
@@ -114,7 +114,7 @@ InstanceCommandActions instanceCommandActions(const std::function<void()>& reope
         .showMainWindow = reopen,
         .openSettings = [] { StatusItemController::shared().openSettings(); },
         .quit = [] { StatusItemController::shared().quit(); },
-        .history = {},
+        .model = std::move(model),
     };
 }
 
@@ -176,7 +176,7 @@ int runApplication(int argc, char** argv, QuitDeadline& quitDeadline,
         delegate.applicationShouldHandleReopen(visible);
     };
     QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate, reopen);
-    InstanceCommands commands(instanceCommandActions(reopen));
+    InstanceCommands commands(instanceCommandActions(reopen, [&entry] { return &entry.model(); }));
     instance.setCommandHandler([&commands](const InstanceRequest& request, std::shared_ptr<InstanceReply> reply) {
         commands.handle(request, std::move(reply));
     });

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace kavra {
 namespace {
@@ -109,6 +113,58 @@ TEST_F(CommandLineTest, ToggleSidebarOpensItAsTheHotKeyDoesAndClosesIt) {
     EXPECT_TRUE(waitUntil([] { return !sidebarShown(); }, 10000ms));
     EXPECT_EQ(app_->command({QStringLiteral("--show-sidebar")}).code, 0);
     EXPECT_TRUE(waitUntil([] { return sidebarShown(); }, 10000ms));
+}
+
+TEST_F(CommandLineTest, ListPrintAndCopyReadTheHistoryAsTheWindowsDo) {
+    const auto first = copyAndWait("command line first\tcopy");
+    ASSERT_TRUE(first);
+    const auto second = copyAndWait("\ncommand line second copy\nits second line");
+    ASSERT_TRUE(second);
+
+    // Newest first, the first line that is not blank, tabs escaped.
+    KavraAppRun::CommandRun list =
+        app_->command({QStringLiteral("--list"), QStringLiteral("--limit"), QStringLiteral("2")});
+    EXPECT_EQ(list.code, 0) << list.err.toStdString();
+    EXPECT_EQ(list.out, QByteArray::number(second->eventId) + "\tcommand line second copy\n" +
+                            QByteArray::number(first->eventId) + "\tcommand line first\\tcopy\n");
+    // The search field's language: words, quoted phrases, OR.
+    list = app_->command({QStringLiteral("--list"), QStringLiteral("--search"), QStringLiteral("\"line first\"")});
+    EXPECT_EQ(list.code, 0) << list.err.toStdString();
+    EXPECT_EQ(list.out, QByteArray::number(first->eventId) + "\tcommand line first\\tcopy\n");
+    list =
+        app_->command({QStringLiteral("--list"), QStringLiteral("--search=second OR first"), QStringLiteral("--json")});
+    EXPECT_EQ(list.code, 0) << list.err.toStdString();
+    const QJsonArray array = QJsonDocument::fromJson(list.out).array();
+    ASSERT_GE(array.size(), 2) << list.out.toStdString();
+    const QJsonObject newest = array.at(0).toObject();
+    EXPECT_EQ(newest.value(QStringLiteral("id")).toInteger(), second->eventId);
+    EXPECT_EQ(newest.value(QStringLiteral("kind")).toString(), QStringLiteral("text"));
+    EXPECT_TRUE(newest.value(QStringLiteral("preview")).toString().startsWith(QStringLiteral("command line second")));
+    EXPECT_EQ(
+        QDateTime::fromString(newest.value(QStringLiteral("copied")).toString(), Qt::ISODateWithMs).toMSecsSinceEpoch(),
+        second->time);
+    EXPECT_EQ(array.at(1).toObject().value(QStringLiteral("id")).toInteger(), first->eventId);
+
+    // --print: the whole text, byte for byte, also a megabyte of it.
+    QByteArray large;
+    for (int line = 0; large.size() < 1024 * 1024; ++line)
+        large +=
+            "line " + QByteArray::number(line) + " \xc3\xa9\xe2\x82\xac\t" + QByteArray(40, 'a' + line % 26) + "\n";
+    const auto big = copyAndWait(large);
+    ASSERT_TRUE(big);
+    KavraAppRun::CommandRun print = app_->command({QStringLiteral("--print"), QString::number(big->eventId)});
+    EXPECT_EQ(print.code, 0) << print.err.toStdString();
+    EXPECT_TRUE(print.out == large) << print.out.size() << " bytes printed of " << large.size();
+    print = app_->command({QStringLiteral("--print"), QStringLiteral("987654321")});
+    EXPECT_EQ(print.code, 1);
+    EXPECT_TRUE(print.out.isEmpty());
+    EXPECT_TRUE(print.err.contains("No clip has the ID 987654321")) << print.err.toStdString();
+
+    // --copy: the clipboard holds it, as after a copy from the list.
+    const KavraAppRun::CommandRun copy = app_->command({QStringLiteral("--copy"), QString::number(first->eventId)});
+    EXPECT_EQ(copy.code, 0) << copy.err.toStdString();
+    EXPECT_TRUE(waitUntil([] { return test::xclipPaste(QStringLiteral("UTF8_STRING")) == "command line first\tcopy"; },
+                          10000ms));
 }
 
 }  // namespace
