@@ -98,7 +98,7 @@ bool KavraAppRun::start(Wait wait, QString* error) {
     qputenv("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1:quarantine_size_mb=32");
     const auto launched = std::chrono::steady_clock::now();
     process_.setOwnProcessGroup(options_.ownProcessGroup);
-    if (!process_.start(QStringLiteral("env"), arguments()))
+    if (!process_.start(QStringLiteral("env"), arguments() + options_.arguments))
         return fail(QStringLiteral("the application could not be started"));
     // A sanitized start takes tens of seconds on a loaded machine; one that
     // fails ends the wait at once.

@@ -39,6 +39,8 @@ public:
         // In a process group of its own, for a test that stops it by SIGTSTP
         // (ChildProcess::setOwnProcessGroup).
         bool ownProcessGroup = false;
+        // Added to the launch's command line.
+        QStringList arguments{};
     };
 
     explicit KavraAppRun(Options options);
