@@ -373,8 +373,13 @@ TEST_F(CommandLineQuitTest, QuitReturnsOnceTheInstanceHasEnded) {
     const auto asked = std::chrono::steady_clock::now();
     const KavraAppRun::CommandRun quit = app_->command({QStringLiteral("--quit")});
     EXPECT_EQ(quit.code, 0) << quit.err.toStdString();
-    // Its main thread has exited by then (a sanitized process may still be
-    // freeing its memory): it is no longer listening.
+    // Its threads have ended by then (a sanitized process may still be
+    // freeing its memory), and nothing listens.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(app_->pid()));
+    if (stat.open(QIODevice::ReadOnly)) {
+        const QByteArray line = stat.readAll();
+        EXPECT_EQ(line.mid(line.lastIndexOf(')') + 2, 1), "Z") << line.toStdString();
+    }
     EXPECT_FALSE(RawClient().connect());
     EXPECT_EQ(app_->waitForEnd(asked, 20000ms), 0);
     const KavraAppRun::CommandRun again = app_->command({QStringLiteral("--quit")});
