@@ -77,7 +77,9 @@ TEST(CommandLine, SwitchesBecomeRequestsAndMistakesUsageErrors) {
         SCOPED_TRACE(c.arguments.join(u' ').toStdString());
         const CommandLineChoice choice = parseCommandLine(c.arguments);
         EXPECT_EQ(choice.kind, c.kind);
-        if (c.kind == Kind::usageError) EXPECT_EQ(choice.error, c.command);
+        if (c.kind == Kind::usageError) {
+            EXPECT_EQ(choice.error, c.command);
+        }
         if (c.kind != Kind::command) continue;
         EXPECT_EQ(choice.request.command, c.command);
         EXPECT_EQ(choice.request.arguments, c.arguments_);
@@ -109,8 +111,8 @@ TEST(InstanceProtocol, LinesRoundTripAndAnythingElseIsRefused) {
     ASSERT_TRUE(back);
     EXPECT_EQ(back->status, 3);
     EXPECT_EQ(back->message, head.message);
-    EXPECT_EQ(InstanceAnswerHead{.status = 0, .message = QStringLiteral("The vault is locked")}.encode(),
-              "0 The vault is locked\n");
+    const InstanceAnswerHead plain{.status = 0, .message = QStringLiteral("The vault is locked")};
+    EXPECT_EQ(plain.encode(), "0 The vault is locked\n");
     for (const QByteArray& bad : {QByteArray("0"), QByteArray("x done\n"), QByteArray("999 big\n"), QByteArray("\n")})
         EXPECT_FALSE(InstanceAnswerHead::decode(bad)) << bad.toStdString();
 }

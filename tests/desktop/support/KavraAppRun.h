@@ -102,6 +102,11 @@ public:
     CommandRun command(const QStringList& options, std::chrono::milliseconds timeout = std::chrono::milliseconds(60000),
                        const QStringList& prefix = {}) const;
 
+    // `env`'s arguments that run the executable with `options` as command()
+    // does, its standard output and error going to the log (a benchmark's
+    // child it does not wait for).
+    QStringList commandArguments(const QStringList& options) const { return arguments() + options; }
+
     // The mapped main window's X id; empty when there is none.
     static QString mainWindowId();
 
