@@ -2,6 +2,7 @@
 // display, the commands to a running instance (the sidebar, the history,
 // the quit), their exit codes, and the channel's refusals.
 #include "EndToEndFixture.h"
+#include "support/ImageBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -293,6 +294,29 @@ TEST_F(CommandLineTest, ListPrintAndCopyReadTheHistoryAsTheWindowsDo) {
                           10000ms));
 }
 
+TEST_F(CommandLineTest, PrintGivesAnImageClipsPng) {
+    QImage picture(40, 30, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, qRgb(x * 6, y * 8, 90));
+    const qsizetype before = history_->events().value_or(QList<test::StoredEvent>()).size();
+    ASSERT_TRUE(test::xclipCopy(test::encodedImage(picture), QStringLiteral("image/png")));
+    std::optional<test::StoredEvent> image;
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<test::StoredEvent> events = history_->events().value_or(QList<test::StoredEvent>());
+        if (events.size() > before && events.last().kind == 1) image = events.last();
+        return image.has_value();
+    }));
+    const KavraAppRun::CommandRun print = app_->command({QStringLiteral("--print"), QString::number(image->eventId)});
+    EXPECT_EQ(print.code, 0) << print.err.toStdString();
+    EXPECT_TRUE(print.out.startsWith("\x89PNG"));
+    EXPECT_EQ(QImage::fromData(print.out, "PNG").convertToFormat(QImage::Format_RGB32), picture);
+    const KavraAppRun::CommandRun list = app_->command(
+        {QStringLiteral("--list"), QStringLiteral("--json"), QStringLiteral("--limit"), QStringLiteral("1")});
+    EXPECT_EQ(QJsonDocument::fromJson(list.out).array().at(0).toObject().value(QStringLiteral("kind")).toString(),
+              QStringLiteral("image"))
+        << list.out.toStdString();
+}
+
 // A client that says nothing, one that sends garbage, one that sends
 // megabytes without a line's end, one that leaves half-way and one that
 // never reads its large answer: each gets an error or is dropped, and
@@ -360,6 +384,34 @@ TEST_F(CommandLineTest, AnotherUsersConnectionIsRefused) {
     EXPECT_TRUE(reopen->startsWith("1 Refused")) << reopen->toStdString();
     // Our own user is still served.
     EXPECT_EQ(app_->command({QStringLiteral("--list")}).code, 0);
+}
+
+// --- Sensitive clips ---
+
+class CommandLineSensitiveTest : public test::EndToEndFixture {
+protected:
+    // Sensitive texts kept as they are, and hidden until the owner's check.
+    static void SetUpTestSuite() {
+        startApp({.name = QStringLiteral("command-line-sensitive"),
+                  .preferences = {{QStringLiteral("sensitiveHandlingMode"), QStringLiteral("record")},
+                                  {QStringLiteral("sensitiveRevealRequiresAuth"), true}}});
+    }
+};
+
+TEST_F(CommandLineSensitiveTest, ASensitiveClipIsMaskedInTheListAndItsPrintRefused) {
+    const QByteArray secret =
+        "-----BEGIN PRIVATE KEY-----\nMIIEvQIBADANBgkqhkiG9w0BAQEFAASC\n-----END PRIVATE KEY-----\n";
+    const auto clip = copyAndWait(secret);
+    ASSERT_TRUE(clip);
+    const KavraAppRun::CommandRun list = app_->command({QStringLiteral("--list"), QStringLiteral("--limit=1")});
+    EXPECT_EQ(list.code, 0) << list.err.toStdString();
+    EXPECT_EQ(list.out, QByteArray::number(clip->eventId) + "\tSensitive content hidden. Unlock to view.\n");
+    const KavraAppRun::CommandRun json = app_->command({QStringLiteral("--list"), QStringLiteral("--json")});
+    EXPECT_FALSE(json.out.contains("MIIE")) << json.out.toStdString();
+    const KavraAppRun::CommandRun print = app_->command({QStringLiteral("--print"), QString::number(clip->eventId)});
+    EXPECT_EQ(print.code, 1);
+    EXPECT_TRUE(print.out.isEmpty()) << print.out.toStdString();
+    EXPECT_TRUE(print.err.contains("sensitive")) << print.err.toStdString();
 }
 
 // --- The quit ---
