@@ -219,9 +219,10 @@ protected:
 
 TEST_F(CommandLineTest, ToggleSidebarOpensItAsTheHotKeyDoesAndClosesIt) {
     ASSERT_FALSE(sidebarShown());
+    ASSERT_TRUE(copyAndWait("pasted after the command's sidebar"));
     ChildProcess target;
-    const QString targetWindow = test::startHelperWindow(
-        target, "kavra_textfieldwindow", {test::desktop().scratchPath() + QStringLiteral("/toggle-field.txt")});
+    const QString fieldFile = test::desktop().scratchPath() + QStringLiteral("/toggle-field.txt");
+    const QString targetWindow = test::startHelperWindow(target, "kavra_textfieldwindow", {fieldFile});
     ASSERT_FALSE(targetWindow.isEmpty());
     ASSERT_TRUE(test::activateWindow(targetWindow));
     {
@@ -232,10 +233,21 @@ TEST_F(CommandLineTest, ToggleSidebarOpensItAsTheHotKeyDoesAndClosesIt) {
         EXPECT_TRUE(run.out.isEmpty());
         EXPECT_TRUE(waitUntil([&] { return sidebarShown() && grab.grabbedAway(); }, 10000ms));
     }
-    // Opening an open sidebar leaves it open; the toggle closes it.
+    // Opening an open sidebar leaves it open.
     EXPECT_EQ(app_->command({QStringLiteral("--show-sidebar")}).code, 0);
     waitUntil([] { return false; }, 300ms);
     EXPECT_TRUE(sidebarShown());
+    // Return pastes the newest clip into the window that was in front.
+    for (int attempt = 0; attempt < 3 && sidebarShown(); ++attempt) {
+        test::xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        waitUntil([] { return !sidebarShown(); }, 20000ms);
+    }
+    EXPECT_TRUE(waitUntil([&] { return test::fileContents(fieldFile) == "pasted after the command's sidebar"; }))
+        << test::fileContents(fieldFile).toStdString();
+
+    // The toggle opens and closes it; --show-sidebar only opens.
+    EXPECT_EQ(app_->command({QStringLiteral("--toggle-sidebar")}).code, 0);
+    EXPECT_TRUE(waitUntil([] { return sidebarShown(); }, 10000ms));
     EXPECT_EQ(app_->command({QStringLiteral("--toggle-sidebar")}).code, 0);
     EXPECT_TRUE(waitUntil([] { return !sidebarShown(); }, 10000ms));
     EXPECT_EQ(app_->command({QStringLiteral("--show-sidebar")}).code, 0);
