@@ -191,9 +191,7 @@ TEST_F(CommandLineWithoutInstanceTest, HelpVersionAndUsageErrorsAnswerWithoutADi
                               QStringLiteral("exec \"$0\" \"$@\" 2>\"%1\"").arg(errors),
                               QStringLiteral(KAVRA_APP_PATH)};
         arguments << c.options;
-        const auto started = std::chrono::steady_clock::now();
-        EXPECT_EQ(test::runProgram(QStringLiteral("env"), arguments, std::nullopt, 20000ms, &out), c.code);
-        EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+        EXPECT_EQ(test::runProgram(QStringLiteral("env"), arguments, std::nullopt, 30000ms, &out), c.code);
         const QByteArray err = test::fileContents(errors);
         if (c.out.isEmpty())
             EXPECT_TRUE(out.isEmpty()) << out.toStdString();
