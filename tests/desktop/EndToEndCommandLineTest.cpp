@@ -320,6 +320,18 @@ TEST_F(CommandLineTest, PrintGivesAnImageClipsPng) {
     EXPECT_EQ(print.code, 0) << print.err.toStdString();
     EXPECT_TRUE(print.out.startsWith("\x89PNG"));
     EXPECT_EQ(QImage::fromData(print.out, "PNG").convertToFormat(QImage::Format_RGB32), picture);
+    // On a terminal, a one-line refusal instead of the bytes.
+    QStringList command{QStringLiteral("env")};
+    command << app_->commandArguments({QStringLiteral("--print"), QString::number(image->eventId)},
+                                      QStringLiteral("/dev/stderr"));
+    for (QString& word : command) word = u'\'' + word.replace(u'\'', QStringLiteral("'\\''")) + u'\'';
+    QByteArray onTerminal;
+    EXPECT_EQ(test::runProgram(QStringLiteral("script"),
+                               {QStringLiteral("-qec"), command.join(u' '), QStringLiteral("/dev/null")}, std::nullopt,
+                               60000ms, &onTerminal),
+              1);
+    EXPECT_TRUE(onTerminal.contains("The clip is an image")) << onTerminal.toStdString();
+    EXPECT_FALSE(onTerminal.contains("PNG"));
     const KavraAppRun::CommandRun list = app_->command(
         {QStringLiteral("--list"), QStringLiteral("--json"), QStringLiteral("--limit"), QStringLiteral("1")});
     EXPECT_EQ(QJsonDocument::fromJson(list.out).array().at(0).toObject().value(QStringLiteral("kind")).toString(),
