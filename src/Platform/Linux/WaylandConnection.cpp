@@ -6,6 +6,8 @@
 #include <wayland-client.h>
 
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -85,6 +87,16 @@ bool WaylandConnection::probe(std::chrono::milliseconds timeout) {
     registry_ = wl_display_get_registry(display_);
     wl_registry_add_listener(registry_, &listener, this);
     // A sync's answer comes after every global the registry announces.
+    const bool answered = roundtrip(timeout);
+    if (!answered) {
+        disconnect();
+        return false;
+    }
+    return true;
+}
+
+bool WaylandConnection::roundtrip(std::chrono::milliseconds timeout) {
+    if (!display_ || loop_) return false;
     bool synced = false;
     wl_callback* sync = wl_display_sync(display_);
     static const wl_callback_listener syncListener = {
@@ -92,11 +104,7 @@ bool WaylandConnection::probe(std::chrono::milliseconds timeout) {
     wl_callback_add_listener(sync, &syncListener, &synced);
     const bool answered = dispatchUntil([&] { return synced; }, Clock::now() + timeout);
     wl_callback_destroy(sync);
-    if (!answered) {
-        disconnect();
-        return false;
-    }
-    return true;
+    return answered;
 }
 
 // Reads and dispatches the compositor's events on the caller's thread until
@@ -156,6 +164,12 @@ void WaylandConnection::start(std::function<void(const QString& reason)> onLost)
     loop.running = true;
     loop.thread = std::thread([this, &loop] {
         loop.threadId = std::this_thread::get_id();
+        // A write to a pipe whose reader went away (a client that stopped
+        // reading our clipboard) fails with EPIPE instead of ending us.
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
         QString lost;
         const auto fail = [&](const char* what) {
             const int code = wl_display_get_error(display_);

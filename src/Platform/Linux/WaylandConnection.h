@@ -64,7 +64,13 @@ public:
 
     wl_display* display() const { return display_; }
 
-    // Runs the event loop from now on, on a thread of its own. `onLost` is
+    // Sends what was asked so far and serves the compositor's answers on the
+    // caller's thread until it has answered all, at most `timeout`; false
+    // when it did not in time. After probe(), before start().
+    bool roundtrip(std::chrono::milliseconds timeout = std::chrono::milliseconds(1000));
+
+    // Runs the event loop from now on, on a thread of its own (SIGPIPE
+    // blocked there: a pipe's closed reader is an EPIPE). `onLost` is
     // called once, on that thread, when the connection fails (the compositor
     // went away, a protocol error); the loop then ends. After probe() only.
     void start(std::function<void(const QString& reason)> onLost);

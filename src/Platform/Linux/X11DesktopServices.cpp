@@ -2,6 +2,7 @@
 
 #include "Platform/Linux/DesktopEntry.h"
 #include "Platform/Linux/DesktopEntryAppIconProvider.h"
+#include "Platform/Linux/WaylandPasteboard.h"
 #include "Platform/Linux/X11AccessibilityPermission.h"
 #include "Platform/Linux/X11Keyboard.h"
 #include "Platform/Linux/X11Pasteboard.h"
@@ -11,10 +12,24 @@
 
 namespace kavra {
 
+namespace {
+
+// On a Wayland desktop whose compositor offers data control, the clipboard
+// goes through it (the X11 one, through XWayland, should the compositor go
+// away); otherwise the X11 clipboard.
+std::shared_ptr<Pasteboard> makeSessionPasteboard() {
+    if (std::shared_ptr<Pasteboard> wayland =
+            WaylandPasteboard::connect([] { return std::make_shared<X11Pasteboard>(); }))
+        return wayland;
+    return std::make_shared<X11Pasteboard>();
+}
+
+}  // namespace
+
 DesktopServices makeX11Desktop() {
     auto icons = std::make_shared<const DesktopEntryAppIconProvider>();
     return DesktopServices{
-        .pasteboard = std::make_shared<X11Pasteboard>(),
+        .pasteboard = makeSessionPasteboard(),
         .workspace = std::make_shared<X11Workspace>(
             std::make_shared<DesktopEntryIndex>(DesktopEntryAppIconProvider::defaultDataDirs()), icons),
         .appIconProvider = icons,
