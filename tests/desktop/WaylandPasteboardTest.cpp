@@ -261,6 +261,19 @@ TEST_F(WaylandPasteboardTest, AnOwnerThatNeverWritesIsDroppedAfterASecondAndTheN
               RepresentationStatus::unavailable);
 }
 
+TEST_F(WaylandPasteboardTest, AtAQuitAReadItsOwnerKeepsSendingEndsWithinTheOwnersTime) {
+    const std::int64_t before = pasteboard_->changeCount();
+    // A byte every 200 ms: never silent for a second, so it is otherwise read for a minute.
+    ASSERT_TRUE(startOwner({"--serve", "trickle", "text/plain;charset=utf-8=text:slow"}));
+    test::waitUntil([] { return false; }, 1000ms);
+    pasteboard_->limitReadsForQuit(PlatformClock::now());
+    const auto snapshot = snapshotOf(before + 1, 20000ms);
+    ASSERT_TRUE(snapshot);
+    ASSERT_TRUE(snapshot->items && snapshot->items->size() == 1);
+    EXPECT_EQ(snapshot->items->first().representation(PasteboardTypeId::utf8PlainText)->status,
+              RepresentationStatus::unavailable);
+}
+
 TEST_F(WaylandPasteboardTest, ABurstOfCopies20MsApartIsRecordedInOrder) {
     const std::int64_t before = pasteboard_->changeCount();
     constexpr int copies = 300;

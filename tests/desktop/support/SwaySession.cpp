@@ -144,6 +144,12 @@ bool SwaySession::startClient(ChildProcess& child, const QString& program, const
     return child.start(command.first(), command.mid(1), output, std::move(stdinData));
 }
 
+bool SwaySession::startClientWithOpenInput(ChildProcess& child, const QString& program,
+                                           const QStringList& arguments) const {
+    const QStringList command = clientCommand(program, arguments, {});
+    return child.startWithOpenInput(command.first(), command.mid(1));
+}
+
 bool SwaySession::copy(const QByteArray& data, const QString& mimeType) {
     std::erase_if(copiers_, [](const std::unique_ptr<ChildProcess>& c) { return !c->isRunning(); });
     QStringList arguments{QStringLiteral("--foreground")};
