@@ -79,6 +79,7 @@ private:
     QStringList clientCommand(const QString& program, const QStringList& arguments,
                               const QStringList& environment) const;
     bool makePrivateFolder(const QString& path) const;
+    QString runnable(const QString& program) const;
 
     QTemporaryDir scratch_{QStringLiteral("/tmp/kavra-sway-XXXXXX")};
     bool asNobody_ = false;
