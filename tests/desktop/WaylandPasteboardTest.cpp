@@ -279,6 +279,15 @@ TEST_F(WaylandPasteboardTest, ABurstOfCopies20MsApartIsRecordedInOrder) {
     constexpr int copies = 300;
     for (int i = 0; i < copies; ++i) {
         ASSERT_TRUE(sway_->copy(QByteArray("burst ") + QByteArray::number(i)));
+        // The next copy once the compositor has made this one the clipboard
+        // (a wl-copy started late would otherwise take it after the next),
+        // and 20 ms on.
+        test::waitUntil(
+            [&] {
+                takeFinished();
+                return pasteboard_->changeCount() > before + i;
+            },
+            2000ms);
         test::waitUntil(
             [&] {
                 takeFinished();
@@ -295,9 +304,9 @@ TEST_F(WaylandPasteboardTest, ABurstOfCopies20MsApartIsRecordedInOrder) {
         last = s.changeCount;
         if (s.items && !s.items->isEmpty() && s.items->first().string()) texts.insert(*s.items->first().string());
     }
-    // The test waits for each copy's start only: a copy replaced before
-    // wl-copy served it may be missed, as on X11; the bench holds the rate.
-    EXPECT_GE(texts.size(), copies * 95 / 100);
+    // A copy replaced before its wl-copy served it is missed, as on X11 (a
+    // loaded machine may slow a wl-copy past the gap); the bench holds the rate.
+    EXPECT_GE(texts.size(), copies * 97 / 100);
 }
 
 TEST_F(WaylandPasteboardTest, TheCompositorGoingAwayEndsCaptureWithAWarningAndTheFallbackTakesOver) {

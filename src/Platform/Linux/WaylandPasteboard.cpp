@@ -654,23 +654,27 @@ WaylandPasteboard::~WaylandPasteboard() {
     fallback_.reset();
 }
 
-// On the loop's thread, as it ends.
+// On the loop's thread, as it ends. The warning comes once the X11
+// clipboard is watched, so that what it says holds when it is read.
 void WaylandPasteboard::onLost(const QString& reason) {
     engine_->abandonReads();
     ownHeld_ = false;
-    const bool x11 = !qEnvironmentVariableIsEmpty("DISPLAY") && makeFallback_;
-    qCWarning(lcWaylandClipboard).noquote()
-        << "Wayland clipboard connection lost (" + reason + ");"
-        << (x11 ? "the clipboard is watched through XWayland from now on" : "the clipboard is no longer watched");
-    if (!x11) return;
+    const QString lost = QStringLiteral("Wayland clipboard connection lost (%1);").arg(reason);
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || !makeFallback_) {
+        qCWarning(lcWaylandClipboard).noquote() << lost << "the clipboard is no longer watched";
+        return;
+    }
     QMetaObject::invokeMethod(
         context_.get(),
-        [this] {
+        [this, lost] {
             std::shared_ptr<Pasteboard> made = makeFallback_();
-            std::lock_guard lock(fallbackMutex_);
-            fallbackBase_ = changeCount_.load();
-            fallback_ = std::move(made);
-            if (snapshotsStarted_) fallback_->startSnapshots(onSnapshot_);
+            {
+                std::lock_guard lock(fallbackMutex_);
+                fallbackBase_ = changeCount_.load();
+                fallback_ = std::move(made);
+                if (snapshotsStarted_) fallback_->startSnapshots(onSnapshot_);
+            }
+            qCWarning(lcWaylandClipboard).noquote() << lost << "the clipboard is watched through XWayland from now on";
         },
         Qt::QueuedConnection);
 }
