@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 
 namespace kavra {
 namespace {
@@ -272,6 +273,50 @@ TEST_F(WaylandPasteboardTest, AtAQuitAReadItsOwnerKeepsSendingEndsWithinTheOwner
     ASSERT_TRUE(snapshot->items && snapshot->items->size() == 1);
     EXPECT_EQ(snapshot->items->first().representation(PasteboardTypeId::utf8PlainText)->status,
               RepresentationStatus::unavailable);
+}
+
+TEST_F(WaylandPasteboardTest, AnInspectionReadsEveryOfferedTypeInTheOwnersOrderAndCapturesNothing) {
+    ASSERT_TRUE(startOwner(
+        {"text/plain;charset=utf-8=text:seen", "text/html=text:<i>seen</i>", "application/x-other=text:other"}));
+    ASSERT_TRUE(test::waitUntil([&] { return pasteboard_->changeCount() >= 1; }));
+    snapshotOf(pasteboard_->changeCount());
+    const std::int64_t before = pasteboard_->changeCount();
+    std::mutex mutex;
+    QList<PasteboardInspectedTarget> targets;
+    std::optional<PasteboardInspection> finished;
+    pasteboard_->inspect({.onTarget =
+                              [&](const PasteboardInspectedTarget& t) {
+                                  std::lock_guard lock(mutex);
+                                  targets.append(t);
+                              },
+                          .onFinished =
+                              [&](const PasteboardInspection& i) {
+                                  std::lock_guard lock(mutex);
+                                  finished = i;
+                              }});
+    ASSERT_TRUE(test::waitUntil([&] {
+        std::lock_guard lock(mutex);
+        return finished.has_value();
+    }));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(finished->changeCount, before);
+    EXPECT_EQ(finished->itemCount, 1);
+    ASSERT_EQ(targets.size(), 3);
+    EXPECT_EQ(targets[0].name, QStringLiteral("text/plain;charset=utf-8"));
+    EXPECT_EQ(targets[1].data, QByteArray("<i>seen</i>"));
+    EXPECT_EQ(targets[2].data, QByteArray("other"));
+    EXPECT_EQ(pasteboard_->changeCount(), before);
+}
+
+TEST_F(WaylandPasteboardTest, WrittenFilesAreServedAsAUriList) {
+    PasteboardItem first, second;
+    first.add(PasteboardTypeId::fileURL, "file:///tmp/a%20b.txt");
+    second.add(PasteboardTypeId::fileURL, "file:///tmp/c.txt");
+    pasteboard_->write({first, second});
+    const auto list = sway_->paste(QStringLiteral("text/uri-list"));
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->contains("file:///tmp/a%20b.txt")) << list->toStdString();
+    EXPECT_TRUE(list->contains("file:///tmp/c.txt")) << list->toStdString();
 }
 
 TEST_F(WaylandPasteboardTest, ABurstOfCopies20MsApartIsRecordedInOrder) {
