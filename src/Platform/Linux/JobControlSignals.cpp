@@ -32,14 +32,14 @@ void stopBy(const SignalPipe& pipe, int number) {
 bool JobControlSignals::install(Handlers handlers) {
     static const SignalPipe* pipe = nullptr;
     if (pipe) return true;
-    pipe = SignalPipe::open([handlers = std::move(handlers)](const SignalPipe& signals, int number) {
+    pipe = SignalPipe::open([handlers = std::move(handlers)](const SignalPipe& own, int number) {
         if (handlers.beforeStop) handlers.beforeStop(number);
         // Requests that came meanwhile belong to the same stop.
-        signals.dropQueued();
-        stopBy(signals, number);
+        own.dropQueued();
+        stopBy(own, number);
         // A write to the terminal from the background raises SIGTTOU again at
         // each restart until the stop takes effect: those belong to this stop.
-        signals.dropQueued();
+        own.dropQueued();
         if (handlers.afterContinue) handlers.afterContinue(number);
     });
     return pipe && pipe->catchSignals(kStopSignals, SignalPipe::Ignored::leave);

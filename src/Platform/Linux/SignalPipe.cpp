@@ -43,9 +43,9 @@ const SignalPipe* SignalPipe::open(Handler handler) {
 SignalPipe::SignalPipe(int readFd, int writeFd, Handler handler)
     : readFd_(readFd), writeFd_(writeFd), handler_(std::move(handler)) {}
 
-bool SignalPipe::catchSignals(std::span<const int> signals, Ignored ignored) const {
+bool SignalPipe::catchSignals(std::span<const int> numbers, Ignored ignored) const {
     bool installed = true;
-    for (const int number : signals) {
+    for (const int number : numbers) {
         // One that whoever started us ignores stays ignored.
         struct sigaction before {};
         if (ignored == Ignored::leave && ::sigaction(number, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)

@@ -23,9 +23,9 @@ public:
     SignalPipe(const SignalPipe&) = delete;
     SignalPipe& operator=(const SignalPipe&) = delete;
 
-    // Installs the one-byte handler for each of `signals` (those ignored stay
+    // Installs the one-byte handler for each of `numbers` (those ignored stay
     // so with Ignored::leave). False when one could not be installed.
-    bool catchSignals(std::span<const int> signals, Ignored ignored) const;
+    bool catchSignals(std::span<const int> numbers, Ignored ignored) const;
     // Installs the one-byte handler for `signalNumber`. False when it could not be.
     bool catchSignal(int signalNumber) const;
     // Drops the bytes already in the pipe. On the pipe's thread.
