@@ -1,5 +1,8 @@
 #include "Application/SingleInstance.h"
 
+#include "Application/InstanceReply.h"
+#include "Platform/LocalPeer.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QLocalServer>
@@ -16,15 +19,15 @@ constexpr int kConnectTimeoutMs = 1000;
 }  // namespace
 
 SingleInstance::SingleInstance(QString socketPath, QObject* parent)
-    : QObject(parent), socketPath_(std::move(socketPath)) {
-    if (socketPath_.isEmpty()) {
-        const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-        socketPath_ = QDir(runtime.isEmpty() ? QDir::tempPath() : runtime)
-                          .filePath(QStringLiteral("app.kavra.ClipboardManager.socket"));
-    }
-}
+    : QObject(parent), socketPath_(socketPath.isEmpty() ? defaultSocketPath() : std::move(socketPath)) {}
 
 SingleInstance::~SingleInstance() = default;
+
+QString SingleInstance::defaultSocketPath() {
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return QDir(runtime.isEmpty() ? QDir::tempPath() : runtime)
+        .filePath(QStringLiteral("app.kavra.ClipboardManager.socket"));
+}
 
 SingleInstance::Role SingleInstance::claim() {
     {
@@ -57,32 +60,56 @@ bool SingleInstance::sendReopen() {
 }
 
 void SingleInstance::serveConnection() {
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        socket->setReadBufferSize(reopenMessage.size() + 1);
-        QPointer<QLocalSocket> guard(socket);
-        auto received = std::make_shared<QByteArray>();
-        auto done = std::make_shared<bool>(false);
-        auto check = [this, socket, received, done] {
-            if (*done) return;
-            received->append(socket->read(reopenMessage.size() + 1 - received->size()));
-            if (received->size() < reopenMessage.size()) return;
-            *done = true;
-            const bool isReopen = *received == reopenMessage;
-            socket->disconnectFromServer();
-            socket->deleteLater();
-            if (isReopen) emit reopenRequested();
-        };
-        connect(socket, &QLocalSocket::readyRead, this, check);
-        connect(socket, &QLocalSocket::disconnected, socket, [socket, received, check] {
-            if (socket->bytesAvailable()) check();
-            socket->deleteLater();
-        });
-        // A client that never says anything is dropped.
-        QTimer::singleShot(kConnectTimeoutMs, socket, [guard] {
-            if (guard) guard->abort();
-        });
-        if (socket->bytesAvailable()) check();
+    while (QLocalSocket* socket = server_->nextPendingConnection()) serve(socket);
+}
+
+void SingleInstance::serve(QLocalSocket* socket) {
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    const std::optional<LocalPeerIdentity> peer = localPeerIdentity(socket->socketDescriptor());
+    if (!peer || !isOwnUser(*peer)) {
+        qWarning().noquote() << "Single-instance connection refused: user"
+                             << (peer ? QString::number(peer->userId) : QStringLiteral("unknown"));
+        InstanceReply(socket).answer(instanceProtocol::failed,
+                                     QStringLiteral("Refused: the running Kavra belongs to another user"));
+        return;
     }
+    socket->setReadBufferSize(instanceProtocol::maxRequestSize + 1);
+    auto received = std::make_shared<QByteArray>();
+    auto done = std::make_shared<bool>(false);
+    auto check = [this, socket, received, done] {
+        if (*done) return;
+        received->append(socket->read(instanceProtocol::maxRequestSize + 1 - received->size()));
+        const qsizetype end = received->indexOf('\n');
+        if (end < 0 && received->size() <= instanceProtocol::maxRequestSize) return;
+        *done = true;
+        if (end < 0) {
+            InstanceReply(socket).answer(instanceProtocol::usage, QStringLiteral("The request is too long"));
+            return;
+        }
+        dispatch(socket, received->first(end + 1));
+    };
+    connect(socket, &QLocalSocket::readyRead, this, check);
+    // A client that never finishes its request is dropped.
+    QPointer<QLocalSocket> guard(socket);
+    QTimer::singleShot(requestBoundMs, socket, [guard, done] {
+        if (guard && !*done) guard->abort();
+    });
+    if (socket->bytesAvailable()) check();
+}
+
+void SingleInstance::dispatch(QLocalSocket* socket, const QByteArray& line) {
+    if (line == reopenMessage) {
+        socket->disconnectFromServer();
+        emit reopenRequested();
+        return;
+    }
+    const std::optional<InstanceRequest> request = InstanceRequest::decode(line);
+    auto reply = std::make_shared<InstanceReply>(socket);
+    if (!request) {
+        reply->answer(instanceProtocol::usage, QStringLiteral("The request is not understood"));
+        return;
+    }
+    if (commandHandler_) commandHandler_(*request, std::move(reply));
 }
 
 }  // namespace kavra

@@ -1,18 +1,28 @@
 #pragma once
 
+#include "Application/InstanceProtocol.h"
+
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QLocalServer;
+class QLocalSocket;
 
 namespace kavra {
 
+class InstanceReply;
+
 // One Kavra per user session: the first instance listens on a local socket in
 // the user's private runtime folder; a later launch sends it the one fixed
-// "reopen" message and ends. A socket left by a crashed instance is replaced.
-// Only that message is read (size-capped); nothing in it is executed.
+// "reopen" message and ends, and the command line sends it one request line
+// (InstanceProtocol) and reads the answer. A socket left by a crashed
+// instance is replaced. Every connection's peer must be this user (the
+// kernel's record of it, whatever the file's mode); one line is read,
+// size-capped and within a short bound, and nothing in it is executed. The
+// main thread never waits for a client.
 // Main thread.
 class SingleInstance : public QObject {
     Q_OBJECT
@@ -31,6 +41,15 @@ public:
     bool sendReopen();
 
     QString socketPath() const { return socketPath_; }
+    // "app.kavra.ClipboardManager.socket" in the user's runtime folder.
+    static QString defaultSocketPath();
+
+    // Who answers the requests; without one each is answered as failed.
+    using CommandHandler = std::function<void(const InstanceRequest&, std::shared_ptr<InstanceReply>)>;
+    void setCommandHandler(CommandHandler handler) { commandHandler_ = std::move(handler); }
+
+    // A client has this long from its connection to its request's end.
+    static constexpr int requestBoundMs = 2000;
 
     static inline const QByteArray reopenMessage = QByteArrayLiteral("reopen\n");
 
@@ -39,9 +58,12 @@ signals:
 
 private:
     void serveConnection();
+    void serve(QLocalSocket* socket);
+    void dispatch(QLocalSocket* socket, const QByteArray& line);
 
     QString socketPath_;
     std::unique_ptr<QLocalServer> server_;
+    CommandHandler commandHandler_;
 };
 
 }  // namespace kavra

@@ -1,23 +1,30 @@
-// The process entry: the launch configuration (checked before anything is
-// touched), one instance per session, the application object, the delegate's
-// launch, reopen and quit steps.
+// The process entry: the command line (answered before anything else
+// exists, a display included), the launch configuration (checked before
+// anything is touched), one instance per session, the application object,
+// the delegate's launch, reopen and quit steps.
 #include "Application/AppDelegate.h"
+#include "Application/AppSettingsCoordinator.h"
 #include "Application/AppWindows.h"
+#include "Application/CommandLine.h"
+#include "Application/InstanceCommandClient.h"
+#include "Application/InstanceCommands.h"
 #include "Application/KavraClipboardManagerApp.h"
 #include "Application/SingleInstance.h"
+#include "Application/StatusItemController.h"
 #include "Platform/Linux/TextRecognitionProcess.h"
 #include "Platform/Linux/X11QtClient.h"
 #include "Platform/LoggingRules.h"
 #include "Platform/QtPlatformChoice.h"
 #include "Platform/QuitDeadline.h"
 #include "Platform/SerialQueue.h"
+#include "Platform/StandardStreams.h"
 #include "Platform/TerminationSignals.h"
 #include "Platform/UserDefaults.h"
+#include "Services/Hotkeys/SidebarManager.h"
 #include "Services/Security/EncryptionManager.h"
 #include "ViewModels/AppModel.h"
 #include "ViewModels/CaptureQuitPacing.h"
 #include "ViewModels/UITestConfig.h"
-#include "Application/AppSettingsCoordinator.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -28,7 +35,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 using namespace kavra;
@@ -62,12 +71,55 @@ std::string describeCopies(const CaptureQuitTally& tally) {
         if (const int failed = tally.failed.load()) text += ", failed " + std::to_string(failed);
         if (const int dropped = tally.unfinished()) text += ", dropped " + std::to_string(dropped);
     }
-    if (const int left = tally.notRecordedAfterStop.load()) text += "; not recorded after the stop " + std::to_string(left);
+    if (const int left = tally.notRecordedAfterStop.load())
+        text += "; not recorded after the stop " + std::to_string(left);
     return text;
 }
 
+// The command line's answer when it asks for no application; none when the
+// application runs (with `initial`, a command it does once launched).
+std::optional<int> answerCommandLine(int argc, char** argv, std::optional<InstanceRequest>& initial) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    CommandLineChoice choice = parseCommandLine(arguments);
+    switch (choice.kind) {
+        case CommandLineChoice::Kind::run: return std::nullopt;
+        case CommandLineChoice::Kind::help: std::fputs(commandLineUsage().toLocal8Bit().constData(), stdout); return 0;
+        case CommandLineChoice::Kind::version: std::printf("kavra %s\n", KAVRA_VERSION); return 0;
+        case CommandLineChoice::Kind::usageError:
+            std::fprintf(stderr, "kavra: %s\n%s", choice.error.toLocal8Bit().constData(),
+                         commandLineUsage().toLocal8Bit().constData());
+            return instanceProtocol::usage;
+        case CommandLineChoice::Kind::command: break;
+    }
+    if (choice.request.command == QStringLiteral("print") && standardOutputIsTerminal())
+        choice.request.arguments.insert(QStringLiteral("terminal"), QStringLiteral("1"));
+    if (const auto code = sendInstanceCommand(SingleInstance::defaultSocketPath(), choice.request)) return code;
+    if (choice.startsInstance) {
+        initial = std::move(choice.request);
+        return std::nullopt;
+    }
+    std::fputs("No Kavra is running\n", stderr);
+    return instanceProtocol::failed;
+}
+
+// What the channel's commands do in the running application.
+InstanceCommandActions instanceCommandActions(const std::function<void()>& reopen, std::function<AppModel*()> model) {
+    return {
+        .toggleSidebar = [] { StatusItemController::shared().toggleSidebar(); },
+        .showSidebar =
+            [] {
+                if (!SidebarManager::shared().isVisible()) SidebarManager::shared().toggleSidebarFromHotkey();
+            },
+        .showMainWindow = reopen,
+        .openSettings = [] { StatusItemController::shared().openSettings(); },
+        .quit = [] { StatusItemController::shared().quit(); },
+        .model = std::move(model),
+    };
+}
+
 int runApplication(int argc, char** argv, QuitDeadline& quitDeadline,
-                   const std::shared_ptr<CaptureQuitTally>& quitTally) {
+                   const std::shared_ptr<CaptureQuitTally>& quitTally, const std::optional<InstanceRequest>& initial) {
     // The vault's test context comes only from a checked scratch folder below,
     // never from the environment a user happens to have.
     qunsetenv("KAVRA_TEST_CONTEXT");
@@ -101,7 +153,11 @@ int runApplication(int argc, char** argv, QuitDeadline& quitDeadline,
     }
 
     SingleInstance instance;
-    if (instance.claim() == SingleInstance::Role::secondary) return instance.sendReopen() ? 0 : 1;
+    if (instance.claim() == SingleInstance::Role::secondary) {
+        // Another launch came first: the command goes to it.
+        if (initial) return sendInstanceCommand(instance.socketPath(), *initial).value_or(instanceProtocol::failed);
+        return instance.sendReopen() ? 0 : 1;
+    }
 
     // The bound counts from the signal, whatever the main thread is doing then.
     TerminationSignals::install({
@@ -114,10 +170,15 @@ int runApplication(int argc, char** argv, QuitDeadline& quitDeadline,
         .isUITest = processInfo.arguments.contains(QStringLiteral("--uitest-mode")),
     });
     KavraClipboardManagerApp entry(config, processInfo, delegate);
-    QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate, [&delegate] {
+    const auto reopen = [&delegate] {
         bool visible = false;
         for (QWidget* window : AppWindows::normalWindows()) visible = visible || window->isVisible();
         delegate.applicationShouldHandleReopen(visible);
+    };
+    QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate, reopen);
+    InstanceCommands commands(instanceCommandActions(reopen, [&entry] { return &entry.model(); }));
+    instance.setCommandHandler([&commands](const InstanceRequest& request, std::shared_ptr<InstanceReply> reply) {
+        commands.handle(request, std::move(reply));
     });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate, &entry, &quitDeadline, quitTally] {
         quitDeadline.arm(kQuitBound, kQuitCeiling);
@@ -137,6 +198,8 @@ int runApplication(int argc, char** argv, QuitDeadline& quitDeadline,
     QTimer::singleShot(0, &app, [&] {
         entry.showMainWindow();
         delegate.applicationDidFinishLaunching();
+        commands.setReady();
+        if (initial && initial->command != QStringLiteral("show")) commands.handle(*initial, nullptr);
     });
     const int code = QApplication::exec();
     X11QtClient::handClipboardToManager(
@@ -150,12 +213,14 @@ int runApplication(int argc, char** argv, QuitDeadline& quitDeadline,
 int main(int argc, char** argv) {
     // The application's own text recognition worker, before anything else.
     if (const auto workerCode = runTextRecognitionWorkerIfAsked(argc, argv)) return *workerCode;
+    std::optional<InstanceRequest> initial;
+    if (const auto answered = answerCommandLine(argc, argv, initial)) return *answered;
     // Never destroyed: a signal's thread may still arm it on the way out;
     // its ending reads the tally.
     static const auto* const quitTally = new std::shared_ptr<CaptureQuitTally>(std::make_shared<CaptureQuitTally>());
     static QuitDeadline* const quitDeadline = new QuitDeadline(
         [](std::chrono::milliseconds waited) { QuitDeadline::endNow(waited, describeCopies(**quitTally)); });
-    const int code = runApplication(argc, argv, *quitDeadline, *quitTally);
+    const int code = runApplication(argc, argv, *quitDeadline, *quitTally, initial);
     quitDeadline->disarm();
     if (const auto took = quitDeadline->elapsed())
         qInfo("The quit ended by itself, after %lld ms%s", static_cast<long long>(took->count()),

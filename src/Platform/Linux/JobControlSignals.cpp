@@ -32,14 +32,14 @@ void stopBy(const SignalPipe& pipe, int number) {
 bool JobControlSignals::install(Handlers handlers) {
     static const SignalPipe* pipe = nullptr;
     if (pipe) return true;
-    pipe = SignalPipe::open([handlers = std::move(handlers)](const SignalPipe& own, int number) {
+    pipe = SignalPipe::open([handlers = std::move(handlers)](const SignalPipe& signalPipe, int number) {
         if (handlers.beforeStop) handlers.beforeStop(number);
         // Requests that came meanwhile belong to the same stop.
-        own.dropQueued();
-        stopBy(own, number);
+        signalPipe.dropQueued();
+        stopBy(signalPipe, number);
         // A write to the terminal from the background raises SIGTTOU again at
         // each restart until the stop takes effect: those belong to this stop.
-        own.dropQueued();
+        signalPipe.dropQueued();
         if (handlers.afterContinue) handlers.afterContinue(number);
     });
     return pipe && pipe->catchSignals(kStopSignals, SignalPipe::Ignored::leave);

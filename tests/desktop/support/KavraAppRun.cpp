@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 
+#include <algorithm>
+
 #include <signal.h>
 
 namespace kavra::test {
@@ -50,7 +52,7 @@ QByteArray KavraAppRun::log() const { return fileContents(logPath_); }
 
 bool KavraAppRun::logged(const QByteArray& text) const { return log().indexOf(text, logStart_) >= 0; }
 
-QStringList KavraAppRun::arguments() const {
+QStringList KavraAppRun::arguments(const QString& errors) const {
     // `env` sets the run's variables, the shell sends the output to the log;
     // both exec, so the process id is the application's.
     const QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share"));
@@ -63,7 +65,9 @@ QStringList KavraAppRun::arguments() const {
     for (auto it = options_.environment.begin(); it != options_.environment.end(); ++it)
         arguments << it.key() + u'=' + it.value();
     arguments << QStringLiteral("sh") << QStringLiteral("-c")
-              << QStringLiteral("exec \"$0\" \"$@\" >>\"%1\" 2>&1").arg(logPath_) << QStringLiteral(KAVRA_APP_PATH);
+              << (errors.isEmpty() ? QStringLiteral("exec \"$0\" \"$@\" >>\"%1\" 2>&1").arg(logPath_)
+                                   : QStringLiteral("exec \"$0\" \"$@\" 2>\"%1\"").arg(errors))
+              << QStringLiteral(KAVRA_APP_PATH);
     return arguments;
 }
 
@@ -94,7 +98,7 @@ bool KavraAppRun::start(Wait wait, QString* error) {
     qputenv("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1:quarantine_size_mb=32");
     const auto launched = std::chrono::steady_clock::now();
     process_.setOwnProcessGroup(options_.ownProcessGroup);
-    if (!process_.start(QStringLiteral("env"), arguments()))
+    if (!process_.start(QStringLiteral("env"), arguments() + options_.arguments))
         return fail(QStringLiteral("the application could not be started"));
     // A sanitized start takes tens of seconds on a loaded machine; one that
     // fails ends the wait at once.
@@ -158,6 +162,31 @@ std::optional<int> KavraAppRun::launchSecond(std::chrono::milliseconds timeout) 
     std::optional<int> code;
     waitUntil([&] { return (code = second.wait(0ms)).has_value() || second.pid() <= 0; }, timeout);
     return code;
+}
+
+KavraAppRun::CommandRun KavraAppRun::command(const QStringList& options, std::chrono::milliseconds timeout,
+                                             const QStringList& prefix) const {
+    // Writable by whichever user the prefix runs it as.
+    const QString errors = folder_ + QStringLiteral(".command-errors");
+    QFile::remove(errors);
+    QFile file(errors);
+    if (file.open(QIODevice::WriteOnly)) file.close();
+    QFile::setPermissions(errors, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                      QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther);
+    QStringList arguments = prefix;
+    arguments << QStringLiteral("env") << this->arguments(errors) << options;
+    ChildProcess child;
+    CommandRun run;
+    if (!child.start(arguments.takeFirst(), arguments, ChildProcess::Output::captured)) return run;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    // Read while it runs: a large output would fill the pipe.
+    if (const auto out = child.readAll(timeout)) run.out = *out;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    run.code = child.wait(std::max(left, 0ms));
+    if (!run.code) child.stop(0ms);
+    run.err = fileContents(errors);
+    return run;
 }
 
 QString KavraAppRun::mainWindowId() {

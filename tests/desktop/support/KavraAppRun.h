@@ -39,6 +39,8 @@ public:
         // In a process group of its own, for a test that stops it by SIGTSTP
         // (ChildProcess::setOwnProcessGroup).
         bool ownProcessGroup = false;
+        // Added to the launch's command line.
+        QStringList arguments{};
     };
 
     explicit KavraAppRun(Options options);
@@ -88,12 +90,32 @@ public:
     // code, none when it did not end within `timeout`.
     std::optional<int> launchSecond(std::chrono::milliseconds timeout);
 
+    // The executable run as a command line with this run's environment
+    // (`kavra --list` and the like): its exit code (none when it did not end
+    // within `timeout`; it is killed then), standard output and error.
+    // `prefix` goes in front of the whole command (another user's `setpriv`).
+    struct CommandRun {
+        std::optional<int> code;
+        QByteArray out;
+        QByteArray err;
+    };
+    CommandRun command(const QStringList& options, std::chrono::milliseconds timeout = std::chrono::milliseconds(60000),
+                       const QStringList& prefix = {}) const;
+
+    // `env`'s arguments that run the executable with `options` as command()
+    // does, its standard output and error going to the log (a benchmark's
+    // child it does not wait for).
+    QStringList commandArguments(const QStringList& options) const { return arguments() + options; }
+
     // The mapped main window's X id; empty when there is none.
     static QString mainWindowId();
 
 private:
     std::chrono::milliseconds launchToWindow_{0};
-    QStringList arguments() const;
+    // `env`'s arguments; standard output and error go to `output` (the log
+    // when empty; "-" leaves standard output alone and sends standard error
+    // to `errors`).
+    QStringList arguments(const QString& errors = {}) const;
 
     Options options_;
     QString folder_;

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "Application/InstanceProtocol.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace kavra {
+
+// The command line's side of the single-instance channel: sends `request`
+// to the running instance, writes the answer's body to standard output as
+// it comes and, when it failed, its message to standard error. Returns the
+// exit code; none when no instance runs (nothing was printed then). Needs
+// no application object and opens no display.
+std::optional<int> sendInstanceCommand(const QString& socketPath, const InstanceRequest& request);
+
+}  // namespace kavra

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Application/InstanceProtocol.h"
+
+#include <QList>
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace kavra {
+
+class AppModel;
+class InstanceReply;
+
+// What the commands of the single-instance channel do, handed in by the
+// entry (tests hand in their own).
+struct InstanceCommandActions {
+    std::function<void()> toggleSidebar;   // as the hot key's press
+    std::function<void()> showSidebar;     // opens it as the hot key does; nothing when it is open
+    std::function<void()> showMainWindow;  // a second launch's reopen
+    std::function<void()> openSettings;
+    // Quits as Ctrl+Q does; runs after the answer went out.
+    std::function<void()> quit;
+    // The model --list, --print and --copy read; none: they fail.
+    std::function<AppModel*()> model;
+};
+
+// Runs the requests of the single-instance channel once the launch has
+// finished (those that came earlier wait for it). A request without a
+// reply is this process's own command line, done at its launch.
+// Main thread.
+class InstanceCommands : public QObject {
+    Q_OBJECT
+public:
+    explicit InstanceCommands(InstanceCommandActions actions, QObject* parent = nullptr);
+    ~InstanceCommands() override;
+
+    void handle(const InstanceRequest& request, std::shared_ptr<InstanceReply> reply);
+    // The launch has finished: the waiting requests run, in order.
+    void setReady();
+
+private:
+    void run(const InstanceRequest& request, const std::shared_ptr<InstanceReply>& reply);
+    void runHistory(const InstanceRequest& request, const std::shared_ptr<InstanceReply>& reply);
+
+    InstanceCommandActions actions_;
+    bool ready_ = false;
+    QList<std::pair<InstanceRequest, std::shared_ptr<InstanceReply>>> waiting_;
+};
+
+}  // namespace kavra

@@ -1,0 +1,196 @@
+#include "ViewModels/HistoryCommands.h"
+
+#include "Models/LanguageManager.h"
+#include "Services/Search/SearchQuery.h"
+#include "Services/Storage/ClipStoring.h"
+#include "ViewModels/AppModel.h"
+#include "ViewModels/BlobFileReader.h"
+#include "ViewModels/StoreWorkRunners.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace kavra {
+
+namespace {
+
+using Answer = HistoryCommands::Answer;
+using Outcome = HistoryCommands::Outcome;
+
+constexpr qsizetype kMaxLineLength = 200;
+constexpr qsizetype kMaxPreviewLength = 100;
+
+Answer failure(const QString& message) { return {.outcome = Outcome::failed, .message = message, .body = {}}; }
+
+QString sensitiveNotice() { return localized(QStringLiteral("Sensitive content hidden. Unlock to view.")); }
+
+// The open store while the vault is open; otherwise the answer to give.
+std::optional<Answer> unavailable(const AppModel& model) {
+    if (!model.isUnlocked())
+        return Answer{.outcome = Outcome::vaultLocked, .message = HistoryCommands::lockedMessage, .body = {}};
+    if (!model.store()) return failure(QStringLiteral("The history is not open"));
+    return std::nullopt;
+}
+
+QString noSuchClip(qint64 id) { return QStringLiteral("No clip has the ID %1").arg(id); }
+
+// The store's read of one clip, then `then` on the GUI thread while the model lives.
+void withClip(AppModel& model, qint64 id, const HistoryCommands::Completion& completion,
+              std::function<void(AppModel&, const ClipListItem&)> then) {
+    if (const auto refusal = unavailable(model)) return completion(*refusal);
+    QPointer<AppModel> alive(&model);
+    model.storeWorkRunners().runStoreWork<std::optional<ClipListItem>>(
+        &model, "commandLineClip", [store = model.store(), id] { return store->fetchEvent(id); },
+        [alive, id, completion, then = std::move(then)](std::optional<ClipListItem> item) {
+            if (!alive) return;
+            if (const auto refusal = unavailable(*alive)) return completion(*refusal);
+            if (!item) return completion(failure(noSuchClip(id)));
+            then(*alive, *item);
+        },
+        [completion](const StoreWorkFailure& failed) { completion(failure(failed.message())); });
+}
+
+// The sensitive lock's refusal, asking for the unlock as a copy does.
+bool refuseIfSensitive(AppModel& model, const ClipListItem& item, const HistoryCommands::Completion& completion) {
+    if (!model.isSensitiveItemLocked(item)) return false;
+    model.unlockSensitiveContentAccess();
+    completion(failure(QStringLiteral("The clip is sensitive: unlock sensitive content in Kavra first")));
+    return true;
+}
+
+}  // namespace
+
+QString HistoryCommands::kindOf(const ClipListItem& item) {
+    if (item.isFile) return QStringLiteral("file");
+    if (item.hasImage) return QStringLiteral("image");
+    return QStringLiteral("text");
+}
+
+QString HistoryCommands::shownText(const ClipListItem& item) {
+    if (item.textContent && !item.textContent->trimmed().isEmpty()) return *item.textContent;
+    return item.displayTitle;
+}
+
+QByteArray HistoryCommands::formatLine(qint64 id, const QString& text) {
+    QString first;
+    for (const QString& line : text.split(u'\n')) {
+        if (line.trimmed().isEmpty()) continue;
+        first = line.left(kMaxLineLength);
+        break;
+    }
+    QString escaped;
+    escaped.reserve(first.size());
+    for (const QChar c : std::as_const(first)) {
+        if (c == u'\\')
+            escaped += QStringLiteral("\\\\");
+        else if (c == u'\t')
+            escaped += QStringLiteral("\\t");
+        else if (c == u'\r')
+            escaped += QStringLiteral("\\r");
+        else if (c == u'\n')
+            escaped += QStringLiteral("\\n");
+        else
+            escaped += c;
+    }
+    return QByteArray::number(id) + '\t' + escaped.toUtf8() + '\n';
+}
+
+void HistoryCommands::list(AppModel& model, ListRequest request, Completion completion) {
+    if (const auto refusal = unavailable(model)) return completion(*refusal);
+    QPointer<AppModel> alive(&model);
+    const SearchQueryPlan plan = buildSearchQueryPlan(request.search, SearchExperienceMode::rich);
+    const bool search = !request.search.trimmed().isEmpty();
+    if (search && (plan.isEmpty() || !plan.meetsExecutionRequirement))
+        return completion({.outcome = Outcome::done, .message = {}, .body = request.json ? "[]\n" : ""});
+    model.storeWorkRunners().runStoreWork<QList<ClipListItem>>(
+        &model, "commandLineList",
+        [store = model.store(), plan, search, limit = request.limit] {
+            if (search) return store->searchEvents(plan, limit, ClipSortMode::lastCopy, ClipFilterMode::all);
+            return store->fetchRecentEvents(limit, 0, ClipSortMode::lastCopy, ClipFilterMode::all);
+        },
+        [alive, request, completion](QList<ClipListItem> items) {
+            if (!alive) return;
+            if (const auto refusal = unavailable(*alive)) return completion(*refusal);
+            QByteArray body;
+            QJsonArray array;
+            for (const ClipListItem& item : std::as_const(items)) {
+                const bool hidden = alive->isSensitiveItemLocked(item);
+                const QString text = hidden ? sensitiveNotice() : shownText(item);
+                if (!request.json) {
+                    body += formatLine(item.id, text);
+                    continue;
+                }
+                array.append(QJsonObject{
+                    {QStringLiteral("id"), item.id},
+                    {QStringLiteral("kind"), kindOf(item)},
+                    {QStringLiteral("app"), item.appName ? QJsonValue(*item.appName) : QJsonValue()},
+                    {QStringLiteral("appId"), item.appBundle ? QJsonValue(*item.appBundle) : QJsonValue()},
+                    {QStringLiteral("copied"),
+                     QDateTime::fromMSecsSinceEpoch(item.lastCopiedAt.value_or(item.eventTime), Qt::UTC)
+                         .toString(Qt::ISODateWithMs)},
+                    {QStringLiteral("preview"), text.simplified().left(kMaxPreviewLength)},
+                    {QStringLiteral("sensitive"), alive->isSensitiveItem(item)},
+                });
+            }
+            if (request.json) body = QJsonDocument(array).toJson(QJsonDocument::Compact) + '\n';
+            completion({.outcome = Outcome::done, .message = {}, .body = std::move(body)});
+        },
+        [completion](const StoreWorkFailure& failed) { completion(failure(failed.message())); });
+}
+
+void HistoryCommands::print(AppModel& model, qint64 id, bool toTerminal, Completion completion) {
+    withClip(model, id, completion, [toTerminal, completion](AppModel& current, const ClipListItem& item) {
+        if (refuseIfSensitive(current, item, completion)) return;
+        if (kindOf(item) != QStringLiteral("image"))
+            return completion(
+                {.outcome = Outcome::done, .message = {}, .body = item.textContent.value_or(QString()).toUtf8()});
+        if (toTerminal)
+            return completion(failure(QStringLiteral("The clip is an image: send the output to a file or a program")));
+        if (!item.imageURL) return completion(failure(QStringLiteral("The clip's image is not stored")));
+        // The image file is read (and opened through the vault) off the GUI thread.
+        current.storeWorkRunners().runStoreWork<std::optional<QByteArray>>(
+            &current, "commandLineImage",
+            [reader = BlobFileReader(current.encryptionManager()), path = item.imageURL->toLocalFile()] {
+                return reader.read(path);
+            },
+            [completion](std::optional<QByteArray> bytes) {
+                if (!bytes || !bytes->startsWith("\x89PNG\r\n\x1a\n"))
+                    return completion(failure(QStringLiteral("The clip's image cannot be read as PNG")));
+                completion({.outcome = Outcome::done, .message = {}, .body = std::move(*bytes)});
+            },
+            [completion](const StoreWorkFailure& failed) { completion(failure(failed.message())); });
+    });
+}
+
+void HistoryCommands::copy(AppModel& model, qint64 id, Completion completion) {
+    withClip(model, id, completion, [completion](AppModel& current, const ClipListItem& item) {
+        if (refuseIfSensitive(current, item, completion)) return;
+        QPointer<AppModel> alive(&current);
+        // As a row's copy: no sound, not captured again, one copy event once written.
+        current.copyClip(
+            {.item = item,
+             .sound = AppModel::CopySound::silent,
+             .capture = AppModel::WriteCapture::suppressed,
+             .callbacks = {
+                 .shouldAbortWrite = {},
+                 .onWriteCancelled = [completion] { completion(failure(QStringLiteral("The copy was cancelled"))); },
+                 .onNothingToWrite =
+                     [completion] { completion(failure(QStringLiteral("The clip has nothing to copy"))); },
+                 .completion =
+                     [alive, item, completion] {
+                         if (alive) alive->recordCopyEventForExistingClip(item);
+                         completion({.outcome = Outcome::done, .message = {}, .body = {}});
+                     },
+             }});
+    });
+}
+
+}  // namespace kavra

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Models/ClipModels.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace kavra {
+
+class AppModel;
+
+// The history as the command line reads it: the model's own store, vault
+// lock and sensitive-content rule, the store read on the model's store
+// work runners (never on the GUI thread), each answer handed back on the
+// GUI thread. Main thread.
+class HistoryCommands {
+public:
+    enum class Outcome { done, failed, vaultLocked };
+    struct Answer {
+        Outcome outcome = Outcome::done;
+        QString message;  // why it failed
+        QByteArray body;  // for standard output
+    };
+    using Completion = std::function<void(Answer)>;
+
+    struct ListRequest {
+        int limit = 100;
+        QString search;  // the search field's language; empty: the newest clips
+        bool json = false;
+    };
+    // Newest first: "ID<TAB>first line" a clip, or one JSON array.
+    static void list(AppModel& model, ListRequest request, Completion completion);
+    // The clip's whole text as UTF-8; an image clip's PNG, but only when the
+    // output is no terminal. A sensitive clip under the sensitive lock is
+    // refused and the unlock asked for, as a copy in the windows does.
+    static void print(AppModel& model, qint64 id, bool toTerminal, Completion completion);
+    // Copies the clip back as a row's copy does.
+    static void copy(AppModel& model, qint64 id, Completion completion);
+
+    // One line of the list (its "\n" included): the ID, a tab, the text's
+    // first line that is not blank, with "\\", tabs and line breaks escaped.
+    static QByteArray formatLine(qint64 id, const QString& text);
+    // "text", "image" or "file".
+    static QString kindOf(const ClipListItem& item);
+    // The text a row shows for the clip: its text, else its title.
+    static QString shownText(const ClipListItem& item);
+
+    static inline const QString lockedMessage = QStringLiteral("The vault is locked");
+};
+
+}  // namespace kavra

@@ -1,0 +1,430 @@
+// The command line against the real application: help and version with no
+// display, the commands to a running instance (the sidebar, the history,
+// the quit), their exit codes, and the channel's refusals.
+#include "EndToEndFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace kavra {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ChildProcess;
+using test::KavraAppRun;
+using test::waitUntil;
+
+const QString kTitle = QStringLiteral("Kavra Clipboard Manager");
+
+bool sidebarShown() { return test::viewableWindow(kTitle, test::WindowRole::tool).has_value(); }
+
+QString socketPath() {
+    return qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/app.kavra.ClipboardManager.socket");
+}
+
+sockaddr_un socketAddress(const QString& path) {
+    const QByteArray bytes = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, bytes.constData(),
+                std::min<std::size_t>(static_cast<std::size_t>(bytes.size()), sizeof address.sun_path - 1));
+    return address;
+}
+
+// A client of the channel that does only what the test makes it do; never
+// blocks (pump() moves what can move now).
+class RawClient {
+public:
+    RawClient() = default;
+    ~RawClient() { close(); }
+    RawClient(const RawClient&) = delete;
+    RawClient& operator=(const RawClient&) = delete;
+
+    bool connect() {
+        const sockaddr_un address = socketAddress(socketPath());
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd_ < 0 || ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            close();
+            return false;
+        }
+        return ::fcntl(fd_, F_SETFL, O_NONBLOCK) == 0;
+    }
+    void send(const QByteArray& data) {
+        pending_ += data;
+        pump();
+    }
+    // Sends what fits, reads what came (unless `reads` is off); notes the end.
+    void pump(bool reads = true) {
+        if (fd_ < 0) return;
+        while (!pending_.isEmpty()) {
+            const ssize_t sent =
+                ::send(fd_, pending_.constData(), static_cast<std::size_t>(pending_.size()), MSG_NOSIGNAL);
+            if (sent < 0) {
+                if (errno == EPIPE || errno == ECONNRESET) pending_.clear();
+                break;
+            }
+            pending_.remove(0, sent);
+        }
+        char buffer[65536];
+        while (reads) {
+            const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
+            if (got > 0) {
+                received_.append(buffer, got);
+                continue;
+            }
+            if (got == 0 || errno == ECONNRESET) ended_ = true;
+            break;
+        }
+    }
+    // Whether the other end closed, pumping meanwhile.
+    bool waitForEnd(std::chrono::milliseconds timeout) {
+        return waitUntil(
+            [this] {
+                pump();
+                return ended_;
+            },
+            timeout);
+    }
+    void close() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    const QByteArray& received() const { return received_; }
+
+private:
+    int fd_ = -1;
+    QByteArray pending_;
+    QByteArray received_;
+    bool ended_ = false;
+};
+
+// What a client running as `user` (a child that dropped root's rights)
+// reads back after sending `request` over the socket; none when it could
+// not connect.
+std::optional<QByteArray> exchangeAsUser(uid_t user, const QString& path, const QByteArray& request) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return std::nullopt;
+    const sockaddr_un address = socketAddress(path);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Only async-signal-safe calls from here.
+        ::close(pipeFds[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0 || ::setresuid(user, user, user) != 0)
+            ::_exit(3);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) ::_exit(4);
+        // A refusal may come (and the connection end) before the request went out.
+        (void)::send(fd, request.constData(), static_cast<std::size_t>(request.size()), MSG_NOSIGNAL);
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+            if (::write(pipeFds[1], buffer, static_cast<std::size_t>(got)) != got) ::_exit(6);
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    if (child < 0) {
+        ::close(pipeFds[0]);
+        return std::nullopt;
+    }
+    QByteArray answer;
+    char buffer[4096];
+    pollfd entry{.fd = pipeFds[0], .events = POLLIN, .revents = 0};
+    while (::poll(&entry, 1, 10000) > 0) {
+        const ssize_t got = ::read(pipeFds[0], buffer, sizeof buffer);
+        if (got <= 0) break;
+        answer.append(buffer, got);
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return answer;
+}
+
+// --- Without an instance ---
+
+class CommandLineWithoutInstanceTest : public ::testing::Test {};
+
+TEST_F(CommandLineWithoutInstanceTest, HelpVersionAndUsageErrorsAnswerWithoutADisplayAndStartNothing) {
+    ASSERT_FALSE(QFile::exists(socketPath()));
+    struct Case {
+        QStringList options;
+        int code;
+        QByteArray out;  // in standard output
+        QByteArray err;  // in standard error
+    };
+    const Case cases[] = {
+        {{QStringLiteral("--help")}, 0, "--toggle-sidebar", ""},
+        {{QStringLiteral("-h")}, 0, "--list", ""},
+        {{QStringLiteral("--version")}, 0, "kavra ", ""},
+        {{QStringLiteral("--frobnicate")}, 2, "", "unknown option: --frobnicate\nUsage: kavra"},
+        {{QStringLiteral("--print")}, 2, "", "--print needs a value\nUsage:"},
+        {{QStringLiteral("--copy"), QStringLiteral("x1")}, 2, "", "needs a clip ID"},
+        {{QStringLiteral("--limit"), QStringLiteral("3")}, 2, "", "--limit goes only with --list"},
+        {{QStringLiteral("--show"), QStringLiteral("--quit")}, 2, "", "cannot go together"},
+        // Nothing runs: a quit has nothing to end, and starts nothing.
+        {{QStringLiteral("--quit")}, 1, "", "No Kavra is running"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.join(u' ').toStdString());
+        const QString errors = test::desktop().scratchPath() + QStringLiteral("/no-display-errors");
+        QByteArray out;
+        QStringList arguments{QStringLiteral("-u"),
+                              QStringLiteral("DISPLAY"),
+                              QStringLiteral("-u"),
+                              QStringLiteral("WAYLAND_DISPLAY"),
+                              QStringLiteral("sh"),
+                              QStringLiteral("-c"),
+                              QStringLiteral("exec \"$0\" \"$@\" 2>\"%1\"").arg(errors),
+                              QStringLiteral(KAVRA_APP_PATH)};
+        arguments << c.options;
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(test::runProgram(QStringLiteral("env"), arguments, std::nullopt, 20000ms, &out), c.code);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+        const QByteArray err = test::fileContents(errors);
+        if (c.out.isEmpty())
+            EXPECT_TRUE(out.isEmpty()) << out.toStdString();
+        else
+            EXPECT_TRUE(out.contains(c.out)) << out.toStdString();
+        EXPECT_TRUE(err.contains(c.err)) << err.toStdString();
+        EXPECT_FALSE(err.contains("display")) << err.toStdString();
+        EXPECT_FALSE(QFile::exists(socketPath()));
+    }
+}
+
+// --- Against a running instance ---
+
+class CommandLineTest : public test::EndToEndFixture {
+protected:
+    static void SetUpTestSuite() { startApp({.name = QStringLiteral("command-line")}); }
+    void TearDown() override {
+        EndToEndFixture::TearDown();
+        if (sidebarShown()) app_->command({QStringLiteral("--toggle-sidebar")});
+        waitUntil([] { return !sidebarShown(); }, 10000ms);
+    }
+};
+
+TEST_F(CommandLineTest, ToggleSidebarOpensItAsTheHotKeyDoesAndClosesIt) {
+    ASSERT_FALSE(sidebarShown());
+    ChildProcess target;
+    const QString targetWindow = test::startHelperWindow(
+        target, "kavra_textfieldwindow", {test::desktop().scratchPath() + QStringLiteral("/toggle-field.txt")});
+    ASSERT_FALSE(targetWindow.isEmpty());
+    ASSERT_TRUE(test::activateWindow(targetWindow));
+    {
+        // The sidebar takes the keyboard, as after the hot key.
+        test::KeyboardGrabWatch grab(targetWindow.toUInt());
+        const KavraAppRun::CommandRun run = app_->command({QStringLiteral("--toggle-sidebar")});
+        EXPECT_EQ(run.code, 0) << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty());
+        EXPECT_TRUE(waitUntil([&] { return sidebarShown() && grab.grabbedAway(); }, 10000ms));
+    }
+    // Opening an open sidebar leaves it open; the toggle closes it.
+    EXPECT_EQ(app_->command({QStringLiteral("--show-sidebar")}).code, 0);
+    waitUntil([] { return false; }, 300ms);
+    EXPECT_TRUE(sidebarShown());
+    EXPECT_EQ(app_->command({QStringLiteral("--toggle-sidebar")}).code, 0);
+    EXPECT_TRUE(waitUntil([] { return !sidebarShown(); }, 10000ms));
+    EXPECT_EQ(app_->command({QStringLiteral("--show-sidebar")}).code, 0);
+    EXPECT_TRUE(waitUntil([] { return sidebarShown(); }, 10000ms));
+}
+
+TEST_F(CommandLineTest, ListPrintAndCopyReadTheHistoryAsTheWindowsDo) {
+    const auto first = copyAndWait("command line first\tcopy");
+    ASSERT_TRUE(first);
+    const auto second = copyAndWait("\ncommand line second copy\nits second line");
+    ASSERT_TRUE(second);
+
+    // Newest first, the first line that is not blank, tabs escaped.
+    KavraAppRun::CommandRun list =
+        app_->command({QStringLiteral("--list"), QStringLiteral("--limit"), QStringLiteral("2")});
+    EXPECT_EQ(list.code, 0) << list.err.toStdString();
+    EXPECT_EQ(list.out, QByteArray::number(second->eventId) + "\tcommand line second copy\n" +
+                            QByteArray::number(first->eventId) + "\tcommand line first\\tcopy\n");
+    // The search field's language: words, quoted phrases, OR.
+    list = app_->command({QStringLiteral("--list"), QStringLiteral("--search"), QStringLiteral("\"line first\"")});
+    EXPECT_EQ(list.code, 0) << list.err.toStdString();
+    EXPECT_EQ(list.out, QByteArray::number(first->eventId) + "\tcommand line first\\tcopy\n");
+    list =
+        app_->command({QStringLiteral("--list"), QStringLiteral("--search=second OR first"), QStringLiteral("--json")});
+    EXPECT_EQ(list.code, 0) << list.err.toStdString();
+    const QJsonArray array = QJsonDocument::fromJson(list.out).array();
+    ASSERT_GE(array.size(), 2) << list.out.toStdString();
+    const QJsonObject newest = array.at(0).toObject();
+    EXPECT_EQ(newest.value(QStringLiteral("id")).toInteger(), second->eventId);
+    EXPECT_EQ(newest.value(QStringLiteral("kind")).toString(), QStringLiteral("text"));
+    EXPECT_TRUE(newest.value(QStringLiteral("preview")).toString().startsWith(QStringLiteral("command line second")));
+    EXPECT_EQ(
+        QDateTime::fromString(newest.value(QStringLiteral("copied")).toString(), Qt::ISODateWithMs).toMSecsSinceEpoch(),
+        second->time);
+    EXPECT_EQ(array.at(1).toObject().value(QStringLiteral("id")).toInteger(), first->eventId);
+
+    // --print: the whole text, byte for byte, also a megabyte of it.
+    QByteArray large;
+    for (int line = 0; large.size() < 1024 * 1024; ++line)
+        large +=
+            "line " + QByteArray::number(line) + " \xc3\xa9\xe2\x82\xac\t" + QByteArray(40, 'a' + line % 26) + "\n";
+    const auto big = copyAndWait(large);
+    ASSERT_TRUE(big);
+    KavraAppRun::CommandRun print = app_->command({QStringLiteral("--print"), QString::number(big->eventId)});
+    EXPECT_EQ(print.code, 0) << print.err.toStdString();
+    EXPECT_TRUE(print.out == large) << print.out.size() << " bytes printed of " << large.size();
+    print = app_->command({QStringLiteral("--print"), QStringLiteral("987654321")});
+    EXPECT_EQ(print.code, 1);
+    EXPECT_TRUE(print.out.isEmpty());
+    EXPECT_TRUE(print.err.contains("No clip has the ID 987654321")) << print.err.toStdString();
+
+    // --copy: the clipboard holds it, as after a copy from the list.
+    const KavraAppRun::CommandRun copy = app_->command({QStringLiteral("--copy"), QString::number(first->eventId)});
+    EXPECT_EQ(copy.code, 0) << copy.err.toStdString();
+    EXPECT_TRUE(waitUntil([] { return test::xclipPaste(QStringLiteral("UTF8_STRING")) == "command line first\tcopy"; },
+                          10000ms));
+}
+
+// A client that says nothing, one that sends garbage, one that sends
+// megabytes without a line's end, one that leaves half-way and one that
+// never reads its large answer: each gets an error or is dropped, and
+// copies are recorded all the while.
+TEST_F(CommandLineTest, ClientsThatMisbehaveNeverHoldTheApplication) {
+    const auto big = copyAndWait(QByteArray(3 * 1024 * 1024, 'z'));
+    ASSERT_TRUE(big);
+    RawClient silent, garbage, huge, halfWay, notReading;
+    ASSERT_TRUE(silent.connect() && garbage.connect() && huge.connect() && halfWay.connect() && notReading.connect());
+    garbage.send("hello there\n");
+    huge.send(QByteArray(8 * 1024 * 1024, 'x'));
+    halfWay.send("kavra/1 li");
+    halfWay.close();
+    notReading.send("kavra/1 print id=" + QByteArray::number(big->eventId) + "\n");
+
+    const auto pumpAll = [&] {
+        for (RawClient* client : {&silent, &garbage, &huge}) client->pump();
+        notReading.pump(false);
+    };
+    const auto copyWhilePumping = [&](const QByteArray& text) {
+        if (!test::xclipCopy(text)) return false;
+        return waitUntil(
+            [&] {
+                pumpAll();
+                return history_->lastCopyOf(text).has_value();
+            },
+            60000ms);
+    };
+    EXPECT_TRUE(copyWhilePumping("recorded beside misbehaving clients"));
+    EXPECT_TRUE(garbage.waitForEnd(10000ms));
+    EXPECT_TRUE(garbage.received().startsWith("2 ")) << garbage.received().toStdString();
+    EXPECT_TRUE(huge.waitForEnd(10000ms));
+    EXPECT_TRUE(huge.received().startsWith("2 The request is too long")) << huge.received().left(200).toStdString();
+    EXPECT_TRUE(silent.waitForEnd(10000ms));
+    EXPECT_TRUE(silent.received().isEmpty());
+    EXPECT_TRUE(copyWhilePumping("recorded while an answer waits for its reader"));
+    const KavraAppRun::CommandRun list = app_->command({QStringLiteral("--list"), QStringLiteral("--limit=1")});
+    EXPECT_EQ(list.code, 0) << list.err.toStdString();
+    EXPECT_TRUE(list.out.endsWith("\trecorded while an answer waits for its reader\n")) << list.out.toStdString();
+}
+
+// The kernel's record of the peer decides, not the socket file's mode: with
+// the folder and the file open to everyone, another user is still refused.
+TEST_F(CommandLineTest, AnotherUsersConnectionIsRefused) {
+    // The runtime folder and the scratch folders above it (up to one open to
+    // all already) opened to everyone, and the socket file as well.
+    QList<std::pair<QString, QFile::Permissions>> opened;
+    const auto open = [&](const QString& path, QFile::Permissions added) {
+        const QFile::Permissions mode = QFile::permissions(path);
+        opened.append({path, mode});
+        return QFile::setPermissions(path, mode | added);
+    };
+    bool allOpen = open(socketPath(), QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup);
+    for (QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+         !(QFile::permissions(folder) & QFile::ExeOther) && folder.size() > 1; folder = QFileInfo(folder).path())
+        allOpen = open(folder, QFile::ExeOther | QFile::ExeGroup) && allOpen;
+    const auto answer = exchangeAsUser(65534, socketPath(), "kavra/1 list limit=5\n");
+    const auto reopen = exchangeAsUser(65534, socketPath(), "reopen\n");
+    for (const auto& [path, mode] : opened) QFile::setPermissions(path, mode);
+    ASSERT_TRUE(allOpen);
+    ASSERT_TRUE(answer);
+    EXPECT_TRUE(answer->startsWith("1 Refused")) << answer->toStdString();
+    EXPECT_FALSE(answer->contains("\t"));
+    ASSERT_TRUE(reopen);
+    EXPECT_TRUE(reopen->startsWith("1 Refused")) << reopen->toStdString();
+    // Our own user is still served.
+    EXPECT_EQ(app_->command({QStringLiteral("--list")}).code, 0);
+}
+
+// --- The quit ---
+
+class CommandLineQuitTest : public test::EndToEndFixture {
+protected:
+    static void SetUpTestSuite() { startApp({.name = QStringLiteral("command-line-quit")}); }
+};
+
+TEST_F(CommandLineQuitTest, QuitReturnsOnceTheInstanceHasEnded) {
+    const auto asked = std::chrono::steady_clock::now();
+    const KavraAppRun::CommandRun quit = app_->command({QStringLiteral("--quit")});
+    EXPECT_EQ(quit.code, 0) << quit.err.toStdString();
+    // Its threads have ended by then (a sanitized process may still be
+    // freeing its memory), and nothing listens.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(app_->pid()));
+    if (stat.open(QIODevice::ReadOnly)) {
+        const QByteArray line = stat.readAll();
+        EXPECT_EQ(line.mid(line.lastIndexOf(')') + 2, 1), "Z") << line.toStdString();
+    }
+    EXPECT_FALSE(RawClient().connect());
+    EXPECT_EQ(app_->waitForEnd(asked, 20000ms), 0);
+    const KavraAppRun::CommandRun again = app_->command({QStringLiteral("--quit")});
+    EXPECT_EQ(again.code, 1);
+    EXPECT_TRUE(again.err.contains("No Kavra is running")) << again.err.toStdString();
+}
+
+// --- Commands that start the instance ---
+
+class CommandLineStartTest : public test::EndToEndFixture {
+protected:
+    static void SetUpTestSuite() {
+        startApp({.name = QStringLiteral("command-line-start"), .arguments = {QStringLiteral("--toggle-sidebar")}},
+                 KavraAppRun::Wait::forWindow);
+    }
+};
+
+TEST_F(CommandLineStartTest, WithNoInstanceTheToggleStartsOneAndOpensTheSidebar) {
+    EXPECT_TRUE(waitUntil([] { return sidebarShown(); }, 30000ms));
+    EXPECT_EQ(app_->command({QStringLiteral("--toggle-sidebar")}).code, 0);
+    EXPECT_TRUE(waitUntil([] { return !sidebarShown(); }, 10000ms));
+}
+
+// --- A locked vault ---
+
+class CommandLineLockedVaultTest : public test::EndToEndFixture {
+protected:
+    // An encrypted history whose vault is not open.
+    static void SetUpTestSuite() {
+        startApp({.name = QStringLiteral("command-line-locked"), .encrypted = true}, KavraAppRun::Wait::forWindow);
+    }
+};
+
+TEST_F(CommandLineLockedVaultTest, HistoryCommandsSayTheVaultIsLockedAndPrintNothing) {
+    for (const QStringList& options :
+         {QStringList{QStringLiteral("--list")}, QStringList{QStringLiteral("--list"), QStringLiteral("--json")},
+          QStringList{QStringLiteral("--print"), QStringLiteral("1")},
+          QStringList{QStringLiteral("--copy"), QStringLiteral("1")}}) {
+        SCOPED_TRACE(options.join(u' ').toStdString());
+        const KavraAppRun::CommandRun run = app_->command(options);
+        EXPECT_EQ(run.code, 3);
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+        EXPECT_EQ(run.err, "The vault is locked\n");
+    }
+}
+
+}  // namespace
+}  // namespace kavra
