@@ -9,6 +9,11 @@ kavra_collect_sources(_owner_sources BASE ${CMAKE_CURRENT_SOURCE_DIR} FILES desk
 add_executable(kavra_clipboard_owner ${_owner_sources})
 target_link_libraries(kavra_clipboard_owner PRIVATE PkgConfig::XCB)
 set(KAVRA_DESKTOP_HELPERS kavra_clipboard_owner)
+# The Wayland clipboard's owner (data control), well-behaved or hostile.
+kavra_collect_sources(_wl_owner_sources BASE ${CMAKE_CURRENT_SOURCE_DIR} FILES desktop/helpers/WaylandClipboardOwner.cpp)
+add_executable(kavra_wayland_clipboard_owner ${_wl_owner_sources})
+target_link_libraries(kavra_wayland_clipboard_owner PRIVATE kavra_platform_wayland)
+list(APPEND KAVRA_DESKTOP_HELPERS kavra_wayland_clipboard_owner)
 foreach(helper IN ITEMS TestWindow TextFieldWindow Screenshot DropTarget)
   if(EXISTS ${KAVRA_DESKTOP_DIR}/helpers/${helper}.cpp)
     string(TOLOWER "${helper}" _lower)

@@ -1,0 +1,191 @@
+// The application in front on Wayland: the compositor's activated toplevel.
+#include "Platform/Linux/WaylandWorkspace.h"
+
+#include "Platform/AppIconProvider.h"
+#include "Platform/Linux/DesktopEntry.h"
+#include "Platform/Linux/WaylandConnection.h"
+
+#include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
+
+#include <QLoggingCategory>
+#include <QMetaObject>
+
+#include <wayland-client.h>
+
+#include <map>
+
+Q_LOGGING_CATEGORY(lcWaylandWorkspace, "app.kavra.ClipboardManager.Workspace.Wayland")
+
+namespace kavra {
+
+namespace {
+constexpr int iconSize = 64;
+}
+
+// The toplevels the compositor lists, on the loop thread; the activated
+// one's changes go to the workspace on the main thread.
+struct WaylandWorkspace::Toplevels {
+    struct Handle {
+        zwlr_foreign_toplevel_handle_v1* proxy = nullptr;
+        QString appId, pendingAppId;
+        bool activated = false, pendingActivated = false;
+    };
+
+    explicit Toplevels(WaylandWorkspace& owner) : owner_(owner) {}
+    ~Toplevels() {
+        for (auto& [proxy, handle] : handles_) zwlr_foreign_toplevel_handle_v1_destroy(proxy);
+        if (manager_) zwlr_foreign_toplevel_manager_v1_destroy(manager_);
+    }
+
+    bool bind(WaylandConnection& connection) {
+        manager_ = static_cast<zwlr_foreign_toplevel_manager_v1*>(
+            connection.bind(&zwlr_foreign_toplevel_manager_v1_interface, 3));
+        if (!manager_) return false;
+        static const zwlr_foreign_toplevel_manager_v1_listener listener = {
+            .toplevel = [](void* data, zwlr_foreign_toplevel_manager_v1*,
+                           zwlr_foreign_toplevel_handle_v1* handle) { static_cast<Toplevels*>(data)->add(handle); },
+            .finished = [](void*, zwlr_foreign_toplevel_manager_v1*) {},
+        };
+        zwlr_foreign_toplevel_manager_v1_add_listener(manager_, &listener, this);
+        return true;
+    }
+
+    void add(zwlr_foreign_toplevel_handle_v1* proxy) {
+        handles_[proxy].proxy = proxy;
+        static const zwlr_foreign_toplevel_handle_v1_listener listener = {
+            .title = [](void*, zwlr_foreign_toplevel_handle_v1*, const char*) {},
+            .app_id =
+                [](void* data, zwlr_foreign_toplevel_handle_v1* h, const char* appId) {
+                    static_cast<Toplevels*>(data)->handles_[h].pendingAppId = QString::fromUtf8(appId);
+                },
+            .output_enter = [](void*, zwlr_foreign_toplevel_handle_v1*, wl_output*) {},
+            .output_leave = [](void*, zwlr_foreign_toplevel_handle_v1*, wl_output*) {},
+            .state =
+                [](void* data, zwlr_foreign_toplevel_handle_v1* h, wl_array* states) {
+                    bool activated = false;
+                    const auto* state = static_cast<const std::uint32_t*>(states->data);
+                    for (std::size_t i = 0; i < states->size / sizeof(std::uint32_t); ++i)
+                        activated = activated || state[i] == ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_ACTIVATED;
+                    static_cast<Toplevels*>(data)->handles_[h].pendingActivated = activated;
+                },
+            .done = [](void* data, zwlr_foreign_toplevel_handle_v1* h) { static_cast<Toplevels*>(data)->done(h); },
+            .closed = [](void* data, zwlr_foreign_toplevel_handle_v1* h) { static_cast<Toplevels*>(data)->closed(h); },
+            .parent = [](void*, zwlr_foreign_toplevel_handle_v1*, zwlr_foreign_toplevel_handle_v1*) {},
+        };
+        zwlr_foreign_toplevel_handle_v1_add_listener(proxy, &listener, this);
+    }
+
+    void done(zwlr_foreign_toplevel_handle_v1* proxy) {
+        Handle& h = handles_[proxy];
+        const bool becameActive = h.pendingActivated && (!h.activated || h.appId != h.pendingAppId);
+        h.appId = h.pendingAppId;
+        h.activated = h.pendingActivated;
+        if (h.activated) active_ = proxy;
+        if (!becameActive) {
+            if (!h.activated && active_ == proxy) noneActive();
+            return;
+        }
+        const auto time = PlatformClock::now();
+        QMetaObject::invokeMethod(
+            &owner_, [owner = &owner_, appId = h.appId, time] { owner->onActivated(appId, time); },
+            Qt::QueuedConnection);
+    }
+
+    void closed(zwlr_foreign_toplevel_handle_v1* proxy) {
+        if (active_ == proxy) noneActive();
+        handles_.erase(proxy);
+        zwlr_foreign_toplevel_handle_v1_destroy(proxy);
+    }
+
+    void noneActive() {
+        active_ = nullptr;
+        QMetaObject::invokeMethod(
+            &owner_, [owner = &owner_] { owner->onNoneActive(); }, Qt::QueuedConnection);
+    }
+
+    WaylandWorkspace& owner_;
+    zwlr_foreign_toplevel_manager_v1* manager_ = nullptr;
+    std::map<zwlr_foreign_toplevel_handle_v1*, Handle> handles_;
+    zwlr_foreign_toplevel_handle_v1* active_ = nullptr;
+};
+
+WaylandWorkspace::WaylandWorkspace(std::shared_ptr<Workspace> x11, std::shared_ptr<DesktopEntryIndex> entries,
+                                   std::shared_ptr<const AppIconProviding> icons, const QString& socket,
+                                   QObject* parent)
+    : Workspace(parent), x11_(std::move(x11)), entries_(std::move(entries)), icons_(std::move(icons)) {
+    connection_ = std::make_unique<WaylandConnection>(socket);
+    toplevels_ = std::make_unique<Toplevels>(*this);
+    if (!connection_->probe() || !toplevels_->bind(*connection_)) {
+        qCInfo(lcWaylandWorkspace) << "The compositor lists no toplevels: no application is known to be in front";
+        toplevels_.reset();
+        connection_.reset();
+        return;
+    }
+    // The list as it stands arrives before the loop starts.
+    connection_->roundtrip();
+    connection_->roundtrip();
+    connection_->start([this](const QString&) {
+        QMetaObject::invokeMethod(
+            this, [this] { onLost(); }, Qt::QueuedConnection);
+    });
+}
+
+WaylandWorkspace::~WaylandWorkspace() {
+    if (connection_) connection_->stop();
+    toplevels_.reset();
+    connection_.reset();
+}
+
+bool WaylandWorkspace::tracksToplevels() const { return toplevels_ != nullptr && !lost_; }
+
+RunningApplication WaylandWorkspace::applicationForAppId(const QString& appId) const {
+    RunningApplication app;
+    if (appId.isEmpty()) return app;
+    std::optional<DesktopEntry> entry;
+    if (entries_ && AppIconProviding::isLookupSafeAppId(appId)) {
+        entry = entries_->entry(appId);
+        if (!entry) entry = entries_->entryForStartupWMClass(appId);
+        if (!entry) entry = entries_->entryForIdIgnoringCase(appId);
+    }
+    app.bundleIdentifier = entry ? entry->id : appId;
+    const QString name = entry ? entry->displayName() : QString();
+    app.localizedName = name.isEmpty() ? appId : name;
+    if (entry && icons_) app.iconPNGData = icons_->iconPNGData(entry->id, iconSize);
+    return app;
+}
+
+void WaylandWorkspace::onActivated(const QString& appId, PlatformClock::time_point time) {
+    if (lost_) return;
+    front_ = applicationForAppId(appId);
+    emit applicationActivated(*front_, time);
+}
+
+void WaylandWorkspace::onNoneActive() {
+    if (!lost_) front_.reset();
+}
+
+void WaylandWorkspace::onLost() {
+    lost_ = true;
+    front_.reset();
+    qCWarning(lcWaylandWorkspace) << "Wayland toplevel list lost; the front application is the X11 one from now on";
+}
+
+std::optional<RunningApplication> WaylandWorkspace::frontmostApplication() const {
+    if (lost_) return x11_->frontmostApplication();
+    return front_;
+}
+
+bool WaylandWorkspace::isOwnWindow(std::uint32_t window) const { return x11_->isOwnWindow(window); }
+bool WaylandWorkspace::activate(const RunningApplication& app) { return x11_->activate(app); }
+bool WaylandWorkspace::isActive(const RunningApplication& app) const { return x11_->isActive(app); }
+bool WaylandWorkspace::isTerminated(const RunningApplication& app) const { return x11_->isTerminated(app); }
+std::optional<QRect> WaylandWorkspace::focusedWindowFrame(const RunningApplication& app) const {
+    return x11_->focusedWindowFrame(app);
+}
+QList<RunningApplication> WaylandWorkspace::runningApplications() const { return x11_->runningApplications(); }
+bool WaylandWorkspace::reveal(const QString& path) { return x11_->reveal(path); }
+bool WaylandWorkspace::revealPaths(const QStringList& paths) { return x11_->revealPaths(paths); }
+bool WaylandWorkspace::openFolder(const QString& path) { return x11_->openFolder(path); }
+bool WaylandWorkspace::openFile(const QString& path) { return x11_->openFile(path); }
+
+}  // namespace kavra

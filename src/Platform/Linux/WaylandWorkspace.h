@@ -1,0 +1,65 @@
+#pragma once
+
+#include "Platform/Workspace.h"
+
+#include <atomic>
+#include <memory>
+
+namespace kavra {
+
+class AppIconProviding;
+class DesktopEntryIndex;
+class WaylandConnection;
+
+// The desktop on Wayland, where our own windows are X11 windows through
+// XWayland: the application in front is the compositor's activated toplevel
+// (zwlr_foreign_toplevel_manager_v1, on a connection and loop thread of our
+// own), its app id resolved to a desktop entry as a window class is (the
+// entry of that id, else the one whose StartupWMClass or id is it); where
+// the compositor lists no toplevels, there is no application in front rather
+// than a wrong one. Everything else (our windows, activation, frames, files)
+// is the X11 workspace's. When the compositor goes away, the X11 workspace
+// answers for the front too. Main thread.
+class WaylandWorkspace final : public Workspace {
+    Q_OBJECT
+public:
+    // `x11` answers for everything but the front; `socket` as WaylandConnection takes it.
+    WaylandWorkspace(std::shared_ptr<Workspace> x11, std::shared_ptr<DesktopEntryIndex> entries,
+                     std::shared_ptr<const AppIconProviding> icons, const QString& socket = {},
+                     QObject* parent = nullptr);
+    ~WaylandWorkspace() override;
+
+    // Whether the compositor lists its toplevels (the front is known).
+    bool tracksToplevels() const;
+
+    std::optional<RunningApplication> frontmostApplication() const override;
+    bool isOwnWindow(std::uint32_t window) const override;
+    bool activate(const RunningApplication& app) override;
+    bool isActive(const RunningApplication& app) const override;
+    bool isTerminated(const RunningApplication& app) const override;
+    std::optional<QRect> focusedWindowFrame(const RunningApplication& app) const override;
+    QList<RunningApplication> runningApplications() const override;
+    bool reveal(const QString& path) override;
+    bool revealPaths(const QStringList& paths) override;
+    bool openFolder(const QString& path) override;
+    bool openFile(const QString& path) override;
+
+    // The application an app id names (bundle identifier, name, icon).
+    RunningApplication applicationForAppId(const QString& appId) const;
+
+private:
+    struct Toplevels;
+    void onActivated(const QString& appId, PlatformClock::time_point time);
+    void onNoneActive();
+    void onLost();
+
+    std::shared_ptr<Workspace> x11_;
+    std::shared_ptr<DesktopEntryIndex> entries_;
+    std::shared_ptr<const AppIconProviding> icons_;
+    std::unique_ptr<WaylandConnection> connection_;
+    std::unique_ptr<Toplevels> toplevels_;  // on the connection's loop thread
+    std::optional<RunningApplication> front_;
+    bool lost_ = false;
+};
+
+}  // namespace kavra

@@ -1,0 +1,60 @@
+// Our own Wayland connection against a headless sway: what its probe tells,
+// its loop, and a compositor that goes away.
+#include "DesktopTestSupport.h"
+#include "SwaySession.h"
+
+#include "Platform/Linux/WaylandConnection.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace kavra {
+namespace {
+
+using namespace std::chrono_literals;
+
+class WaylandConnectionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QString error;
+        sway_ = test::SwaySession::start(&error);
+        ASSERT_TRUE(sway_) << error.toStdString();
+    }
+
+    std::unique_ptr<test::SwaySession> sway_;
+};
+
+TEST_F(WaylandConnectionTest, ProbeListsTheCompositorsGlobalsWithTheirVersions) {
+    WaylandConnection connection(sway_->waylandDisplay());
+    ASSERT_TRUE(connection.probe());
+    EXPECT_TRUE(connection.offers("wl_seat"));
+    // Debian 12's sway: wlroots' data control at version 2, its toplevel list at 3.
+    EXPECT_EQ(connection.version("zwlr_data_control_manager_v1"), 2u);
+    EXPECT_EQ(connection.version("zwlr_foreign_toplevel_manager_v1"), 3u);
+    EXPECT_FALSE(connection.offers("no_such_global_v1"));
+}
+
+TEST_F(WaylandConnectionTest, ProbeIsFalseWithoutAReachableCompositor) {
+    const QByteArray saved = qgetenv("WAYLAND_DISPLAY");
+    qunsetenv("WAYLAND_DISPLAY");
+    // libwayland alone would try "wayland-0" in the runtime folder.
+    EXPECT_FALSE(WaylandConnection().probe());
+    EXPECT_FALSE(WaylandConnection(sway_->runtimeDir() + QStringLiteral("/no-such-socket")).probe());
+    if (!saved.isEmpty()) qputenv("WAYLAND_DISPLAY", saved);
+}
+
+TEST_F(WaylandConnectionTest, LoopRunsTasksAndReportsTheCompositorsEndOnce) {
+    WaylandConnection connection(sway_->waylandDisplay());
+    ASSERT_TRUE(connection.probe());
+    std::atomic<int> lost{0};
+    connection.start([&](const QString&) { ++lost; });
+    EXPECT_TRUE(connection.runAndWait([&] { EXPECT_TRUE(connection.isLoopThread()); }, 5000ms));
+    sway_->kill();
+    EXPECT_TRUE(test::waitUntil([&] { return lost.load() == 1 && !connection.isRunning(); }, 10000ms));
+    EXPECT_FALSE(connection.post([] {}));
+    EXPECT_EQ(lost.load(), 1);
+}
+
+}  // namespace
+}  // namespace kavra

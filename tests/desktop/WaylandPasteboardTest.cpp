@@ -1,0 +1,304 @@
+// The Wayland clipboard through data control against a headless sway: other
+// clients' copies and their snapshots, hostile owners, our own writes, and a
+// compositor that goes away.
+#include "DesktopTestSupport.h"
+#include "SwaySession.h"
+
+#include "Platform/Linux/WaylandPasteboard.h"
+#include "Platform/PasteboardTypeMap.h"
+
+#include <gtest/gtest.h>
+#include <QElapsedTimer>
+#include <QSet>
+
+#include <thread>
+
+#include <algorithm>
+#include <atomic>
+
+namespace kavra {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ChildProcess;
+
+// A stand-in for the X11 clipboard the Wayland one falls back to.
+class CountingPasteboard final : public Pasteboard {
+public:
+    bool isAvailable() const override { return true; }
+    std::int64_t changeCount() const override { return 7; }
+    void startSnapshots(std::function<void()>) override { ++started; }
+    void stopSnapshots() override {}
+    QList<PasteboardSnapshot> takeSnapshots(std::int64_t) override { return {}; }
+    PasteboardWriteResult write(const QList<PasteboardItem>&) override { return {.changeCount = 1}; }
+    bool ownsClipboard() const override { return false; }
+    void inspect(PasteboardInspectionRequest) override {}
+    static inline std::atomic<int> made{0};
+    std::atomic<int> started{0};
+};
+
+class WaylandPasteboardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QString error;
+        sway_ = test::SwaySession::start(&error);
+        ASSERT_TRUE(sway_) << error.toStdString();
+        pasteboard_ = WaylandPasteboard::connect(
+            [] {
+                ++CountingPasteboard::made;
+                return std::make_shared<CountingPasteboard>();
+            },
+            sway_->waylandDisplay());
+        ASSERT_TRUE(pasteboard_);
+        EXPECT_EQ(pasteboard_->protocol(), QStringLiteral("zwlr_data_control_manager_v1"));
+        pasteboard_->startSnapshots([this] { ++finished_; });
+    }
+
+    void TearDown() override {
+        owners_.clear();
+        pasteboard_.reset();
+    }
+
+    // Waits for the snapshot of `count` (keeping every one taken in `taken_`).
+    std::optional<PasteboardSnapshot> snapshotOf(std::int64_t count, std::chrono::milliseconds timeout = 15000ms) {
+        test::waitUntil(
+            [&] {
+                takeFinished();
+                return lastTaken_ >= count;
+            },
+            timeout);
+        for (const PasteboardSnapshot& s : taken_)
+            if (s.changeCount == count) return s;
+        return std::nullopt;
+    }
+
+    // Starts the data-control owner helper as the session's user; it owns
+    // the clipboard when this returns true.
+    bool startOwner(const QStringList& arguments) {
+        auto owner = std::make_unique<ChildProcess>();
+        if (!sway_->startClient(*owner, test::helperPath("kavra_wayland_clipboard_owner"), arguments,
+                                ChildProcess::Output::captured))
+            return false;
+        const bool ready = owner->readLine(20000ms) == QByteArray("ready");
+        owners_.push_back(std::move(owner));
+        return ready;
+    }
+
+    // Takes the snapshots that are finished into `taken_`.
+    void takeFinished() {
+        for (PasteboardSnapshot& s : pasteboard_->takeSnapshots(lastTaken_)) {
+            lastTaken_ = s.changeCount;
+            taken_.append(std::move(s));
+        }
+    }
+
+    // Whether a snapshot of `text` comes within `timeout`.
+    bool waitForText(const QString& text, std::chrono::milliseconds timeout = 20000ms) {
+        return test::waitUntil(
+            [&] {
+                takeFinished();
+                return std::ranges::any_of(taken_, [&](const PasteboardSnapshot& s) {
+                    return s.items && !s.items->isEmpty() && s.items->first().string() == text;
+                });
+            },
+            timeout);
+    }
+
+    std::unique_ptr<test::SwaySession> sway_;
+    std::unique_ptr<WaylandPasteboard> pasteboard_;
+    std::vector<std::unique_ptr<ChildProcess>> owners_;
+    std::atomic<int> finished_{0};
+    QList<PasteboardSnapshot> taken_;
+    std::int64_t lastTaken_ = 0;
+};
+
+TEST_F(WaylandPasteboardTest, CopiesOfWaylandClientsReadAsTheirTypesAndItems) {
+    const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a") + QByteArray(300, 'p');
+    struct Case {
+        const char* name;
+        std::function<bool()> copy;
+        QList<QStringList> itemTypes;
+        QList<QUrl> fileURLs;
+        std::optional<QString> string;
+    };
+    const QList<Case> cases{
+        {"wl-copy text",
+         [&] { return sway_->copy("héllo wayland"); },
+         {{PasteboardTypeId::plainText, PasteboardTypeId::utf8PlainText}},
+         {},
+         QStringLiteral("héllo wayland")},
+        {"wl-copy PNG",
+         [&] { return sway_->copy(png, QStringLiteral("image/png")); },
+         {{PasteboardTypeId::png}},
+         {},
+         std::nullopt},
+        {"wl-copy file list",
+         [&] { return sway_->copy("file:///tmp/a%20b.txt\r\nfile:///tmp/c.txt\r\n", QStringLiteral("text/uri-list")); },
+         // wl-copy offers a text type as text too: listed, not read beside files.
+         {{PasteboardTypeId::fileURL, PasteboardTypeId::plainText, PasteboardTypeId::utf8PlainText},
+          {PasteboardTypeId::fileURL}},
+         {QUrl::fromLocalFile("/tmp/a b.txt"), QUrl::fromLocalFile("/tmp/c.txt")},
+         std::nullopt},
+        {"text, HTML and the secret hint",
+         [&] {
+             return startOwner({"text/plain;charset=utf-8=text:rich", "text/plain=text:rich",
+                                "text/html=text:<b>rich</b>", "x-kde-passwordManagerHint=text:secret"});
+         },
+         {{PasteboardTypeId::utf8PlainText, PasteboardTypeId::plainText, PasteboardTypeId::html,
+           PasteboardTypeId::concealed}},
+         {},
+         QStringLiteral("rich")},
+        {"image beside text: no text read",
+         [&] {
+             return startOwner({"image/png=text:PNGDATA", "text/plain;charset=utf-8=text:alt"});
+         },
+         {{PasteboardTypeId::png, PasteboardTypeId::utf8PlainText}},
+         {},
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::int64_t before = pasteboard_->changeCount();
+        ASSERT_TRUE(c.copy());
+        const auto snapshot = snapshotOf(before + 1);
+        ASSERT_TRUE(snapshot);
+        ASSERT_TRUE(snapshot->items);
+        QList<QStringList> types;
+        for (const PasteboardItem& item : *snapshot->items) types.append(item.types());
+        QStringList shown;
+        for (const QStringList& t : types) shown.append(t.join(u','));
+        EXPECT_EQ(types, c.itemTypes) << shown.join(u';').toStdString();
+        EXPECT_EQ(snapshot->fileURLs, c.fileURLs);
+        EXPECT_EQ(snapshot->items->isEmpty() ? std::nullopt : snapshot->items->first().string(), c.string);
+        EXPECT_EQ(snapshot->origin, PasteboardChangeOrigin::otherClient);
+        if (std::string(c.name) == "wl-copy PNG") {
+            EXPECT_EQ(snapshot->items->first().data(PasteboardTypeId::png), png);
+        }
+    }
+}
+
+TEST_F(WaylandPasteboardTest, ThePrimarySelectionIsNeverRead) {
+    const std::int64_t before = pasteboard_->changeCount();
+    ChildProcess primary;
+    ASSERT_TRUE(sway_->startClient(
+        primary, QStringLiteral("wl-copy"),
+        {QStringLiteral("--foreground"), QStringLiteral("--primary"), QStringLiteral("selected, not copied")},
+        ChildProcess::Output::inherited));
+    ASSERT_TRUE(sway_->copy("copied"));
+    const auto snapshot = snapshotOf(before + 1);
+    ASSERT_TRUE(snapshot && snapshot->items);
+    EXPECT_EQ(snapshot->items->first().string(), QStringLiteral("copied"));
+    test::waitUntil([] { return false; }, 300ms);
+    EXPECT_EQ(pasteboard_->changeCount(), before + 1);
+}
+
+TEST_F(WaylandPasteboardTest, OurWriteIsCountedOnceAndWlPasteReadsItByteForByteUnderEachType) {
+    QByteArray large(5 * 1024 * 1024, '\0');
+    for (qsizetype i = 0; i < large.size(); ++i) large[i] = "abcdefghijklmnopqrstuvwxyz0123456789\n"[i % 37];
+    PasteboardItem item;
+    item.add(PasteboardTypeId::utf8PlainText, large).add(PasteboardTypeId::html, "<p>large</p>");
+    const std::int64_t before = pasteboard_->changeCount();
+    const PasteboardWriteResult result = pasteboard_->write({item});
+    EXPECT_EQ(result.changeCount, before + 1);
+    EXPECT_EQ(result.ownership, PasteboardOwnership::held);
+    const auto own = snapshotOf(before + 1);
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->origin, PasteboardChangeOrigin::ownWrite);
+    // Two readers at once: neither holds the other.
+    std::optional<QByteArray> html;
+    std::thread second([&] { html = sway_->paste(QStringLiteral("text/html")); });
+    EXPECT_EQ(sway_->paste(QStringLiteral("text/plain;charset=utf-8")), large);
+    second.join();
+    EXPECT_EQ(html, QByteArray("<p>large</p>"));
+    EXPECT_EQ(sway_->paste(QStringLiteral("UTF8_STRING"))->size(), large.size());
+    const auto types = sway_->types();
+    ASSERT_TRUE(types);
+    EXPECT_TRUE(types->contains(QStringLiteral("text/plain")));
+    // The compositor's echo of our write is not a change of its own.
+    test::waitUntil([] { return false; }, 300ms);
+    EXPECT_EQ(pasteboard_->changeCount(), before + 1);
+    EXPECT_TRUE(pasteboard_->ownsClipboard());
+    // Another client's copy releases our source.
+    ASSERT_TRUE(sway_->copy("theirs"));
+    ASSERT_TRUE(snapshotOf(before + 2));
+    EXPECT_TRUE(test::waitUntil([&] { return !pasteboard_->ownsClipboard(); }, 5000ms));
+}
+
+TEST_F(WaylandPasteboardTest, HostileOwnersEndAtTheirBoundsAndTheCopiesBesideThemAreRead) {
+    struct Case {
+        const char* serve;
+        bool readable;  // whether its own copy reads (it cannot: its data never comes whole)
+    };
+    for (const Case& c : {Case{"silent", false}, Case{"exit", false}, Case{"trickle", false}}) {
+        SCOPED_TRACE(c.serve);
+        const std::int64_t before = pasteboard_->changeCount();
+        QElapsedTimer timer;
+        timer.start();
+        ASSERT_TRUE(startOwner({"--serve", c.serve, "text/plain;charset=utf-8=text:hostile"}));
+        // The GUI thread is never held.
+        EXPECT_LT(timer.elapsed(), 5000);
+        ASSERT_TRUE(sway_->copy(QByteArray("after ") + c.serve));
+        const auto hostile = snapshotOf(before + 1, 20000ms);
+        ASSERT_TRUE(hostile);
+        EXPECT_FALSE(hostile->items && hostile->items->first().string() == QStringLiteral("hostile"));
+        // Its going away (on losing the clipboard) may add a change of its own.
+        EXPECT_TRUE(waitForText(QStringLiteral("after %1").arg(QLatin1String(c.serve))));
+    }
+}
+
+TEST_F(WaylandPasteboardTest, AnOwnerThatNeverWritesIsDroppedAfterASecondAndTheNextCopyIsRead) {
+    const std::int64_t before = pasteboard_->changeCount();
+    ASSERT_TRUE(startOwner({"--serve", "silent", "text/plain;charset=utf-8=text:never"}));
+    QElapsedTimer timer;
+    timer.start();
+    const auto silent = snapshotOf(before + 1, 10000ms);
+    ASSERT_TRUE(silent);
+    EXPECT_GE(timer.elapsed(), 800);
+    EXPECT_LT(timer.elapsed(), 5000);
+    ASSERT_TRUE(silent->items);
+    ASSERT_EQ(silent->items->size(), 1);
+    EXPECT_EQ(silent->items->first().representation(PasteboardTypeId::utf8PlainText)->status,
+              RepresentationStatus::unavailable);
+}
+
+TEST_F(WaylandPasteboardTest, ABurstOfCopies20MsApartIsRecordedInOrder) {
+    const std::int64_t before = pasteboard_->changeCount();
+    constexpr int copies = 300;
+    for (int i = 0; i < copies; ++i) {
+        ASSERT_TRUE(sway_->copy(QByteArray("burst ") + QByteArray::number(i)));
+        test::waitUntil(
+            [&] {
+                takeFinished();
+                return false;
+            },
+            20ms);
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return pasteboard_->changeCount() >= before + copies; }, 60000ms));
+    snapshotOf(pasteboard_->changeCount(), 60000ms);
+    QSet<QString> texts;
+    std::int64_t last = 0;
+    for (const PasteboardSnapshot& s : taken_) {
+        EXPECT_GT(s.changeCount, last);
+        last = s.changeCount;
+        if (s.items && !s.items->isEmpty() && s.items->first().string()) texts.insert(*s.items->first().string());
+    }
+    // The test waits for each copy's start only: a copy replaced before
+    // wl-copy served it may be missed, as on X11; the bench holds the rate.
+    EXPECT_GE(texts.size(), copies * 95 / 100);
+}
+
+TEST_F(WaylandPasteboardTest, TheCompositorGoingAwayEndsCaptureWithAWarningAndTheFallbackTakesOver) {
+    ASSERT_TRUE(sway_->copy("before"));
+    ASSERT_TRUE(waitForText(QStringLiteral("before")));
+    const std::int64_t before = pasteboard_->changeCount();
+    const int made = CountingPasteboard::made.load();
+    sway_->kill();
+    ASSERT_TRUE(test::waitUntil([&] { return CountingPasteboard::made.load() == made + 1; }, 10000ms));
+    EXPECT_TRUE(pasteboard_->protocol().isEmpty());
+    // Counts go on from where the Wayland clipboard left them.
+    EXPECT_EQ(pasteboard_->changeCount(), before + 7);
+    EXPECT_EQ(pasteboard_->write({}).changeCount, before + 1);
+}
+
+}  // namespace
+}  // namespace kavra

@@ -1,0 +1,69 @@
+// The application in front on Wayland against a headless sway: the activated
+// toplevel's app id as a desktop entry, and a compositor that goes away.
+#include "DesktopTestSupport.h"
+#include "SwaySession.h"
+
+#include "Platform/Linux/DesktopEntry.h"
+#include "Platform/Linux/DesktopEntryAppIconProvider.h"
+#include "Platform/Linux/WaylandWorkspace.h"
+#include "Platform/Linux/X11Workspace.h"
+
+#include <gtest/gtest.h>
+
+namespace kavra {
+namespace {
+
+using namespace std::chrono_literals;
+
+class WaylandWorkspaceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QString error;
+        sway_ = test::SwaySession::start(&error);
+        ASSERT_TRUE(sway_) << error.toStdString();
+        entries_ = std::make_shared<DesktopEntryIndex>(DesktopEntryAppIconProvider::defaultDataDirs());
+        icons_ = std::make_shared<const DesktopEntryAppIconProvider>();
+        x11_ = std::make_shared<X11Workspace>(entries_, icons_);
+    }
+
+    std::unique_ptr<test::SwaySession> sway_;
+    std::shared_ptr<DesktopEntryIndex> entries_;
+    std::shared_ptr<const AppIconProviding> icons_;
+    std::shared_ptr<X11Workspace> x11_;
+};
+
+TEST_F(WaylandWorkspaceTest, TheActivatedToplevelsAppIdIsTheFrontApplicationAsItsDesktopEntry) {
+    if (!test::hasProgram(QStringLiteral("foot"))) GTEST_SKIP() << "foot is not installed (Debian package foot)";
+    WaylandWorkspace workspace(x11_, entries_, icons_, sway_->waylandDisplay());
+    ASSERT_TRUE(workspace.tracksToplevels());
+    // Nothing in front yet: none, not a guess.
+    EXPECT_FALSE(workspace.frontmostApplication());
+    std::optional<RunningApplication> activated;
+    QObject::connect(&workspace, &Workspace::applicationActivated,
+                     [&](const RunningApplication& app, PlatformClock::time_point) { activated = app; });
+    test::ChildProcess foot;
+    ASSERT_TRUE(
+        sway_->startClient(foot, QStringLiteral("foot"),
+                           {QStringLiteral("--log-level=error"), QStringLiteral("sleep"), QStringLiteral("60")}));
+    ASSERT_TRUE(test::waitUntil([&] { return activated.has_value(); }));
+    EXPECT_EQ(activated->bundleIdentifier, QStringLiteral("foot"));
+    EXPECT_EQ(activated->localizedName, QStringLiteral("Foot"));
+    EXPECT_EQ(workspace.frontmostApplication(), activated);
+    // An app id with no desktop entry keeps its own name.
+    EXPECT_EQ(workspace.applicationForAppId(QStringLiteral("no.such.App")).bundleIdentifier,
+              QStringLiteral("no.such.App"));
+    // Its window closing leaves no application in front.
+    foot.stop();
+    EXPECT_TRUE(test::waitUntil([&] { return !workspace.frontmostApplication(); }));
+}
+
+TEST_F(WaylandWorkspaceTest, TheCompositorGoingAwayHandsTheFrontToTheX11Workspace) {
+    WaylandWorkspace workspace(x11_, entries_, icons_, sway_->waylandDisplay());
+    ASSERT_TRUE(workspace.tracksToplevels());
+    sway_->kill();
+    EXPECT_TRUE(test::waitUntil([&] { return !workspace.tracksToplevels(); }, 10000ms));
+    EXPECT_EQ(workspace.frontmostApplication(), x11_->frontmostApplication());
+}
+
+}  // namespace
+}  // namespace kavra

@@ -1,0 +1,141 @@
+// A Wayland client that takes the clipboard through data control and serves
+// it as told, for the Wayland desktop tests: well, or as a hostile owner.
+//
+//   kavra_waylandclipboardowner [--serve MODE] TYPE=text:DATA ...
+//   MODE: whole (default), silent (never writes), trickle (a byte every
+//   200 ms), forever (writes without end), exit (ends at the first request)
+//
+// Prints "ready" once the compositor has made it the clipboard's owner, and
+// ends when another client takes the clipboard.
+#include "wlr-data-control-unstable-v1-client-protocol.h"
+
+#include <wayland-client.h>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct Offer {
+    std::string type;
+    std::string data;
+};
+
+struct Trickle {
+    int fd;
+    std::string data;
+    std::size_t next = 0;
+};
+
+std::string mode = "whole";
+std::vector<Offer> offers;
+std::vector<int> silent;
+std::vector<Trickle> trickles;
+wl_seat* seat = nullptr;
+zwlr_data_control_manager_v1* manager = nullptr;
+bool cancelled = false;
+
+void onGlobal(void*, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t) {
+    if (std::strcmp(interface, wl_seat_interface.name) == 0 && !seat)
+        seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
+    if (std::strcmp(interface, zwlr_data_control_manager_v1_interface.name) == 0)
+        manager = static_cast<zwlr_data_control_manager_v1*>(
+            wl_registry_bind(registry, name, &zwlr_data_control_manager_v1_interface, 1));
+}
+
+void onGlobalRemove(void*, wl_registry*, std::uint32_t) {}
+
+void writeAll(int fd, const std::string& data) {
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = write(fd, data.data() + done, data.size() - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+void onSend(void*, zwlr_data_control_source_v1*, const char* type, std::int32_t fd) {
+    std::string data;
+    for (const Offer& o : offers)
+        if (o.type == type) data = o.data;
+    if (mode == "exit") std::_Exit(0);
+    if (mode == "silent") {
+        silent.push_back(fd);
+        return;
+    }
+    if (mode == "trickle") {
+        trickles.push_back({fd, data.empty() ? std::string("x") : data});
+        return;
+    }
+    if (mode == "forever") {
+        const std::string block(65536, 'x');
+        for (;;) {
+            if (write(fd, block.data(), block.size()) < 0) break;
+        }
+        close(fd);
+        return;
+    }
+    writeAll(fd, data);
+    close(fd);
+}
+
+void onCancelled(void*, zwlr_data_control_source_v1*) { cancelled = true; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::signal(SIGPIPE, SIG_IGN);
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--serve" && i + 1 < argc) {
+            mode = argv[++i];
+            continue;
+        }
+        const std::size_t eq = arg.find("=text:");
+        if (eq == std::string::npos) {
+            std::fprintf(stderr, "bad offer: %s\n", arg.c_str());
+            return 2;
+        }
+        offers.push_back({arg.substr(0, eq), arg.substr(eq + 6)});
+    }
+    wl_display* display = wl_display_connect(nullptr);
+    if (!display) return 3;
+    wl_registry* registry = wl_display_get_registry(display);
+    static const wl_registry_listener registryListener = {.global = onGlobal, .global_remove = onGlobalRemove};
+    wl_registry_add_listener(registry, &registryListener, nullptr);
+    wl_display_roundtrip(display);
+    if (!seat || !manager) return 4;
+    zwlr_data_control_device_v1* device = zwlr_data_control_manager_v1_get_data_device(manager, seat);
+    zwlr_data_control_source_v1* source = zwlr_data_control_manager_v1_create_data_source(manager);
+    static const zwlr_data_control_source_v1_listener sourceListener = {.send = onSend, .cancelled = onCancelled};
+    zwlr_data_control_source_v1_add_listener(source, &sourceListener, nullptr);
+    for (const Offer& o : offers) zwlr_data_control_source_v1_offer(source, o.type.c_str());
+    zwlr_data_control_device_v1_set_selection(device, source);
+    wl_display_roundtrip(display);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    while (!cancelled) {
+        wl_display_flush(display);
+        pollfd fd{wl_display_get_fd(display), POLLIN, 0};
+        if (poll(&fd, 1, trickles.empty() ? -1 : 200) < 0) break;
+        if ((fd.revents & POLLIN) && wl_display_dispatch(display) < 0) break;
+        for (Trickle& t : trickles) {
+            if (t.fd < 0) continue;
+            if (write(t.fd, &t.data[t.next % t.data.size()], 1) < 0) {
+                close(t.fd);
+                t.fd = -1;
+            }
+            ++t.next;
+        }
+    }
+    for (const int fd : silent) close(fd);
+    return 0;
+}

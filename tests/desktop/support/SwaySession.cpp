@@ -1,0 +1,188 @@
+#include "SwaySession.h"
+
+#include "DesktopTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <csignal>
+#include <cstring>
+
+namespace kavra::test {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr uid_t nobody = 65534;
+
+// Whether a client can connect to the Wayland socket at `path` now.
+bool acceptsConnections(const QString& path) {
+    const QByteArray name = path.toLocal8Bit();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (name.size() >= static_cast<qsizetype>(sizeof address.sun_path)) return false;
+    std::memcpy(address.sun_path, name.constData(), static_cast<size_t>(name.size()));
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return ok;
+}
+
+// The Wayland socket sway made in `runtimeDir` ("wayland-N", not its lock).
+QString findSocket(const QString& runtimeDir, const QString& prefix) {
+    const QStringList names = QDir(runtimeDir).entryList({prefix + QStringLiteral("*")}, QDir::System | QDir::Files);
+    for (const QString& name : names)
+        if (!name.endsWith(QStringLiteral(".lock"))) return QDir(runtimeDir).filePath(name);
+    return {};
+}
+
+}  // namespace
+
+std::unique_ptr<SwaySession> SwaySession::start(QString* error) {
+    std::unique_ptr<SwaySession> s(new SwaySession);
+    for (const auto& [program, package] : {std::pair{"sway", "sway"}, std::pair{"wl-copy", "wl-clipboard"}}) {
+        if (!hasProgram(QString::fromLatin1(program))) {
+            *error = QStringLiteral("%1 is not installed: install the Debian package %2")
+                         .arg(QString::fromLatin1(program), QString::fromLatin1(package));
+            return nullptr;
+        }
+    }
+    s->asNobody_ = geteuid() == 0;
+    if (s->asNobody_ && !hasProgram(QStringLiteral("setpriv"))) {
+        *error = QStringLiteral("setpriv is not installed: install the Debian package util-linux");
+        return nullptr;
+    }
+    if (!s->scratch_.isValid() || !s->makePrivateFolder(s->scratch_.path()) || !s->makePrivateFolder(s->runtimeDir()) ||
+        !s->makePrivateFolder(s->scratch_.filePath(QStringLiteral("home")))) {
+        *error = QStringLiteral("could not make the session's folders under %1").arg(s->scratch_.path());
+        return nullptr;
+    }
+    const QString config = s->scratch_.filePath(QStringLiteral("config"));
+    QFile file(config);
+    // No XWayland: the session stands for the compositor alone.
+    if (!file.open(QIODevice::WriteOnly) || file.write("xwayland disable\n") < 0) {
+        *error = QStringLiteral("could not write %1").arg(config);
+        return nullptr;
+    }
+    file.close();
+    if (s->asNobody_ && chown(config.toLocal8Bit().constData(), nobody, nobody) != 0) {
+        *error = QStringLiteral("could not hand %1 to the session's user").arg(config);
+        return nullptr;
+    }
+    const QString log = s->scratch_.filePath(QStringLiteral("sway.log"));
+    const QStringList command = s->clientCommand(
+        QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec sway -c \"$0\" >\"$1\" 2>&1"), config, log},
+        {QStringLiteral("WLR_BACKENDS=headless"), QStringLiteral("WLR_LIBINPUT_NO_DEVICES=1")});
+    if (!s->sway_.start(command.first(), command.mid(1))) {
+        *error = QStringLiteral("sway could not be started");
+        return nullptr;
+    }
+    const QString runtime = s->runtimeDir();
+    const bool ready = waitUntil(
+        [&] {
+            if (!s->sway_.isRunning()) return true;
+            s->socketPath_ = findSocket(runtime, QStringLiteral("wayland-"));
+            s->swaySocket_ = findSocket(runtime, QStringLiteral("sway-ipc."));
+            return !s->socketPath_.isEmpty() && !s->swaySocket_.isEmpty() && acceptsConnections(s->socketPath_);
+        },
+        20s);
+    if (!ready || !s->sway_.isRunning()) {
+        QFile logFile(log);
+        const QByteArray text = logFile.open(QIODevice::ReadOnly) ? logFile.readAll().right(2000) : QByteArray();
+        *error = QStringLiteral("sway did not open its socket: %1").arg(QString::fromLocal8Bit(text));
+        return nullptr;
+    }
+    return s;
+}
+
+SwaySession::~SwaySession() {
+    copiers_.clear();
+    sway_.stop(2000ms);
+}
+
+QString SwaySession::runtimeDir() const { return scratch_.filePath(QStringLiteral("run")); }
+
+void SwaySession::exportEnvironment() const { qputenv("WAYLAND_DISPLAY", socketPath_.toLocal8Bit()); }
+
+bool SwaySession::makePrivateFolder(const QString& path) const {
+    const QByteArray name = path.toLocal8Bit();
+    if (!QDir().mkpath(path) || chmod(name.constData(), 0700) != 0) return false;
+    return !asNobody_ || chown(name.constData(), nobody, nobody) == 0;
+}
+
+QStringList SwaySession::clientCommand(const QString& program, const QStringList& arguments,
+                                       const QStringList& environment) const {
+    QStringList command;
+    // The parent-death signal does not survive the change of user: setpriv
+    // sets it again.
+    if (asNobody_)
+        command << QStringLiteral("setpriv") << QStringLiteral("--reuid=%1").arg(nobody)
+                << QStringLiteral("--regid=%1").arg(nobody) << QStringLiteral("--clear-groups")
+                << QStringLiteral("--pdeathsig=KILL");
+    command << QStringLiteral("env") << QStringLiteral("-i")
+            << QStringLiteral("PATH=%1").arg(QString::fromLocal8Bit(qgetenv("PATH")))
+            << QStringLiteral("HOME=%1").arg(scratch_.filePath(QStringLiteral("home")))
+            << QStringLiteral("XDG_RUNTIME_DIR=%1").arg(runtimeDir());
+    if (!socketPath_.isEmpty())
+        command << QStringLiteral("WAYLAND_DISPLAY=%1").arg(QFileInfo(socketPath_).fileName())
+                << QStringLiteral("SWAYSOCK=%1").arg(swaySocket_);
+    command << environment << program << arguments;
+    return command;
+}
+
+bool SwaySession::startClient(ChildProcess& child, const QString& program, const QStringList& arguments,
+                              ChildProcess::Output output, std::optional<QByteArray> stdinData,
+                              const QStringList& environment) const {
+    const QStringList command = clientCommand(program, arguments, environment);
+    return child.start(command.first(), command.mid(1), output, std::move(stdinData));
+}
+
+bool SwaySession::copy(const QByteArray& data, const QString& mimeType) {
+    std::erase_if(copiers_, [](const std::unique_ptr<ChildProcess>& c) { return !c->isRunning(); });
+    QStringList arguments{QStringLiteral("--foreground")};
+    if (!mimeType.isEmpty()) arguments << QStringLiteral("--type") << mimeType;
+    auto child = std::make_unique<ChildProcess>();
+    if (!startClient(*child, QStringLiteral("wl-copy"), arguments, ChildProcess::Output::inherited, data)) return false;
+    copiers_.push_back(std::move(child));
+    return true;
+}
+
+std::optional<QByteArray> SwaySession::paste(const QString& mimeType, std::chrono::milliseconds timeout) const {
+    QStringList arguments{QStringLiteral("--no-newline")};
+    if (!mimeType.isEmpty()) arguments << QStringLiteral("--type") << mimeType;
+    ChildProcess child;
+    if (!startClient(child, QStringLiteral("wl-paste"), arguments, ChildProcess::Output::captured)) return std::nullopt;
+    std::optional<QByteArray> out;
+    waitUntil([&] { return (out = child.readAll(5ms)).has_value(); }, timeout);
+    if (!out || child.wait(2000ms) != 0) return std::nullopt;
+    return out;
+}
+
+std::optional<QStringList> SwaySession::types() const {
+    ChildProcess child;
+    if (!startClient(child, QStringLiteral("wl-paste"), {QStringLiteral("--list-types")},
+                     ChildProcess::Output::captured))
+        return std::nullopt;
+    const std::optional<QByteArray> out = child.readAll(10s);
+    if (!out || child.wait(2000ms) != 0) return std::nullopt;
+    return QString::fromUtf8(*out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+int SwaySession::swaymsg(const QStringList& arguments, QByteArray* output) const {
+    ChildProcess child;
+    if (!startClient(child, QStringLiteral("swaymsg"), arguments, ChildProcess::Output::captured)) return -1;
+    const std::optional<QByteArray> out = child.readAll(10s);
+    if (output && out) *output = *out;
+    return child.wait(2000ms).value_or(-1);
+}
+
+void SwaySession::kill() { sway_.stop(2000ms); }
+
+}  // namespace kavra::test
