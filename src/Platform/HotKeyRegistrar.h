@@ -92,6 +92,8 @@ public:
     // The keys the desktop assigned, in its own words; empty when it assigned
     // none or has not answered. Only for assignedByDesktop. Main thread.
     virtual QString assignedKeys() const { return {}; }
+    // The desktop as users know it ("Sway", "GNOME"); empty when unknown.
+    virtual QString desktopName() const { return {}; }
     // Called on the main thread after route() or assignedKeys() changed.
     using RouteHandler = std::function<void()>;
     virtual void setRouteHandler(RouteHandler handler) { (void)handler; }

@@ -21,8 +21,8 @@ QString displayName(const QString& xdgName) {
 
 DesktopSession DesktopSession::fromEnvironment(const std::function<QString(const char* name)>& variable) {
     DesktopSession session;
-    session.isWayland =
-        !variable("WAYLAND_DISPLAY").isEmpty() || variable("XDG_SESSION_TYPE") == QLatin1String("wayland");
+    // The clipboard's choice reads the same variable (WaylandConnection).
+    session.isWayland = !variable("WAYLAND_DISPLAY").isEmpty();
     // "ubuntu:GNOME": the last name is the desktop itself, the ones before its variants.
     const QStringList names = variable("XDG_CURRENT_DESKTOP").split(u':', Qt::SkipEmptyParts);
     if (!names.isEmpty()) session.desktopName = displayName(names.last().trimmed());

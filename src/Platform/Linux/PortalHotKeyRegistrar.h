@@ -35,6 +35,8 @@ public:
         // Calls and the session's creation; a bind that asks the user has longer.
         std::chrono::milliseconds callTimeout{3000};
         std::chrono::milliseconds bindTimeout{120000};
+        // For the texts that send the user to the desktop's key settings.
+        QString desktopName;
     };
 
     explicit PortalHotKeyRegistrar(Options options, QObject* parent = nullptr);
@@ -46,6 +48,7 @@ public:
     HotKeyRoute route() const override { return route_; }
     QString assignedKeys() const override { return assignedKeys_; }
     void setRouteHandler(RouteHandler handler) override { routeHandler_ = std::move(handler); }
+    QString desktopName() const override { return options_.desktopName; }
 
     // The activation token of the last press, if the desktop gave one; taken once.
     QString takeActivationToken();

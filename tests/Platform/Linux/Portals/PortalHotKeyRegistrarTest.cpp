@@ -48,7 +48,10 @@ protected:
 
     void makeRegistrar() {
         registrar_ = std::make_unique<PortalHotKeyRegistrar>(
-            PortalHotKeyRegistrar::Options{.bus = bus_->connection(), .callTimeout = 2000ms, .bindTimeout = 2000ms});
+            PortalHotKeyRegistrar::Options{.bus = bus_->connection(),
+                                           .callTimeout = 2000ms,
+                                           .bindTimeout = 2000ms,
+                                           .desktopName = QStringLiteral("GNOME")});
         registrar_->setPressHandler([this](std::uint32_t identifier) { presses_ << identifier; });
         registrar_->setRouteHandler([this] { ++routeChanges_; });
     }
@@ -177,8 +180,11 @@ TEST_F(PortalHotKeyTest, APortalThatGoesAwayFallsBackOnceAndIsBoundAgainWhenItRe
 // hot-key manager's activation handler is what opens it.
 TEST_F(PortalHotKeyTest, AnActivationOpensTheSidebar) {
     ASSERT_TRUE(startPortal());
-    auto registrar = std::make_shared<PortalHotKeyRegistrar>(
-        PortalHotKeyRegistrar::Options{.bus = bus_->connection(), .callTimeout = 2000ms, .bindTimeout = 2000ms});
+    auto registrar =
+        std::make_shared<PortalHotKeyRegistrar>(PortalHotKeyRegistrar::Options{.bus = bus_->connection(),
+                                                                               .callTimeout = 2000ms,
+                                                                               .bindTimeout = 2000ms,
+                                                                               .desktopName = QStringLiteral("GNOME")});
     SidebarHotkeyManager manager(&UserDefaults::standard());
     int opened = 0;
     manager.setActivationHandler([&] { ++opened; });
