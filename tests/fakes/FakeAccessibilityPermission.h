@@ -8,7 +8,9 @@ namespace kavra::test {
 class FakeAccessibilityPermission final : public AccessibilityPermission {
 public:
     bool isTrusted() const override { return trusted; }
+    bool isOffered() const override { return offered; }
     bool trusted = true;
+    bool offered = true;
 };
 
 }  // namespace kavra::test
