@@ -1898,12 +1898,12 @@ Data stored as plain text.</translation>
         <translation>Your desktop assigns this shortcut. Recording a new one asks it again.</translation>
     </message>
     <message>
-        <source>This desktop does not let apps listen for a global shortcut. In its keyboard settings, add a shortcut that runs this command:</source>
-        <translation>This desktop does not let apps listen for a global shortcut. In its keyboard settings, add a shortcut that runs this command:</translation>
+        <source>In your desktop's keyboard settings, bind a shortcut to this command:</source>
+        <translation>In your desktop's keyboard settings, bind a shortcut to this command:</translation>
     </message>
     <message>
-        <source>%@ does not let apps listen for a global shortcut. In its keyboard settings, add a shortcut that runs this command:</source>
-        <translation>%@ does not let apps listen for a global shortcut. In its keyboard settings, add a shortcut that runs this command:</translation>
+        <source>In %@'s keyboard settings, bind a shortcut to this command:</source>
+        <translation>In %@'s keyboard settings, bind a shortcut to this command:</translation>
     </message>
     <message>
         <source>Paste at the cursor is unavailable on this desktop. Press Ctrl+V to paste.</source>

@@ -1887,12 +1887,12 @@ Data stored as plain text.</source>
         <translation>このショートカットはデスクトップが割り当てます。新しく記録すると、デスクトップに改めて依頼します。</translation>
     </message>
     <message>
-        <source>This desktop does not let apps listen for a global shortcut. In its keyboard settings, add a shortcut that runs this command:</source>
-        <translation>このデスクトップでは、アプリがグローバルショートカットを受け取れません。デスクトップのキーボード設定で、このコマンドを実行するショートカットを追加してください:</translation>
+        <source>In your desktop's keyboard settings, bind a shortcut to this command:</source>
+        <translation>デスクトップのキーボード設定で、このコマンドにショートカットを割り当ててください:</translation>
     </message>
     <message>
-        <source>%@ does not let apps listen for a global shortcut. In its keyboard settings, add a shortcut that runs this command:</source>
-        <translation>%@ では、アプリがグローバルショートカットを受け取れません。キーボード設定で、このコマンドを実行するショートカットを追加してください:</translation>
+        <source>In %@'s keyboard settings, bind a shortcut to this command:</source>
+        <translation>%@ のキーボード設定で、このコマンドにショートカットを割り当ててください:</translation>
     </message>
     <message>
         <source>Paste at the cursor is unavailable on this desktop. Press Ctrl+V to paste.</source>

@@ -1887,12 +1887,12 @@ Data stored as plain text.</source>
         <translation>此快捷键由桌面分配。录制新的快捷键会再次向桌面请求。</translation>
     </message>
     <message>
-        <source>This desktop does not let apps listen for a global shortcut. In its keyboard settings, add a shortcut that runs this command:</source>
-        <translation>此桌面不允许应用监听全局快捷键。请在其键盘设置中添加一个运行此命令的快捷键：</translation>
+        <source>In your desktop's keyboard settings, bind a shortcut to this command:</source>
+        <translation>请在桌面的键盘设置中，为此命令绑定一个快捷键：</translation>
     </message>
     <message>
-        <source>%@ does not let apps listen for a global shortcut. In its keyboard settings, add a shortcut that runs this command:</source>
-        <translation>%@ 不允许应用监听全局快捷键。请在其键盘设置中添加一个运行此命令的快捷键：</translation>
+        <source>In %@'s keyboard settings, bind a shortcut to this command:</source>
+        <translation>请在 %@ 的键盘设置中，为此命令绑定一个快捷键：</translation>
     </message>
     <message>
         <source>Paste at the cursor is unavailable on this desktop. Press Ctrl+V to paste.</source>

@@ -1887,12 +1887,12 @@ Data stored as plain text.</source>
         <translation>此快速鍵由桌面指派。錄製新的快速鍵會再次向桌面要求。</translation>
     </message>
     <message>
-        <source>This desktop does not let apps listen for a global shortcut. In its keyboard settings, add a shortcut that runs this command:</source>
-        <translation>此桌面不允許 App 監聽全域快速鍵。請在其鍵盤設定中加入一個執行此指令的快速鍵：</translation>
+        <source>In your desktop's keyboard settings, bind a shortcut to this command:</source>
+        <translation>請在桌面的鍵盤設定中，為此指令綁定一個快速鍵：</translation>
     </message>
     <message>
-        <source>%@ does not let apps listen for a global shortcut. In its keyboard settings, add a shortcut that runs this command:</source>
-        <translation>%@ 不允許 App 監聽全域快速鍵。請在其鍵盤設定中加入一個執行此指令的快速鍵：</translation>
+        <source>In %@'s keyboard settings, bind a shortcut to this command:</source>
+        <translation>請在 %@ 的鍵盤設定中，為此指令綁定一個快速鍵：</translation>
     </message>
     <message>
         <source>Paste at the cursor is unavailable on this desktop. Press Ctrl+V to paste.</source>

@@ -17,6 +17,12 @@ public:
     // way is offered (a Wayland compositor with neither a virtual keyboard
     // nor the remote-desktop portal), so nothing the user grants would help.
     virtual bool isOffered() const { return true; }
+
+    // Asks the desktop for the permission where it asks the user (the
+    // remote-desktop portal's consent); the answer shows in isTrusted()
+    // later. Nothing while a request is pending, once granted, or where
+    // nothing is asked (X11). Main thread.
+    virtual void requestAccess() const {}
 };
 
 }  // namespace kavra

@@ -4,6 +4,7 @@
 #include "Platform/Linux/DesktopEntryAppIconProvider.h"
 #include "Platform/Linux/DesktopSession.h"
 #include "Platform/Linux/PortalHotKeyRegistrar.h"
+#include "Platform/Linux/PortalRemoteDesktop.h"
 #include "Platform/Linux/WaylandKeystrokeSynthesizer.h"
 #include "Platform/Linux/WaylandPasteboard.h"
 #include "Platform/Linux/WaylandWorkspace.h"
@@ -14,7 +15,9 @@
 #include "Platform/Linux/X11Workspace.h"
 #include "Platform/Linux/XTestKeystrokeSynthesizer.h"
 
+#include <QDBusConnection>
 #include <QDebug>
+#include <QStandardPaths>
 
 namespace kavra {
 namespace {
@@ -102,6 +105,14 @@ DesktopServices withX11Input(DesktopServices desktop) {
         if (std::shared_ptr<WaylandKeystrokeSynthesizer> virtualKeyboard = WaylandKeystrokeSynthesizer::connect()) {
             desktop.accessibility = virtualKeyboard;
             desktop.keystrokes = virtualKeyboard;
+        } else if (QDBusConnection::sessionBus().isConnected()) {
+            // The desktop's remote-desktop portal, if it has one: it says so
+            // itself (not offered, one warning) when it has none.
+            auto portal = std::make_shared<PortalRemoteDesktop>(PortalRemoteDesktop::Options{
+                .tokenFile = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                             QStringLiteral("/app.kavra.ClipboardManager/remote-desktop-restore-token")});
+            desktop.accessibility = portal;
+            desktop.keystrokes = portal;
         } else {
             qWarning()
                 << "Paste at the cursor: this desktop offers no virtual keyboard; the clip stays on the clipboard";

@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace kavra {
@@ -23,12 +24,8 @@ QString assignedShortcutText(const QString& assignedKeys) {
 
 QString DesktopShortcutCommandView::explanationText(const QString& desktopName) {
     if (desktopName.isEmpty())
-        return localized(
-            QStringLiteral("This desktop does not let apps listen for a global shortcut. In its keyboard "
-                           "settings, add a shortcut that runs this command:"));
-    return localized(QStringLiteral("%@ does not let apps listen for a global shortcut. In its keyboard settings, "
-                                    "add a shortcut that runs this command:"),
-                     {desktopName});
+        return localized(QStringLiteral("In your desktop's keyboard settings, bind a shortcut to this command:"));
+    return localized(QStringLiteral("In %@'s keyboard settings, bind a shortcut to this command:"), {desktopName});
 }
 
 DesktopShortcutCommandView::DesktopShortcutCommandView(const Theme& theme, QWidget* parent) : QWidget(parent) {
@@ -69,6 +66,14 @@ void DesktopShortcutCommandView::setContent(const QString& desktopName, const QS
     explanation_->setText(explanationText(desktopName));
     if (command_->text() != command) copy_->setText(localized(QStringLiteral("Copy")));
     command_->setText(command);
+}
+
+void DesktopShortcutCommandView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The settings' card lays its rows out without asking a wrapped label's
+    // height for the width it gets: the lines are made to fit here.
+    const int lines = explanation_->heightForWidth(width());
+    if (lines > 0 && explanation_->minimumHeight() != lines) explanation_->setMinimumHeight(lines);
 }
 
 bool DesktopShortcutCommandView::event(QEvent* event) {

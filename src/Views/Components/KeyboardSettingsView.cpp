@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace kavra {
@@ -218,6 +219,21 @@ void KeyboardSettingsView::refresh() {
     // A push button sizes itself for its own text; this one shows a row of labels.
     recordButton_->setFixedSize(recordButton_->layout()->sizeHint());
     restyle(theme_);
+    fitRouteRow();
+}
+
+void KeyboardSettingsView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitRouteRow();
+}
+
+// The card's rows are laid out without asking a wrapped text's height for the
+// width it gets: the row of the desktop's route asks for the lines it needs.
+void KeyboardSettingsView::fitRouteRow() {
+    if (!routeRow_->isVisibleTo(this) || width() <= 0) return;
+    const int rowWidth = routeRow_->width() > 0 ? routeRow_->width() : width();
+    const int needed = routeRow_->layout()->totalHeightForWidth(rowWidth);
+    if (needed > 0 && routeRow_->minimumHeight() != needed) routeRow_->setMinimumHeight(needed);
 }
 
 bool KeyboardSettingsView::event(QEvent* event) {

@@ -47,6 +47,7 @@ public:
 protected:
     bool event(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void startRecording();
@@ -54,6 +55,7 @@ private:
     void handle(const ShortcutRecorder::Outcome& outcome);
     void refresh();
     void restyle(const Theme& theme);
+    void fitRouteRow();
 
     QPointer<SidebarHotkeyManaging> manager_;
     ShortcutRecorder recorder_;

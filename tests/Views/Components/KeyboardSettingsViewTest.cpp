@@ -257,11 +257,9 @@ TEST_F(KeyboardSettingsTest, WhereTheDesktopMustRunTheCommandItReplacesTheRecord
     EXPECT_FALSE(shown(QStringLiteral("ShortcutResetButton")));
     ASSERT_TRUE(shown(QStringLiteral("DesktopShortcutCommand")));
     EXPECT_EQ(text(QStringLiteral("DesktopShortcutExplanation")),
-              QStringLiteral("Sway does not let apps listen for a global shortcut. In its keyboard settings, add a "
-                             "shortcut that runs this command:"));
+              QStringLiteral("In Sway's keyboard settings, bind a shortcut to this command:"));
     EXPECT_EQ(DesktopShortcutCommandView::explanationText(QString()),
-              QStringLiteral("This desktop does not let apps listen for a global shortcut. In its keyboard settings, "
-                             "add a shortcut that runs this command:"));
+              QStringLiteral("In your desktop's keyboard settings, bind a shortcut to this command:"));
     EXPECT_EQ(text(QStringLiteral("DesktopShortcutCommandText")), QStringLiteral("kavra --toggle-sidebar"));
     auto* copy = find<QPushButton>(QStringLiteral("DesktopShortcutCopyButton"));
     QGuiApplication::clipboard()->clear();

@@ -67,7 +67,7 @@ TEST_F(OnboardingHotkeyStepTest, TheCardFollowsHowTheDesktopTakesTheHotKey) {
     EXPECT_FALSE(page->useDefaultButton()->isVisible());
     EXPECT_FALSE(page->keysView()->isVisible());
     ASSERT_TRUE(page->commandView()->isVisible());
-    EXPECT_TRUE(page->commandView()->explanation()->text().startsWith(QStringLiteral("Sway does not let apps")));
+    EXPECT_TRUE(page->commandView()->explanation()->text().startsWith(QStringLiteral("In Sway's keyboard settings")));
     EXPECT_EQ(page->commandView()->commandLabel()->text(), QStringLiteral("kavra --toggle-sidebar"));
     EXPECT_TRUE(page->commandView()->copyButton()->isVisible());
 }
