@@ -10,6 +10,7 @@
 // usage: kavra_app_bench [--clips 100000,1000000] [--keep DIR] [--idle-seconds N] [--rounds N]
 #include "BenchHistoryFolder.h"
 #include "DesktopBench.h"
+#include "DesktopKeys.h"
 #include "DesktopTestSupport.h"
 #include "KavraAppRun.h"
 #include "X11Probe.h"
@@ -17,9 +18,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-
-#include <xcb/xcb.h>
-#include <xcb/xtest.h>
 
 #include <unistd.h>
 #include <algorithm>
@@ -74,16 +72,6 @@ void pumpFor(std::chrono::milliseconds duration) {
     test::waitUntil([] { return false; }, duration);
 }
 
-// Polls `condition` every millisecond (no event serving: nothing of ours is shown).
-bool pollUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
-
 double rssMb(pid_t pid) {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly)) return -1;
@@ -101,28 +89,6 @@ double cpuSeconds(pid_t pid) {
     // utime and stime are fields 14 and 15 of the whole line.
     return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
 }
-
-// Key presses through XTest on a connection of our own, as xdotool sends them
-// without a process start per key.
-class Keys {
-public:
-    Keys() : c_(xcb_connect(nullptr, nullptr)) {}
-    ~Keys() { xcb_disconnect(c_); }
-    // Presses the keycodes in order, then releases them in reverse.
-    void chord(std::initializer_list<xcb_keycode_t> codes) {
-        for (xcb_keycode_t code : codes)
-            xcb_test_fake_input(c_, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        for (auto it = std::rbegin(codes); it != std::rend(codes); ++it)
-            xcb_test_fake_input(c_, XCB_KEY_RELEASE, *it, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
-    }
-
-private:
-    xcb_connection_t* c_;
-};
-
-// Keycodes of the harness's Xvfb (the evdev layout).
-constexpr xcb_keycode_t kControl = 37, kAlt = 64, kV = 55, kReturn = 36;
 
 bool sidebarShown() { return test::viewableWindow(kTitle, test::WindowRole::tool).has_value(); }
 
@@ -248,7 +214,6 @@ int run(const Options& options, const QString& scratch) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return runOnDesktop(argc, argv, [](const QString& scratch) {
-        return run(parseOptions(QCoreApplication::arguments()), scratch);
-    });
+    return runOnDesktop(
+        argc, argv, [](const QString& scratch) { return run(parseOptions(QCoreApplication::arguments()), scratch); });
 }

@@ -6,14 +6,12 @@
 // usage: kavra_command_line_bench [--clips N] [--rounds N]
 #include "BenchHistoryFolder.h"
 #include "DesktopBench.h"
+#include "DesktopKeys.h"
 #include "DesktopTestSupport.h"
 #include "KavraAppRun.h"
 #include "X11Probe.h"
 
 #include <QCoreApplication>
-
-#include <xcb/xcb.h>
-#include <xcb/xtest.h>
 
 #include <chrono>
 #include <cstdio>
@@ -58,36 +56,6 @@ Options parseOptions(const QStringList& args) {
 void pumpFor(std::chrono::milliseconds duration) {
     test::waitUntil([] { return false; }, duration);
 }
-
-// Polls `condition` every millisecond.
-bool pollUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
-
-// Key presses through XTest on a connection of our own.
-class Keys {
-public:
-    Keys() : c_(xcb_connect(nullptr, nullptr)) {}
-    ~Keys() { xcb_disconnect(c_); }
-    void chord(std::initializer_list<xcb_keycode_t> codes) {
-        for (xcb_keycode_t code : codes)
-            xcb_test_fake_input(c_, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        for (auto it = std::rbegin(codes); it != std::rend(codes); ++it)
-            xcb_test_fake_input(c_, XCB_KEY_RELEASE, *it, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
-    }
-
-private:
-    xcb_connection_t* c_;
-};
-
-// Keycodes of the harness's Xvfb (the evdev layout).
-constexpr xcb_keycode_t kControl = 37, kAlt = 64, kV = 55, kEscape = 9;
 
 bool sidebarShown() { return test::viewableWindow(kTitle, test::WindowRole::tool).has_value(); }
 

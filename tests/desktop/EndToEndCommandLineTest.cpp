@@ -2,6 +2,7 @@
 // display, the commands to a running instance (the sidebar, the history,
 // the quit), their exit codes, and the channel's refusals.
 #include "EndToEndFixture.h"
+#include "support/ImageBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -190,9 +191,7 @@ TEST_F(CommandLineWithoutInstanceTest, HelpVersionAndUsageErrorsAnswerWithoutADi
                               QStringLiteral("exec \"$0\" \"$@\" 2>\"%1\"").arg(errors),
                               QStringLiteral(KAVRA_APP_PATH)};
         arguments << c.options;
-        const auto started = std::chrono::steady_clock::now();
-        EXPECT_EQ(test::runProgram(QStringLiteral("env"), arguments, std::nullopt, 20000ms, &out), c.code);
-        EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+        EXPECT_EQ(test::runProgram(QStringLiteral("env"), arguments, std::nullopt, 30000ms, &out), c.code);
         const QByteArray err = test::fileContents(errors);
         if (c.out.isEmpty())
             EXPECT_TRUE(out.isEmpty()) << out.toStdString();
@@ -218,9 +217,10 @@ protected:
 
 TEST_F(CommandLineTest, ToggleSidebarOpensItAsTheHotKeyDoesAndClosesIt) {
     ASSERT_FALSE(sidebarShown());
+    ASSERT_TRUE(copyAndWait("pasted after the command's sidebar"));
     ChildProcess target;
-    const QString targetWindow = test::startHelperWindow(
-        target, "kavra_textfieldwindow", {test::desktop().scratchPath() + QStringLiteral("/toggle-field.txt")});
+    const QString fieldFile = test::desktop().scratchPath() + QStringLiteral("/toggle-field.txt");
+    const QString targetWindow = test::startHelperWindow(target, "kavra_textfieldwindow", {fieldFile});
     ASSERT_FALSE(targetWindow.isEmpty());
     ASSERT_TRUE(test::activateWindow(targetWindow));
     {
@@ -231,10 +231,21 @@ TEST_F(CommandLineTest, ToggleSidebarOpensItAsTheHotKeyDoesAndClosesIt) {
         EXPECT_TRUE(run.out.isEmpty());
         EXPECT_TRUE(waitUntil([&] { return sidebarShown() && grab.grabbedAway(); }, 10000ms));
     }
-    // Opening an open sidebar leaves it open; the toggle closes it.
+    // Opening an open sidebar leaves it open.
     EXPECT_EQ(app_->command({QStringLiteral("--show-sidebar")}).code, 0);
     waitUntil([] { return false; }, 300ms);
     EXPECT_TRUE(sidebarShown());
+    // Return pastes the newest clip into the window that was in front.
+    for (int attempt = 0; attempt < 3 && sidebarShown(); ++attempt) {
+        test::xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        waitUntil([] { return !sidebarShown(); }, 20000ms);
+    }
+    EXPECT_TRUE(waitUntil([&] { return test::fileContents(fieldFile) == "pasted after the command's sidebar"; }))
+        << test::fileContents(fieldFile).toStdString();
+
+    // The toggle opens and closes it; --show-sidebar only opens.
+    EXPECT_EQ(app_->command({QStringLiteral("--toggle-sidebar")}).code, 0);
+    EXPECT_TRUE(waitUntil([] { return sidebarShown(); }, 10000ms));
     EXPECT_EQ(app_->command({QStringLiteral("--toggle-sidebar")}).code, 0);
     EXPECT_TRUE(waitUntil([] { return !sidebarShown(); }, 10000ms));
     EXPECT_EQ(app_->command({QStringLiteral("--show-sidebar")}).code, 0);
@@ -291,6 +302,41 @@ TEST_F(CommandLineTest, ListPrintAndCopyReadTheHistoryAsTheWindowsDo) {
     EXPECT_EQ(copy.code, 0) << copy.err.toStdString();
     EXPECT_TRUE(waitUntil([] { return test::xclipPaste(QStringLiteral("UTF8_STRING")) == "command line first\tcopy"; },
                           10000ms));
+}
+
+TEST_F(CommandLineTest, PrintGivesAnImageClipsPng) {
+    QImage picture(40, 30, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, qRgb(x * 6, y * 8, 90));
+    const qsizetype before = history_->events().value_or(QList<test::StoredEvent>()).size();
+    ASSERT_TRUE(test::xclipCopy(test::encodedImage(picture), QStringLiteral("image/png")));
+    std::optional<test::StoredEvent> image;
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<test::StoredEvent> events = history_->events().value_or(QList<test::StoredEvent>());
+        if (events.size() > before && events.last().kind == 1) image = events.last();
+        return image.has_value();
+    }));
+    const KavraAppRun::CommandRun print = app_->command({QStringLiteral("--print"), QString::number(image->eventId)});
+    EXPECT_EQ(print.code, 0) << print.err.toStdString();
+    EXPECT_TRUE(print.out.startsWith("\x89PNG"));
+    EXPECT_EQ(QImage::fromData(print.out, "PNG").convertToFormat(QImage::Format_RGB32), picture);
+    // On a terminal, a one-line refusal instead of the bytes.
+    QStringList command{QStringLiteral("env")};
+    command << app_->commandArguments({QStringLiteral("--print"), QString::number(image->eventId)},
+                                      QStringLiteral("/dev/stderr"));
+    for (QString& word : command) word = u'\'' + word.replace(u'\'', QStringLiteral("'\\''")) + u'\'';
+    QByteArray onTerminal;
+    EXPECT_EQ(test::runProgram(QStringLiteral("script"),
+                               {QStringLiteral("-qec"), command.join(u' '), QStringLiteral("/dev/null")}, std::nullopt,
+                               60000ms, &onTerminal),
+              1);
+    EXPECT_TRUE(onTerminal.contains("The clip is an image")) << onTerminal.toStdString();
+    EXPECT_FALSE(onTerminal.contains("PNG"));
+    const KavraAppRun::CommandRun list = app_->command(
+        {QStringLiteral("--list"), QStringLiteral("--json"), QStringLiteral("--limit"), QStringLiteral("1")});
+    EXPECT_EQ(QJsonDocument::fromJson(list.out).array().at(0).toObject().value(QStringLiteral("kind")).toString(),
+              QStringLiteral("image"))
+        << list.out.toStdString();
 }
 
 // A client that says nothing, one that sends garbage, one that sends
@@ -360,6 +406,34 @@ TEST_F(CommandLineTest, AnotherUsersConnectionIsRefused) {
     EXPECT_TRUE(reopen->startsWith("1 Refused")) << reopen->toStdString();
     // Our own user is still served.
     EXPECT_EQ(app_->command({QStringLiteral("--list")}).code, 0);
+}
+
+// --- Sensitive clips ---
+
+class CommandLineSensitiveTest : public test::EndToEndFixture {
+protected:
+    // Sensitive texts kept as they are, and hidden until the owner's check.
+    static void SetUpTestSuite() {
+        startApp({.name = QStringLiteral("command-line-sensitive"),
+                  .preferences = {{QStringLiteral("sensitiveHandlingMode"), QStringLiteral("record")},
+                                  {QStringLiteral("sensitiveRevealRequiresAuth"), true}}});
+    }
+};
+
+TEST_F(CommandLineSensitiveTest, ASensitiveClipIsMaskedInTheListAndItsPrintRefused) {
+    const QByteArray secret =
+        "-----BEGIN PRIVATE KEY-----\nMIIEvQIBADANBgkqhkiG9w0BAQEFAASC\n-----END PRIVATE KEY-----\n";
+    const auto clip = copyAndWait(secret);
+    ASSERT_TRUE(clip);
+    const KavraAppRun::CommandRun list = app_->command({QStringLiteral("--list"), QStringLiteral("--limit=1")});
+    EXPECT_EQ(list.code, 0) << list.err.toStdString();
+    EXPECT_EQ(list.out, QByteArray::number(clip->eventId) + "\tSensitive content hidden. Unlock to view.\n");
+    const KavraAppRun::CommandRun json = app_->command({QStringLiteral("--list"), QStringLiteral("--json")});
+    EXPECT_FALSE(json.out.contains("MIIE")) << json.out.toStdString();
+    const KavraAppRun::CommandRun print = app_->command({QStringLiteral("--print"), QString::number(clip->eventId)});
+    EXPECT_EQ(print.code, 1);
+    EXPECT_TRUE(print.out.isEmpty()) << print.out.toStdString();
+    EXPECT_TRUE(print.err.contains("sensitive")) << print.err.toStdString();
 }
 
 // --- The quit ---

@@ -103,9 +103,12 @@ public:
                        const QStringList& prefix = {}) const;
 
     // `env`'s arguments that run the executable with `options` as command()
-    // does, its standard output and error going to the log (a benchmark's
-    // child it does not wait for).
-    QStringList commandArguments(const QStringList& options) const { return arguments() + options; }
+    // does, for a child the caller runs itself: its standard output and
+    // error go to the log, or, with `errors`, its standard output stays and
+    // its standard error goes to that file.
+    QStringList commandArguments(const QStringList& options, const QString& errors = {}) const {
+        return arguments(errors) + options;
+    }
 
     // The mapped main window's X id; empty when there is none.
     static QString mainWindowId();
