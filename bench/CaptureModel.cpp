@@ -7,6 +7,8 @@
 #include "Platform/ImageTranscoder.h"
 #include "Platform/Linux/DesktopEntry.h"
 #include "Platform/Linux/DesktopEntryAppIconProvider.h"
+#include "Platform/Linux/X11Pasteboard.h"
+#include "Platform/Linux/X11Workspace.h"
 #include "Platform/UserDefaults.h"
 #include "ViewModels/AppModelDependencies.h"
 
@@ -25,18 +27,21 @@ std::shared_ptr<EncryptionManaging> prepareCaptureFolder(const QDir& root) {
     return makeBenchVault(root);
 }
 
-CaptureModel::CaptureModel(const std::shared_ptr<EncryptionManaging>& vault, std::shared_ptr<TextRecognizer> recognizer)
-    : pasteboard(std::make_shared<X11Pasteboard>()),
-      workspace(std::make_shared<DesktopEntryIndex>(DesktopEntryAppIconProvider::defaultDataDirs()),
-                std::make_shared<DesktopEntryAppIconProvider>()) {
-    check(pasteboard->isAvailable(), "the X11 clipboard can be watched");
+CaptureModel::CaptureModel(const std::shared_ptr<EncryptionManaging>& vault, std::shared_ptr<TextRecognizer> recognizer,
+                           std::shared_ptr<Pasteboard> givenPasteboard, std::shared_ptr<Workspace> givenWorkspace)
+    : pasteboard(givenPasteboard ? std::move(givenPasteboard) : std::make_shared<X11Pasteboard>()),
+      workspace(givenWorkspace ? std::move(givenWorkspace)
+                               : std::make_shared<X11Workspace>(std::make_shared<DesktopEntryIndex>(
+                                                                    DesktopEntryAppIconProvider::defaultDataDirs()),
+                                                                std::make_shared<DesktopEntryAppIconProvider>())) {
+    check(pasteboard->isAvailable(), "the clipboard can be watched");
     AppModelOptions modelOptions;
     AppModelDependencies record = benchModelDependencies(vault);
     record.clipboardMonitorFactory = [this](ClipboardMonitor::Handler handler) {
         return std::make_unique<ClipboardMonitor>(
             ClipboardMonitor::Timing{},
             ClipboardMonitor::Sources{
-                .pasteboard = pasteboard, .workspace = &workspace, .imageTranscoder = makeQtImageTranscoder()},
+                .pasteboard = pasteboard, .workspace = workspace.get(), .imageTranscoder = makeQtImageTranscoder()},
             std::move(handler));
     };
     record.textRecognizer = std::move(recognizer);

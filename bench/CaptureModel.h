@@ -1,12 +1,12 @@
 #pragma once
 
-// An application model capturing the X11 clipboard of the desktop the bench
-// runs on, as the capture drivers build it: preferences and a plain store in
-// a scratch folder, the X11 pasteboard and workspace, and the live clipboard
-// monitor reading them.
+// An application model capturing the clipboard of the desktop the bench runs
+// on, as the capture drivers build it: preferences and a plain store in a
+// scratch folder, the X11 pasteboard and workspace (or those given), and the
+// live clipboard monitor reading them.
 
-#include "Platform/Linux/X11Pasteboard.h"
-#include "Platform/Linux/X11Workspace.h"
+#include "Platform/Pasteboard.h"
+#include "Platform/Workspace.h"
 #include "Services/Security/EncryptionManaging.h"
 #include "ViewModels/AppModel.h"
 
@@ -26,16 +26,17 @@ namespace kavra::bench {
 std::shared_ptr<EncryptionManaging> prepareCaptureFolder(const QDir& root);
 
 // The model over `vault`'s plain store in the folder prepareCaptureFolder()
-// set, its monitor watching the X11 clipboard; `recognizer`, when given,
-// recognises its images. Throws unless the storage opened and the monitor
-// runs. Not copyable. Main thread.
+// set, its monitor watching `pasteboard` and `workspace` (when null, the X11
+// ones); `recognizer`, when given, recognises its images. Throws unless the
+// storage opened and the monitor runs. Not copyable. Main thread.
 struct CaptureModel {
-    CaptureModel(const std::shared_ptr<EncryptionManaging>& vault, std::shared_ptr<TextRecognizer> recognizer = {});
+    CaptureModel(const std::shared_ptr<EncryptionManaging>& vault, std::shared_ptr<TextRecognizer> recognizer = {},
+                 std::shared_ptr<Pasteboard> pasteboard = {}, std::shared_ptr<Workspace> workspace = {});
     CaptureModel(const CaptureModel&) = delete;
     CaptureModel& operator=(const CaptureModel&) = delete;
 
-    std::shared_ptr<X11Pasteboard> pasteboard;
-    X11Workspace workspace;
+    std::shared_ptr<Pasteboard> pasteboard;
+    std::shared_ptr<Workspace> workspace;
     std::unique_ptr<AppModel> model;  // last: its monitor reads the two above
 };
 

@@ -2,6 +2,7 @@
 #include "Platform/PasteboardSnapshotQueue.h"
 
 #include <QLoggingCategory>
+#include <QUrl>
 
 Q_LOGGING_CATEGORY(lcPasteboardSnapshots, "app.kavra.ClipboardManager.Pasteboard")
 
@@ -45,6 +46,33 @@ void PasteboardSnapshotQueue::finish(PasteboardSnapshot snapshot) {
     }
     std::lock_guard callbackLock(callbackMutex_);
     if (onSnapshot_) onSnapshot_();
+}
+
+void PasteboardSnapshotQueue::finishRead(std::int64_t changeCount,
+                                         std::optional<PasteboardTypeMap::Contents> contents) {
+    PasteboardSnapshot snapshot;
+    snapshot.changeCount = changeCount;
+    if (contents) {
+        snapshot.items = std::move(contents->items);
+        snapshot.fileURLs = std::move(contents->fileURLs);
+    }
+    qCInfo(lcPasteboardSnapshots) << "Clipboard snapshot changeCount=" << changeCount
+                                  << "items=" << (snapshot.items ? snapshot.items->size() : -1)
+                                  << "bytes=" << snapshot.dataSize();
+    finish(std::move(snapshot));
+}
+
+PasteboardSnapshot PasteboardSnapshotQueue::ownWrite(const QList<PasteboardItem>& items) {
+    QList<QUrl> urls;
+    for (const PasteboardItem& item : items)
+        if (const auto data = item.data(PasteboardTypeId::fileURL)) {
+            const QUrl url = QUrl::fromEncoded(data->trimmed());
+            if (url.isValid()) urls.append(url);
+        }
+    return {.items = items,
+            .fileURLs = urls,
+            .observedAt = PlatformClock::now(),
+            .origin = PasteboardChangeOrigin::ownWrite};
 }
 
 QList<PasteboardSnapshot> PasteboardSnapshotQueue::take(std::int64_t after) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/PasteboardItem.h"
+#include "Platform/PasteboardTypeMap.h"
 
 #include <QList>
 
@@ -38,6 +39,14 @@ public:
     // A snapshot whose place is gone (dropped, stopped, taken past) is
     // discarded.
     void finish(PasteboardSnapshot snapshot);
+
+    // Finishes the change a backend read: its items and file URLs, or none
+    // when it could not be read. Logged at info level.
+    void finishRead(std::int64_t changeCount, std::optional<PasteboardTypeMap::Contents> contents);
+
+    // The snapshot of our own write of `items`, seen now (its change count
+    // is the caller's to set).
+    static PasteboardSnapshot ownWrite(const QList<PasteboardItem>& items);
 
     // See Pasteboard::takeSnapshots.
     QList<PasteboardSnapshot> take(std::int64_t after);

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 
 namespace kavra {
 namespace {
@@ -261,11 +262,77 @@ TEST_F(WaylandPasteboardTest, AnOwnerThatNeverWritesIsDroppedAfterASecondAndTheN
               RepresentationStatus::unavailable);
 }
 
+TEST_F(WaylandPasteboardTest, AtAQuitAReadItsOwnerKeepsSendingEndsWithinTheOwnersTime) {
+    const std::int64_t before = pasteboard_->changeCount();
+    // A byte every 200 ms: never silent for a second, so it is otherwise read for a minute.
+    ASSERT_TRUE(startOwner({"--serve", "trickle", "text/plain;charset=utf-8=text:slow"}));
+    test::waitUntil([] { return false; }, 1000ms);
+    pasteboard_->limitReadsForQuit(PlatformClock::now());
+    const auto snapshot = snapshotOf(before + 1, 20000ms);
+    ASSERT_TRUE(snapshot);
+    ASSERT_TRUE(snapshot->items && snapshot->items->size() == 1);
+    EXPECT_EQ(snapshot->items->first().representation(PasteboardTypeId::utf8PlainText)->status,
+              RepresentationStatus::unavailable);
+}
+
+TEST_F(WaylandPasteboardTest, AnInspectionReadsEveryOfferedTypeInTheOwnersOrderAndCapturesNothing) {
+    ASSERT_TRUE(startOwner(
+        {"text/plain;charset=utf-8=text:seen", "text/html=text:<i>seen</i>", "application/x-other=text:other"}));
+    ASSERT_TRUE(test::waitUntil([&] { return pasteboard_->changeCount() >= 1; }));
+    snapshotOf(pasteboard_->changeCount());
+    const std::int64_t before = pasteboard_->changeCount();
+    std::mutex mutex;
+    QList<PasteboardInspectedTarget> targets;
+    std::optional<PasteboardInspection> finished;
+    pasteboard_->inspect({.onTarget =
+                              [&](const PasteboardInspectedTarget& t) {
+                                  std::lock_guard lock(mutex);
+                                  targets.append(t);
+                              },
+                          .onFinished =
+                              [&](const PasteboardInspection& i) {
+                                  std::lock_guard lock(mutex);
+                                  finished = i;
+                              }});
+    ASSERT_TRUE(test::waitUntil([&] {
+        std::lock_guard lock(mutex);
+        return finished.has_value();
+    }));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(finished->changeCount, before);
+    EXPECT_EQ(finished->itemCount, 1);
+    ASSERT_EQ(targets.size(), 3);
+    EXPECT_EQ(targets[0].name, QStringLiteral("text/plain;charset=utf-8"));
+    EXPECT_EQ(targets[1].data, QByteArray("<i>seen</i>"));
+    EXPECT_EQ(targets[2].data, QByteArray("other"));
+    EXPECT_EQ(pasteboard_->changeCount(), before);
+}
+
+TEST_F(WaylandPasteboardTest, WrittenFilesAreServedAsAUriList) {
+    PasteboardItem first, second;
+    first.add(PasteboardTypeId::fileURL, "file:///tmp/a%20b.txt");
+    second.add(PasteboardTypeId::fileURL, "file:///tmp/c.txt");
+    pasteboard_->write({first, second});
+    const auto list = sway_->paste(QStringLiteral("text/uri-list"));
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->contains("file:///tmp/a%20b.txt")) << list->toStdString();
+    EXPECT_TRUE(list->contains("file:///tmp/c.txt")) << list->toStdString();
+}
+
 TEST_F(WaylandPasteboardTest, ABurstOfCopies20MsApartIsRecordedInOrder) {
     const std::int64_t before = pasteboard_->changeCount();
     constexpr int copies = 300;
     for (int i = 0; i < copies; ++i) {
         ASSERT_TRUE(sway_->copy(QByteArray("burst ") + QByteArray::number(i)));
+        // The next copy once the compositor has made this one the clipboard
+        // (a wl-copy started late would otherwise take it after the next),
+        // and 20 ms on.
+        test::waitUntil(
+            [&] {
+                takeFinished();
+                return pasteboard_->changeCount() > before + i;
+            },
+            2000ms);
         test::waitUntil(
             [&] {
                 takeFinished();
@@ -282,9 +349,9 @@ TEST_F(WaylandPasteboardTest, ABurstOfCopies20MsApartIsRecordedInOrder) {
         last = s.changeCount;
         if (s.items && !s.items->isEmpty() && s.items->first().string()) texts.insert(*s.items->first().string());
     }
-    // The test waits for each copy's start only: a copy replaced before
-    // wl-copy served it may be missed, as on X11; the bench holds the rate.
-    EXPECT_GE(texts.size(), copies * 95 / 100);
+    // A copy replaced before its wl-copy served it is missed, as on X11 (a
+    // loaded machine may slow a wl-copy past the gap); the bench holds the rate.
+    EXPECT_GE(texts.size(), copies * 97 / 100);
 }
 
 TEST_F(WaylandPasteboardTest, TheCompositorGoingAwayEndsCaptureWithAWarningAndTheFallbackTakesOver) {

@@ -15,6 +15,7 @@
 #include <wayland-client.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,16 +50,6 @@ QList<std::pair<QString, QByteArray>> servedTargets(const QList<PasteboardItem>&
             for (const QString& alias : {X11Target::utf8String, QStringLiteral("TEXT"), QStringLiteral("STRING")})
                 targets.append({alias, data});
     return targets;
-}
-
-QList<QUrl> fileURLsOf(const QList<PasteboardItem>& items) {
-    QList<QUrl> urls;
-    for (const PasteboardItem& item : items)
-        if (const auto data = item.data(PasteboardTypeId::fileURL)) {
-            const QUrl url = QUrl::fromEncoded(data->trimmed());
-            if (url.isValid()) urls.append(url);
-        }
-    return urls;
 }
 
 // One pipe an owner writes one target into, read without blocking on the
@@ -253,7 +244,7 @@ struct WaylandPasteboard::Engine {
             connection_,
             {.onSelection = [this](std::unique_ptr<DataControlOffer> offer) { onSelection(std::move(offer)); },
              .onFinished =
-                 [this] { qCWarning(lcWaylandClipboard) << "Wayland clipboard device finished: its seat went away"; }});
+                 [] { qCWarning(lcWaylandClipboard) << "Wayland clipboard device finished: its seat went away"; }});
         return control_ != nullptr;
     }
 
@@ -453,16 +444,7 @@ struct WaylandPasteboard::Engine {
     }
 
     void finish(std::int64_t count, std::optional<PasteboardTypeMap::Contents> contents) {
-        PasteboardSnapshot snapshot;
-        snapshot.changeCount = count;
-        if (contents) {
-            snapshot.items = std::move(contents->items);
-            snapshot.fileURLs = std::move(contents->fileURLs);
-        }
-        qCInfo(lcWaylandClipboard) << "Clipboard snapshot changeCount=" << count
-                                   << "items=" << (snapshot.items ? snapshot.items->size() : -1)
-                                   << "bytes=" << snapshot.dataSize();
-        owner_.snapshots_.finish(std::move(snapshot));
+        owner_.snapshots_.finishRead(count, std::move(contents));
     }
 
     // Every change still being read ends unread (the connection is gone).
@@ -672,23 +654,27 @@ WaylandPasteboard::~WaylandPasteboard() {
     fallback_.reset();
 }
 
-// On the loop's thread, as it ends.
+// On the loop's thread, as it ends. The warning comes once the X11
+// clipboard is watched, so that what it says holds when it is read.
 void WaylandPasteboard::onLost(const QString& reason) {
     engine_->abandonReads();
     ownHeld_ = false;
-    const bool x11 = !qEnvironmentVariableIsEmpty("DISPLAY") && makeFallback_;
-    qCWarning(lcWaylandClipboard).noquote()
-        << "Wayland clipboard connection lost (" + reason + ");"
-        << (x11 ? "the clipboard is watched through XWayland from now on" : "the clipboard is no longer watched");
-    if (!x11) return;
+    const QString lost = QStringLiteral("Wayland clipboard connection lost (%1);").arg(reason);
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || !makeFallback_) {
+        qCWarning(lcWaylandClipboard).noquote() << lost << "the clipboard is no longer watched";
+        return;
+    }
     QMetaObject::invokeMethod(
         context_.get(),
-        [this] {
+        [this, lost] {
             std::shared_ptr<Pasteboard> made = makeFallback_();
-            std::lock_guard lock(fallbackMutex_);
-            fallbackBase_ = changeCount_.load();
-            fallback_ = std::move(made);
-            if (snapshotsStarted_) fallback_->startSnapshots(onSnapshot_);
+            {
+                std::lock_guard lock(fallbackMutex_);
+                fallbackBase_ = changeCount_.load();
+                fallback_ = std::move(made);
+                if (snapshotsStarted_) fallback_->startSnapshots(onSnapshot_);
+            }
+            qCWarning(lcWaylandClipboard).noquote() << lost << "the clipboard is watched through XWayland from now on";
         },
         Qt::QueuedConnection);
 }
@@ -766,10 +752,7 @@ PasteboardWriteResult WaylandPasteboard::write(const QList<PasteboardItem>& item
         result.changeCount += base;
         return result;
     }
-    PasteboardSnapshot snapshot{.items = items,
-                                .fileURLs = fileURLsOf(items),
-                                .observedAt = PlatformClock::now(),
-                                .origin = PasteboardChangeOrigin::ownWrite};
+    PasteboardSnapshot snapshot = PasteboardSnapshotQueue::ownWrite(items);
     snapshot.changeCount = ++changeCount_;
     const std::int64_t count = snapshot.changeCount;
     snapshots_.reserve(count, snapshot.observedAt);

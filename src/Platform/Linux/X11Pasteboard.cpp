@@ -17,16 +17,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcX11Clipboard)
 namespace kavra {
 namespace {
 
-QList<QUrl> fileURLsOf(const QList<PasteboardItem>& items) {
-    QList<QUrl> urls;
-    for (const PasteboardItem& item : items)
-        if (const auto data = item.data(PasteboardTypeId::fileURL)) {
-            const QUrl url = QUrl::fromEncoded(data->trimmed());
-            if (url.isValid()) urls.append(url);
-        }
-    return urls;
-}
-
 // What we hand QClipboard. Qt deletes it on the GUI thread when the
 // clipboard changes hands; a copy-back can hold a hundred megabytes, so the
 // bytes are let go on a pool thread instead.
@@ -70,22 +60,13 @@ X11Pasteboard::X11Pasteboard() : inspector_(std::make_unique<X11ClipboardInspect
     qtConnection_ = X11QtClient::connection();
     qtWindows_ = X11QtClient::resourceRange();
     QString error;
-    reader_ = X11SelectionReader::start(
-        {.onChange = [this](const X11OwnerChange& change) { return onChange(change); },
-         .onRead =
-             [this](std::int64_t count, std::optional<PasteboardTypeMap::Contents> contents) {
-                 PasteboardSnapshot snapshot;
-                 snapshot.changeCount = count;
-                 if (contents) {
-                     snapshot.items = std::move(contents->items);
-                     snapshot.fileURLs = std::move(contents->fileURLs);
-                 }
-                 qCInfo(lcX11Clipboard) << "Clipboard snapshot changeCount=" << count
-                                        << "items=" << (snapshot.items ? snapshot.items->size() : -1)
-                                        << "bytes=" << snapshot.dataSize();
-                 snapshots_.finish(std::move(snapshot));
-             }},
-        &error);
+    reader_ =
+        X11SelectionReader::start({.onChange = [this](const X11OwnerChange& change) { return onChange(change); },
+                                   .onRead =
+                                       [this](std::int64_t count, std::optional<PasteboardTypeMap::Contents> contents) {
+                                           snapshots_.finishRead(count, std::move(contents));
+                                       }},
+                                  &error);
     if (!reader_) qCWarning(lcX11Clipboard) << "Clipboard unavailable:" << error;
 }
 
@@ -128,10 +109,7 @@ void X11Pasteboard::limitReadsForQuit(PlatformClock::time_point began) {
 
 PasteboardWriteResult X11Pasteboard::write(const QList<PasteboardItem>& items) {
     auto* mime = new WrittenMimeData(PasteboardTypeMap::targetsForItems(items));
-    PasteboardSnapshot snapshot{.items = items,
-                                .fileURLs = fileURLsOf(items),
-                                .observedAt = PlatformClock::now(),
-                                .origin = PasteboardChangeOrigin::ownWrite};
+    PasteboardSnapshot snapshot = PasteboardSnapshotQueue::ownWrite(items);
     const bool echoExpected = qtConnection_ && reader_;
     {
         std::lock_guard lock(mutex_);

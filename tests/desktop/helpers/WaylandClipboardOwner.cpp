@@ -42,6 +42,15 @@ std::vector<Trickle> trickles;
 wl_seat* seat = nullptr;
 zwlr_data_control_manager_v1* manager = nullptr;
 bool cancelled = false;
+bool announced = false;
+
+// Once it owns the clipboard (a reader may ask before the owner's own round trip ends).
+void announce() {
+    if (announced) return;
+    announced = true;
+    std::printf("ready\n");
+    std::fflush(stdout);
+}
 
 void onGlobal(void*, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t) {
     if (std::strcmp(interface, wl_seat_interface.name) == 0 && !seat)
@@ -66,7 +75,10 @@ void onSend(void*, zwlr_data_control_source_v1*, const char* type, std::int32_t 
     std::string data;
     for (const Offer& o : offers)
         if (o.type == type) data = o.data;
-    if (mode == "exit") std::_Exit(0);
+    if (mode == "exit") {
+        announce();
+        std::_Exit(0);
+    }
     if (mode == "silent") {
         silent.push_back(fd);
         return;
@@ -120,8 +132,7 @@ int main(int argc, char** argv) {
     for (const Offer& o : offers) zwlr_data_control_source_v1_offer(source, o.type.c_str());
     zwlr_data_control_device_v1_set_selection(device, source);
     wl_display_roundtrip(display);
-    std::printf("ready\n");
-    std::fflush(stdout);
+    announce();
     while (!cancelled) {
         wl_display_flush(display);
         pollfd fd{wl_display_get_fd(display), POLLIN, 0};

@@ -133,8 +133,21 @@ QStringList SwaySession::clientCommand(const QString& program, const QStringList
     if (!socketPath_.isEmpty())
         command << QStringLiteral("WAYLAND_DISPLAY=%1").arg(QFileInfo(socketPath_).fileName())
                 << QStringLiteral("SWAYSOCK=%1").arg(swaySocket_);
-    command << environment << program << arguments;
+    command << environment << runnable(program) << arguments;
     return command;
+}
+
+// The session's user may not reach a program in the build folder (a
+// checkout under root's home): it runs a copy of its own.
+QString SwaySession::runnable(const QString& program) const {
+    if (!asNobody_ || !QFileInfo(program).isAbsolute() || program.startsWith(QStringLiteral("/usr/"))) return program;
+    const QString copy = scratch_.filePath(QStringLiteral("bin/") + QFileInfo(program).fileName());
+    if (!QFileInfo::exists(copy) && QDir().mkpath(QFileInfo(copy).path())) {
+        QFile::copy(program, copy);
+        chmod(QFileInfo(copy).path().toLocal8Bit().constData(), 0755);
+        chmod(copy.toLocal8Bit().constData(), 0755);
+    }
+    return copy;
 }
 
 bool SwaySession::startClient(ChildProcess& child, const QString& program, const QStringList& arguments,
@@ -142,6 +155,12 @@ bool SwaySession::startClient(ChildProcess& child, const QString& program, const
                               const QStringList& environment) const {
     const QStringList command = clientCommand(program, arguments, environment);
     return child.start(command.first(), command.mid(1), output, std::move(stdinData));
+}
+
+bool SwaySession::startClientWithOpenInput(ChildProcess& child, const QString& program,
+                                           const QStringList& arguments) const {
+    const QStringList command = clientCommand(program, arguments, {});
+    return child.startWithOpenInput(command.first(), command.mid(1));
 }
 
 bool SwaySession::copy(const QByteArray& data, const QString& mimeType) {

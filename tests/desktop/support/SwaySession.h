@@ -50,6 +50,10 @@ public:
                      ChildProcess::Output output = ChildProcess::Output::inherited,
                      std::optional<QByteArray> stdinData = std::nullopt, const QStringList& environment = {}) const;
 
+    // Starts `program` as startClient does, its standard input left open for
+    // ChildProcess::finishInput.
+    bool startClientWithOpenInput(ChildProcess& child, const QString& program, const QStringList& arguments) const;
+
     // Starts wl-copy putting `data` on the clipboard (under `mimeType`, or
     // as text); it serves it until replaced (then it ends) and is kept by the
     // session meanwhile. A test waits for what the copy should bring about.
@@ -75,6 +79,7 @@ private:
     QStringList clientCommand(const QString& program, const QStringList& arguments,
                               const QStringList& environment) const;
     bool makePrivateFolder(const QString& path) const;
+    QString runnable(const QString& program) const;
 
     QTemporaryDir scratch_{QStringLiteral("/tmp/kavra-sway-XXXXXX")};
     bool asNobody_ = false;
