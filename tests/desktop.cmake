@@ -14,6 +14,13 @@ kavra_collect_sources(_wl_owner_sources BASE ${CMAKE_CURRENT_SOURCE_DIR} FILES d
 add_executable(kavra_wayland_clipboard_owner ${_wl_owner_sources})
 target_link_libraries(kavra_wayland_clipboard_owner PRIVATE kavra_platform_wayland)
 list(APPEND KAVRA_DESKTOP_HELPERS kavra_wayland_clipboard_owner)
+# A native Wayland window that pastes at Ctrl+V, for paste at the cursor.
+pkg_get_variable(_wayland_protocols_dir wayland-protocols pkgdatadir)
+kavra_collect_sources(_wl_field_sources BASE ${CMAKE_CURRENT_SOURCE_DIR} FILES desktop/helpers/WaylandTextField.cpp)
+add_executable(kavra_wayland_text_field ${_wl_field_sources})
+kavra_wayland_protocols(kavra_wayland_text_field ${_wayland_protocols_dir}/stable/xdg-shell/xdg-shell.xml)
+target_link_libraries(kavra_wayland_text_field PRIVATE PkgConfig::XKB)
+list(APPEND KAVRA_DESKTOP_HELPERS kavra_wayland_text_field)
 foreach(helper IN ITEMS TestWindow TextFieldWindow Screenshot DropTarget)
   if(EXISTS ${KAVRA_DESKTOP_DIR}/helpers/${helper}.cpp)
     string(TOLOWER "${helper}" _lower)

@@ -1885,5 +1885,29 @@ Data stored as plain text.</translation>
         <source>Not read in time: the copying app was too slow to send this type.</source>
         <translation>Not read in time: the copying app was too slow to send this type.</translation>
     </message>
+    <message>
+        <source>Not assigned yet</source>
+        <translation>Not assigned yet</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>Your desktop assigns this shortcut. Recording a new one asks it again.</source>
+        <translation>Your desktop assigns this shortcut. Recording a new one asks it again.</translation>
+    </message>
+    <message>
+        <source>In your desktop's keyboard settings, bind a shortcut to this command:</source>
+        <translation>In your desktop's keyboard settings, bind a shortcut to this command:</translation>
+    </message>
+    <message>
+        <source>In %@'s keyboard settings, bind a shortcut to this command:</source>
+        <translation>In %@'s keyboard settings, bind a shortcut to this command:</translation>
+    </message>
+    <message>
+        <source>Paste at the cursor is unavailable on this desktop. Press Ctrl+V to paste.</source>
+        <translation>Paste at the cursor is unavailable on this desktop. Press Ctrl+V to paste.</translation>
+    </message>
 </context>
 </TS>

@@ -1874,5 +1874,29 @@ Data stored as plain text.</source>
         <source>Not read in time: the copying app was too slow to send this type.</source>
         <translation>時間内に読み取れませんでした: コピー元のアプリがこのタイプを送るのが遅すぎました。</translation>
     </message>
+    <message>
+        <source>Not assigned yet</source>
+        <translation>まだ割り当てられていません</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>コピー</translation>
+    </message>
+    <message>
+        <source>Your desktop assigns this shortcut. Recording a new one asks it again.</source>
+        <translation>このショートカットはデスクトップが割り当てます。新しく記録すると、デスクトップに改めて依頼します。</translation>
+    </message>
+    <message>
+        <source>In your desktop's keyboard settings, bind a shortcut to this command:</source>
+        <translation>デスクトップのキーボード設定で、このコマンドにショートカットを割り当ててください:</translation>
+    </message>
+    <message>
+        <source>In %@'s keyboard settings, bind a shortcut to this command:</source>
+        <translation>%@ のキーボード設定で、このコマンドにショートカットを割り当ててください:</translation>
+    </message>
+    <message>
+        <source>Paste at the cursor is unavailable on this desktop. Press Ctrl+V to paste.</source>
+        <translation>このデスクトップではカーソル位置への貼り付けは利用できません。Ctrl+V で貼り付けてください。</translation>
+    </message>
 </context>
 </TS>

@@ -1874,5 +1874,29 @@ Data stored as plain text.</source>
         <source>Not read in time: the copying app was too slow to send this type.</source>
         <translation>未能及时读取：复制来源的应用发送此类型的速度太慢。</translation>
     </message>
+    <message>
+        <source>Not assigned yet</source>
+        <translation>尚未分配</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>复制</translation>
+    </message>
+    <message>
+        <source>Your desktop assigns this shortcut. Recording a new one asks it again.</source>
+        <translation>此快捷键由桌面分配。录制新的快捷键会再次向桌面请求。</translation>
+    </message>
+    <message>
+        <source>In your desktop's keyboard settings, bind a shortcut to this command:</source>
+        <translation>请在桌面的键盘设置中，为此命令绑定一个快捷键：</translation>
+    </message>
+    <message>
+        <source>In %@'s keyboard settings, bind a shortcut to this command:</source>
+        <translation>请在 %@ 的键盘设置中，为此命令绑定一个快捷键：</translation>
+    </message>
+    <message>
+        <source>Paste at the cursor is unavailable on this desktop. Press Ctrl+V to paste.</source>
+        <translation>此桌面不支持在光标处粘贴。请按 Ctrl+V 粘贴。</translation>
+    </message>
 </context>
 </TS>

@@ -1874,5 +1874,29 @@ Data stored as plain text.</source>
         <source>Not read in time: the copying app was too slow to send this type.</source>
         <translation>未能及時讀取：複製來源的應用程式傳送此類型的速度太慢。</translation>
     </message>
+    <message>
+        <source>Not assigned yet</source>
+        <translation>尚未指派</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>複製</translation>
+    </message>
+    <message>
+        <source>Your desktop assigns this shortcut. Recording a new one asks it again.</source>
+        <translation>此快速鍵由桌面指派。錄製新的快速鍵會再次向桌面要求。</translation>
+    </message>
+    <message>
+        <source>In your desktop's keyboard settings, bind a shortcut to this command:</source>
+        <translation>請在桌面的鍵盤設定中，為此指令綁定一個快速鍵：</translation>
+    </message>
+    <message>
+        <source>In %@'s keyboard settings, bind a shortcut to this command:</source>
+        <translation>請在 %@ 的鍵盤設定中，為此指令綁定一個快速鍵：</translation>
+    </message>
+    <message>
+        <source>Paste at the cursor is unavailable on this desktop. Press Ctrl+V to paste.</source>
+        <translation>此桌面不支援在游標處貼上。請按 Ctrl+V 貼上。</translation>
+    </message>
 </context>
 </TS>

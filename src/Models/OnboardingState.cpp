@@ -23,6 +23,10 @@ bool OnboardingViewModel::checkAccessibility() {
     return accessibilityGranted_;
 }
 
+void OnboardingViewModel::requestAccessibility() const {
+    if (trust_) trust_->requestAccess();
+}
+
 void OnboardingViewModel::nextStep() { move(1, Edge::trailing); }
 
 void OnboardingViewModel::previousStep() { move(-1, Edge::leading); }

@@ -69,6 +69,9 @@ public:
     // Asks the platform whether the process is trusted, stores the answer,
     // counts the check and returns the stored answer.
     bool checkAccessibility();
+    // Asks the desktop for the permission where it asks the user
+    // (AccessibilityPermission::requestAccess); the polls see the answer.
+    void requestAccessibility() const;
     // One page forward (direction trailing); nothing on the last page.
     void nextStep();
     // One page back (direction leading); nothing on the first page.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -11,6 +13,18 @@ struct HotKey {
     std::uint32_t keyCode = 0;
     std::uint64_t modifiersRawValue = 0;
     friend bool operator==(const HotKey&, const HotKey&) = default;
+};
+
+// How presses of the hot key reach this process.
+enum class HotKeyRoute {
+    // The combination is taken from the keyboard as registered.
+    grabbed,
+    // The desktop binds it, taking the registered keys as a wish: it may
+    // assign others, or ask the user (HotKeyRegistrar::assignedKeys()).
+    assignedByDesktop,
+    // Nothing registered ever fires: the desktop's own key settings must run
+    // the toggle command instead.
+    desktopCommand,
 };
 
 // How a registration ended.
@@ -71,6 +85,18 @@ public:
         (void)key;
         return false;
     }
+
+    // How presses reach us; it may change while running (the desktop's
+    // service went away or came back): the route handler tells. Main thread.
+    virtual HotKeyRoute route() const { return HotKeyRoute::grabbed; }
+    // The keys the desktop assigned, in its own words; empty when it assigned
+    // none or has not answered. Only for assignedByDesktop. Main thread.
+    virtual QString assignedKeys() const { return {}; }
+    // The desktop as users know it ("Sway", "GNOME"); empty when unknown.
+    virtual QString desktopName() const { return {}; }
+    // Called on the main thread after route() or assignedKeys() changed.
+    using RouteHandler = std::function<void()>;
+    virtual void setRouteHandler(RouteHandler handler) { (void)handler; }
 
     // Whether keys typed after a press are held now, waiting for the main
     // thread to handle the press or to take them. Main thread.

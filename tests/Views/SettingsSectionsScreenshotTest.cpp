@@ -13,12 +13,12 @@
 #include "support/Screenshots.h"
 
 #include <QDir>
-#include <map>
 #include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <map>
 
 #include <gtest/gtest.h>
 #include "Views/ScreenCheck.h"
@@ -114,6 +114,22 @@ TEST_F(SettingsSectionsScreenshot, KeyboardSidebarAndDataInBothSchemes) {
         data->passwordSheet()->field()->setText(QStringLiteral("secret"));
         save(data->passwordSheet(), QStringLiteral("settings-password-sheet"), mode);
         data->passwordSheet()->reject();
+    }
+    coordinator.reset();
+    model.reset();
+}
+
+// On desktops that bind the hot key themselves: the keys the desktop
+// assigned, and the command its own key settings must run.
+TEST_F(SettingsSectionsScreenshot, KeyboardWhereTheDesktopBindsTheKeys) {
+    for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+        SCOPED_TRACE(rawValue(mode).toStdString());
+        openAt(SettingsTab::keyboard, mode);
+        fakeHotkeys->desktop = QStringLiteral("Sway");
+        fakeHotkeys->setRoute(HotKeyRoute::assignedByDesktop, QStringLiteral("Ctrl+Alt+V"));
+        save(coordinator->window(), QStringLiteral("settings-keyboard-portal"), mode);
+        fakeHotkeys->setRoute(HotKeyRoute::desktopCommand);
+        save(coordinator->window(), QStringLiteral("settings-keyboard-command"), mode);
     }
     coordinator.reset();
     model.reset();

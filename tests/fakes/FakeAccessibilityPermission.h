@@ -8,7 +8,11 @@ namespace kavra::test {
 class FakeAccessibilityPermission final : public AccessibilityPermission {
 public:
     bool isTrusted() const override { return trusted; }
+    bool isOffered() const override { return offered; }
+    void requestAccess() const override { ++requests; }
     bool trusted = true;
+    bool offered = true;
+    mutable int requests = 0;
 };
 
 }  // namespace kavra::test

@@ -36,6 +36,18 @@ public:
         return found->second;
     }
 
+    HotKeyRoute hotKeyRoute() const override { return route; }
+    QString assignedKeys() const override { return assigned; }
+    QString desktopName() const override { return desktop; }
+    QString toggleCommand() const override { return QStringLiteral("kavra --toggle-sidebar"); }
+
+    // As the desktop would: its service gone, another assignment.
+    void setRoute(HotKeyRoute value, const QString& keys = {}) {
+        route = value;
+        assigned = keys;
+        emit hotKeyRouteChanged();
+    }
+
     // As a registration failure at start-up would.
     void setError(std::optional<HotkeyRegistrationError> value) {
         if (error == value) return;
@@ -49,6 +61,9 @@ public:
     std::optional<HotkeyRegistrationError> errorOnRefusal;
     std::vector<SidebarShortcut> updates;
     std::map<std::uint32_t, std::uint32_t> keysyms;
+    HotKeyRoute route = HotKeyRoute::grabbed;
+    QString assigned;
+    QString desktop;
 };
 
 }  // namespace kavra::test

@@ -3,9 +3,13 @@
 #include "Platform/UserDefaults.h"
 #include "Services/Hotkeys/SidebarShortcutKeyPress.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QStandardPaths>
 
 namespace kavra {
 
@@ -34,6 +38,17 @@ bool SidebarHotkeyManaging::offerPressToRecorder(const SidebarShortcut& shortcut
     return true;
 }
 
+QString SidebarHotkeyManaging::thisProgramToggleCommand() {
+    const QString self = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+    const QString onPath = QStandardPaths::findExecutable(QStringLiteral("kavra"));
+    if (!onPath.isEmpty() && QFileInfo(onPath).canonicalFilePath() == self)
+        return QStringLiteral("kavra --toggle-sidebar");
+    QString quoted = self;
+    if (quoted.contains(QRegularExpression(QStringLiteral("[^A-Za-z0-9_./+-]"))))
+        quoted = u'\'' + quoted.replace(QStringLiteral("'"), QStringLiteral("'\\''")) + u'\'';
+    return quoted + QStringLiteral(" --toggle-sidebar");
+}
+
 SidebarHotkeyManager& SidebarHotkeyManager::shared() {
     static SidebarHotkeyManager* manager = new SidebarHotkeyManager();  // lives for the process
     return *manager;
@@ -53,6 +68,7 @@ void SidebarHotkeyManager::setup(std::shared_ptr<HotKeyRegistrar> registrar) {
     if (registrar_ || !registrar) return;
     registrar_ = std::move(registrar);
     registrar_->setPressHandler([this](std::uint32_t) { handleHotKey(); });
+    registrar_->setRouteHandler([this] { emit hotKeyRouteChanged(); });
     const bool reservedByServer = !isShortcutAllowed(currentShortcut_, registrar_.get());
     if (reservedByServer) {
         qInfo().noquote() << "SidebarHotkeyManager: rejecting reserved shortcut" << currentShortcut_.displayString();
@@ -66,6 +82,14 @@ void SidebarHotkeyManager::setup(std::shared_ptr<HotKeyRegistrar> registrar) {
 std::optional<std::uint32_t> SidebarHotkeyManager::unshiftedKeysym(std::uint32_t nativeKeycode) const {
     return registrar_ ? registrar_->unshiftedKeysym(nativeKeycode) : std::nullopt;
 }
+
+HotKeyRoute SidebarHotkeyManager::hotKeyRoute() const {
+    return registrar_ ? registrar_->route() : HotKeyRoute::grabbed;
+}
+
+QString SidebarHotkeyManager::assignedKeys() const { return registrar_ ? registrar_->assignedKeys() : QString(); }
+
+QString SidebarHotkeyManager::desktopName() const { return registrar_ ? registrar_->desktopName() : QString(); }
 
 void SidebarHotkeyManager::registerCurrentShortcut() {
     setRegistrationError(std::nullopt);
@@ -126,6 +150,7 @@ void SidebarHotkeyManager::shutdown() {
         hotKeyRef_.reset();
     }
     registrar_->setPressHandler({});
+    registrar_->setRouteHandler({});
 }
 
 void SidebarHotkeyManager::handleHotKey() {

@@ -39,6 +39,20 @@ public:
     // each delivery queued on the main thread, until `context` is destroyed.
     void observeShortcut(QObject* context, std::function<void(const SidebarShortcut&)> receiver);
 
+    // How the desktop hands us the hot key (HotKeyRegistrar::route()):
+    // recorded keys fire only where they are grabbed; where the desktop
+    // assigns the keys, assignedKeys() is what fires; where its own key
+    // settings must run toggleCommand(), nothing recorded ever fires.
+    virtual HotKeyRoute hotKeyRoute() const { return HotKeyRoute::grabbed; }
+    virtual QString assignedKeys() const { return {}; }
+    // The desktop's name for the texts; empty when unknown.
+    virtual QString desktopName() const { return {}; }
+    // The command that opens or closes the running instance's sidebar, for a
+    // desktop's key settings: "kavra --toggle-sidebar" when `kavra` on the
+    // PATH is this program, else this program's full path, quoted for a shell.
+    virtual QString toggleCommand() const { return thisProgramToggleCommand(); }
+    static QString thisProgramToggleCommand();
+
     // The keysym of an X keycode at the first level of the current layout
     // (HotKeyRegistrar::unshiftedKeysym); none before set-up or offscreen.
     virtual std::optional<std::uint32_t> unshiftedKeysym(std::uint32_t nativeKeycode) const {
@@ -62,6 +76,8 @@ public:
 signals:
     void currentShortcutChanged(const kavra::SidebarShortcut& shortcut);
     void registrationErrorChanged();
+    // hotKeyRoute(), assignedKeys() or desktopName() changed.
+    void hotKeyRouteChanged();
 
 private:
     QPointer<QObject> recorderHolder_;
@@ -98,6 +114,9 @@ public:
     std::optional<HotkeyRegistrationError> registrationError() const override { return registrationError_; }
     bool updateShortcut(const SidebarShortcut& shortcut) override;
     std::optional<std::uint32_t> unshiftedKeysym(std::uint32_t nativeKeycode) const override;
+    HotKeyRoute hotKeyRoute() const override;
+    QString assignedKeys() const override;
+    QString desktopName() const override;
 
     // Releases the registration and the press handler; at quit.
     void shutdown();

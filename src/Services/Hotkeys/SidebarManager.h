@@ -233,6 +233,8 @@ private:
     void finishPaste(std::shared_ptr<PendingPasteState> paste);
     void showPasteMessage(const QString& message) const;
     bool isUITestMode() const;
+    // This launch has said that nothing pastes at the cursor on this desktop.
+    bool pasteUnavailableSaid_ = false;
 
     // Key routing.
     void postDeferred(const QString& notification);

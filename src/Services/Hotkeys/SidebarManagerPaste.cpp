@@ -80,14 +80,26 @@ void SidebarManager::pasteAndHide(SidebarPasteRequest request) {
     // Read right after the caller's write: the proof that it is still there.
     paste->changeCount = environment_.pasteboard ? environment_.pasteboard->changeCount() : 0;
 
+    if (!isUITestMode() && environment_.accessibility && !environment_.accessibility->isOffered()) {
+        // Nothing can type into the window in front on this desktop: the clip
+        // waits on the clipboard. Said once per launch; afterwards the sidebar
+        // just makes way for the user's Ctrl+V.
+        if (!std::exchange(pasteUnavailableSaid_, true)) {
+            showPasteMessage(localized(
+                QStringLiteral("Paste at the cursor is unavailable on this desktop. Press Ctrl+V to paste.")));
+        } else {
+            hideSidebar(HideAnimation::immediately, PendingPaste::preserve);
+        }
+        return paste->fail();
+    }
     if (!isUITestMode()) {
         Workspace* workspace = environment_.workspace.get();
         const bool usable = paste->destination && workspace && !workspace->isTerminated(*paste->destination) &&
                             environment_.accessibility && environment_.accessibility->isTrusted();
         if (!usable) {
             qCWarning(lcSidebarPaste).noquote()
-                << "Paste given up: destination" << describe(paste->destination) << "terminated:"
-                << (paste->destination && workspace && workspace->isTerminated(*paste->destination))
+                << "Paste given up: destination" << describe(paste->destination)
+                << "terminated:" << (paste->destination && workspace && workspace->isTerminated(*paste->destination))
                 << "trusted:" << (environment_.accessibility && environment_.accessibility->isTrusted());
             showPasteMessage(unavailableMessage());
             return paste->fail();

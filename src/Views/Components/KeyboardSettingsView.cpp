@@ -2,6 +2,7 @@
 
 #include "Models/LanguageManager.h"
 #include "Services/Hotkeys/SidebarHotkeyManager.h"
+#include "Views/Components/DesktopShortcutCommandView.h"
 #include "Views/Components/KavraCursor.h"
 #include "Views/Components/SettingsComponents.h"
 #include "Views/Components/StyleSheet.h"
@@ -13,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace kavra {
@@ -35,7 +37,7 @@ KeyboardSettingsView::KeyboardSettingsView(SidebarHotkeyManaging& hotkeys, const
     auto* group = new SettingsGroup(QStringLiteral("Shortcuts"), theme, this);
     column->addWidget(group);
 
-    auto* trailing = new QWidget(this);
+    auto* trailing = trailing_ = new QWidget(this);
     auto* line = new QHBoxLayout(trailing);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
@@ -75,8 +77,24 @@ KeyboardSettingsView::KeyboardSettingsView(SidebarHotkeyManaging& hotkeys, const
     connect(resetButton_, &QPushButton::clicked, this, &KeyboardSettingsView::resetToDefault);
     line->addWidget(resetButton_);
 
-    group->addRow(new SettingsRow(QStringLiteral("Global Shortcut"),
-                                  QStringLiteral("Toggle the sidebar from anywhere."), theme, trailing, group));
+    shortcutRow_ = new SettingsRow(QStringLiteral("Global Shortcut"),
+                                   QStringLiteral("Toggle the sidebar from anywhere."), theme, trailing, group);
+    group->addRow(shortcutRow_);
+
+    // How the desktop takes the shortcut, where it is not ours to grab.
+    routeDivider_ = new SettingsDivider(theme, group);
+    group->addRow(routeDivider_);
+    routeRow_ = new QWidget(group);
+    auto* routeColumn = new QVBoxLayout(routeRow_);
+    routeColumn->setContentsMargins(16, 16, 16, 16);
+    routeNote_ = plainTextLabel(routeRow_);
+    routeNote_->setObjectName(QStringLiteral("ShortcutAssignedByDesktopNote"));
+    routeNote_->setFont(textFont(TextStyle::caption));
+    routeNote_->setWordWrap(true);
+    routeColumn->addWidget(routeNote_);
+    command_ = new DesktopShortcutCommandView(theme, routeRow_);
+    routeColumn->addWidget(command_);
+    group->addRow(routeRow_);
 
     statusDivider_ = new SettingsDivider(theme, group);
     group->addRow(statusDivider_);
@@ -109,6 +127,10 @@ KeyboardSettingsView::KeyboardSettingsView(SidebarHotkeyManaging& hotkeys, const
     if (manager_) {
         connect(manager_, &SidebarHotkeyManaging::currentShortcutChanged, this, &KeyboardSettingsView::refresh);
         connect(manager_, &SidebarHotkeyManaging::registrationErrorChanged, this, &KeyboardSettingsView::refresh);
+        connect(manager_, &SidebarHotkeyManaging::hotKeyRouteChanged, this, [this] {
+            if (manager_ && manager_->hotKeyRoute() == HotKeyRoute::desktopCommand) stopRecording(std::nullopt);
+            refresh();
+        });
     }
     restyle(theme);
     refresh();
@@ -167,10 +189,26 @@ void KeyboardSettingsView::hideEvent(QHideEvent* event) {
 
 void KeyboardSettingsView::refresh() {
     const bool recording = recorder_.isRecording();
+    const HotKeyRoute route = manager_ ? manager_->hotKeyRoute() : HotKeyRoute::grabbed;
+    trailing_->setVisible(route != HotKeyRoute::desktopCommand);
+    routeDivider_->setVisible(route != HotKeyRoute::grabbed);
+    routeRow_->setVisible(route != HotKeyRoute::grabbed);
+    routeNote_->setVisible(route == HotKeyRoute::assignedByDesktop);
+    routeNote_->setText(
+        localized(QStringLiteral("Your desktop assigns this shortcut. Recording a new one asks it again.")));
+    command_->setVisible(route == HotKeyRoute::desktopCommand);
+    if (manager_ && route == HotKeyRoute::desktopCommand)
+        command_->setContent(manager_->desktopName(), manager_->toggleCommand());
     hint_->setVisible(recording);
     pencil_->setVisible(!recording);
     resetButton_->setVisible(!recording);
-    shortcutLabel_->setText(manager_ ? manager_->currentShortcutDisplayString() : QString());
+    if (!manager_) {
+        shortcutLabel_->clear();
+    } else if (route == HotKeyRoute::assignedByDesktop && !recording) {
+        shortcutLabel_->setText(assignedShortcutText(manager_->assignedKeys()));
+    } else {
+        shortcutLabel_->setText(manager_->currentShortcutDisplayString());
+    }
     statusDivider_->setVisible(statusMessage_.has_value());
     statusRow_->setVisible(statusMessage_.has_value());
     statusLabel_->setText(statusMessage_.value_or(QString()));
@@ -181,6 +219,21 @@ void KeyboardSettingsView::refresh() {
     // A push button sizes itself for its own text; this one shows a row of labels.
     recordButton_->setFixedSize(recordButton_->layout()->sizeHint());
     restyle(theme_);
+    fitRouteRow();
+}
+
+void KeyboardSettingsView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitRouteRow();
+}
+
+// The card's rows are laid out without asking a wrapped text's height for the
+// width it gets: the row of the desktop's route asks for the lines it needs.
+void KeyboardSettingsView::fitRouteRow() {
+    if (!routeRow_->isVisibleTo(this) || width() <= 0) return;
+    const int rowWidth = routeRow_->width() > 0 ? routeRow_->width() : width();
+    const int needed = routeRow_->layout()->totalHeightForWidth(rowWidth);
+    if (needed > 0 && routeRow_->minimumHeight() != needed) routeRow_->setMinimumHeight(needed);
 }
 
 bool KeyboardSettingsView::event(QEvent* event) {
@@ -209,6 +262,7 @@ void KeyboardSettingsView::restyle(const Theme& theme) {
     errorIcon_->setPixmap(symbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), warningOrange(theme),
                                        captionSize + 2, devicePixelRatioF()));
     setStyleSheetIfChanged(errorLabel_, QStringLiteral("color: %1;").arg(cssColor(theme.textSecondary)));
+    setStyleSheetIfChanged(routeNote_, QStringLiteral("color: %1;").arg(cssColor(theme.textSecondary)));
 }
 
 }  // namespace kavra

@@ -15,7 +15,9 @@ class QPushButton;
 
 namespace kavra {
 
+class DesktopShortcutCommandView;
 class SettingsDivider;
+class SettingsRow;
 class SidebarHotkeyManaging;
 
 // The Keyboard section: the sidebar's global shortcut, recorded from one key
@@ -23,7 +25,10 @@ class SidebarHotkeyManaging;
 // stores it; a status line tells how it went and a line of its own shows the
 // manager's registration error. Recording stops when the section is hidden
 // (its window hidden or closed) or destroyed (the page rebuilt). The manager
-// outlives the section. Main thread.
+// outlives the section. Where the desktop assigns the keys, they are what
+// the button shows, with a note that recording asks it again; where its own
+// key settings must run our command, that command (with a Copy button)
+// replaces the recorder. Main thread.
 class KeyboardSettingsView final : public QWidget {
     Q_OBJECT
 
@@ -42,6 +47,7 @@ public:
 protected:
     bool event(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void startRecording();
@@ -49,11 +55,18 @@ private:
     void handle(const ShortcutRecorder::Outcome& outcome);
     void refresh();
     void restyle(const Theme& theme);
+    void fitRouteRow();
 
     QPointer<SidebarHotkeyManaging> manager_;
     ShortcutRecorder recorder_;
     std::optional<QString> statusMessage_;
     Theme theme_;
+    QWidget* trailing_ = nullptr;
+    SettingsRow* shortcutRow_ = nullptr;
+    SettingsDivider* routeDivider_ = nullptr;
+    QWidget* routeRow_ = nullptr;
+    QLabel* routeNote_ = nullptr;
+    DesktopShortcutCommandView* command_ = nullptr;
     QLabel* hint_ = nullptr;
     QPushButton* recordButton_ = nullptr;
     QLabel* shortcutLabel_ = nullptr;

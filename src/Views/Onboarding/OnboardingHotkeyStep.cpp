@@ -3,6 +3,7 @@
 #include "Models/LanguageManager.h"
 #include "Platform/KeyCodes.h"
 #include "Services/Hotkeys/SidebarHotkeyManager.h"
+#include "Views/Components/DesktopShortcutCommandView.h"
 #include "Views/Components/Motion.h"
 #include "Views/Components/ShortcutRecorder.h"
 #include "Views/Components/StyleSheet.h"
@@ -70,8 +71,8 @@ OnboardingHotkeyStep::OnboardingHotkeyStep(const OnboardingPageEnvironment& envi
     header->setContentsMargins(0, 0, 0, 0);
     header->setSpacing(12);
     // A keyboard, not the command key's sign: shortcuts here are Ctrl, Alt, Shift and Super.
-    badge_ = new SymbolBadge(QStringLiteral("keyboard"), 50, theme().accent,
-                             withOpacity(theme().accent, 0.6), withOpacity(theme().accent, 0.15), header_);
+    badge_ = new SymbolBadge(QStringLiteral("keyboard"), 50, theme().accent, withOpacity(theme().accent, 0.6),
+                             withOpacity(theme().accent, 0.15), header_);
     header->addWidget(badge_, 0, Qt::AlignHCenter);
     header->addWidget(makeOnboardingLabel(localized(QStringLiteral("Global Shortcut")),
                                           onboardingFont(OnboardingTextStyle::title, QFont::Bold), theme().textPrimary,
@@ -84,11 +85,25 @@ OnboardingHotkeyStep::OnboardingHotkeyStep(const OnboardingPageEnvironment& envi
     auto* card = new QVBoxLayout(card_);
     card->setContentsMargins(24, 24, 24, 24);
     card->setSpacing(20);
-    card->addWidget(makeOnboardingLabel(localized(QStringLiteral("Your current shortcut:")),
-                                        textFont(TextStyle::headline), theme().textSecondary, 0, card_));
+    currentLabel_ = makeOnboardingLabel(localized(QStringLiteral("Your current shortcut:")),
+                                        textFont(TextStyle::headline), theme().textSecondary, 0, card_);
+    card->addWidget(currentLabel_);
     keysView_ = new ShortcutKeysView(card_);
     keysView_->setAnimationClock(&environment.timers);
     card->addWidget(keysView_, 0, Qt::AlignHCenter);
+    QFont assignedFont = onboardingFont(OnboardingTextStyle::title, QFont::Medium);
+    assignedFont.setStyleHint(QFont::Monospace);
+    assignedFont.setFamilies({QStringLiteral("monospace")});
+    assignedKeys_ = makeOnboardingLabel(QString(), assignedFont, theme().textPrimary, 0, card_);
+    assignedKeys_->setObjectName(QStringLiteral("OnboardingAssignedShortcut"));
+    card->addWidget(assignedKeys_, 0, Qt::AlignHCenter);
+    assignedNote_ = makeOnboardingLabel(
+        localized(QStringLiteral("Your desktop assigns this shortcut. Recording a new one asks it again.")),
+        textFont(TextStyle::callout), theme().textSecondary, 360, card_);
+    card->addWidget(assignedNote_, 0, Qt::AlignHCenter);
+    command_ = new DesktopShortcutCommandView(theme(), card_);
+    command_->setFixedWidth(420);
+    card->addWidget(command_, 0, Qt::AlignHCenter);
 
     statusLine_ = new QWidget(card_);
     auto* status = new QHBoxLayout(statusLine_);
@@ -134,8 +149,15 @@ OnboardingHotkeyStep::OnboardingHotkeyStep(const OnboardingPageEnvironment& envi
 
     connect(recordButton_, &QPushButton::clicked, this, [this] { toggleRecording(); });
     connect(useDefaultButton_, &QPushButton::clicked, this, [this] { resetToDefault(); });
-    if (SidebarHotkeyManaging* manager = hotkeyManager())
+    if (SidebarHotkeyManaging* manager = hotkeyManager()) {
         connect(manager, &SidebarHotkeyManaging::currentShortcutChanged, this, [this] { refresh(); });
+        connect(manager, &SidebarHotkeyManaging::hotKeyRouteChanged, this, [this] {
+            const SidebarHotkeyManaging* current = hotkeyManager();
+            if (isRecording_ && current && current->hotKeyRoute() == HotKeyRoute::desktopCommand)
+                stopRecording(std::nullopt, StatusLook::success);
+            refresh();
+        });
+    }
     recorder_ = std::make_unique<ShortcutRecorder>(hotkeyManager());
     refresh();
 }
@@ -317,6 +339,18 @@ void OnboardingHotkeyStep::setStatus(const QString& message, StatusLook look) {
 }
 
 void OnboardingHotkeyStep::refresh() {
+    const SidebarHotkeyManaging* manager = hotkeyManager();
+    const HotKeyRoute route = manager ? manager->hotKeyRoute() : HotKeyRoute::grabbed;
+    currentLabel_->setVisible(route != HotKeyRoute::desktopCommand);
+    keysView_->setVisible(route == HotKeyRoute::grabbed || (route == HotKeyRoute::assignedByDesktop && isRecording_));
+    assignedKeys_->setVisible(route == HotKeyRoute::assignedByDesktop && !isRecording_);
+    assignedNote_->setVisible(route == HotKeyRoute::assignedByDesktop);
+    command_->setVisible(route == HotKeyRoute::desktopCommand);
+    tip_->setVisible(route != HotKeyRoute::desktopCommand);
+    if (manager && route == HotKeyRoute::assignedByDesktop)
+        assignedKeys_->setText(assignedShortcutText(manager->assignedKeys()));
+    if (manager && route == HotKeyRoute::desktopCommand)
+        command_->setContent(manager->desktopName(), manager->toggleCommand());
     keysView_->setShortcut(currentShortcut());
     keysView_->setRecording(isRecording_);
     static_cast<ShortcutCard*>(card_)->setRecording(isRecording_);
@@ -330,7 +364,9 @@ void OnboardingHotkeyStep::refresh() {
             ? QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 6px; padding: 5px 12px; }")
                   .arg(theme().accent.name(), theme().accentText.name())
             : QString());
-    useDefaultButton_->setVisible(!isRecording_ && currentShortcut() != SidebarShortcut::defaultShortcut());
+    recordButton_->setVisible(route != HotKeyRoute::desktopCommand);
+    useDefaultButton_->setVisible(route != HotKeyRoute::desktopCommand && !isRecording_ &&
+                                  currentShortcut() != SidebarShortcut::defaultShortcut());
 
     if (statusMessage_.has_value() != statusShown_) {
         statusShown_ = statusMessage_.has_value();

@@ -19,6 +19,7 @@ class QPushButton;
 namespace kavra {
 
 using ShortcutRecorderOutcome = ShortcutRecorder::Outcome;
+class DesktopShortcutCommandView;
 class ShortcutKeysView;
 class SymbolBadge;
 
@@ -28,7 +29,10 @@ class SymbolBadge;
 // records, the page's own recorder holds every key press of the application
 // (and the hot-key manager's presses); the first press ends the recording.
 // Leaving the page (hide, deletion) ends a recording without a message and
-// cancels the clearing. Main thread.
+// cancels the clearing. Where the desktop assigns the keys, the card shows
+// the ones it assigned; where its own key settings must run our command, the
+// card shows that command with a Copy button instead of the recorder.
+// Main thread.
 class OnboardingHotkeyStep final : public OnboardingPage {
     Q_OBJECT
 
@@ -58,6 +62,8 @@ public:
     // How far the status line has come in: 0 gone, 1 in place.
     double statusLineProgress() const { return statusProgress_; }
     QLabel* statusText() const { return statusText_; }
+    DesktopShortcutCommandView* commandView() const { return command_; }
+    QLabel* assignedKeysLabel() const { return assignedKeys_; }
 
 protected:
     void pageAppeared() override;
@@ -100,6 +106,10 @@ private:
     QWidget* tip_ = nullptr;
     SymbolBadge* badge_ = nullptr;
     ShortcutKeysView* keysView_ = nullptr;
+    QLabel* currentLabel_ = nullptr;
+    QLabel* assignedKeys_ = nullptr;
+    QLabel* assignedNote_ = nullptr;
+    DesktopShortcutCommandView* command_ = nullptr;
     QWidget* statusLine_ = nullptr;
     QLabel* statusSymbol_ = nullptr;
     QLabel* statusText_ = nullptr;

@@ -192,6 +192,8 @@ void OnboardingPermissionStep::pageAppeared() {
     playEntrance(icon_, AnimationCurve::spring(0.6, 0.7, 0.1));
     playEntrance(texts_, AnimationCurve::spring(0.5, 0.8, 0.3));
     playEntrance(actions_, AnimationCurve::spring(0.5, 0.8, 0.3));
+    // Where the desktop asks the user for it (the remote-desktop portal), this page asks.
+    environment().viewModel.requestAccessibility();
     startPolling();
 }
 
@@ -219,6 +221,8 @@ void OnboardingPermissionStep::stopPolling() {
 
 void OnboardingPermissionStep::checkAgain() {
     OnboardingViewModel& viewModel = environment().viewModel;
+    // Where the desktop asks the user, after a refusal too.
+    viewModel.requestAccessibility();
     viewModel.checkAccessibility();
     if (viewModel.accessibilityGranted() || showInstructions_) return;
     showInstructions_ = true;

@@ -109,7 +109,11 @@ TEST_F(SidebarPasteTest, EachFailureEndsInOneOnFailureWithItsMessageAndNoKeystro
          unavailable,
          true,
          "destination none"},
-        {"destination gone", [this] { workspace->terminatedWindows.insert(target.window); }, {}, unavailable, true,
+        {"destination gone",
+         [this] { workspace->terminatedWindows.insert(target.window); },
+         {},
+         unavailable,
+         true,
          "terminated: true"},
         {"no keyboard trust", [this] { trust->trusted = false; }, {}, unavailable, true, "trusted: false"},
         {"destination quits after the hide",
@@ -131,7 +135,11 @@ TEST_F(SidebarPasteTest, EachFailureEndsInOneOnFailureWithItsMessageAndNoKeystro
              workspace->setFrontmost(target);
          },
          changed, false, "clipboard changed before the keystroke"},
-        {"keystroke not taken", [this] { keystrokes->result = KeystrokeResult::notSent; }, {}, unavailable, false,
+        {"keystroke not taken",
+         [this] { keystrokes->result = KeystrokeResult::notSent; },
+         {},
+         unavailable,
+         false,
          "keystroke was not taken"},
     };
     const PasteWarnings warnings;
@@ -161,11 +169,30 @@ TEST_F(SidebarPasteTest, EachFailureEndsInOneOnFailureWithItsMessageAndNoKeystro
         EXPECT_EQ(completions, 0);
         EXPECT_EQ(message(), row.message);
         ASSERT_EQ(PasteWarnings::lines().size(), 1) << PasteWarnings::lines().join(u'\n').toStdString();
-        EXPECT_TRUE(PasteWarnings::lines().first().contains(row.logged)) << PasteWarnings::lines().first().toStdString();
+        EXPECT_TRUE(PasteWarnings::lines().first().contains(row.logged))
+            << PasteWarnings::lines().first().toStdString();
         if (row.message != unavailable || row.panelStays) {
             EXPECT_EQ(keystrokes->pasteCount, keystrokesBefore);
         }
     }
+}
+
+TEST_F(SidebarPasteTest, ADesktopWithoutPasteAtTheCursorSaysSoOncePerLaunchThenMakesWay) {
+    trust->trusted = false;
+    trust->offered = false;
+    paste();
+    EXPECT_EQ(message(), QStringLiteral("Paste at the cursor is unavailable on this desktop. Press Ctrl+V to paste."));
+    EXPECT_TRUE(panel->mapped);
+    EXPECT_EQ(failures, 1);
+
+    model->setTransientErrorMessage(std::nullopt);
+    paste();
+    advance(1000ms);
+    EXPECT_EQ(message(), QString());
+    EXPECT_FALSE(panel->mapped);
+    EXPECT_EQ(failures, 2);
+    EXPECT_EQ(keystrokes->pasteCount, 0);
+    EXPECT_TRUE(workspace->activationRequests.isEmpty());
 }
 
 TEST_F(SidebarPasteTest, TheWaitEndsAfterTwentyStepsOfTwentyFiveMilliseconds) {

@@ -1,10 +1,13 @@
 #include "Views/SettingsFixture.h"
 
+#include "Views/Components/DesktopShortcutCommandView.h"
 #include "Views/Components/KeyboardSettingsView.h"
 #include "fakes/FakeHotKeyRegistrar.h"
 #include "fakes/FakeHotkeyManager.h"
 #include "support/PressKey.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -225,6 +228,50 @@ TEST_F(KeyboardSettingsTest, TheErrorLineFollowsTheManager) {
     EXPECT_EQ(errorLine(), std::nullopt);
     fake->updateShortcut({.keyCode = 11, .modifiersRawValue = alt | shift});
     EXPECT_EQ(text(QStringLiteral("ShortcutLabel")), QStringLiteral("Alt+Shift+B"));
+}
+
+TEST_F(KeyboardSettingsTest, WhereTheDesktopAssignsTheKeysTheyAreShownAndFollowed) {
+    fake->route = HotKeyRoute::assignedByDesktop;
+    openWithFakeManager();
+    EXPECT_EQ(text(QStringLiteral("ShortcutLabel")), QStringLiteral("Not assigned yet"));
+    EXPECT_TRUE(shown(QStringLiteral("ShortcutAssignedByDesktopNote")));
+    EXPECT_FALSE(shown(QStringLiteral("DesktopShortcutCommand")));
+
+    fake->setRoute(HotKeyRoute::assignedByDesktop, QStringLiteral("Super+K"));
+    EXPECT_EQ(text(QStringLiteral("ShortcutLabel")), QStringLiteral("Super+K"));
+    // Recording still sends the wish to the manager, which asks the desktop again.
+    record();
+    press(Qt::Key_B, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_EQ(fake->updates.size(), 1u);
+    EXPECT_EQ(text(QStringLiteral("ShortcutLabel")), QStringLiteral("Super+K"));
+}
+
+TEST_F(KeyboardSettingsTest, WhereTheDesktopMustRunTheCommandItReplacesTheRecorder) {
+    fake->desktop = QStringLiteral("Sway");
+    openWithFakeManager();
+    // The desktop's service went away while the section was open, mid-recording.
+    record();
+    fake->setRoute(HotKeyRoute::desktopCommand);
+    EXPECT_FALSE(view()->isRecording());
+    EXPECT_FALSE(shown(QStringLiteral("ShortcutRecordButton")));
+    EXPECT_FALSE(shown(QStringLiteral("ShortcutResetButton")));
+    ASSERT_TRUE(shown(QStringLiteral("DesktopShortcutCommand")));
+    EXPECT_EQ(text(QStringLiteral("DesktopShortcutExplanation")),
+              QStringLiteral("In Sway's keyboard settings, bind a shortcut to this command:"));
+    EXPECT_EQ(DesktopShortcutCommandView::explanationText(QString()),
+              QStringLiteral("In your desktop's keyboard settings, bind a shortcut to this command:"));
+    EXPECT_EQ(text(QStringLiteral("DesktopShortcutCommandText")), QStringLiteral("kavra --toggle-sidebar"));
+    auto* copy = find<QPushButton>(QStringLiteral("DesktopShortcutCopyButton"));
+    QGuiApplication::clipboard()->clear();
+    copy->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kavra --toggle-sidebar"));
+    EXPECT_EQ(copy->text(), QStringLiteral("Copied"));
+    EXPECT_TRUE(fake->updates.empty());
+
+    // Back when the desktop's service returns.
+    fake->setRoute(HotKeyRoute::assignedByDesktop, QStringLiteral("Ctrl+Alt+V"));
+    EXPECT_TRUE(shown(QStringLiteral("ShortcutRecordButton")));
+    EXPECT_FALSE(shown(QStringLiteral("DesktopShortcutCommand")));
 }
 
 }  // namespace

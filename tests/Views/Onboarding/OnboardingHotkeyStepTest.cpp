@@ -2,6 +2,7 @@
 #include "OnboardingPageFixture.h"
 #include "fakes/FakeHotkeyManager.h"
 
+#include "Views/Components/DesktopShortcutCommandView.h"
 #include "Views/Onboarding/OnboardingHotkeyStep.h"
 #include "Views/Onboarding/ShortcutKeysView.h"
 
@@ -40,6 +41,36 @@ protected:
     FakeHotkeyManager hotkeys;
     OnboardingHotkeyStep* page = nullptr;
 };
+
+TEST_F(OnboardingHotkeyStepTest, TheCardFollowsHowTheDesktopTakesTheHotKey) {
+    hotkeys.route = HotKeyRoute::assignedByDesktop;
+    hotkeys.assigned = QStringLiteral("Ctrl+Alt+V");
+    show();
+    EXPECT_FALSE(page->keysView()->isVisible());
+    ASSERT_TRUE(page->assignedKeysLabel()->isVisible());
+    EXPECT_EQ(page->assignedKeysLabel()->text(), QStringLiteral("Ctrl+Alt+V"));
+    EXPECT_TRUE(page->recordButton()->isVisible());
+    EXPECT_FALSE(page->commandView()->isVisible());
+
+    // The user gives it other keys in the desktop's settings.
+    hotkeys.setRoute(HotKeyRoute::assignedByDesktop, QStringLiteral("Super+K"));
+    settle();
+    EXPECT_EQ(page->assignedKeysLabel()->text(), QStringLiteral("Super+K"));
+
+    // The desktop's service went away mid-recording: its own settings must run the command.
+    hotkeys.desktop = QStringLiteral("Sway");
+    click(page->recordButton());
+    hotkeys.setRoute(HotKeyRoute::desktopCommand);
+    settle();
+    EXPECT_FALSE(page->isRecording());
+    EXPECT_FALSE(page->recordButton()->isVisible());
+    EXPECT_FALSE(page->useDefaultButton()->isVisible());
+    EXPECT_FALSE(page->keysView()->isVisible());
+    ASSERT_TRUE(page->commandView()->isVisible());
+    EXPECT_TRUE(page->commandView()->explanation()->text().startsWith(QStringLiteral("In Sway's keyboard settings")));
+    EXPECT_EQ(page->commandView()->commandLabel()->text(), QStringLiteral("kavra --toggle-sidebar"));
+    EXPECT_TRUE(page->commandView()->copyButton()->isVisible());
+}
 
 TEST_F(OnboardingHotkeyStepTest, TheCardShowsTheManagersShortcutAndFollowsItsChanges) {
     show();

@@ -54,6 +54,24 @@ TEST_F(OnboardingKeysScreenshot, HotkeyPage) {
     }
 }
 
+// On desktops that bind the hot key themselves: the keys the desktop
+// assigned, and the command its own key settings must run.
+TEST_F(OnboardingKeysScreenshot, HotkeyPageWhereTheDesktopBindsTheKeys) {
+    pageSize = QSize(640, 560);
+    hotkeys.desktop = QStringLiteral("Sway");
+    for (const auto& [scheme, theme] : schemes) {
+        const QString suffix = QStringLiteral("-") + QString::fromLatin1(scheme);
+        hotkeys.setRoute(HotKeyRoute::assignedByDesktop, QStringLiteral("Ctrl+Alt+V"));
+        showPage<OnboardingHotkeyStep>(&hotkeys, *theme);
+        save(QStringLiteral("onboarding-hotkey-portal") + suffix);
+        window.reset();
+        hotkeys.setRoute(HotKeyRoute::desktopCommand);
+        showPage<OnboardingHotkeyStep>(&hotkeys, *theme);
+        save(QStringLiteral("onboarding-hotkey-command") + suffix);
+        window.reset();
+    }
+}
+
 TEST_F(OnboardingKeysScreenshot, SidebarPage) {
     pageSize = QSize(640, 620);
     for (const auto& [scheme, schemeTheme] : schemes) {

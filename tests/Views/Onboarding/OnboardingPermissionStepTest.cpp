@@ -72,6 +72,17 @@ TEST_F(OnboardingPermissionStepTest, AGrantAtEntryOrWhileShownShowsTheBadgeAndSt
     }
 }
 
+// Where the desktop asks the user (the remote-desktop portal), the page is
+// what asks: at its appearance, and again at each Check Again.
+TEST_F(OnboardingPermissionStepTest, ThePageAsksTheDesktopForThePermission) {
+    OnboardingPermissionStep& step = enter(false);
+    rest();
+    EXPECT_EQ(trust->requests, 1);
+    step.checkAgainButton()->click();
+    rest();
+    EXPECT_EQ(trust->requests, 2);
+}
+
 TEST_F(OnboardingPermissionStepTest, CheckAgainShowsTheCardOnlyWhileMissing) {
     OnboardingPermissionStep& step = enter(false);
     const qint64 start = checks();

@@ -1,0 +1,239 @@
+#include "Platform/Linux/PortalHotKeyRegistrar.h"
+
+#include "Platform/KeyCodes.h"
+#include "Platform/Linux/PortalRequest.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDebug>
+#include <QList>
+#include <QTimer>
+
+#include <xkbcommon/xkbcommon.h>
+
+#include <array>
+
+namespace kavra {
+
+// One entry of the portal's a(sa{sv}) shortcut lists.
+struct GlobalShortcutEntry {
+    QString id;
+    QVariantMap properties;
+};
+
+}  // namespace kavra
+
+Q_DECLARE_METATYPE(kavra::GlobalShortcutEntry)
+
+namespace kavra {
+namespace {
+
+const QString kInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
+
+}  // namespace
+
+QDBusArgument& operator<<(QDBusArgument& argument, const GlobalShortcutEntry& entry) {
+    argument.beginStructure();
+    argument << entry.id << entry.properties;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, GlobalShortcutEntry& entry) {
+    argument.beginStructure();
+    argument >> entry.id >> entry.properties;
+    argument.endStructure();
+    return argument;
+}
+
+namespace {
+
+QList<GlobalShortcutEntry> shortcutList(const QVariant& value) {
+    QList<GlobalShortcutEntry> list;
+    if (value.userType() == qMetaTypeId<QDBusArgument>()) value.value<QDBusArgument>() >> list;
+    return list;
+}
+
+}  // namespace
+
+PortalHotKeyRegistrar::PortalHotKeyRegistrar(Options options, QObject* parent)
+    : QObject(parent), options_(std::move(options)) {
+    qDBusRegisterMetaType<GlobalShortcutEntry>();
+    qDBusRegisterMetaType<QList<GlobalShortcutEntry>>();
+    if (!options_.bus.isConnected()) return;
+    // Whole messages: a slot of typed arguments was at times refused before
+    // the bus's own types were known.
+    options_.bus.connect(kPortalService, kPortalPath, kInterface, QStringLiteral("Activated"), this,
+                         SLOT(onActivated(QDBusMessage)));
+    options_.bus.connect(kPortalService, kPortalPath, kInterface, QStringLiteral("ShortcutsChanged"), this,
+                         SLOT(onShortcutsChanged(QDBusMessage)));
+    // Watched after the signals are followed: a watcher made first left them unmatched at times.
+    watcher_.setConnection(options_.bus);
+    watcher_.setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
+    watcher_.addWatchedService(kPortalService);
+    connect(&watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString&, const QString& owner) { portalOwnerChanged(owner); });
+}
+
+PortalHotKeyRegistrar::~PortalHotKeyRegistrar() { closeSession(); }
+
+std::optional<QString> PortalHotKeyRegistrar::preferredTrigger(const HotKey& key) {
+    const auto keysym = keys::keysymForKeyCode(key.keyCode);
+    if (!keysym) return std::nullopt;
+    std::array<char, 64> name{};
+    if (xkb_keysym_get_name(*keysym, name.data(), name.size()) <= 0) return std::nullopt;
+    QStringList parts;
+    if (key.modifiersRawValue & keys::ctrlFlag) parts << QStringLiteral("CTRL");
+    if (key.modifiersRawValue & keys::altFlag) parts << QStringLiteral("ALT");
+    if (key.modifiersRawValue & keys::shiftFlag) parts << QStringLiteral("SHIFT");
+    if (key.modifiersRawValue & keys::superFlag) parts << QStringLiteral("LOGO");
+    parts << QString::fromLatin1(name.data());
+    return parts.join(u'+');
+}
+
+HotKeyRegistration PortalHotKeyRegistrar::registerHotKey(const HotKey& key, std::uint32_t identifier) {
+    if (!preferredTrigger(key))
+        return {.outcome = HotKeyRegistration::Outcome::failed, .status = kKeyNotInKeymap, .reference = std::nullopt};
+    const std::uint64_t reference = nextReference_++;
+    registration_ = Registration{.reference = reference, .identifier = identifier, .key = key};
+    if (!sessionPath_.isEmpty()) {
+        bind();
+    } else if (!creatingSession_) {
+        createSession();
+    }
+    return {.outcome = HotKeyRegistration::Outcome::registered, .status = 0, .reference = reference};
+}
+
+void PortalHotKeyRegistrar::unregisterHotKey(std::uint64_t reference) {
+    if (!registration_ || registration_->reference != reference) return;
+    registration_.reset();
+    closeSession();
+}
+
+QString PortalHotKeyRegistrar::takeActivationToken() { return std::exchange(activationToken_, QString()); }
+
+void PortalHotKeyRegistrar::createSession() {
+    creatingSession_ = true;
+    const std::uint64_t epoch = epoch_;
+    PortalRequest::call(options_.bus, kInterface, QStringLiteral("CreateSession"), {},
+                        {{QStringLiteral("session_handle_token"), PortalRequest::newToken()}}, options_.callTimeout,
+                        this, [this, epoch](const PortalResponse& response) {
+                            if (epoch != epoch_) return;
+                            creatingSession_ = false;
+                            if (response.outcome != PortalResponse::Outcome::success) {
+                                fallBack(QStringLiteral("no session: ") + response.error);
+                                return;
+                            }
+                            const QVariant handle = response.results.value(QStringLiteral("session_handle"));
+                            sessionPath_ = handle.userType() == qMetaTypeId<QDBusObjectPath>()
+                                               ? handle.value<QDBusObjectPath>().path()
+                                               : handle.toString();
+                            if (!registration_) {
+                                closeSession();
+                                return;
+                            }
+                            bind();
+                        });
+}
+
+void PortalHotKeyRegistrar::bind() {
+    if (!registration_ || sessionPath_.isEmpty()) return;
+    const std::uint64_t epoch = ++epoch_;
+    const QList<GlobalShortcutEntry> shortcuts{
+        {.id = shortcutId,
+         .properties = {
+             {QStringLiteral("description"), QStringLiteral("Open the sidebar")},
+             {QStringLiteral("preferred_trigger"), preferredTrigger(registration_->key).value_or(QString())}}}};
+    PortalRequest::call(options_.bus, kInterface, QStringLiteral("BindShortcuts"),
+                        {QVariant::fromValue(QDBusObjectPath(sessionPath_)), QVariant::fromValue(shortcuts), QString()},
+                        {}, options_.bindTimeout, this, [this, epoch](const PortalResponse& response) {
+                            if (epoch != epoch_) return;
+                            if (response.outcome == PortalResponse::Outcome::cancelled) {
+                                fallBack(QStringLiteral("the shortcut was refused"));
+                                return;
+                            }
+                            if (response.outcome != PortalResponse::Outcome::success) {
+                                fallBack(QStringLiteral("no binding: ") + response.error);
+                                return;
+                            }
+                            warned_ = false;
+                            takeShortcuts(response.results.value(QStringLiteral("shortcuts")));
+                            setRoute(HotKeyRoute::assignedByDesktop);
+                        });
+}
+
+void PortalHotKeyRegistrar::takeShortcuts(const QVariant& shortcuts) {
+    for (const GlobalShortcutEntry& entry : shortcutList(shortcuts)) {
+        if (entry.id == shortcutId) {
+            setAssigned(entry.properties.value(QStringLiteral("trigger_description")).toString());
+            return;
+        }
+    }
+    setAssigned({});
+}
+
+void PortalHotKeyRegistrar::closeSession() {
+    ++epoch_;
+    creatingSession_ = false;
+    if (sessionPath_.isEmpty()) return;
+    // Not waited for: the portal drops the session with our connection anyway.
+    options_.bus.send(QDBusMessage::createMethodCall(
+        kPortalService, sessionPath_, QStringLiteral("org.freedesktop.portal.Session"), QStringLiteral("Close")));
+    sessionPath_.clear();
+}
+
+void PortalHotKeyRegistrar::portalOwnerChanged(const QString& owner) {
+    // The old portal's session went with it.
+    ++epoch_;
+    creatingSession_ = false;
+    sessionPath_.clear();
+    if (!registration_) return;
+    if (owner.isEmpty()) {
+        fallBack(QStringLiteral("the portal went away"));
+        return;
+    }
+    createSession();
+}
+
+void PortalHotKeyRegistrar::onActivated(const QDBusMessage& message) {
+    const QVariantList arguments = message.arguments();
+    if (arguments.size() < 4 || arguments.at(0).value<QDBusObjectPath>().path() != sessionPath_ ||
+        arguments.at(1).toString() != shortcutId || !registration_)
+        return;
+    const auto options = qdbus_cast<QVariantMap>(arguments.at(3));
+    activationToken_ = options.value(QStringLiteral("activation_token")).toString();
+    if (pressHandler_) pressHandler_(registration_->identifier);
+}
+
+void PortalHotKeyRegistrar::onShortcutsChanged(const QDBusMessage& message) {
+    const QVariantList arguments = message.arguments();
+    if (arguments.size() < 2 || arguments.at(0).value<QDBusObjectPath>().path() != sessionPath_) return;
+    takeShortcuts(arguments.at(1));
+}
+
+void PortalHotKeyRegistrar::fallBack(const QString& why) {
+    if (!warned_)
+        qWarning().noquote() << "GlobalShortcuts portal:" << why
+                             << "- the hot key is left to the desktop's own key settings";
+    warned_ = true;
+    const bool changed = route_ != HotKeyRoute::desktopCommand || !assignedKeys_.isEmpty();
+    assignedKeys_.clear();
+    route_ = HotKeyRoute::desktopCommand;
+    if (changed && routeHandler_) routeHandler_();
+}
+
+void PortalHotKeyRegistrar::setAssigned(const QString& keys) {
+    if (keys == assignedKeys_) return;
+    assignedKeys_ = keys;
+    if (routeHandler_) routeHandler_();
+}
+
+void PortalHotKeyRegistrar::setRoute(HotKeyRoute route) {
+    if (route == route_) return;
+    route_ = route;
+    if (routeHandler_) routeHandler_();
+}
+
+}  // namespace kavra

@@ -1,0 +1,151 @@
+#include "Platform/Linux/PortalRemoteDesktop.h"
+
+#include "Platform/Linux/PortalRequest.h"
+#include "Platform/PrivateFile.h"
+
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace kavra {
+namespace {
+
+const QString kRemoteDesktop = QStringLiteral("org.freedesktop.portal.RemoteDesktop");
+constexpr uint kKeyboard = 1;
+// Kept until the user revokes it.
+constexpr uint kPersistUntilRevoked = 2;
+constexpr int kControlL = 0xffe3;
+constexpr int kLowerV = 0x76;
+
+}  // namespace
+
+PortalRemoteDesktop::PortalRemoteDesktop(Options options, QObject* parent)
+    : QObject(parent), options_(std::move(options)) {
+    watcher_.setConnection(options_.bus);
+    watcher_.setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
+    watcher_.addWatchedService(kPortalService);
+    connect(&watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString&, const QString& owner) {
+                if (started_ || pending_) lost();
+                // A portal that came back restores a session it had granted.
+                if (!owner.isEmpty() && !storedToken().isEmpty()) start();
+            });
+    if (!storedToken().isEmpty()) start();
+}
+
+PortalRemoteDesktop::~PortalRemoteDesktop() {
+    if (sessionPath_.isEmpty()) return;
+    options_.bus.send(QDBusMessage::createMethodCall(
+        kPortalService, sessionPath_, QStringLiteral("org.freedesktop.portal.Session"), QStringLiteral("Close")));
+}
+
+void PortalRemoteDesktop::requestAccess() const {
+    // The request changes what isTrusted() says later, not what the caller holds.
+    auto* self = const_cast<PortalRemoteDesktop*>(this);
+    if (!started_ && !pending_) self->start();
+}
+
+void PortalRemoteDesktop::start() {
+    pending_ = true;
+    refused_ = false;
+    const std::uint64_t epoch = ++epoch_;
+    PortalRequest::call(options_.bus, kRemoteDesktop, QStringLiteral("CreateSession"), {},
+                        {{QStringLiteral("session_handle_token"), PortalRequest::newToken()}}, options_.callTimeout,
+                        this, [this, epoch](const PortalResponse& response) {
+                            if (epoch != epoch_) return;
+                            if (response.outcome != PortalResponse::Outcome::success)
+                                return fail(QStringLiteral("no session: ") + response.error);
+                            const QVariant handle = response.results.value(QStringLiteral("session_handle"));
+                            sessionPath_ = handle.userType() == qMetaTypeId<QDBusObjectPath>()
+                                               ? handle.value<QDBusObjectPath>().path()
+                                               : handle.toString();
+                            selectDevices();
+                        });
+}
+
+void PortalRemoteDesktop::selectDevices() {
+    const std::uint64_t epoch = epoch_;
+    QVariantMap options{{QStringLiteral("types"), kKeyboard}, {QStringLiteral("persist_mode"), kPersistUntilRevoked}};
+    if (const QString token = storedToken(); !token.isEmpty()) options.insert(QStringLiteral("restore_token"), token);
+    PortalRequest::call(options_.bus, kRemoteDesktop, QStringLiteral("SelectDevices"),
+                        {QVariant::fromValue(QDBusObjectPath(sessionPath_))}, options, options_.callTimeout, this,
+                        [this, epoch](const PortalResponse& response) {
+                            if (epoch != epoch_) return;
+                            if (response.outcome != PortalResponse::Outcome::success)
+                                return fail(QStringLiteral("no keyboard: ") + response.error);
+                            startSession();
+                        });
+}
+
+void PortalRemoteDesktop::startSession() {
+    const std::uint64_t epoch = epoch_;
+    PortalRequest::call(options_.bus, kRemoteDesktop, QStringLiteral("Start"),
+                        {QVariant::fromValue(QDBusObjectPath(sessionPath_)), QString()}, {}, options_.consentTimeout,
+                        this, [this, epoch](const PortalResponse& response) {
+                            if (epoch != epoch_) return;
+                            pending_ = false;
+                            if (response.outcome == PortalResponse::Outcome::cancelled) {
+                                // The user said no: not granted, as a denied permission shows.
+                                refused_ = true;
+                                sessionPath_.clear();
+                                return;
+                            }
+                            if (response.outcome != PortalResponse::Outcome::success)
+                                return fail(QStringLiteral("not started: ") + response.error);
+                            if (!(response.results.value(QStringLiteral("devices")).toUInt() & kKeyboard)) {
+                                refused_ = true;
+                                sessionPath_.clear();
+                                return;
+                            }
+                            // Each start hands out the token for the next one.
+                            storeToken(response.results.value(QStringLiteral("restore_token")).toString());
+                            started_ = true;
+                            warned_ = false;
+                        });
+}
+
+KeystrokeResult PortalRemoteDesktop::postPaste() {
+    if (!started_) return KeystrokeResult::notSent;
+    const auto key = [this](int keysym, uint state) {
+        QDBusMessage message = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kRemoteDesktop,
+                                                              QStringLiteral("NotifyKeyboardKeysym"));
+        message << QVariant::fromValue(QDBusObjectPath(sessionPath_)) << QVariantMap() << keysym << state;
+        return options_.bus.send(message);
+    };
+    const bool sent = key(kControlL, 1) && key(kLowerV, 1) && key(kLowerV, 0) && key(kControlL, 0);
+    return sent ? KeystrokeResult::sent : KeystrokeResult::notSent;
+}
+
+void PortalRemoteDesktop::fail(const QString& why) {
+    pending_ = false;
+    started_ = false;
+    offered_ = false;
+    sessionPath_.clear();
+    if (!std::exchange(warned_, true))
+        qWarning().noquote() << "RemoteDesktop portal:" << why << "- paste at the cursor is unavailable";
+}
+
+void PortalRemoteDesktop::lost() {
+    ++epoch_;
+    pending_ = false;
+    started_ = false;
+    sessionPath_.clear();
+}
+
+QString PortalRemoteDesktop::storedToken() const {
+    QFile file(options_.tokenFile);
+    if (options_.tokenFile.isEmpty() || !file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(file.read(4096)).trimmed();
+}
+
+void PortalRemoteDesktop::storeToken(const QString& token) {
+    if (options_.tokenFile.isEmpty() || token.isEmpty()) return;
+    createPrivateFolders(QFile::encodeName(QFileInfo(options_.tokenFile).absolutePath()));
+    if (const auto failure = writePrivateFileAtomically(QFile::encodeName(options_.tokenFile), token.toUtf8()))
+        qWarning().noquote() << "RemoteDesktop portal: the restore token was not kept:" << failure->message();
+}
+
+}  // namespace kavra

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "Platform/AccessibilityPermission.h"
+#include "Platform/KeystrokeSynthesizer.h"
+
+#include <QDBusConnection>
+#include <QDBusServiceWatcher>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+
+namespace kavra {
+
+// Paste at the cursor through the desktop's RemoteDesktop portal: a session
+// of keyboard access only, asked for once (the desktop asks the user), whose
+// restore token is kept in a private file (0600) so later starts are not
+// asked again. Trusted while the session runs; a refusal leaves it untrusted.
+// A missing portal, an error or no answer in time leaves it untrusted and not
+// offered, with one warning. Nothing waits on the bus. Main thread.
+class PortalRemoteDesktop final : public QObject, public KeystrokeSynthesizer, public AccessibilityPermission {
+    Q_OBJECT
+
+public:
+    struct Options {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        // Where the restore token is kept.
+        QString tokenFile;
+        std::chrono::milliseconds callTimeout{3000};
+        // The user's answer to the desktop's dialog.
+        std::chrono::milliseconds consentTimeout{120000};
+    };
+
+    // With a stored token, restores the session at once (nothing is asked).
+    explicit PortalRemoteDesktop(Options options, QObject* parent = nullptr);
+    ~PortalRemoteDesktop() override;
+
+    // Control down, v down, v up, Control up as keysyms, sent without waiting.
+    KeystrokeResult postPaste() override;
+    bool isTrusted() const override { return started_; }
+    bool isOffered() const override { return offered_; }
+    void requestAccess() const override;
+
+    // Whether the user refused the last request.
+    bool wasRefused() const { return refused_; }
+
+private:
+    void start();
+    void selectDevices();
+    void startSession();
+    void fail(const QString& why);
+    void lost();
+    QString storedToken() const;
+    void storeToken(const QString& token);
+
+    Options options_;
+    QDBusServiceWatcher watcher_;
+    QString sessionPath_;
+    bool pending_ = false;
+    bool started_ = false;
+    bool offered_ = true;
+    bool refused_ = false;
+    bool warned_ = false;
+    std::uint64_t epoch_ = 0;
+};
+
+}  // namespace kavra

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <chrono>
+#include <functional>
+
+namespace kavra {
+
+// How a portal request ended.
+struct PortalResponse {
+    enum class Outcome {
+        success,    // response 0
+        cancelled,  // response 1: the user said no
+        ended,      // response 2: the portal ended it otherwise
+        failed,     // ours: the call was refused, the portal went away or did not answer in time
+    };
+    Outcome outcome = Outcome::failed;
+    QVariantMap results;
+    // Why it failed, for the log.
+    QString error;
+
+    static PortalResponse failure(QString why) { return {.outcome = Outcome::failed, .results = {}, .error = why}; }
+};
+
+inline const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
+inline const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+
+// One call of a portal method that answers through a Request object: the
+// Response signal is followed on the path the portal will use before the call
+// is made (so a quick answer is never missed), and `done` runs once, on the
+// main thread, with the response or a failure: an error reply, or no response
+// within `timeout`. Nothing waits. `done` is dropped with `context`.
+class PortalRequest final : public QObject {
+    Q_OBJECT
+
+public:
+    // Calls `method` of `interface` with `arguments` followed by `options`, to
+    // which a fresh "handle_token" is added.
+    static void call(QDBusConnection bus, const QString& interface, const QString& method,
+                     const QVariantList& arguments, QVariantMap options, std::chrono::milliseconds timeout,
+                     QObject* context, std::function<void(const PortalResponse&)> done);
+
+    // A token for "handle_token" or "session_handle_token", new at each call.
+    static QString newToken();
+    // The object path the portal gives a request or a session made with `token`.
+    static QString objectPath(const QDBusConnection& bus, const QString& kind, const QString& token);
+
+private slots:
+    void onResponse(uint response, const QVariantMap& results);
+
+private:
+    PortalRequest(QDBusConnection bus, QObject* context, std::function<void(const PortalResponse&)> done);
+    void follow(const QString& path);
+    void finish(const PortalResponse& response);
+
+    QDBusConnection bus_;
+    QString followedPath_;
+    QObject* context_;
+    std::function<void(const PortalResponse&)> done_;
+    bool finished_ = false;
+};
+
+}  // namespace kavra

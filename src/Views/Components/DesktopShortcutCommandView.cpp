@@ -1,0 +1,92 @@
+#include "Views/Components/DesktopShortcutCommandView.h"
+
+#include "Models/LanguageManager.h"
+#include "Views/Components/KavraCursor.h"
+#include "Views/Components/StyleSheet.h"
+#include "Views/Components/TextLabel.h"
+#include "Views/Components/TextStyle.h"
+#include "Views/Theming.h"
+
+#include <QClipboard>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+namespace kavra {
+
+QString assignedShortcutText(const QString& assignedKeys) {
+    return assignedKeys.isEmpty() ? localized(QStringLiteral("Not assigned yet")) : assignedKeys;
+}
+
+QString DesktopShortcutCommandView::explanationText(const QString& desktopName) {
+    if (desktopName.isEmpty())
+        return localized(QStringLiteral("In your desktop's keyboard settings, bind a shortcut to this command:"));
+    return localized(QStringLiteral("In %@'s keyboard settings, bind a shortcut to this command:"), {desktopName});
+}
+
+DesktopShortcutCommandView::DesktopShortcutCommandView(const Theme& theme, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("DesktopShortcutCommand"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    explanation_ = plainTextLabel(this, textFont(TextStyle::callout));
+    explanation_->setObjectName(QStringLiteral("DesktopShortcutExplanation"));
+    explanation_->setWordWrap(true);
+    column->addWidget(explanation_);
+
+    auto* line = new QHBoxLayout;
+    line->setSpacing(8);
+    command_ = plainTextLabel(this);
+    command_->setObjectName(QStringLiteral("DesktopShortcutCommandText"));
+    QFont mono = textFont(TextStyle::body, QFont::Medium);
+    mono.setStyleHint(QFont::Monospace);
+    mono.setFamilies({QStringLiteral("monospace")});
+    command_->setFont(mono);
+    command_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    command_->setContentsMargins(8, 4, 8, 4);
+    line->addWidget(command_, 1);
+    copy_ = new QPushButton(localized(QStringLiteral("Copy")), this);
+    copy_->setObjectName(QStringLiteral("DesktopShortcutCopyButton"));
+    copy_->setAutoDefault(false);
+    kavraCursor(copy_);
+    connect(copy_, &QPushButton::clicked, this, [this] {
+        QGuiApplication::clipboard()->setText(command_->text());
+        copy_->setText(localized(QStringLiteral("Copied")));
+    });
+    line->addWidget(copy_);
+    column->addLayout(line);
+    restyle(theme);
+}
+
+void DesktopShortcutCommandView::setContent(const QString& desktopName, const QString& command) {
+    explanation_->setText(explanationText(desktopName));
+    if (command_->text() != command) copy_->setText(localized(QStringLiteral("Copy")));
+    command_->setText(command);
+}
+
+void DesktopShortcutCommandView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The settings' card lays its rows out without asking a wrapped label's
+    // height for the width it gets: the lines are made to fit here.
+    const int lines = explanation_->heightForWidth(width());
+    if (lines > 0 && explanation_->minimumHeight() != lines) explanation_->setMinimumHeight(lines);
+}
+
+bool DesktopShortcutCommandView::event(QEvent* event) {
+    if (event->type() == ThemeChangeEvent::eventType()) restyle(themeOf(this));
+    return QWidget::event(event);
+}
+
+void DesktopShortcutCommandView::restyle(const Theme& theme) {
+    setStyleSheetIfChanged(explanation_, QStringLiteral("color: %1;").arg(cssColor(theme.textSecondary)));
+    setStyleSheetIfChanged(command_,
+                           QStringLiteral("color: %1; background: %2; border: 1px solid %3;"
+                                          " border-radius: 6px;")
+                               .arg(cssColor(theme.textPrimary), cssColor(theme.background), cssColor(theme.border)));
+}
+
+}  // namespace kavra

@@ -1,0 +1,200 @@
+#include "Platform/Linux/PortalHotKeyRegistrar.h"
+
+#include "Platform/KeyCodes.h"
+#include "Platform/Linux/Portals/PortalBus.h"
+#include "Platform/UserDefaults.h"
+#include "Services/Hotkeys/SidebarHotkeyManager.h"
+#include "support/PumpEvents.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <memory>
+
+namespace kavra {
+namespace {
+
+using namespace std::chrono_literals;
+using test::PortalBus;
+using test::pumpUntil;
+
+constexpr HotKey kCtrlAltV{.keyCode = keys::keyV, .modifiersRawValue = keys::ctrlFlag | keys::altFlag};
+
+// The warnings the registrar logs, while a test runs.
+QStringList& warnings() {
+    static QStringList list;
+    return list;
+}
+
+void keepWarning(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtWarningMsg && message.contains(QLatin1String("GlobalShortcuts"))) warnings() << message;
+}
+
+class PortalHotKeyTest : public ::testing::Test {
+protected:
+    void SetUp() override { warnings().clear(), previous_ = qInstallMessageHandler(keepWarning); }
+    void TearDown() override {
+        registrar_.reset();
+        qInstallMessageHandler(previous_);
+    }
+
+    bool startPortal(const QStringList& arguments = {}) {
+        QString error;
+        bus_ = PortalBus::start(arguments, &error);
+        if (!bus_) ADD_FAILURE() << error.toStdString();
+        return bus_ != nullptr;
+    }
+
+    void makeRegistrar() {
+        registrar_ = std::make_unique<PortalHotKeyRegistrar>(
+            PortalHotKeyRegistrar::Options{.bus = bus_->connection(),
+                                           .callTimeout = 2000ms,
+                                           .bindTimeout = 2000ms,
+                                           .desktopName = QStringLiteral("GNOME")});
+        registrar_->setPressHandler([this](std::uint32_t identifier) { presses_ << identifier; });
+        registrar_->setRouteHandler([this] { ++routeChanges_; });
+    }
+
+    bool waitForRoute(HotKeyRoute route) {
+        return pumpUntil([&] { return registrar_->route() == route; }, 10000);
+    }
+
+    std::unique_ptr<PortalBus> bus_;
+    std::unique_ptr<PortalHotKeyRegistrar> registrar_;
+    QList<std::uint32_t> presses_;
+    int routeChanges_ = 0;
+    QtMessageHandler previous_ = nullptr;
+};
+
+TEST(PortalHotKeyTriggerTest, WritesTheKeysInTheShortcutNotation) {
+    const struct {
+        HotKey key;
+        const char* trigger;
+    } cases[] = {
+        {kCtrlAltV, "CTRL+ALT+v"},
+        {{.keyCode = keys::keySpace, .modifiersRawValue = keys::shiftFlag | keys::superFlag}, "SHIFT+LOGO+space"},
+        {{.keyCode = keys::keyUp, .modifiersRawValue = keys::ctrlFlag}, "CTRL+Up"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PortalHotKeyRegistrar::preferredTrigger(c.key), QString::fromLatin1(c.trigger)) << c.trigger;
+    EXPECT_EQ(PortalHotKeyRegistrar::preferredTrigger({.keyCode = 0xffff, .modifiersRawValue = keys::ctrlFlag}),
+              std::nullopt);
+}
+
+TEST_F(PortalHotKeyTest, BindsTheChosenKeysFollowsTheDesktopsAssignmentAndHandsOnActivations) {
+    ASSERT_TRUE(startPortal());
+    makeRegistrar();
+    const HotKeyRegistration registration = registrar_->registerHotKey(kCtrlAltV, 7);
+    ASSERT_EQ(registration.outcome, HotKeyRegistration::Outcome::registered);
+    ASSERT_TRUE(registration.reference);
+    EXPECT_TRUE(bus_->waitForCall(
+        QStringLiteral("GlobalShortcuts.BindShortcuts open-sidebar \"Open the sidebar\" CTRL+ALT+v")));
+    ASSERT_TRUE(pumpUntil([&] { return registrar_->assignedKeys() == QLatin1String("Assigned CTRL+ALT+v"); }));
+    EXPECT_EQ(registrar_->route(), HotKeyRoute::assignedByDesktop);
+
+    bus_->control(QStringLiteral("Activate"), {PortalHotKeyRegistrar::shortcutId, QStringLiteral("token-1")});
+    ASSERT_TRUE(pumpUntil([&] { return !presses_.isEmpty(); }));
+    EXPECT_EQ(presses_, QList<std::uint32_t>{7});
+    EXPECT_EQ(registrar_->takeActivationToken(), QLatin1String("token-1"));
+    EXPECT_EQ(registrar_->takeActivationToken(), QString());
+    // Another shortcut of the session is not ours.
+    bus_->control(QStringLiteral("Activate"), {QStringLiteral("something-else"), QString()});
+
+    // The user gives it other keys in the desktop's settings.
+    const int changesBefore = routeChanges_;
+    bus_->control(QStringLiteral("ChangeTrigger"), {QStringLiteral("Super+K")});
+    ASSERT_TRUE(pumpUntil([&] { return registrar_->assignedKeys() == QLatin1String("Super+K"); }));
+    EXPECT_GT(routeChanges_, changesBefore);
+    EXPECT_EQ(presses_.size(), 1);
+
+    // A new wish asks the portal again; the old registration's end closes nothing.
+    const HotKeyRegistration second =
+        registrar_->registerHotKey({.keyCode = keys::keyC, .modifiersRawValue = keys::ctrlFlag | keys::shiftFlag}, 8);
+    registrar_->unregisterHotKey(*registration.reference);
+    EXPECT_TRUE(bus_->waitForCall(QStringLiteral("CTRL+SHIFT+c")));
+    bus_->control(QStringLiteral("Activate"), {PortalHotKeyRegistrar::shortcutId, QString()});
+    ASSERT_TRUE(pumpUntil([&] { return presses_.size() == 2; }));
+    EXPECT_EQ(presses_.last(), 8u);
+    EXPECT_FALSE(bus_->calls().join(u'\n').contains(QLatin1String("Close")));
+
+    registrar_->unregisterHotKey(*second.reference);
+    EXPECT_TRUE(bus_->waitForCall(QStringLiteral("Close /org/freedesktop/portal/desktop/session/")));
+    EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
+}
+
+TEST_F(PortalHotKeyTest, APortalThatCannotBindLeavesTheHotKeyToTheDesktopWithOneWarning) {
+    const struct {
+        const char* name;
+        QStringList arguments;
+        const char* method;
+        const char* behaviour;
+    } cases[] = {
+        {"no GlobalShortcuts", {QStringLiteral("--without-global-shortcuts")}, nullptr, nullptr},
+        {"session refused", {}, "GlobalShortcuts.CreateSession", "error"},
+        {"user refuses", {}, "GlobalShortcuts.BindShortcuts", "refuse"},
+        {"no answer", {}, "GlobalShortcuts.BindShortcuts", "silent"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        warnings().clear();
+        registrar_.reset();
+        bus_.reset();
+        ASSERT_TRUE(startPortal(c.arguments));
+        if (c.method)
+            bus_->control(QStringLiteral("SetBehaviour"),
+                          {QString::fromLatin1(c.method), QString::fromLatin1(c.behaviour)});
+        makeRegistrar();
+        registrar_->registerHotKey(kCtrlAltV, 1);
+        ASSERT_TRUE(waitForRoute(HotKeyRoute::desktopCommand));
+        EXPECT_EQ(registrar_->assignedKeys(), QString());
+        // A second wish that fails the same way says nothing more.
+        registrar_->registerHotKey({.keyCode = keys::keyC, .modifiersRawValue = keys::ctrlFlag}, 2);
+        pumpUntil([] { return false; }, c.method && QLatin1String(c.behaviour) == QLatin1String("silent") ? 2500 : 300);
+        EXPECT_EQ(warnings().size(), 1) << warnings().join(u'\n').toStdString();
+    }
+}
+
+TEST_F(PortalHotKeyTest, APortalThatGoesAwayFallsBackOnceAndIsBoundAgainWhenItReturns) {
+    ASSERT_TRUE(startPortal());
+    makeRegistrar();
+    registrar_->registerHotKey(kCtrlAltV, 3);
+    ASSERT_TRUE(pumpUntil([&] { return !registrar_->assignedKeys().isEmpty(); }));
+
+    bus_->stopPortal();
+    ASSERT_TRUE(waitForRoute(HotKeyRoute::desktopCommand));
+    EXPECT_EQ(warnings().size(), 1);
+
+    QString error;
+    ASSERT_TRUE(bus_->startPortal({}, &error)) << error.toStdString();
+    EXPECT_TRUE(bus_->waitForCall(QStringLiteral("GlobalShortcuts.BindShortcuts open-sidebar")));
+    ASSERT_TRUE(waitForRoute(HotKeyRoute::assignedByDesktop));
+    ASSERT_TRUE(pumpUntil([&] { return registrar_->assignedKeys() == QLatin1String("Assigned CTRL+ALT+v"); }));
+    bus_->control(QStringLiteral("Activate"), {PortalHotKeyRegistrar::shortcutId, QString()});
+    ASSERT_TRUE(pumpUntil([&] { return !presses_.isEmpty(); }));
+    EXPECT_EQ(presses_, QList<std::uint32_t>{3});
+    EXPECT_EQ(warnings().size(), 1);
+}
+
+// The whole way from the desktop's activation to the sidebar's opening: the
+// hot-key manager's activation handler is what opens it.
+TEST_F(PortalHotKeyTest, AnActivationOpensTheSidebar) {
+    ASSERT_TRUE(startPortal());
+    auto registrar =
+        std::make_shared<PortalHotKeyRegistrar>(PortalHotKeyRegistrar::Options{.bus = bus_->connection(),
+                                                                               .callTimeout = 2000ms,
+                                                                               .bindTimeout = 2000ms,
+                                                                               .desktopName = QStringLiteral("GNOME")});
+    SidebarHotkeyManager manager(&UserDefaults::standard());
+    int opened = 0;
+    manager.setActivationHandler([&] { ++opened; });
+    manager.setup(registrar);
+    ASSERT_TRUE(bus_->waitForCall(QStringLiteral("BindShortcuts open-sidebar")));
+    ASSERT_TRUE(pumpUntil([&] { return !registrar->assignedKeys().isEmpty(); }));
+    bus_->control(QStringLiteral("Activate"), {PortalHotKeyRegistrar::shortcutId, QString()});
+    ASSERT_TRUE(pumpUntil([&] { return opened == 1; }));
+    manager.shutdown();
+}
+
+}  // namespace
+}  // namespace kavra

@@ -1,0 +1,98 @@
+#include "Platform/Linux/PortalRemoteDesktop.h"
+
+#include "Platform/Linux/Portals/PortalBus.h"
+#include "support/PumpEvents.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+#include <memory>
+
+namespace kavra {
+namespace {
+
+using namespace std::chrono_literals;
+using test::PortalBus;
+using test::pumpUntil;
+
+class PortalRemoteDesktopTest : public ::testing::Test {
+protected:
+    bool startPortal(const QStringList& arguments = {}) {
+        QString error;
+        bus_ = PortalBus::start(arguments, &error);
+        if (!bus_) ADD_FAILURE() << error.toStdString();
+        return bus_ != nullptr;
+    }
+    std::unique_ptr<PortalRemoteDesktop> make() {
+        return std::make_unique<PortalRemoteDesktop>(PortalRemoteDesktop::Options{
+            .bus = bus_->connection(), .tokenFile = tokenFile(), .callTimeout = 2000ms, .consentTimeout = 2000ms});
+    }
+    QString tokenFile() const { return scratch_.filePath(QStringLiteral("state/remote-desktop-token")); }
+    QStringList callsWith(const QString& text) const { return bus_->calls().filter(text); }
+
+    QTemporaryDir scratch_;
+    std::unique_ptr<PortalBus> bus_;
+};
+
+TEST_F(PortalRemoteDesktopTest, ConsentIsAskedOnceKeptPrivatelyAndRestoredAtTheNextStart) {
+    ASSERT_TRUE(startPortal());
+    {
+        auto keyboard = make();
+        // Nothing is asked before the walkthrough asks.
+        EXPECT_FALSE(keyboard->isTrusted());
+        EXPECT_TRUE(bus_->calls().isEmpty());
+        keyboard->requestAccess();
+        ASSERT_TRUE(pumpUntil([&] { return keyboard->isTrusted(); }, 10000));
+        // The keyboard alone, kept until revoked, with no token yet.
+        EXPECT_TRUE(bus_->calls().contains(QStringLiteral("RemoteDesktop.SelectDevices types=1 persist=2 token=")));
+        EXPECT_EQ(callsWith(QStringLiteral("RemoteDesktop.Start asked")).size(), 1);
+        QFile file(tokenFile());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray("restore-1"));
+        struct stat status {};
+        ASSERT_EQ(::stat(QFile::encodeName(tokenFile()).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0600u);
+
+        ASSERT_EQ(keyboard->postPaste(), KeystrokeResult::sent);
+        ASSERT_TRUE(bus_->waitForCall(QStringLiteral("NotifyKeyboardKeysym 65507 0")));
+        EXPECT_EQ(bus_->calls().filter(QStringLiteral("NotifyKeyboardKeysym")),
+                  (QStringList{"NotifyKeyboardKeysym 65507 1", "NotifyKeyboardKeysym 118 1",
+                               "NotifyKeyboardKeysym 118 0", "NotifyKeyboardKeysym 65507 0"}));
+    }
+    // The next start restores the session with the kept token, asking nothing.
+    auto again = make();
+    ASSERT_TRUE(pumpUntil([&] { return again->isTrusted(); }, 10000));
+    EXPECT_EQ(callsWith(QStringLiteral("token=restore-1")).size(), 1);
+    EXPECT_EQ(callsWith(QStringLiteral("RemoteDesktop.Start restored")).size(), 1);
+    EXPECT_EQ(callsWith(QStringLiteral("RemoteDesktop.Start asked")).size(), 1);
+    QFile file(tokenFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("restore-2"));
+}
+
+TEST_F(PortalRemoteDesktopTest, ARefusalIsNotGrantedAndAMissingPortalIsNotOffered) {
+    ASSERT_TRUE(startPortal());
+    bus_->control(QStringLiteral("SetBehaviour"), {QStringLiteral("RemoteDesktop.Start"), QStringLiteral("refuse")});
+    auto refused = make();
+    refused->requestAccess();
+    ASSERT_TRUE(pumpUntil([&] { return refused->wasRefused(); }, 10000));
+    EXPECT_FALSE(refused->isTrusted());
+    EXPECT_TRUE(refused->isOffered());
+    EXPECT_EQ(refused->postPaste(), KeystrokeResult::notSent);
+    EXPECT_FALSE(QFile::exists(tokenFile()));
+
+    refused.reset();
+    bus_.reset();
+    ASSERT_TRUE(startPortal({QStringLiteral("--without-remote-desktop")}));
+    auto missing = make();
+    missing->requestAccess();
+    ASSERT_TRUE(pumpUntil([&] { return !missing->isOffered(); }, 10000));
+    EXPECT_FALSE(missing->isTrusted());
+}
+
+}  // namespace
+}  // namespace kavra

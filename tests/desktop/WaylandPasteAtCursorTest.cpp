@@ -1,0 +1,73 @@
+// Paste at the cursor on a Wayland desktop: Ctrl+V through the compositor's
+// virtual keyboard reaches a native Wayland window, which pastes the
+// clipboard byte for byte, and the clipboard stays as the user left it.
+#include "DesktopTestSupport.h"
+#include "SwaySession.h"
+
+#include "Platform/Linux/WaylandKeystrokeSynthesizer.h"
+
+#include <gtest/gtest.h>
+
+namespace kavra {
+namespace {
+
+using namespace std::chrono_literals;
+
+class WaylandPasteAtCursorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QString error;
+        sway_ = test::SwaySession::start(&error);
+        ASSERT_TRUE(sway_) << error.toStdString();
+    }
+
+    // The window's next line that starts with `prefix`.
+    std::optional<QByteArray> lineStarting(test::ChildProcess& field, const QByteArray& prefix) {
+        for (;;) {
+            const auto line = field.readLine(20000ms);
+            if (!line) return std::nullopt;
+            if (line->startsWith(prefix)) return line->trimmed();
+        }
+    }
+
+    std::unique_ptr<test::SwaySession> sway_;
+};
+
+TEST_F(WaylandPasteAtCursorTest, CtrlVThroughTheVirtualKeyboardPastesTheClipboardIntoANativeWindow) {
+    // First: the headless seat has no keyboard but ours.
+    const auto keys = WaylandKeystrokeSynthesizer::connect(sway_->waylandDisplay());
+    ASSERT_TRUE(keys);
+    EXPECT_TRUE(keys->isTrusted());
+    test::ChildProcess field;
+    ASSERT_TRUE(sway_->startClient(field, test::helperPath("kavra_wayland_text_field"), {},
+                                   test::ChildProcess::Output::captured));
+    ASSERT_TRUE(lineStarting(field, "focused"));
+
+    // Several scripts, a tab, a line break and a final space: byte for byte.
+    const QByteArray text = QStringLiteral("naïve — 粘贴 ✓\tcolumn\nsecond line ").toUtf8();
+    ASSERT_TRUE(sway_->copy(text, QStringLiteral("text/plain;charset=utf-8")));
+    ASSERT_TRUE(test::waitUntil([&] { return sway_->paste() == text; }));
+
+    ASSERT_EQ(keys->postPaste(), KeystrokeResult::sent);
+    const auto pasted = lineStarting(field, "pasted");
+    ASSERT_TRUE(pasted);
+    EXPECT_EQ(QByteArray::fromHex(pasted->mid(7)), text);
+    EXPECT_EQ(sway_->paste(), text);
+
+    // A second paste goes the same way: nothing was left held down.
+    ASSERT_EQ(keys->postPaste(), KeystrokeResult::sent);
+    const auto again = lineStarting(field, "pasted");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(QByteArray::fromHex(again->mid(7)), text);
+}
+
+TEST_F(WaylandPasteAtCursorTest, WithTheCompositorGoneNothingIsReportedSent) {
+    const auto keys = WaylandKeystrokeSynthesizer::connect(sway_->waylandDisplay());
+    ASSERT_TRUE(keys);
+    sway_->kill();
+    ASSERT_TRUE(test::waitUntil([&] { return !keys->isTrusted(); }, 10000ms));
+    EXPECT_EQ(keys->postPaste(), KeystrokeResult::notSent);
+}
+
+}  // namespace
+}  // namespace kavra
