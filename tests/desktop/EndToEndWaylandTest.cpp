@@ -1,7 +1,8 @@
 // The application on a Wayland desktop (a headless sway as the session's
 // compositor, its own windows on the test's X server): copies of Wayland
 // clients recorded with their source application, capture rules by app id,
-// and the compositor going away under it.
+// a paste from the sidebar into a native Wayland window, and the compositor
+// going away under it.
 #include "EndToEndFixture.h"
 #include "SwaySession.h"
 
@@ -66,6 +67,52 @@ TEST_F(EndToEndWaylandTest, ACopyWhileAToplevelIsActivatedNamesItsAppAndItsRuleA
         60s));
     EXPECT_EQ(probe->appName, QStringLiteral("Foot"));
     EXPECT_TRUE(probe->isSensitive);
+}
+
+// The sidebar opened as a desktop's key binding opens it, Return on the
+// newest clip: the native window in front is activated through the
+// compositor and receives the clip through the virtual keyboard's Ctrl+V.
+TEST_F(EndToEndWaylandTest, ReturnInTheSidebarPastesTheClipIntoTheNativeWindowInFront) {
+    ChildProcess field;
+    ASSERT_TRUE(
+        sway_->startClient(field, test::helperPath("kavra_wayland_text_field"), {}, ChildProcess::Output::captured));
+    const auto lineStarting = [&](const QByteArray& prefix) -> std::optional<QByteArray> {
+        for (;;) {
+            const auto line = field.readLine(20000ms);
+            if (!line) return std::nullopt;
+            if (line->startsWith(prefix)) return line->trimmed();
+        }
+    };
+    ASSERT_TRUE(lineStarting("focused"));
+    // The application learns of the activation on its own connection.
+    int probes = 0;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            const QByteArray text = "text field probe " + QByteArray::number(++probes);
+            std::optional<test::StoredEvent> probe;
+            return sway_->copy(text) && (probe = waitForCopy(text, 20000ms)) && probe->appBundle == "kavra-text-field";
+        },
+        60s));
+    const QByteArray clip = QStringLiteral("naïve — 粘贴 ✓\tcolumn\nsecond line ").toUtf8();
+    ASSERT_TRUE(sway_->copy(clip, QStringLiteral("text/plain;charset=utf-8")));
+    ASSERT_TRUE(waitForCopy(clip));
+
+    const auto sidebarShown = [] {
+        return test::viewableWindow(QStringLiteral("Kavra Clipboard Manager"), test::WindowRole::tool).has_value();
+    };
+    const test::KavraAppRun::CommandRun run = app_->command({QStringLiteral("--toggle-sidebar")});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    ASSERT_TRUE(test::waitUntil(sidebarShown, 10000ms));
+    // Keys sent before the sidebar holds the keyboard are lost: Return again
+    // while it stays open.
+    for (int attempt = 0; attempt < 3 && sidebarShown(); ++attempt) {
+        test::xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        test::waitUntil([&] { return !sidebarShown(); }, 20000ms);
+    }
+    const auto pasted = lineStarting("pasted");
+    ASSERT_TRUE(pasted) << app_->log().right(3000).toStdString();
+    EXPECT_EQ(QByteArray::fromHex(pasted->mid(7)), clip);
+    EXPECT_FALSE(app_->logged("Paste given up"));
 }
 
 // Last: the compositor is gone after it.
