@@ -69,10 +69,10 @@ TEST_F(EndToEndWaylandTest, ACopyWhileAToplevelIsActivatedNamesItsAppAndItsRuleA
     EXPECT_TRUE(probe->isSensitive);
 }
 
-// The sidebar opened as a desktop's key binding opens it, Return on the
-// newest clip: the native window in front is activated through the
+// The sidebar opened as a desktop's key binding opens it, a clip chosen
+// with the keyboard: the native window in front is activated through the
 // compositor and receives the clip through the virtual keyboard's Ctrl+V.
-TEST_F(EndToEndWaylandTest, ReturnInTheSidebarPastesTheClipIntoTheNativeWindowInFront) {
+TEST_F(EndToEndWaylandTest, AClipChosenInTheSidebarIsPastedIntoTheNativeWindowInFront) {
     ChildProcess field;
     ASSERT_TRUE(
         sway_->startClient(field, test::helperPath("kavra_wayland_text_field"), {}, ChildProcess::Output::captured));
@@ -96,6 +96,9 @@ TEST_F(EndToEndWaylandTest, ReturnInTheSidebarPastesTheClipIntoTheNativeWindowIn
     const QByteArray clip = QStringLiteral("naïve — 粘贴 ✓\tcolumn\nsecond line ").toUtf8();
     ASSERT_TRUE(sway_->copy(clip, QStringLiteral("text/plain;charset=utf-8")));
     ASSERT_TRUE(waitForCopy(clip));
+    // Newer than the clip: the choice is the second row.
+    ASSERT_TRUE(sway_->copy("the newest clip, not chosen"));
+    ASSERT_TRUE(waitForCopy("the newest clip, not chosen"));
 
     const auto sidebarShown = [] {
         return test::viewableWindow(QStringLiteral("Kavra Clipboard Manager"), test::WindowRole::tool).has_value();
@@ -103,12 +106,19 @@ TEST_F(EndToEndWaylandTest, ReturnInTheSidebarPastesTheClipIntoTheNativeWindowIn
     const test::KavraAppRun::CommandRun run = app_->command({QStringLiteral("--toggle-sidebar")});
     ASSERT_EQ(run.code, 0) << run.err.toStdString();
     ASSERT_TRUE(test::waitUntil(sidebarShown, 10000ms));
-    // Keys sent before the sidebar holds the keyboard are lost: Return again
-    // while it stays open.
-    for (int attempt = 0; attempt < 3 && sidebarShown(); ++attempt) {
-        test::xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-        test::waitUntil([&] { return !sidebarShown(); }, 20000ms);
+    // A key sent before the sidebar holds the keyboard is lost: Down again
+    // until the selection has moved on screen.
+    const auto panel = test::viewableWindow(QStringLiteral("Kavra Clipboard Manager"), test::WindowRole::tool);
+    ASSERT_TRUE(panel);
+    bool moved = false;
+    for (int attempt = 0; attempt < 3 && !moved; ++attempt) {
+        const QImage before = settledScreen(panel->frame);
+        test::xdotool({QStringLiteral("key"), QStringLiteral("Down")});
+        moved = test::waitUntil([&] { return settledScreen(panel->frame) != before; }, 5000ms);
     }
+    ASSERT_TRUE(moved);
+    test::xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    EXPECT_TRUE(test::waitUntil([&] { return !sidebarShown(); }, 20000ms));
     const auto pasted = lineStarting("pasted");
     ASSERT_TRUE(pasted) << app_->log().right(3000).toStdString();
     EXPECT_EQ(QByteArray::fromHex(pasted->mid(7)), clip);
