@@ -29,7 +29,11 @@ protected:
         startApp({.name = QStringLiteral("wayland"),
                   .preferences = {{QStringLiteral("appCapturePolicies"),
                                    QJsonObject{{QStringLiteral("$data"), QString::fromLatin1(rules.toBase64())}}}},
-                  .environment = {{QStringLiteral("WAYLAND_DISPLAY"), sway_->waylandDisplay()}}});
+                  .environment = {{QStringLiteral("WAYLAND_DISPLAY"), sway_->waylandDisplay()},
+                                  // Which application is in front, as the workspace learns it.
+                                  {QStringLiteral("QT_LOGGING_RULES"),
+                                   QStringLiteral("app.kavra.ClipboardManager.ClipboardMonitor.info=true;"
+                                                  "app.kavra.ClipboardManager.Workspace.Wayland.info=true")}}});
     }
     static void TearDownTestSuite() {
         EndToEndFixture::TearDownTestSuite();
@@ -70,8 +74,9 @@ TEST_F(EndToEndWaylandTest, ACopyWhileAToplevelIsActivatedNamesItsAppAndItsRuleA
 }
 
 // The sidebar opened as a desktop's key binding opens it, a clip chosen
-// with the keyboard: the native window in front is activated through the
-// compositor and receives the clip through the virtual keyboard's Ctrl+V.
+// with the keyboard while the native window that was in front is on
+// another workspace: the window is activated through the compositor and
+// receives the clip through the virtual keyboard's Ctrl+V.
 TEST_F(EndToEndWaylandTest, AClipChosenInTheSidebarIsPastedIntoTheNativeWindowInFront) {
     ChildProcess field;
     ASSERT_TRUE(
@@ -110,6 +115,12 @@ TEST_F(EndToEndWaylandTest, AClipChosenInTheSidebarIsPastedIntoTheNativeWindowIn
     // until the selection has moved on screen.
     const auto panel = test::viewableWindow(QStringLiteral("Kavra Clipboard Manager"), test::WindowRole::tool);
     ASSERT_TRUE(panel);
+    // The window leaves the front (the sidebar stands in front on a
+    // desktop): the paste must bring it back.
+    const qsizetype noneBefore = app_->log().count("No application in front");
+    ASSERT_EQ(sway_->swaymsg({QStringLiteral("workspace"), QStringLiteral("2")}), 0);
+    ASSERT_TRUE(lineStarting("unfocused"));
+    ASSERT_TRUE(test::waitUntil([&] { return app_->log().count("No application in front") > noneBefore; }));
     bool moved = false;
     for (int attempt = 0; attempt < 3 && !moved; ++attempt) {
         const QImage before = settledScreen(panel->frame);
@@ -119,6 +130,7 @@ TEST_F(EndToEndWaylandTest, AClipChosenInTheSidebarIsPastedIntoTheNativeWindowIn
     ASSERT_TRUE(moved);
     test::xdotool({QStringLiteral("key"), QStringLiteral("Return")});
     EXPECT_TRUE(test::waitUntil([&] { return !sidebarShown(); }, 20000ms));
+    ASSERT_TRUE(lineStarting("focused")) << app_->log().right(3000).toStdString();
     const auto pasted = lineStarting("pasted");
     ASSERT_TRUE(pasted) << app_->log().right(3000).toStdString();
     EXPECT_EQ(QByteArray::fromHex(pasted->mid(7)), clip);

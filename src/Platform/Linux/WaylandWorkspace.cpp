@@ -204,12 +204,15 @@ RunningApplication WaylandWorkspace::applicationForAppId(const QString& appId) c
 
 void WaylandWorkspace::onActivated(const QString& appId, PlatformClock::time_point time) {
     if (lost_) return;
+    qCInfo(lcWaylandWorkspace).noquote() << "In front:" << appId;
     front_ = applicationForAppId(appId);
     emit applicationActivated(*front_, time);
 }
 
 void WaylandWorkspace::onNoneActive() {
-    if (!lost_) front_.reset();
+    if (lost_) return;
+    qCInfo(lcWaylandWorkspace) << "No application in front";
+    front_.reset();
 }
 
 void WaylandWorkspace::onLost() {
