@@ -1,5 +1,6 @@
 // The application in front on Wayland against a headless sway: the activated
-// toplevel's app id as a desktop entry, and a compositor that goes away.
+// toplevel's app id as a desktop entry, activating a toplevel, and a
+// compositor that goes away.
 #include "DesktopTestSupport.h"
 #include "SwaySession.h"
 
@@ -55,6 +56,42 @@ TEST_F(WaylandWorkspaceTest, TheActivatedToplevelsAppIdIsTheFrontApplicationAsIt
     // Its window closing leaves no application in front.
     foot.stop();
     EXPECT_TRUE(test::waitUntil([&] { return !workspace.frontmostApplication(); }));
+}
+
+TEST_F(WaylandWorkspaceTest, ActivatingAToplevelBehindBringsItToTheFront) {
+    WaylandWorkspace workspace(x11_, entries_, icons_, sway_->waylandDisplay());
+    ASSERT_TRUE(workspace.tracksToplevels());
+    const auto startField = [&](test::ChildProcess& field, const QString& appId) {
+        return sway_->startClient(field, test::helperPath("kavra_wayland_text_field"), {appId},
+                                  test::ChildProcess::Output::captured);
+    };
+    const auto inFront = [&](const QString& appId) {
+        const auto front = workspace.frontmostApplication();
+        return front && front->bundleIdentifier == appId;
+    };
+    test::ChildProcess behind, ahead;
+    ASSERT_TRUE(startField(behind, QStringLiteral("kavra-field-behind")));
+    ASSERT_TRUE(test::waitUntil([&] { return inFront(QStringLiteral("kavra-field-behind")); }));
+    const RunningApplication behindApp = *workspace.frontmostApplication();
+    ASSERT_TRUE(startField(ahead, QStringLiteral("kavra-field-ahead")));
+    ASSERT_TRUE(test::waitUntil([&] { return inFront(QStringLiteral("kavra-field-ahead")); }));
+    const RunningApplication aheadApp = *workspace.frontmostApplication();
+    EXPECT_FALSE(workspace.isActive(behindApp));
+    EXPECT_TRUE(workspace.isActive(aheadApp));
+    EXPECT_FALSE(workspace.isTerminated(behindApp));
+
+    ASSERT_TRUE(workspace.activate(behindApp));
+    EXPECT_TRUE(test::waitUntil([&] { return workspace.isActive(behindApp); }));
+    EXPECT_TRUE(inFront(QStringLiteral("kavra-field-behind")));
+    EXPECT_FALSE(workspace.isActive(aheadApp));
+    // And back: the state follows each activation.
+    ASSERT_TRUE(workspace.activate(aheadApp));
+    EXPECT_TRUE(test::waitUntil([&] { return workspace.isActive(aheadApp); }));
+
+    // A closed window is a terminated application, which cannot be activated.
+    behind.stop();
+    EXPECT_TRUE(test::waitUntil([&] { return workspace.isTerminated(behindApp); }));
+    EXPECT_FALSE(workspace.activate(behindApp));
 }
 
 TEST_F(WaylandWorkspaceTest, TheCompositorGoingAwayHandsTheFrontToTheX11Workspace) {

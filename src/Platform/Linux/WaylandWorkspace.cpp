@@ -28,19 +28,24 @@ struct WaylandWorkspace::Toplevels {
     struct Handle {
         zwlr_foreign_toplevel_handle_v1* proxy = nullptr;
         QString appId, pendingAppId;
-        bool activated = false, pendingActivated = false;
+        bool activated = false, pendingActivated = false, listed = false;
+        std::uint64_t activatedOrder = 0;  // the latest activation's rank, 0 never
     };
 
     explicit Toplevels(WaylandWorkspace& owner) : owner_(owner) {}
     ~Toplevels() {
         for (auto& [proxy, handle] : handles_) zwlr_foreign_toplevel_handle_v1_destroy(proxy);
         if (manager_) zwlr_foreign_toplevel_manager_v1_destroy(manager_);
+        if (seat_) wl_seat_destroy(seat_);
     }
 
     bool bind(WaylandConnection& connection) {
+        connection_ = &connection;
         manager_ = static_cast<zwlr_foreign_toplevel_manager_v1*>(
             connection.bind(&zwlr_foreign_toplevel_manager_v1_interface, 3));
         if (!manager_) return false;
+        // Only named in activation requests: no listener.
+        seat_ = static_cast<wl_seat*>(connection.bind(&wl_seat_interface, 1));
         static const zwlr_foreign_toplevel_manager_v1_listener listener = {
             .toplevel = [](void* data, zwlr_foreign_toplevel_manager_v1*,
                            zwlr_foreign_toplevel_handle_v1* handle) { static_cast<Toplevels*>(data)->add(handle); },
@@ -78,7 +83,11 @@ struct WaylandWorkspace::Toplevels {
     void done(zwlr_foreign_toplevel_handle_v1* proxy) {
         Handle& h = handles_[proxy];
         const bool becameActive = h.pendingActivated && (!h.activated || h.appId != h.pendingAppId);
+        const bool listChanged = h.appId != h.pendingAppId || !h.listed;
         h.appId = h.pendingAppId;
+        h.listed = true;
+        if (listChanged) announceList();
+        if (becameActive) h.activatedOrder = ++activations_;
         h.activated = h.pendingActivated;
         if (h.activated) active_ = proxy;
         if (!becameActive) {
@@ -93,8 +102,41 @@ struct WaylandWorkspace::Toplevels {
 
     void closed(zwlr_foreign_toplevel_handle_v1* proxy) {
         if (active_ == proxy) noneActive();
+        const bool wasListed = handles_[proxy].listed;
         handles_.erase(proxy);
         zwlr_foreign_toplevel_handle_v1_destroy(proxy);
+        if (wasListed) announceList();
+    }
+
+    // The app ids of the toplevels, for the main thread to tell which
+    // applications have a window to activate.
+    void announceList() {
+        QStringList appIds;
+        for (const auto& [proxy, handle] : handles_)
+            if (handle.listed) appIds.append(handle.appId);
+        QMetaObject::invokeMethod(
+            &owner_, [owner = &owner_, appIds] { owner->toplevelAppIds_ = appIds; }, Qt::QueuedConnection);
+    }
+
+    // Asks the compositor to activate the toplevel of `appId` the user had
+    // in front last. Loop thread.
+    void activate(const QString& appId) {
+        zwlr_foreign_toplevel_handle_v1* chosen = nullptr;
+        std::uint64_t order = 0;
+        for (const auto& [proxy, handle] : handles_) {
+            if (!handle.listed || handle.appId != appId) continue;
+            if (!chosen || handle.activatedOrder > order) {
+                chosen = proxy;
+                order = handle.activatedOrder;
+            }
+        }
+        if (!chosen || !seat_) {
+            qCWarning(lcWaylandWorkspace).noquote()
+                << "Cannot activate" << appId << (seat_ ? "(its window closed)" : "(the compositor offers no seat)");
+            return;
+        }
+        zwlr_foreign_toplevel_handle_v1_activate(chosen, seat_);
+        connection_->flush();
     }
 
     void noneActive() {
@@ -104,7 +146,10 @@ struct WaylandWorkspace::Toplevels {
     }
 
     WaylandWorkspace& owner_;
+    WaylandConnection* connection_ = nullptr;
     zwlr_foreign_toplevel_manager_v1* manager_ = nullptr;
+    wl_seat* seat_ = nullptr;
+    std::uint64_t activations_ = 0;
     std::map<zwlr_foreign_toplevel_handle_v1*, Handle> handles_;
     zwlr_foreign_toplevel_handle_v1* active_ = nullptr;
 };
@@ -138,15 +183,18 @@ WaylandWorkspace::~WaylandWorkspace() {
 
 bool WaylandWorkspace::tracksToplevels() const { return toplevels_ != nullptr && !lost_; }
 
+std::optional<DesktopEntry> WaylandWorkspace::entryForAppId(const QString& appId) const {
+    if (!entries_ || !AppIconProviding::isLookupSafeAppId(appId)) return std::nullopt;
+    std::optional<DesktopEntry> entry = entries_->entry(appId);
+    if (!entry) entry = entries_->entryForStartupWMClass(appId);
+    if (!entry) entry = entries_->entryForIdIgnoringCase(appId);
+    return entry;
+}
+
 RunningApplication WaylandWorkspace::applicationForAppId(const QString& appId) const {
     RunningApplication app;
     if (appId.isEmpty()) return app;
-    std::optional<DesktopEntry> entry;
-    if (entries_ && AppIconProviding::isLookupSafeAppId(appId)) {
-        entry = entries_->entry(appId);
-        if (!entry) entry = entries_->entryForStartupWMClass(appId);
-        if (!entry) entry = entries_->entryForIdIgnoringCase(appId);
-    }
+    const std::optional<DesktopEntry> entry = entryForAppId(appId);
     app.bundleIdentifier = entry ? entry->id : appId;
     const QString name = entry ? entry->displayName() : QString();
     app.localizedName = name.isEmpty() ? appId : name;
@@ -156,12 +204,15 @@ RunningApplication WaylandWorkspace::applicationForAppId(const QString& appId) c
 
 void WaylandWorkspace::onActivated(const QString& appId, PlatformClock::time_point time) {
     if (lost_) return;
+    qCInfo(lcWaylandWorkspace).noquote() << "In front:" << appId;
     front_ = applicationForAppId(appId);
     emit applicationActivated(*front_, time);
 }
 
 void WaylandWorkspace::onNoneActive() {
-    if (!lost_) front_.reset();
+    if (lost_) return;
+    qCInfo(lcWaylandWorkspace) << "No application in front";
+    front_.reset();
 }
 
 void WaylandWorkspace::onLost() {
@@ -176,9 +227,37 @@ std::optional<RunningApplication> WaylandWorkspace::frontmostApplication() const
 }
 
 bool WaylandWorkspace::isOwnWindow(std::uint32_t window) const { return x11_->isOwnWindow(window); }
-bool WaylandWorkspace::activate(const RunningApplication& app) { return x11_->activate(app); }
-bool WaylandWorkspace::isActive(const RunningApplication& app) const { return x11_->isActive(app); }
-bool WaylandWorkspace::isTerminated(const RunningApplication& app) const { return x11_->isTerminated(app); }
+std::optional<QString> WaylandWorkspace::toplevelAppId(const RunningApplication& app) const {
+    if (app.window || !tracksToplevels() || !app.bundleIdentifier) return std::nullopt;
+    for (const QString& appId : toplevelAppIds_) {
+        if (appId == *app.bundleIdentifier) return appId;
+    }
+    for (const QString& appId : toplevelAppIds_) {
+        const std::optional<DesktopEntry> entry = entryForAppId(appId);
+        if (entry && entry->id == *app.bundleIdentifier) return appId;
+    }
+    return std::nullopt;
+}
+
+// An application this workspace put in front has no X11 window: the
+// compositor activates its toplevel, and the `activated` state that follows
+// moves the front as any other activation does.
+bool WaylandWorkspace::activate(const RunningApplication& app) {
+    if (app.window || !tracksToplevels()) return x11_->activate(app);
+    const std::optional<QString> appId = toplevelAppId(app);
+    if (!appId) return false;
+    return connection_->post([toplevels = toplevels_.get(), appId = *appId] { toplevels->activate(appId); });
+}
+
+bool WaylandWorkspace::isActive(const RunningApplication& app) const {
+    if (app.window || !tracksToplevels()) return x11_->isActive(app);
+    return front_ && front_->bundleIdentifier && front_->bundleIdentifier == app.bundleIdentifier;
+}
+
+bool WaylandWorkspace::isTerminated(const RunningApplication& app) const {
+    if (app.window || !tracksToplevels()) return x11_->isTerminated(app);
+    return !toplevelAppId(app).has_value();
+}
 std::optional<QRect> WaylandWorkspace::focusedWindowFrame(const RunningApplication& app) const {
     return x11_->focusedWindowFrame(app);
 }

@@ -2,13 +2,16 @@
 
 #include "Platform/Workspace.h"
 
-#include <atomic>
+#include <QStringList>
+
 #include <memory>
+#include <optional>
 
 namespace kavra {
 
 class AppIconProviding;
 class DesktopEntryIndex;
+struct DesktopEntry;
 class WaylandConnection;
 
 // The desktop on Wayland, where our own windows are X11 windows through
@@ -17,9 +20,11 @@ class WaylandConnection;
 // own), its app id resolved to a desktop entry as a window class is (the
 // entry of that id, else the one whose StartupWMClass or id is it); where
 // the compositor lists no toplevels, there is no application in front rather
-// than a wrong one. Everything else (our windows, activation, frames, files)
-// is the X11 workspace's. When the compositor goes away, the X11 workspace
-// answers for the front too. Main thread.
+// than a wrong one. Such an application has no X11 window: activating it
+// asks the compositor to activate its toplevel for our seat (the one the
+// user had in front last, when it has several). Everything else (our
+// windows, X11 windows' activation, frames, files) is the X11 workspace's.
+// When the compositor goes away, the X11 workspace answers for all. Main thread.
 class WaylandWorkspace final : public Workspace {
     Q_OBJECT
 public:
@@ -49,6 +54,9 @@ public:
 
 private:
     struct Toplevels;
+    std::optional<DesktopEntry> entryForAppId(const QString& appId) const;
+    // The app id of a toplevel `app` stands for; none for an X11 window.
+    std::optional<QString> toplevelAppId(const RunningApplication& app) const;
     void onActivated(const QString& appId, PlatformClock::time_point time);
     void onNoneActive();
     void onLost();
@@ -59,6 +67,7 @@ private:
     std::unique_ptr<WaylandConnection> connection_;
     std::unique_ptr<Toplevels> toplevels_;  // on the connection's loop thread
     std::optional<RunningApplication> front_;
+    QStringList toplevelAppIds_;  // the loop thread's list as last announced
     bool lost_ = false;
 };
 

@@ -3,7 +3,8 @@
 // clipboard (text/plain;charset=utf-8) through the core data device, and
 // prints what it pasted as "pasted <hex>". Prints "focused" when it gets the
 // keyboard. Keys are read with the keymap the compositor sends, so a
-// virtual keyboard's own keymap is honoured.
+// virtual keyboard's own keymap is honoured. Its app id is
+// "kavra-text-field", or the first argument, so that two can stand apart.
 #include "xdg-shell-client-protocol.h"
 
 #include <wayland-client.h>
@@ -176,7 +177,7 @@ const wl_registry_listener registryListener = {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     display = wl_display_connect(nullptr);
     if (!display) {
         std::fprintf(stderr, "text field: no compositor\n");
@@ -197,7 +198,7 @@ int main() {
     xdg_surface_add_listener(xdgSurface, &xdgSurfaceListener, nullptr);
     xdg_toplevel* toplevel = xdg_surface_get_toplevel(xdgSurface);
     xdg_toplevel_add_listener(toplevel, &toplevelListener, nullptr);
-    xdg_toplevel_set_app_id(toplevel, "kavra-text-field");
+    xdg_toplevel_set_app_id(toplevel, argc > 1 ? argv[1] : "kavra-text-field");
     xdg_toplevel_set_title(toplevel, "Text field");
     wl_surface_commit(surface);
     while (wl_display_dispatch(display) != -1) {
