@@ -1,20 +1,29 @@
 // The application on a Wayland desktop (a headless sway as the session's
 // compositor, its own windows on the test's X server): copies of Wayland
 // clients recorded with their source application, capture rules by app id,
-// a paste from the sidebar into a native Wayland window, and the compositor
-// going away under it.
+// a paste from the sidebar into a native Wayland window, the compositor
+// going away under it, and the sidebar opened by the compositor's own key
+// binding.
 #include "EndToEndFixture.h"
 #include "SwaySession.h"
+#include "support/AccessibleTree.h"
 
 #include "Models/SensitiveContentHandling.h"
 
+#include <QDir>
+#include <QFile>
+#include <QHash>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
 namespace kavra {
 namespace {
 
 using namespace std::chrono_literals;
 using test::ChildProcess;
+using test::KavraAppRun;
+using test::waitUntil;
 
 class EndToEndWaylandTest : public test::EndToEndFixture {
 protected:
@@ -143,6 +152,189 @@ TEST_F(EndToEndWaylandTest, TheCompositorGoingAwayLeavesTheAppRunningAndCaptureG
     EXPECT_TRUE(test::waitUntil([&] { return app_->logged("Wayland clipboard connection lost"); }, 20000ms));
     ASSERT_TRUE(app_->isRunning());
     EXPECT_TRUE(copyAndWait("copied on X11 after the compositor went"));
+}
+
+// --- The sidebar from the compositor's key binding ---
+
+const QString kTitle = QStringLiteral("Kavra Clipboard Manager");
+
+bool sidebarShown() { return test::viewableWindow(kTitle, test::WindowRole::tool).has_value(); }
+
+// How the compositor ran a bound command: its arguments and environment.
+struct BoundRun {
+    QStringList arguments;
+    QHash<QString, QString> environment;
+};
+
+// sway without a GlobalShortcuts portal: the user binds the command in
+// sway's configuration, as the README shows. sway runs a bound command as
+// its own user with its own environment; as root the test's sway runs as
+// another user, whose connection the application's channel refuses. So the
+// `kavra` on sway's PATH stands in: it records how the binding ran it (in
+// the session user's HOME), and the test then runs the real executable with
+// those arguments and the session's variables from that record, as the
+// application's own user, whose HOME and runtime folder stay its own.
+class EndToEndWaylandBindingTest : public test::EndToEndFixture {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(test::hasProgram(QStringLiteral("wtype")))
+            << "wtype is not installed: install the Debian package wtype";
+        QString error;
+        bus_ = test::AccessibilityBus::start(&error);
+        ASSERT_TRUE(bus_) << error.toStdString();
+        standIn_ = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/kavra-binding-XXXXXX"));
+        const QString script = standIn_->filePath(QStringLiteral("kavra"));
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_GT(file.write("#!/bin/sh\n"
+                             "set -e\n"
+                             "mkdir -p \"$HOME/bindings\"\n"
+                             "record=\"$HOME/bindings/$$\"\n"
+                             "mkdir \"$record.part\"\n"
+                             "printf '%s\\0' \"$@\" >\"$record.part/arguments\"\n"
+                             "env -0 >\"$record.part/environment\"\n"
+                             "mv \"$record.part\" \"$record\"\n"),
+                  0);
+        file.close();
+        // The session's user reaches and runs it.
+        ASSERT_TRUE(QFile::setPermissions(standIn_->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                                QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup |
+                                                                QFile::ExeGroup));
+        ASSERT_TRUE(QFile::setPermissions(script, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
+                                                      QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
+        sway_ = test::SwaySession::start(
+            &error, {QStringLiteral("set $mod Mod4"), QStringLiteral("bindsym $mod+v exec kavra --toggle-sidebar")},
+            {QStringLiteral("PATH=%1:%2").arg(standIn_->path(), qEnvironmentVariable("PATH"))});
+        ASSERT_TRUE(sway_) << error.toStdString();
+        QHash<QString, QString> environment = bus_->environment();
+        environment.insert(QStringLiteral("WAYLAND_DISPLAY"), sway_->waylandDisplay());
+        startApp({.name = QStringLiteral("wayland-binding"), .environment = environment});
+        target_ = std::make_unique<ChildProcess>();
+        fieldFile_ = test::desktop().scratchPath() + QStringLiteral("/binding-field.txt");
+        targetWindow_ = test::startHelperWindow(*target_, "kavra_textfieldwindow", {fieldFile_});
+        ASSERT_FALSE(targetWindow_.isEmpty());
+    }
+    static void TearDownTestSuite() {
+        EndToEndFixture::TearDownTestSuite();
+        target_.reset();
+        sway_.reset();
+        standIn_.reset();
+        bus_.reset();
+    }
+
+    // The records the stand-in made so far.
+    static QStringList records() {
+        // Those whose writing is over: not named ".part".
+        return QDir(sway_->homeDir() + QStringLiteral("/bindings"))
+            .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+            .filter(QRegularExpression(QStringLiteral("^[0-9]+$")));
+    }
+
+    // Presses the binding's keys on sway's virtual keyboard, as a user at
+    // the keyboard would; how sway ran the bound command, none when it did
+    // not within the time.
+    static std::optional<BoundRun> pressBinding() {
+        const QStringList before = records();
+        ChildProcess wtype;
+        if (!sway_->startClient(wtype, QStringLiteral("wtype"),
+                                {QStringLiteral("-M"), QStringLiteral("logo"), QStringLiteral("-k"),
+                                 QStringLiteral("v"), QStringLiteral("-m"), QStringLiteral("logo")}) ||
+            wtype.wait(10000ms) != 0)
+            return std::nullopt;
+        QString record;
+        if (!waitUntil(
+                [&] {
+                    for (const QString& name : records())
+                        if (!before.contains(name)) record = name;
+                    return !record.isEmpty();
+                },
+                20000ms))
+            return std::nullopt;
+        const QString folder = sway_->homeDir() + QStringLiteral("/bindings/") + record;
+        BoundRun run;
+        for (const QByteArray& argument : test::fileContents(folder + QStringLiteral("/arguments")).split('\0'))
+            if (!argument.isEmpty()) run.arguments << QString::fromLocal8Bit(argument);
+        for (const QByteArray& entry : test::fileContents(folder + QStringLiteral("/environment")).split('\0')) {
+            const qsizetype equals = entry.indexOf('=');
+            if (equals > 0)
+                run.environment.insert(QString::fromLocal8Bit(entry.left(equals)),
+                                       QString::fromLocal8Bit(entry.mid(equals + 1)));
+        }
+        return run;
+    }
+
+    // Runs the real executable as the binding ran the stand-in: its
+    // arguments, and the variables the compositor gives its commands (its
+    // display, made absolute against the session user's runtime folder, its
+    // socket, an activation token when it hands one out).
+    static KavraAppRun::CommandRun runAsBound(const BoundRun& bound) {
+        QStringList prefix{QStringLiteral("env")};
+        for (const char* name :
+             {"WAYLAND_DISPLAY", "SWAYSOCK", "I3SOCK", "XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"}) {
+            const QString key = QString::fromLatin1(name);
+            if (!bound.environment.contains(key)) continue;
+            QString value = bound.environment.value(key);
+            if (key == QStringLiteral("WAYLAND_DISPLAY") && !value.startsWith(u'/'))
+                value = bound.environment.value(QStringLiteral("XDG_RUNTIME_DIR")) + u'/' + value;
+            prefix << key + u'=' + value;
+        }
+        return app_->command(bound.arguments, 60000ms, prefix);
+    }
+
+    // The sidebar search field's text; none while no sidebar shows one.
+    static std::optional<QString> sidebarSearchText() {
+        if (!sidebarShown()) return std::nullopt;
+        const auto field = test::findNode(bus_->showingNodes(app_->pid()), QStringLiteral("SidebarSearchField"));
+        return field ? std::optional(field->text) : std::nullopt;
+    }
+
+    static inline std::unique_ptr<test::AccessibilityBus> bus_;
+    static inline std::unique_ptr<QTemporaryDir> standIn_;
+    static inline std::unique_ptr<test::SwaySession> sway_;
+    static inline std::unique_ptr<ChildProcess> target_;
+    static inline QString targetWindow_;
+    static inline QString fieldFile_;
+};
+
+TEST_F(EndToEndWaylandBindingTest, TheBoundKeysOpenTheSidebarWithTheKeyboardAndCloseIt) {
+    // No portal answers on this desktop: the hot key is the binding's.
+    ASSERT_TRUE(waitUntil([] { return app_->logged("the hot key is left to the desktop's own key settings"); }));
+    ASSERT_TRUE(test::activateWindow(targetWindow_));
+    ASSERT_FALSE(sidebarShown());
+
+    test::KeyboardGrabWatch grab(targetWindow_.toUInt());
+    const std::optional<BoundRun> opening = pressBinding();
+    ASSERT_TRUE(opening) << "sway did not run the bound command";
+    EXPECT_EQ(opening->arguments, QStringList{QStringLiteral("--toggle-sidebar")});
+    EXPECT_TRUE(opening->environment.value(QStringLiteral("SWAYSOCK")).startsWith(sway_->runtimeDir()));
+    EXPECT_EQ(QDir(opening->environment.value(QStringLiteral("XDG_RUNTIME_DIR")))
+                  .filePath(opening->environment.value(QStringLiteral("WAYLAND_DISPLAY"))),
+              sway_->waylandDisplay());
+    const KavraAppRun::CommandRun run = runAsBound(*opening);
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    // Shown and holding the keyboard: the window in front lost it to the grab.
+    ASSERT_TRUE(waitUntil([&] { return sidebarShown() && grab.grabbedAway(); }, 10000ms));
+    // Typing lands in its search field, none in the window in front.
+    ASSERT_TRUE(waitUntil([] { return sidebarSearchText().has_value(); }, 60000ms));
+    ASSERT_EQ(test::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
+                             QStringLiteral("mulberry")}),
+              0);
+    std::optional<QString> search;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            search = sidebarSearchText();
+            return search == QStringLiteral("mulberry") || !test::fileContents(fieldFile_).isEmpty();
+        },
+        30000ms));
+    EXPECT_EQ(search, QStringLiteral("mulberry"));
+    EXPECT_TRUE(test::fileContents(fieldFile_).isEmpty()) << test::fileContents(fieldFile_).toStdString();
+
+    // The same keys again close it.
+    const std::optional<BoundRun> closing = pressBinding();
+    ASSERT_TRUE(closing) << "sway did not run the bound command";
+    EXPECT_EQ(closing->arguments, QStringList{QStringLiteral("--toggle-sidebar")});
+    EXPECT_EQ(runAsBound(*closing).code, 0);
+    EXPECT_TRUE(waitUntil([] { return !sidebarShown(); }, 10000ms));
 }
 
 }  // namespace

@@ -45,7 +45,8 @@ QString findSocket(const QString& runtimeDir, const QString& prefix) {
 
 }  // namespace
 
-std::unique_ptr<SwaySession> SwaySession::start(QString* error) {
+std::unique_ptr<SwaySession> SwaySession::start(QString* error, const QStringList& configLines,
+                                                const QStringList& environment) {
     std::unique_ptr<SwaySession> s(new SwaySession);
     for (const auto& [program, package] : {std::pair{"sway", "sway"}, std::pair{"wl-copy", "wl-clipboard"}}) {
         if (!hasProgram(QString::fromLatin1(program))) {
@@ -60,14 +61,15 @@ std::unique_ptr<SwaySession> SwaySession::start(QString* error) {
         return nullptr;
     }
     if (!s->scratch_.isValid() || !s->makePrivateFolder(s->scratch_.path()) || !s->makePrivateFolder(s->runtimeDir()) ||
-        !s->makePrivateFolder(s->scratch_.filePath(QStringLiteral("home")))) {
+        !s->makePrivateFolder(s->homeDir())) {
         *error = QStringLiteral("could not make the session's folders under %1").arg(s->scratch_.path());
         return nullptr;
     }
     const QString config = s->scratch_.filePath(QStringLiteral("config"));
     QFile file(config);
     // No XWayland: the session stands for the compositor alone.
-    if (!file.open(QIODevice::WriteOnly) || file.write("xwayland disable\n") < 0) {
+    const QByteArray text = "xwayland disable\n" + configLines.join(u'\n').toUtf8() + '\n';
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) {
         *error = QStringLiteral("could not write %1").arg(config);
         return nullptr;
     }
@@ -79,7 +81,8 @@ std::unique_ptr<SwaySession> SwaySession::start(QString* error) {
     const QString log = s->scratch_.filePath(QStringLiteral("sway.log"));
     const QStringList command = s->clientCommand(
         QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec sway -c \"$0\" >\"$1\" 2>&1"), config, log},
-        {QStringLiteral("WLR_BACKENDS=headless"), QStringLiteral("WLR_LIBINPUT_NO_DEVICES=1")});
+        QStringList{QStringLiteral("WLR_BACKENDS=headless"), QStringLiteral("WLR_LIBINPUT_NO_DEVICES=1")} +
+            environment);
     if (!s->sway_.start(command.first(), command.mid(1))) {
         *error = QStringLiteral("sway could not be started");
         return nullptr;
@@ -109,6 +112,8 @@ SwaySession::~SwaySession() {
 
 QString SwaySession::runtimeDir() const { return scratch_.filePath(QStringLiteral("run")); }
 
+QString SwaySession::homeDir() const { return scratch_.filePath(QStringLiteral("home")); }
+
 void SwaySession::exportEnvironment() const { qputenv("WAYLAND_DISPLAY", socketPath_.toLocal8Bit()); }
 
 bool SwaySession::makePrivateFolder(const QString& path) const {
@@ -128,8 +133,7 @@ QStringList SwaySession::clientCommand(const QString& program, const QStringList
                 << QStringLiteral("--pdeathsig=KILL");
     command << QStringLiteral("env") << QStringLiteral("-i")
             << QStringLiteral("PATH=%1").arg(QString::fromLocal8Bit(qgetenv("PATH")))
-            << QStringLiteral("HOME=%1").arg(scratch_.filePath(QStringLiteral("home")))
-            << QStringLiteral("XDG_RUNTIME_DIR=%1").arg(runtimeDir());
+            << QStringLiteral("HOME=%1").arg(homeDir()) << QStringLiteral("XDG_RUNTIME_DIR=%1").arg(runtimeDir());
     if (!socketPath_.isEmpty())
         command << QStringLiteral("WAYLAND_DISPLAY=%1").arg(QFileInfo(socketPath_).fileName())
                 << QStringLiteral("SWAYSOCK=%1").arg(swaySocket_);

@@ -27,8 +27,11 @@ class SwaySession {
 public:
     // Starts sway and waits until its socket accepts a connection. On
     // failure `error` says why (a missing program names its Debian package)
-    // and nothing is left running.
-    static std::unique_ptr<SwaySession> start(QString* error);
+    // and nothing is left running. `configLines` adds lines to sway's
+    // configuration (a user's key bindings), `environment` ("NAME=value"
+    // each) to sway's own environment, which its `exec` commands inherit.
+    static std::unique_ptr<SwaySession> start(QString* error, const QStringList& configLines = {},
+                                              const QStringList& environment = {});
     ~SwaySession();
     SwaySession(const SwaySession&) = delete;
     SwaySession& operator=(const SwaySession&) = delete;
@@ -38,6 +41,8 @@ public:
     // XDG_RUNTIME_DIR.
     QString waylandDisplay() const { return socketPath_; }
     QString runtimeDir() const;
+    // The session user's HOME (private to that user).
+    QString homeDir() const;
     // Points this process's WAYLAND_DISPLAY at the session.
     void exportEnvironment() const;
 
