@@ -1620,6 +1620,30 @@ Data stored as plain text.</translation>
         <translation>Return here and click 'Check Again'</translation>
     </message>
     <message>
+        <source>When your desktop asks, allow Kavra Clipboard Manager to control the keyboard</source>
+        <translation>When your desktop asks, allow Kavra Clipboard Manager to control the keyboard</translation>
+    </message>
+    <message>
+        <source>If you dismissed the request, click 'Check Again' to be asked again</source>
+        <translation>If you dismissed the request, click 'Check Again' to be asked again</translation>
+    </message>
+    <message>
+        <source>Without it, paste the chosen clip yourself with Ctrl+V</source>
+        <translation>Without it, paste the chosen clip yourself with Ctrl+V</translation>
+    </message>
+    <message>
+        <source>Paste at the cursor is unavailable on this desktop</source>
+        <translation>Paste at the cursor is unavailable on this desktop</translation>
+    </message>
+    <message>
+        <source>Clips you choose in the sidebar stay on the clipboard</source>
+        <translation>Clips you choose in the sidebar stay on the clipboard</translation>
+    </message>
+    <message>
+        <source>Paste them into your app with Ctrl+V</source>
+        <translation>Paste them into your app with Ctrl+V</translation>
+    </message>
+    <message>
         <source>Permission granted!</source>
         <translation>Permission granted!</translation>
     </message>

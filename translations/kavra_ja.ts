@@ -1611,6 +1611,30 @@ Data stored as plain text.</source>
         <translation>ここに戻り「再確認」をクリックしてください</translation>
     </message>
     <message>
+        <source>When your desktop asks, allow Kavra Clipboard Manager to control the keyboard</source>
+        <translation>デスクトップから確認されたら、Kavra Clipboard Manager にキーボードの操作を許可してください</translation>
+    </message>
+    <message>
+        <source>If you dismissed the request, click 'Check Again' to be asked again</source>
+        <translation>要求を閉じてしまった場合は、「再確認」をクリックすると再び確認されます</translation>
+    </message>
+    <message>
+        <source>Without it, paste the chosen clip yourself with Ctrl+V</source>
+        <translation>許可しない場合は、選んだクリップを Ctrl+V で自分で貼り付けてください</translation>
+    </message>
+    <message>
+        <source>Paste at the cursor is unavailable on this desktop</source>
+        <translation>このデスクトップではカーソル位置への貼り付けは利用できません</translation>
+    </message>
+    <message>
+        <source>Clips you choose in the sidebar stay on the clipboard</source>
+        <translation>サイドバーで選んだクリップはクリップボードに残ります</translation>
+    </message>
+    <message>
+        <source>Paste them into your app with Ctrl+V</source>
+        <translation>アプリで Ctrl+V を押して貼り付けてください</translation>
+    </message>
+    <message>
         <source>Permission granted!</source>
         <translation>許可されました!</translation>
     </message>

@@ -1611,6 +1611,30 @@ Data stored as plain text.</source>
         <translation>返回此处并点击“再次检查”</translation>
     </message>
     <message>
+        <source>When your desktop asks, allow Kavra Clipboard Manager to control the keyboard</source>
+        <translation>桌面询问时，请允许 Kavra Clipboard Manager 控制键盘</translation>
+    </message>
+    <message>
+        <source>If you dismissed the request, click 'Check Again' to be asked again</source>
+        <translation>如果关闭了请求，请点击“再次检查”以再次询问</translation>
+    </message>
+    <message>
+        <source>Without it, paste the chosen clip yourself with Ctrl+V</source>
+        <translation>若不允许，请自行按 Ctrl+V 粘贴所选剪贴</translation>
+    </message>
+    <message>
+        <source>Paste at the cursor is unavailable on this desktop</source>
+        <translation>此桌面不支持在光标处粘贴</translation>
+    </message>
+    <message>
+        <source>Clips you choose in the sidebar stay on the clipboard</source>
+        <translation>在边栏中选择的剪贴会留在剪贴板上</translation>
+    </message>
+    <message>
+        <source>Paste them into your app with Ctrl+V</source>
+        <translation>在应用中按 Ctrl+V 粘贴</translation>
+    </message>
+    <message>
         <source>Permission granted!</source>
         <translation>已获得权限！</translation>
     </message>

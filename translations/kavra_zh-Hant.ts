@@ -1611,6 +1611,30 @@ Data stored as plain text.</source>
         <translation>返回此處並按一下「再次檢查」</translation>
     </message>
     <message>
+        <source>When your desktop asks, allow Kavra Clipboard Manager to control the keyboard</source>
+        <translation>桌面詢問時，請允許 Kavra Clipboard Manager 控制鍵盤</translation>
+    </message>
+    <message>
+        <source>If you dismissed the request, click 'Check Again' to be asked again</source>
+        <translation>如果關閉了請求，請按一下「再次檢查」以再次詢問</translation>
+    </message>
+    <message>
+        <source>Without it, paste the chosen clip yourself with Ctrl+V</source>
+        <translation>若不允許，請自行按 Ctrl+V 貼上所選剪貼</translation>
+    </message>
+    <message>
+        <source>Paste at the cursor is unavailable on this desktop</source>
+        <translation>此桌面不支援在游標處貼上</translation>
+    </message>
+    <message>
+        <source>Clips you choose in the sidebar stay on the clipboard</source>
+        <translation>在側邊欄中選擇的剪貼會留在剪貼簿上</translation>
+    </message>
+    <message>
+        <source>Paste them into your app with Ctrl+V</source>
+        <translation>在應用程式中按 Ctrl+V 貼上</translation>
+    </message>
+    <message>
         <source>Permission granted!</source>
         <translation>已取得權限！</translation>
     </message>

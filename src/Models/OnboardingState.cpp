@@ -2,6 +2,8 @@
 
 #include "Platform/AccessibilityPermission.h"
 
+#include <utility>
+
 namespace kavra {
 
 std::optional<OnboardingStep> onboardingStep(int rawValue) {
@@ -16,6 +18,8 @@ OnboardingViewModel::OnboardingViewModel(std::shared_ptr<const AccessibilityPerm
 
 bool OnboardingViewModel::checkAccessibility() {
     const bool trusted = trust_ && trust_->isTrusted();
+    const AccessibilityGrant grant = trust_ ? trust_->howGranted() : AccessibilityGrant::notOffered;
+    if (std::exchange(accessibilityGrant_, grant) != grant) emit accessibilityGrantChanged();
     accessibilityGranted_ = trusted;
     emit accessibilityGrantedChanged();
     ++permissionCheckCount_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/AccessibilityPermission.h"
+
 #include <QObject>
 
 #include <array>
@@ -7,8 +9,6 @@
 #include <optional>
 
 namespace kavra {
-
-class AccessibilityPermission;
 
 // The walkthrough's pages in their fixed order; the raw values are the order.
 enum class OnboardingStep {
@@ -63,11 +63,14 @@ public:
 
     OnboardingStep currentStep() const { return currentStep_; }
     bool accessibilityGranted() const { return accessibilityGranted_; }
+    // How the permission is granted on this desktop, as of the latest check.
+    AccessibilityGrant accessibilityGrant() const { return accessibilityGrant_; }
     Edge animationDirection() const { return animationDirection_; }
     qint64 permissionCheckCount() const { return permissionCheckCount_; }
 
-    // Asks the platform whether the process is trusted, stores the answer,
-    // counts the check and returns the stored answer.
+    // Asks the platform whether the process is trusted and how that is
+    // granted here, stores the answers, counts the check and returns whether
+    // it is trusted.
     bool checkAccessibility();
     // Asks the desktop for the permission where it asks the user
     // (AccessibilityPermission::requestAccess); the polls see the answer.
@@ -80,6 +83,8 @@ public:
 signals:
     void currentStepChanged();
     void accessibilityGrantedChanged();
+    // Only when the way changed.
+    void accessibilityGrantChanged();
     void animationDirectionChanged();
     void permissionCheckCountChanged();
 
@@ -89,6 +94,7 @@ private:
     std::shared_ptr<const AccessibilityPermission> trust_;
     OnboardingStep currentStep_ = OnboardingStep::welcome;
     bool accessibilityGranted_ = false;
+    AccessibilityGrant accessibilityGrant_ = AccessibilityGrant::bySession;
     Edge animationDirection_ = Edge::trailing;
     qint64 permissionCheckCount_ = 0;
 };

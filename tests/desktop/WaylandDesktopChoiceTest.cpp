@@ -34,6 +34,8 @@ TEST(WaylandDesktopChoiceTest, SwayGetsItsVirtualKeyboardAndItsOwnKeySettingsFor
     ASSERT_TRUE(desktop.accessibility);
     EXPECT_TRUE(desktop.accessibility->isTrusted());
     EXPECT_TRUE(desktop.accessibility->isOffered());
+    // Granted with the session: the walkthrough finds it at once and asks nothing.
+    EXPECT_EQ(desktop.accessibility->howGranted(), AccessibilityGrant::bySession);
 
     ASSERT_TRUE(desktop.hotKeys);
     EXPECT_EQ(desktop.hotKeys->desktopName(), QStringLiteral("Sway"));

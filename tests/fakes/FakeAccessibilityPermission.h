@@ -4,14 +4,14 @@
 
 namespace kavra::test {
 
-// Answers with the scripted trust.
+// Answers with the scripted trust and way of granting it.
 class FakeAccessibilityPermission final : public AccessibilityPermission {
 public:
     bool isTrusted() const override { return trusted; }
-    bool isOffered() const override { return offered; }
+    AccessibilityGrant howGranted() const override { return grant; }
     void requestAccess() const override { ++requests; }
     bool trusted = true;
-    bool offered = true;
+    AccessibilityGrant grant = AccessibilityGrant::bySession;
     mutable int requests = 0;
 };
 

@@ -28,10 +28,12 @@ PortalRemoteDesktop::PortalRemoteDesktop(Options options, QObject* parent)
     watcher_.setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
     watcher_.addWatchedService(kPortalService);
     connect(&watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
-            [this](const QString&, const QString&, const QString& owner) {
-                if (started_ || pending_) lost();
+            [this](const QString&, const QString& oldOwner, const QString& owner) {
+                // A session or request belongs to the portal that went; one
+                // made just as the portal appeared is the new portal's.
+                if (!oldOwner.isEmpty() && (started_ || pending_)) lost();
                 // A portal that came back restores a session it had granted.
-                if (!owner.isEmpty() && !storedToken().isEmpty()) start();
+                if (!owner.isEmpty() && !started_ && !pending_ && !storedToken().isEmpty()) start();
             });
     if (!storedToken().isEmpty()) start();
 }
@@ -103,6 +105,8 @@ void PortalRemoteDesktop::startSession() {
                             // Each start hands out the token for the next one.
                             storeToken(response.results.value(QStringLiteral("restore_token")).toString());
                             started_ = true;
+                            // A portal that failed before and came back is offered again.
+                            offered_ = true;
                             warned_ = false;
                         });
 }

@@ -38,7 +38,10 @@ public:
     // Control down, v down, v up, Control up as keysyms, sent without waiting.
     KeystrokeResult postPaste() override;
     bool isTrusted() const override { return started_; }
-    bool isOffered() const override { return offered_; }
+    // Asked by the desktop while the portal answers; not offered once it failed.
+    AccessibilityGrant howGranted() const override {
+        return offered_ ? AccessibilityGrant::askedByDesktop : AccessibilityGrant::notOffered;
+    }
     void requestAccess() const override;
 
     // Whether the user refused the last request.

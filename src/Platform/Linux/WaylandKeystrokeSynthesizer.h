@@ -30,8 +30,11 @@ public:
     // the compositor within a short bound; notSent once the compositor has
     // gone or when the flush failed.
     KeystrokeResult postPaste() override;
-    // While the compositor is there.
+    // While the compositor is there: granted with the session, nothing asks.
     bool isTrusted() const override { return !lost_; }
+    AccessibilityGrant howGranted() const override {
+        return lost_ ? AccessibilityGrant::notOffered : AccessibilityGrant::bySession;
+    }
 
 private:
     struct Keyboard;

@@ -60,7 +60,7 @@ private:
 class NoSynthesizedInput final : public AccessibilityPermission {
 public:
     bool isTrusted() const override { return false; }
-    bool isOffered() const override { return false; }
+    AccessibilityGrant howGranted() const override { return AccessibilityGrant::notOffered; }
 };
 
 }  // namespace

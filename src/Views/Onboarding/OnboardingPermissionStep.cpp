@@ -11,9 +11,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QStringList>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace kavra {
 namespace {
@@ -75,11 +77,39 @@ QLayout* makeInstructionRow(qint64 number, const QString& text, const Theme& the
     return row;
 }
 
+// What grants the permission on this desktop, step by step.
+QStringList instructionTexts(AccessibilityGrant grant) {
+    switch (grant) {
+        case AccessibilityGrant::bySession: break;
+        case AccessibilityGrant::askedByDesktop:
+            return {
+                localized(QStringLiteral("When your desktop asks, allow Kavra Clipboard Manager to control the "
+                                         "keyboard")),
+                localized(QStringLiteral("If you dismissed the request, click 'Check Again' to be asked again")),
+                localized(QStringLiteral("Without it, paste the chosen clip yourself with Ctrl+V")),
+            };
+        case AccessibilityGrant::notOffered:
+            return {
+                localized(QStringLiteral("Paste at the cursor is unavailable on this desktop")),
+                localized(QStringLiteral("Clips you choose in the sidebar stay on the clipboard")),
+                localized(QStringLiteral("Paste them into your app with Ctrl+V")),
+            };
+    }
+    return {
+        localized(QStringLiteral("Log out and choose an X11 (Xorg) desktop at the login screen")),
+        localized(QStringLiteral("Make sure the X server offers the XTEST "
+                                 "extension (it is on by default)")),
+        localized(QStringLiteral("Start Kavra Clipboard Manager again")),
+        localized(QStringLiteral("Return here and click 'Check Again'")),
+    };
+}
+
 }  // namespace
 
 // --- Instructions card ---
 
-ManualInstructionsView::ManualInstructionsView(const Theme& theme, QWidget* parent) : QWidget(parent), theme_(theme) {
+ManualInstructionsView::ManualInstructionsView(const Theme& theme, AccessibilityGrant grant, QWidget* parent)
+    : QWidget(parent), theme_(theme), grant_(grant) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
@@ -94,15 +124,9 @@ ManualInstructionsView::ManualInstructionsView(const Theme& theme, QWidget* pare
     column->addLayout(header);
     auto* rows = new QVBoxLayout;
     rows->setSpacing(8);
-    const QString texts[] = {
-        localized(QStringLiteral("Log out and choose an X11 (Xorg) desktop at the login screen")),
-        localized(QStringLiteral("Make sure the X server offers the XTEST "
-                                 "extension (it is on by default)")),
-        localized(QStringLiteral("Start Kavra Clipboard Manager again")),
-        localized(QStringLiteral("Return here and click 'Check Again'")),
-    };
     qint64 number = 1;
-    for (const QString& text : texts) rows->addLayout(makeInstructionRow(number++, text, theme, this));
+    for (const QString& text : instructionTexts(grant))
+        rows->addLayout(makeInstructionRow(number++, text, theme, this));
     column->addLayout(rows);
     // Its wrapped rows have fixed sizes: so has the card.
     setFixedSize(column->totalSizeHint().boundedTo(QSize(400, QWIDGETSIZE_MAX)).expandedTo(column->totalMinimumSize()));
@@ -160,7 +184,7 @@ OnboardingPermissionStep::OnboardingPermissionStep(const OnboardingPageEnvironme
     checkAgain->setCursor(Qt::PointingHandCursor);
     checkAgain_ = checkAgain;
     waitingColumn->addWidget(checkAgain, 0, Qt::AlignHCenter);
-    card_ = new ManualInstructionsView(theme(), waiting_);
+    card_ = new ManualInstructionsView(theme(), viewModel.accessibilityGrant(), waiting_);
     card_->hide();
     waitingColumn->addWidget(card_, 0, Qt::AlignHCenter);
     auto* skip = new QPushButton(localized(QStringLiteral("Skip for Now")), waiting_);
@@ -181,11 +205,13 @@ OnboardingPermissionStep::OnboardingPermissionStep(const OnboardingPageEnvironme
     connect(skip, &QPushButton::clicked, this, [&viewModel] { viewModel.nextStep(); });
     connect(&viewModel, &OnboardingViewModel::accessibilityGrantedChanged, this,
             &OnboardingPermissionStep::updateActions);
+    connect(&viewModel, &OnboardingViewModel::accessibilityGrantChanged, this, &OnboardingPermissionStep::updateCard);
 
     prepareEntrance(icon_, {.rise = 0, .fromScale = 0.5});
     prepareEntrance(texts_, {.rise = 20});
     prepareEntrance(actions_, {});
     updateActions();
+    updateCard();
 }
 
 void OnboardingPermissionStep::pageAppeared() {
@@ -224,13 +250,26 @@ void OnboardingPermissionStep::checkAgain() {
     // Where the desktop asks the user, after a refusal too.
     viewModel.requestAccessibility();
     viewModel.checkAccessibility();
-    if (viewModel.accessibilityGranted() || showInstructions_) return;
-    showInstructions_ = true;
+    if (viewModel.accessibilityGranted() || std::exchange(showInstructions_, true) || !card_->isHidden()) return;
     card_->show();
     // The card slides in from below while it fades in.
     animate(card_, AnimationCurve::spring(0.4, 0.8), 0.0, 1.0, [this](double p) {
         if (card_) applyMotion(card_, p, QPointF(0.0, (1.0 - p) * card_->height()), 1.0);
     });
+}
+
+void OnboardingPermissionStep::updateCard() {
+    const AccessibilityGrant grant = environment().viewModel.accessibilityGrant();
+    if (card_->grant() != grant) {
+        auto* column = static_cast<QVBoxLayout*>(waiting_->layout());
+        auto* card = new ManualInstructionsView(theme(), grant, waiting_);
+        card->hide();
+        column->insertWidget(column->indexOf(card_), card, 0, Qt::AlignHCenter);
+        delete card_;
+        card_ = card;
+    }
+    // Where nothing is offered there is nothing to wait for: it says so at once.
+    card_->setVisible(showInstructions_ || grant == AccessibilityGrant::notOffered);
 }
 
 void OnboardingPermissionStep::updateActions() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/AccessibilityPermission.h"
 #include "Views/Onboarding/OnboardingPage.h"
 
 class QAbstractButton;
@@ -7,12 +8,16 @@ class QAbstractButton;
 namespace kavra {
 
 // The instructions card shown after a "Check Again" that still finds no
-// trust: what grants it on this desktop, in four numbered rows. Main thread.
+// trust: what grants it on this desktop, in numbered rows (the session's
+// setup, the desktop's consent dialog, or Ctrl+V where nothing is offered).
+// Main thread.
 class ManualInstructionsView final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit ManualInstructionsView(const Theme& theme, QWidget* parent = nullptr);
+    ManualInstructionsView(const Theme& theme, AccessibilityGrant grant, QWidget* parent = nullptr);
+
+    AccessibilityGrant grant() const { return grant_; }
 
     // Its size is fixed by its rows, whatever the width offered.
     bool hasHeightForWidth() const override { return false; }
@@ -23,12 +28,15 @@ protected:
 
 private:
     const Theme& theme_;
+    AccessibilityGrant grant_;
 };
 
-// The second page: whether the process may synthesize input (XTEST), checked
-// every 2 seconds while shown and on "Check Again"; the instructions card
-// after an unsuccessful "Check Again"; "Skip for Now" moves on. A grant turns
-// the icon green and shows the badge instead of the buttons. Main thread.
+// The second page: whether the process may synthesize input, checked every 2
+// seconds while shown and on "Check Again"; where the desktop asks the user,
+// asked on appearing and again at each "Check Again". The instructions card
+// after an unsuccessful "Check Again", at once where nothing is offered;
+// "Skip for Now" moves on. A grant turns the icon green and shows the badge
+// instead of the buttons. Main thread.
 class OnboardingPermissionStep final : public OnboardingPage {
     Q_OBJECT
 
@@ -51,6 +59,8 @@ private:
     void stopPolling();
     void checkAgain();
     void updateActions();
+    // A card for the way the permission is granted now, in place of the old.
+    void updateCard();
 
     QWidget* icon_ = nullptr;
     QWidget* texts_ = nullptr;

@@ -179,7 +179,7 @@ TEST_F(SidebarPasteTest, EachFailureEndsInOneOnFailureWithItsMessageAndNoKeystro
 
 TEST_F(SidebarPasteTest, ADesktopWithoutPasteAtTheCursorSaysSoOncePerLaunchThenMakesWay) {
     trust->trusted = false;
-    trust->offered = false;
+    trust->grant = AccessibilityGrant::notOffered;
     paste();
     EXPECT_EQ(message(), QStringLiteral("Paste at the cursor is unavailable on this desktop. Press Ctrl+V to paste."));
     EXPECT_TRUE(panel->mapped);

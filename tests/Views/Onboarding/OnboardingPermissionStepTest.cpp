@@ -25,6 +25,18 @@ protected:
     }
     qint64 checks() { return viewModel().permissionCheckCount(); }
     static bool shown(QWidget* widget) { return widget && widget->isVisible(); }
+    // The card's numbered lines, in order, without their numbers.
+    static QStringList instructions(const OnboardingPermissionStep& step) {
+        QStringList lines;
+        for (const QLabel* label : step.instructionsCard()->findChildren<QLabel*>()) {
+            const QString text = label->text();
+            if (text.isEmpty() || text == QStringLiteral("Manual Setup") ||
+                (text.size() == 2 && text.endsWith(QLatin1Char('.'))))
+                continue;
+            lines << text;
+        }
+        return lines;
+    }
 };
 
 TEST_F(OnboardingPermissionStepTest, WhileMissingItChecksOnceEveryTwoSeconds) {
@@ -73,14 +85,87 @@ TEST_F(OnboardingPermissionStepTest, AGrantAtEntryOrWhileShownShowsTheBadgeAndSt
 }
 
 // Where the desktop asks the user (the remote-desktop portal), the page is
-// what asks: at its appearance, and again at each Check Again.
-TEST_F(OnboardingPermissionStepTest, ThePageAsksTheDesktopForThePermission) {
+// what asks: at its appearance, and again at each Check Again. A refusal is
+// the permission not granted; the next request may be granted.
+TEST_F(OnboardingPermissionStepTest, ThePageAsksTheDesktopForThePermissionAgainAfterARefusal) {
+    trust->grant = AccessibilityGrant::askedByDesktop;
     OnboardingPermissionStep& step = enter(false);
     rest();
     EXPECT_EQ(trust->requests, 1);
+    // Refused: the page keeps waiting, as for any missing permission.
+    advance(4000ms);
+    EXPECT_FALSE(viewModel().accessibilityGranted());
+    EXPECT_TRUE(shown(step.checkAgainButton()));
+    EXPECT_FALSE(shown(step.grantedBadge()));
+    EXPECT_TRUE(step.isPolling());
+
     step.checkAgainButton()->click();
     rest();
     EXPECT_EQ(trust->requests, 2);
+    ASSERT_TRUE(shown(step.instructionsCard()));
+    EXPECT_EQ(instructions(step).first(),
+              QStringLiteral("When your desktop asks, allow Kavra Clipboard Manager to control the keyboard"));
+
+    // Allowed this time: the next tick finds it.
+    trust->trusted = true;
+    advance(2100ms);
+    EXPECT_TRUE(shown(step.grantedBadge()));
+    EXPECT_FALSE(shown(step.instructionsCard()));
+    EXPECT_FALSE(step.isPolling());
+}
+
+// The card says what grants the permission on this desktop; where nothing is
+// offered it says so at once, without a Check Again.
+TEST_F(OnboardingPermissionStepTest, TheCardSaysWhatGrantsThePermissionOnThisDesktop) {
+    const struct {
+        AccessibilityGrant grant;
+        bool shownAtOnce;
+        QStringList lines;
+    } cases[] = {
+        {AccessibilityGrant::bySession,
+         false,
+         {"Log out and choose an X11 (Xorg) desktop at the login screen",
+          "Make sure the X server offers the XTEST extension (it is on by default)",
+          "Start Kavra Clipboard Manager again", "Return here and click 'Check Again'"}},
+        {AccessibilityGrant::askedByDesktop,
+         false,
+         {"When your desktop asks, allow Kavra Clipboard Manager to control the keyboard",
+          "If you dismissed the request, click 'Check Again' to be asked again",
+          "Without it, paste the chosen clip yourself with Ctrl+V"}},
+        {AccessibilityGrant::notOffered,
+         true,
+         {"Paste at the cursor is unavailable on this desktop", "Clips you choose in the sidebar stay on the clipboard",
+          "Paste them into your app with Ctrl+V"}},
+    };
+    makeOpenPlainModel();
+    for (const auto& [grant, shownAtOnce, lines] : cases) {
+        SCOPED_TRACE(static_cast<int>(grant));
+        window.reset();
+        model->setShowOnboarding(false);
+        trust->grant = grant;
+        OnboardingPermissionStep& step = enter(false);
+        EXPECT_EQ(shown(step.instructionsCard()), shownAtOnce);
+        EXPECT_TRUE(shown(step.skipButton()));
+        step.checkAgainButton()->click();
+        rest();
+        ASSERT_TRUE(shown(step.instructionsCard()));
+        EXPECT_EQ(instructions(step), lines);
+        EXPECT_EQ(step.instructionsCard()->graphicsEffect(), nullptr);
+        EXPECT_GE(page()->height(), page()->sizeHint().height());
+    }
+}
+
+// A portal found missing only when asked: the card tells so at the next check.
+TEST_F(OnboardingPermissionStepTest, ADesktopThatTurnsOutToOfferNothingSaysSoAtTheNextCheck) {
+    trust->grant = AccessibilityGrant::askedByDesktop;
+    OnboardingPermissionStep& step = enter(false);
+    EXPECT_FALSE(shown(step.instructionsCard()));
+    trust->grant = AccessibilityGrant::notOffered;
+    advance(2100ms);
+    ASSERT_TRUE(shown(step.instructionsCard()));
+    EXPECT_EQ(instructions(step).first(), QStringLiteral("Paste at the cursor is unavailable on this desktop"));
+    EXPECT_EQ(viewModel().accessibilityGrant(), AccessibilityGrant::notOffered);
+    EXPECT_TRUE(step.isPolling());
 }
 
 TEST_F(OnboardingPermissionStepTest, CheckAgainShowsTheCardOnlyWhileMissing) {

@@ -1,4 +1,5 @@
-// Draws the walkthrough's welcome, accessibility and copy-sound pages in both
+// Draws the walkthrough's welcome, accessibility (as an X11 desktop, a desktop
+// that asks the user and one that offers nothing) and copy-sound pages in both
 // schemes, 1.5 s after each page appeared, and checks each picture's size
 // and background. With KAVRA_SCREENSHOT_DIR set (scripts/screenshots) the
 // pictures are saved there, else in a scratch folder.
@@ -30,15 +31,28 @@ TEST_F(OnboardingScreenshot, PagesInBothSchemes) {
         bool trusted;
         OnboardingStep step;
         std::function<void(OnboardingTest&)> prepare;
+        AccessibilityGrant grant;
     };
     const auto checkAgain = [](OnboardingTest&) {};
+    const AccessibilityGrant session = AccessibilityGrant::bySession;
+    const AccessibilityGrant portal = AccessibilityGrant::askedByDesktop;
     const Scene scenes[] = {
-        {"welcome", AppLanguage::english, false, OnboardingStep::welcome, {}},
-        {"welcome-ja", AppLanguage::japanese, false, OnboardingStep::welcome, {}},
-        {"permission-waiting", AppLanguage::english, false, OnboardingStep::permissions, {}},
-        {"permission-instructions", AppLanguage::english, false, OnboardingStep::permissions, checkAgain},
-        {"permission-granted", AppLanguage::english, true, OnboardingStep::permissions, {}},
-        {"sound", AppLanguage::english, false, OnboardingStep::soundSetup, {}},
+        {"welcome", AppLanguage::english, false, OnboardingStep::welcome, {}, session},
+        {"welcome-ja", AppLanguage::japanese, false, OnboardingStep::welcome, {}, session},
+        {"permission-waiting", AppLanguage::english, false, OnboardingStep::permissions, {}, session},
+        {"permission-instructions", AppLanguage::english, false, OnboardingStep::permissions, checkAgain, session},
+        {"permission-granted", AppLanguage::english, true, OnboardingStep::permissions, {}, session},
+        // A Wayland desktop whose portal asks the user, and one that offers nothing.
+        {"permission-portal-instructions", AppLanguage::english, false, OnboardingStep::permissions, checkAgain,
+         portal},
+        {"permission-portal-granted", AppLanguage::english, true, OnboardingStep::permissions, {}, portal},
+        {"permission-unavailable",
+         AppLanguage::english,
+         false,
+         OnboardingStep::permissions,
+         {},
+         AccessibilityGrant::notOffered},
+        {"sound", AppLanguage::english, false, OnboardingStep::soundSetup, {}, session},
     };
     QTemporaryDir scratch;
     QString folder = qEnvironmentVariable("KAVRA_SCREENSHOT_DIR");
@@ -54,6 +68,7 @@ TEST_F(OnboardingScreenshot, PagesInBothSchemes) {
             makeOpenPlainModel().setThemeMode(mode);
             model->setAppLanguage(scene.language);
             trust->trusted = scene.trusted;
+            trust->grant = scene.grant;
             showWalkthrough();
             goTo(scene.step);
             if (scene.prepare) {

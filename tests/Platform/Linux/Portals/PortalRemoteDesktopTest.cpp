@@ -74,24 +74,41 @@ TEST_F(PortalRemoteDesktopTest, ConsentIsAskedOnceKeptPrivatelyAndRestoredAtTheN
     EXPECT_EQ(file.readAll(), QByteArray("restore-2"));
 }
 
-TEST_F(PortalRemoteDesktopTest, ARefusalIsNotGrantedAndAMissingPortalIsNotOffered) {
+TEST_F(PortalRemoteDesktopTest, ARefusalIsNotGrantedAndTheNextRequestAsksAgain) {
     ASSERT_TRUE(startPortal());
     bus_->control(QStringLiteral("SetBehaviour"), {QStringLiteral("RemoteDesktop.Start"), QStringLiteral("refuse")});
-    auto refused = make();
-    refused->requestAccess();
-    ASSERT_TRUE(pumpUntil([&] { return refused->wasRefused(); }, 10000));
-    EXPECT_FALSE(refused->isTrusted());
-    EXPECT_TRUE(refused->isOffered());
-    EXPECT_EQ(refused->postPaste(), KeystrokeResult::notSent);
+    auto keyboard = make();
+    EXPECT_EQ(keyboard->howGranted(), AccessibilityGrant::askedByDesktop);
+    keyboard->requestAccess();
+    ASSERT_TRUE(pumpUntil([&] { return keyboard->wasRefused(); }, 10000));
+    EXPECT_FALSE(keyboard->isTrusted());
+    EXPECT_EQ(keyboard->howGranted(), AccessibilityGrant::askedByDesktop);
+    EXPECT_EQ(keyboard->postPaste(), KeystrokeResult::notSent);
     EXPECT_FALSE(QFile::exists(tokenFile()));
 
-    refused.reset();
-    bus_.reset();
+    // The walkthrough's Check Again: the desktop asks once more.
+    bus_->control(QStringLiteral("SetBehaviour"), {QStringLiteral("RemoteDesktop.Start"), QStringLiteral("ok")});
+    keyboard->requestAccess();
+    ASSERT_TRUE(pumpUntil([&] { return keyboard->isTrusted(); }, 10000));
+    EXPECT_FALSE(keyboard->wasRefused());
+    EXPECT_EQ(callsWith(QStringLiteral("RemoteDesktop.Start")).size(), 2);
+}
+
+TEST_F(PortalRemoteDesktopTest, AMissingPortalIsNotOfferedUntilItComesBack) {
     ASSERT_TRUE(startPortal({QStringLiteral("--without-remote-desktop")}));
-    auto missing = make();
-    missing->requestAccess();
-    ASSERT_TRUE(pumpUntil([&] { return !missing->isOffered(); }, 10000));
-    EXPECT_FALSE(missing->isTrusted());
+    auto keyboard = make();
+    keyboard->requestAccess();
+    ASSERT_TRUE(pumpUntil([&] { return !keyboard->isOffered(); }, 10000));
+    EXPECT_EQ(keyboard->howGranted(), AccessibilityGrant::notOffered);
+    EXPECT_FALSE(keyboard->isTrusted());
+
+    bus_->stopPortal();
+    QString error;
+    ASSERT_TRUE(bus_->startPortal({}, &error)) << error.toStdString();
+    keyboard->requestAccess();
+    ASSERT_TRUE(pumpUntil([&] { return keyboard->isTrusted(); }, 10000));
+    EXPECT_EQ(keyboard->howGranted(), AccessibilityGrant::askedByDesktop);
+    EXPECT_TRUE(keyboard->isOffered());
 }
 
 }  // namespace
