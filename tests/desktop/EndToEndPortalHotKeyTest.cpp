@@ -7,6 +7,13 @@
 #include "Platform/Linux/Portals/PortalBus.h"
 #include "SwaySession.h"
 
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <cstdio>
+#include <memory>
+
 namespace kavra {
 namespace {
 
