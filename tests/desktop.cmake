@@ -95,6 +95,10 @@ foreach(source IN LISTS KAVRA_DESKTOP_TESTS)
   if(_name IN_LIST KAVRA_DESKTOP_APP_TESTS)
     target_link_libraries(${_target} PRIVATE kavra_app)
   endif()
+  # The fake GlobalShortcuts portal on a private bus (tests/portals.cmake).
+  if(_name STREQUAL "EndToEndPortalHotKeyTest")
+    target_link_libraries(${_target} PRIVATE kavra_portal_bus)
+  endif()
   # The end-to-end suites share one start of the application across a
   # suite's cases: one process per suite.
   if(_name MATCHES "^EndToEnd")
