@@ -311,7 +311,7 @@ TEST_F(SidebarDesktopTest, AQueryOfSeveralWordsTypedRightAfterTheShowKeepsItsSpa
 TEST_F(SidebarDesktopTest, KeysTypedAtOnceAfterAHotKeyThatOpensNothingReachTheTargetInOrder) {
     wire();
     int presses = 0;
-    SidebarHotkeyManager::shared().setActivationHandler([&] { ++presses; });
+    SidebarHotkeyManager::shared().setActivationHandler([&](const QString&) { ++presses; });
     struct Case {
         const char* name;
         test::XdotoolWait wait;
@@ -343,7 +343,7 @@ TEST_F(SidebarDesktopTest, KeysTypedAtOnceAfterAHotKeyThatOpensNothingReachTheTa
 TEST_F(SidebarDesktopTest, KeysTypedFastAfterHotKeysThatOpenNothingReachTheTargetInOrderRoundAfterRound) {
     wire();
     int presses = 0;
-    SidebarHotkeyManager::shared().setActivationHandler([&] { ++presses; });
+    SidebarHotkeyManager::shared().setActivationHandler([&](const QString&) { ++presses; });
     const QByteArray typed = "pack my box";
     for (int round = 0; round < 10; ++round) {
         SCOPED_TRACE(round);
