@@ -284,10 +284,14 @@ TEST_F(CommandLineTest, TheLaunchingDesktopsActivationTokenGoesToTheWindowItBrin
         waitUntil([&] { return root.startupMessages().contains(R"(remove: ID=launch\ \"one\"_TIME4242)"); }, 10000ms))
         << messages();
 
-    // Shown again without one: no token on the window, no message.
+    // Shown again with none we pass on (a control character): no token on
+    // the window, no message.
     EXPECT_EQ(app_->command({QStringLiteral("--toggle-sidebar")}).code, 0);
     ASSERT_TRUE(waitUntil([] { return !sidebarShown(); }, 10000ms));
-    EXPECT_EQ(app_->command({QStringLiteral("--toggle-sidebar")}).code, 0);
+    EXPECT_EQ(app_->command({QStringLiteral("--toggle-sidebar")}, 60000ms,
+                            withEnvironment(QStringLiteral("DESKTOP_STARTUP_ID=bad\ttoken")))
+                  .code,
+              0);
     ASSERT_TRUE(waitUntil([] { return sidebarShown(); }, 10000ms));
     root.sync();
     EXPECT_TRUE(test::windowTextProperty(panel->id, "_NET_STARTUP_ID").isEmpty());
