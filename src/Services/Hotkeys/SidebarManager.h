@@ -292,7 +292,7 @@ private:
     QUuid animationToken_ = QUuid::createUuid();
     bool hasShownAccessibilityAlert_ = false;
     bool didActivateForSecureInput_ = false;
-    // The next show's activation token; cleared by every show and hide.
+    // The next show's activation token: the show takes it, a toggle that hides drops it.
     QString nextShowActivationToken_;
     bool keyboardActive_ = false;
     SidebarKeyCaptureState captureState_ = SidebarKeyCaptureState::none;
