@@ -181,7 +181,6 @@ void AppSettingsCoordinator::showSettings(SettingsTab tab, bool activateApp) {
     if (model.preferences().hideDockIcon() && !environment_.automatedRun)
         ActivationPolicy::shared().set(ActivationPolicy::Policy::regular);
     if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    window->show();
     // On X11 activating the application is activating its window.
     (void)activate;
     AppWindows::bringToFront(window);

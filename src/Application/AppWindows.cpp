@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <utility>
+
 namespace kavra {
 namespace {
 
@@ -21,7 +23,8 @@ bool isUnmanaged(Qt::WindowFlags flags) { return flags.testFlag(Qt::X11BypassWin
 // and on a slow desktop the window then maps behind the active one.
 class ActivateWhenExposed final : public QObject {
 public:
-    explicit ActivateWhenExposed(QWindow* window) : QObject(window), window_(window) {
+    ActivateWhenExposed(QWindow* window, QString activationToken)
+        : QObject(window), window_(window), activationToken_(std::move(activationToken)) {
         window->installEventFilter(this);
     }
 
@@ -31,7 +34,7 @@ protected:
             window_->removeEventFilter(this);
             if (window_->isVisible() && !window_->isActive()) {
                 window_->requestActivate();
-                WindowManagerHints::requestActivation(static_cast<std::uint32_t>(window_->winId()));
+                WindowManagerHints::requestActivation(static_cast<std::uint32_t>(window_->winId()), activationToken_);
             }
             deleteLater();
         }
@@ -40,7 +43,14 @@ protected:
 
 private:
     QWindow* window_;
+    QString activationToken_;
 };
+
+// The token withActivationToken() hands the next window brought to the front.
+QString& pendingActivationToken() {
+    static QString token;
+    return token;
+}
 
 }  // namespace
 
@@ -60,14 +70,28 @@ QList<QWidget*> AppWindows::normalWindows() {
 }
 
 void AppWindows::bringToFront(QWidget* window) {
+    const QString token = std::exchange(pendingActivationToken(), QString());
+    // Read at the map; a window shown again without one loses an earlier launch's.
+    if (!token.isEmpty() || (!window->isVisible() && window->testAttribute(Qt::WA_WState_Created)))
+        WindowManagerHints::setStartupId(static_cast<std::uint32_t>(window->winId()), token);
     if (window->isMinimized()) window->showNormal();
     window->show();
     window->raise();
     window->activateWindow();
-    WindowManagerHints::requestActivation(static_cast<std::uint32_t>(window->winId()));
+    const auto id = static_cast<std::uint32_t>(window->winId());
+    WindowManagerHints::requestActivation(id, token);
+    if (!token.isEmpty()) WindowManagerHints::completeStartup(id, token);
     QWindow* handle = window->windowHandle();
-    if (handle && !handle->isExposed() && !handle->findChild<ActivateWhenExposed*>(QString(), Qt::FindDirectChildrenOnly))
-        new ActivateWhenExposed(handle);
+    if (handle && !handle->isExposed() &&
+        !handle->findChild<ActivateWhenExposed*>(QString(), Qt::FindDirectChildrenOnly))
+        new ActivateWhenExposed(handle, token);
+}
+
+void AppWindows::withActivationToken(const QString& token, const std::function<void()>& action) {
+    pendingActivationToken() = token;
+    if (action) action();
+    if (const QString left = std::exchange(pendingActivationToken(), QString()); !left.isEmpty())
+        WindowManagerHints::completeStartup(0, left);
 }
 
 bool AppWindows::hasUserWindow() {

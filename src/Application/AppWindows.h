@@ -2,6 +2,9 @@
 
 #include <QList>
 #include <QObject>
+#include <QString>
+
+#include <functional>
 
 class QWidget;
 class QWindow;
@@ -19,8 +22,13 @@ bool isNormalLevel(const QWindow* window);
 // The normal-level top-level widgets, in creation order.
 QList<QWidget*> normalWindows();
 // Raises the window, gives it the keyboard and asks the window manager to
-// make it the active window.
+// make it the active window; with the launch's activation token while
+// withActivationToken() runs.
 void bringToFront(QWidget* window);
+// Runs `action` with the launching desktop's activation token: the first
+// window it brings to the front carries it, and tells the desktop the launch
+// is done. A token no window took ends the launch all the same.
+void withActivationToken(const QString& token, const std::function<void()>& action);
 // A normal-level window is visible or minimized.
 bool hasUserWindow();
 // A normal-level window is visible.

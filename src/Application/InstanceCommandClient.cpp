@@ -3,6 +3,7 @@
 #include "Platform/LocalChannelClient.h"
 
 #include <QFile>
+#include <QtGlobal>
 
 #include <chrono>
 #include <cstdio>
@@ -26,6 +27,14 @@ std::chrono::milliseconds answerBound(const QString& command) {
 void printError(const QString& line) { std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData()); }
 
 }  // namespace
+
+QString takeActivationTokenFromEnvironment() {
+    QString token = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
+    if (token.isEmpty()) token = qEnvironmentVariable("DESKTOP_STARTUP_ID");
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+    qunsetenv("DESKTOP_STARTUP_ID");
+    return token;
+}
 
 std::optional<int> sendInstanceCommand(const QString& socketPath, const InstanceRequest& request) {
     QByteArray headLine;

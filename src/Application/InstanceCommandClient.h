@@ -15,4 +15,10 @@ namespace kavra {
 // no application object and opens no display.
 std::optional<int> sendInstanceCommand(const QString& socketPath, const InstanceRequest& request);
 
+// The activation token the launching desktop gave this process
+// (XDG_ACTIVATION_TOKEN, else DESKTOP_STARTUP_ID); empty when none. Both
+// variables are removed: the toolkit and our child processes must not take
+// up a token that was this launch's. Before any thread or display exists.
+QString takeActivationTokenFromEnvironment();
+
 }  // namespace kavra

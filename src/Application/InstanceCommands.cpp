@@ -1,6 +1,7 @@
 #include "Application/InstanceCommands.h"
 
 #include "Application/InstanceReply.h"
+#include "Platform/WindowManagerHints.h"
 #include "ViewModels/HistoryCommands.h"
 
 #include <QTimer>
@@ -20,6 +21,11 @@ void InstanceCommands::handle(const InstanceRequest& request, std::shared_ptr<In
     run(request, reply);
 }
 
+QString InstanceCommands::activationToken(const InstanceRequest& request) {
+    QString token = request.argument(QString::fromLatin1(instanceProtocol::activationTokenArgument));
+    return WindowManagerHints::isUsableActivationToken(token) ? token : QString();
+}
+
 void InstanceCommands::setReady() {
     if (ready_) return;
     ready_ = true;
@@ -30,8 +36,8 @@ void InstanceCommands::run(const InstanceRequest& request, const std::shared_ptr
     const auto done = [&reply] {
         if (reply) reply->answer(instanceProtocol::done);
     };
-    const auto simple = [&](const std::function<void()>& action) {
-        if (action) action();
+    const auto simple = [&](const InstanceCommandActions::WindowAction& action) {
+        if (action) action(activationToken(request));
         done();
     };
     const QString& command = request.command;

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -17,10 +18,13 @@ class InstanceReply;
 // What the commands of the single-instance channel do, handed in by the
 // entry (tests hand in their own).
 struct InstanceCommandActions {
-    std::function<void()> toggleSidebar;   // as the hot key's press
-    std::function<void()> showSidebar;     // opens it as the hot key does; nothing when it is open
-    std::function<void()> showMainWindow;  // a second launch's reopen
-    std::function<void()> openSettings;
+    // Each with the launching desktop's activation token (empty when none
+    // came), for the window it brings up.
+    using WindowAction = std::function<void(const QString& activationToken)>;
+    WindowAction toggleSidebar;   // as the hot key's press
+    WindowAction showSidebar;     // opens it as the hot key does; nothing when it is open
+    WindowAction showMainWindow;  // a second launch's reopen
+    WindowAction openSettings;
     // Quits as Ctrl+Q does; runs after the answer went out.
     std::function<void()> quit;
     // The model --list, --print and --copy read; none: they fail.
@@ -38,6 +42,8 @@ public:
     ~InstanceCommands() override;
 
     void handle(const InstanceRequest& request, std::shared_ptr<InstanceReply> reply);
+    // The request's activation token when it is one we pass on; else empty.
+    static QString activationToken(const InstanceRequest& request);
     // The launch has finished: the waiting requests run, in order.
     void setReady();
 

@@ -20,6 +20,9 @@ namespace instanceProtocol {
 inline constexpr const char* prefix = "kavra/1";
 // A request line, its "\n" included, is never longer.
 inline constexpr qsizetype maxRequestSize = 64 * 1024;
+// The argument that carries the launching desktop's activation token (any
+// command may have it; those that bring up a window use it).
+inline constexpr const char* activationTokenArgument = "activation-token";
 
 // The statuses of an answer, which the command line exits with.
 enum Status : int {

@@ -20,6 +20,7 @@
 #include "Platform/StandardStreams.h"
 #include "Platform/TerminationSignals.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/WindowManagerHints.h"
 #include "Services/Hotkeys/SidebarManager.h"
 #include "Services/Security/EncryptionManager.h"
 #include "ViewModels/AppModel.h"
@@ -78,7 +79,9 @@ std::string describeCopies(const CaptureQuitTally& tally) {
 
 // The command line's answer when it asks for no application; none when the
 // application runs (with `initial`, a command it does once launched).
-std::optional<int> answerCommandLine(int argc, char** argv, std::optional<InstanceRequest>& initial) {
+// `activationToken` is the launching desktop's, which goes with the command.
+std::optional<int> answerCommandLine(int argc, char** argv, const QString& activationToken,
+                                     std::optional<InstanceRequest>& initial) {
     QStringList arguments;
     for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     CommandLineChoice choice = parseCommandLine(arguments);
@@ -94,6 +97,9 @@ std::optional<int> answerCommandLine(int argc, char** argv, std::optional<Instan
     }
     if (choice.request.command == QStringLiteral("print") && standardOutputIsTerminal())
         choice.request.arguments.insert(QStringLiteral("terminal"), QStringLiteral("1"));
+    if (!activationToken.isEmpty())
+        choice.request.arguments.insert(QString::fromLatin1(instanceProtocol::activationTokenArgument),
+                                        activationToken);
     if (const auto code = sendInstanceCommand(SingleInstance::defaultSocketPath(), choice.request)) return code;
     if (choice.startsInstance) {
         initial = std::move(choice.request);
@@ -103,23 +109,34 @@ std::optional<int> answerCommandLine(int argc, char** argv, std::optional<Instan
     return instanceProtocol::failed;
 }
 
+// The sidebar's toggle as the hot key's, with a launch's activation token
+// (`opens`: only when it is closed). A launch that opened nothing is over
+// all the same.
+void toggleSidebarForLaunch(const QString& activationToken, bool opens) {
+    SidebarManager& sidebar = SidebarManager::shared();
+    const bool opening = !sidebar.isVisible();
+    if (opening || !opens) sidebar.toggleSidebarFromHotkey(activationToken);
+    if (!opening) WindowManagerHints::completeStartup(0, activationToken);
+}
+
 // What the channel's commands do in the running application.
 InstanceCommandActions instanceCommandActions(const std::function<void()>& reopen, std::function<AppModel*()> model) {
     return {
-        .toggleSidebar = [] { StatusItemController::shared().toggleSidebar(); },
-        .showSidebar =
-            [] {
-                if (!SidebarManager::shared().isVisible()) SidebarManager::shared().toggleSidebarFromHotkey();
+        .toggleSidebar = [](const QString& token) { toggleSidebarForLaunch(token, false); },
+        .showSidebar = [](const QString& token) { toggleSidebarForLaunch(token, true); },
+        .showMainWindow = [reopen](const QString& token) { AppWindows::withActivationToken(token, reopen); },
+        .openSettings =
+            [](const QString& token) {
+                AppWindows::withActivationToken(token, [] { StatusItemController::shared().openSettings(); });
             },
-        .showMainWindow = reopen,
-        .openSettings = [] { StatusItemController::shared().openSettings(); },
         .quit = [] { StatusItemController::shared().quit(); },
         .model = std::move(model),
     };
 }
 
 int runApplication(int argc, char** argv, QuitDeadline& quitDeadline,
-                   const std::shared_ptr<CaptureQuitTally>& quitTally, const std::optional<InstanceRequest>& initial) {
+                   const std::shared_ptr<CaptureQuitTally>& quitTally, const std::optional<InstanceRequest>& initial,
+                   const QString& activationToken) {
     // The vault's test context comes only from a checked scratch folder below,
     // never from the environment a user happens to have.
     qunsetenv("KAVRA_TEST_CONTEXT");
@@ -196,10 +213,14 @@ int runApplication(int argc, char** argv, QuitDeadline& quitDeadline,
     delegate.applicationWillFinishLaunching();
     // The launch steps run once the event loop runs.
     QTimer::singleShot(0, &app, [&] {
-        entry.showMainWindow();
+        // The launch's window takes the launching desktop's token, unless the
+        // launch's command brings up another.
+        const bool commandShows = initial && initial->command != QStringLiteral("show");
+        const bool usable = !commandShows && WindowManagerHints::isUsableActivationToken(activationToken);
+        AppWindows::withActivationToken(usable ? activationToken : QString(), [&entry] { entry.showMainWindow(); });
         delegate.applicationDidFinishLaunching();
         commands.setReady();
-        if (initial && initial->command != QStringLiteral("show")) commands.handle(*initial, nullptr);
+        if (commandShows) commands.handle(*initial, nullptr);
     });
     const int code = QApplication::exec();
     X11QtClient::handClipboardToManager(
@@ -213,14 +234,16 @@ int runApplication(int argc, char** argv, QuitDeadline& quitDeadline,
 int main(int argc, char** argv) {
     // The application's own text recognition worker, before anything else.
     if (const auto workerCode = runTextRecognitionWorkerIfAsked(argc, argv)) return *workerCode;
+    // Read before the toolkit would take it up, once for this process.
+    const QString activationToken = takeActivationTokenFromEnvironment();
     std::optional<InstanceRequest> initial;
-    if (const auto answered = answerCommandLine(argc, argv, initial)) return *answered;
+    if (const auto answered = answerCommandLine(argc, argv, activationToken, initial)) return *answered;
     // Never destroyed: a signal's thread may still arm it on the way out;
     // its ending reads the tally.
     static const auto* const quitTally = new std::shared_ptr<CaptureQuitTally>(std::make_shared<CaptureQuitTally>());
     static QuitDeadline* const quitDeadline = new QuitDeadline(
         [](std::chrono::milliseconds waited) { QuitDeadline::endNow(waited, describeCopies(**quitTally)); });
-    const int code = runApplication(argc, argv, *quitDeadline, *quitTally, initial);
+    const int code = runApplication(argc, argv, *quitDeadline, *quitTally, initial, activationToken);
     quitDeadline->disarm();
     if (const auto took = quitDeadline->elapsed())
         qInfo("The quit ended by itself, after %lld ms%s", static_cast<long long>(took->count()),

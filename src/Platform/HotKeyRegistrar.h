@@ -98,6 +98,11 @@ public:
     using RouteHandler = std::function<void()>;
     virtual void setRouteHandler(RouteHandler handler) { (void)handler; }
 
+    // The activation token the desktop gave with the last press, which lets
+    // the window it opens take the focus; taken once, empty when none came.
+    // Main thread, in or after the press handler.
+    virtual QString takeActivationToken() { return {}; }
+
     // Whether keys typed after a press are held now, waiting for the main
     // thread to handle the press or to take them. Main thread.
     virtual bool isHoldingKeys() const { return false; }

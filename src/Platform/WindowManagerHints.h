@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
 
 namespace kavra {
@@ -8,14 +10,28 @@ namespace kavra {
 // native id (QWidget::winId()). Without an X11 display every call does
 // nothing. Main thread.
 namespace WindowManagerHints {
-// Asks the window manager to activate the window (_NET_ACTIVE_WINDOW).
-void requestActivation(std::uint32_t window);
+// Asks the window manager to activate the window (_NET_ACTIVE_WINDOW). With
+// the launching desktop's activation token, the request carries the time the
+// token names ("..._TIME<n>"), which focus-stealing rules weigh.
+void requestActivation(std::uint32_t window, const QString& activationToken = {});
 // Keeps the window off the taskbar, or puts it back (_NET_WM_STATE_SKIP_TASKBAR):
 // the property itself while the window is unmapped, a request once it is mapped.
 void setSkipTaskbar(std::uint32_t window, bool skip);
 // Puts the window on every desktop (_NET_WM_STATE_STICKY and _NET_WM_DESKTOP
 // 0xFFFFFFFF, read at the map; a mapped window asks the window manager too).
 void showOnAllDesktops(std::uint32_t window);
+
+// The activation token a desktop hands a launch (XDG_ACTIVATION_TOKEN,
+// DESKTOP_STARTUP_ID, a portal's activation_token) that we pass on: printable
+// ASCII, at most 512 characters. Others are ignored.
+bool isUsableActivationToken(const QString& token);
+// Names the launch the window answers (_NET_STARTUP_ID), before the window
+// maps: the window manager then grants it the focus the launch was given.
+// Without a usable token the property goes.
+void setStartupId(std::uint32_t window, const QString& activationToken);
+// Tells the desktop the launch is done, its window shown (the startup
+// notification's "remove"), so its launch feedback ends.
+void completeStartup(std::uint32_t window, const QString& activationToken);
 }  // namespace WindowManagerHints
 
 }  // namespace kavra

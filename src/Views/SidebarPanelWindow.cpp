@@ -12,12 +12,14 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWindow>
+
+#include <utility>
 
 namespace kavra {
 
@@ -65,10 +67,22 @@ void SidebarPanelWindow::prepareForShow() {
     render(&canvas);
 }
 
-void SidebarPanelWindow::orderFrontWithoutActivating() {
+void SidebarPanelWindow::orderFrontWithoutActivating(const QString& activationToken) {
     markOnAllDesktops();
+    activationToken_ = activationToken;
+    const auto window = static_cast<std::uint32_t>(winId());
+    // Read at the map.
+    if (!activationToken.isEmpty()) WindowManagerHints::setStartupId(window, activationToken);
     show();
     raise();
+    if (!activationToken.isEmpty()) WindowManagerHints::completeStartup(window, activationToken);
+}
+
+void SidebarPanelWindow::orderOut() {
+    hide();
+    // The next map is another launch's, or none's.
+    if (!std::exchange(activationToken_, QString()).isEmpty())
+        WindowManagerHints::setStartupId(static_cast<std::uint32_t>(winId()), {});
 }
 
 void SidebarPanelWindow::setFrame(const QRect& frame) {
@@ -86,7 +100,8 @@ void SidebarPanelWindow::moveEvent(QMoveEvent* event) {
     if (!placed_ || reassertsLeft_ == 0 || !isVisible() || geometry() == *placed_) return;
     --reassertsLeft_;
     QMetaObject::invokeMethod(
-        this, [this] {
+        this,
+        [this] {
             if (placed_ && isVisible() && geometry() != *placed_) setGeometry(*placed_);
         },
         Qt::QueuedConnection);
@@ -112,6 +127,9 @@ void SidebarPanelWindow::makeKeyAndActivate() {
     setAcceptsFocus(true);
     raise();
     activateWindow();
+    // The launch's time, which the window manager weighs against the user's latest input.
+    if (!activationToken_.isEmpty())
+        WindowManagerHints::requestActivation(static_cast<std::uint32_t>(winId()), activationToken_);
 }
 
 void SidebarPanelWindow::resignKey() { setAcceptsFocus(false); }
@@ -130,8 +148,10 @@ void SidebarPanelWindow::updateEventFilter() {
     const bool wanted = monitor_ || pressMonitor_;
     if (wanted == filtering_) return;
     filtering_ = wanted;
-    if (wanted) qApp->installEventFilter(this);
-    else qApp->removeEventFilter(this);
+    if (wanted)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
 }
 
 SidebarSearchEditor* SidebarPanelWindow::searchEditor() {

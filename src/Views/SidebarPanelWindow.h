@@ -6,8 +6,8 @@
 
 #include <QPointer>
 
-#include <functional>
 #include <QWidget>
+#include <functional>
 
 #include <memory>
 #include <optional>
@@ -47,8 +47,8 @@ public:
     void setAlpha(double alpha) override;
     void fadeTo(double alpha, std::chrono::milliseconds duration, std::function<void()> finished) override;
     void prepareForShow() override;
-    void orderFrontWithoutActivating() override;
-    void orderOut() override { hide(); }
+    void orderFrontWithoutActivating(const QString& activationToken) override;
+    void orderOut() override;
     void makeKeyAndActivate() override;
     bool isKey() const override { return isActiveWindow(); }
     void resignKey() override;
@@ -88,6 +88,8 @@ private:
     std::unique_ptr<WindowFade> fade_;
     std::optional<QRect> placed_;
     int reassertsLeft_ = 0;
+    // The launching desktop's token of the show, until the hide.
+    QString activationToken_;
 };
 
 // The one-button alert of a missing keyboard permission; returns at once.

@@ -17,8 +17,8 @@ void setUpSidebar(AppModel& model, SidebarHotkeyManager& hotkeys, const DesktopS
                   SidebarViewActions shellActions, GlobalHotKey hotKey) {
     SidebarManager& sidebar = model.sidebarManager();
     if (hotKey == GlobalHotKey::registered) {
-        hotkeys.setActivationHandler([sidebar = QPointer<SidebarManager>(&sidebar)] {
-            if (sidebar) sidebar->toggleSidebarFromHotkey();
+        hotkeys.setActivationHandler([sidebar = QPointer<SidebarManager>(&sidebar)](const QString& activationToken) {
+            if (sidebar) sidebar->toggleSidebarFromHotkey(activationToken);
         });
         if (desktop.hotKeys) hotkeys.setup(desktop.hotKeys);
     }

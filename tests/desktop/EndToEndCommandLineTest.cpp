@@ -252,6 +252,79 @@ TEST_F(CommandLineTest, ToggleSidebarOpensItAsTheHotKeyDoesAndClosesIt) {
     EXPECT_TRUE(waitUntil([] { return sidebarShown(); }, 10000ms));
 }
 
+// The launching desktop's activation token goes with the command to the
+// window it brings up: on the window before its map, where the window
+// manager reads it, a "remove" for the launch once it shows, and the
+// activation request at the time the token names.
+TEST_F(CommandLineTest, TheLaunchingDesktopsActivationTokenGoesToTheWindowItBringsUp) {
+    ASSERT_FALSE(sidebarShown());
+    test::RootMessageWatch root;
+    const auto withEnvironment = [](const QString& variables) {
+        return QStringList{QStringLiteral("env")} + variables.split(u'|');
+    };
+    const auto activatedAt = [&](const QString& window, std::uint32_t time) {
+        for (const auto& request : root.activationRequests())
+            if (request.window == window.toUInt() && request.time == time) return true;
+        return false;
+    };
+    const auto messages = [&] { return root.startupMessages().join('\n').toStdString(); };
+
+    // XDG_ACTIVATION_TOKEN before DESKTOP_STARTUP_ID; blanks and quotes escaped in the message.
+    const QByteArray token = R"(launch "one"_TIME4242)";
+    KavraAppRun::CommandRun run =
+        app_->command({QStringLiteral("--toggle-sidebar")}, 60000ms,
+                      withEnvironment(QStringLiteral("DESKTOP_STARTUP_ID=other_TIME1|XDG_ACTIVATION_TOKEN=") +
+                                      QString::fromLatin1(token)));
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    ASSERT_TRUE(waitUntil([] { return sidebarShown(); }, 10000ms));
+    const auto panel = test::viewableWindow(kTitle, test::WindowRole::tool);
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(test::windowTextProperty(panel->id, "_NET_STARTUP_ID"), token);
+    EXPECT_TRUE(
+        waitUntil([&] { return root.startupMessages().contains(R"(remove: ID=launch\ \"one\"_TIME4242)"); }, 10000ms))
+        << messages();
+
+    // Shown again with none we pass on (a control character): no token on
+    // the window, no message.
+    EXPECT_EQ(app_->command({QStringLiteral("--toggle-sidebar")}).code, 0);
+    ASSERT_TRUE(waitUntil([] { return !sidebarShown(); }, 10000ms));
+    EXPECT_EQ(app_->command({QStringLiteral("--toggle-sidebar")}, 60000ms,
+                            withEnvironment(QStringLiteral("DESKTOP_STARTUP_ID=bad\ttoken")))
+                  .code,
+              0);
+    ASSERT_TRUE(waitUntil([] { return sidebarShown(); }, 10000ms));
+    root.sync();
+    EXPECT_TRUE(test::windowTextProperty(panel->id, "_NET_STARTUP_ID").isEmpty());
+    EXPECT_EQ(root.startupMessages().size(), 1) << messages();
+    EXPECT_EQ(app_->command({QStringLiteral("--toggle-sidebar")}).code, 0);
+    ASSERT_TRUE(waitUntil([] { return !sidebarShown(); }, 10000ms));
+
+    // --settings maps its window with the token; --show asks for the mapped main window at its time.
+    run = app_->command({QStringLiteral("--settings")}, 60000ms,
+                        withEnvironment(QStringLiteral("DESKTOP_STARTUP_ID=kavra-settings_TIME777")));
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    std::optional<test::ClientWindow> settings;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return (settings = test::viewableWindow(QStringLiteral("Settings"), test::WindowRole::normal)).has_value();
+        },
+        20000ms));
+    EXPECT_EQ(test::windowTextProperty(settings->id, "_NET_STARTUP_ID"), "kavra-settings_TIME777");
+    EXPECT_TRUE(
+        waitUntil([&] { return root.startupMessages().contains("remove: ID=kavra-settings_TIME777"); }, 10000ms))
+        << messages();
+    EXPECT_TRUE(waitUntil([&] { return activatedAt(QString::number(settings->id), 777); }, 10000ms));
+    test::runProgram(QStringLiteral("wmctrl"), {QStringLiteral("-c"), QStringLiteral("Settings")});
+    EXPECT_TRUE(
+        waitUntil([] { return !test::viewableWindow(QStringLiteral("Settings"), test::WindowRole::normal); }, 10000ms));
+    run = app_->command({QStringLiteral("--show")}, 60000ms,
+                        withEnvironment(QStringLiteral("DESKTOP_STARTUP_ID=kavra-show_TIME888")));
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return root.startupMessages().contains("remove: ID=kavra-show_TIME888"); }, 10000ms))
+        << messages();
+    EXPECT_TRUE(waitUntil([&] { return activatedAt(KavraAppRun::mainWindowId(), 888); }, 10000ms));
+}
+
 TEST_F(CommandLineTest, ListPrintAndCopyReadTheHistoryAsTheWindowsDo) {
     const auto first = copyAndWait("command line first\tcopy");
     ASSERT_TRUE(first);
@@ -465,14 +538,22 @@ TEST_F(CommandLineQuitTest, QuitReturnsOnceTheInstanceHasEnded) {
 
 class CommandLineStartTest : public test::EndToEndFixture {
 protected:
+    // Launched by a desktop that gave it an activation token.
     static void SetUpTestSuite() {
-        startApp({.name = QStringLiteral("command-line-start"), .arguments = {QStringLiteral("--toggle-sidebar")}},
+        startApp({.name = QStringLiteral("command-line-start"),
+                  .environment = {{QStringLiteral("DESKTOP_STARTUP_ID"), QStringLiteral("kavra-start_TIME99")}},
+                  .arguments = {QStringLiteral("--toggle-sidebar")}},
                  KavraAppRun::Wait::forWindow);
     }
 };
 
 TEST_F(CommandLineStartTest, WithNoInstanceTheToggleStartsOneAndOpensTheSidebar) {
     EXPECT_TRUE(waitUntil([] { return sidebarShown(); }, 30000ms));
+    // The launch's token is its command's: the sidebar's, not the main window's.
+    const auto panel = test::viewableWindow(kTitle, test::WindowRole::tool);
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(test::windowTextProperty(panel->id, "_NET_STARTUP_ID"), "kavra-start_TIME99");
+    EXPECT_TRUE(test::windowTextProperty(KavraAppRun::mainWindowId().toUInt(), "_NET_STARTUP_ID").isEmpty());
     EXPECT_EQ(app_->command({QStringLiteral("--toggle-sidebar")}).code, 0);
     EXPECT_TRUE(waitUntil([] { return !sidebarShown(); }, 10000ms));
 }

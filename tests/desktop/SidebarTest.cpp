@@ -2,6 +2,7 @@
 // global hot key, the panel's placement, key capture with replay into the
 // active window, the secure path and a stalled main thread.
 #include "HostedModel.h"
+#include "X11Probe.h"
 
 #include "Platform/DesktopServices.h"
 #include "Platform/KeyCodes.h"
@@ -243,13 +244,22 @@ TEST_F(SidebarDesktopTest, AKeyboardHeldElsewhereTakesTheSecurePathAndTheHideGiv
         locker.get(),
         xcb_grab_keyboard(locker.get(), 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr));
 
-    SidebarManager::shared().toggleSidebarFromHotkey();
+    // A press the desktop gave a token: the panel's activation carries its time.
+    test::RootMessageWatch requests;
+    SidebarManager::shared().toggleSidebarFromHotkey(QStringLiteral("hot-key-press_TIME31337"));
     ASSERT_TRUE(waitForPanel(true));
     EXPECT_EQ(SidebarManager::shared().keyCaptureState(), SidebarKeyCaptureState::focusedPanelMonitor);
 
     xcb_ungrab_keyboard(locker.get(), XCB_CURRENT_TIME);
     xcb_flush(locker.get());
     ASSERT_TRUE(test::waitUntil([] { return SidebarManager::shared().panel()->isKey(); }));
+    const auto panelWindow =
+        static_cast<std::uint32_t>(dynamic_cast<QWidget*>(SidebarManager::shared().panel())->winId());
+    EXPECT_TRUE(test::waitUntil([&] {
+        for (const auto& request : requests.activationRequests())
+            if (request.window == panelWindow && request.time == 31337) return true;
+        return false;
+    }));
     ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Down")}), 0);
     EXPECT_TRUE(test::waitUntil([&] { return routed.contains(keys::keyDown); }));
 
@@ -311,7 +321,7 @@ TEST_F(SidebarDesktopTest, AQueryOfSeveralWordsTypedRightAfterTheShowKeepsItsSpa
 TEST_F(SidebarDesktopTest, KeysTypedAtOnceAfterAHotKeyThatOpensNothingReachTheTargetInOrder) {
     wire();
     int presses = 0;
-    SidebarHotkeyManager::shared().setActivationHandler([&] { ++presses; });
+    SidebarHotkeyManager::shared().setActivationHandler([&](const QString&) { ++presses; });
     struct Case {
         const char* name;
         test::XdotoolWait wait;
@@ -343,7 +353,7 @@ TEST_F(SidebarDesktopTest, KeysTypedAtOnceAfterAHotKeyThatOpensNothingReachTheTa
 TEST_F(SidebarDesktopTest, KeysTypedFastAfterHotKeysThatOpenNothingReachTheTargetInOrderRoundAfterRound) {
     wire();
     int presses = 0;
-    SidebarHotkeyManager::shared().setActivationHandler([&] { ++presses; });
+    SidebarHotkeyManager::shared().setActivationHandler([&](const QString&) { ++presses; });
     const QByteArray typed = "pack my box";
     for (int round = 0; round < 10; ++round) {
         SCOPED_TRACE(round);

@@ -250,7 +250,7 @@ TEST_F(WindowPaintTest, ALiveSwitchToSystemPaintsEveryWindowInTheDesktopsScheme)
         settingsWindow->move(470, 0);
         sidebar = std::make_unique<SidebarPanelWindow>(*model);
         sidebar->setFrame(QRect(0, 360, 450, 420));
-        sidebar->orderFrontWithoutActivating();
+        sidebar->orderFrontWithoutActivating({});
         // Bottom to top: Settings opened over the main window, the panel over all.
         struct Shown {
             const char* what;

@@ -48,8 +48,9 @@ public:
         if (auto done = std::exchange(fadeFinished, {})) done();
     }
     void prepareForShow() override { log << QStringLiteral("prepare"); }
-    void orderFrontWithoutActivating() override {
+    void orderFrontWithoutActivating(const QString& activationToken) override {
         mapped = true;
+        lastActivationToken = activationToken;
         log << QStringLiteral("orderFront");
     }
     void orderOut() override {
@@ -99,6 +100,7 @@ public:
     QRect currentFrame;
     int frameSets = 0;
     int activations = 0;
+    QString lastActivationToken;  // the last show's
     int refreshes = 0;
     KeyCapture::KeyHandler monitor;
     QStringList log;

@@ -50,8 +50,7 @@ public:
     void setRouteHandler(RouteHandler handler) override { routeHandler_ = std::move(handler); }
     QString desktopName() const override { return options_.desktopName; }
 
-    // The activation token of the last press, if the desktop gave one; taken once.
-    QString takeActivationToken();
+    QString takeActivationToken() override;
 
     // The XDG shortcut notation of `key` ("CTRL+ALT+v"); none for a key the table lacks.
     static std::optional<QString> preferredTrigger(const HotKey& key);

@@ -40,6 +40,7 @@ public:
     QString assignedKeys() const override { return portal_->assignedKeys(); }
     QString desktopName() const override { return portal_->desktopName(); }
     void setRouteHandler(RouteHandler handler) override { portal_->setRouteHandler(std::move(handler)); }
+    QString takeActivationToken() override { return portal_->takeActivationToken(); }
     std::optional<std::uint32_t> unshiftedKeysym(std::uint32_t nativeKeycode) const override {
         return keyboard_ ? keyboard_->unshiftedKeysym(nativeKeycode) : std::nullopt;
     }

@@ -3,6 +3,10 @@
 #include "Platform/Linux/X11Display.h"
 #include "Platform/Linux/X11QtClient.h"
 
+#include <QByteArray>
+
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace kavra {
@@ -31,14 +35,84 @@ void sendToRoot(xcb_connection_t* c, xcb_window_t window, xcb_atom_t type, std::
                    reinterpret_cast<const char*>(&message));
 }
 
+// The user time a startup id carries in its "_TIME<n>" end; the current time without one.
+std::uint32_t timeOfToken(const QString& token) {
+    const qsizetype at = token.lastIndexOf(QLatin1String("_TIME"));
+    if (at < 0) return XCB_CURRENT_TIME;
+    bool ok = false;
+    const std::uint32_t time = token.mid(at + 5).toUInt(&ok);
+    return ok ? time : static_cast<std::uint32_t>(XCB_CURRENT_TIME);
+}
+
+// A value of a startup message: blanks, quotes and backslashes escaped.
+QByteArray quotedValue(const QString& value) {
+    QByteArray quoted;
+    for (const char ch : value.toLatin1()) {
+        if (ch == ' ' || ch == '"' || ch == '\\') quoted += '\\';
+        quoted += ch;
+    }
+    return quoted;
+}
+
+// A startup-notification message to the root window: the bytes with their
+// terminating NUL, 20 to a ClientMessage, the first of type
+// _NET_STARTUP_INFO_BEGIN. `window` tells the receivers which sender's
+// pieces belong together.
+void sendStartupMessage(xcb_connection_t* c, xcb_window_t window, const QByteArray& message) {
+    const xcb_atom_t begin = internAtom(c, "_NET_STARTUP_INFO_BEGIN");
+    const xcb_atom_t more = internAtom(c, "_NET_STARTUP_INFO");
+    const xcb_window_t root = rootOf(c);
+    if (!begin || !more || !root) return;
+    const qsizetype length = message.size() + 1;
+    for (qsizetype sent = 0; sent < length; sent += 20) {
+        xcb_client_message_event_t piece{};
+        piece.response_type = XCB_CLIENT_MESSAGE;
+        piece.format = 8;
+        piece.window = window ? window : root;
+        piece.type = sent == 0 ? begin : more;
+        const qsizetype size = std::min<qsizetype>(20, message.size() - sent);
+        if (size > 0) std::memcpy(piece.data.data8, message.constData() + sent, static_cast<std::size_t>(size));
+        xcb_send_event(c, 0, root, XCB_EVENT_MASK_PROPERTY_CHANGE, reinterpret_cast<const char*>(&piece));
+    }
+}
+
 }  // namespace
 
-void WindowManagerHints::requestActivation(std::uint32_t window) {
+bool WindowManagerHints::isUsableActivationToken(const QString& token) {
+    if (token.isEmpty() || token.size() > 512) return false;
+    return std::all_of(token.begin(), token.end(),
+                       [](QChar ch) { return ch.unicode() >= 0x20 && ch.unicode() < 0x7f; });
+}
+
+void WindowManagerHints::requestActivation(std::uint32_t window, const QString& activationToken) {
     xcb_connection_t* c = qtConnection();
     if (!c || !window) return;
+    const std::uint32_t time =
+        isUsableActivationToken(activationToken) ? timeOfToken(activationToken) : XCB_CURRENT_TIME;
     // Source 2 (a pager): window managers honour it even against their
     // focus-stealing rules; the user asked for the window.
-    sendToRoot(c, window, internAtom(c, "_NET_ACTIVE_WINDOW"), 2, XCB_CURRENT_TIME, XCB_WINDOW_NONE);
+    sendToRoot(c, window, internAtom(c, "_NET_ACTIVE_WINDOW"), 2, time, XCB_WINDOW_NONE);
+    xcb_flush(c);
+}
+
+void WindowManagerHints::setStartupId(std::uint32_t window, const QString& activationToken) {
+    xcb_connection_t* c = qtConnection();
+    if (!c || !window) return;
+    const xcb_atom_t startupId = internAtom(c, "_NET_STARTUP_ID");
+    if (!isUsableActivationToken(activationToken)) {
+        xcb_delete_property(c, window, startupId);
+    } else {
+        const QByteArray id = activationToken.toLatin1();
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, startupId, internAtom(c, "UTF8_STRING"), 8,
+                            static_cast<std::uint32_t>(id.size()), id.constData());
+    }
+    xcb_flush(c);
+}
+
+void WindowManagerHints::completeStartup(std::uint32_t window, const QString& activationToken) {
+    xcb_connection_t* c = qtConnection();
+    if (!c || !isUsableActivationToken(activationToken)) return;
+    sendStartupMessage(c, window, QByteArrayLiteral("remove: ID=") + quotedValue(activationToken));
     xcb_flush(c);
 }
 

@@ -154,12 +154,14 @@ void SidebarHotkeyManager::shutdown() {
 }
 
 void SidebarHotkeyManager::handleHotKey() {
+    // Taken with the press: a later press brings its own.
+    QString token = registrar_ ? registrar_->takeActivationToken() : QString();
     if (!activationHandler_ && !isRecorderHookHeld()) return;
     QMetaObject::invokeMethod(
         this,
-        [this] {
+        [this, token = std::move(token)] {
             if (offerPressToRecorder(currentShortcut_)) return;
-            if (activationHandler_) activationHandler_();
+            if (activationHandler_) activationHandler_(token);
         },
         Qt::QueuedConnection);
 }

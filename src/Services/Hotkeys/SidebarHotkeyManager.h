@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -107,8 +108,10 @@ public:
     void setup(std::shared_ptr<HotKeyRegistrar> registrar);
 
     // Called on the main thread, on a later turn, for each press that no
-    // recorder takes (holdRecorderHook); presses while none is set do nothing.
-    void setActivationHandler(std::function<void()> handler) { activationHandler_ = std::move(handler); }
+    // recorder takes (holdRecorderHook), with the activation token the
+    // desktop gave with it (empty when none); presses while none is set do nothing.
+    using ActivationHandler = std::function<void(const QString& activationToken)>;
+    void setActivationHandler(ActivationHandler handler) { activationHandler_ = std::move(handler); }
 
     SidebarShortcut currentShortcut() const override { return currentShortcut_; }
     std::optional<HotkeyRegistrationError> registrationError() const override { return registrationError_; }
@@ -136,7 +139,7 @@ private:
     UserDefaults& defaults_;
     SidebarShortcut currentShortcut_;
     std::optional<HotkeyRegistrationError> registrationError_;
-    std::function<void()> activationHandler_;
+    ActivationHandler activationHandler_;
     std::shared_ptr<HotKeyRegistrar> registrar_;
     std::optional<std::uint64_t> hotKeyRef_;
     std::uint32_t nextHotKeyRegistrationId_ = 2;

@@ -111,6 +111,7 @@ void SidebarManager::showSidebar() {
     if (!model_.isLive()) return;
     model_.paste->cancelPendingAutomaticPaste();
     const bool fromHotkey = std::exchange(nextShowRequestedByHotkey, false);
+    const QString activationToken = std::exchange(nextShowActivationToken_, QString());
 
     // The application a paste goes back to; while we are in front it stays.
     if (environment_.workspace) {
@@ -154,7 +155,7 @@ void SidebarManager::showSidebar() {
     } else {
         panel_->setFrame(frame);
         panel_->setAlpha(0);
-        panel_->orderFrontWithoutActivating();
+        panel_->orderFrontWithoutActivating(activationToken);
         timers().singleShot(0ms, this, [this, token, shownInFull] {
             if (!panel_ || animationToken_ != token || !panel_->isVisible()) return;
             panel_->fadeTo(1.0, fadeInDuration, shownInFull);
@@ -217,13 +218,14 @@ void SidebarManager::hideSidebar(HideAnimation animation, PendingPaste pendingPa
 void SidebarManager::toggleSidebar() {
     if (isVisible()) {
         nextShowRequestedByHotkey = false;
+        nextShowActivationToken_.clear();
         hideSidebar();
     } else {
         showSidebar();
     }
 }
 
-void SidebarManager::toggleSidebarFromHotkey() {
+void SidebarManager::toggleSidebarFromHotkey(const QString& activationToken) {
     // A keyboard-active sidebar that let the keyboard go after a quiet minute
     // takes it again rather than hiding.
     if (isVisible() && keyboardActive_ && captureState_ == SidebarKeyCaptureState::none) {
@@ -231,6 +233,7 @@ void SidebarManager::toggleSidebarFromHotkey() {
         return;
     }
     nextShowRequestedByHotkey = true;
+    nextShowActivationToken_ = activationToken;
     toggleSidebar();
 }
 

@@ -127,7 +127,9 @@ public:
     void hideSidebar(HideAnimation animation = HideAnimation::animated,
                      PendingPaste pendingPaste = PendingPaste::cancel, std::function<void()> completion = {});
     void toggleSidebar();
-    void toggleSidebarFromHotkey();
+    // As the hot key's press; `activationToken`, the one the desktop gave
+    // with it (a portal's press, a launch), goes to the panel's show.
+    void toggleSidebarFromHotkey(const QString& activationToken = {});
     // The display language changed: rebuilds the panel's content.
     void handleLanguageChange();
     // The keyboard focus moved (configure() follows Qt's focus window). While
@@ -290,6 +292,8 @@ private:
     QUuid animationToken_ = QUuid::createUuid();
     bool hasShownAccessibilityAlert_ = false;
     bool didActivateForSecureInput_ = false;
+    // The next show's activation token: the show takes it, a toggle that hides drops it.
+    QString nextShowActivationToken_;
     bool keyboardActive_ = false;
     SidebarKeyCaptureState captureState_ = SidebarKeyCaptureState::none;
     KeyRouter keyRouter_;

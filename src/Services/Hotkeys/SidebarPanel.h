@@ -50,8 +50,11 @@ public:
     // show would do before the map: the native window, the style's polish,
     // the layout and a first paint.
     virtual void prepareForShow() = 0;
-    // Maps the panel above the other windows without taking the focus.
-    virtual void orderFrontWithoutActivating() = 0;
+    // Maps the panel above the other windows without taking the focus. A
+    // launching desktop's activation token (empty when none) goes with the
+    // map, and with a later makeKeyAndActivate() until orderOut(): it lets
+    // the window manager grant the panel the focus.
+    virtual void orderFrontWithoutActivating(const QString& activationToken) = 0;
     virtual void orderOut() = 0;
 
     // The secure path: lets the panel take the focus and asks the window

@@ -53,7 +53,7 @@ TEST_F(SidebarHotkeyManagerTest, UnusableStoredShortcutsLoadAsTheDefaultAndStayS
 TEST_F(SidebarHotkeyManagerTest, SetupRegistersTheShortcutAndPressesReachTheHandlerOnALaterTurn) {
     const auto manager = makeManager();
     int activations = 0;
-    manager->setActivationHandler([&] { ++activations; });
+    manager->setActivationHandler([&](const QString&) { ++activations; });
     setUpWithRegistrar(*manager);
     ASSERT_EQ(registrar->registered.size(), 1u);
     EXPECT_EQ(registrar->registered.begin()->second.identifier, 1u);
@@ -182,7 +182,7 @@ TEST_F(SidebarHotkeyManagerTest, CombinationsTheServerTakesAreReservedAtUpdateAn
 TEST_F(SidebarHotkeyManagerTest, TheRecorderHookTakesHotKeyPressesWhileHeld) {
     const auto manager = makeManager();
     int activations = 0;
-    manager->setActivationHandler([&] { ++activations; });
+    manager->setActivationHandler([&](const QString&) { ++activations; });
     setUpWithRegistrar(*manager);
     const HotKey key = hotKey(SidebarShortcut::defaultShortcut());
 

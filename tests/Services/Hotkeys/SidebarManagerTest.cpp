@@ -96,9 +96,10 @@ protected:
 
 TEST_F(SidebarManagerTest, AHotKeyShowPlacesThePanelFadesItInAndTakesTheKeyboard) {
     workspace->frames[target.window] = QRect(2000, 100, 800, 600);  // on the second screen
-    manager->toggleSidebarFromHotkey();
+    manager->toggleSidebarFromHotkey(QStringLiteral("press-token"));
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->mapped);
+    EXPECT_EQ(panel->lastActivationToken, QLatin1String("press-token"));  // the desktop's, for the map
     EXPECT_EQ(panel->currentFrame, QRect(1920 + 1280 - 520, 30, 520, 994));
     EXPECT_EQ(panel->opacity, 0.0);
     EXPECT_EQ(manager->previousApp(), target);
@@ -120,11 +121,13 @@ TEST_F(SidebarManagerTest, AHotKeyShowPlacesThePanelFadesItInAndTakesTheKeyboard
     EXPECT_EQ(panel->opacity, 1.0);
     EXPECT_EQ(capture->shownMarks, 1);
 
-    // Without a window frame the screen under the mouse is taken.
+    // Without a window frame the screen under the mouse is taken; a press
+    // without a token shows without the last one's.
     manager->hideSidebar(SidebarManager::HideAnimation::immediately);
     workspace->frames.clear();
     manager->toggleSidebarFromHotkey();
     EXPECT_EQ(panel->currentFrame, QRect(1400, 0, 520, 1050));
+    EXPECT_EQ(panel->lastActivationToken, QString());
 }
 
 // Made ahead at start-up: nothing shows and no key is taken until the hot

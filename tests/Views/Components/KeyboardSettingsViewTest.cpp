@@ -39,7 +39,7 @@ protected:
         shownPage(SettingsTab::keyboard);
     }
     void openWithRealManager() {
-        hotkeys->setActivationHandler([this] { ++activations; });
+        hotkeys->setActivationHandler([this](const QString&) { ++activations; });
         hotkeys->setup(registrar);
         makeOpenPlainModel();
         shownPage(SettingsTab::keyboard);

@@ -173,6 +173,73 @@ std::uint32_t clipboardOwner() {
     return reply ? reply->owner : 0;
 }
 
+QByteArray windowTextProperty(std::uint32_t window, const char* name) {
+    Connection x;
+    if (!x.ok()) return {};
+    return x.property(window, x.atom(name), x.atom("UTF8_STRING"));
+}
+
+struct RootMessageWatch::State {
+    Connection x;
+    xcb_atom_t begin = XCB_ATOM_NONE;
+    xcb_atom_t more = XCB_ATOM_NONE;
+    xcb_atom_t activeWindow = XCB_ATOM_NONE;
+    QHash<xcb_window_t, QByteArray> partial;  // per sending window
+    QList<QByteArray> messages;
+    QList<ActivationRequest> activations;
+};
+
+RootMessageWatch::RootMessageWatch() : state_(std::make_unique<State>()) {
+    if (!state_->x.ok()) return;
+    state_->begin = state_->x.atom("_NET_STARTUP_INFO_BEGIN");
+    state_->more = state_->x.atom("_NET_STARTUP_INFO");
+    state_->activeWindow = state_->x.atom("_NET_ACTIVE_WINDOW");
+    // Startup messages go to PropertyChange listeners, window manager requests
+    // to SubstructureNotify ones; our own mask beside the window manager's.
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(state_->x.c, state_->x.root(), XCB_CW_EVENT_MASK, &mask);
+    sync();
+}
+
+RootMessageWatch::~RootMessageWatch() = default;
+
+void RootMessageWatch::sync() {
+    if (!state_->x.ok()) return;
+    std::free(xcb_get_input_focus_reply(state_->x.c, xcb_get_input_focus(state_->x.c), nullptr));
+    read();
+}
+
+void RootMessageWatch::read() {
+    if (!state_->x.ok()) return;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(state_->x.c)) {
+        if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+            const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
+            if (message->type == state_->activeWindow && message->format == 32) {
+                state_->activations << ActivationRequest{
+                    .window = message->window, .source = message->data.data32[0], .time = message->data.data32[1]};
+            } else if ((message->type == state_->begin || message->type == state_->more) && message->format == 8) {
+                QByteArray& text = state_->partial[message->window];
+                if (message->type == state_->begin) text.clear();
+                const char* bytes = reinterpret_cast<const char*>(message->data.data8);
+                const qsizetype end = QByteArray(bytes, 20).indexOf('\0');
+                text.append(bytes, end < 0 ? 20 : end);
+                if (end >= 0) state_->messages << state_->partial.take(message->window);
+            }
+        }
+        std::free(event);
+    }
+}
+
+QList<QByteArray> RootMessageWatch::startupMessages() {
+    read();
+    return state_->messages;
+}
+
+QList<RootMessageWatch::ActivationRequest> RootMessageWatch::activationRequests() {
+    read();
+    return state_->activations;
+}
+
 KeyboardGrabWatch::KeyboardGrabWatch(std::uint32_t window) : state_(std::make_unique<State>()) {
     if (!state_->x.ok()) return;
     const std::uint32_t mask = XCB_EVENT_MASK_FOCUS_CHANGE;

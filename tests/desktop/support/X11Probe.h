@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QRect>
 #include <QString>
@@ -47,6 +49,40 @@ bool keyGrabbedByAnotherClient(std::uint32_t keysym, std::uint16_t modifiers);
 // The CLIPBOARD's owner window now; 0 for none or when the server cannot be
 // reached.
 std::uint32_t clipboardOwner();
+
+// A window's text property (UTF8_STRING) as set; empty when it is not set
+// or the server cannot be reached.
+QByteArray windowTextProperty(std::uint32_t window, const char* name);
+
+// Listens on the root window for what clients send there: the
+// startup-notification messages (_NET_STARTUP_INFO_BEGIN, then
+// _NET_STARTUP_INFO pieces of 20 bytes, put back together) and the
+// _NET_ACTIVE_WINDOW requests, from the watch's start on. Main thread.
+class RootMessageWatch {
+public:
+    struct ActivationRequest {
+        std::uint32_t window = 0;
+        std::uint32_t source = 0;
+        std::uint32_t time = 0;
+    };
+
+    RootMessageWatch();
+    ~RootMessageWatch();
+    RootMessageWatch(const RootMessageWatch&) = delete;
+    RootMessageWatch& operator=(const RootMessageWatch&) = delete;
+
+    // Reads what arrived: the whole startup messages, oldest first.
+    QList<QByteArray> startupMessages();
+    // Reads what arrived: the activation requests, oldest first.
+    QList<ActivationRequest> activationRequests();
+    // A round trip with the server, then reads what arrived.
+    void sync();
+
+private:
+    void read();
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // Watches the focus events of another client's window: whether the keyboard
 // is grabbed away from it now (its last focus event a FocusOut of mode

@@ -178,7 +178,7 @@ TEST_F(PortalHotKeyTest, APortalThatGoesAwayFallsBackOnceAndIsBoundAgainWhenItRe
 
 // The whole way from the desktop's activation to the sidebar's opening: the
 // hot-key manager's activation handler is what opens it.
-TEST_F(PortalHotKeyTest, AnActivationOpensTheSidebar) {
+TEST_F(PortalHotKeyTest, AnActivationOpensTheSidebarWithItsActivationToken) {
     ASSERT_TRUE(startPortal());
     auto registrar =
         std::make_shared<PortalHotKeyRegistrar>(PortalHotKeyRegistrar::Options{.bus = bus_->connection(),
@@ -186,13 +186,18 @@ TEST_F(PortalHotKeyTest, AnActivationOpensTheSidebar) {
                                                                                .bindTimeout = 2000ms,
                                                                                .desktopName = QStringLiteral("GNOME")});
     SidebarHotkeyManager manager(&UserDefaults::standard());
-    int opened = 0;
-    manager.setActivationHandler([&] { ++opened; });
+    QStringList tokens;
+    manager.setActivationHandler([&](const QString& token) { tokens << token; });
     manager.setup(registrar);
     ASSERT_TRUE(bus_->waitForCall(QStringLiteral("BindShortcuts open-sidebar")));
     ASSERT_TRUE(pumpUntil([&] { return !registrar->assignedKeys().isEmpty(); }));
+    // The token the desktop gave with the press goes with it, for the window
+    // it opens; a press without one brings none, not the one before.
+    bus_->control(QStringLiteral("Activate"), {PortalHotKeyRegistrar::shortcutId, QStringLiteral("press-token")});
+    ASSERT_TRUE(pumpUntil([&] { return tokens.size() == 1; }));
     bus_->control(QStringLiteral("Activate"), {PortalHotKeyRegistrar::shortcutId, QString()});
-    ASSERT_TRUE(pumpUntil([&] { return opened == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return tokens.size() == 2; }));
+    EXPECT_EQ(tokens, (QStringList{QStringLiteral("press-token"), QString()}));
     manager.shutdown();
 }
 
