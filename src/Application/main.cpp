@@ -173,6 +173,13 @@ int runApplication(int argc, char** argv, QuitDeadline& quitDeadline,
     if (instance.claim() == SingleInstance::Role::secondary) {
         // Another launch came first: the command goes to it.
         if (initial) return sendInstanceCommand(instance.socketPath(), *initial).value_or(instanceProtocol::failed);
+        // A launcher's token goes with a show, which carries it; the reopen line cannot.
+        if (WindowManagerHints::isUsableActivationToken(activationToken)) {
+            const InstanceRequest show{
+                .command = QStringLiteral("show"),
+                .arguments = {{QString::fromLatin1(instanceProtocol::activationTokenArgument), activationToken}}};
+            return sendInstanceCommand(instance.socketPath(), show).value_or(instanceProtocol::failed);
+        }
         return instance.sendReopen() ? 0 : 1;
     }
 

@@ -323,6 +323,13 @@ TEST_F(CommandLineTest, TheLaunchingDesktopsActivationTokenGoesToTheWindowItBrin
     EXPECT_TRUE(waitUntil([&] { return root.startupMessages().contains("remove: ID=kavra-show_TIME888"); }, 10000ms))
         << messages();
     EXPECT_TRUE(waitUntil([&] { return activatedAt(KavraAppRun::mainWindowId(), 888); }, 10000ms));
+
+    // A plain second launch from a launcher passes its token on as --show does.
+    run = app_->command({}, 60000ms, withEnvironment(QStringLiteral("DESKTOP_STARTUP_ID=kavra-launch_TIME999")));
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return root.startupMessages().contains("remove: ID=kavra-launch_TIME999"); }, 10000ms))
+        << messages();
+    EXPECT_TRUE(waitUntil([&] { return activatedAt(KavraAppRun::mainWindowId(), 999); }, 10000ms));
 }
 
 TEST_F(CommandLineTest, ListPrintAndCopyReadTheHistoryAsTheWindowsDo) {
