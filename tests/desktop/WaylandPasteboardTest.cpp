@@ -93,6 +93,17 @@ protected:
         }
     }
 
+    // Whether the compositor offers `type` as the clipboard within the
+    // bound: our loop thread sets the selection after write() has returned.
+    bool offersSoon(const QString& type) const {
+        return test::waitUntil(
+            [&] {
+                const auto types = sway_->types();
+                return types && types->contains(type);
+            },
+            15000ms);
+    }
+
     // Whether a snapshot of `text` comes within `timeout`.
     bool waitForText(const QString& text, std::chrono::milliseconds timeout = 20000ms) {
         return test::waitUntil(
@@ -205,6 +216,7 @@ TEST_F(WaylandPasteboardTest, OurWriteIsCountedOnceAndWlPasteReadsItByteForByteU
     const auto own = snapshotOf(before + 1);
     ASSERT_TRUE(own);
     EXPECT_EQ(own->origin, PasteboardChangeOrigin::ownWrite);
+    ASSERT_TRUE(offersSoon(QStringLiteral("text/html")));
     // Two readers at once: neither holds the other.
     std::optional<QByteArray> html;
     std::thread second([&] { html = sway_->paste(QStringLiteral("text/html")); });
@@ -313,6 +325,7 @@ TEST_F(WaylandPasteboardTest, WrittenFilesAreServedAsAUriList) {
     first.add(PasteboardTypeId::fileURL, "file:///tmp/a%20b.txt");
     second.add(PasteboardTypeId::fileURL, "file:///tmp/c.txt");
     pasteboard_->write({first, second});
+    ASSERT_TRUE(offersSoon(QStringLiteral("text/uri-list")));
     const auto list = sway_->paste(QStringLiteral("text/uri-list"));
     ASSERT_TRUE(list);
     EXPECT_TRUE(list->contains("file:///tmp/a%20b.txt")) << list->toStdString();
