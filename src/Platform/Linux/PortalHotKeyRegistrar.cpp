@@ -126,10 +126,7 @@ void PortalHotKeyRegistrar::createSession() {
                                 fallBack(QStringLiteral("no session: ") + response.error);
                                 return;
                             }
-                            const QVariant handle = response.results.value(QStringLiteral("session_handle"));
-                            sessionPath_ = handle.userType() == qMetaTypeId<QDBusObjectPath>()
-                                               ? handle.value<QDBusObjectPath>().path()
-                                               : handle.toString();
+                            sessionPath_ = PortalRequest::sessionPath(response);
                             if (!registration_) {
                                 closeSession();
                                 return;
@@ -177,10 +174,7 @@ void PortalHotKeyRegistrar::takeShortcuts(const QVariant& shortcuts) {
 void PortalHotKeyRegistrar::closeSession() {
     ++epoch_;
     creatingSession_ = false;
-    if (sessionPath_.isEmpty()) return;
-    // Not waited for: the portal drops the session with our connection anyway.
-    options_.bus.send(QDBusMessage::createMethodCall(
-        kPortalService, sessionPath_, QStringLiteral("org.freedesktop.portal.Session"), QStringLiteral("Close")));
+    PortalRequest::closeSession(options_.bus, sessionPath_);
     sessionPath_.clear();
 }
 

@@ -38,11 +38,7 @@ PortalRemoteDesktop::PortalRemoteDesktop(Options options, QObject* parent)
     if (!storedToken().isEmpty()) start();
 }
 
-PortalRemoteDesktop::~PortalRemoteDesktop() {
-    if (sessionPath_.isEmpty()) return;
-    options_.bus.send(QDBusMessage::createMethodCall(
-        kPortalService, sessionPath_, QStringLiteral("org.freedesktop.portal.Session"), QStringLiteral("Close")));
-}
+PortalRemoteDesktop::~PortalRemoteDesktop() { PortalRequest::closeSession(options_.bus, sessionPath_); }
 
 void PortalRemoteDesktop::requestAccess() const {
     // The request changes what isTrusted() says later, not what the caller holds.
@@ -60,10 +56,7 @@ void PortalRemoteDesktop::start() {
                             if (epoch != epoch_) return;
                             if (response.outcome != PortalResponse::Outcome::success)
                                 return fail(QStringLiteral("no session: ") + response.error);
-                            const QVariant handle = response.results.value(QStringLiteral("session_handle"));
-                            sessionPath_ = handle.userType() == qMetaTypeId<QDBusObjectPath>()
-                                               ? handle.value<QDBusObjectPath>().path()
-                                               : handle.toString();
+                            sessionPath_ = PortalRequest::sessionPath(response);
                             selectDevices();
                         });
 }

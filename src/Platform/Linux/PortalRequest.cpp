@@ -27,6 +27,18 @@ QString PortalRequest::objectPath(const QDBusConnection& bus, const QString& kin
     return QStringLiteral("/org/freedesktop/portal/desktop/%1/%2/%3").arg(kind, sender, token);
 }
 
+QString PortalRequest::sessionPath(const PortalResponse& response) {
+    const QVariant handle = response.results.value(QStringLiteral("session_handle"));
+    return handle.userType() == qMetaTypeId<QDBusObjectPath>() ? handle.value<QDBusObjectPath>().path()
+                                                               : handle.toString();
+}
+
+void PortalRequest::closeSession(const QDBusConnection& bus, const QString& sessionPath) {
+    if (sessionPath.isEmpty()) return;
+    bus.send(QDBusMessage::createMethodCall(kPortalService, sessionPath,
+                                            QStringLiteral("org.freedesktop.portal.Session"), QStringLiteral("Close")));
+}
+
 PortalRequest::PortalRequest(QDBusConnection bus, QObject* context, std::function<void(const PortalResponse&)> done)
     : QObject(context), bus_(std::move(bus)), context_(context), done_(std::move(done)) {}
 

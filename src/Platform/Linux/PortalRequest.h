@@ -49,6 +49,12 @@ public:
     static QString newToken();
     // The object path the portal gives a request or a session made with `token`.
     static QString objectPath(const QDBusConnection& bus, const QString& kind, const QString& token);
+    // The session a CreateSession response hands back (an object path, or
+    // its text), empty where there is none.
+    static QString sessionPath(const PortalResponse& response);
+    // Asks the portal to close `sessionPath`, not waited for: the portal also
+    // drops a session when our connection ends.
+    static void closeSession(const QDBusConnection& bus, const QString& sessionPath);
 
 private slots:
     void onResponse(uint response, const QVariantMap& results);
