@@ -59,7 +59,12 @@ QList<GlobalShortcutEntry> shortcutList(const QVariant& value) {
 }  // namespace
 
 PortalHotKeyRegistrar::PortalHotKeyRegistrar(Options options, QObject* parent)
-    : QObject(parent), options_(std::move(options)) {
+    : QObject(parent), options_(std::move(options)), session_(options_.bus) {
+    // Ended by the desktop: the keys no longer reach us.
+    session_.setClosedHandler([this] {
+        ++epoch_;
+        fallBack(QStringLiteral("the desktop ended the session"));
+    });
     qDBusRegisterMetaType<GlobalShortcutEntry>();
     qDBusRegisterMetaType<QList<GlobalShortcutEntry>>();
     if (!options_.bus.isConnected()) return;
@@ -74,7 +79,9 @@ PortalHotKeyRegistrar::PortalHotKeyRegistrar(Options options, QObject* parent)
     watcher_.setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
     watcher_.addWatchedService(kPortalService);
     connect(&watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
-            [this](const QString&, const QString&, const QString& owner) { portalOwnerChanged(owner); });
+            [this](const QString&, const QString& oldOwner, const QString& owner) {
+                portalOwnerChanged(oldOwner, owner);
+            });
 }
 
 PortalHotKeyRegistrar::~PortalHotKeyRegistrar() { closeSession(); }
@@ -98,7 +105,7 @@ HotKeyRegistration PortalHotKeyRegistrar::registerHotKey(const HotKey& key, std:
         return {.outcome = HotKeyRegistration::Outcome::failed, .status = kKeyNotInKeymap, .reference = std::nullopt};
     const std::uint64_t reference = nextReference_++;
     registration_ = Registration{.reference = reference, .identifier = identifier, .key = key};
-    if (!sessionPath_.isEmpty()) {
+    if (session_.isOpen()) {
         bind();
     } else if (!creatingSession_) {
         createSession();
@@ -126,7 +133,10 @@ void PortalHotKeyRegistrar::createSession() {
                                 fallBack(QStringLiteral("no session: ") + response.error);
                                 return;
                             }
-                            sessionPath_ = PortalRequest::sessionPath(response);
+                            if (!session_.take(response)) {
+                                fallBack(QStringLiteral("no session handle"));
+                                return;
+                            }
                             if (!registration_) {
                                 closeSession();
                                 return;
@@ -136,7 +146,7 @@ void PortalHotKeyRegistrar::createSession() {
 }
 
 void PortalHotKeyRegistrar::bind() {
-    if (!registration_ || sessionPath_.isEmpty()) return;
+    if (!registration_ || !session_.isOpen()) return;
     const std::uint64_t epoch = ++epoch_;
     const QList<GlobalShortcutEntry> shortcuts{
         {.id = shortcutId,
@@ -144,14 +154,17 @@ void PortalHotKeyRegistrar::bind() {
              {QStringLiteral("description"), QStringLiteral("Open the sidebar")},
              {QStringLiteral("preferred_trigger"), preferredTrigger(registration_->key).value_or(QString())}}}};
     PortalRequest::call(options_.bus, kInterface, QStringLiteral("BindShortcuts"),
-                        {QVariant::fromValue(QDBusObjectPath(sessionPath_)), QVariant::fromValue(shortcuts), QString()},
+                        {QVariant::fromValue(QDBusObjectPath(session_.path())), QVariant::fromValue(shortcuts), QString()},
                         {}, options_.bindTimeout, this, [this, epoch](const PortalResponse& response) {
                             if (epoch != epoch_) return;
+                            // A session that binds nothing is closed; the next registration makes a new one.
                             if (response.outcome == PortalResponse::Outcome::cancelled) {
+                                closeSession();
                                 fallBack(QStringLiteral("the shortcut was refused"));
                                 return;
                             }
                             if (response.outcome != PortalResponse::Outcome::success) {
+                                closeSession();
                                 fallBack(QStringLiteral("no binding: ") + response.error);
                                 return;
                             }
@@ -174,15 +187,14 @@ void PortalHotKeyRegistrar::takeShortcuts(const QVariant& shortcuts) {
 void PortalHotKeyRegistrar::closeSession() {
     ++epoch_;
     creatingSession_ = false;
-    PortalRequest::closeSession(options_.bus, sessionPath_);
-    sessionPath_.clear();
+    session_.close();
 }
 
-void PortalHotKeyRegistrar::portalOwnerChanged(const QString& owner) {
-    // The old portal's session went with it.
+void PortalHotKeyRegistrar::portalOwnerChanged(const QString& oldOwner, const QString& owner) {
+    // The old portal's session goes with it.
     ++epoch_;
     creatingSession_ = false;
-    sessionPath_.clear();
+    session_.endWithPortal(oldOwner);
     if (!registration_) return;
     if (owner.isEmpty()) {
         fallBack(QStringLiteral("the portal went away"));
@@ -193,7 +205,7 @@ void PortalHotKeyRegistrar::portalOwnerChanged(const QString& owner) {
 
 void PortalHotKeyRegistrar::onActivated(const QDBusMessage& message) {
     const QVariantList arguments = message.arguments();
-    if (arguments.size() < 4 || arguments.at(0).value<QDBusObjectPath>().path() != sessionPath_ ||
+    if (arguments.size() < 4 || !session_.isOpen() || arguments.at(0).value<QDBusObjectPath>().path() != session_.path() ||
         arguments.at(1).toString() != shortcutId || !registration_)
         return;
     const auto options = qdbus_cast<QVariantMap>(arguments.at(3));
@@ -203,7 +215,8 @@ void PortalHotKeyRegistrar::onActivated(const QDBusMessage& message) {
 
 void PortalHotKeyRegistrar::onShortcutsChanged(const QDBusMessage& message) {
     const QVariantList arguments = message.arguments();
-    if (arguments.size() < 2 || arguments.at(0).value<QDBusObjectPath>().path() != sessionPath_) return;
+    if (arguments.size() < 2 || !session_.isOpen() || arguments.at(0).value<QDBusObjectPath>().path() != session_.path())
+        return;
     takeShortcuts(arguments.at(1));
 }
 

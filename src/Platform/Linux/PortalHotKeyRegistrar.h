@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/HotKeyRegistrar.h"
+#include "Platform/Linux/PortalSession.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -21,9 +22,9 @@ namespace kavra {
 // binds again with the new wish. The session lives as long as the
 // registration; when the portal restarts it is made and bound again.
 //
-// Where the portal is missing, refuses or does not answer in time, the route
-// becomes desktopCommand (one warning), and it comes back when the portal
-// does. Nothing here waits on the bus. Main thread.
+// Where the portal is missing, refuses or does not answer in time, or the
+// desktop ends the session, the route becomes desktopCommand (one warning),
+// and it comes back when the portal does or at the next registration. Nothing here waits on the bus. Main thread.
 class PortalHotKeyRegistrar final : public QObject, public HotKeyRegistrar {
     Q_OBJECT
 
@@ -69,7 +70,7 @@ private:
     void createSession();
     void bind();
     void closeSession();
-    void portalOwnerChanged(const QString& owner);
+    void portalOwnerChanged(const QString& oldOwner, const QString& owner);
     void fallBack(const QString& why);
     void setAssigned(const QString& keys);
     void setRoute(HotKeyRoute route);
@@ -81,7 +82,7 @@ private:
     RouteHandler routeHandler_;
     HotKeyRoute route_ = HotKeyRoute::assignedByDesktop;
     QString assignedKeys_;
-    QString sessionPath_;
+    PortalSession session_;
     std::optional<Registration> registration_;
     std::uint64_t nextReference_ = 1;
     // Each answer counts against the epoch it was asked in: a portal restart,

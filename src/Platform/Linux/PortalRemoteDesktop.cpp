@@ -23,7 +23,8 @@ constexpr int kLowerV = 0x76;
 }  // namespace
 
 PortalRemoteDesktop::PortalRemoteDesktop(Options options, QObject* parent)
-    : QObject(parent), options_(std::move(options)) {
+    : QObject(parent), options_(std::move(options)), session_(options_.bus) {
+    session_.setClosedHandler([this] { closedByPortal(); });
     watcher_.setConnection(options_.bus);
     watcher_.setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
     watcher_.addWatchedService(kPortalService);
@@ -31,14 +32,14 @@ PortalRemoteDesktop::PortalRemoteDesktop(Options options, QObject* parent)
             [this](const QString&, const QString& oldOwner, const QString& owner) {
                 // A session or request belongs to the portal that went; one
                 // made just as the portal appeared is the new portal's.
-                if (!oldOwner.isEmpty() && (started_ || pending_)) lost();
+                if (!oldOwner.isEmpty() && (started_ || pending_)) lost(oldOwner);
                 // A portal that came back restores a session it had granted.
                 if (!owner.isEmpty() && !started_ && !pending_ && !storedToken().isEmpty()) start();
             });
     if (!storedToken().isEmpty()) start();
 }
 
-PortalRemoteDesktop::~PortalRemoteDesktop() { PortalRequest::closeSession(options_.bus, sessionPath_); }
+PortalRemoteDesktop::~PortalRemoteDesktop() = default;
 
 void PortalRemoteDesktop::requestAccess() const {
     // The request changes what isTrusted() says later, not what the caller holds.
@@ -56,7 +57,7 @@ void PortalRemoteDesktop::start() {
                             if (epoch != epoch_) return;
                             if (response.outcome != PortalResponse::Outcome::success)
                                 return fail(QStringLiteral("no session: ") + response.error);
-                            sessionPath_ = PortalRequest::sessionPath(response);
+                            if (!session_.take(response)) return fail(QStringLiteral("no session handle"));
                             selectDevices();
                         });
 }
@@ -66,7 +67,7 @@ void PortalRemoteDesktop::selectDevices() {
     QVariantMap options{{QStringLiteral("types"), kKeyboard}, {QStringLiteral("persist_mode"), kPersistUntilRevoked}};
     if (const QString token = storedToken(); !token.isEmpty()) options.insert(QStringLiteral("restore_token"), token);
     PortalRequest::call(options_.bus, kRemoteDesktop, QStringLiteral("SelectDevices"),
-                        {QVariant::fromValue(QDBusObjectPath(sessionPath_))}, options, options_.callTimeout, this,
+                        {QVariant::fromValue(QDBusObjectPath(session_.path()))}, options, options_.callTimeout, this,
                         [this, epoch](const PortalResponse& response) {
                             if (epoch != epoch_) return;
                             if (response.outcome != PortalResponse::Outcome::success)
@@ -78,21 +79,21 @@ void PortalRemoteDesktop::selectDevices() {
 void PortalRemoteDesktop::startSession() {
     const std::uint64_t epoch = epoch_;
     PortalRequest::call(options_.bus, kRemoteDesktop, QStringLiteral("Start"),
-                        {QVariant::fromValue(QDBusObjectPath(sessionPath_)), QString()}, {}, options_.consentTimeout,
+                        {QVariant::fromValue(QDBusObjectPath(session_.path())), QString()}, {}, options_.consentTimeout,
                         this, [this, epoch](const PortalResponse& response) {
                             if (epoch != epoch_) return;
                             pending_ = false;
                             if (response.outcome == PortalResponse::Outcome::cancelled) {
                                 // The user said no: not granted, as a denied permission shows.
                                 refused_ = true;
-                                sessionPath_.clear();
+                                session_.close();
                                 return;
                             }
                             if (response.outcome != PortalResponse::Outcome::success)
                                 return fail(QStringLiteral("not started: ") + response.error);
                             if (!(response.results.value(QStringLiteral("devices")).toUInt() & kKeyboard)) {
                                 refused_ = true;
-                                sessionPath_.clear();
+                                session_.close();
                                 return;
                             }
                             // Each start hands out the token for the next one.
@@ -109,7 +110,7 @@ KeystrokeResult PortalRemoteDesktop::postPaste() {
     const auto key = [this](int keysym, uint state) {
         QDBusMessage message = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kRemoteDesktop,
                                                               QStringLiteral("NotifyKeyboardKeysym"));
-        message << QVariant::fromValue(QDBusObjectPath(sessionPath_)) << QVariantMap() << keysym << state;
+        message << QVariant::fromValue(QDBusObjectPath(session_.path())) << QVariantMap() << keysym << state;
         return options_.bus.send(message);
     };
     const bool sent = key(kControlL, 1) && key(kLowerV, 1) && key(kLowerV, 0) && key(kControlL, 0);
@@ -120,16 +121,25 @@ void PortalRemoteDesktop::fail(const QString& why) {
     pending_ = false;
     started_ = false;
     offered_ = false;
-    sessionPath_.clear();
+    session_.close();
     if (!std::exchange(warned_, true))
         qWarning().noquote() << "RemoteDesktop portal:" << why << "- paste at the cursor is unavailable";
 }
 
-void PortalRemoteDesktop::lost() {
+void PortalRemoteDesktop::lost(const QString& oldOwner) {
     ++epoch_;
     pending_ = false;
     started_ = false;
-    sessionPath_.clear();
+    session_.endWithPortal(oldOwner);
+}
+
+void PortalRemoteDesktop::closedByPortal() {
+    // Revoked or ended by the desktop: no key is sent into a session that is
+    // gone, and the next request asks again.
+    ++epoch_;
+    pending_ = false;
+    started_ = false;
+    qInfo() << "RemoteDesktop portal: the desktop ended the session; paste at the cursor waits for a new grant";
 }
 
 QString PortalRemoteDesktop::storedToken() const {

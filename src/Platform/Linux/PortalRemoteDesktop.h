@@ -2,6 +2,7 @@
 
 #include "Platform/AccessibilityPermission.h"
 #include "Platform/KeystrokeSynthesizer.h"
+#include "Platform/Linux/PortalSession.h"
 
 #include <QDBusConnection>
 #include <QDBusServiceWatcher>
@@ -17,7 +18,9 @@ namespace kavra {
 // restore token is kept in a private file (0600) so later starts are not
 // asked again. Trusted while the session runs; a refusal leaves it untrusted.
 // A missing portal, an error or no answer in time leaves it untrusted and not
-// offered, with one warning. Nothing waits on the bus. Main thread.
+// offered, with one warning. When the desktop ends the session (the user
+// revoked remote control), it is untrusted until asked again. Nothing waits
+// on the bus. Main thread.
 class PortalRemoteDesktop final : public QObject, public KeystrokeSynthesizer, public AccessibilityPermission {
     Q_OBJECT
 
@@ -52,13 +55,14 @@ private:
     void selectDevices();
     void startSession();
     void fail(const QString& why);
-    void lost();
+    void lost(const QString& oldOwner);
+    void closedByPortal();
     QString storedToken() const;
     void storeToken(const QString& token);
 
     Options options_;
     QDBusServiceWatcher watcher_;
-    QString sessionPath_;
+    PortalSession session_;
     bool pending_ = false;
     bool started_ = false;
     bool offered_ = true;

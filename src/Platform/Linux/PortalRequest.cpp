@@ -33,10 +33,13 @@ QString PortalRequest::sessionPath(const PortalResponse& response) {
                                                                : handle.toString();
 }
 
-void PortalRequest::closeSession(const QDBusConnection& bus, const QString& sessionPath) {
-    if (sessionPath.isEmpty()) return;
-    bus.send(QDBusMessage::createMethodCall(kPortalService, sessionPath,
-                                            QStringLiteral("org.freedesktop.portal.Session"), QStringLiteral("Close")));
+void PortalRequest::closeObject(const QDBusConnection& bus, const QString& service, const QString& path,
+                                const QString& interface) {
+    if (path.isEmpty() || !bus.isConnected()) return;
+    QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Close"));
+    // A portal that is gone stays gone: a close never starts one.
+    message.setAutoStartService(false);
+    bus.send(message);
 }
 
 PortalRequest::PortalRequest(QDBusConnection bus, QObject* context, std::function<void(const PortalResponse&)> done)
@@ -73,8 +76,12 @@ void PortalRequest::call(QDBusConnection bus, const QString& interface, const QS
         // A portal older than the handle_token convention names another path.
         if (handle.value().path() != request->followedPath_) request->follow(handle.value().path());
     });
-    QTimer::singleShot(timeout, request,
-                       [request] { request->finish(PortalResponse::failure(QStringLiteral("no response in time"))); });
+    QTimer::singleShot(timeout, request, [request] {
+        if (request->finished_) return;
+        // Given up: the portal's request (and any dialog it shows) ends with our wait.
+        closeObject(request->bus_, kPortalService, request->followedPath_, kRequestInterface);
+        request->finish(PortalResponse::failure(QStringLiteral("no response in time")));
+    });
 }
 
 void PortalRequest::follow(const QString& path) {

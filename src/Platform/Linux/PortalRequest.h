@@ -34,7 +34,9 @@ inline const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/deskt
 // Response signal is followed on the path the portal will use before the call
 // is made (so a quick answer is never missed), and `done` runs once, on the
 // main thread, with the response or a failure: an error reply, or no response
-// within `timeout`. Nothing waits. `done` is dropped with `context`.
+// within `timeout` (the request is then closed, so that a dialog the desktop
+// shows for it does not outlive our wait). Nothing waits. `done` is dropped
+// with `context`.
 class PortalRequest final : public QObject {
     Q_OBJECT
 
@@ -52,9 +54,11 @@ public:
     // The session a CreateSession response hands back (an object path, or
     // its text), empty where there is none.
     static QString sessionPath(const PortalResponse& response);
-    // Asks the portal to close `sessionPath`, not waited for: the portal also
-    // drops a session when our connection ends.
-    static void closeSession(const QDBusConnection& bus, const QString& sessionPath);
+    // Asks `service` to close the portal object at `path` of `interface` (a
+    // Session or a Request), not waited for and never starting a portal that
+    // is not running.
+    static void closeObject(const QDBusConnection& bus, const QString& service, const QString& path,
+                            const QString& interface);
 
 private slots:
     void onResponse(uint response, const QVariantMap& results);

@@ -124,16 +124,19 @@ TEST_F(PortalHotKeyTest, BindsTheChosenKeysFollowsTheDesktopsAssignmentAndHandsO
 }
 
 TEST_F(PortalHotKeyTest, APortalThatCannotBindLeavesTheHotKeyToTheDesktopWithOneWarning) {
+    // A session that was made and bound nothing is closed; a request given up on too.
     const struct {
         const char* name;
         QStringList arguments;
         const char* method;
         const char* behaviour;
+        int sessionsClosed;
+        int requestsClosed;
     } cases[] = {
-        {"no GlobalShortcuts", {QStringLiteral("--without-global-shortcuts")}, nullptr, nullptr},
-        {"session refused", {}, "GlobalShortcuts.CreateSession", "error"},
-        {"user refuses", {}, "GlobalShortcuts.BindShortcuts", "refuse"},
-        {"no answer", {}, "GlobalShortcuts.BindShortcuts", "silent"},
+        {"no GlobalShortcuts", {QStringLiteral("--without-global-shortcuts")}, nullptr, nullptr, 0, 0},
+        {"session refused", {}, "GlobalShortcuts.CreateSession", "error", 0, 0},
+        {"user refuses", {}, "GlobalShortcuts.BindShortcuts", "refuse", 1, 0},
+        {"no answer", {}, "GlobalShortcuts.BindShortcuts", "silent", 1, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -148,6 +151,13 @@ TEST_F(PortalHotKeyTest, APortalThatCannotBindLeavesTheHotKeyToTheDesktopWithOne
         registrar_->registerHotKey(kCtrlAltV, 1);
         ASSERT_TRUE(waitForRoute(HotKeyRoute::desktopCommand));
         EXPECT_EQ(registrar_->assignedKeys(), QString());
+        if (c.sessionsClosed) {
+            EXPECT_TRUE(bus_->waitForCall(QStringLiteral("Close /org/freedesktop/portal/desktop/session/")));
+        }
+        EXPECT_EQ(bus_->calls().filter(QStringLiteral("Close /org/freedesktop/portal/desktop/session/")).size(),
+                  c.sessionsClosed);
+        EXPECT_EQ(bus_->calls().filter(QStringLiteral("Close /org/freedesktop/portal/desktop/request/")).size(),
+                  c.requestsClosed);
         // A second wish that fails the same way says nothing more.
         registrar_->registerHotKey({.keyCode = keys::keyC, .modifiersRawValue = keys::ctrlFlag}, 2);
         pumpUntil([] { return false; }, c.method && QLatin1String(c.behaviour) == QLatin1String("silent") ? 2500 : 300);
@@ -174,6 +184,26 @@ TEST_F(PortalHotKeyTest, APortalThatGoesAwayFallsBackOnceAndIsBoundAgainWhenItRe
     ASSERT_TRUE(pumpUntil([&] { return !presses_.isEmpty(); }));
     EXPECT_EQ(presses_, QList<std::uint32_t>{3});
     EXPECT_EQ(warnings().size(), 1);
+}
+
+TEST_F(PortalHotKeyTest, ASessionTheDesktopEndsLeavesTheHotKeyToTheDesktopUntilTheNextRegistration) {
+    ASSERT_TRUE(startPortal());
+    makeRegistrar();
+    registrar_->registerHotKey(kCtrlAltV, 4);
+    ASSERT_TRUE(pumpUntil([&] { return !registrar_->assignedKeys().isEmpty(); }));
+
+    bus_->control(QStringLiteral("EndSession"), {QStringLiteral("GlobalShortcuts")});
+    ASSERT_TRUE(waitForRoute(HotKeyRoute::desktopCommand));
+    EXPECT_EQ(registrar_->assignedKeys(), QString());
+    EXPECT_EQ(warnings().size(), 1);
+
+    // A new wish makes a new session and binds it.
+    registrar_->registerHotKey(kCtrlAltV, 5);
+    ASSERT_TRUE(waitForRoute(HotKeyRoute::assignedByDesktop));
+    EXPECT_EQ(bus_->calls().filter(QStringLiteral("GlobalShortcuts.CreateSession")).size(), 2);
+    bus_->control(QStringLiteral("Activate"), {PortalHotKeyRegistrar::shortcutId, QString()});
+    ASSERT_TRUE(pumpUntil([&] { return !presses_.isEmpty(); }));
+    EXPECT_EQ(presses_, QList<std::uint32_t>{5});
 }
 
 // The whole way from the desktop's activation to the sidebar's opening: the

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <memory>
+#include <string>
 
 namespace kavra {
 namespace {
@@ -109,6 +110,51 @@ TEST_F(PortalRemoteDesktopTest, AMissingPortalIsNotOfferedUntilItComesBack) {
     ASSERT_TRUE(pumpUntil([&] { return keyboard->isTrusted(); }, 10000));
     EXPECT_EQ(keyboard->howGranted(), AccessibilityGrant::askedByDesktop);
     EXPECT_TRUE(keyboard->isOffered());
+}
+
+TEST_F(PortalRemoteDesktopTest, ASessionTheDesktopEndsSendsNoKeysUntilGrantedAgain) {
+    ASSERT_TRUE(startPortal());
+    auto keyboard = make();
+    keyboard->requestAccess();
+    ASSERT_TRUE(pumpUntil([&] { return keyboard->isTrusted(); }, 10000));
+
+    // The user revokes remote control in the desktop's settings.
+    bus_->control(QStringLiteral("EndSession"), {QStringLiteral("RemoteDesktop")});
+    ASSERT_TRUE(pumpUntil([&] { return !keyboard->isTrusted(); }, 10000));
+    EXPECT_EQ(keyboard->postPaste(), KeystrokeResult::notSent);
+    EXPECT_TRUE(callsWith(QStringLiteral("NotifyKeyboard")).isEmpty());
+    EXPECT_EQ(keyboard->howGranted(), AccessibilityGrant::askedByDesktop);
+
+    keyboard->requestAccess();
+    ASSERT_TRUE(pumpUntil([&] { return keyboard->isTrusted(); }, 10000));
+    EXPECT_EQ(callsWith(QStringLiteral("RemoteDesktop.CreateSession")).size(), 2);
+    EXPECT_EQ(keyboard->postPaste(), KeystrokeResult::sent);
+}
+
+// A session we give up on is closed at the portal, and a request we stop
+// waiting for too, so that no dialog of the desktop's stays up for it.
+TEST_F(PortalRemoteDesktopTest, ASessionThatFailsOrIsRefusedIsClosedAtThePortal) {
+    const struct {
+        const char* method;
+        const char* behaviour;
+        bool requestClosed;
+    } cases[] = {
+        {"RemoteDesktop.SelectDevices", "error", false},
+        {"RemoteDesktop.Start", "refuse", false},
+        {"RemoteDesktop.Start", "silent", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.behaviour);
+        bus_.reset();
+        ASSERT_TRUE(startPortal());
+        bus_->control(QStringLiteral("SetBehaviour"), {QString::fromLatin1(c.method), QString::fromLatin1(c.behaviour)});
+        auto keyboard = make();
+        keyboard->requestAccess();
+        EXPECT_TRUE(bus_->waitForCall(QStringLiteral("Close /org/freedesktop/portal/desktop/session/")));
+        EXPECT_FALSE(keyboard->isTrusted());
+        EXPECT_EQ(callsWith(QStringLiteral("Close /org/freedesktop/portal/desktop/request/")).size(),
+                  c.requestClosed ? 1 : 0);
+    }
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // GlobalShortcuts and RemoteDesktop interfaces with the Request/Session
 // object pattern, and a control interface the tests drive it through
 // (app.kavra.test.FakePortal at /app/kavra/test). Each call it gets is logged
-// and read back with Calls().
+// and read back with Calls(); Close is logged with the path it closes.
 //
 // Options: --without-global-shortcuts, --without-remote-desktop (those
 // interfaces answer UnknownMethod, as a portal without them does).
@@ -175,6 +175,16 @@ private:
                    << QVariant::fromValue(qulonglong(1))
                    << QVariantMap{{QStringLiteral("activation_token"), arguments.value(1).toString()}};
             bus_.send(signal);
+        } else if (member == QLatin1String("EndSession")) {
+            // The desktop ends a session ("GlobalShortcuts" or "RemoteDesktop"), as when the user revokes it.
+            QString& session = arguments.value(0).toString() == QLatin1String("RemoteDesktop") ? remoteSession_
+                                                                                                 : shortcutsSession_;
+            log(QStringLiteral("Closed %1").arg(session));
+            QDBusMessage signal = QDBusMessage::createSignal(session, QStringLiteral("org.freedesktop.portal.Session"),
+                                                             QStringLiteral("Closed"));
+            signal << QVariantMap();
+            bus_.send(signal);
+            session.clear();
         } else if (member == QLatin1String("ChangeTrigger")) {
             assigned_ = arguments.value(0).toString();
             QDBusMessage signal = QDBusMessage::createSignal(kPath, kShortcuts, QStringLiteral("ShortcutsChanged"));
