@@ -78,10 +78,9 @@ PortalHotKeyRegistrar::PortalHotKeyRegistrar(Options options, QObject* parent)
     watcher_.setConnection(options_.bus);
     watcher_.setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
     watcher_.addWatchedService(kPortalService);
-    connect(&watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
-            [this](const QString&, const QString& oldOwner, const QString& owner) {
-                portalOwnerChanged(oldOwner, owner);
-            });
+    connect(
+        &watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
+        [this](const QString&, const QString& oldOwner, const QString& owner) { portalOwnerChanged(oldOwner, owner); });
 }
 
 PortalHotKeyRegistrar::~PortalHotKeyRegistrar() { closeSession(); }
@@ -153,11 +152,12 @@ void PortalHotKeyRegistrar::bind() {
          .properties = {
              {QStringLiteral("description"), QStringLiteral("Open the sidebar")},
              {QStringLiteral("preferred_trigger"), preferredTrigger(registration_->key).value_or(QString())}}}};
+    const QDBusObjectPath session(session_.path());
     PortalRequest::call(options_.bus, kInterface, QStringLiteral("BindShortcuts"),
-                        {QVariant::fromValue(QDBusObjectPath(session_.path())), QVariant::fromValue(shortcuts), QString()},
-                        {}, options_.bindTimeout, this, [this, epoch](const PortalResponse& response) {
+                        {QVariant::fromValue(session), QVariant::fromValue(shortcuts), QString()}, {},
+                        options_.bindTimeout, this, [this, epoch](const PortalResponse& response) {
                             if (epoch != epoch_) return;
-                            // A session that binds nothing is closed; the next registration makes a new one.
+                            // A session that binds nothing is closed; a new registration makes another.
                             if (response.outcome == PortalResponse::Outcome::cancelled) {
                                 closeSession();
                                 fallBack(QStringLiteral("the shortcut was refused"));
@@ -205,7 +205,8 @@ void PortalHotKeyRegistrar::portalOwnerChanged(const QString& oldOwner, const QS
 
 void PortalHotKeyRegistrar::onActivated(const QDBusMessage& message) {
     const QVariantList arguments = message.arguments();
-    if (arguments.size() < 4 || !session_.isOpen() || arguments.at(0).value<QDBusObjectPath>().path() != session_.path() ||
+    if (arguments.size() < 4 || !session_.isOpen() ||
+        arguments.at(0).value<QDBusObjectPath>().path() != session_.path() ||
         arguments.at(1).toString() != shortcutId || !registration_)
         return;
     const auto options = qdbus_cast<QVariantMap>(arguments.at(3));
@@ -215,7 +216,8 @@ void PortalHotKeyRegistrar::onActivated(const QDBusMessage& message) {
 
 void PortalHotKeyRegistrar::onShortcutsChanged(const QDBusMessage& message) {
     const QVariantList arguments = message.arguments();
-    if (arguments.size() < 2 || !session_.isOpen() || arguments.at(0).value<QDBusObjectPath>().path() != session_.path())
+    if (arguments.size() < 2 || !session_.isOpen() ||
+        arguments.at(0).value<QDBusObjectPath>().path() != session_.path())
         return;
     takeShortcuts(arguments.at(1));
 }

@@ -147,7 +147,8 @@ TEST_F(PortalRemoteDesktopTest, ASessionThatFailsOrIsRefusedIsClosedAtThePortal)
         SCOPED_TRACE(std::string(c.method) + " " + c.behaviour);
         bus_.reset();
         ASSERT_TRUE(startPortal());
-        bus_->control(QStringLiteral("SetBehaviour"), {QString::fromLatin1(c.method), QString::fromLatin1(c.behaviour)});
+        bus_->control(QStringLiteral("SetBehaviour"),
+                      {QString::fromLatin1(c.method), QString::fromLatin1(c.behaviour)});
         auto keyboard = make();
         keyboard->requestAccess();
         EXPECT_TRUE(bus_->waitForCall(QStringLiteral("Close /org/freedesktop/portal/desktop/session/")));

@@ -177,8 +177,8 @@ private:
             bus_.send(signal);
         } else if (member == QLatin1String("EndSession")) {
             // The desktop ends a session ("GlobalShortcuts" or "RemoteDesktop"), as when the user revokes it.
-            QString& session = arguments.value(0).toString() == QLatin1String("RemoteDesktop") ? remoteSession_
-                                                                                                 : shortcutsSession_;
+            QString& session =
+                arguments.value(0).toString() == QLatin1String("RemoteDesktop") ? remoteSession_ : shortcutsSession_;
             log(QStringLiteral("Closed %1").arg(session));
             QDBusMessage signal = QDBusMessage::createSignal(session, QStringLiteral("org.freedesktop.portal.Session"),
                                                              QStringLiteral("Closed"));
