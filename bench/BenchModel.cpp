@@ -5,7 +5,7 @@
 #include "Platform/ImageTranscoder.h"
 #include "Platform/Linux/FileSecretStore.h"
 #include "Platform/Linux/LinuxBiometricAuthenticator.h"
-#include "Platform/Linux/X11DesktopServices.h"
+#include "Platform/Linux/LinuxDesktopServices.h"
 #include "Services/Hotkeys/SidebarHotkeyManager.h"
 #include "Services/Storage/ClipStore.h"
 #include "Services/System/LoginItemManager.h"
@@ -78,7 +78,7 @@ AppModelDependencies benchModelDependencies(const std::shared_ptr<EncryptionMana
 }
 
 const DesktopServices& benchDesktop() {
-    static const auto* desktop = new DesktopServices(makeX11Desktop());
+    static const auto* desktop = new DesktopServices(makeLinuxDesktop());
     return *desktop;
 }
 

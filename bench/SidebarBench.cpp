@@ -11,7 +11,7 @@
 #include "XServerHarness.h"
 
 #include "Platform/Linux/DesktopEntry.h"
-#include "Platform/Linux/X11DesktopServices.h"
+#include "Platform/Linux/LinuxDesktopServices.h"
 #include "Platform/Linux/X11Workspace.h"
 #include "Platform/UserDefaults.h"
 #include "Services/Hotkeys/SidebarHotkeyManager.h"
@@ -140,7 +140,7 @@ std::optional<std::int64_t> lastStamp(const QString& path) {
 DesktopServices sidebarDesktop() {
     DesktopServices desktop = benchDesktop();
     desktop.workspace = std::make_shared<X11Workspace>(std::make_shared<DesktopEntryIndex>(QStringList{}), nullptr);
-    return withX11Input(std::move(desktop));
+    return withLinuxInput(std::move(desktop));
 }
 
 int runPastes(const Options& options, AppModel& model, const QString& scratch) {

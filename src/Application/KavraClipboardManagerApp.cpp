@@ -13,8 +13,8 @@
 #include "Platform/HotKeyRegistrar.h"
 #include "Platform/JobControlSignals.h"
 #include "Platform/Linux/EffectSoundPlayer.h"
+#include "Platform/Linux/LinuxDesktopServices.h"
 #include "Platform/Linux/TextRecognitionProcess.h"
-#include "Platform/Linux/X11DesktopServices.h"
 #include "Platform/Linux/X11IdleTime.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
@@ -63,7 +63,7 @@ KavraClipboardManagerApp::KavraClipboardManagerApp(UITestConfig config, ProcessI
     // One clipboard, window list and keyboard for the whole process: capture,
     // copy-back, the sidebar, the preview and the shell compare each other's
     // counts and reports.
-    desktop_ = withX11Input(makeX11Desktop());
+    desktop_ = withLinuxInput(makeLinuxDesktop());
     // Ctrl+Z never leaves the desktop's keyboard with a stopped process: the
     // hot key and any capture are let go before the stop.
     if (desktop_.hotKeys) {

@@ -9,8 +9,8 @@
 #include "Platform/DesktopServices.h"
 #include "Platform/HotKeyRegistrar.h"
 #include "Platform/KeyCodes.h"
+#include "Platform/Linux/LinuxDesktopServices.h"
 #include "Platform/Linux/WaylandKeystrokeSynthesizer.h"
-#include "Platform/Linux/X11DesktopServices.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ TEST(WaylandDesktopChoiceTest, SwayGetsItsVirtualKeyboardAndItsOwnKeySettingsFor
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kavra-no-bus");
     qputenv("XDG_CURRENT_DESKTOP", "sway");
 
-    const DesktopServices desktop = withX11Input(DesktopServices{});
+    const DesktopServices desktop = withLinuxInput(DesktopServices{});
     ASSERT_TRUE(desktop.keystrokes);
     EXPECT_NE(dynamic_cast<WaylandKeystrokeSynthesizer*>(desktop.keystrokes.get()), nullptr);
     ASSERT_TRUE(desktop.accessibility);

@@ -8,8 +8,8 @@
 
 #include "Models/SecurityMode.h"
 #include "Platform/Linux/DesktopEntry.h"
+#include "Platform/Linux/LinuxDesktopServices.h"
 #include "Platform/Linux/TesseractTextRecognizer.h"
-#include "Platform/Linux/X11DesktopServices.h"
 #include "Platform/Linux/X11Workspace.h"
 #include "Services/Hotkeys/SidebarHotkeyManager.h"
 #include "Services/Hotkeys/SidebarManager.h"
@@ -41,7 +41,7 @@ enum class HostedClipboard {
 // Main thread.
 inline const DesktopServices& hostedDesktop() {
     static const auto* services = [] {
-        auto* made = new DesktopServices(makeX11Desktop());
+        auto* made = new DesktopServices(makeLinuxDesktop());
         installAppIconProvider(made->appIconProvider);
         return made;
     }();
@@ -53,7 +53,7 @@ inline const DesktopServices& hostedDesktop() {
 inline DesktopServices hostedSidebarDesktop(std::shared_ptr<Workspace> workspace) {
     DesktopServices services = hostedDesktop();
     services.workspace = std::move(workspace);
-    return withX11Input(std::move(services));
+    return withLinuxInput(std::move(services));
 }
 
 // A model over a new history in "<scratch>/<supportFolder>" in `mode` (plain

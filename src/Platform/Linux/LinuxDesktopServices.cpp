@@ -1,5 +1,6 @@
-#include "Platform/Linux/X11DesktopServices.h"
+#include "Platform/Linux/LinuxDesktopServices.h"
 
+#include "Platform/Linux/DesktopBackends.h"
 #include "Platform/Linux/DesktopEntry.h"
 #include "Platform/Linux/DesktopEntryAppIconProvider.h"
 #include "Platform/Linux/DesktopSession.h"
@@ -7,6 +8,7 @@
 #include "Platform/Linux/PortalRemoteDesktop.h"
 #include "Platform/Linux/WaylandKeystrokeSynthesizer.h"
 #include "Platform/Linux/WaylandPasteboard.h"
+#include "Platform/Linux/WaylandProbe.h"
 #include "Platform/Linux/WaylandWorkspace.h"
 #include "Platform/Linux/X11AccessibilityPermission.h"
 #include "Platform/Linux/X11Keyboard.h"
@@ -18,6 +20,11 @@
 #include <QDBusConnection>
 #include <QDebug>
 #include <QStandardPaths>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <memory>
+#include <optional>
 
 namespace kavra {
 namespace {
@@ -66,22 +73,34 @@ public:
 
 }  // namespace
 
-DesktopServices makeX11Desktop() {
+const DesktopSession& probedDesktopSession() {
+    static const DesktopSession session = [] {
+        DesktopSession probed =
+            DesktopSession::fromEnvironment([](const char* name) { return qEnvironmentVariable(name); });
+        if (probed.isWayland)
+            if (const std::optional<QStringList> globals = probeWaylandGlobals()) probed.takeGlobals(*globals);
+        probed.sessionBus = QDBusConnection::sessionBus().isConnected();
+        qInfo().noquote() << "Desktop:" << probed.describe();
+        return probed;
+    }();
+    return session;
+}
+
+DesktopServices makeLinuxDesktop() {
+    const DesktopBackends backends = chooseDesktopBackends(probedDesktopSession());
     auto icons = std::make_shared<const DesktopEntryAppIconProvider>();
     auto entries = std::make_shared<DesktopEntryIndex>(DesktopEntryAppIconProvider::defaultDataDirs());
     std::shared_ptr<Workspace> workspace = std::make_shared<X11Workspace>(entries, icons);
-    std::shared_ptr<Pasteboard> pasteboard;
-    // On a Wayland desktop whose compositor offers data control, the
-    // clipboard and the application in front come from the compositor (the
-    // X11 clipboard through XWayland, should the compositor go away);
-    // otherwise the X11 ones.
-    if (std::shared_ptr<Pasteboard> wayland =
-            WaylandPasteboard::connect([] { return std::make_shared<X11Pasteboard>(); })) {
-        pasteboard = std::move(wayland);
+    // The application in front from the compositor's toplevel list, X11
+    // windows and the rest from the X11 window list.
+    if (backends.front == DesktopBackends::FrontApplication::waylandToplevels)
         workspace = std::make_shared<WaylandWorkspace>(workspace, entries, icons);
-    } else {
-        pasteboard = std::make_shared<X11Pasteboard>();
-    }
+    // The clipboard from the compositor's data control (the X11 clipboard
+    // through XWayland, should the compositor go away), else the X11 one.
+    std::shared_ptr<Pasteboard> pasteboard;
+    if (backends.clipboard == DesktopBackends::Clipboard::waylandDataControl)
+        pasteboard = WaylandPasteboard::connect([] { return std::make_shared<X11Pasteboard>(); });
+    if (!pasteboard) pasteboard = std::make_shared<X11Pasteboard>();
     return DesktopServices{
         .pasteboard = std::move(pasteboard),
         .workspace = std::move(workspace),
@@ -90,10 +109,11 @@ DesktopServices makeX11Desktop() {
     };
 }
 
-DesktopServices withX11Input(DesktopServices desktop) {
+DesktopServices withLinuxInput(DesktopServices desktop) {
+    const DesktopSession& session = probedDesktopSession();
+    const DesktopBackends backends = chooseDesktopBackends(session);
     const std::shared_ptr<X11Keyboard> keyboard = X11Keyboard::connect();
-    const DesktopSession& session = DesktopSession::current();
-    if (session.isWayland) {
+    if (backends.hotKey == DesktopBackends::HotKey::portal) {
         desktop.hotKeys = std::make_shared<DesktopHotKeys>(
             std::make_unique<PortalHotKeyRegistrar>(PortalHotKeyRegistrar::Options{.desktopName = session.desktopName}),
             keyboard);
@@ -101,27 +121,26 @@ DesktopServices withX11Input(DesktopServices desktop) {
         desktop.hotKeys = keyboard;
     }
     desktop.keyCapture = keyboard;
-    if (session.isWayland) {
-        // Paste at the cursor through the compositor's virtual keyboard, else none.
-        if (std::shared_ptr<WaylandKeystrokeSynthesizer> virtualKeyboard = WaylandKeystrokeSynthesizer::connect()) {
-            desktop.accessibility = virtualKeyboard;
-            desktop.keystrokes = virtualKeyboard;
-        } else if (QDBusConnection::sessionBus().isConnected()) {
-            // The desktop's remote-desktop portal, if it has one: it says so
-            // itself (not offered, one warning) when it has none.
-            auto portal = std::make_shared<PortalRemoteDesktop>(PortalRemoteDesktop::Options{
-                .tokenFile = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                             QStringLiteral("/app.kavra.ClipboardManager/remote-desktop-restore-token")});
-            desktop.accessibility = portal;
-            desktop.keystrokes = portal;
-        } else {
-            qWarning()
-                << "Paste at the cursor: this desktop offers no virtual keyboard; the clip stays on the clipboard";
-            desktop.accessibility = std::make_shared<NoSynthesizedInput>();
-        }
-    } else {
+    std::shared_ptr<WaylandKeystrokeSynthesizer> virtualKeyboard;
+    if (backends.paste == DesktopBackends::Paste::virtualKeyboard)
+        virtualKeyboard = WaylandKeystrokeSynthesizer::connect();
+    if (virtualKeyboard) {
+        desktop.accessibility = virtualKeyboard;
+        desktop.keystrokes = virtualKeyboard;
+    } else if (backends.paste == DesktopBackends::Paste::xtest) {
         desktop.accessibility = std::make_shared<X11AccessibilityPermission>();
         desktop.keystrokes = std::make_shared<XTestKeystrokeSynthesizer>();
+    } else if (session.sessionBus) {
+        // The desktop's remote-desktop portal, if it has one: it says so
+        // itself (not offered, one warning) when it has none.
+        auto portal = std::make_shared<PortalRemoteDesktop>(PortalRemoteDesktop::Options{
+            .tokenFile = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                         QStringLiteral("/app.kavra.ClipboardManager/remote-desktop-restore-token")});
+        desktop.accessibility = portal;
+        desktop.keystrokes = portal;
+    } else {
+        qWarning() << "Paste at the cursor: this desktop offers no virtual keyboard; the clip stays on the clipboard";
+        desktop.accessibility = std::make_shared<NoSynthesizedInput>();
     }
     desktop.pointerPresses = std::make_shared<X11PointerPressMonitor>();
     return desktop;
