@@ -63,7 +63,7 @@ KavraClipboardManagerApp::KavraClipboardManagerApp(UITestConfig config, ProcessI
     // One clipboard, window list and keyboard for the whole process: capture,
     // copy-back, the sidebar, the preview and the shell compare each other's
     // counts and reports.
-    desktop_ = withLinuxInput(makeLinuxDesktop());
+    desktop_ = makeLinuxDesktopWithInput();
     // Ctrl+Z never leaves the desktop's keyboard with a stopped process: the
     // hot key and any capture are let go before the stop.
     if (desktop_.hotKeys) {

@@ -1,5 +1,6 @@
 // The desktop backends chosen once at start-up on a Wayland session: sway
-// offers a virtual keyboard (paste at the cursor goes through it) and no
+// offers data control, a toplevel list and a virtual keyboard (paste at the
+// cursor goes through it), all connected side by side, and no
 // GlobalShortcuts portal (here no session bus at all), so the hot key is
 // left to its own key settings.
 #include "DesktopTestSupport.h"
@@ -9,10 +10,17 @@
 #include "Platform/DesktopServices.h"
 #include "Platform/HotKeyRegistrar.h"
 #include "Platform/KeyCodes.h"
+#include "Platform/Linux/DesktopEntry.h"
 #include "Platform/Linux/LinuxDesktopServices.h"
 #include "Platform/Linux/WaylandKeystrokeSynthesizer.h"
+#include "Platform/Linux/WaylandPasteboard.h"
+#include "Platform/Linux/WaylandWorkspace.h"
+#include "Platform/Linux/X11Workspace.h"
+#include "Platform/Workspace.h"
 
 #include <gtest/gtest.h>
+
+#include <QThread>
 
 namespace kavra {
 namespace {
@@ -27,8 +35,31 @@ TEST(WaylandDesktopChoiceTest, SwayGetsItsVirtualKeyboardAndItsOwnKeySettingsFor
     sway->exportEnvironment();
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kavra-no-bus");
     qputenv("XDG_CURRENT_DESKTOP", "sway");
+    // A native window in front before start-up: the toplevel list announces
+    // it while the list is connected, away from this thread.
+    test::ChildProcess field;
+    ASSERT_TRUE(sway->startClient(field, test::helperPath("kavra_wayland_text_field"), {QStringLiteral("kavra-field")},
+                                  test::ChildProcess::Output::captured));
+    {
+        const auto entries = std::make_shared<DesktopEntryIndex>(QStringList{});
+        WaylandWorkspace watcher(std::make_shared<X11Workspace>(entries, nullptr), entries, nullptr);
+        ASSERT_TRUE(test::waitUntil([&] {
+            const auto front = watcher.frontmostApplication();
+            return front && front->bundleIdentifier == QLatin1String("kavra-field");
+        }));
+    }
 
-    const DesktopServices desktop = withLinuxInput(DesktopServices{});
+    const DesktopServices desktop = makeLinuxDesktopWithInput();
+    EXPECT_NE(dynamic_cast<WaylandPasteboard*>(desktop.pasteboard.get()), nullptr);
+    auto* workspace = dynamic_cast<WaylandWorkspace*>(desktop.workspace.get());
+    ASSERT_NE(workspace, nullptr);
+    EXPECT_TRUE(workspace->tracksToplevels());
+    // It answers on this thread, with what it heard before it came here.
+    EXPECT_EQ(workspace->thread(), QThread::currentThread());
+    EXPECT_TRUE(test::waitUntil([&] {
+        const auto front = workspace->frontmostApplication();
+        return front && front->bundleIdentifier == QLatin1String("kavra-field");
+    }));
     ASSERT_TRUE(desktop.keystrokes);
     EXPECT_NE(dynamic_cast<WaylandKeystrokeSynthesizer*>(desktop.keystrokes.get()), nullptr);
     ASSERT_TRUE(desktop.accessibility);

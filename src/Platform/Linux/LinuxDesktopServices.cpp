@@ -21,8 +21,10 @@
 #include <QDebug>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QThread>
 #include <QtGlobal>
 
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -77,30 +79,54 @@ const DesktopSession& probedDesktopSession() {
     static const DesktopSession session = [] {
         DesktopSession probed =
             DesktopSession::fromEnvironment([](const char* name) { return qEnvironmentVariable(name); });
-        if (probed.isWayland)
-            if (const std::optional<QStringList> globals = probeWaylandGlobals()) probed.takeGlobals(*globals);
+        // The compositor and the session bus asked side by side.
+        std::future<std::optional<QStringList>> globals;
+        if (probed.isWayland) globals = std::async(std::launch::async, [] { return probeWaylandGlobals(); });
         probed.sessionBus = QDBusConnection::sessionBus().isConnected();
+        if (globals.valid())
+            if (const std::optional<QStringList> offered = globals.get()) probed.takeGlobals(*offered);
         qInfo().noquote() << "Desktop:" << probed.describe();
         return probed;
     }();
     return session;
 }
 
-DesktopServices makeLinuxDesktop() {
-    const DesktopBackends backends = chooseDesktopBackends(probedDesktopSession());
+namespace {
+
+// The output side; with `keyboard`, the virtual keyboard `backends` chooses
+// is connected into it beside the other Wayland backends. Each of those has
+// a connection of its own whose first answers wait on the compositor: made
+// side by side, start-up waits for the slowest of them, not for their sum.
+DesktopServices makeOutput(const DesktopBackends& backends, std::shared_ptr<WaylandKeystrokeSynthesizer>* keyboard) {
     auto icons = std::make_shared<const DesktopEntryAppIconProvider>();
     auto entries = std::make_shared<DesktopEntryIndex>(DesktopEntryAppIconProvider::defaultDataDirs());
     std::shared_ptr<Workspace> workspace = std::make_shared<X11Workspace>(entries, icons);
     // The application in front from the compositor's toplevel list, X11
-    // windows and the rest from the X11 window list.
-    if (backends.front == DesktopBackends::FrontApplication::waylandToplevels)
-        workspace = std::make_shared<WaylandWorkspace>(workspace, entries, icons);
+    // windows and the rest from the X11 window list. Made on a thread of its
+    // own, then handed to this one, where it answers.
+    std::future<std::shared_ptr<Workspace>> toplevels;
+    if (backends.front == DesktopBackends::FrontApplication::waylandToplevels) {
+        toplevels = std::async(std::launch::async, [x11 = workspace, entries, icons, here = QThread::currentThread()] {
+            auto made = std::make_shared<WaylandWorkspace>(x11, entries, icons);
+            made->moveToThread(here);
+            return std::shared_ptr<Workspace>(std::move(made));
+        });
+    }
+    std::future<std::shared_ptr<WaylandKeystrokeSynthesizer>> virtualKeyboard;
+    if (keyboard && backends.paste == DesktopBackends::Paste::virtualKeyboard) {
+        virtualKeyboard = std::async(std::launch::async, [] {
+            return std::shared_ptr<WaylandKeystrokeSynthesizer>(WaylandKeystrokeSynthesizer::connect());
+        });
+    }
     // The clipboard from the compositor's data control (the X11 clipboard
     // through XWayland, should the compositor go away), else the X11 one.
+    // On this thread: the fallback is made in its turn.
     std::shared_ptr<Pasteboard> pasteboard;
     if (backends.clipboard == DesktopBackends::Clipboard::waylandDataControl)
         pasteboard = WaylandPasteboard::connect([] { return std::make_shared<X11Pasteboard>(); });
     if (!pasteboard) pasteboard = std::make_shared<X11Pasteboard>();
+    if (toplevels.valid()) workspace = toplevels.get();
+    if (virtualKeyboard.valid()) *keyboard = virtualKeyboard.get();
     return DesktopServices{
         .pasteboard = std::move(pasteboard),
         .workspace = std::move(workspace),
@@ -109,9 +135,9 @@ DesktopServices makeLinuxDesktop() {
     };
 }
 
-DesktopServices withLinuxInput(DesktopServices desktop) {
-    const DesktopSession& session = probedDesktopSession();
-    const DesktopBackends backends = chooseDesktopBackends(session);
+// `desktop` with the input side; `virtualKeyboard` is the one connected, if any.
+DesktopServices addInput(DesktopServices desktop, const DesktopSession& session, const DesktopBackends& backends,
+                         std::shared_ptr<WaylandKeystrokeSynthesizer> virtualKeyboard) {
     const std::shared_ptr<X11Keyboard> keyboard = X11Keyboard::connect();
     if (backends.hotKey == DesktopBackends::HotKey::portal) {
         desktop.hotKeys = std::make_shared<DesktopHotKeys>(
@@ -121,12 +147,9 @@ DesktopServices withLinuxInput(DesktopServices desktop) {
         desktop.hotKeys = keyboard;
     }
     desktop.keyCapture = keyboard;
-    std::shared_ptr<WaylandKeystrokeSynthesizer> virtualKeyboard;
-    if (backends.paste == DesktopBackends::Paste::virtualKeyboard)
-        virtualKeyboard = WaylandKeystrokeSynthesizer::connect();
     if (virtualKeyboard) {
         desktop.accessibility = virtualKeyboard;
-        desktop.keystrokes = virtualKeyboard;
+        desktop.keystrokes = std::move(virtualKeyboard);
     } else if (backends.paste == DesktopBackends::Paste::xtest) {
         desktop.accessibility = std::make_shared<X11AccessibilityPermission>();
         desktop.keystrokes = std::make_shared<XTestKeystrokeSynthesizer>();
@@ -144,6 +167,27 @@ DesktopServices withLinuxInput(DesktopServices desktop) {
     }
     desktop.pointerPresses = std::make_shared<X11PointerPressMonitor>();
     return desktop;
+}
+
+}  // namespace
+
+DesktopServices makeLinuxDesktop() { return makeOutput(chooseDesktopBackends(probedDesktopSession()), nullptr); }
+
+DesktopServices withLinuxInput(DesktopServices desktop) {
+    const DesktopSession& session = probedDesktopSession();
+    const DesktopBackends backends = chooseDesktopBackends(session);
+    std::shared_ptr<WaylandKeystrokeSynthesizer> virtualKeyboard;
+    if (backends.paste == DesktopBackends::Paste::virtualKeyboard)
+        virtualKeyboard = WaylandKeystrokeSynthesizer::connect();
+    return addInput(std::move(desktop), session, backends, std::move(virtualKeyboard));
+}
+
+DesktopServices makeLinuxDesktopWithInput() {
+    const DesktopSession& session = probedDesktopSession();
+    const DesktopBackends backends = chooseDesktopBackends(session);
+    std::shared_ptr<WaylandKeystrokeSynthesizer> virtualKeyboard;
+    DesktopServices desktop = makeOutput(backends, &virtualKeyboard);
+    return addInput(std::move(desktop), session, backends, std::move(virtualKeyboard));
 }
 
 }  // namespace kavra

@@ -9,7 +9,8 @@ namespace kavra {
 // protocols, the desktop's portals), each from what the desktop offers.
 
 // What this desktop offers, probed at the first call (the compositor asked
-// once, within a bound); the same value after. Any thread.
+// once, within a bound, beside the session bus); the same value after. Any
+// thread.
 const DesktopSession& probedDesktopSession();
 
 // The desktop's output side: a new clipboard, the window list over the
@@ -24,5 +25,9 @@ DesktopServices makeLinuxDesktop();
 // display), the hot key, the trust check, synthesized keys and the pointer
 // monitor. Main thread.
 DesktopServices withLinuxInput(DesktopServices desktop);
+// Both sides at once, as the entry makes them: the compositor's connections
+// (the toplevel list, the clipboard, the virtual keyboard) made side by side,
+// so start-up waits on a slow compositor once. Main thread.
+DesktopServices makeLinuxDesktopWithInput();
 
 }  // namespace kavra
