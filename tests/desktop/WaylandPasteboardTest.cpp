@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 
 namespace kavra {
@@ -34,7 +35,13 @@ public:
     PasteboardWriteResult write(const QList<PasteboardItem>&) override { return {.changeCount = 1}; }
     bool ownsClipboard() const override { return false; }
     void inspect(PasteboardInspectionRequest) override {}
+    std::int64_t followChanges(std::function<void()> counted) override {
+        ++followed;
+        counted();
+        return 7;
+    }
     static inline std::atomic<int> made{0};
+    static inline std::atomic<int> followed{0};
     std::atomic<int> started{0};
 };
 
@@ -318,6 +325,52 @@ TEST_F(WaylandPasteboardTest, AnInspectionReadsEveryOfferedTypeInTheOwnersOrderA
     EXPECT_EQ(targets[1].data, QByteArray("<i>seen</i>"));
     EXPECT_EQ(targets[2].data, QByteArray("other"));
     EXPECT_EQ(pasteboard_->changeCount(), before);
+}
+
+TEST_F(WaylandPasteboardTest, AnInspectionsWorkOnWhatItIsHandedHoldsBackNoCapture) {
+    ASSERT_TRUE(startOwner({"text/plain;charset=utf-8=text:inspected"}));
+    ASSERT_TRUE(waitForText(QStringLiteral("inspected")));
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    std::atomic<bool> handed{false};
+    std::atomic<bool> finished{false};
+    pasteboard_->inspect({.onTarget =
+                              [&](const PasteboardInspectedTarget&) {
+                                  // As a large image's decoding would.
+                                  handed = true;
+                                  std::unique_lock lock(mutex);
+                                  released.wait_for(lock, 30s, [&] { return release; });
+                              },
+                          .onFinished = [&](const PasteboardInspection&) { finished = true; }});
+    ASSERT_TRUE(test::waitUntil([&] { return handed.load(); }));
+    ASSERT_TRUE(sway_->copy("while inspecting"));
+    EXPECT_TRUE(waitForText(QStringLiteral("while inspecting"), 10000ms));
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    released.notify_all();
+    EXPECT_TRUE(test::waitUntil([&] { return finished.load(); }));
+}
+
+TEST_F(WaylandPasteboardTest, ChangesAfterAQuitsStopAreFollowedHereAndThroughTheFallback) {
+    std::atomic<int> counted{0};
+    const std::int64_t from = pasteboard_->followChanges([&] { ++counted; });
+    EXPECT_EQ(from, pasteboard_->changeCount());
+    ASSERT_TRUE(sway_->copy("after the stop"));
+    ASSERT_TRUE(test::waitUntil([&] { return counted.load() == 1; }));
+    // Our own write is not another client's change.
+    pasteboard_->write({PasteboardItem().add(PasteboardTypeId::utf8PlainText, "ours")});
+    ASSERT_TRUE(offersSoon(QStringLiteral("text/plain")));
+    test::waitUntil([] { return false; }, 300ms);
+    EXPECT_EQ(counted.load(), 1);
+    const int followed = CountingPasteboard::followed.load();
+    const int made = CountingPasteboard::made.load();
+    sway_->kill();
+    ASSERT_TRUE(test::waitUntil([&] { return CountingPasteboard::made.load() == made + 1; }, 10000ms));
+    EXPECT_EQ(CountingPasteboard::followed.load(), followed + 1);
+    EXPECT_EQ(counted.load(), 2);
 }
 
 TEST_F(WaylandPasteboardTest, WrittenFilesAreServedAsAUriList) {

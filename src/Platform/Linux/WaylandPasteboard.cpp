@@ -1,11 +1,11 @@
 // The Wayland clipboard through data control: change count, snapshots and writes.
 #include "Platform/Linux/WaylandPasteboard.h"
 
+#include "Platform/Linux/WaylandClipboardInspector.h"
 #include "Platform/Linux/WaylandConnection.h"
 #include "Platform/Linux/WaylandDataControl.h"
+#include "Platform/Linux/WaylandPipeReader.h"
 #include "Platform/PasteboardTypeMap.h"
-#include "Platform/PayloadBuffer.h"
-#include "Platform/StallWatch.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -15,7 +15,6 @@
 #include <wayland-client.h>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,11 +31,10 @@ namespace {
 using namespace std::chrono_literals;
 
 // The bounds of an X11 transfer (X11SelectionTransfer), for a pipe.
-constexpr auto replyTimeout = 1000ms;        // silence allowed before and between the owner's writes
-constexpr auto ownerTimeout = 5000ms;        // all of one change's targets
-constexpr auto sendingOwnerLimit = 60s;      // a read whose owner keeps writing
-constexpr auto stalledReaderLimit = 30s;     // a reader of our data that takes nothing
-constexpr qint64 heapGrowthLimit = 1 << 20;  // past it, a read goes into a payload buffer
+constexpr auto replyTimeout = 1000ms;     // silence allowed before and between the owner's writes
+constexpr auto ownerTimeout = 5000ms;     // all of one change's targets
+constexpr auto sendingOwnerLimit = 60s;   // a read whose owner keeps writing
+constexpr auto stalledReaderLimit = 30s;  // a reader of our data that takes nothing
 constexpr qint64 chunkBytes = 1 << 20;
 
 using Clock = PlatformClock;
@@ -51,140 +49,6 @@ QList<std::pair<QString, QByteArray>> servedTargets(const QList<PasteboardItem>&
                 targets.append({alias, data});
     return targets;
 }
-
-// One pipe an owner writes one target into, read without blocking on the
-// connection's loop; it ends at its end, its byte limit, or when `endsAt`
-// (asked again at each wake-up, so the caller's bounds can change) passes.
-struct PipeRead {
-    enum class End { complete, overSize, timedOut };
-    QString target;
-    int fd = -1;
-    qint64 limit = 0;
-    bool keepOverSize = false;  // keep the first limit + 1 bytes
-    QByteArray data;
-    qint64 received = 0;
-    Clock::time_point started = Clock::now();
-    Clock::time_point lastData = started;
-    WaylandConnection::WatchId watch = 0;
-    WaylandConnection::WatchId timer = 0;
-    bool payloadBuffer = false;
-    std::function<Clock::time_point(const PipeRead&)> endsAt;
-    std::function<void(End)> onEnd;
-};
-
-class PipeReader {
-public:
-    explicit PipeReader(WaylandConnection& connection) : connection_(connection) {}
-    ~PipeReader() {
-        for (auto& [id, read] : reads_) ::close(read->fd);
-    }
-
-    // Asks `offer` for `target` and reads the answer. Loop thread.
-    std::shared_ptr<PipeRead> start(DataControlOffer& offer, std::shared_ptr<PipeRead> read) {
-        int ends[2];
-        if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
-            read->onEnd(PipeRead::End::timedOut);
-            return nullptr;
-        }
-        offer.receive(read->target, ends[1]);
-        connection_.flush();  // the request carries a copy of the write end
-        ::close(ends[1]);
-        read->fd = ends[0];
-        const std::uint64_t id = nextId_++;
-        reads_.emplace(id, read);
-        read->watch = connection_.watch(read->fd, POLLIN, [this, id](short) { onReadable(id); });
-        schedule(id);
-        return read;
-    }
-
-    // Takes the bounds of every read again (they changed). Loop thread.
-    void reschedule() {
-        std::vector<std::uint64_t> ids;
-        for (const auto& [id, read] : reads_) ids.push_back(id);
-        for (const std::uint64_t id : ids) schedule(id);
-    }
-
-private:
-    void schedule(std::uint64_t id) {
-        const auto found = reads_.find(id);
-        if (found == reads_.end()) return;
-        PipeRead& read = *found->second;
-        if (read.timer) connection_.cancel(read.timer);
-        const Clock::time_point at = read.endsAt(read);
-        read.timer = connection_.at(at, [this, id] {
-            const auto r = reads_.find(id);
-            if (r == reads_.end()) return;
-            r->second->timer = 0;
-            if (Clock::now() >= r->second->endsAt(*r->second))
-                end(id, PipeRead::End::timedOut);
-            else
-                schedule(id);
-        });
-    }
-
-    void onReadable(std::uint64_t id) {
-        const auto found = reads_.find(id);
-        if (found == reads_.end()) return;
-        PipeRead& read = *found->second;
-        for (;;) {
-            growFor(read);
-            const qint64 room = std::min<qint64>(read.data.capacity() - read.data.size(), chunkBytes);
-            const qint64 want = std::min<qint64>(room, read.limit + 1 - read.data.size());
-            if (want <= 0) return end(id, PipeRead::End::overSize);
-            if (read.payloadBuffer) prefaultPayloadRoom(read.data, want);
-            const qsizetype at = read.data.size();
-            read.data.resize(at + want);
-            const ssize_t n = ::read(read.fd, read.data.data() + at, static_cast<size_t>(want));
-            read.data.resize(at + std::max<ssize_t>(n, 0));
-            if (n > 0) {
-                read.received += n;
-                read.lastData = Clock::now();
-                CaptureWork::received();
-                if (read.received > read.limit) return end(id, PipeRead::End::overSize);
-                continue;
-            }
-            if (n == 0) return end(id, PipeRead::End::complete);
-            if (errno == EINTR) continue;
-            if (errno == EAGAIN) return;
-            return end(id, PipeRead::End::complete);
-        }
-    }
-
-    // Room for the next chunk: on the heap while small, then in a payload
-    // buffer with room for the most that is kept, so that a large text is
-    // not copied as it grows.
-    static void growFor(PipeRead& read) {
-        const qint64 free = read.data.capacity() - read.data.size();
-        if (free >= std::min<qint64>(chunkBytes, 64 * 1024)) return;
-        if (read.data.size() < heapGrowthLimit || read.payloadBuffer) {
-            read.data.reserve(std::max<qsizetype>(64 * 1024, read.data.size() * 2));
-            return;
-        }
-        QByteArray buffer = reservePayloadBuffer(read.limit + 1);
-        prefaultPayloadRoom(buffer, read.data.size() + chunkBytes);
-        buffer.append(read.data);
-        read.data = std::move(buffer);
-        read.payloadBuffer = true;
-    }
-
-    void end(std::uint64_t id, PipeRead::End how) {
-        const auto found = reads_.find(id);
-        if (found == reads_.end()) return;
-        std::shared_ptr<PipeRead> read = found->second;
-        reads_.erase(found);
-        connection_.unwatch(read->watch);
-        if (read->timer) connection_.cancel(read->timer);
-        ::close(read->fd);
-        read->fd = -1;
-        if (how == PipeRead::End::overSize && !read->keepOverSize) read->data = QByteArray();
-        if (how == PipeRead::End::overSize && read->keepOverSize) read->data.truncate(read->limit + 1);
-        read->onEnd(how);
-    }
-
-    WaylandConnection& connection_;
-    std::map<std::uint64_t, std::shared_ptr<PipeRead>> reads_;
-    std::uint64_t nextId_ = 1;
-};
 
 }  // namespace
 
@@ -243,8 +107,9 @@ struct WaylandPasteboard::Engine {
         control_ = DataControl::create(
             connection_,
             {.onSelection = [this](std::unique_ptr<DataControlOffer> offer) { onSelection(std::move(offer)); },
+             // Nothing comes on a finished device: capture goes on as when the connection is lost.
              .onFinished =
-                 [] { qCWarning(lcWaylandClipboard) << "Wayland clipboard device finished: its seat went away"; }});
+                 [this] { owner_.onLost(QStringLiteral("the clipboard device finished: its seat went away")); }});
         return control_ != nullptr;
     }
 
@@ -286,13 +151,12 @@ struct WaylandPasteboard::Engine {
     }
 
     void newChange(std::shared_ptr<DataControlOffer> offer, Clock::time_point at) {
-        owner_.ownHeld_ = false;
+        owner_.setSourceLive(false);
         current_ = offer;
-        ++inspectionGeneration_;
         for (auto& [count, change] : changes_)
             if (!change->supersededAt) change->supersededAt = at;
         reader_->reschedule();
-        const std::int64_t count = ++owner_.changeCount_;
+        const std::int64_t count = owner_.countChange();
         if (!owner_.snapshots_.reserve(count, at)) return;
         if (!offer) return finish(count, PasteboardTypeMap::Contents{});
         auto change = std::make_shared<Change>();
@@ -474,13 +338,14 @@ struct WaylandPasteboard::Engine {
                      const std::shared_ptr<Served> s = weak.lock();
                      if (!s) return;
                      s->live = false;
-                     if (served_.empty() || served_.back() == s) owner_.ownHeld_ = false;
+                     if (served_.empty() || served_.back() == s) owner_.setSourceLive(false);
                      // Released outside its own event's dispatch.
                      connection_.post([this, s] { std::erase(served_, s); });
                  }});
         for (const auto& [target, data] : served->targets) served->source->offer(target);
         control_->setSelection(served->source.get());
         served_.push_back(served);
+        owner_.writeSet();
         wl_callback* sync = wl_display_sync(connection_.display());
         static const wl_callback_listener listener = {
             .done = [](void* data, wl_callback*, std::uint32_t) { static_cast<Engine*>(data)->onEchoSync(); }};
@@ -556,65 +421,6 @@ struct WaylandPasteboard::Engine {
         writers_.erase(found);
     }
 
-    // --- inspection ---
-
-    void inspect(PasteboardInspectionRequest request, std::int64_t count) {
-        const std::uint64_t generation = ++inspectionGeneration_;
-        auto state = std::make_shared<Inspection>();
-        state->request = std::move(request);
-        state->count = count;
-        state->offer = current_;
-        state->names = current_ ? current_->mimeTypes() : QStringList();
-        state->deadline = Clock::now() + ownerTimeout;
-        state->generation = generation;
-        inspectNext(state);
-    }
-
-    struct Inspection {
-        PasteboardInspectionRequest request;
-        std::int64_t count = 0;
-        std::shared_ptr<DataControlOffer> offer;
-        QStringList names;
-        qsizetype next = 0;
-        Clock::time_point deadline;
-        std::uint64_t generation = 0;
-    };
-
-    void inspectNext(const std::shared_ptr<Inspection>& state) {
-        // A newer inspection or owner ends this one with what it read.
-        const bool ended = state->generation != inspectionGeneration_;
-        if (ended || state->next >= state->names.size()) {
-            state->request.onFinished({.changeCount = state->count, .itemCount = state->names.isEmpty() ? 0 : 1});
-            return;
-        }
-        const QString name = state->names.at(state->next++);
-        if (Clock::now() >= state->deadline) {
-            PasteboardInspectedTarget unread;
-            unread.name = name;
-            unread.status = RepresentationStatus::unavailable;
-            state->request.onTarget(unread);
-            return inspectNext(state);
-        }
-        auto read = std::make_shared<PipeRead>();
-        read->target = name;
-        read->limit = pasteboardInspectionByteLimit;
-        read->keepOverSize = true;
-        read->endsAt = [state](const PipeRead& r) { return std::min(r.lastData + replyTimeout, state->deadline); };
-        read->onEnd = [this, state, read = std::weak_ptr<PipeRead>(read), name](PipeRead::End how) {
-            const std::shared_ptr<PipeRead> r = read.lock();
-            PasteboardInspectedTarget target;
-            target.name = name;
-            if (r && how != PipeRead::End::timedOut) target.data = std::move(r->data);
-            target.status = how == PipeRead::End::complete   ? RepresentationStatus::complete
-                            : how == PipeRead::End::overSize ? RepresentationStatus::overSize
-                                                             : RepresentationStatus::unavailable;
-            state->request.onTarget(target);
-            // Not from inside the read's own end.
-            connection_.post([this, state] { inspectNext(state); });
-        };
-        reader_->start(*state->offer, read);
-    }
-
     WaylandPasteboard& owner_;
     WaylandConnection& connection_;
     std::unique_ptr<DataControl> control_;
@@ -627,7 +433,6 @@ struct WaylandPasteboard::Engine {
     std::map<std::uint64_t, Writer> writers_;
     std::uint64_t nextWriter_ = 1;
     std::optional<Clock::time_point> quitBegan_;
-    std::uint64_t inspectionGeneration_ = 0;
     bool initial_ = true;
 };
 
@@ -635,6 +440,7 @@ std::unique_ptr<WaylandPasteboard> WaylandPasteboard::connect(Fallback fallback,
     std::unique_ptr<WaylandPasteboard> p(new WaylandPasteboard);
     p->makeFallback_ = std::move(fallback);
     p->connection_ = std::make_unique<WaylandConnection>(socket);
+    p->inspector_ = std::make_unique<WaylandClipboardInspector>(socket);
     if (!p->connection_->probe()) return nullptr;
     p->engine_ = std::make_unique<Engine>(*p, *p->connection_);
     if (!p->engine_->attach() || !p->connection_->roundtrip()) return nullptr;
@@ -647,6 +453,7 @@ std::unique_ptr<WaylandPasteboard> WaylandPasteboard::connect(Fallback fallback,
 }
 
 WaylandPasteboard::~WaylandPasteboard() {
+    inspector_.reset();
     if (connection_) connection_->stop();
     engine_.reset();
     connection_.reset();
@@ -657,8 +464,13 @@ WaylandPasteboard::~WaylandPasteboard() {
 // On the loop's thread, as it ends. The warning comes once the X11
 // clipboard is watched, so that what it says holds when it is read.
 void WaylandPasteboard::onLost(const QString& reason) {
+    if (lost_.exchange(true)) return;
     engine_->abandonReads();
-    ownHeld_ = false;
+    {
+        std::lock_guard lock(ownMutex_);
+        writesPending_ = 0;
+        sourceLive_ = false;
+    }
     const QString lost = QStringLiteral("Wayland clipboard connection lost (%1);").arg(reason);
     if (qEnvironmentVariableIsEmpty("DISPLAY") || !makeFallback_) {
         qCWarning(lcWaylandClipboard).noquote() << lost << "the clipboard is no longer watched";
@@ -673,6 +485,7 @@ void WaylandPasteboard::onLost(const QString& reason) {
                 fallbackBase_ = changeCount_.load();
                 fallback_ = std::move(made);
                 if (snapshotsStarted_) fallback_->startSnapshots(onSnapshot_);
+                if (followed_) fallback_->followChanges(followed_);
             }
             qCWarning(lcWaylandClipboard).noquote() << lost << "the clipboard is watched through XWayland from now on";
         },
@@ -684,7 +497,34 @@ std::shared_ptr<Pasteboard> WaylandPasteboard::fallback() const {
     return fallback_;
 }
 
-QString WaylandPasteboard::protocol() const { return connection_ && connection_->isRunning() ? protocol_ : QString(); }
+QString WaylandPasteboard::protocol() const {
+    return connection_ && connection_->isRunning() && !lost_ ? protocol_ : QString();
+}
+
+void WaylandPasteboard::setSourceLive(bool live) {
+    std::lock_guard lock(ownMutex_);
+    sourceLive_ = live;
+}
+
+void WaylandPasteboard::writeSet() {
+    std::lock_guard lock(ownMutex_);
+    writesPending_ = std::max(writesPending_ - 1, 0);
+    sourceLive_ = true;
+}
+
+std::int64_t WaylandPasteboard::countChange() {
+    std::lock_guard lock(fallbackMutex_);
+    const std::int64_t count = ++changeCount_;
+    if (followed_) followed_();
+    return count;
+}
+
+std::int64_t WaylandPasteboard::followChanges(std::function<void()> counted) {
+    std::lock_guard lock(fallbackMutex_);
+    followed_ = counted;
+    if (fallback_) return fallbackBase_ + fallback_->followChanges(std::move(counted));
+    return changeCount_.load();
+}
 
 bool WaylandPasteboard::isAvailable() const {
     if (const auto f = fallback()) return f->isAvailable();
@@ -756,9 +596,18 @@ PasteboardWriteResult WaylandPasteboard::write(const QList<PasteboardItem>& item
     snapshot.changeCount = ++changeCount_;
     const std::int64_t count = snapshot.changeCount;
     snapshots_.reserve(count, snapshot.observedAt);
+    // Held from now on: a change the loop handles before it sets our
+    // selection does not release it.
+    {
+        std::lock_guard lock(ownMutex_);
+        ++writesPending_;
+    }
     // The loop sets the selection; its echo is told apart there.
-    const bool posted = connection_->post([this, items] { engine_->write(items); });
-    ownHeld_ = posted;
+    const bool posted = !lost_ && connection_->post([this, items] { engine_->write(items); });
+    if (!posted) {
+        std::lock_guard lock(ownMutex_);
+        --writesPending_;
+    }
     qCInfo(lcWaylandClipboard) << "Clipboard written changeCount=" << count << "items=" << items.size()
                                << "bytes=" << snapshot.dataSize() << "held=" << posted;
     snapshots_.finish(std::move(snapshot));
@@ -767,15 +616,13 @@ PasteboardWriteResult WaylandPasteboard::write(const QList<PasteboardItem>& item
 
 bool WaylandPasteboard::ownsClipboard() const {
     if (const auto f = fallback()) return f->ownsClipboard();
-    return ownHeld_.load();
+    std::lock_guard lock(ownMutex_);
+    return writesPending_ > 0 || sourceLive_;
 }
 
 void WaylandPasteboard::inspect(PasteboardInspectionRequest request) {
     if (const auto f = fallback()) return f->inspect(std::move(request));
-    const std::int64_t count = changeCount();
-    auto shared = std::make_shared<PasteboardInspectionRequest>(std::move(request));
-    const bool posted = connection_->post([this, shared, count] { engine_->inspect(std::move(*shared), count); });
-    if (!posted && shared->onFinished) shared->onFinished({.changeCount = count, .itemCount = 0});
+    inspector_->inspect(changeCount(), std::move(request));
 }
 
 }  // namespace kavra

@@ -13,6 +13,7 @@
 
 namespace kavra {
 
+class WaylandClipboardInspector;
 class WaylandConnection;
 
 // The Wayland clipboard through the compositor's data control, on a
@@ -41,6 +42,7 @@ public:
     void stopSnapshots() override;
     QList<PasteboardSnapshot> takeSnapshots(std::int64_t after) override;
     void limitReadsForQuit(PlatformClock::time_point began) override;
+    std::int64_t followChanges(std::function<void()> counted) override;
     PasteboardWriteResult write(const QList<PasteboardItem>& items) override;
     bool ownsClipboard() const override;
     void inspect(PasteboardInspectionRequest request) override;
@@ -52,21 +54,31 @@ private:
     struct Engine;
     WaylandPasteboard() = default;
     void onLost(const QString& reason);
+    // Loop thread: another client's change, counted and followed.
+    std::int64_t countChange();
+    // Loop thread: whether our latest source is the clipboard; our write was set.
+    void setSourceLive(bool live);
+    void writeSet();
     std::shared_ptr<Pasteboard> fallback() const;
 
     std::atomic<std::int64_t> changeCount_{0};
-    std::atomic<bool> ownHeld_{false};
+    std::atomic<bool> lost_{false};  // the connection or the device ended
+    mutable std::mutex ownMutex_;    // guards the two below
+    int writesPending_ = 0;          // our writes posted, not yet set by the loop
+    bool sourceLive_ = false;        // our latest source is the clipboard
     QString protocol_;
     std::unique_ptr<QObject> context_;  // main thread: the fallback is made in its turn
     PasteboardSnapshotQueue snapshots_;
     Fallback makeFallback_;
-    mutable std::mutex fallbackMutex_;  // guards the two below and onSnapshot_
+    mutable std::mutex fallbackMutex_;  // guards the two below, onSnapshot_, followed_ and counting a change
     std::shared_ptr<Pasteboard> fallback_;
     std::int64_t fallbackBase_ = 0;  // our count when the fallback took over
     std::function<void()> onSnapshot_;
     bool snapshotsStarted_ = false;
+    std::function<void()> followed_;
     std::unique_ptr<WaylandConnection> connection_;
     std::unique_ptr<Engine> engine_;  // lives on the connection's loop thread
+    std::unique_ptr<WaylandClipboardInspector> inspector_;
 };
 
 }  // namespace kavra
