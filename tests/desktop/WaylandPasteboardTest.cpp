@@ -244,6 +244,32 @@ TEST_F(WaylandPasteboardTest, OurWriteIsCountedOnceAndWlPasteReadsItByteForByteU
     EXPECT_TRUE(test::waitUntil([&] { return !pasteboard_->ownsClipboard(); }, 5000ms));
 }
 
+TEST_F(WaylandPasteboardTest, AnotherClientsCopyRightAfterOurWriteIsRecordedAndOurEchoIsCountedOnce) {
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        const std::int64_t before = pasteboard_->changeCount();
+        const QByteArray theirs = "theirs right after ours " + QByteArray::number(round);
+        EXPECT_EQ(pasteboard_->write({PasteboardItem().add(PasteboardTypeId::utf8PlainText, "ours")}).changeCount,
+                  before + 1);
+        ASSERT_TRUE(sway_->copy(theirs));
+        const auto snapshot = snapshotOf(before + 2);
+        ASSERT_TRUE(snapshot && snapshot->items && !snapshot->items->isEmpty());
+        EXPECT_EQ(snapshot->items->first().string(), QString::fromUtf8(theirs));
+        // Nothing of ours offers the marker of our write as data.
+        EXPECT_FALSE(snapshot->items->first().types().join(u' ').contains(QStringLiteral("kavra")));
+        test::waitUntil([] { return false; }, 300ms);
+        EXPECT_EQ(pasteboard_->changeCount(), before + 2);
+        EXPECT_FALSE(pasteboard_->ownsClipboard());
+    }
+    // Our write offers its marker beside its data.
+    pasteboard_->write({PasteboardItem().add(PasteboardTypeId::utf8PlainText, "marked")});
+    ASSERT_TRUE(offersSoon(QStringLiteral("text/plain")));
+    const auto types = sway_->types();
+    ASSERT_TRUE(types);
+    EXPECT_TRUE(std::ranges::any_of(
+        *types, [](const QString& t) { return t.startsWith(QStringLiteral("app.kavra.ClipboardManager.source.")); }));
+}
+
 TEST_F(WaylandPasteboardTest, HostileOwnersEndAtTheirBoundsAndTheCopiesBesideThemAreRead) {
     struct Case {
         const char* serve;

@@ -5,6 +5,7 @@
 #include "Platform/Linux/WaylandDataControl.h"
 #include "Platform/Linux/WaylandPipeReader.h"
 #include "Platform/PasteboardReadRule.h"
+#include "Platform/PasteboardSourceMarker.h"
 
 #include <QLoggingCategory>
 
@@ -173,6 +174,7 @@ private:
         run_->offer = current_;
         run_->selection = selection_;
         run_->names = current_ ? current_->mimeTypes() : QStringList();
+        run_->names.removeIf([](const QString& name) { return PasteboardSourceMarker::isMarker(name); });
         run_->deadline = PlatformClock::now() + PasteboardReadRule::ownerTimeout;
         next();
     }

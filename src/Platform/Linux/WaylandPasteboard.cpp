@@ -5,6 +5,7 @@
 #include "Platform/Linux/WaylandConnection.h"
 #include "Platform/Linux/WaylandDataControl.h"
 #include "Platform/Linux/WaylandPipeReader.h"
+#include "Platform/PasteboardSourceMarker.h"
 #include "Platform/PasteboardTypeMap.h"
 
 #include <QCoreApplication>
@@ -19,7 +20,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <deque>
 #include <map>
 
 Q_LOGGING_CATEGORY(lcWaylandClipboard, "app.kavra.ClipboardManager.Pasteboard.Wayland")
@@ -80,22 +80,11 @@ struct WaylandPasteboard::Engine {
         WaylandConnection::WatchId watch = 0;
         WaylandConnection::WatchId timer = 0;
     };
-    // A selection event that came while our own write's echo was awaited.
-    struct Held {
-        std::shared_ptr<DataControlOffer> offer;
-        bool ownSourceLive = false;
-        Clock::time_point at;
-    };
-    struct Echo {
-        std::shared_ptr<Served> served;
-        wl_callback* sync = nullptr;
-    };
 
     Engine(WaylandPasteboard& owner, WaylandConnection& connection) : owner_(owner), connection_(connection) {}
 
     ~Engine() {
         for (auto& [id, w] : writers_) ::close(w.fd);
-        for (Echo& e : echoes_) wl_callback_destroy(e.sync);
         reader_.reset();
         changes_.clear();
         current_.reset();
@@ -123,31 +112,15 @@ struct WaylandPasteboard::Engine {
             current_ = std::move(offer);
             return;
         }
-        if (!echoes_.empty()) {
-            held_.push_back({.offer = offer, .ownSourceLive = echoes_.front().served->live, .at = at});
+        // Our own write coming back, told by its marker (the protocol
+        // promises no order between it and our source's cancellation): no
+        // change of its own. Ours again when it is our latest write's.
+        if (const auto own = offer ? PasteboardSourceMarker::ownWrite(offer->mimeTypes()) : std::nullopt) {
+            current_ = std::move(offer);
+            if (*own == latestWrite_) owner_.setSourceLive(true);
             return;
         }
         newChange(std::move(offer), at);
-    }
-
-    // The sync after our write came back: of the selection events held
-    // since, the last one that came while our source was still the live one
-    // is the echo of our write; the others were other clients' changes.
-    void onEchoSync() {
-        Echo echo = echoes_.front();
-        echoes_.pop_front();
-        wl_callback_destroy(echo.sync);
-        std::optional<std::size_t> own;
-        for (std::size_t i = 0; i < held_.size(); ++i)
-            if (held_[i].ownSourceLive) own = i;
-        std::vector<Held> held = std::exchange(held_, {});
-        for (std::size_t i = 0; i < held.size(); ++i) {
-            if (own && i == *own) {
-                current_ = held[i].offer;
-                continue;
-            }
-            newChange(std::move(held[i].offer), held[i].at);
-        }
     }
 
     void newChange(std::shared_ptr<DataControlOffer> offer, Clock::time_point at) {
@@ -317,7 +290,6 @@ struct WaylandPasteboard::Engine {
             change->done = true;
             finish(count, std::nullopt);
         }
-        held_.clear();
     }
 
     void limitReadsForQuit(Clock::time_point began) {
@@ -327,9 +299,11 @@ struct WaylandPasteboard::Engine {
 
     // --- copy-back ---
 
-    void write(const QList<PasteboardItem>& items) {
+    void write(const QList<PasteboardItem>& items, std::int64_t count) {
         auto served = std::make_shared<Served>();
         served->targets = servedTargets(items);
+        served->targets.append({PasteboardSourceMarker::forWrite(count), QByteArray()});
+        latestWrite_ = count;
         const std::weak_ptr<Served> weak = served;
         served->source = control_->createSource(
             {.onSend = [this, weak](const QString& mimeType, int fd) { serve(weak.lock(), mimeType, fd); },
@@ -346,11 +320,6 @@ struct WaylandPasteboard::Engine {
         control_->setSelection(served->source.get());
         served_.push_back(served);
         owner_.writeSet();
-        wl_callback* sync = wl_display_sync(connection_.display());
-        static const wl_callback_listener listener = {
-            .done = [](void* data, wl_callback*, std::uint32_t) { static_cast<Engine*>(data)->onEchoSync(); }};
-        wl_callback_add_listener(sync, &listener, this);
-        echoes_.push_back({.served = served, .sync = sync});
         connection_.flush();
     }
 
@@ -427,8 +396,7 @@ struct WaylandPasteboard::Engine {
     std::unique_ptr<PipeReader> reader_ = std::make_unique<PipeReader>(connection_);
     std::map<std::int64_t, std::shared_ptr<Change>> changes_;
     std::shared_ptr<DataControlOffer> current_;
-    std::deque<Echo> echoes_;
-    std::vector<Held> held_;
+    std::int64_t latestWrite_ = 0;  // the change count of our latest write set
     std::vector<std::shared_ptr<Served>> served_;
     std::map<std::uint64_t, Writer> writers_;
     std::uint64_t nextWriter_ = 1;
@@ -603,7 +571,7 @@ PasteboardWriteResult WaylandPasteboard::write(const QList<PasteboardItem>& item
         ++writesPending_;
     }
     // The loop sets the selection; its echo is told apart there.
-    const bool posted = !lost_ && connection_->post([this, items] { engine_->write(items); });
+    const bool posted = !lost_ && connection_->post([this, items, count] { engine_->write(items, count); });
     if (!posted) {
         std::lock_guard lock(ownMutex_);
         --writesPending_;
