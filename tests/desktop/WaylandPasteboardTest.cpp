@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QSet>
 
+#include <filesystem>
 #include <thread>
 
 #include <algorithm>
@@ -397,6 +398,36 @@ TEST_F(WaylandPasteboardTest, ChangesAfterAQuitsStopAreFollowedHereAndThroughThe
     ASSERT_TRUE(test::waitUntil([&] { return CountingPasteboard::made.load() == made + 1; }, 10000ms));
     EXPECT_EQ(CountingPasteboard::followed.load(), followed + 1);
     EXPECT_EQ(counted.load(), 2);
+}
+
+// The descriptors this process has open now.
+int openDescriptors() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+    return count;
+}
+
+TEST_F(WaylandPasteboardTest, ASelectionFloodHoldsFewDescriptorsAndTheLastCopyIsRecorded) {
+    const int baseline = openDescriptors();
+    std::atomic<int> peak{baseline};
+    std::atomic<bool> flooding{true};
+    std::thread sampler([&] {
+        while (flooding) {
+            const int now = openDescriptors();
+            if (now > peak) peak = now;
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    const std::int64_t before = pasteboard_->changeCount();
+    // Each replaced copy keeps our request unanswered, as a hostile owner would.
+    const bool started = startOwner({"--flood", "2000", "text/plain;charset=utf-8=text:the last of the flood"});
+    const bool recorded = started && waitForText(QStringLiteral("the last of the flood"), 60000ms);
+    flooding = false;
+    sampler.join();
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(recorded);
+    EXPECT_GE(pasteboard_->changeCount(), before + 1500);
+    EXPECT_LT(peak - baseline, 120) << "baseline " << baseline << ", peak " << peak;
 }
 
 TEST_F(WaylandPasteboardTest, WrittenFilesAreServedAsAUriList) {

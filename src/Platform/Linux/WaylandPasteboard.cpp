@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <map>
+#include <utility>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcWaylandClipboard, "app.kavra.ClipboardManager.Pasteboard.Wayland")
 
@@ -31,10 +33,11 @@ namespace {
 using namespace std::chrono_literals;
 
 // The bounds of an X11 transfer (X11SelectionTransfer), for a pipe.
-constexpr auto replyTimeout = 1000ms;     // silence allowed before and between the owner's writes
-constexpr auto ownerTimeout = 5000ms;     // all of one change's targets
-constexpr auto sendingOwnerLimit = 60s;   // a read whose owner keeps writing
-constexpr auto stalledReaderLimit = 30s;  // a reader of our data that takes nothing
+constexpr auto replyTimeout = 1000ms;          // silence allowed before and between the owner's writes
+constexpr auto ownerTimeout = 5000ms;          // all of one change's targets
+constexpr auto sendingOwnerLimit = 60s;        // a read whose owner keeps writing
+constexpr auto stalledReaderLimit = 30s;       // a reader of our data that takes nothing
+constexpr std::size_t maxChangesInFlight = 8;  // changes read at once, the newest ones
 constexpr qint64 chunkBytes = 1 << 20;
 
 using Clock = PlatformClock;
@@ -126,8 +129,17 @@ struct WaylandPasteboard::Engine {
     void newChange(std::shared_ptr<DataControlOffer> offer, Clock::time_point at) {
         owner_.setSourceLive(false);
         current_ = offer;
-        for (auto& [count, change] : changes_)
+        // A replaced owner that has not begun to answer will not: its reads
+        // end now rather than hold their pipes for their time.
+        std::vector<std::pair<std::shared_ptr<Change>, std::shared_ptr<PipeRead>>> unanswered;
+        for (auto& [count, change] : changes_) {
             if (!change->supersededAt) change->supersededAt = at;
+            for (const std::shared_ptr<PipeRead>& read : std::as_const(change->inFlight))
+                if (read->received == 0) unanswered.emplace_back(change, read);
+        }
+        for (const auto& [change, read] : unanswered) reader_->endNow(read, PipeRead::End::timedOut);
+        // A flood of changes holds no more than a few being read.
+        while (changes_.size() >= maxChangesInFlight) dropUnread(changes_.begin()->second);
         reader_->reschedule();
         const std::int64_t count = owner_.countChange();
         if (!owner_.snapshots_.reserve(count, at)) return;
@@ -278,6 +290,18 @@ struct WaylandPasteboard::Engine {
         }
         change->read.insert(target, data);
         proceed(change);
+    }
+
+    // The oldest change still being read, dropped as replaced.
+    void dropUnread(const std::shared_ptr<Change>& change) {
+        change->done = true;
+        changes_.erase(change->count);
+        for (const std::shared_ptr<PipeRead>& read : change->inFlight.values())
+            reader_->endNow(read, PipeRead::End::timedOut);
+        change->inFlight.clear();
+        qCInfo(lcWaylandClipboard) << "Clipboard change dropped unread: replaced while" << maxChangesInFlight
+                                   << "were being read changeCount=" << change->count;
+        finish(change->count, std::nullopt);
     }
 
     void finish(std::int64_t count, std::optional<PasteboardTypeMap::Contents> contents) {
