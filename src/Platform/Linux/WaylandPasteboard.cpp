@@ -5,6 +5,7 @@
 #include "Platform/Linux/WaylandConnection.h"
 #include "Platform/Linux/WaylandDataControl.h"
 #include "Platform/Linux/WaylandPipeReader.h"
+#include "Platform/PasteboardReadRule.h"
 #include "Platform/PasteboardSourceMarker.h"
 #include "Platform/PasteboardTypeMap.h"
 
@@ -32,10 +33,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The bounds of an X11 transfer (X11SelectionTransfer), for a pipe.
-constexpr auto replyTimeout = 1000ms;          // silence allowed before and between the owner's writes
-constexpr auto ownerTimeout = 5000ms;          // all of one change's targets
-constexpr auto sendingOwnerLimit = 60s;        // a read whose owner keeps writing
+constexpr auto replyTimeout = PasteboardReadRule::replyTimeout;
+constexpr auto ownerTimeout = PasteboardReadRule::ownerTimeout;
+constexpr auto sendingOwnerLimit = PasteboardReadRule::sendingOwnerLimit;
 constexpr auto stalledReaderLimit = 30s;       // a reader of our data that takes nothing
 constexpr std::size_t maxChangesInFlight = 8;  // changes read at once, the newest ones
 constexpr qint64 chunkBytes = 1 << 20;
@@ -154,68 +154,14 @@ struct WaylandPasteboard::Engine {
         proceed(change);
     }
 
-    // The targets capture reads, as the X11 reader orders them: the hint,
-    // file lists, the first image that reads, text; the kept types. Groups
-    // that a first answer may make moot are asked for at once beside it, and
-    // dropped after (filter()), as they would not have been read.
-    QList<PasteboardTypeMap::OfferedType> plan(const Change& change) const {
-        QList<PasteboardTypeMap::OfferedType> wanted;
-        const auto want = [&](const PasteboardTypeMap::OfferedType& type) {
-            if (!change.read.contains(type.target)) wanted.append(type);
-        };
-        for (const auto& type : change.offered)
-            if (PasteboardTypeMap::roleOf(type.typeId) == PasteboardTypeRole::hint) want(type);
-        for (const auto& type : change.offered)
-            if (type.typeId == PasteboardTypeId::fileURL || type.typeId == X11Target::gnomeCopiedFiles) want(type);
-        if (filesRead(change)) return wanted;
-        const auto firstOf = [&](PasteboardTypeRole role, const QStringList& order) {
-            for (const QString& typeId : order)
-                for (const auto& type : change.offered) {
-                    if (type.typeId != typeId || PasteboardTypeMap::roleOf(typeId) != role) continue;
-                    const auto found = change.read.constFind(type.target);
-                    if (found == change.read.constEnd()) {
-                        wanted.append(type);
-                        return false;
-                    }
-                    if (found->status == RepresentationStatus::complete) return true;
-                }
-            return false;
-        };
-        const bool image = firstOf(PasteboardTypeRole::image, {PasteboardTypeId::png, PasteboardTypeId::tiff,
-                                                               PasteboardTypeId::jpeg, PasteboardTypeId::heic});
-        if (!image) firstOf(PasteboardTypeRole::text, {PasteboardTypeId::utf8PlainText, PasteboardTypeId::plainText});
-        for (const auto& type : change.offered)
-            if (PasteboardTypeMap::roleOf(type.typeId) == PasteboardTypeRole::kept) want(type);
-        return wanted;
-    }
-
-    static bool filesRead(const Change& change) {
-        return !PasteboardTypeMap::contentsFromTargets(change.names, change.read).fileURLs.isEmpty();
-    }
-
-    // What the X11 reader would have read: no image or text beside files,
-    // no text beside an image.
-    static void filter(Change& change) {
-        const bool files = filesRead(change);
-        bool image = false;
-        for (const auto& type : change.offered)
-            if (PasteboardTypeMap::roleOf(type.typeId) == PasteboardTypeRole::image &&
-                change.read.value(type.target).status == RepresentationStatus::complete)
-                image = true;
-        for (const auto& type : change.offered) {
-            const PasteboardTypeRole role = PasteboardTypeMap::roleOf(type.typeId);
-            if ((files && (role == PasteboardTypeRole::image || role == PasteboardTypeRole::text)) ||
-                (image && role == PasteboardTypeRole::text))
-                change.read.remove(type.target);
-        }
-    }
-
     void proceed(const std::shared_ptr<Change>& change) {
         if (change->done) return;
         // A replaced owner's offer no longer answers: nothing more is asked of it.
+        // Side by side: what a first answer makes moot is dropped after (kept()).
+        const QList<PasteboardTypeMap::OfferedType> planned = PasteboardReadRule::wanted(change->names, change->read);
         const QList<PasteboardTypeMap::OfferedType> wanted =
-            change->supersededAt ? QList<PasteboardTypeMap::OfferedType>() : plan(*change);
-        if (change->supersededAt && !plan(*change).isEmpty()) change->lostOwner = true;
+            change->supersededAt ? QList<PasteboardTypeMap::OfferedType>() : planned;
+        if (change->supersededAt && !planned.isEmpty()) change->lostOwner = true;
         for (const auto& type : wanted) {
             if (change->inFlight.contains(type.target)) continue;
             startRead(change, type);
@@ -224,8 +170,8 @@ struct WaylandPasteboard::Engine {
         change->done = true;
         changes_.erase(change->count);
         if (change->lostOwner) return finish(change->count, std::nullopt);
-        filter(*change);
-        finish(change->count, PasteboardTypeMap::contentsFromTargets(change->names, change->read));
+        finish(change->count, PasteboardTypeMap::contentsFromTargets(
+                                  change->names, PasteboardReadRule::kept(change->names, std::move(change->read))));
     }
 
     void startRead(const std::shared_ptr<Change>& change, const PasteboardTypeMap::OfferedType& type) {
