@@ -59,7 +59,7 @@ protected:
             },
             sway_->waylandDisplay());
         ASSERT_TRUE(pasteboard_);
-        EXPECT_EQ(pasteboard_->protocol(), QStringLiteral("zwlr_data_control_manager_v1"));
+        EXPECT_EQ(wayland().protocol(), QStringLiteral("zwlr_data_control_manager_v1"));
         pasteboard_->startSnapshots([this] { ++finished_; });
     }
 
@@ -125,7 +125,9 @@ protected:
     }
 
     std::unique_ptr<test::SwaySession> sway_;
-    std::unique_ptr<WaylandPasteboard> pasteboard_;
+    WaylandPasteboard& wayland() const { return static_cast<WaylandPasteboard&>(*pasteboard_->primary()); }
+
+    std::shared_ptr<FallbackPasteboard> pasteboard_;
     std::vector<std::unique_ptr<ChildProcess>> owners_;
     std::atomic<int> finished_{0};
     QList<PasteboardSnapshot> taken_;
@@ -484,7 +486,7 @@ TEST_F(WaylandPasteboardTest, TheCompositorGoingAwayEndsCaptureWithAWarningAndTh
     const int made = CountingPasteboard::made.load();
     sway_->kill();
     ASSERT_TRUE(test::waitUntil([&] { return CountingPasteboard::made.load() == made + 1; }, 10000ms));
-    EXPECT_TRUE(pasteboard_->protocol().isEmpty());
+    EXPECT_TRUE(wayland().protocol().isEmpty());
     // Counts go on from where the Wayland clipboard left them.
     EXPECT_EQ(pasteboard_->changeCount(), before + 7);
     EXPECT_EQ(pasteboard_->write({}).changeCount, before + 1);

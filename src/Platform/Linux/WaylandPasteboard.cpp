@@ -9,10 +9,9 @@
 #include "Platform/PasteboardSourceMarker.h"
 #include "Platform/PasteboardTypeMap.h"
 
-#include <QCoreApplication>
 #include <QHash>
 #include <QLoggingCategory>
-#include <QMetaObject>
+#include <QtGlobal>
 
 #include <wayland-client.h>
 
@@ -374,20 +373,41 @@ struct WaylandPasteboard::Engine {
     bool initial_ = true;
 };
 
-std::unique_ptr<WaylandPasteboard> WaylandPasteboard::connect(Fallback fallback, const QString& socket) {
+std::unique_ptr<WaylandPasteboard> WaylandPasteboard::connectDataControl(const QString& socket, OnLost onLost) {
     std::unique_ptr<WaylandPasteboard> p(new WaylandPasteboard);
-    p->makeFallback_ = std::move(fallback);
+    p->onLost_ = std::move(onLost);
     p->connection_ = std::make_unique<WaylandConnection>(socket);
     p->inspector_ = std::make_unique<WaylandClipboardInspector>(socket);
     if (!p->connection_->probe()) return nullptr;
     p->engine_ = std::make_unique<Engine>(*p, *p->connection_);
     if (!p->engine_->attach() || !p->connection_->roundtrip()) return nullptr;
     p->engine_->initial_ = false;
-    p->context_ = std::make_unique<QObject>();
     p->protocol_ = p->engine_->control_->protocol();
     qCInfo(lcWaylandClipboard) << "Clipboard through Wayland data control:" << p->protocol_;
     p->connection_->start([raw = p.get()](const QString& reason) { raw->onLost(reason); });
     return p;
+}
+
+std::shared_ptr<FallbackPasteboard> WaylandPasteboard::connect(Fallback fallback, const QString& socket) {
+    auto pasteboard = std::make_shared<FallbackPasteboard>([fallback = std::move(fallback)] {
+        return qEnvironmentVariableIsEmpty("DISPLAY") || !fallback ? std::shared_ptr<Pasteboard>() : fallback();
+    });
+    // The warning comes once the X11 clipboard is watched, so that what it
+    // says holds when it is read.
+    std::unique_ptr<WaylandPasteboard> primary =
+        connectDataControl(socket, [raw = pasteboard.get()](const QString& reason) {
+            raw->primaryLost([reason](bool tookOver) {
+                const QString lost = QStringLiteral("Wayland clipboard connection lost (%1);").arg(reason);
+                if (tookOver)
+                    qCWarning(lcWaylandClipboard).noquote()
+                        << lost << "the clipboard is watched through XWayland from now on";
+                else
+                    qCWarning(lcWaylandClipboard).noquote() << lost << "the clipboard is no longer watched";
+            });
+        });
+    if (!primary) return nullptr;
+    pasteboard->setPrimary(std::move(primary));
+    return pasteboard;
 }
 
 WaylandPasteboard::~WaylandPasteboard() {
@@ -395,12 +415,9 @@ WaylandPasteboard::~WaylandPasteboard() {
     if (connection_) connection_->stop();
     engine_.reset();
     connection_.reset();
-    std::lock_guard lock(fallbackMutex_);
-    fallback_.reset();
 }
 
-// On the loop's thread, as it ends. The warning comes once the X11
-// clipboard is watched, so that what it says holds when it is read.
+// On the loop's thread: as it ends, or when the device finished.
 void WaylandPasteboard::onLost(const QString& reason) {
     if (lost_.exchange(true)) return;
     engine_->abandonReads();
@@ -409,30 +426,7 @@ void WaylandPasteboard::onLost(const QString& reason) {
         writesPending_ = 0;
         sourceLive_ = false;
     }
-    const QString lost = QStringLiteral("Wayland clipboard connection lost (%1);").arg(reason);
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || !makeFallback_) {
-        qCWarning(lcWaylandClipboard).noquote() << lost << "the clipboard is no longer watched";
-        return;
-    }
-    QMetaObject::invokeMethod(
-        context_.get(),
-        [this, lost] {
-            std::shared_ptr<Pasteboard> made = makeFallback_();
-            {
-                std::lock_guard lock(fallbackMutex_);
-                fallbackBase_ = changeCount_.load();
-                fallback_ = std::move(made);
-                if (snapshotsStarted_) fallback_->startSnapshots(onSnapshot_);
-                if (followed_) fallback_->followChanges(followed_);
-            }
-            qCWarning(lcWaylandClipboard).noquote() << lost << "the clipboard is watched through XWayland from now on";
-        },
-        Qt::QueuedConnection);
-}
-
-std::shared_ptr<Pasteboard> WaylandPasteboard::fallback() const {
-    std::lock_guard lock(fallbackMutex_);
-    return fallback_;
+    if (onLost_) onLost_(reason);
 }
 
 QString WaylandPasteboard::protocol() const {
@@ -451,85 +445,33 @@ void WaylandPasteboard::writeSet() {
 }
 
 std::int64_t WaylandPasteboard::countChange() {
-    std::lock_guard lock(fallbackMutex_);
+    std::lock_guard lock(followMutex_);
     const std::int64_t count = ++changeCount_;
     if (followed_) followed_();
     return count;
 }
 
 std::int64_t WaylandPasteboard::followChanges(std::function<void()> counted) {
-    std::lock_guard lock(fallbackMutex_);
-    followed_ = counted;
-    if (fallback_) return fallbackBase_ + fallback_->followChanges(std::move(counted));
+    std::lock_guard lock(followMutex_);
+    followed_ = std::move(counted);
     return changeCount_.load();
 }
 
-bool WaylandPasteboard::isAvailable() const {
-    if (const auto f = fallback()) return f->isAvailable();
-    return true;
-}
+bool WaylandPasteboard::isAvailable() const { return true; }
 
-std::int64_t WaylandPasteboard::changeCount() const {
-    std::lock_guard lock(fallbackMutex_);
-    if (fallback_) return fallbackBase_ + fallback_->changeCount();
-    return changeCount_.load();
-}
+std::int64_t WaylandPasteboard::changeCount() const { return changeCount_.load(); }
 
-void WaylandPasteboard::startSnapshots(std::function<void()> onSnapshot) {
-    {
-        std::lock_guard lock(fallbackMutex_);
-        onSnapshot_ = onSnapshot;
-        snapshotsStarted_ = true;
-        if (fallback_) fallback_->startSnapshots(onSnapshot);
-    }
-    snapshots_.start(std::move(onSnapshot));
-}
+void WaylandPasteboard::startSnapshots(std::function<void()> onSnapshot) { snapshots_.start(std::move(onSnapshot)); }
 
-void WaylandPasteboard::stopSnapshots() {
-    {
-        std::lock_guard lock(fallbackMutex_);
-        snapshotsStarted_ = false;
-        onSnapshot_ = nullptr;
-        if (fallback_) fallback_->stopSnapshots();
-    }
-    snapshots_.stop();
-}
+void WaylandPasteboard::stopSnapshots() { snapshots_.stop(); }
 
-QList<PasteboardSnapshot> WaylandPasteboard::takeSnapshots(std::int64_t after) {
-    QList<PasteboardSnapshot> taken = snapshots_.take(after);
-    std::shared_ptr<Pasteboard> f;
-    std::int64_t base = 0;
-    {
-        std::lock_guard lock(fallbackMutex_);
-        f = fallback_;
-        base = fallbackBase_;
-    }
-    if (f)
-        for (PasteboardSnapshot& s : f->takeSnapshots(std::max<std::int64_t>(0, after - base))) {
-            s.changeCount += base;
-            taken.append(std::move(s));
-        }
-    return taken;
-}
+QList<PasteboardSnapshot> WaylandPasteboard::takeSnapshots(std::int64_t after) { return snapshots_.take(after); }
 
 void WaylandPasteboard::limitReadsForQuit(PlatformClock::time_point began) {
-    if (const auto f = fallback()) f->limitReadsForQuit(began);
     connection_->post([this, began] { engine_->limitReadsForQuit(began); });
 }
 
 PasteboardWriteResult WaylandPasteboard::write(const QList<PasteboardItem>& items) {
-    std::int64_t base = 0;
-    std::shared_ptr<Pasteboard> f;
-    {
-        std::lock_guard lock(fallbackMutex_);
-        f = fallback_;
-        base = fallbackBase_;
-    }
-    if (f) {
-        PasteboardWriteResult result = f->write(items);
-        result.changeCount += base;
-        return result;
-    }
     PasteboardSnapshot snapshot = PasteboardSnapshotQueue::ownWrite(items);
     snapshot.changeCount = ++changeCount_;
     const std::int64_t count = snapshot.changeCount;
@@ -553,13 +495,11 @@ PasteboardWriteResult WaylandPasteboard::write(const QList<PasteboardItem>& item
 }
 
 bool WaylandPasteboard::ownsClipboard() const {
-    if (const auto f = fallback()) return f->ownsClipboard();
     std::lock_guard lock(ownMutex_);
     return writesPending_ > 0 || sourceLive_;
 }
 
 void WaylandPasteboard::inspect(PasteboardInspectionRequest request) {
-    if (const auto f = fallback()) return f->inspect(std::move(request));
     inspector_->inspect(changeCount(), std::move(request));
 }
 
