@@ -479,7 +479,38 @@ TEST_F(WaylandPasteboardTest, ABurstOfCopies20MsApartIsRecordedInOrder) {
     EXPECT_GE(texts.size(), copies * 97 / 100);
 }
 
+// The warnings logged while it lives.
+class WarningLog {
+public:
+    WarningLog() {
+        current_ = this;
+        previous_ = qInstallMessageHandler(&WarningLog::handle);
+    }
+    ~WarningLog() {
+        qInstallMessageHandler(previous_);
+        current_ = nullptr;
+    }
+    QStringList warnings() const {
+        std::lock_guard lock(mutex_);
+        return warnings_;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (type == QtWarningMsg && current_) {
+            std::lock_guard lock(current_->mutex_);
+            current_->warnings_.append(message);
+        }
+        if (current_ && current_->previous_) current_->previous_(type, context, message);
+    }
+    static inline WarningLog* current_ = nullptr;
+    QtMessageHandler previous_ = nullptr;
+    mutable std::mutex mutex_;
+    QStringList warnings_;
+};
+
 TEST_F(WaylandPasteboardTest, TheCompositorGoingAwayEndsCaptureWithAWarningAndTheFallbackTakesOver) {
+    WarningLog log;
     ASSERT_TRUE(sway_->copy("before"));
     ASSERT_TRUE(waitForText(QStringLiteral("before")));
     const std::int64_t before = pasteboard_->changeCount();
@@ -490,6 +521,12 @@ TEST_F(WaylandPasteboardTest, TheCompositorGoingAwayEndsCaptureWithAWarningAndTh
     // Counts go on from where the Wayland clipboard left them.
     EXPECT_EQ(pasteboard_->changeCount(), before + 7);
     EXPECT_EQ(pasteboard_->write({}).changeCount, before + 1);
+    // One warning, naming the X11 clipboard it goes on with (whichever X server that is).
+    ASSERT_TRUE(test::waitUntil([&] { return !log.warnings().filter(QStringLiteral("connection lost")).isEmpty(); }));
+    const QStringList lost = log.warnings().filter(QStringLiteral("connection lost"));
+    ASSERT_EQ(lost.size(), 1) << lost.join(u'\n').toStdString();
+    EXPECT_TRUE(lost.first().contains(QStringLiteral("watched through X11 from now on"))) << lost.first().toStdString();
+    EXPECT_FALSE(lost.first().contains(QStringLiteral("XWayland"))) << lost.first().toStdString();
 }
 
 }  // namespace

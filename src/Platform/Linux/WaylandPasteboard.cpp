@@ -400,7 +400,7 @@ std::shared_ptr<FallbackPasteboard> WaylandPasteboard::connect(Fallback fallback
                 const QString lost = QStringLiteral("Wayland clipboard connection lost (%1);").arg(reason);
                 if (tookOver)
                     qCWarning(lcWaylandClipboard).noquote()
-                        << lost << "the clipboard is watched through XWayland from now on";
+                        << lost << "the clipboard is watched through X11 from now on";
                 else
                     qCWarning(lcWaylandClipboard).noquote() << lost << "the clipboard is no longer watched";
             });
