@@ -16,6 +16,7 @@
 #include <wayland-client.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
