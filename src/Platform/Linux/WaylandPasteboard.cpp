@@ -120,17 +120,19 @@ struct WaylandPasteboard::Engine {
         // change of its own. Ours again when it is our latest write's.
         if (const auto own = offer ? PasteboardSourceMarker::ownWrite(offer->mimeTypes()) : std::nullopt) {
             current_ = std::move(offer);
-            if (*own == latestWrite_) owner_.setSourceLive(true);
-            return;
+            if (*own != latestWrite_) return;
+            owner_.setSourceLive(true);
+            // Whatever is still being read was replaced by our write, even a
+            // change counted after it that the compositor had set before.
+            return supersedeAll(at);
         }
         newChange(std::move(offer), at);
     }
 
-    void newChange(std::shared_ptr<DataControlOffer> offer, Clock::time_point at) {
-        owner_.setSourceLive(false);
-        current_ = offer;
-        // A replaced owner that has not begun to answer will not: its reads
-        // end now rather than hold their pipes for their time.
+    // Every change still being read was replaced at `at`. A replaced owner
+    // that has not begun to answer will not: its reads end now rather than
+    // hold their pipes for their time.
+    void supersedeAll(Clock::time_point at) {
         std::vector<std::pair<std::shared_ptr<Change>, std::shared_ptr<PipeRead>>> unanswered;
         for (auto& [count, change] : changes_) {
             if (!change->supersededAt) change->supersededAt = at;
@@ -138,9 +140,15 @@ struct WaylandPasteboard::Engine {
                 if (read->received == 0) unanswered.emplace_back(change, read);
         }
         for (const auto& [change, read] : unanswered) reader_->endNow(read, PipeRead::End::timedOut);
+        reader_->reschedule();
+    }
+
+    void newChange(std::shared_ptr<DataControlOffer> offer, Clock::time_point at) {
+        owner_.setSourceLive(false);
+        current_ = offer;
+        supersedeAll(at);
         // A flood of changes holds no more than a few being read.
         while (changes_.size() >= maxChangesInFlight) dropUnread(changes_.begin()->second);
-        reader_->reschedule();
         const std::int64_t count = owner_.countChange();
         if (!owner_.snapshots_.reserve(count, at)) return;
         if (!offer) return finish(count, PasteboardTypeMap::Contents{});
