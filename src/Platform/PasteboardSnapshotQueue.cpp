@@ -52,7 +52,11 @@ void PasteboardSnapshotQueue::finishRead(std::int64_t changeCount,
                                          std::optional<PasteboardTypeMap::Contents> contents) {
     PasteboardSnapshot snapshot;
     snapshot.changeCount = changeCount;
-    if (contents) {
+    if (contents && contents->ownWrite) {
+        // Our own copy again: already recorded as our write.
+        snapshot.items = QList<PasteboardItem>();
+        snapshot.origin = PasteboardChangeOrigin::ownWrite;
+    } else if (contents) {
         snapshot.items = std::move(contents->items);
         snapshot.fileURLs = std::move(contents->fileURLs);
     }

@@ -1,6 +1,8 @@
 // Type translation at the X11 clipboard boundary.
 #include "Platform/PasteboardTypeMap.h"
 
+#include "Platform/PasteboardSourceMarker.h"
+
 #include <QSet>
 
 namespace kavra {
@@ -72,7 +74,8 @@ QList<QUrl> fileURLsFromLines(const QList<QByteArray>& lines) {
 }  // namespace
 
 std::optional<QString> PasteboardTypeMap::typeIdForTarget(const QString& target) {
-    if (target.isEmpty() || targetsThatAreNoTypes().contains(target)) return std::nullopt;
+    if (target.isEmpty() || targetsThatAreNoTypes().contains(target) || PasteboardSourceMarker::isMarker(target))
+        return std::nullopt;
     return typeIdsByTarget().value(target, target);
 }
 
@@ -146,6 +149,7 @@ QList<QUrl> PasteboardTypeMap::fileURLsFromGnomeCopiedFiles(const QByteArray& li
 PasteboardTypeMap::Contents PasteboardTypeMap::contentsFromTargets(const QStringList& targets,
                                                                    const QHash<QString, TargetData>& read) {
     Contents contents;
+    contents.ownWrite = PasteboardSourceMarker::ownWrite(targets);
     const auto complete = [&](const QString& target) -> std::optional<QByteArray> {
         if (!targets.contains(target)) return std::nullopt;
         const TargetData data = read.value(target);

@@ -1,4 +1,6 @@
 // Translation between X11 selection targets and pasteboard types.
+#include "Platform/PasteboardSnapshotQueue.h"
+#include "Platform/PasteboardSourceMarker.h"
 #include "Platform/PasteboardTypeMap.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +32,7 @@ TEST(PasteboardTypeMapTest, TargetsReadAsTypesAndMetaTargetsAsNone) {
         {"org.nspasteboard.ConcealedType", "org.nspasteboard.ConcealedType"},
         {"application/x-unknown", "application/x-unknown"},
         {"TARGETS", std::nullopt},
+        {"app.kavra.ClipboardManager.source.ab12.3", std::nullopt},
         {"TIMESTAMP", std::nullopt},
         {"MULTIPLE", std::nullopt},
         {"SAVE_TARGETS", std::nullopt},
@@ -138,6 +141,27 @@ TEST(PasteboardTypeMapTest, ItemsAreWrittenUnderTheirTargetsWithFilesJoined) {
         {"text/uri-list", "file:///one\r\nfile:///two%20words\r\n"},
         {"x-special/gnome-copied-files", "copy\nfile:///one\nfile:///two%20words"}};
     EXPECT_EQ(PasteboardTypeMap::targetsForItems({first, second}), expected);
+}
+
+TEST(PasteboardTypeMapTest, OurCopyServedAgainByAnotherOwnerIsKnownAndRecordsNothing) {
+    const QString marker = PasteboardSourceMarker::forWrite(5);
+    const QStringList targets{QStringLiteral("UTF8_STRING"), marker};
+    const QHash<QString, TargetData> read{{QStringLiteral("UTF8_STRING"), complete("ours")}};
+    const PasteboardTypeMap::Contents contents = PasteboardTypeMap::contentsFromTargets(targets, read);
+    EXPECT_EQ(contents.ownWrite, 5);
+    ASSERT_EQ(contents.items.size(), 1);
+    EXPECT_EQ(contents.items.first().types(), QStringList{PasteboardTypeId::utf8PlainText});
+    EXPECT_FALSE(PasteboardTypeMap::contentsFromTargets({QStringLiteral("UTF8_STRING")}, read).ownWrite);
+
+    PasteboardSnapshotQueue queue;
+    queue.start([] {});
+    ASSERT_TRUE(queue.reserve(1, PlatformClock::now()));
+    queue.finishRead(1, contents);
+    const QList<PasteboardSnapshot> taken = queue.take(0);
+    ASSERT_EQ(taken.size(), 1);
+    EXPECT_EQ(taken.first().origin, PasteboardChangeOrigin::ownWrite);
+    ASSERT_TRUE(taken.first().items);
+    EXPECT_TRUE(taken.first().items->isEmpty());
 }
 
 }  // namespace

@@ -56,5 +56,26 @@ TEST_F(WaylandConnectionTest, LoopRunsTasksAndReportsTheCompositorsEndOnce) {
     EXPECT_EQ(lost.load(), 1);
 }
 
+TEST_F(WaylandConnectionTest, CancelledTimersLeaveTheLoopAndTheOthersStillRun) {
+    WaylandConnection connection(sway_->waylandDisplay());
+    ASSERT_TRUE(connection.probe());
+    connection.start([](const QString&) {});
+    std::atomic<bool> ran{false};
+    std::size_t left = 99;
+    EXPECT_TRUE(connection.runAndWait(
+        [&] {
+            const auto later = WaylandConnection::Clock::now() + 1h;
+            for (int i = 0; i < 10000; ++i) connection.cancel(connection.at(later, [] { ADD_FAILURE(); }));
+            connection.at(WaylandConnection::Clock::now() + 10ms, [&] { ran = true; });
+            left = connection.timerCount();
+        },
+        5000ms));
+    EXPECT_EQ(left, 1u);
+    EXPECT_TRUE(test::waitUntil([&] { return ran.load(); }));
+    EXPECT_TRUE(connection.runAndWait([&] { left = connection.timerCount(); }, 5000ms));
+    EXPECT_EQ(left, 0u);
+    connection.stop();
+}
+
 }  // namespace
 }  // namespace kavra

@@ -11,10 +11,12 @@
 #include <QElapsedTimer>
 #include <QSet>
 
+#include <filesystem>
 #include <thread>
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 
 namespace kavra {
@@ -34,7 +36,13 @@ public:
     PasteboardWriteResult write(const QList<PasteboardItem>&) override { return {.changeCount = 1}; }
     bool ownsClipboard() const override { return false; }
     void inspect(PasteboardInspectionRequest) override {}
+    std::int64_t followChanges(std::function<void()> counted) override {
+        ++followed;
+        counted();
+        return 7;
+    }
     static inline std::atomic<int> made{0};
+    static inline std::atomic<int> followed{0};
     std::atomic<int> started{0};
 };
 
@@ -51,7 +59,7 @@ protected:
             },
             sway_->waylandDisplay());
         ASSERT_TRUE(pasteboard_);
-        EXPECT_EQ(pasteboard_->protocol(), QStringLiteral("zwlr_data_control_manager_v1"));
+        EXPECT_EQ(wayland().protocol(), QStringLiteral("zwlr_data_control_manager_v1"));
         pasteboard_->startSnapshots([this] { ++finished_; });
     }
 
@@ -117,7 +125,9 @@ protected:
     }
 
     std::unique_ptr<test::SwaySession> sway_;
-    std::unique_ptr<WaylandPasteboard> pasteboard_;
+    WaylandPasteboard& wayland() const { return static_cast<WaylandPasteboard&>(*pasteboard_->primary()); }
+
+    std::shared_ptr<FallbackPasteboard> pasteboard_;
     std::vector<std::unique_ptr<ChildProcess>> owners_;
     std::atomic<int> finished_{0};
     QList<PasteboardSnapshot> taken_;
@@ -237,6 +247,32 @@ TEST_F(WaylandPasteboardTest, OurWriteIsCountedOnceAndWlPasteReadsItByteForByteU
     EXPECT_TRUE(test::waitUntil([&] { return !pasteboard_->ownsClipboard(); }, 5000ms));
 }
 
+TEST_F(WaylandPasteboardTest, AnotherClientsCopyRightAfterOurWriteIsRecordedAndOurEchoIsCountedOnce) {
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        const std::int64_t before = pasteboard_->changeCount();
+        const QByteArray theirs = "theirs right after ours " + QByteArray::number(round);
+        EXPECT_EQ(pasteboard_->write({PasteboardItem().add(PasteboardTypeId::utf8PlainText, "ours")}).changeCount,
+                  before + 1);
+        ASSERT_TRUE(sway_->copy(theirs));
+        const auto snapshot = snapshotOf(before + 2);
+        ASSERT_TRUE(snapshot && snapshot->items && !snapshot->items->isEmpty());
+        EXPECT_EQ(snapshot->items->first().string(), QString::fromUtf8(theirs));
+        // Nothing of ours offers the marker of our write as data.
+        EXPECT_FALSE(snapshot->items->first().types().join(u' ').contains(QStringLiteral("kavra")));
+        test::waitUntil([] { return false; }, 300ms);
+        EXPECT_EQ(pasteboard_->changeCount(), before + 2);
+        EXPECT_FALSE(pasteboard_->ownsClipboard());
+    }
+    // Our write offers its marker beside its data.
+    pasteboard_->write({PasteboardItem().add(PasteboardTypeId::utf8PlainText, "marked")});
+    ASSERT_TRUE(offersSoon(QStringLiteral("text/plain")));
+    const auto types = sway_->types();
+    ASSERT_TRUE(types);
+    EXPECT_TRUE(std::ranges::any_of(
+        *types, [](const QString& t) { return t.startsWith(QStringLiteral("app.kavra.ClipboardManager.source.")); }));
+}
+
 TEST_F(WaylandPasteboardTest, HostileOwnersEndAtTheirBoundsAndTheCopiesBesideThemAreRead) {
     struct Case {
         const char* serve;
@@ -320,6 +356,82 @@ TEST_F(WaylandPasteboardTest, AnInspectionReadsEveryOfferedTypeInTheOwnersOrderA
     EXPECT_EQ(pasteboard_->changeCount(), before);
 }
 
+TEST_F(WaylandPasteboardTest, AnInspectionsWorkOnWhatItIsHandedHoldsBackNoCapture) {
+    ASSERT_TRUE(startOwner({"text/plain;charset=utf-8=text:inspected"}));
+    ASSERT_TRUE(waitForText(QStringLiteral("inspected")));
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    std::atomic<bool> handed{false};
+    std::atomic<bool> finished{false};
+    pasteboard_->inspect({.onTarget =
+                              [&](const PasteboardInspectedTarget&) {
+                                  // As a large image's decoding would.
+                                  handed = true;
+                                  std::unique_lock lock(mutex);
+                                  released.wait_for(lock, 30s, [&] { return release; });
+                              },
+                          .onFinished = [&](const PasteboardInspection&) { finished = true; }});
+    ASSERT_TRUE(test::waitUntil([&] { return handed.load(); }));
+    ASSERT_TRUE(sway_->copy("while inspecting"));
+    EXPECT_TRUE(waitForText(QStringLiteral("while inspecting"), 10000ms));
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    released.notify_all();
+    EXPECT_TRUE(test::waitUntil([&] { return finished.load(); }));
+}
+
+TEST_F(WaylandPasteboardTest, ChangesAfterAQuitsStopAreFollowedHereAndThroughTheFallback) {
+    std::atomic<int> counted{0};
+    const std::int64_t from = pasteboard_->followChanges([&] { ++counted; });
+    EXPECT_EQ(from, pasteboard_->changeCount());
+    ASSERT_TRUE(sway_->copy("after the stop"));
+    ASSERT_TRUE(test::waitUntil([&] { return counted.load() == 1; }));
+    // Our own write is not another client's change.
+    pasteboard_->write({PasteboardItem().add(PasteboardTypeId::utf8PlainText, "ours")});
+    ASSERT_TRUE(offersSoon(QStringLiteral("text/plain")));
+    test::waitUntil([] { return false; }, 300ms);
+    EXPECT_EQ(counted.load(), 1);
+    const int followed = CountingPasteboard::followed.load();
+    const int made = CountingPasteboard::made.load();
+    sway_->kill();
+    ASSERT_TRUE(test::waitUntil([&] { return CountingPasteboard::made.load() == made + 1; }, 10000ms));
+    EXPECT_EQ(CountingPasteboard::followed.load(), followed + 1);
+    EXPECT_EQ(counted.load(), 2);
+}
+
+// The descriptors this process has open now.
+int openDescriptors() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+    return count;
+}
+
+TEST_F(WaylandPasteboardTest, ASelectionFloodHoldsFewDescriptorsAndTheLastCopyIsRecorded) {
+    const int baseline = openDescriptors();
+    std::atomic<int> peak{baseline};
+    std::atomic<bool> flooding{true};
+    std::thread sampler([&] {
+        while (flooding) {
+            const int now = openDescriptors();
+            if (now > peak) peak = now;
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    const std::int64_t before = pasteboard_->changeCount();
+    // Each replaced copy keeps our request unanswered, as a hostile owner would.
+    const bool started = startOwner({"--flood", "2000", "text/plain;charset=utf-8=text:the last of the flood"});
+    const bool recorded = started && waitForText(QStringLiteral("the last of the flood"), 60000ms);
+    flooding = false;
+    sampler.join();
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(recorded);
+    EXPECT_GE(pasteboard_->changeCount(), before + 1500);
+    EXPECT_LT(peak - baseline, 120) << "baseline " << baseline << ", peak " << peak;
+}
+
 TEST_F(WaylandPasteboardTest, WrittenFilesAreServedAsAUriList) {
     PasteboardItem first, second;
     first.add(PasteboardTypeId::fileURL, "file:///tmp/a%20b.txt");
@@ -367,17 +479,54 @@ TEST_F(WaylandPasteboardTest, ABurstOfCopies20MsApartIsRecordedInOrder) {
     EXPECT_GE(texts.size(), copies * 97 / 100);
 }
 
+// The warnings logged while it lives.
+class WarningLog {
+public:
+    WarningLog() {
+        current_ = this;
+        previous_ = qInstallMessageHandler(&WarningLog::handle);
+    }
+    ~WarningLog() {
+        qInstallMessageHandler(previous_);
+        current_ = nullptr;
+    }
+    QStringList warnings() const {
+        std::lock_guard lock(mutex_);
+        return warnings_;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (type == QtWarningMsg && current_) {
+            std::lock_guard lock(current_->mutex_);
+            current_->warnings_.append(message);
+        }
+        if (current_ && current_->previous_) current_->previous_(type, context, message);
+    }
+    static inline WarningLog* current_ = nullptr;
+    QtMessageHandler previous_ = nullptr;
+    mutable std::mutex mutex_;
+    QStringList warnings_;
+};
+
 TEST_F(WaylandPasteboardTest, TheCompositorGoingAwayEndsCaptureWithAWarningAndTheFallbackTakesOver) {
+    WarningLog log;
     ASSERT_TRUE(sway_->copy("before"));
     ASSERT_TRUE(waitForText(QStringLiteral("before")));
     const std::int64_t before = pasteboard_->changeCount();
     const int made = CountingPasteboard::made.load();
     sway_->kill();
     ASSERT_TRUE(test::waitUntil([&] { return CountingPasteboard::made.load() == made + 1; }, 10000ms));
-    EXPECT_TRUE(pasteboard_->protocol().isEmpty());
+    EXPECT_TRUE(wayland().protocol().isEmpty());
     // Counts go on from where the Wayland clipboard left them.
     EXPECT_EQ(pasteboard_->changeCount(), before + 7);
     EXPECT_EQ(pasteboard_->write({}).changeCount, before + 1);
+    // One warning, naming the X11 clipboard it goes on with (whichever X server that is).
+    ASSERT_TRUE(test::waitUntil([&] { return !log.warnings().filter(QStringLiteral("connection lost")).isEmpty(); }));
+    const QStringList lost = log.warnings().filter(QStringLiteral("connection lost"));
+    ASSERT_EQ(lost.size(), 1) << lost.join(u'\n').toStdString();
+    EXPECT_TRUE(lost.first().contains(QStringLiteral("watched through X11 from now on"))) << lost.first().toStdString();
+    EXPECT_FALSE(lost.first().contains(QStringLiteral("XWayland"))) << lost.first().toStdString();
 }
 
 }  // namespace

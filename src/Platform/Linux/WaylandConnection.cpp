@@ -53,7 +53,11 @@ struct WaylandConnection::Loop {
     // The loop's thread only:
     std::map<WatchId, Watch> watches;
     std::multimap<Clock::time_point, WatchId> timers;
-    std::map<WatchId, std::function<void()>> timerTasks;
+    struct TimerTask {
+        std::multimap<Clock::time_point, WatchId>::iterator due;
+        std::function<void()> task;
+    };
+    std::map<WatchId, TimerTask> timerTasks;
     WatchId nextId = 1;
 };
 
@@ -260,7 +264,7 @@ void WaylandConnection::start(std::function<void(const QString& reason)> onLost)
                 loop.timers.erase(loop.timers.begin());
                 const auto task = loop.timerTasks.find(id);
                 if (task == loop.timerTasks.end()) continue;
-                auto run = std::move(task->second);
+                auto run = std::move(task->second.task);
                 loop.timerTasks.erase(task);
                 run();
             }
@@ -329,15 +333,22 @@ void WaylandConnection::unwatch(WatchId id) {
 
 WaylandConnection::WatchId WaylandConnection::at(Clock::time_point when, std::function<void()> task) {
     const WatchId id = loop_->nextId++;
-    loop_->timers.emplace(when, id);
-    loop_->timerTasks.emplace(id, std::move(task));
+    const auto due = loop_->timers.emplace(when, id);
+    loop_->timerTasks.emplace(id, Loop::TimerTask{.due = due, .task = std::move(task)});
     return id;
 }
 
 void WaylandConnection::cancel(WatchId id) {
-    // The entry in the time order stays and is skipped when due.
-    if (loop_) loop_->timerTasks.erase(id);
+    if (!loop_) return;
+    const auto found = loop_->timerTasks.find(id);
+    if (found == loop_->timerTasks.end()) return;
+    // Out of the time order too: a read's timer is cancelled and set again
+    // at each of its wake-ups, and a flood of them would pile up there.
+    loop_->timers.erase(found->second.due);
+    loop_->timerTasks.erase(found);
 }
+
+std::size_t WaylandConnection::timerCount() const { return loop_ ? loop_->timers.size() : 0; }
 
 void WaylandConnection::flush() {
     if (display_) wl_display_flush(display_);

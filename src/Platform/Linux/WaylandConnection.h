@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -98,6 +99,8 @@ public:
     // Loop's thread only.
     WatchId at(Clock::time_point when, std::function<void()> task);
     void cancel(WatchId id);
+    // The timers set and neither run nor cancelled. Loop's thread only.
+    std::size_t timerCount() const;
 
     // Flushes the requests made so far toward the compositor. Loop's thread.
     void flush();

@@ -1,16 +1,17 @@
 // The Wayland clipboard through data control: change count, snapshots and writes.
 #include "Platform/Linux/WaylandPasteboard.h"
 
+#include "Platform/Linux/WaylandClipboardInspector.h"
 #include "Platform/Linux/WaylandConnection.h"
 #include "Platform/Linux/WaylandDataControl.h"
+#include "Platform/Linux/WaylandPipeReader.h"
+#include "Platform/PasteboardReadRule.h"
+#include "Platform/PasteboardSourceMarker.h"
 #include "Platform/PasteboardTypeMap.h"
-#include "Platform/PayloadBuffer.h"
-#include "Platform/StallWatch.h"
 
-#include <QCoreApplication>
 #include <QHash>
 #include <QLoggingCategory>
-#include <QMetaObject>
+#include <QtGlobal>
 
 #include <wayland-client.h>
 
@@ -20,8 +21,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <deque>
 #include <map>
+#include <utility>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcWaylandClipboard, "app.kavra.ClipboardManager.Pasteboard.Wayland")
 
@@ -31,12 +33,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The bounds of an X11 transfer (X11SelectionTransfer), for a pipe.
-constexpr auto replyTimeout = 1000ms;        // silence allowed before and between the owner's writes
-constexpr auto ownerTimeout = 5000ms;        // all of one change's targets
-constexpr auto sendingOwnerLimit = 60s;      // a read whose owner keeps writing
-constexpr auto stalledReaderLimit = 30s;     // a reader of our data that takes nothing
-constexpr qint64 heapGrowthLimit = 1 << 20;  // past it, a read goes into a payload buffer
+constexpr auto replyTimeout = PasteboardReadRule::replyTimeout;
+constexpr auto ownerTimeout = PasteboardReadRule::ownerTimeout;
+constexpr auto sendingOwnerLimit = PasteboardReadRule::sendingOwnerLimit;
+constexpr auto stalledReaderLimit = 30s;       // a reader of our data that takes nothing
+constexpr std::size_t maxChangesInFlight = 8;  // changes read at once, the newest ones
 constexpr qint64 chunkBytes = 1 << 20;
 
 using Clock = PlatformClock;
@@ -51,140 +52,6 @@ QList<std::pair<QString, QByteArray>> servedTargets(const QList<PasteboardItem>&
                 targets.append({alias, data});
     return targets;
 }
-
-// One pipe an owner writes one target into, read without blocking on the
-// connection's loop; it ends at its end, its byte limit, or when `endsAt`
-// (asked again at each wake-up, so the caller's bounds can change) passes.
-struct PipeRead {
-    enum class End { complete, overSize, timedOut };
-    QString target;
-    int fd = -1;
-    qint64 limit = 0;
-    bool keepOverSize = false;  // keep the first limit + 1 bytes
-    QByteArray data;
-    qint64 received = 0;
-    Clock::time_point started = Clock::now();
-    Clock::time_point lastData = started;
-    WaylandConnection::WatchId watch = 0;
-    WaylandConnection::WatchId timer = 0;
-    bool payloadBuffer = false;
-    std::function<Clock::time_point(const PipeRead&)> endsAt;
-    std::function<void(End)> onEnd;
-};
-
-class PipeReader {
-public:
-    explicit PipeReader(WaylandConnection& connection) : connection_(connection) {}
-    ~PipeReader() {
-        for (auto& [id, read] : reads_) ::close(read->fd);
-    }
-
-    // Asks `offer` for `target` and reads the answer. Loop thread.
-    std::shared_ptr<PipeRead> start(DataControlOffer& offer, std::shared_ptr<PipeRead> read) {
-        int ends[2];
-        if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
-            read->onEnd(PipeRead::End::timedOut);
-            return nullptr;
-        }
-        offer.receive(read->target, ends[1]);
-        connection_.flush();  // the request carries a copy of the write end
-        ::close(ends[1]);
-        read->fd = ends[0];
-        const std::uint64_t id = nextId_++;
-        reads_.emplace(id, read);
-        read->watch = connection_.watch(read->fd, POLLIN, [this, id](short) { onReadable(id); });
-        schedule(id);
-        return read;
-    }
-
-    // Takes the bounds of every read again (they changed). Loop thread.
-    void reschedule() {
-        std::vector<std::uint64_t> ids;
-        for (const auto& [id, read] : reads_) ids.push_back(id);
-        for (const std::uint64_t id : ids) schedule(id);
-    }
-
-private:
-    void schedule(std::uint64_t id) {
-        const auto found = reads_.find(id);
-        if (found == reads_.end()) return;
-        PipeRead& read = *found->second;
-        if (read.timer) connection_.cancel(read.timer);
-        const Clock::time_point at = read.endsAt(read);
-        read.timer = connection_.at(at, [this, id] {
-            const auto r = reads_.find(id);
-            if (r == reads_.end()) return;
-            r->second->timer = 0;
-            if (Clock::now() >= r->second->endsAt(*r->second))
-                end(id, PipeRead::End::timedOut);
-            else
-                schedule(id);
-        });
-    }
-
-    void onReadable(std::uint64_t id) {
-        const auto found = reads_.find(id);
-        if (found == reads_.end()) return;
-        PipeRead& read = *found->second;
-        for (;;) {
-            growFor(read);
-            const qint64 room = std::min<qint64>(read.data.capacity() - read.data.size(), chunkBytes);
-            const qint64 want = std::min<qint64>(room, read.limit + 1 - read.data.size());
-            if (want <= 0) return end(id, PipeRead::End::overSize);
-            if (read.payloadBuffer) prefaultPayloadRoom(read.data, want);
-            const qsizetype at = read.data.size();
-            read.data.resize(at + want);
-            const ssize_t n = ::read(read.fd, read.data.data() + at, static_cast<size_t>(want));
-            read.data.resize(at + std::max<ssize_t>(n, 0));
-            if (n > 0) {
-                read.received += n;
-                read.lastData = Clock::now();
-                CaptureWork::received();
-                if (read.received > read.limit) return end(id, PipeRead::End::overSize);
-                continue;
-            }
-            if (n == 0) return end(id, PipeRead::End::complete);
-            if (errno == EINTR) continue;
-            if (errno == EAGAIN) return;
-            return end(id, PipeRead::End::complete);
-        }
-    }
-
-    // Room for the next chunk: on the heap while small, then in a payload
-    // buffer with room for the most that is kept, so that a large text is
-    // not copied as it grows.
-    static void growFor(PipeRead& read) {
-        const qint64 free = read.data.capacity() - read.data.size();
-        if (free >= std::min<qint64>(chunkBytes, 64 * 1024)) return;
-        if (read.data.size() < heapGrowthLimit || read.payloadBuffer) {
-            read.data.reserve(std::max<qsizetype>(64 * 1024, read.data.size() * 2));
-            return;
-        }
-        QByteArray buffer = reservePayloadBuffer(read.limit + 1);
-        prefaultPayloadRoom(buffer, read.data.size() + chunkBytes);
-        buffer.append(read.data);
-        read.data = std::move(buffer);
-        read.payloadBuffer = true;
-    }
-
-    void end(std::uint64_t id, PipeRead::End how) {
-        const auto found = reads_.find(id);
-        if (found == reads_.end()) return;
-        std::shared_ptr<PipeRead> read = found->second;
-        reads_.erase(found);
-        connection_.unwatch(read->watch);
-        if (read->timer) connection_.cancel(read->timer);
-        ::close(read->fd);
-        read->fd = -1;
-        if (how == PipeRead::End::overSize && !read->keepOverSize) read->data = QByteArray();
-        if (how == PipeRead::End::overSize && read->keepOverSize) read->data.truncate(read->limit + 1);
-        read->onEnd(how);
-    }
-
-    WaylandConnection& connection_;
-    std::map<std::uint64_t, std::shared_ptr<PipeRead>> reads_;
-    std::uint64_t nextId_ = 1;
-};
 
 }  // namespace
 
@@ -216,22 +83,11 @@ struct WaylandPasteboard::Engine {
         WaylandConnection::WatchId watch = 0;
         WaylandConnection::WatchId timer = 0;
     };
-    // A selection event that came while our own write's echo was awaited.
-    struct Held {
-        std::shared_ptr<DataControlOffer> offer;
-        bool ownSourceLive = false;
-        Clock::time_point at;
-    };
-    struct Echo {
-        std::shared_ptr<Served> served;
-        wl_callback* sync = nullptr;
-    };
 
     Engine(WaylandPasteboard& owner, WaylandConnection& connection) : owner_(owner), connection_(connection) {}
 
     ~Engine() {
         for (auto& [id, w] : writers_) ::close(w.fd);
-        for (Echo& e : echoes_) wl_callback_destroy(e.sync);
         reader_.reset();
         changes_.clear();
         current_.reset();
@@ -243,8 +99,9 @@ struct WaylandPasteboard::Engine {
         control_ = DataControl::create(
             connection_,
             {.onSelection = [this](std::unique_ptr<DataControlOffer> offer) { onSelection(std::move(offer)); },
+             // Nothing comes on a finished device: capture goes on as when the connection is lost.
              .onFinished =
-                 [] { qCWarning(lcWaylandClipboard) << "Wayland clipboard device finished: its seat went away"; }});
+                 [this] { owner_.onLost(QStringLiteral("the clipboard device finished: its seat went away")); }});
         return control_ != nullptr;
     }
 
@@ -258,41 +115,41 @@ struct WaylandPasteboard::Engine {
             current_ = std::move(offer);
             return;
         }
-        if (!echoes_.empty()) {
-            held_.push_back({.offer = offer, .ownSourceLive = echoes_.front().served->live, .at = at});
-            return;
+        // Our own write coming back, told by its marker (the protocol
+        // promises no order between it and our source's cancellation): no
+        // change of its own. Ours again when it is our latest write's.
+        if (const auto own = offer ? PasteboardSourceMarker::ownWrite(offer->mimeTypes()) : std::nullopt) {
+            current_ = std::move(offer);
+            if (*own != latestWrite_) return;
+            owner_.setSourceLive(true);
+            // Whatever is still being read was replaced by our write, even a
+            // change counted after it that the compositor had set before.
+            return supersedeAll(at);
         }
         newChange(std::move(offer), at);
     }
 
-    // The sync after our write came back: of the selection events held
-    // since, the last one that came while our source was still the live one
-    // is the echo of our write; the others were other clients' changes.
-    void onEchoSync() {
-        Echo echo = echoes_.front();
-        echoes_.pop_front();
-        wl_callback_destroy(echo.sync);
-        std::optional<std::size_t> own;
-        for (std::size_t i = 0; i < held_.size(); ++i)
-            if (held_[i].ownSourceLive) own = i;
-        std::vector<Held> held = std::exchange(held_, {});
-        for (std::size_t i = 0; i < held.size(); ++i) {
-            if (own && i == *own) {
-                current_ = held[i].offer;
-                continue;
-            }
-            newChange(std::move(held[i].offer), held[i].at);
+    // Every change still being read was replaced at `at`. A replaced owner
+    // that has not begun to answer will not: its reads end now rather than
+    // hold their pipes for their time.
+    void supersedeAll(Clock::time_point at) {
+        std::vector<std::pair<std::shared_ptr<Change>, std::shared_ptr<PipeRead>>> unanswered;
+        for (auto& [count, change] : changes_) {
+            if (!change->supersededAt) change->supersededAt = at;
+            for (const std::shared_ptr<PipeRead>& read : std::as_const(change->inFlight))
+                if (read->received == 0) unanswered.emplace_back(change, read);
         }
+        for (const auto& [change, read] : unanswered) reader_->endNow(read, PipeRead::End::timedOut);
+        reader_->reschedule();
     }
 
     void newChange(std::shared_ptr<DataControlOffer> offer, Clock::time_point at) {
-        owner_.ownHeld_ = false;
+        owner_.setSourceLive(false);
         current_ = offer;
-        ++inspectionGeneration_;
-        for (auto& [count, change] : changes_)
-            if (!change->supersededAt) change->supersededAt = at;
-        reader_->reschedule();
-        const std::int64_t count = ++owner_.changeCount_;
+        supersedeAll(at);
+        // A flood of changes holds no more than a few being read.
+        while (changes_.size() >= maxChangesInFlight) dropUnread(changes_.begin()->second);
+        const std::int64_t count = owner_.countChange();
         if (!owner_.snapshots_.reserve(count, at)) return;
         if (!offer) return finish(count, PasteboardTypeMap::Contents{});
         auto change = std::make_shared<Change>();
@@ -305,68 +162,14 @@ struct WaylandPasteboard::Engine {
         proceed(change);
     }
 
-    // The targets capture reads, as the X11 reader orders them: the hint,
-    // file lists, the first image that reads, text; the kept types. Groups
-    // that a first answer may make moot are asked for at once beside it, and
-    // dropped after (filter()), as they would not have been read.
-    QList<PasteboardTypeMap::OfferedType> plan(const Change& change) const {
-        QList<PasteboardTypeMap::OfferedType> wanted;
-        const auto want = [&](const PasteboardTypeMap::OfferedType& type) {
-            if (!change.read.contains(type.target)) wanted.append(type);
-        };
-        for (const auto& type : change.offered)
-            if (PasteboardTypeMap::roleOf(type.typeId) == PasteboardTypeRole::hint) want(type);
-        for (const auto& type : change.offered)
-            if (type.typeId == PasteboardTypeId::fileURL || type.typeId == X11Target::gnomeCopiedFiles) want(type);
-        if (filesRead(change)) return wanted;
-        const auto firstOf = [&](PasteboardTypeRole role, const QStringList& order) {
-            for (const QString& typeId : order)
-                for (const auto& type : change.offered) {
-                    if (type.typeId != typeId || PasteboardTypeMap::roleOf(typeId) != role) continue;
-                    const auto found = change.read.constFind(type.target);
-                    if (found == change.read.constEnd()) {
-                        wanted.append(type);
-                        return false;
-                    }
-                    if (found->status == RepresentationStatus::complete) return true;
-                }
-            return false;
-        };
-        const bool image = firstOf(PasteboardTypeRole::image, {PasteboardTypeId::png, PasteboardTypeId::tiff,
-                                                               PasteboardTypeId::jpeg, PasteboardTypeId::heic});
-        if (!image) firstOf(PasteboardTypeRole::text, {PasteboardTypeId::utf8PlainText, PasteboardTypeId::plainText});
-        for (const auto& type : change.offered)
-            if (PasteboardTypeMap::roleOf(type.typeId) == PasteboardTypeRole::kept) want(type);
-        return wanted;
-    }
-
-    static bool filesRead(const Change& change) {
-        return !PasteboardTypeMap::contentsFromTargets(change.names, change.read).fileURLs.isEmpty();
-    }
-
-    // What the X11 reader would have read: no image or text beside files,
-    // no text beside an image.
-    static void filter(Change& change) {
-        const bool files = filesRead(change);
-        bool image = false;
-        for (const auto& type : change.offered)
-            if (PasteboardTypeMap::roleOf(type.typeId) == PasteboardTypeRole::image &&
-                change.read.value(type.target).status == RepresentationStatus::complete)
-                image = true;
-        for (const auto& type : change.offered) {
-            const PasteboardTypeRole role = PasteboardTypeMap::roleOf(type.typeId);
-            if ((files && (role == PasteboardTypeRole::image || role == PasteboardTypeRole::text)) ||
-                (image && role == PasteboardTypeRole::text))
-                change.read.remove(type.target);
-        }
-    }
-
     void proceed(const std::shared_ptr<Change>& change) {
         if (change->done) return;
         // A replaced owner's offer no longer answers: nothing more is asked of it.
+        // Side by side: what a first answer makes moot is dropped after (kept()).
+        const QList<PasteboardTypeMap::OfferedType> planned = PasteboardReadRule::wanted(change->names, change->read);
         const QList<PasteboardTypeMap::OfferedType> wanted =
-            change->supersededAt ? QList<PasteboardTypeMap::OfferedType>() : plan(*change);
-        if (change->supersededAt && !plan(*change).isEmpty()) change->lostOwner = true;
+            change->supersededAt ? QList<PasteboardTypeMap::OfferedType>() : planned;
+        if (change->supersededAt && !planned.isEmpty()) change->lostOwner = true;
         for (const auto& type : wanted) {
             if (change->inFlight.contains(type.target)) continue;
             startRead(change, type);
@@ -375,8 +178,8 @@ struct WaylandPasteboard::Engine {
         change->done = true;
         changes_.erase(change->count);
         if (change->lostOwner) return finish(change->count, std::nullopt);
-        filter(*change);
-        finish(change->count, PasteboardTypeMap::contentsFromTargets(change->names, change->read));
+        finish(change->count, PasteboardTypeMap::contentsFromTargets(
+                                  change->names, PasteboardReadRule::kept(change->names, std::move(change->read))));
     }
 
     void startRead(const std::shared_ptr<Change>& change, const PasteboardTypeMap::OfferedType& type) {
@@ -443,6 +246,18 @@ struct WaylandPasteboard::Engine {
         proceed(change);
     }
 
+    // The oldest change still being read, dropped as replaced.
+    void dropUnread(const std::shared_ptr<Change>& change) {
+        change->done = true;
+        changes_.erase(change->count);
+        for (const std::shared_ptr<PipeRead>& read : change->inFlight.values())
+            reader_->endNow(read, PipeRead::End::timedOut);
+        change->inFlight.clear();
+        qCInfo(lcWaylandClipboard) << "Clipboard change dropped unread: replaced while" << maxChangesInFlight
+                                   << "were being read changeCount=" << change->count;
+        finish(change->count, std::nullopt);
+    }
+
     void finish(std::int64_t count, std::optional<PasteboardTypeMap::Contents> contents) {
         owner_.snapshots_.finishRead(count, std::move(contents));
     }
@@ -453,7 +268,6 @@ struct WaylandPasteboard::Engine {
             change->done = true;
             finish(count, std::nullopt);
         }
-        held_.clear();
     }
 
     void limitReadsForQuit(Clock::time_point began) {
@@ -463,9 +277,11 @@ struct WaylandPasteboard::Engine {
 
     // --- copy-back ---
 
-    void write(const QList<PasteboardItem>& items) {
+    void write(const QList<PasteboardItem>& items, std::int64_t count) {
         auto served = std::make_shared<Served>();
         served->targets = servedTargets(items);
+        served->targets.append({PasteboardSourceMarker::forWrite(count), QByteArray()});
+        latestWrite_ = count;
         const std::weak_ptr<Served> weak = served;
         served->source = control_->createSource(
             {.onSend = [this, weak](const QString& mimeType, int fd) { serve(weak.lock(), mimeType, fd); },
@@ -474,18 +290,14 @@ struct WaylandPasteboard::Engine {
                      const std::shared_ptr<Served> s = weak.lock();
                      if (!s) return;
                      s->live = false;
-                     if (served_.empty() || served_.back() == s) owner_.ownHeld_ = false;
+                     if (served_.empty() || served_.back() == s) owner_.setSourceLive(false);
                      // Released outside its own event's dispatch.
                      connection_.post([this, s] { std::erase(served_, s); });
                  }});
         for (const auto& [target, data] : served->targets) served->source->offer(target);
         control_->setSelection(served->source.get());
         served_.push_back(served);
-        wl_callback* sync = wl_display_sync(connection_.display());
-        static const wl_callback_listener listener = {
-            .done = [](void* data, wl_callback*, std::uint32_t) { static_cast<Engine*>(data)->onEchoSync(); }};
-        wl_callback_add_listener(sync, &listener, this);
-        echoes_.push_back({.served = served, .sync = sync});
+        owner_.writeSet();
         connection_.flush();
     }
 
@@ -556,209 +368,135 @@ struct WaylandPasteboard::Engine {
         writers_.erase(found);
     }
 
-    // --- inspection ---
-
-    void inspect(PasteboardInspectionRequest request, std::int64_t count) {
-        const std::uint64_t generation = ++inspectionGeneration_;
-        auto state = std::make_shared<Inspection>();
-        state->request = std::move(request);
-        state->count = count;
-        state->offer = current_;
-        state->names = current_ ? current_->mimeTypes() : QStringList();
-        state->deadline = Clock::now() + ownerTimeout;
-        state->generation = generation;
-        inspectNext(state);
-    }
-
-    struct Inspection {
-        PasteboardInspectionRequest request;
-        std::int64_t count = 0;
-        std::shared_ptr<DataControlOffer> offer;
-        QStringList names;
-        qsizetype next = 0;
-        Clock::time_point deadline;
-        std::uint64_t generation = 0;
-    };
-
-    void inspectNext(const std::shared_ptr<Inspection>& state) {
-        // A newer inspection or owner ends this one with what it read.
-        const bool ended = state->generation != inspectionGeneration_;
-        if (ended || state->next >= state->names.size()) {
-            state->request.onFinished({.changeCount = state->count, .itemCount = state->names.isEmpty() ? 0 : 1});
-            return;
-        }
-        const QString name = state->names.at(state->next++);
-        if (Clock::now() >= state->deadline) {
-            PasteboardInspectedTarget unread;
-            unread.name = name;
-            unread.status = RepresentationStatus::unavailable;
-            state->request.onTarget(unread);
-            return inspectNext(state);
-        }
-        auto read = std::make_shared<PipeRead>();
-        read->target = name;
-        read->limit = pasteboardInspectionByteLimit;
-        read->keepOverSize = true;
-        read->endsAt = [state](const PipeRead& r) { return std::min(r.lastData + replyTimeout, state->deadline); };
-        read->onEnd = [this, state, read = std::weak_ptr<PipeRead>(read), name](PipeRead::End how) {
-            const std::shared_ptr<PipeRead> r = read.lock();
-            PasteboardInspectedTarget target;
-            target.name = name;
-            if (r && how != PipeRead::End::timedOut) target.data = std::move(r->data);
-            target.status = how == PipeRead::End::complete   ? RepresentationStatus::complete
-                            : how == PipeRead::End::overSize ? RepresentationStatus::overSize
-                                                             : RepresentationStatus::unavailable;
-            state->request.onTarget(target);
-            // Not from inside the read's own end.
-            connection_.post([this, state] { inspectNext(state); });
-        };
-        reader_->start(*state->offer, read);
-    }
-
     WaylandPasteboard& owner_;
     WaylandConnection& connection_;
     std::unique_ptr<DataControl> control_;
     std::unique_ptr<PipeReader> reader_ = std::make_unique<PipeReader>(connection_);
     std::map<std::int64_t, std::shared_ptr<Change>> changes_;
     std::shared_ptr<DataControlOffer> current_;
-    std::deque<Echo> echoes_;
-    std::vector<Held> held_;
+    std::int64_t latestWrite_ = 0;  // the change count of our latest write set
     std::vector<std::shared_ptr<Served>> served_;
     std::map<std::uint64_t, Writer> writers_;
     std::uint64_t nextWriter_ = 1;
     std::optional<Clock::time_point> quitBegan_;
-    std::uint64_t inspectionGeneration_ = 0;
     bool initial_ = true;
 };
 
-std::unique_ptr<WaylandPasteboard> WaylandPasteboard::connect(Fallback fallback, const QString& socket) {
+std::unique_ptr<WaylandPasteboard> WaylandPasteboard::connectDataControl(const QString& socket, OnLost onLost) {
     std::unique_ptr<WaylandPasteboard> p(new WaylandPasteboard);
-    p->makeFallback_ = std::move(fallback);
+    p->onLost_ = std::move(onLost);
     p->connection_ = std::make_unique<WaylandConnection>(socket);
+    p->inspector_ = std::make_unique<WaylandClipboardInspector>(socket);
     if (!p->connection_->probe()) return nullptr;
     p->engine_ = std::make_unique<Engine>(*p, *p->connection_);
     if (!p->engine_->attach() || !p->connection_->roundtrip()) return nullptr;
     p->engine_->initial_ = false;
-    p->context_ = std::make_unique<QObject>();
     p->protocol_ = p->engine_->control_->protocol();
     qCInfo(lcWaylandClipboard) << "Clipboard through Wayland data control:" << p->protocol_;
     p->connection_->start([raw = p.get()](const QString& reason) { raw->onLost(reason); });
     return p;
 }
 
+std::shared_ptr<FallbackPasteboard> WaylandPasteboard::connect(Fallback fallback, const QString& socket) {
+    auto pasteboard = std::make_shared<FallbackPasteboard>([fallback = std::move(fallback)] {
+        return qEnvironmentVariableIsEmpty("DISPLAY") || !fallback ? std::shared_ptr<Pasteboard>() : fallback();
+    });
+    // The warning comes once the X11 clipboard is watched, so that what it
+    // says holds when it is read.
+    std::unique_ptr<WaylandPasteboard> primary =
+        connectDataControl(socket, [raw = pasteboard.get()](const QString& reason) {
+            raw->primaryLost([reason](bool tookOver) {
+                const QString lost = QStringLiteral("Wayland clipboard connection lost (%1);").arg(reason);
+                if (tookOver)
+                    qCWarning(lcWaylandClipboard).noquote()
+                        << lost << "the clipboard is watched through X11 from now on";
+                else
+                    qCWarning(lcWaylandClipboard).noquote() << lost << "the clipboard is no longer watched";
+            });
+        });
+    if (!primary) return nullptr;
+    pasteboard->setPrimary(std::move(primary));
+    return pasteboard;
+}
+
 WaylandPasteboard::~WaylandPasteboard() {
+    inspector_.reset();
     if (connection_) connection_->stop();
     engine_.reset();
     connection_.reset();
-    std::lock_guard lock(fallbackMutex_);
-    fallback_.reset();
 }
 
-// On the loop's thread, as it ends. The warning comes once the X11
-// clipboard is watched, so that what it says holds when it is read.
+// On the loop's thread: as it ends, or when the device finished.
 void WaylandPasteboard::onLost(const QString& reason) {
+    if (lost_.exchange(true)) return;
     engine_->abandonReads();
-    ownHeld_ = false;
-    const QString lost = QStringLiteral("Wayland clipboard connection lost (%1);").arg(reason);
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || !makeFallback_) {
-        qCWarning(lcWaylandClipboard).noquote() << lost << "the clipboard is no longer watched";
-        return;
+    {
+        std::lock_guard lock(ownMutex_);
+        writesPending_ = 0;
+        sourceLive_ = false;
     }
-    QMetaObject::invokeMethod(
-        context_.get(),
-        [this, lost] {
-            std::shared_ptr<Pasteboard> made = makeFallback_();
-            {
-                std::lock_guard lock(fallbackMutex_);
-                fallbackBase_ = changeCount_.load();
-                fallback_ = std::move(made);
-                if (snapshotsStarted_) fallback_->startSnapshots(onSnapshot_);
-            }
-            qCWarning(lcWaylandClipboard).noquote() << lost << "the clipboard is watched through XWayland from now on";
-        },
-        Qt::QueuedConnection);
+    if (onLost_) onLost_(reason);
 }
 
-std::shared_ptr<Pasteboard> WaylandPasteboard::fallback() const {
-    std::lock_guard lock(fallbackMutex_);
-    return fallback_;
+QString WaylandPasteboard::protocol() const {
+    return connection_ && connection_->isRunning() && !lost_ ? protocol_ : QString();
 }
 
-QString WaylandPasteboard::protocol() const { return connection_ && connection_->isRunning() ? protocol_ : QString(); }
-
-bool WaylandPasteboard::isAvailable() const {
-    if (const auto f = fallback()) return f->isAvailable();
-    return true;
+void WaylandPasteboard::setSourceLive(bool live) {
+    std::lock_guard lock(ownMutex_);
+    sourceLive_ = live;
 }
 
-std::int64_t WaylandPasteboard::changeCount() const {
-    std::lock_guard lock(fallbackMutex_);
-    if (fallback_) return fallbackBase_ + fallback_->changeCount();
+void WaylandPasteboard::writeSet() {
+    std::lock_guard lock(ownMutex_);
+    writesPending_ = std::max(writesPending_ - 1, 0);
+    sourceLive_ = true;
+}
+
+std::int64_t WaylandPasteboard::countChange() {
+    std::lock_guard lock(followMutex_);
+    const std::int64_t count = ++changeCount_;
+    if (followed_) followed_();
+    return count;
+}
+
+std::int64_t WaylandPasteboard::followChanges(std::function<void()> counted) {
+    std::lock_guard lock(followMutex_);
+    followed_ = std::move(counted);
     return changeCount_.load();
 }
 
-void WaylandPasteboard::startSnapshots(std::function<void()> onSnapshot) {
-    {
-        std::lock_guard lock(fallbackMutex_);
-        onSnapshot_ = onSnapshot;
-        snapshotsStarted_ = true;
-        if (fallback_) fallback_->startSnapshots(onSnapshot);
-    }
-    snapshots_.start(std::move(onSnapshot));
-}
+bool WaylandPasteboard::isAvailable() const { return true; }
 
-void WaylandPasteboard::stopSnapshots() {
-    {
-        std::lock_guard lock(fallbackMutex_);
-        snapshotsStarted_ = false;
-        onSnapshot_ = nullptr;
-        if (fallback_) fallback_->stopSnapshots();
-    }
-    snapshots_.stop();
-}
+std::int64_t WaylandPasteboard::changeCount() const { return changeCount_.load(); }
 
-QList<PasteboardSnapshot> WaylandPasteboard::takeSnapshots(std::int64_t after) {
-    QList<PasteboardSnapshot> taken = snapshots_.take(after);
-    std::shared_ptr<Pasteboard> f;
-    std::int64_t base = 0;
-    {
-        std::lock_guard lock(fallbackMutex_);
-        f = fallback_;
-        base = fallbackBase_;
-    }
-    if (f)
-        for (PasteboardSnapshot& s : f->takeSnapshots(std::max<std::int64_t>(0, after - base))) {
-            s.changeCount += base;
-            taken.append(std::move(s));
-        }
-    return taken;
-}
+void WaylandPasteboard::startSnapshots(std::function<void()> onSnapshot) { snapshots_.start(std::move(onSnapshot)); }
+
+void WaylandPasteboard::stopSnapshots() { snapshots_.stop(); }
+
+QList<PasteboardSnapshot> WaylandPasteboard::takeSnapshots(std::int64_t after) { return snapshots_.take(after); }
 
 void WaylandPasteboard::limitReadsForQuit(PlatformClock::time_point began) {
-    if (const auto f = fallback()) f->limitReadsForQuit(began);
     connection_->post([this, began] { engine_->limitReadsForQuit(began); });
 }
 
 PasteboardWriteResult WaylandPasteboard::write(const QList<PasteboardItem>& items) {
-    std::int64_t base = 0;
-    std::shared_ptr<Pasteboard> f;
-    {
-        std::lock_guard lock(fallbackMutex_);
-        f = fallback_;
-        base = fallbackBase_;
-    }
-    if (f) {
-        PasteboardWriteResult result = f->write(items);
-        result.changeCount += base;
-        return result;
-    }
     PasteboardSnapshot snapshot = PasteboardSnapshotQueue::ownWrite(items);
     snapshot.changeCount = ++changeCount_;
     const std::int64_t count = snapshot.changeCount;
     snapshots_.reserve(count, snapshot.observedAt);
+    // Held from now on: a change the loop handles before it sets our
+    // selection does not release it.
+    {
+        std::lock_guard lock(ownMutex_);
+        ++writesPending_;
+    }
     // The loop sets the selection; its echo is told apart there.
-    const bool posted = connection_->post([this, items] { engine_->write(items); });
-    ownHeld_ = posted;
+    const bool posted = !lost_ && connection_->post([this, items, count] { engine_->write(items, count); });
+    if (!posted) {
+        std::lock_guard lock(ownMutex_);
+        --writesPending_;
+    }
     qCInfo(lcWaylandClipboard) << "Clipboard written changeCount=" << count << "items=" << items.size()
                                << "bytes=" << snapshot.dataSize() << "held=" << posted;
     snapshots_.finish(std::move(snapshot));
@@ -766,16 +504,12 @@ PasteboardWriteResult WaylandPasteboard::write(const QList<PasteboardItem>& item
 }
 
 bool WaylandPasteboard::ownsClipboard() const {
-    if (const auto f = fallback()) return f->ownsClipboard();
-    return ownHeld_.load();
+    std::lock_guard lock(ownMutex_);
+    return writesPending_ > 0 || sourceLive_;
 }
 
 void WaylandPasteboard::inspect(PasteboardInspectionRequest request) {
-    if (const auto f = fallback()) return f->inspect(std::move(request));
-    const std::int64_t count = changeCount();
-    auto shared = std::make_shared<PasteboardInspectionRequest>(std::move(request));
-    const bool posted = connection_->post([this, shared, count] { engine_->inspect(std::move(*shared), count); });
-    if (!posted && shared->onFinished) shared->onFinished({.changeCount = count, .itemCount = 0});
+    inspector_->inspect(changeCount(), std::move(request));
 }
 
 }  // namespace kavra

@@ -3,6 +3,7 @@
 #include "Platform/Linux/X11ClipboardInspector.h"
 #include "Platform/Linux/X11QtClient.h"
 #include "Platform/Linux/X11SelectionReader.h"
+#include "Platform/PasteboardSourceMarker.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -117,7 +118,6 @@ std::int64_t X11Pasteboard::followChanges(std::function<void()> counted) {
 }
 
 PasteboardWriteResult X11Pasteboard::write(const QList<PasteboardItem>& items) {
-    auto* mime = new WrittenMimeData(PasteboardTypeMap::targetsForItems(items));
     PasteboardSnapshot snapshot = PasteboardSnapshotQueue::ownWrite(items);
     const bool echoExpected = qtConnection_ && reader_;
     {
@@ -127,7 +127,10 @@ PasteboardWriteResult X11Pasteboard::write(const QList<PasteboardItem>& items) {
         snapshots_.reserve(snapshot.changeCount, snapshot.observedAt);
     }
     const std::int64_t count = snapshot.changeCount;
-    QGuiApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
+    // Our marker beside the data tells our copy wherever it is served again.
+    QList<std::pair<QString, QByteArray>> targets = PasteboardTypeMap::targetsForItems(items);
+    targets.append({PasteboardSourceMarker::forWrite(count), QByteArray()});
+    QGuiApplication::clipboard()->setMimeData(new WrittenMimeData(std::move(targets)), QClipboard::Clipboard);
     const bool owns = ownsClipboard();
     if (!owns && echoExpected) {
         std::lock_guard lock(mutex_);

@@ -6,6 +6,7 @@
 
 #include "Platform/Linux/X11Display.h"
 #include "Platform/Linux/X11SelectionTransfer.h"
+#include "Platform/PasteboardReadRule.h"
 #include "Platform/StallWatch.h"
 
 #include <xcb/xfixes.h>
@@ -59,8 +60,8 @@ public:
         requestors_.reserve(requestorCount);
         for (int i = 0; i < requestorCount; ++i) {
             const xcb_window_t window = xcb_generate_id(c_);
-            xcb_create_window(c_, XCB_COPY_FROM_PARENT, window, root_, -10, -10, 1, 1, 0,
-                              XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+            xcb_create_window(c_, XCB_COPY_FROM_PARENT, window, root_, -10, -10, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                              XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
             const std::string prefix = "KAVRA_CLIPBOARD_TRANSFER_" + std::to_string(i) + '_';
             requestors_.emplace_back(c_, window, prefix.c_str(), transferProperties);
         }
@@ -332,8 +333,7 @@ private:
         return static_cast<std::int16_t>(change.replacement->sequence - static_cast<std::uint16_t>(sequence)) >= 0;
     }
 
-    std::optional<PasteboardTypeMap::Contents> readWith(Pending& change,
-                                                        PlatformClock::time_point deadline) {
+    std::optional<PasteboardTypeMap::Contents> readWith(Pending& change, PlatformClock::time_point deadline) {
         const Conversion listing = *change.listing;
         change.listing.reset();
         const Transfer list = receive(change, listing, x11transfer::maxTargets * 4, deadline);
@@ -370,11 +370,9 @@ private:
         return PasteboardTypeMap::contentsFromTargets(names, read);
     }
 
-    // Reads the targets capture can use, in the order that lets later groups
-    // be skipped: the hint, file lists, images, text, the kept types.
+    // Reads the targets capture can use (PasteboardReadRule).
     void readUsableTargets(const QStringList& names, QHash<QString, PasteboardTypeMap::TargetData>& read,
                            Pending& change, PlatformClock::time_point deadline) {
-        const QList<PasteboardTypeMap::OfferedType> offered = PasteboardTypeMap::offeredTypes(names);
         const auto readOne = [&](const PasteboardTypeMap::OfferedType& type) {
             if (change.lostOwner) return false;
             const qint64 limit = PasteboardTypeMap::transferLimit(type.typeId);
@@ -393,31 +391,12 @@ private:
             read.insert(type.target, {.status = t.status, .data = t.data, .size = t.size});
             return t.status == RepresentationStatus::complete;
         };
-        const auto readFirstOf = [&](PasteboardTypeRole role, const QStringList& order) {
-            for (const QString& typeId : order)
-                for (const auto& type : offered)
-                    if (type.typeId == typeId && PasteboardTypeMap::roleOf(typeId) == role && readOne(type))
-                        return true;
-            return false;
-        };
-        for (const auto& type : offered)
-            if (PasteboardTypeMap::roleOf(type.typeId) == PasteboardTypeRole::hint) readOne(type);
-        bool primary = false;
-        for (const auto& type : offered) {
-            if (type.typeId != PasteboardTypeId::fileURL && type.typeId != X11Target::gnomeCopiedFiles) continue;
-            if (readOne(type)) {
-                primary = !PasteboardTypeMap::contentsFromTargets(names, read).fileURLs.isEmpty();
-                if (primary) break;
-            }
+        // One at a time, in the shared order: each answer may make later groups moot.
+        while (!change.lostOwner) {
+            const QList<PasteboardTypeMap::OfferedType> wanted = PasteboardReadRule::wanted(names, read);
+            if (wanted.isEmpty()) break;
+            readOne(wanted.first());
         }
-        if (!primary)
-            primary = readFirstOf(PasteboardTypeRole::image, {PasteboardTypeId::png, PasteboardTypeId::tiff,
-                                                              PasteboardTypeId::jpeg, PasteboardTypeId::heic});
-        if (!primary)
-            readFirstOf(PasteboardTypeRole::text, {PasteboardTypeId::utf8PlainText, PasteboardTypeId::plainText});
-        for (const auto& type : offered)
-            if (PasteboardTypeMap::roleOf(type.typeId) == PasteboardTypeRole::kept && !read.contains(type.target))
-                readOne(type);
     }
 
     QString atomName(xcb_atom_t atom) { return atomNames_.of(c_, atom); }
@@ -433,8 +412,7 @@ private:
     // One conversion of the selection into `target`, bounded by `limit`
     // bytes, 1 s per reply or chunk and the change's deadline. A conversion
     // of the target sent when the change was seen is used instead of a new one.
-    Transfer transfer(Pending& change, xcb_atom_t target, qint64 limit,
-                      PlatformClock::time_point deadline) {
+    Transfer transfer(Pending& change, xcb_atom_t target, qint64 limit, PlatformClock::time_point deadline) {
         if (const auto sent = change.early.constFind(target); sent != change.early.constEnd()) {
             const Conversion conversion = *sent;
             change.early.erase(sent);
@@ -465,10 +443,8 @@ private:
         unanswered_.remove(request.property);
         drains_.remove(request.property);
         outstanding_.insert(request.property, target);
-        return Conversion{.target = target,
-                          .property = request.property,
-                          .sequence = request.sequence,
-                          .incrEnds = change.incrEnds};
+        return Conversion{
+            .target = target, .property = request.property, .sequence = request.sequence, .incrEnds = change.incrEnds};
     }
 
     // Keeps the answer to a conversion still to be received (an owner answers
@@ -525,8 +501,11 @@ private:
         X11SelectionTransfer& transfer = transferOf(property);
         const X11SelectionTransfer::Drain state = started ? transfer.drainChunk(property) : transfer.drain(property);
         if (state == X11SelectionTransfer::Drain::going)
-            drains_.insert(property, Drain{.changeCount = changeCount, .startedAt = now, .lastChunkAt = now,
-                                           .chunkWaiting = false, .started = true});
+            drains_.insert(property, Drain{.changeCount = changeCount,
+                                           .startedAt = now,
+                                           .lastChunkAt = now,
+                                           .chunkWaiting = false,
+                                           .started = true});
         else if (started)
             incrEnded(changeCount);
     }
@@ -625,9 +604,8 @@ private:
     }
     bool isReceivingOn(xcb_atom_t property) { return transferOf(property).requestor() == receivingOn_; }
     bool isRequestor(xcb_window_t window) const {
-        return window == listWindow_ || std::ranges::any_of(requestors_, [&](const X11SelectionTransfer& t) {
-                   return t.requestor() == window;
-               });
+        return window == listWindow_ ||
+               std::ranges::any_of(requestors_, [&](const X11SelectionTransfer& t) { return t.requestor() == window; });
     }
 
     Pending* pendingChange(std::int64_t changeCount) {
@@ -651,8 +629,7 @@ private:
     // stops as soon as the change's owner has been replaced: the newer
     // change is read at once, not after a large transfer nobody will keep;
     // the rest of it is drained meanwhile, as is the rest of one over-size.
-    Transfer receive(Pending& change, Conversion conversion, qint64 limit,
-                     PlatformClock::time_point deadline) {
+    Transfer receive(Pending& change, Conversion conversion, qint64 limit, PlatformClock::time_point deadline) {
         Transfer result;
         const xcb_atom_t target = conversion.target;
         bool askedAgain = false;
@@ -781,7 +758,8 @@ private:
 
     // `until`, or earlier once a quit limited the reads: the change's own
     // deadline, or the quit's limit when that comes later.
-    PlatformClock::time_point limitedForQuit(PlatformClock::time_point until, PlatformClock::time_point deadline) const {
+    PlatformClock::time_point limitedForQuit(PlatformClock::time_point until,
+                                             PlatformClock::time_point deadline) const {
         const auto limit = readsLimitedTo_.load();
         if (limit == kNoLimit) return until;
         return std::min(until, std::max(deadline, PlatformClock::time_point(PlatformClock::duration(limit))));
@@ -802,8 +780,7 @@ private:
     std::uint8_t xfixesEvent_;
     Handlers handlers_;
     int wakeFd_ = -1;
-    xcb_atom_t clipboard_ = XCB_ATOM_NONE, targets_ = XCB_ATOM_NONE, incr_ = XCB_ATOM_NONE,
-               utf8String_ = XCB_ATOM_NONE;
+    xcb_atom_t clipboard_ = XCB_ATOM_NONE, targets_ = XCB_ATOM_NONE, incr_ = XCB_ATOM_NONE, utf8String_ = XCB_ATOM_NONE;
     std::vector<X11SelectionTransfer> requestors_;  // one per requestor window
     std::size_t nextRequestor_ = 0;
     xcb_window_t listWindow_ = XCB_WINDOW_NONE;
@@ -818,9 +795,9 @@ private:
     // answers that came while another was awaited.
     QHash<xcb_atom_t, xcb_atom_t> outstanding_;
     std::vector<xcb_selection_notify_event_t> stashedNotifies_;
-    QHash<xcb_atom_t, Unanswered> unanswered_;  // by property
-    QHash<xcb_atom_t, Drain> drains_;           // by property
-    QHash<xcb_atom_t, int> newValues_;          // values put in an awaited property, by property
+    QHash<xcb_atom_t, Unanswered> unanswered_;    // by property
+    QHash<xcb_atom_t, Drain> drains_;             // by property
+    QHash<xcb_atom_t, int> newValues_;            // values put in an awaited property, by property
     xcb_window_t receivingOn_ = XCB_WINDOW_NONE;  // the window an answer is being received on
     std::vector<xcb_atom_t> speculativeTargets_;  // asked for with each change's TARGETS
     X11AtomNames atomNames_;

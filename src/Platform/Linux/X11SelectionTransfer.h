@@ -3,6 +3,7 @@
 // Private to the X11 backends (.cpp files only): it includes xcb.
 
 #include "Platform/Linux/X11Display.h"
+#include "Platform/PasteboardReadRule.h"
 #include "Platform/PlatformClock.h"
 
 #include <QByteArray>
@@ -18,14 +19,13 @@ namespace kavra {
 // The bounds of every selection transfer, the capture's and the inspector's.
 namespace x11transfer {
 // Silence allowed for an answer and for each INCR chunk.
-inline constexpr std::chrono::milliseconds replyTimeout{1000};
+inline constexpr std::chrono::milliseconds replyTimeout = PasteboardReadRule::replyTimeout;
 // Time allowed for all the targets read of one owner.
-inline constexpr std::chrono::milliseconds ownerTimeout{5000};
+inline constexpr std::chrono::milliseconds ownerTimeout = PasteboardReadRule::ownerTimeout;
 // The capture reads an INCR transfer whose owner keeps sending past that
-// time, up to this long: a loaded machine sends a large image slowly, and a
-// copy cut off while it still comes is lost. Silence (replyTimeout per
-// chunk) or a newer copy still ends it at once.
-inline constexpr std::chrono::milliseconds sendingOwnerLimit{60000};
+// time, up to this long. Silence (replyTimeout per chunk) or a newer copy
+// still ends it at once.
+inline constexpr std::chrono::milliseconds sendingOwnerLimit = PasteboardReadRule::sendingOwnerLimit;
 // An owner whose INCR transfer was left waits for the deletion of its
 // property until its own time-out (toolkits allow seconds, some 30 s); the
 // property is not used again before then, as deleting it would ask that

@@ -4,6 +4,9 @@
 //   kavra_waylandclipboardowner [--serve MODE] TYPE=text:DATA ...
 //   MODE: whole (default), silent (never writes), trickle (a byte every
 //   200 ms), forever (writes without end), exit (ends at the first request)
+//   kavra_waylandclipboardowner --flood N TYPE=text:DATA ...
+//   sets the clipboard N times in a row, each copy but the last silent
+//   (its requests kept unanswered), the last one served whole
 //
 // Prints "ready" once the compositor has made it the clipboard's owner, and
 // ends when another client takes the clipboard.
@@ -13,6 +16,8 @@
 
 #include <poll.h>
 #include <unistd.h>
+
+#include <sys/resource.h>
 
 #include <csignal>
 #include <cstdio>
@@ -103,12 +108,29 @@ void onCancelled(void*, zwlr_data_control_source_v1*) { cancelled = true; }
 
 }  // namespace
 
+zwlr_data_control_source_v1* lastSource = nullptr;
+
+// A flooding copy's request is kept unanswered, the last one's served.
+void onFloodSend(void* data, zwlr_data_control_source_v1* source, const char* type, std::int32_t fd) {
+    if (source == lastSource) return onSend(data, source, type, fd);
+    silent.push_back(fd);
+}
+
+void onFloodCancelled(void*, zwlr_data_control_source_v1* source) {
+    if (source == lastSource) cancelled = true;
+}
+
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
+    int flood = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--serve" && i + 1 < argc) {
             mode = argv[++i];
+            continue;
+        }
+        if (arg == "--flood" && i + 1 < argc) {
+            flood = std::atoi(argv[++i]);
             continue;
         }
         const std::size_t eq = arg.find("=text:");
@@ -126,6 +148,32 @@ int main(int argc, char** argv) {
     wl_display_roundtrip(display);
     if (!seat || !manager) return 4;
     zwlr_data_control_device_v1* device = zwlr_data_control_manager_v1_get_data_device(manager, seat);
+    if (flood > 0) {
+        // Every request kept open: as many descriptors as the system allows.
+        rlimit files{};
+        getrlimit(RLIMIT_NOFILE, &files);
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+        static const zwlr_data_control_source_v1_listener floodListener = {.send = onFloodSend,
+                                                                           .cancelled = onFloodCancelled};
+        for (int i = 0; i < flood; ++i) {
+            zwlr_data_control_source_v1* s = zwlr_data_control_manager_v1_create_data_source(manager);
+            if (i == flood - 1) lastSource = s;
+            zwlr_data_control_source_v1_add_listener(s, &floodListener, nullptr);
+            for (const Offer& o : offers) zwlr_data_control_source_v1_offer(s, o.type.c_str());
+            zwlr_data_control_device_v1_set_selection(device, s);
+            // The compositor's requests of the replaced copies are taken as
+            // they come, and a reader is given a moment: one whose events
+            // pile past the compositor's buffer is disconnected.
+            wl_display_roundtrip(display);
+            usleep(500);
+        }
+        wl_display_roundtrip(display);
+        announce();
+        while (!cancelled && wl_display_dispatch(display) >= 0) {
+        }
+        return 0;
+    }
     zwlr_data_control_source_v1* source = zwlr_data_control_manager_v1_create_data_source(manager);
     static const zwlr_data_control_source_v1_listener sourceListener = {.send = onSend, .cancelled = onCancelled};
     zwlr_data_control_source_v1_add_listener(source, &sourceListener, nullptr);
