@@ -28,6 +28,10 @@ void printError(const QString& line) { std::fprintf(stderr, "%s\n", line.toLocal
 
 }  // namespace
 
+QString channelRefusalLine(const QString& problem) {
+    return QStringLiteral("kavra: not using the command channel: %1").arg(problem);
+}
+
 QString takeActivationTokenFromEnvironment() {
     QString token = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
     if (token.isEmpty()) token = qEnvironmentVariable("DESKTOP_STARTUP_ID");
@@ -41,7 +45,7 @@ std::optional<int> sendInstanceCommand(const QString& socketPath, const Instance
     std::optional<InstanceAnswerHead> head;
     bool malformed = false;
     const LocalChannelOutcome outcome = exchangeOverLocalChannel(
-        QFile::encodeName(socketPath), request.encode(), answerBound(request.command),
+        QFile::encodeName(socketPath).toStdString(), request.encode().toStdString(), answerBound(request.command),
         [&](const char* data, std::size_t size) {
             std::size_t bodyStart = 0;
             if (!head) {
@@ -63,6 +67,9 @@ std::optional<int> sendInstanceCommand(const QString& socketPath, const Instance
         case LocalChannelOutcome::Kind::unreachable:
             printError(QStringLiteral("kavra: the running Kavra cannot be reached: %1")
                            .arg(QString::fromLocal8Bit(std::strerror(outcome.error))));
+            return instanceProtocol::failed;
+        case LocalChannelOutcome::Kind::refused:
+            printError(channelRefusalLine(QString::fromStdString(outcome.problem)));
             return instanceProtocol::failed;
         case LocalChannelOutcome::Kind::timedOut:
             printError(head ? QStringLiteral("kavra: the running Kavra stopped answering")

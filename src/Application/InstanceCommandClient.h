@@ -15,6 +15,10 @@ namespace kavra {
 // no application object and opens no display.
 std::optional<int> sendInstanceCommand(const QString& socketPath, const InstanceRequest& request);
 
+// The line that says why the channel was not used (another user's folder,
+// socket or listener could stand in for the running Kavra).
+QString channelRefusalLine(const QString& problem);
+
 // The activation token the launching desktop gave this process
 // (XDG_ACTIVATION_TOKEN, else DESKTOP_STARTUP_ID); empty when none. Both
 // variables are removed: the toolkit and our child processes must not take

@@ -170,7 +170,12 @@ int runApplication(int argc, char** argv, QuitDeadline& quitDeadline,
     }
 
     SingleInstance instance;
-    if (instance.claim() == SingleInstance::Role::secondary) {
+    const SingleInstance::Role role = instance.claim();
+    if (role == SingleInstance::Role::refused) {
+        std::fprintf(stderr, "%s\n", channelRefusalLine(instance.refusal()).toLocal8Bit().constData());
+        return instanceProtocol::failed;
+    }
+    if (role == SingleInstance::Role::secondary) {
         // Another launch came first: the command goes to it.
         if (initial) return sendInstanceCommand(instance.socketPath(), *initial).value_or(instanceProtocol::failed);
         // A launcher's token goes with a show, which carries it; the reopen line cannot.

@@ -1,11 +1,13 @@
 // One instance per session: the second launch's message reaches the first,
-// only the fixed message counts, and a socket left by a crash is replaced.
+// only the fixed message counts, a socket left by a crash is replaced, and
+// the socket's folder must be this user's alone.
 #include "Application/SingleInstance.h"
 
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocalSocket>
@@ -58,6 +60,31 @@ TEST(SingleInstance, ASocketLeftByACrashDoesNotBlockTheNextLaunch) {
     EXPECT_EQ(next.claim(), SingleInstance::Role::primary);
     SingleInstance after(path);
     EXPECT_EQ(after.claim(), SingleInstance::Role::secondary);
+}
+
+// Only a private folder of this user holds the socket: a launch refuses
+// another user's or a wider one, and makes a missing one 0700.
+TEST(SingleInstance, TheSocketsFolderMustBeThisUsersAndPrivate) {
+    test::TempDir scratch;
+    const QString made = scratch.filePath(QStringLiteral("made"));
+    SingleInstance fresh(made + QStringLiteral("/kavra.socket"));
+    EXPECT_EQ(fresh.claim(), SingleInstance::Role::primary);
+    EXPECT_EQ(QFile::permissions(made) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    const QString wide = scratch.filePath(QStringLiteral("wide"));
+    ASSERT_TRUE(QDir().mkdir(wide));
+    ASSERT_TRUE(QFile::setPermissions(wide, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeOther));
+    SingleInstance inWide(wide + QStringLiteral("/kavra.socket"));
+    EXPECT_EQ(inWide.claim(), SingleInstance::Role::refused);
+    EXPECT_EQ(inWide.refusal(), QStringLiteral("the folder %1 has mode 0701, not 0700: others may use it").arg(wide));
+    EXPECT_FALSE(QFile::exists(wide + QStringLiteral("/kavra.socket")));
+
+    const QString link = scratch.filePath(QStringLiteral("link"));
+    ASSERT_TRUE(QFile::link(made, link));
+    SingleInstance throughLink(link + QStringLiteral("/kavra.socket"));
+    EXPECT_EQ(throughLink.claim(), SingleInstance::Role::refused);
+    EXPECT_TRUE(throughLink.refusal().contains(QStringLiteral("symbolic link"))) << throughLink.refusal().toStdString();
 }
 
 }  // namespace
