@@ -1,6 +1,7 @@
 #include "Application/SingleInstance.h"
 
 #include "Application/InstanceReply.h"
+#include "Platform/ExclusiveFileLock.h"
 #include "Platform/LocalChannelClient.h"
 #include "Platform/LocalPeer.h"
 #include "Platform/PrivateRuntimeFolder.h"
@@ -13,6 +14,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 
 namespace kavra {
@@ -37,6 +39,10 @@ SingleInstance::Role SingleInstance::claim() {
         refusal_ = QString::fromStdString(*problem);
         return Role::refused;
     }
+    // Two launches at once: the second probes only once the first listens.
+    const ExclusiveFileLock lock(path + ".lock");
+    if (!lock.isHeld())
+        qWarning().noquote() << "Single-instance lock unavailable:" << QString::fromLocal8Bit(std::strerror(lock.error()));
     const LocalChannelOutcome probe = probeLocalChannel(path);
     if (probe.kind == LocalChannelOutcome::Kind::answered) return Role::secondary;
     if (probe.kind == LocalChannelOutcome::Kind::refused) {

@@ -21,7 +21,9 @@ class InstanceReply;
 // (InstanceProtocol) and reads the answer. The socket lives only in a
 // private folder of this user (PrivateRuntimeFolder), which a launch makes
 // when missing and refuses when another user could use it. A socket left by
-// a crashed instance is replaced. Every connection's peer must be this user
+// a crashed instance is replaced; the probe, the removal and the listen are
+// one step under a lock file beside the socket, so of launches at the same
+// moment exactly one listens. Every connection's peer must be this user
 // (the kernel's record of it, whatever the file's mode), and so must the
 // listener a launch talks to; one line is read,
 // size-capped and within a short bound, and nothing in it is executed. The
