@@ -30,7 +30,8 @@ SingleInstance::SingleInstance(QString socketPath, QObject* parent)
 SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::defaultSocketPath() {
-    return QFile::decodeName(QByteArray::fromStdString(privateRuntimeFolderPath() + "/app.kavra.ClipboardManager.socket"));
+    return QFile::decodeName(
+        QByteArray::fromStdString(privateRuntimeFolderPath() + "/app.kavra.ClipboardManager.socket"));
 }
 
 SingleInstance::Role SingleInstance::claim() {
@@ -42,7 +43,8 @@ SingleInstance::Role SingleInstance::claim() {
     // Two launches at once: the second probes only once the first listens.
     const ExclusiveFileLock lock(path + ".lock");
     if (!lock.isHeld())
-        qWarning().noquote() << "Single-instance lock unavailable:" << QString::fromLocal8Bit(std::strerror(lock.error()));
+        qWarning().noquote() << "Single-instance lock unavailable:"
+                             << QString::fromLocal8Bit(std::strerror(lock.error()));
     const LocalChannelOutcome probe = probeLocalChannel(path);
     if (probe.kind == LocalChannelOutcome::Kind::answered) return Role::secondary;
     if (probe.kind == LocalChannelOutcome::Kind::refused) {
@@ -63,9 +65,8 @@ SingleInstance::Role SingleInstance::claim() {
 }
 
 bool SingleInstance::sendReopen() {
-    const LocalChannelOutcome outcome =
-        exchangeOverLocalChannel(QFile::encodeName(socketPath_).toStdString(), reopenMessage.toStdString(),
-                                 kReopenBound, nullptr);
+    const LocalChannelOutcome outcome = exchangeOverLocalChannel(QFile::encodeName(socketPath_).toStdString(),
+                                                                 reopenMessage.toStdString(), kReopenBound, nullptr);
     return outcome.kind == LocalChannelOutcome::Kind::answered;
 }
 

@@ -13,6 +13,7 @@
 #include "Application/StatusItemController.h"
 #include "Platform/Linux/TextRecognitionProcess.h"
 #include "Platform/Linux/X11QtClient.h"
+#include "Platform/LocalChannelClient.h"
 #include "Platform/LoggingRules.h"
 #include "Platform/QtPlatformChoice.h"
 #include "Platform/QuitDeadline.h"
@@ -28,6 +29,7 @@
 #include "ViewModels/UITestConfig.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTimer>
 #include <QWidget>
 
@@ -134,6 +136,38 @@ InstanceCommandActions instanceCommandActions(const std::function<void()>& reope
     };
 }
 
+// A launch's command, or its reopen, sent to the instance that runs; the exit code.
+int handOverToRunningInstance(SingleInstance& instance, const std::optional<InstanceRequest>& initial,
+                              const QString& activationToken) {
+    if (initial) return sendInstanceCommand(instance.socketPath(), *initial).value_or(instanceProtocol::failed);
+    // A launcher's token goes with a show, which carries it; the reopen line cannot.
+    if (WindowManagerHints::isUsableActivationToken(activationToken)) {
+        const InstanceRequest show{
+            .command = QStringLiteral("show"),
+            .arguments = {{QString::fromLatin1(instanceProtocol::activationTokenArgument), activationToken}}};
+        return sendInstanceCommand(instance.socketPath(), show).value_or(instanceProtocol::failed);
+    }
+    return instance.sendReopen() ? 0 : 1;
+}
+
+bool hasDisplay() { return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"); }
+
+// A launch with no display to show anything on: a running instance needs
+// none of ours; else one line, where the toolkit would abort.
+int launchWithoutDisplay(const std::optional<InstanceRequest>& initial, const QString& activationToken) {
+    SingleInstance instance;
+    const LocalChannelOutcome probe = probeLocalChannel(QFile::encodeName(instance.socketPath()).toStdString());
+    if (probe.kind == LocalChannelOutcome::Kind::refused) {
+        std::fprintf(stderr, "%s\n",
+                     channelRefusalLine(QString::fromStdString(probe.problem)).toLocal8Bit().constData());
+        return instanceProtocol::failed;
+    }
+    if (probe.kind == LocalChannelOutcome::Kind::answered)
+        return handOverToRunningInstance(instance, initial, activationToken);
+    std::fputs("kavra: no display to show Kavra on (neither DISPLAY nor WAYLAND_DISPLAY is set)\n", stderr);
+    return instanceProtocol::failed;
+}
+
 int runApplication(int argc, char** argv, QuitDeadline& quitDeadline,
                    const std::shared_ptr<CaptureQuitTally>& quitTally, const std::optional<InstanceRequest>& initial,
                    const QString& activationToken) {
@@ -175,18 +209,8 @@ int runApplication(int argc, char** argv, QuitDeadline& quitDeadline,
         std::fprintf(stderr, "%s\n", channelRefusalLine(instance.refusal()).toLocal8Bit().constData());
         return instanceProtocol::failed;
     }
-    if (role == SingleInstance::Role::secondary) {
-        // Another launch came first: the command goes to it.
-        if (initial) return sendInstanceCommand(instance.socketPath(), *initial).value_or(instanceProtocol::failed);
-        // A launcher's token goes with a show, which carries it; the reopen line cannot.
-        if (WindowManagerHints::isUsableActivationToken(activationToken)) {
-            const InstanceRequest show{
-                .command = QStringLiteral("show"),
-                .arguments = {{QString::fromLatin1(instanceProtocol::activationTokenArgument), activationToken}}};
-            return sendInstanceCommand(instance.socketPath(), show).value_or(instanceProtocol::failed);
-        }
-        return instance.sendReopen() ? 0 : 1;
-    }
+    // Another launch came first: the command goes to it.
+    if (role == SingleInstance::Role::secondary) return handOverToRunningInstance(instance, initial, activationToken);
 
     // The bound counts from the signal, whatever the main thread is doing then.
     TerminationSignals::install({
@@ -250,6 +274,7 @@ int main(int argc, char** argv) {
     const QString activationToken = takeActivationTokenFromEnvironment();
     std::optional<InstanceRequest> initial;
     if (const auto answered = answerCommandLine(argc, argv, activationToken, initial)) return *answered;
+    if (!hasDisplay()) return launchWithoutDisplay(initial, activationToken);
     // Never destroyed: a signal's thread may still arm it on the way out;
     // its ending reads the tally.
     static const auto* const quitTally = new std::shared_ptr<CaptureQuitTally>(std::make_shared<CaptureQuitTally>());

@@ -190,7 +190,8 @@ bool makeFolder(const QString& path, mode_t mode, uid_t owner) {
 }
 
 constexpr uid_t kNobody = 65534;
-const QStringList kChannelCommands[] = {{QStringLiteral("--list")}, {QStringLiteral("--toggle-sidebar")}};
+// A plain launch too, which would send its reopen.
+const QStringList kChannelCommands[] = {{QStringLiteral("--list")}, {QStringLiteral("--toggle-sidebar")}, {}};
 
 // With XDG_RUNTIME_DIR unset the socket goes to a folder of this user's in
 // the temporary folder. One another user made there first, one open to
@@ -306,7 +307,8 @@ TEST_F(CommandLineWithoutInstanceTest, AnotherUsersListenerGetsNothing) {
                 const PlainRun run = runWithoutDisplay({QStringLiteral("XDG_RUNTIME_DIR=") + folder}, options);
                 EXPECT_EQ(run.code, 1);
                 EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
-                EXPECT_EQ(run.err, QStringLiteral("kavra: not using the command channel: ") + c.problem.arg(path) + u'\n');
+                EXPECT_EQ(run.err,
+                          QStringLiteral("kavra: not using the command channel: ") + c.problem.arg(path) + u'\n');
             }
         }
         ::kill(child, SIGKILL);
@@ -317,13 +319,14 @@ TEST_F(CommandLineWithoutInstanceTest, AnotherUsersListenerGetsNothing) {
         while (::read(counts[0], &received, sizeof received) == sizeof received) connections.append(received);
         ::close(counts[0]);
         // Not even a connection when the file gave it away.
-        const QList<int> expected = c.ownsFile ? QList<int>() : QList<int>{0, 0};
+        const QList<int> expected = c.ownsFile ? QList<int>() : QList<int>{0, 0, 0};
         EXPECT_EQ(connections, expected);
     }
 }
 
 TEST_F(CommandLineWithoutInstanceTest, HelpVersionAndUsageErrorsAnswerWithoutADisplayAndStartNothing) {
     ASSERT_FALSE(QFile::exists(socketPath()));
+    const QByteArray kNoDisplay = "kavra: no display to show Kavra on (neither DISPLAY nor WAYLAND_DISPLAY is set)\n";
     struct Case {
         QStringList options;
         int code;
@@ -341,6 +344,9 @@ TEST_F(CommandLineWithoutInstanceTest, HelpVersionAndUsageErrorsAnswerWithoutADi
         {{QStringLiteral("--show"), QStringLiteral("--quit")}, 2, "", "cannot go together"},
         // Nothing runs: a quit has nothing to end, and starts nothing.
         {{QStringLiteral("--quit")}, 1, "", "No Kavra is running"},
+        // Nor can a launch start it, with nowhere to show it.
+        {{QStringLiteral("--toggle-sidebar")}, 1, "", kNoDisplay},
+        {{}, 1, "", kNoDisplay},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options.join(u' ').toStdString());
@@ -362,7 +368,11 @@ TEST_F(CommandLineWithoutInstanceTest, HelpVersionAndUsageErrorsAnswerWithoutADi
         else
             EXPECT_TRUE(out.contains(c.out)) << out.toStdString();
         EXPECT_TRUE(err.contains(c.err)) << err.toStdString();
-        EXPECT_FALSE(err.contains("display")) << err.toStdString();
+        // Ours alone, one line for a failure; never the toolkit's.
+        EXPECT_FALSE(err.contains("qt.qpa")) << err.toStdString();
+        if (c.code == 1) {
+            EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
+        }
         EXPECT_FALSE(QFile::exists(socketPath()));
     }
 }
@@ -414,6 +424,14 @@ TEST_F(CommandLineTest, ToggleSidebarOpensItAsTheHotKeyDoesAndClosesIt) {
     EXPECT_TRUE(waitUntil([] { return !sidebarShown(); }, 10000ms));
     EXPECT_EQ(app_->command({QStringLiteral("--show-sidebar")}).code, 0);
     EXPECT_TRUE(waitUntil([] { return sidebarShown(); }, 10000ms));
+
+    // The running one needs no display of the command's own, nor does a plain launch's reopen.
+    const QStringList withoutDisplay{QStringLiteral("env"), QStringLiteral("-u"), QStringLiteral("DISPLAY")};
+    KavraAppRun::CommandRun run = app_->command({QStringLiteral("--toggle-sidebar")}, 60000ms, withoutDisplay);
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_TRUE(waitUntil([] { return !sidebarShown(); }, 10000ms));
+    run = app_->command({}, 60000ms, withoutDisplay);
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
 }
 
 // The launching desktop's activation token goes with the command to the
