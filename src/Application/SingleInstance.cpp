@@ -1,5 +1,6 @@
 #include "Application/SingleInstance.h"
 
+#include "Application/InstanceCommandClient.h"
 #include "Application/InstanceReply.h"
 #include "Platform/ExclusiveFileLock.h"
 #include "Platform/LocalChannelClient.h"
@@ -30,8 +31,7 @@ SingleInstance::SingleInstance(QString socketPath, QObject* parent)
 SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::defaultSocketPath() {
-    return QFile::decodeName(
-        QByteArray::fromStdString(privateRuntimeFolderPath() + "/app.kavra.ClipboardManager.socket"));
+    return QFile::decodeName(QByteArray::fromStdString(instanceSocketPath()));
 }
 
 SingleInstance::Role SingleInstance::claim() {

@@ -60,7 +60,7 @@ public:
     // A client has this long from its connection to its request's end.
     static constexpr int requestBoundMs = 2000;
 
-    static inline const QByteArray reopenMessage = QByteArrayLiteral("reopen\n");
+    static inline const QByteArray reopenMessage = QByteArray(instanceProtocol::reopenLine);
 
 signals:
     void reopenRequested();

@@ -5,7 +5,7 @@
 #include "Application/AppDelegate.h"
 #include "Application/AppSettingsCoordinator.h"
 #include "Application/AppWindows.h"
-#include "Application/CommandLine.h"
+#include "Application/CommandLineSwitches.h"
 #include "Application/InstanceCommandClient.h"
 #include "Application/InstanceCommands.h"
 #include "Application/KavraClipboardManagerApp.h"
@@ -18,7 +18,6 @@
 #include "Platform/QtPlatformChoice.h"
 #include "Platform/QuitDeadline.h"
 #include "Platform/SerialQueue.h"
-#include "Platform/StandardStreams.h"
 #include "Platform/TerminationSignals.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/WindowManagerHints.h"
@@ -42,6 +41,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 using namespace kavra;
 
@@ -79,38 +79,6 @@ std::string describeCopies(const CaptureQuitTally& tally) {
     return text;
 }
 
-// The command line's answer when it asks for no application; none when the
-// application runs (with `initial`, a command it does once launched).
-// `activationToken` is the launching desktop's, which goes with the command.
-std::optional<int> answerCommandLine(int argc, char** argv, const QString& activationToken,
-                                     std::optional<InstanceRequest>& initial) {
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-    CommandLineChoice choice = parseCommandLine(arguments);
-    switch (choice.kind) {
-        case CommandLineChoice::Kind::run: return std::nullopt;
-        case CommandLineChoice::Kind::help: std::fputs(commandLineUsage().toLocal8Bit().constData(), stdout); return 0;
-        case CommandLineChoice::Kind::version: std::printf("kavra %s\n", KAVRA_VERSION); return 0;
-        case CommandLineChoice::Kind::usageError:
-            std::fprintf(stderr, "kavra: %s\n%s", choice.error.toLocal8Bit().constData(),
-                         commandLineUsage().toLocal8Bit().constData());
-            return instanceProtocol::usage;
-        case CommandLineChoice::Kind::command: break;
-    }
-    if (choice.request.command == QStringLiteral("print") && standardOutputIsTerminal())
-        choice.request.arguments.insert(QStringLiteral("terminal"), QStringLiteral("1"));
-    if (!activationToken.isEmpty())
-        choice.request.arguments.insert(QString::fromLatin1(instanceProtocol::activationTokenArgument),
-                                        activationToken);
-    if (const auto code = sendInstanceCommand(SingleInstance::defaultSocketPath(), choice.request)) return code;
-    if (choice.startsInstance) {
-        initial = std::move(choice.request);
-        return std::nullopt;
-    }
-    std::fputs("No Kavra is running\n", stderr);
-    return instanceProtocol::failed;
-}
-
 // The sidebar's toggle as the hot key's, with a launch's activation token
 // (`opens`: only when it is closed). A launch that opened nothing is over
 // all the same.
@@ -137,17 +105,12 @@ InstanceCommandActions instanceCommandActions(const std::function<void()>& reope
 }
 
 // A launch's command, or its reopen, sent to the instance that runs; the exit code.
-int handOverToRunningInstance(SingleInstance& instance, const std::optional<InstanceRequest>& initial,
+int handOverToRunningInstance(const SingleInstance& instance, const std::optional<InstanceRequest>& initial,
                               const QString& activationToken) {
-    if (initial) return sendInstanceCommand(instance.socketPath(), *initial).value_or(instanceProtocol::failed);
-    // A launcher's token goes with a show, which carries it; the reopen line cannot.
-    if (WindowManagerHints::isUsableActivationToken(activationToken)) {
-        const InstanceRequest show{
-            .command = QStringLiteral("show"),
-            .arguments = {{QString::fromLatin1(instanceProtocol::activationTokenArgument), activationToken}}};
-        return sendInstanceCommand(instance.socketPath(), show).value_or(instanceProtocol::failed);
-    }
-    return instance.sendReopen() ? 0 : 1;
+    const std::string path = QFile::encodeName(instance.socketPath()).toStdString();
+    const std::optional<int> code =
+        initial ? sendInstanceCommand(path, initial->words()) : handOverLaunch(path, activationToken.toStdString());
+    return code.value_or(instanceProtocol::failed);
 }
 
 bool hasDisplay() { return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"); }
@@ -158,8 +121,7 @@ int launchWithoutDisplay(const std::optional<InstanceRequest>& initial, const QS
     SingleInstance instance;
     const LocalChannelOutcome probe = probeLocalChannel(QFile::encodeName(instance.socketPath()).toStdString());
     if (probe.kind == LocalChannelOutcome::Kind::refused) {
-        std::fprintf(stderr, "%s\n",
-                     channelRefusalLine(QString::fromStdString(probe.problem)).toLocal8Bit().constData());
+        std::fprintf(stderr, "%s\n", channelRefusalLine(probe.problem).c_str());
         return instanceProtocol::failed;
     }
     if (probe.kind == LocalChannelOutcome::Kind::answered)
@@ -206,7 +168,7 @@ int runApplication(int argc, char** argv, QuitDeadline& quitDeadline,
     SingleInstance instance;
     const SingleInstance::Role role = instance.claim();
     if (role == SingleInstance::Role::refused) {
-        std::fprintf(stderr, "%s\n", channelRefusalLine(instance.refusal()).toLocal8Bit().constData());
+        std::fprintf(stderr, "%s\n", channelRefusalLine(instance.refusal().toStdString()).c_str());
         return instanceProtocol::failed;
     }
     // Another launch came first: the command goes to it.
@@ -271,9 +233,13 @@ int main(int argc, char** argv) {
     // The application's own text recognition worker, before anything else.
     if (const auto workerCode = runTextRecognitionWorkerIfAsked(argc, argv)) return *workerCode;
     // Read before the toolkit would take it up, once for this process.
-    const QString activationToken = takeActivationTokenFromEnvironment();
+    const QString activationToken = QString::fromStdString(activationTokenFromEnvironment(true));
+    std::optional<InstanceRequestWords> startCommand;
+    if (const auto answered = answerCommandLine(readCommandLine(std::vector<std::string>(argv + 1, argv + argc)),
+                                                activationToken.toStdString(), KAVRA_VERSION, startCommand))
+        return *answered;
     std::optional<InstanceRequest> initial;
-    if (const auto answered = answerCommandLine(argc, argv, activationToken, initial)) return *answered;
+    if (startCommand) initial = InstanceRequest::fromWords(*startCommand);
     if (!hasDisplay()) return launchWithoutDisplay(initial, activationToken);
     // Never destroyed: a signal's thread may still arm it on the way out;
     // its ending reads the tally.
