@@ -33,8 +33,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -113,7 +113,8 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        const int failed = posix_spawn(&pid_, program, &actions, nullptr, const_cast<char* const*>(arguments.data()), environ);
+        const int failed =
+            posix_spawn(&pid_, program, &actions, nullptr, const_cast<char* const*>(arguments.data()), environ);
         posix_spawn_file_actions_destroy(&actions);
         check(failed == 0 && pid_ > 0, "the process starts");
     }
@@ -168,8 +169,8 @@ void timeProcesses(int rounds) {
         percentiles(program.name + QStringLiteral("_process_ms"), program.wall, "ms");
         percentiles(program.name + QStringLiteral("_cpu_ms"), program.cpu, "ms");
     }
-    figure(QStringLiteral("command_over_true"),
-           percentile(programs[1].wall, 0.5) / percentile(programs[0].wall, 0.5), "x");
+    figure(QStringLiteral("command_over_true"), percentile(programs[1].wall, 0.5) / percentile(programs[0].wall, 0.5),
+           "x");
 }
 
 // One way to the sidebar: `trigger` starts it at the clock's start (a
@@ -238,12 +239,13 @@ void runX11(const Options& options, const QString& folder, const QString& target
     startApp(app);
     Keys keys;
     std::vector<Way> ways{commandWay(QStringLiteral("command_to_visible_ms")),
-                          {.figure = QStringLiteral("hotkey_to_visible_ms"),
-                           .trigger = [&keys](Spawned&) { keys.chord({kControl, kAlt, kV}); }}};
+                          {.figure = QStringLiteral("hotkey_to_visible_ms"), .trigger = [&keys](Spawned&) {
+                               keys.chord({kControl, kAlt, kV});
+                           }}};
     timeTurns(options.rounds, targetWindow, ways, [&keys] { keys.chord({kControl, kAlt, kV}); });
     percentiles(QStringLiteral("command_toggle_cpu_ms"), ways[0].cpu, "ms");
-    figure(QStringLiteral("command_over_hotkey"),
-           percentile(ways[0].samples, 0.5) / percentile(ways[1].samples, 0.5), "x");
+    figure(QStringLiteral("command_over_hotkey"), percentile(ways[0].samples, 0.5) / percentile(ways[1].samples, 0.5),
+           "x");
     check(app.quit() == 0, "the application quits");
 }
 
@@ -265,9 +267,9 @@ void runWayland(const Options& options, const QString& folder, const QString& ta
     const auto activate = [&portal] {
         portal->control(QStringLiteral("Activate"), {QStringLiteral("open-sidebar"), QString()});
     };
-    std::vector<Way> ways{{.figure = QStringLiteral("wayland_portal_to_visible_ms"),
-                           .trigger = [&activate](Spawned&) { activate(); }},
-                          commandWay(QStringLiteral("wayland_command_to_visible_ms"))};
+    std::vector<Way> ways{
+        {.figure = QStringLiteral("wayland_portal_to_visible_ms"), .trigger = [&activate](Spawned&) { activate(); }},
+        commandWay(QStringLiteral("wayland_command_to_visible_ms"))};
     timeTurns(options.rounds, targetWindow, ways, activate);
     check(app.quit() == 0, "the application quits");
 }

@@ -11,6 +11,7 @@
 #include "Application/KavraClipboardManagerApp.h"
 #include "Application/SingleInstance.h"
 #include "Application/StatusItemController.h"
+#include "Platform/CommandLineProgram.h"
 #include "Platform/Linux/TextRecognitionProcess.h"
 #include "Platform/Linux/X11QtClient.h"
 #include "Platform/LocalChannelClient.h"
@@ -232,6 +233,7 @@ int runApplication(int argc, char** argv, QuitDeadline& quitDeadline,
 int main(int argc, char** argv) {
     // The application's own text recognition worker, before anything else.
     if (const auto workerCode = runTextRecognitionWorkerIfAsked(argc, argv)) return *workerCode;
+    takeCommandLineProgramFromEnvironment();
     // Read before the toolkit would take it up, once for this process.
     const QString activationToken = QString::fromStdString(activationTokenFromEnvironment(true));
     std::optional<InstanceRequestWords> startCommand;

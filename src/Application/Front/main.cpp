@@ -9,10 +9,12 @@
 // included) are the launch's.
 #include "Application/CommandLineSwitches.h"
 #include "Application/InstanceCommandClient.h"
+#include "Platform/CommandPathVariable.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -30,6 +32,8 @@ int becomeApplication(char** argv) {
     if (length > 0) {
         const std::string front(self, static_cast<std::size_t>(length));
         application = front.substr(0, front.rfind('/') + 1) + KAVRA_APP_FROM_FRONT;
+        // What the application offers for key bindings and autostart is this command.
+        ::setenv(kavra::kCommandPathVariable, front.c_str(), 1);
         ::execv(application.c_str(), argv);
     }
     std::fprintf(stderr, "kavra: cannot start the application %s: %s\n", application.c_str(), std::strerror(errno));
