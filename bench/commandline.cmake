@@ -8,4 +8,6 @@ if(TARGET kavra_desktop_test_support AND TARGET kavra_portal_bus)
   target_link_libraries(kavra_command_line_bench PRIVATE kavra_bench_history kavra_desktop_bench kavra_portal_bus
                         PkgConfig::XCB)
   add_dependencies(kavra_command_line_bench kavra kavra_textfieldwindow)
+  # The command as a desktop runs it: the kavra front program.
+  kavra_define_paths(kavra_command_line_bench KAVRA_APP_PATH="$<TARGET_FILE:kavra>")
 endif()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Application/CommandLineSwitches.h"
 #include "Application/InstanceProtocol.h"
 
 #include <QString>
@@ -8,17 +9,10 @@
 namespace kavra {
 
 // What the command line asks for, read before anything else exists: no
-// application object, no display. Only the switches below are read; the
-// automated runs' ("--uitest-…") and the GUI toolkit's own ("-platform"
-// and the like) pass on to the application untouched.
+// application object, no display (CommandLineSwitches, in the application's
+// types).
 struct CommandLineChoice {
-    enum class Kind {
-        run,         // an ordinary launch
-        help,        // print the usage
-        version,     // print the version
-        usageError,  // `error` names what is wrong
-        command,     // `request` for the running instance
-    };
+    using Kind = CommandLineReading::Kind;
     Kind kind = Kind::run;
     QString error;
     InstanceRequest request;
@@ -32,8 +26,5 @@ CommandLineChoice parseCommandLine(const QStringList& arguments);
 
 // The usage with every switch a user may need, one line each.
 QString commandLineUsage();
-
-// The list's length when --limit is not given.
-inline constexpr int defaultListLimit = 100;
 
 }  // namespace kavra

@@ -1,24 +1,54 @@
 #pragma once
 
-#include "Application/InstanceProtocol.h"
-
-#include <QString>
+#include "Application/CommandLineSwitches.h"
+#include "Application/InstanceWire.h"
 
 #include <optional>
+#include <string>
 
 namespace kavra {
 
-// The command line's side of the single-instance channel: sends `request`
-// to the running instance, writes the answer's body to standard output as
-// it comes and, when it failed, its message to standard error. Returns the
-// exit code; none when no instance runs (nothing was printed then). Needs
-// no application object and opens no display.
-std::optional<int> sendInstanceCommand(const QString& socketPath, const InstanceRequest& request);
+// The command line's side of the single-instance channel, without Qt: the
+// small `kavra` front program and the application both send through it.
+// Needs no application object and opens no display.
+
+// The command line's answer when it needs no application: the usage, the
+// version line ("kavra <version>"), a usage error, or the running instance's
+// answer to a command (or "No Kavra is running" for one that starts none).
+// None when the application must run; with `startCommand`, a command it
+// does once launched. `activationToken` is the launching desktop's, which
+// goes with the command.
+std::optional<int> answerCommandLine(CommandLineReading reading, const std::string& activationToken,
+                                     const char* version, std::optional<InstanceRequestWords>& startCommand);
+
+// "app.kavra.ClipboardManager.socket" in privateRuntimeFolderPath().
+std::string instanceSocketPath();
+
+// Sends `request` to the running instance, writes the answer's body to
+// standard output as it comes and, when it failed, its message to standard
+// error. Returns the exit code; none when no instance runs (nothing was
+// printed then).
+std::optional<int> sendInstanceCommand(const std::string& socketPath, const InstanceRequestWords& request);
+
+// A plain launch's hand-over to the running instance: a usable activation
+// token goes with a show, which carries it; else the fixed "reopen" line.
+// The exit code; none when no instance runs.
+std::optional<int> handOverLaunch(const std::string& socketPath, const std::string& activationToken);
+
+// What the launching process adds to a command: that its standard output is
+// a terminal (--print) and the desktop's activation token.
+void addLaunchContext(InstanceRequestWords& request, const std::string& activationToken);
+
+// The line that says why the channel was not used (another user's folder,
+// socket or listener could stand in for the running Kavra).
+std::string channelRefusalLine(const std::string& problem);
 
 // The activation token the launching desktop gave this process
-// (XDG_ACTIVATION_TOKEN, else DESKTOP_STARTUP_ID); empty when none. Both
-// variables are removed: the toolkit and our child processes must not take
-// up a token that was this launch's. Before any thread or display exists.
-QString takeActivationTokenFromEnvironment();
+// (XDG_ACTIVATION_TOKEN, else DESKTOP_STARTUP_ID); empty when none. With
+// `take`, both variables are removed: the toolkit and our child processes
+// must not take up a token that was this launch's (before any thread or
+// display exists); a process that hands itself on to the application
+// leaves them.
+std::string activationTokenFromEnvironment(bool take);
 
 }  // namespace kavra

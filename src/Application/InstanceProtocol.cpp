@@ -1,59 +1,45 @@
 #include "Application/InstanceProtocol.h"
 
-#include <QList>
-
 namespace kavra {
 
 namespace {
 
-bool isName(QByteArrayView word) {
-    if (word.isEmpty() || word.size() > 64) return false;
-    for (const char c : word)
-        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return false;
-    return true;
-}
-
-QByteArray encodeValue(const QString& value) { return value.toUtf8().toPercentEncoding(); }
+std::string bytes(const QString& text) { return text.toUtf8().toStdString(); }
+QString text(const std::string& bytes) { return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())); }
 
 }  // namespace
 
-QByteArray InstanceRequest::encode() const {
-    QByteArray line = QByteArray(instanceProtocol::prefix) + ' ' + command.toUtf8();
+InstanceRequestWords InstanceRequest::words() const {
+    InstanceRequestWords words{.command = bytes(command), .arguments = {}};
     for (auto it = arguments.cbegin(); it != arguments.cend(); ++it)
-        line += ' ' + it.key().toUtf8() + '=' + encodeValue(it.value());
-    return line + '\n';
+        words.arguments.emplace(bytes(it.key()), bytes(it.value()));
+    return words;
 }
 
-std::optional<InstanceRequest> InstanceRequest::decode(const QByteArray& line) {
-    if (line.size() > instanceProtocol::maxRequestSize || !line.endsWith('\n')) return std::nullopt;
-    const QList<QByteArray> words = line.chopped(1).split(' ');
-    if (words.size() < 2 || words[0] != instanceProtocol::prefix || !isName(words[1])) return std::nullopt;
-    InstanceRequest request{.command = QString::fromLatin1(words[1]), .arguments = {}};
-    for (qsizetype i = 2; i < words.size(); ++i) {
-        const qsizetype equals = words[i].indexOf('=');
-        if (equals < 0 || !isName(QByteArrayView(words[i]).first(equals))) return std::nullopt;
-        const QString name = QString::fromLatin1(words[i].first(equals));
-        if (request.arguments.contains(name)) return std::nullopt;
-        request.arguments.insert(name, QString::fromUtf8(QByteArray::fromPercentEncoding(words[i].sliced(equals + 1))));
-    }
+InstanceRequest InstanceRequest::fromWords(const InstanceRequestWords& words) {
+    InstanceRequest request{.command = text(words.command), .arguments = {}};
+    for (const auto& [name, value] : words.arguments) request.arguments.insert(text(name), text(value));
     return request;
 }
 
+QByteArray InstanceRequest::encode() const { return QByteArray::fromStdString(words().encode()); }
+
+std::optional<InstanceRequest> InstanceRequest::decode(const QByteArray& line) {
+    const auto words =
+        InstanceRequestWords::decode(std::string_view(line.constData(), static_cast<std::size_t>(line.size())));
+    if (!words) return std::nullopt;
+    return fromWords(*words);
+}
+
 QByteArray InstanceAnswerHead::encode() const {
-    return QByteArray::number(status) + ' ' + message.toUtf8().toPercentEncoding(" ") + '\n';
+    return QByteArray::fromStdString(InstanceAnswerHeadWords{.status = status, .message = bytes(message)}.encode());
 }
 
 std::optional<InstanceAnswerHead> InstanceAnswerHead::decode(const QByteArray& line) {
-    if (!line.endsWith('\n')) return std::nullopt;
-    const qsizetype blank = line.indexOf(' ');
-    if (blank <= 0) return std::nullopt;
-    bool ok = false;
-    const int status = line.first(blank).toInt(&ok);
-    if (!ok || status < 0 || status > 255) return std::nullopt;
-    return InstanceAnswerHead{
-        .status = status,
-        .message = QString::fromUtf8(QByteArray::fromPercentEncoding(line.sliced(blank + 1).chopped(1))),
-    };
+    const auto words =
+        InstanceAnswerHeadWords::decode(std::string_view(line.constData(), static_cast<std::size_t>(line.size())));
+    if (!words) return std::nullopt;
+    return InstanceAnswerHead{.status = words->status, .message = text(words->message)};
 }
 
 }  // namespace kavra

@@ -1,20 +1,27 @@
 #include "Application/SingleInstance.h"
 
+#include "Application/InstanceCommandClient.h"
 #include "Application/InstanceReply.h"
+#include "Platform/ExclusiveFileLock.h"
+#include "Platform/LocalChannelClient.h"
 #include "Platform/LocalPeer.h"
+#include "Platform/PrivateRuntimeFolder.h"
 
 #include <QDebug>
-#include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QTimer>
+
+#include <chrono>
+#include <cstring>
+#include <string>
 
 namespace kavra {
 namespace {
 
-constexpr int kConnectTimeoutMs = 1000;
+constexpr std::chrono::milliseconds kReopenBound{1000};
 
 }  // namespace
 
@@ -24,16 +31,25 @@ SingleInstance::SingleInstance(QString socketPath, QObject* parent)
 SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::defaultSocketPath() {
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return QDir(runtime.isEmpty() ? QDir::tempPath() : runtime)
-        .filePath(QStringLiteral("app.kavra.ClipboardManager.socket"));
+    return QFile::decodeName(QByteArray::fromStdString(instanceSocketPath()));
 }
 
 SingleInstance::Role SingleInstance::claim() {
-    {
-        QLocalSocket probe;
-        probe.connectToServer(socketPath_);
-        if (probe.waitForConnected(kConnectTimeoutMs)) return Role::secondary;
+    const std::string path = QFile::encodeName(socketPath_).toStdString();
+    if (const auto problem = privateFolderRefusal(folderOf(path), true)) {
+        refusal_ = QString::fromStdString(*problem);
+        return Role::refused;
+    }
+    // Two launches at once: the second probes only once the first listens.
+    const ExclusiveFileLock lock(path + ".lock");
+    if (!lock.isHeld())
+        qWarning().noquote() << "Single-instance lock unavailable:"
+                             << QString::fromLocal8Bit(std::strerror(lock.error()));
+    const LocalChannelOutcome probe = probeLocalChannel(path);
+    if (probe.kind == LocalChannelOutcome::Kind::answered) return Role::secondary;
+    if (probe.kind == LocalChannelOutcome::Kind::refused) {
+        refusal_ = QString::fromStdString(probe.problem);
+        return Role::refused;
     }
     // Nobody answers: a socket file left behind is a crashed instance's.
     QLocalServer::removeServer(socketPath_);
@@ -49,14 +65,9 @@ SingleInstance::Role SingleInstance::claim() {
 }
 
 bool SingleInstance::sendReopen() {
-    QLocalSocket socket;
-    socket.connectToServer(socketPath_);
-    if (!socket.waitForConnected(kConnectTimeoutMs)) return false;
-    socket.write(reopenMessage);
-    const bool written = socket.waitForBytesWritten(kConnectTimeoutMs);
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(kConnectTimeoutMs);
-    return written;
+    const LocalChannelOutcome outcome = exchangeOverLocalChannel(QFile::encodeName(socketPath_).toStdString(),
+                                                                 reopenMessage.toStdString(), kReopenBound, nullptr);
+    return outcome.kind == LocalChannelOutcome::Kind::answered;
 }
 
 void SingleInstance::serveConnection() {

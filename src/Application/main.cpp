@@ -5,19 +5,20 @@
 #include "Application/AppDelegate.h"
 #include "Application/AppSettingsCoordinator.h"
 #include "Application/AppWindows.h"
-#include "Application/CommandLine.h"
+#include "Application/CommandLineSwitches.h"
 #include "Application/InstanceCommandClient.h"
 #include "Application/InstanceCommands.h"
 #include "Application/KavraClipboardManagerApp.h"
 #include "Application/SingleInstance.h"
 #include "Application/StatusItemController.h"
+#include "Platform/CommandLineProgram.h"
 #include "Platform/Linux/TextRecognitionProcess.h"
 #include "Platform/Linux/X11QtClient.h"
+#include "Platform/LocalChannelClient.h"
 #include "Platform/LoggingRules.h"
 #include "Platform/QtPlatformChoice.h"
 #include "Platform/QuitDeadline.h"
 #include "Platform/SerialQueue.h"
-#include "Platform/StandardStreams.h"
 #include "Platform/TerminationSignals.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/WindowManagerHints.h"
@@ -28,6 +29,7 @@
 #include "ViewModels/UITestConfig.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTimer>
 #include <QWidget>
 
@@ -40,6 +42,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 using namespace kavra;
 
@@ -77,38 +80,6 @@ std::string describeCopies(const CaptureQuitTally& tally) {
     return text;
 }
 
-// The command line's answer when it asks for no application; none when the
-// application runs (with `initial`, a command it does once launched).
-// `activationToken` is the launching desktop's, which goes with the command.
-std::optional<int> answerCommandLine(int argc, char** argv, const QString& activationToken,
-                                     std::optional<InstanceRequest>& initial) {
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-    CommandLineChoice choice = parseCommandLine(arguments);
-    switch (choice.kind) {
-        case CommandLineChoice::Kind::run: return std::nullopt;
-        case CommandLineChoice::Kind::help: std::fputs(commandLineUsage().toLocal8Bit().constData(), stdout); return 0;
-        case CommandLineChoice::Kind::version: std::printf("kavra %s\n", KAVRA_VERSION); return 0;
-        case CommandLineChoice::Kind::usageError:
-            std::fprintf(stderr, "kavra: %s\n%s", choice.error.toLocal8Bit().constData(),
-                         commandLineUsage().toLocal8Bit().constData());
-            return instanceProtocol::usage;
-        case CommandLineChoice::Kind::command: break;
-    }
-    if (choice.request.command == QStringLiteral("print") && standardOutputIsTerminal())
-        choice.request.arguments.insert(QStringLiteral("terminal"), QStringLiteral("1"));
-    if (!activationToken.isEmpty())
-        choice.request.arguments.insert(QString::fromLatin1(instanceProtocol::activationTokenArgument),
-                                        activationToken);
-    if (const auto code = sendInstanceCommand(SingleInstance::defaultSocketPath(), choice.request)) return code;
-    if (choice.startsInstance) {
-        initial = std::move(choice.request);
-        return std::nullopt;
-    }
-    std::fputs("No Kavra is running\n", stderr);
-    return instanceProtocol::failed;
-}
-
 // The sidebar's toggle as the hot key's, with a launch's activation token
 // (`opens`: only when it is closed). A launch that opened nothing is over
 // all the same.
@@ -132,6 +103,32 @@ InstanceCommandActions instanceCommandActions(const std::function<void()>& reope
         .quit = [] { StatusItemController::shared().quit(); },
         .model = std::move(model),
     };
+}
+
+// A launch's command, or its reopen, sent to the instance that runs; the exit code.
+int handOverToRunningInstance(const SingleInstance& instance, const std::optional<InstanceRequest>& initial,
+                              const QString& activationToken) {
+    const std::string path = QFile::encodeName(instance.socketPath()).toStdString();
+    const std::optional<int> code =
+        initial ? sendInstanceCommand(path, initial->words()) : handOverLaunch(path, activationToken.toStdString());
+    return code.value_or(instanceProtocol::failed);
+}
+
+bool hasDisplay() { return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"); }
+
+// A launch with no display to show anything on: a running instance needs
+// none of ours; else one line, where the toolkit would abort.
+int launchWithoutDisplay(const std::optional<InstanceRequest>& initial, const QString& activationToken) {
+    SingleInstance instance;
+    const LocalChannelOutcome probe = probeLocalChannel(QFile::encodeName(instance.socketPath()).toStdString());
+    if (probe.kind == LocalChannelOutcome::Kind::refused) {
+        std::fprintf(stderr, "%s\n", channelRefusalLine(probe.problem).c_str());
+        return instanceProtocol::failed;
+    }
+    if (probe.kind == LocalChannelOutcome::Kind::answered)
+        return handOverToRunningInstance(instance, initial, activationToken);
+    std::fputs("kavra: no display to show Kavra on (neither DISPLAY nor WAYLAND_DISPLAY is set)\n", stderr);
+    return instanceProtocol::failed;
 }
 
 int runApplication(int argc, char** argv, QuitDeadline& quitDeadline,
@@ -170,18 +167,13 @@ int runApplication(int argc, char** argv, QuitDeadline& quitDeadline,
     }
 
     SingleInstance instance;
-    if (instance.claim() == SingleInstance::Role::secondary) {
-        // Another launch came first: the command goes to it.
-        if (initial) return sendInstanceCommand(instance.socketPath(), *initial).value_or(instanceProtocol::failed);
-        // A launcher's token goes with a show, which carries it; the reopen line cannot.
-        if (WindowManagerHints::isUsableActivationToken(activationToken)) {
-            const InstanceRequest show{
-                .command = QStringLiteral("show"),
-                .arguments = {{QString::fromLatin1(instanceProtocol::activationTokenArgument), activationToken}}};
-            return sendInstanceCommand(instance.socketPath(), show).value_or(instanceProtocol::failed);
-        }
-        return instance.sendReopen() ? 0 : 1;
+    const SingleInstance::Role role = instance.claim();
+    if (role == SingleInstance::Role::refused) {
+        std::fprintf(stderr, "%s\n", channelRefusalLine(instance.refusal().toStdString()).c_str());
+        return instanceProtocol::failed;
     }
+    // Another launch came first: the command goes to it.
+    if (role == SingleInstance::Role::secondary) return handOverToRunningInstance(instance, initial, activationToken);
 
     // The bound counts from the signal, whatever the main thread is doing then.
     TerminationSignals::install({
@@ -241,10 +233,16 @@ int runApplication(int argc, char** argv, QuitDeadline& quitDeadline,
 int main(int argc, char** argv) {
     // The application's own text recognition worker, before anything else.
     if (const auto workerCode = runTextRecognitionWorkerIfAsked(argc, argv)) return *workerCode;
+    takeCommandLineProgramFromEnvironment();
     // Read before the toolkit would take it up, once for this process.
-    const QString activationToken = takeActivationTokenFromEnvironment();
+    const QString activationToken = QString::fromStdString(activationTokenFromEnvironment(true));
+    std::optional<InstanceRequestWords> startCommand;
+    if (const auto answered = answerCommandLine(readCommandLine(std::vector<std::string>(argv + 1, argv + argc)),
+                                                activationToken.toStdString(), KAVRA_VERSION, startCommand))
+        return *answered;
     std::optional<InstanceRequest> initial;
-    if (const auto answered = answerCommandLine(argc, argv, activationToken, initial)) return *answered;
+    if (startCommand) initial = InstanceRequest::fromWords(*startCommand);
+    if (!hasDisplay()) return launchWithoutDisplay(initial, activationToken);
     // Never destroyed: a signal's thread may still arm it on the way out;
     // its ending reads the tally.
     static const auto* const quitTally = new std::shared_ptr<CaptureQuitTally>(std::make_shared<CaptureQuitTally>());

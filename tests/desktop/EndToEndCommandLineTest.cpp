@@ -9,12 +9,15 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -158,8 +161,172 @@ std::optional<QByteArray> exchangeAsUser(uid_t user, const QString& path, const 
 
 class CommandLineWithoutInstanceTest : public ::testing::Test {};
 
+struct PlainRun {
+    std::optional<int> code;
+    QByteArray out;
+    QByteArray err;
+};
+
+// `kavra` with `options`, with no display, in an environment changed by
+// `environment` (env's own arguments: "-u NAME" before "NAME=value").
+PlainRun runWithoutDisplay(const QStringList& environment, const QStringList& options) {
+    const QString errors = test::desktop().scratchPath() + QStringLiteral("/plain-run-errors");
+    QStringList arguments{QStringLiteral("-u"), QStringLiteral("DISPLAY"), QStringLiteral("-u"),
+                          QStringLiteral("WAYLAND_DISPLAY")};
+    arguments << environment
+              << QStringList{QStringLiteral("sh"), QStringLiteral("-c"),
+                             QStringLiteral("exec \"$0\" \"$@\" 2>\"%1\"").arg(errors), QStringLiteral(KAVRA_APP_PATH)}
+              << options;
+    PlainRun run;
+    run.code = test::runProgram(QStringLiteral("env"), arguments, std::nullopt, 30000ms, &run.out);
+    run.err = test::fileContents(errors);
+    return run;
+}
+
+bool makeFolder(const QString& path, mode_t mode, uid_t owner) {
+    const QByteArray name = QFile::encodeName(path);
+    return ::mkdir(name.constData(), mode) == 0 && ::chmod(name.constData(), mode) == 0 &&
+           ::chown(name.constData(), owner, owner) == 0;
+}
+
+constexpr uid_t kNobody = 65534;
+// A plain launch too, which would send its reopen.
+const QStringList kChannelCommands[] = {{QStringLiteral("--list")}, {QStringLiteral("--toggle-sidebar")}, {}};
+
+// With XDG_RUNTIME_DIR unset the socket goes to a folder of this user's in
+// the temporary folder. One another user made there first, one open to
+// others, a link, or a runtime folder that is not ours: each is refused with
+// one line, nothing is sent or made there, and nothing starts.
+TEST_F(CommandLineWithoutInstanceTest, ASocketFolderThatIsNotThisUsersAloneIsRefused) {
+    struct Case {
+        const char* name;
+        mode_t mode;
+        uid_t owner;
+        bool link;     // the folder's name a link to the folder made
+        bool runtime;  // as XDG_RUNTIME_DIR instead of in the temporary folder
+        QString problem;
+    };
+    const QString own = QStringLiteral("kavra-%1").arg(::geteuid());
+    const Case cases[] = {
+        {"another user's", 0700, kNobody, false, false, QStringLiteral("belongs to user 65534, not to this user")},
+        {"another user's, open to all", 0777, kNobody, false, false,
+         QStringLiteral("belongs to user 65534, not to this user")},
+        {"ours, open to others", 0755, ::geteuid(), false, false,
+         QStringLiteral("has mode 0755, not 0700: others may use it")},
+        {"a link to another user's", 0700, kNobody, true, false,
+         QStringLiteral("is a symbolic link, not a folder of this user")},
+        {"another user's runtime folder", 0700, kNobody, false, true,
+         QStringLiteral("belongs to user 65534, not to this user")},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString temporary = test::desktop().scratchPath() + QStringLiteral("/shared-tmp-%1").arg(++index);
+        ASSERT_TRUE(makeFolder(temporary, 01777, 0));
+        const QString folder = temporary + u'/' + (c.runtime ? QStringLiteral("runtime") : own);
+        const QString made = c.link ? temporary + QStringLiteral("/elsewhere") : folder;
+        ASSERT_TRUE(makeFolder(made, c.mode, c.owner));
+        if (c.link) {
+            ASSERT_TRUE(QFile::link(made, folder));
+        }
+        QStringList environment = c.runtime ? QStringList{QStringLiteral("XDG_RUNTIME_DIR=") + folder}
+                                            : QStringList{QStringLiteral("-u"), QStringLiteral("XDG_RUNTIME_DIR")};
+        environment << QStringLiteral("TMPDIR=") + temporary;
+        for (const QStringList& options : kChannelCommands) {
+            SCOPED_TRACE(options.join(u' ').toStdString());
+            const PlainRun run = runWithoutDisplay(environment, options);
+            EXPECT_EQ(run.code, 1);
+            EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+            EXPECT_EQ(run.err, QStringLiteral("kavra: not using the command channel: the folder %1 %2\n")
+                                   .arg(folder, c.problem)
+                                   .toLocal8Bit());
+        }
+        EXPECT_TRUE(QDir(made).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).isEmpty());
+    }
+}
+
+// Another user's process listening at our socket's path (there when the
+// folder's check is passed): the command line refuses it before sending
+// anything, and never prints what it would answer.
+TEST_F(CommandLineWithoutInstanceTest, AnotherUsersListenerGetsNothing) {
+    struct Case {
+        const char* name;
+        bool ownsFile;  // the socket file is the other user's as well
+        QString problem;
+    };
+    const Case cases[] = {
+        {"its socket", true, QStringLiteral("the socket %1 belongs to user 65534, not to this user")},
+        {"listening on our socket", false,
+         QStringLiteral("the process listening on %1 runs as user 65534, not as this user")},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = test::desktop().scratchPath() + QStringLiteral("/listened-%1").arg(++index);
+        ASSERT_TRUE(makeFolder(folder, 0700, ::geteuid()));
+        const QString path = folder + QStringLiteral("/app.kavra.ClipboardManager.socket");
+        const QByteArray pathBytes = QFile::encodeName(path);
+        const sockaddr_un address = socketAddress(path);
+        int counts[2];
+        ASSERT_EQ(::pipe(counts), 0);
+        int listening[2];
+        ASSERT_EQ(::pipe(listening), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            // Only async-signal-safe calls from here: bound here, the rest as the other user.
+            ::close(counts[0]);
+            ::close(listening[0]);
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) ::_exit(3);
+            if (c.ownsFile && ::lchown(pathBytes.constData(), kNobody, kNobody) != 0) ::_exit(4);
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+                ::setresuid(kNobody, kNobody, kNobody) != 0 || ::listen(fd, 8) != 0)
+                ::_exit(5);
+            (void)!::write(listening[1], "l", 1);
+            for (;;) {
+                const int client = ::accept(fd, nullptr, nullptr);
+                if (client < 0) ::_exit(6);
+                static const char fake[] = "0 faked\nfaked answer\n";
+                (void)!::send(client, fake, sizeof fake - 1, MSG_NOSIGNAL);
+                int received = 0;
+                char buffer[4096];
+                for (ssize_t got; (got = ::read(client, buffer, sizeof buffer)) > 0;) received += static_cast<int>(got);
+                ::close(client);
+                (void)!::write(counts[1], &received, sizeof received);
+            }
+        }
+        ::close(counts[1]);
+        ::close(listening[1]);
+        ASSERT_GT(child, 0);
+        char byte = 0;
+        const bool listens = ::read(listening[0], &byte, 1) == 1;
+        ::close(listening[0]);
+        if (listens) {
+            for (const QStringList& options : kChannelCommands) {
+                SCOPED_TRACE(options.join(u' ').toStdString());
+                const PlainRun run = runWithoutDisplay({QStringLiteral("XDG_RUNTIME_DIR=") + folder}, options);
+                EXPECT_EQ(run.code, 1);
+                EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+                EXPECT_EQ(run.err,
+                          QStringLiteral("kavra: not using the command channel: ") + c.problem.arg(path) + u'\n');
+            }
+        }
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        ASSERT_TRUE(listens);
+        int received = 0;
+        QList<int> connections;
+        while (::read(counts[0], &received, sizeof received) == sizeof received) connections.append(received);
+        ::close(counts[0]);
+        // Not even a connection when the file gave it away.
+        const QList<int> expected = c.ownsFile ? QList<int>() : QList<int>{0, 0, 0};
+        EXPECT_EQ(connections, expected);
+    }
+}
+
 TEST_F(CommandLineWithoutInstanceTest, HelpVersionAndUsageErrorsAnswerWithoutADisplayAndStartNothing) {
     ASSERT_FALSE(QFile::exists(socketPath()));
+    const QByteArray kNoDisplay = "kavra: no display to show Kavra on (neither DISPLAY nor WAYLAND_DISPLAY is set)\n";
     struct Case {
         QStringList options;
         int code;
@@ -177,6 +344,9 @@ TEST_F(CommandLineWithoutInstanceTest, HelpVersionAndUsageErrorsAnswerWithoutADi
         {{QStringLiteral("--show"), QStringLiteral("--quit")}, 2, "", "cannot go together"},
         // Nothing runs: a quit has nothing to end, and starts nothing.
         {{QStringLiteral("--quit")}, 1, "", "No Kavra is running"},
+        // Nor can a launch start it, with nowhere to show it.
+        {{QStringLiteral("--toggle-sidebar")}, 1, "", kNoDisplay},
+        {{}, 1, "", kNoDisplay},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options.join(u' ').toStdString());
@@ -198,7 +368,11 @@ TEST_F(CommandLineWithoutInstanceTest, HelpVersionAndUsageErrorsAnswerWithoutADi
         else
             EXPECT_TRUE(out.contains(c.out)) << out.toStdString();
         EXPECT_TRUE(err.contains(c.err)) << err.toStdString();
-        EXPECT_FALSE(err.contains("display")) << err.toStdString();
+        // Ours alone, one line for a failure; never the toolkit's.
+        EXPECT_FALSE(err.contains("qt.qpa")) << err.toStdString();
+        if (c.code == 1) {
+            EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
+        }
         EXPECT_FALSE(QFile::exists(socketPath()));
     }
 }
@@ -250,6 +424,14 @@ TEST_F(CommandLineTest, ToggleSidebarOpensItAsTheHotKeyDoesAndClosesIt) {
     EXPECT_TRUE(waitUntil([] { return !sidebarShown(); }, 10000ms));
     EXPECT_EQ(app_->command({QStringLiteral("--show-sidebar")}).code, 0);
     EXPECT_TRUE(waitUntil([] { return sidebarShown(); }, 10000ms));
+
+    // The running one needs no display of the command's own, nor does a plain launch's reopen.
+    const QStringList withoutDisplay{QStringLiteral("env"), QStringLiteral("-u"), QStringLiteral("DISPLAY")};
+    KavraAppRun::CommandRun run = app_->command({QStringLiteral("--toggle-sidebar")}, 60000ms, withoutDisplay);
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_TRUE(waitUntil([] { return !sidebarShown(); }, 10000ms));
+    run = app_->command({}, 60000ms, withoutDisplay);
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
 }
 
 // The launching desktop's activation token goes with the command to the

@@ -1,5 +1,6 @@
 #include "Platform/WindowManagerHints.h"
 
+#include "Platform/ActivationToken.h"
 #include "Platform/Linux/X11Display.h"
 #include "Platform/Linux/X11QtClient.h"
 
@@ -79,9 +80,7 @@ void sendStartupMessage(xcb_connection_t* c, xcb_window_t window, const QByteArr
 }  // namespace
 
 bool WindowManagerHints::isUsableActivationToken(const QString& token) {
-    if (token.isEmpty() || token.size() > 512) return false;
-    return std::all_of(token.begin(), token.end(),
-                       [](QChar ch) { return ch.unicode() >= 0x20 && ch.unicode() < 0x7f; });
+    return kavra::isUsableActivationToken(token.toUtf8().toStdString());
 }
 
 void WindowManagerHints::requestActivation(std::uint32_t window, const QString& activationToken) {

@@ -1,9 +1,9 @@
 #include "Services/Hotkeys/SidebarHotkeyManager.h"
 
+#include "Platform/CommandLineProgram.h"
 #include "Platform/UserDefaults.h"
 #include "Services/Hotkeys/SidebarShortcutKeyPress.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QFileInfo>
 #include <QMetaObject>
@@ -39,7 +39,7 @@ bool SidebarHotkeyManaging::offerPressToRecorder(const SidebarShortcut& shortcut
 }
 
 QString SidebarHotkeyManaging::thisProgramToggleCommand() {
-    const QString self = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+    const QString self = QFileInfo(commandLineProgramPath()).canonicalFilePath();
     const QString onPath = QStandardPaths::findExecutable(QStringLiteral("kavra"));
     if (!onPath.isEmpty() && QFileInfo(onPath).canonicalFilePath() == self)
         return QStringLiteral("kavra --toggle-sidebar");

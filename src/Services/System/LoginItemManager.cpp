@@ -1,8 +1,8 @@
 #include "Services/System/LoginItemManager.h"
 
+#include "Platform/CommandLineProgram.h"
 #include "Platform/PrivateFile.h"
 
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -108,7 +108,7 @@ void LoginItemManager::setEnabled(bool enabled) {
         if (!file.remove()) throw std::runtime_error(file.errorString().toStdString());
         return;
     }
-    const QString binary = executablePath_ ? *executablePath_ : QCoreApplication::applicationFilePath();
+    const QString binary = executablePath_ ? *executablePath_ : commandLineProgramPath();
     const QByteArray text = entryText(QFileInfo(binary).absoluteFilePath());
     if (const int error = createPrivateFolders(QFile::encodeName(autostartFolder()))) throw failure(error);
     if (const auto failed = writePrivateFileAtomically(QFile::encodeName(path), text)) throw failure(failed->error);

@@ -18,7 +18,7 @@ public:
     struct Options {
         // None: $XDG_CONFIG_HOME (QStandardPaths::GenericConfigLocation).
         std::optional<QString> configHome;
-        // None: the running binary (QCoreApplication::applicationFilePath()).
+        // None: the `kavra` command (commandLineProgramPath()).
         std::optional<QString> executablePath;
     };
 

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kavra {
+
+// The single-instance channel's lines, without Qt (the command line's front
+// program speaks them too; InstanceProtocol wraps them for the application):
+//   request: "kavra/1 <command>[ <name>=<value>]...\n"
+//   answer:  "<status> <message>\n" <body bytes>
+// Names are plain words; values and the message are percent-encoded, so a
+// line never holds a blank, a tab or a line break of its own. Nothing in a
+// request is executed: its command is looked up among the known ones.
+namespace instanceProtocol {
+
+inline constexpr const char* prefix = "kavra/1";
+// A request line, its "\n" included, is never longer.
+inline constexpr std::ptrdiff_t maxRequestSize = 64 * 1024;
+// The argument that carries the launching desktop's activation token (any
+// command may have it; those that bring up a window use it).
+inline constexpr const char* activationTokenArgument = "activation-token";
+// The one fixed line of a plain second launch, which asks the running
+// instance to bring its window back.
+inline constexpr const char* reopenLine = "reopen\n";
+
+// The statuses of an answer, which the command line exits with.
+enum Status : int {
+    done = 0,
+    failed = 1,  // and: no instance runs (a quit)
+    usage = 2,
+    vaultLocked = 3,
+};
+
+}  // namespace instanceProtocol
+
+// A request as words: the command and its arguments by name.
+struct InstanceRequestWords {
+    std::string command;
+    std::map<std::string, std::string> arguments;
+
+    std::string encode() const;
+    // None for anything but a well-formed line of this version ("\n" included).
+    static std::optional<InstanceRequestWords> decode(std::string_view line);
+};
+
+struct InstanceAnswerHeadWords {
+    int status = instanceProtocol::done;
+    std::string message;
+
+    std::string encode() const;
+    // None for anything but a well-formed head line ("\n" included).
+    static std::optional<InstanceAnswerHeadWords> decode(std::string_view line);
+};
+
+// RFC 3986 percent-encoding: every byte but letters, digits, "-._~" and those
+// in `kept` as "%XX"; the decoding takes "%" and two hex digits back and
+// leaves any other "%" as it is.
+std::string percentEncode(std::string_view bytes, std::string_view kept = {});
+std::string percentDecode(std::string_view text);
+
+}  // namespace kavra
