@@ -80,6 +80,10 @@ QString HistoryCommands::shownText(const ClipListItem& item) {
     return item.displayTitle;
 }
 
+bool HistoryCommands::isEscapedInList(char32_t c) {
+    return c < 0x20 || (c >= 0x7f && c <= 0x9f) || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+}
+
 QString HistoryCommands::previewText(const QString& text) {
     return graphemePrefix(text.simplified(), kMaxPreviewLength);
 }
@@ -101,8 +105,10 @@ QByteArray HistoryCommands::formatLine(qint64 id, const QString& text) {
             escaped += QStringLiteral("\\t");
         else if (c == u'\r')
             escaped += QStringLiteral("\\r");
-        else if (c == u'\n')
-            escaped += QStringLiteral("\\n");
+        else if (isEscapedInList(c))
+            // Shown, never obeyed: a terminal would run an escape sequence and
+            // a bidirectional override would disguise the line.
+            escaped += QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0'));
         else
             escaped += QString::fromUcs4(&c, 1);
     }

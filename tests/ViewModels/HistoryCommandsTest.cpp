@@ -26,6 +26,16 @@ TEST(HistoryCommands, AListLineIsTheFirstLineThatIsNotBlankWithItsControlsEscape
         {QStringLiteral("back\\slash é"), "7\tback\\\\slash \xc3\xa9\n"},
         {QStringLiteral(""), "7\t\n"},
         {QString(300, u'x'), "7\t" + QByteArray(200, 'x') + "\n"},
+        // C0 controls, DEL and C1 controls (CSI, NEL) are shown, never sent.
+        {QStringLiteral("\x1b]0;title\x07\x1b[2J"), "7\t\\u001b]0;title\\u0007\\u001b[2J\n"},
+        {QStringLiteral("nul\u0000 del\u007f c1\u009b2J nel\u0085."),
+         "7\tnul\\u0000 del\\u007f c1\\u009b2J nel\\u0085.\n"},
+        {QStringLiteral("\x01\x1f"), "7\t\\u0001\\u001f\n"},
+        // Bidirectional embeddings, overrides and isolates.
+        {QStringLiteral("pay \u202egpj.exe \u202a\u202b\u202c\u202d \u2066\u2067\u2068\u2069"),
+         "7\tpay \\u202egpj.exe \\u202a\\u202b\\u202c\\u202d \\u2066\\u2067\\u2068\\u2069\n"},
+        // Their neighbours are ordinary characters.
+        {QStringLiteral("\u00a0\u00a1\u2029\u202f\u2065\u206a"), QStringLiteral("7\t\u00a0\u00a1\u2029\u202f\u2065\u206a\n").toUtf8()},
         // The cut after 200 characters keeps a surrogate pair and a combining mark whole.
         {QString(199, u'a') + kEmoji + QStringLiteral("tail"), "7\t" + QByteArray(199, 'a') + "\xf0\x9f\x98\x80\n"},
         {QString(199, u'a') + QStringLiteral("e\u0301") + QStringLiteral("tail"),
