@@ -1,6 +1,9 @@
 #include "Application/CommandLine.h"
 
+#include <QMap>
+
 #include <array>
+#include <optional>
 
 namespace kavra {
 
@@ -67,16 +70,29 @@ bool isPositiveNumber(const QString& text) {
 CommandLineChoice parseCommandLine(const QStringList& arguments) {
     const Switch* command = nullptr;
     QMap<QString, QString> values;  // switch name -> value ("" for a flag)
-    bool help = false;
-    bool version = false;
+    // --help and --version are commands of their own: mixed with another,
+    // which one is meant is not clear.
+    std::optional<QString> helpOrVersion;
+    const auto secondCommand = [&](const QString& name) -> std::optional<CommandLineChoice> {
+        const std::optional<QString> first = helpOrVersion ? helpOrVersion
+                                             : command    ? std::optional<QString>(QLatin1String(command->name))
+                                                          : std::nullopt;
+        if (!first) return std::nullopt;
+        if (*first == name) return usageError(QStringLiteral("%1 is given twice").arg(name));
+        return usageError(QStringLiteral("%1 and %2 cannot go together").arg(*first, name));
+    };
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& word = arguments[i];
-        if (word == QStringLiteral("-h") || word == QStringLiteral("--help")) {
-            help = true;
-            continue;
+        // As in GNU tools, "--" ends the options; no operand is taken.
+        if (word == QStringLiteral("--")) {
+            if (i + 1 < arguments.size())
+                return usageError(QStringLiteral("unexpected argument: %1").arg(arguments[i + 1]));
+            break;
         }
-        if (word == QStringLiteral("--version")) {
-            version = true;
+        if (word == QStringLiteral("-h") || word == QStringLiteral("--help") || word == QStringLiteral("--version")) {
+            const QString name = word == QStringLiteral("-h") ? QStringLiteral("--help") : word;
+            if (auto error = secondCommand(name)) return *error;
+            helpOrVersion = name;
             continue;
         }
         // The automated runs' switches.
@@ -108,12 +124,16 @@ CommandLineChoice parseCommandLine(const QStringList& arguments) {
         if (values.contains(name)) return usageError(QStringLiteral("%1 is given twice").arg(name));
         values.insert(name, value.value_or(QString()));
         if (found->command) {
-            if (command) return usageError(QStringLiteral("%1 and %2 cannot go together").arg(command->name, name));
+            if (auto error = secondCommand(name)) return *error;
             command = found;
         }
     }
-    if (help) return {.kind = CommandLineChoice::Kind::help, .error = {}, .request = {}, .startsInstance = false};
-    if (version) return {.kind = CommandLineChoice::Kind::version, .error = {}, .request = {}, .startsInstance = false};
+    if (helpOrVersion)
+        return {.kind = *helpOrVersion == QStringLiteral("--version") ? CommandLineChoice::Kind::version
+                                                                      : CommandLineChoice::Kind::help,
+                .error = {},
+                .request = {},
+                .startsInstance = false};
 
     const bool isList = command && QLatin1String(command->name) == QLatin1String("--list");
     for (const char* modifier : {"--limit", "--search", "--json"})
@@ -167,7 +187,8 @@ QString commandLineUsage() {
         "      --print ID        write the clip's whole text (an image: its PNG) to standard output\n"
         "      --copy ID         put the clip on the clipboard\n"
         "\n"
-        "Exit status: 0 done, 1 failed (or no Kavra runs, for --quit), 2 wrong usage, 3 the vault is locked.\n");
+        "Exit status: 0 done, 1 failed (or, for --quit and the history commands, no Kavra runs),\n"
+        "2 wrong usage, 3 the vault is locked.\n");
 }
 
 }  // namespace kavra
