@@ -87,16 +87,28 @@ bool isPositiveNumber(const std::string& text) {
 CommandLineReading readCommandLine(const std::vector<std::string>& arguments) {
     const Switch* command = nullptr;
     std::map<std::string, std::string> values;  // switch name -> value ("" for a flag)
-    bool help = false;
-    bool version = false;
+    // --help and --version are commands of their own: mixed with another,
+    // which one is meant is not clear.
+    std::optional<std::string> helpOrVersion;
+    const auto secondCommand = [&](const std::string& name) -> std::optional<CommandLineReading> {
+        const std::optional<std::string> first = helpOrVersion ? helpOrVersion
+                                                 : command    ? std::optional<std::string>(command->name)
+                                                              : std::nullopt;
+        if (!first) return std::nullopt;
+        if (*first == name) return usageError(name + " is given twice");
+        return usageError(*first + " and " + name + " cannot go together");
+    };
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& word = arguments[i];
-        if (word == "-h" || word == "--help") {
-            help = true;
-            continue;
+        // As in GNU tools, "--" ends the options; no operand is taken.
+        if (word == "--") {
+            if (i + 1 < arguments.size()) return usageError("unexpected argument: " + arguments[i + 1]);
+            break;
         }
-        if (word == "--version") {
-            version = true;
+        if (word == "-h" || word == "--help" || word == "--version") {
+            const std::string name = word == "-h" ? std::string("--help") : word;
+            if (auto error = secondCommand(name)) return *error;
+            helpOrVersion = name;
             continue;
         }
         // The automated runs' switches.
@@ -129,12 +141,12 @@ CommandLineReading readCommandLine(const std::vector<std::string>& arguments) {
         if (values.contains(name)) return usageError(name + " is given twice");
         values.emplace(name, value.value_or(std::string()));
         if (found->command) {
-            if (command) return usageError(std::string(command->name) + " and " + name + " cannot go together");
+            if (auto error = secondCommand(name)) return *error;
             command = found;
         }
     }
-    if (help) return only(CommandLineReading::Kind::help);
-    if (version) return only(CommandLineReading::Kind::version);
+    if (helpOrVersion)
+        return only(*helpOrVersion == "--version" ? CommandLineReading::Kind::version : CommandLineReading::Kind::help);
 
     const bool isList = command && std::strcmp(command->name, "--list") == 0;
     for (const char* modifier : {"--limit", "--search", "--json"})
@@ -186,7 +198,8 @@ const char* commandLineUsageText() {
            "      --print ID        write the clip's whole text (an image: its PNG) to standard output\n"
            "      --copy ID         put the clip on the clipboard\n"
            "\n"
-           "Exit status: 0 done, 1 failed (or no Kavra runs, for --quit), 2 wrong usage, 3 the vault is locked.\n";
+           "Exit status: 0 done, 1 failed (or, for --quit and the history commands, no Kavra runs),\n"
+           "2 wrong usage, 3 the vault is locked.\n";
 }
 
 }  // namespace kavra

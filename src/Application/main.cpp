@@ -243,6 +243,9 @@ int main(int argc, char** argv) {
     std::optional<InstanceRequest> initial;
     if (startCommand) initial = InstanceRequest::fromWords(*startCommand);
     if (!hasDisplay()) return launchWithoutDisplay(initial, activationToken);
+    // This process is the application from here on: a SIGTERM during its
+    // start waits for the quit's handlers instead of ending it unseen.
+    TerminationSignals::holdUntilInstalled();
     // Never destroyed: a signal's thread may still arm it on the way out;
     // its ending reads the tally.
     static const auto* const quitTally = new std::shared_ptr<CaptureQuitTally>(std::make_shared<CaptureQuitTally>());

@@ -84,9 +84,16 @@ void QuitDeadline::watch() {
     GrowthWithin quitting(
         [this] { return quittingThreadKnown_ ? StallWatch::cpuTime(quittingThread_) : std::chrono::nanoseconds{}; },
         bound_ * kQuittingShare / 100, bound_);
+    // From the arm: a stop may come before this thread first runs.
+    NotRunTime notRun(StallWatch::kCheckEvery, start_);
     while (!done_) {
         const auto wakeAt = std::min(end_, std::chrono::steady_clock::now() + StallWatch::kCheckEvery);
         if (disarmed_.wait_until(lock, wakeAt, [this] { return done_; })) return;
+        // Time the process was stopped (Ctrl+Z, SIGSTOP) counts towards neither
+        // the bound nor the ceiling: the quit's work gets its time of running.
+        const auto stopped = notRun.look();
+        end_ += stopped;
+        ceiling_ += stopped;
         const auto now = std::chrono::steady_clock::now();
         const std::uint64_t receivedNow = CaptureWork::receivedCount();
         const bool capture = receivedNow != std::exchange(received, receivedNow) || steps.grew();

@@ -21,7 +21,8 @@ namespace kavra {
 // least kQuittingShare of a core over the bound (a main thread a busy
 // machine gives little time to still gets to those steps; one that only
 // waits does not count). Nothing moves the end past the ceiling, since a
-// logout's patience ends too. Once armed, a thread of its own calls the
+// logout's patience ends too. Time the process did not run (stopped by
+// Ctrl+Z or SIGSTOP, NotRunTime) moves both the end and the ceiling on. Once armed, a thread of its own calls the
 // ending when the end passes before disarm(). Any thread.
 class QuitDeadline {
 public:

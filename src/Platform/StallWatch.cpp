@@ -113,7 +113,19 @@ void StallWatch::moved() {
     if (progressed_) progressed_();
 }
 
+std::chrono::steady_clock::duration NotRunTime::look() {
+    const auto now = std::chrono::steady_clock::now();
+    const auto gap = now - std::exchange(looked_, now);
+    return gap > pace_ + kSlack ? gap - pace_ : std::chrono::steady_clock::duration::zero();
+}
+
 bool StallWatch::stalled() {
+    // A stop of the process is no one's lack of progress: an owner gets its
+    // whole stall time of running after a continue.
+    if (const auto notRun = notRun_.look(); notRun > std::chrono::steady_clock::duration::zero()) {
+        lastMoved_ += notRun;
+        if (latest_ < std::chrono::steady_clock::time_point::max() - notRun) latest_ += notRun;
+    }
     const auto now = std::chrono::steady_clock::now();
     if (now >= latest_) return true;
     const std::uint64_t received = CaptureWork::receivedCount();

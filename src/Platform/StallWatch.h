@@ -63,12 +63,36 @@ private:
     std::deque<std::pair<std::chrono::steady_clock::time_point, std::chrono::nanoseconds>> samples_;
 };
 
+// The time a waiter's thread did not run between two of its looks, which
+// come at least every `pace`: a gap much longer than that is a stop of the
+// process (Ctrl+Z, SIGSTOP) or of the machine (asleep), in which nothing of
+// ours, nor the work it waits for, could move. Measured by each waiter at
+// its own look, so that it is known before the waiter judges anything after
+// a continue. The waiting thread only.
+class NotRunTime {
+public:
+    // How much longer than its pace a gap must be to count: more than a
+    // busy machine keeps a waking thread waiting.
+    static constexpr std::chrono::milliseconds kSlack{500};
+    // `since`: the first look, when the wait began.
+    explicit NotRunTime(std::chrono::milliseconds pace,
+                        std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now())
+        : pace_(pace), looked_(since) {}
+    // The time not run since the last look: a long gap less one pace, else zero.
+    std::chrono::steady_clock::duration look();
+
+private:
+    std::chrono::milliseconds pace_;
+    std::chrono::steady_clock::time_point looked_;
+};
+
 // Whether work a quit waits for still moves: it moved when a step of it
 // ended (moved()), or when the capture worked (CaptureWork: data received,
 // or its steps used at least kBusyCpu of processor time within the stall
 // time). It stalls once it has not moved for `stallAfter` (a store or an
 // owner that does not answer does no work), and at `latest` whatever it
-// does. `progressed` is called each time it is seen moving. The waiting
+// does; time the process did not run (NotRunTime) counts towards neither.
+// `progressed` is called each time it is seen moving. The waiting
 // thread only.
 class StallWatch {
 public:
@@ -98,6 +122,7 @@ private:
     std::chrono::steady_clock::time_point lastMoved_;
     std::uint64_t received_;
     GrowthWithin steps_;
+    NotRunTime notRun_{kCheckEvery};
 };
 
 }  // namespace kavra

@@ -15,8 +15,14 @@ struct Handlers {
     std::function<void(int signalNumber)> requested;
 };
 // Installs the handlers once per process, from the main thread after the
-// application object exists. False when they could not be installed.
+// application object exists, and lets through what holdUntilInstalled()
+// held. False when they could not be installed.
 bool install(Handlers handlers);
+// From the main thread before any other thread exists: SIGTERM and SIGINT
+// wait, pending, for install() instead of ending the process with their
+// default action while it starts (no quit, no quit line). Threads started
+// meanwhile keep them blocked; the main thread takes them.
+void holdUntilInstalled();
 }  // namespace TerminationSignals
 
 }  // namespace kavra

@@ -1,6 +1,7 @@
 #include "ViewModels/HistoryCommands.h"
 
 #include "Models/LanguageManager.h"
+#include "Platform/Graphemes.h"
 #include "Services/Search/SearchQuery.h"
 #include "Services/Storage/ClipStoring.h"
 #include "ViewModels/AppModel.h"
@@ -79,26 +80,37 @@ QString HistoryCommands::shownText(const ClipListItem& item) {
     return item.displayTitle;
 }
 
+bool HistoryCommands::isEscapedInList(char32_t c) {
+    return c < 0x20 || (c >= 0x7f && c <= 0x9f) || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+}
+
+QString HistoryCommands::previewText(const QString& text) {
+    return graphemePrefix(text.simplified(), kMaxPreviewLength);
+}
+
 QByteArray HistoryCommands::formatLine(qint64 id, const QString& text) {
     QString first;
     for (const QString& line : text.split(u'\n')) {
         if (line.trimmed().isEmpty()) continue;
-        first = line.left(kMaxLineLength);
+        // Whole characters only: a cut inside a pair would leave half of one.
+        first = graphemePrefix(line, kMaxLineLength);
         break;
     }
     QString escaped;
     escaped.reserve(first.size());
-    for (const QChar c : std::as_const(first)) {
+    for (const char32_t c : first.toUcs4()) {
         if (c == u'\\')
             escaped += QStringLiteral("\\\\");
         else if (c == u'\t')
             escaped += QStringLiteral("\\t");
         else if (c == u'\r')
             escaped += QStringLiteral("\\r");
-        else if (c == u'\n')
-            escaped += QStringLiteral("\\n");
+        else if (isEscapedInList(c))
+            // Shown, never obeyed: a terminal would run an escape sequence and
+            // a bidirectional override would disguise the line.
+            escaped += QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0'));
         else
-            escaped += c;
+            escaped += QString::fromUcs4(&c, 1);
     }
     return QByteArray::number(id) + '\t' + escaped.toUtf8() + '\n';
 }
@@ -136,7 +148,7 @@ void HistoryCommands::list(AppModel& model, ListRequest request, Completion comp
                     {QStringLiteral("copied"),
                      QDateTime::fromMSecsSinceEpoch(item.lastCopiedAt.value_or(item.eventTime), Qt::UTC)
                          .toString(Qt::ISODateWithMs)},
-                    {QStringLiteral("preview"), text.simplified().left(kMaxPreviewLength)},
+                    {QStringLiteral("preview"), previewText(text)},
                     {QStringLiteral("sensitive"), alive->isSensitiveItem(item)},
                 });
             }

@@ -41,8 +41,16 @@ public:
     static void copy(AppModel& model, qint64 id, Completion completion);
 
     // One line of the list (its "\n" included): the ID, a tab, the text's
-    // first line that is not blank, with "\\", tabs and line breaks escaped.
+    // first line that is not blank, cut after 200 characters (graphemes),
+    // with "\\", tab and CR written "\\\\", "\\t" and "\\r" and every other
+    // character of isEscapedInList as "\\u" and four hex digits.
     static QByteArray formatLine(qint64 id, const QString& text);
+    // Control characters (C0, DEL, C1) and the bidirectional embeddings,
+    // overrides and isolates.
+    static bool isEscapedInList(char32_t c);
+    // The JSON list's preview: the text on one line, its first 100 characters
+    // (graphemes, so never half of a surrogate pair).
+    static QString previewText(const QString& text);
     // "text", "image" or "file".
     static QString kindOf(const ClipListItem& item);
     // The text a row shows for the clip: its text, else its title.

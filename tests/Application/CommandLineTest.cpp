@@ -4,6 +4,10 @@
 #include "Application/CommandLine.h"
 #include "Application/InstanceProtocol.h"
 
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 namespace kavra {
@@ -25,8 +29,28 @@ TEST(CommandLine, SwitchesBecomeRequestsAndMistakesUsageErrors) {
           QStringLiteral("-platform"), QStringLiteral("xcb")},
          Kind::run,
          {}},
-        {{QStringLiteral("--toggle-sidebar"), QStringLiteral("--help")}, Kind::help, {}},
+        {{QStringLiteral("-platform"), QStringLiteral("xcb"), QStringLiteral("-h")}, Kind::help, {}},
         {{QStringLiteral("--version")}, Kind::version, {}},
+        // --help and --version are commands: with another, a usage error.
+        {{QStringLiteral("--toggle-sidebar"), QStringLiteral("--help")},
+         Kind::usageError,
+         QStringLiteral("--toggle-sidebar and --help cannot go together")},
+        {{QStringLiteral("--version"), QStringLiteral("--list")},
+         Kind::usageError,
+         QStringLiteral("--version and --list cannot go together")},
+        {{QStringLiteral("-h"), QStringLiteral("--version")},
+         Kind::usageError,
+         QStringLiteral("--help and --version cannot go together")},
+        // "--" ends the options, and no operand is taken.
+        {{QStringLiteral("--")}, Kind::run, {}},
+        {{QStringLiteral("--quit"), QStringLiteral("--")}, Kind::command, QStringLiteral("quit")},
+        {{QStringLiteral("--"), QStringLiteral("--list")},
+         Kind::usageError,
+         QStringLiteral("unexpected argument: --list")},
+        {{QStringLiteral("--search"), QStringLiteral("--"), QStringLiteral("--list")},
+         Kind::command,
+         QStringLiteral("list"),
+         {{QStringLiteral("limit"), QStringLiteral("100")}, {QStringLiteral("search"), QStringLiteral("--")}}},
         {{QStringLiteral("--toggle-sidebar")}, Kind::command, QStringLiteral("toggle-sidebar"), {}, true},
         {{QStringLiteral("--show-sidebar")}, Kind::command, QStringLiteral("show-sidebar"), {}, true},
         {{QStringLiteral("--show")}, Kind::command, QStringLiteral("show"), {}, true},
@@ -84,6 +108,25 @@ TEST(CommandLine, SwitchesBecomeRequestsAndMistakesUsageErrors) {
         EXPECT_EQ(choice.request.command, c.command);
         EXPECT_EQ(choice.request.arguments, c.arguments_);
         EXPECT_EQ(choice.startsInstance, c.startsInstance);
+    }
+}
+
+TEST(CommandLine, EachShellsCompletionOffersEverySwitchOfTheUsage) {
+    QStringList switches;
+    for (const QRegularExpressionMatch& match :
+         QRegularExpression(QStringLiteral("(?<![\\w-])--[a-z][a-z-]*")).globalMatch(commandLineUsage()))
+        switches << match.captured();
+    switches.removeDuplicates();
+    ASSERT_GE(switches.size(), 13) << switches.join(u' ').toStdString();
+    for (const char* name : {"kavra.bash", "_kavra", "kavra.fish"}) {
+        QFile file(QDir(QStringLiteral(KAVRA_COMPLETIONS_DIR)).filePath(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        const QString text = QString::fromUtf8(file.readAll());
+        const bool fish = QLatin1String(name).endsWith(QLatin1String(".fish"));
+        for (const QString& option : std::as_const(switches)) {
+            const QString written = fish ? QStringLiteral("-l ") + option.mid(2) + u' ' : option;
+            EXPECT_TRUE(text.contains(written)) << name << " lacks " << option.toStdString();
+        }
     }
 }
 

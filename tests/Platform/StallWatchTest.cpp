@@ -1,6 +1,8 @@
 #include "Platform/StallWatch.h"
 
+#include "Platform/QuitDeadline.h"
 #include "Platform/SerialQueue.h"
+#include "support/SignalChild.h"
 
 #include <QString>
 
@@ -10,9 +12,14 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <thread>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 using namespace kavra;
 using namespace std::chrono_literals;
@@ -149,4 +156,93 @@ TEST(StallWatch, AStepsCallRunOnABusyQueuesThreadCountsAsTheCapturesWork) {
     release = true;
     caller.join();
     EXPECT_GE(CaptureWork::stepsCpuTime() - before, 30ms);
+}
+
+namespace {
+
+// Runs `waiter` in a child process, which writes a byte once it waits and
+// another once its wait has given up; stops the child (SIGSTOP) once it
+// waits, for `stop`, and continues it. How long the child ran after the
+// continue before it gave up; none when it never did.
+std::optional<std::chrono::milliseconds> runningTimeAfterAStop(const std::function<void(int)>& waiter,
+                                                               std::chrono::milliseconds stop) {
+    int channel[2];
+    if (::pipe(channel) != 0) return std::nullopt;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        waiter(channel[1]);
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    std::optional<std::chrono::milliseconds> ran;
+    char byte = 0;
+    int status = 0;
+    if (child > 0 && ::read(channel[0], &byte, 1) == 1 && test::signalChild(child, SIGSTOP) &&
+        ::waitpid(child, &status, WUNTRACED) == child && WIFSTOPPED(status)) {
+        std::this_thread::sleep_for(stop);  // the stop itself
+        const auto continued = std::chrono::steady_clock::now();
+        test::signalChild(child, SIGCONT);
+        pollfd answer{.fd = channel[0], .events = POLLIN, .revents = 0};
+        if (::poll(&answer, 1, 20'000) == 1 && ::read(channel[0], &byte, 1) == 1)
+            ran = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - continued);
+    }
+    ::close(channel[0]);
+    if (child > 0) {
+        test::signalChild(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    return ran;
+}
+
+void say(int channel) {
+    const char byte = 1;
+    (void)!::write(channel, &byte, 1);
+}
+
+}  // namespace
+
+// Time the whole process was stopped (Ctrl+Z, SIGSTOP) counts against no
+// one: after the continue, the work a quit waits for gets its whole stall
+// time of running, and so does the quit's own bound, though the stop was
+// longer than either.
+TEST(StallWatch, TimeTheProcessWasStoppedCountsForNoOnesProgress) {
+    const struct {
+        const char* name;
+        std::function<void(int)> waiter;
+    } cases[] = {
+        {"a quit's wait for the capture",
+         [](int channel) {
+             StallWatch watch(1000ms, std::chrono::steady_clock::time_point::max(), nullptr);
+             EXPECT_FALSE(watch.stalled());
+             say(channel);
+             while (!watch.stalled()) std::this_thread::sleep_until(watch.nextCheck());
+             say(channel);
+         }},
+        {"a quit's ceiling",
+         [](int channel) {
+             StallWatch watch(60s, std::chrono::steady_clock::now() + 1000ms, nullptr);
+             EXPECT_FALSE(watch.stalled());
+             say(channel);
+             while (!watch.stalled()) std::this_thread::sleep_until(watch.nextCheck());
+             say(channel);
+         }},
+        {"the quit's deadline",
+         [](int channel) {
+             QuitDeadline deadline([channel](std::chrono::milliseconds) {
+                 say(channel);
+                 ::_exit(0);
+             });
+             deadline.arm(1000ms, 1000ms);
+             say(channel);
+             for (;;) ::pause();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<std::chrono::milliseconds> ran = runningTimeAfterAStop(c.waiter, 1500ms);
+        ASSERT_TRUE(ran.has_value());
+        // Its second of running, less what it had used before the stop and one look's pace.
+        EXPECT_GE(*ran, 700ms) << ran->count() << " ms";
+    }
 }

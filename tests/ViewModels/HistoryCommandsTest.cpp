@@ -1,10 +1,20 @@
-// The command line's list lines: one clip a line whatever its text holds.
+// The command line's list: one clip a line whatever its text holds, nothing a
+// terminal obeys, valid JSON, and a search that shows what the windows show.
+#include "ViewModels/CopyBackFixture.h"
 #include "ViewModels/HistoryCommands.h"
+#include "ViewModels/ResultsController.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
 
 #include <gtest/gtest.h>
 
 namespace kavra {
 namespace {
+
+const QString kEmoji = QStringLiteral("\U0001F600");
 
 TEST(HistoryCommands, AListLineIsTheFirstLineThatIsNotBlankWithItsControlsEscaped) {
     const struct {
@@ -16,8 +26,104 @@ TEST(HistoryCommands, AListLineIsTheFirstLineThatIsNotBlankWithItsControlsEscape
         {QStringLiteral("back\\slash é"), "7\tback\\\\slash \xc3\xa9\n"},
         {QStringLiteral(""), "7\t\n"},
         {QString(300, u'x'), "7\t" + QByteArray(200, 'x') + "\n"},
+        // C0 controls, DEL and C1 controls (CSI, NEL) are shown, never sent.
+        {QStringLiteral("\x1b]0;title\x07\x1b[2J"), "7\t\\u001b]0;title\\u0007\\u001b[2J\n"},
+        {QStringLiteral("nul\u0000 del\u007f c1\u009b2J nel\u0085."),
+         "7\tnul\\u0000 del\\u007f c1\\u009b2J nel\\u0085.\n"},
+        {QStringLiteral("\x01\x1f"), "7\t\\u0001\\u001f\n"},
+        // Bidirectional embeddings, overrides and isolates.
+        {QStringLiteral("pay \u202egpj.exe \u202a\u202b\u202c\u202d \u2066\u2067\u2068\u2069"),
+         "7\tpay \\u202egpj.exe \\u202a\\u202b\\u202c\\u202d \\u2066\\u2067\\u2068\\u2069\n"},
+        // Their neighbours are ordinary characters.
+        {QStringLiteral("\u00a0\u00a1\u2029\u202f\u2065\u206a"), QStringLiteral("7\t\u00a0\u00a1\u2029\u202f\u2065\u206a\n").toUtf8()},
+        // The cut after 200 characters keeps a surrogate pair and a combining mark whole.
+        {QString(199, u'a') + kEmoji + QStringLiteral("tail"), "7\t" + QByteArray(199, 'a') + "\xf0\x9f\x98\x80\n"},
+        {QString(199, u'a') + QStringLiteral("e\u0301") + QStringLiteral("tail"),
+         "7\t" + QByteArray(199, 'a') + "e\xcc\x81\n"},
     };
     for (const auto& c : cases) EXPECT_EQ(HistoryCommands::formatLine(7, c.text), c.line) << c.text.toStdString();
+}
+
+TEST(HistoryCommands, APreviewIsCutAtWholeCharacters) {
+    EXPECT_EQ(HistoryCommands::previewText(QString(99, u'a') + kEmoji + QStringLiteral("b")),
+              QString(99, u'a') + kEmoji);
+    EXPECT_EQ(HistoryCommands::previewText(QStringLiteral("  two\n\nlines  ")), QStringLiteral("two lines"));
+    EXPECT_EQ(HistoryCommands::previewText(QString(150, u'z')), QString(100, u'z'));
+}
+
+// The listings of a hosted model over a real plain store.
+class HistoryCommandsListTest : public test::CopyBackTest {
+protected:
+    ~HistoryCommandsListTest() override {
+        if (model) model->storeWorkRunners().waitForDone();
+    }
+
+    HistoryCommands::Answer list(HistoryCommands::ListRequest request) {
+        std::optional<HistoryCommands::Answer> answer;
+        HistoryCommands::list(*model, std::move(request),
+                              [&answer](HistoryCommands::Answer given) { answer = std::move(given); });
+        EXPECT_TRUE(runUntil([&] { return answer.has_value(); }));
+        return answer.value_or(HistoryCommands::Answer{});
+    }
+
+    static QJsonArray strictArray(const QByteArray& body) {
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << body.toStdString();
+        // A lone surrogate would be written as its escape, which strict readers refuse.
+        EXPECT_FALSE(body.toLower().contains("\\ud8")) << body.toStdString();
+        EXPECT_TRUE(document.isArray());
+        return document.array();
+    }
+};
+
+TEST_F(HistoryCommandsListTest, TheJsonListIsValidWhenThePreviewsCutMeetsASurrogatePair) {
+    makeCopyBackModel();
+    const ClipListItem clip = seedText(QString(99, u'a') + kEmoji + QStringLiteral(" and more"));
+    const HistoryCommands::Answer answer = list({.limit = 5, .search = {}, .json = true});
+    ASSERT_EQ(answer.outcome, HistoryCommands::Outcome::done) << answer.message.toStdString();
+    const QJsonArray array = strictArray(answer.body);
+    ASSERT_EQ(array.size(), 1);
+    EXPECT_EQ(array.at(0).toObject().value(QStringLiteral("id")).toInteger(), clip.id);
+    EXPECT_EQ(array.at(0).toObject().value(QStringLiteral("preview")).toString(), QString(99, u'a') + kEmoji);
+}
+
+// The windows' search lists a matching clip whose text the sensitive lock
+// hides, as a masked row; the command line's shows the same rows, as
+// masked, and no more of their text.
+TEST_F(HistoryCommandsListTest, ASearchListsTheRowsTheWindowsSearchShowsWithHiddenTextsMasked) {
+    makeCopyBackModel();
+    model->setSensitiveRevealRequiresAuth(true);
+    const ClipListItem open = seedText(QStringLiteral("bank holiday plans"));
+    const ClipListItem hidden = seed({.kind = ClipKind::textOnly,
+                                      .text = QStringLiteral("my bank password is tulip-42"),
+                                      .createdAt = 1'800'000'000'000,
+                                      .markSensitive = true});
+    seedText(QStringLiteral("nothing to do with it"));
+    ASSERT_TRUE(model->isSensitiveItemLocked(hidden));
+
+    for (const QString& query : {QStringLiteral("bank"), QStringLiteral("tulip"), QStringLiteral("holiday")}) {
+        ResultsController& windows = model->mainResults();
+        windows.performSearch(query);
+        ASSERT_TRUE(runUntil([&] { return !windows.isSearching(); })) << query.toStdString();
+        QList<qint64> shown;
+        for (const ClipListItem& row : windows.searchResults()) shown.append(row.id);
+
+        const HistoryCommands::Answer lines = list({.limit = 100, .search = query, .json = false});
+        QList<qint64> listed;
+        for (const QByteArray& line : lines.body.split('\n'))
+            if (!line.isEmpty()) listed.append(line.left(line.indexOf('\t')).toLongLong());
+        EXPECT_EQ(listed, shown) << query.toStdString() << lines.body.toStdString();
+        EXPECT_FALSE(lines.body.contains("tulip") || lines.body.contains("password")) << lines.body.toStdString();
+
+        const QJsonArray array = strictArray(list({.limit = 100, .search = query, .json = true}).body);
+        EXPECT_EQ(array.size(), shown.size());
+        for (const QJsonValue& entry : array) {
+            const QString preview = entry.toObject().value(QStringLiteral("preview")).toString();
+            EXPECT_FALSE(preview.contains(QStringLiteral("tulip"))) << preview.toStdString();
+        }
+    }
+    EXPECT_NE(open.id, hidden.id);
 }
 
 }  // namespace

@@ -4,14 +4,20 @@
 #include "Platform/Linux/DesktopEntryAppIconProvider.h"
 #include "Platform/PrivateFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMetaObject>
+#include <QPointer>
 #include <QSet>
+#include <QThreadPool>
 
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -232,63 +238,141 @@ std::optional<QList<InstalledApplication>> DesktopEntryApplications::scan(const 
     return found;
 }
 
-DesktopEntryIndex::DesktopEntryIndex(QStringList dataDirs)
-    : dataDirs_(std::move(dataDirs)), watcher_(std::make_unique<QFileSystemWatcher>()) {
-    QObject::connect(watcher_.get(), &QFileSystemWatcher::directoryChanged, [this] { refresh(); });
+DesktopEntryIndex::DesktopEntryIndex(QStringList dataDirs, std::chrono::milliseconds settle)
+    : dataDirs_(std::move(dataDirs)), watcher_(std::make_unique<QFileSystemWatcher>()),
+      settle_(std::make_unique<QTimer>()) {
+    shared_->watcher = watcher_.get();
+    settle_->setSingleShot(true);
+    settle_->setInterval(settle);
+    // A package's install or an editor's save is a burst of changes: a file
+    // made empty and then written, renamed into place. Read once it settles.
+    QObject::connect(settle_.get(), &QTimer::timeout, settle_.get(), [this] { readInBackground(); });
+    const auto changed = [timer = settle_.get()] { timer->start(); };
+    QObject::connect(watcher_.get(), &QFileSystemWatcher::directoryChanged, settle_.get(), changed);
+    QObject::connect(watcher_.get(), &QFileSystemWatcher::fileChanged, settle_.get(), changed);
     refresh();
 }
 
-DesktopEntryIndex::~DesktopEntryIndex() = default;
+DesktopEntryIndex::~DesktopEntryIndex() {
+    // A reading still running finds no watcher to update.
+    const std::lock_guard lock(shared_->mutex);
+    shared_->watcher = nullptr;
+}
 
-void DesktopEntryIndex::refresh() {
-    QList<DesktopEntry> found;
+DesktopEntryIndex::Reading DesktopEntryIndex::read(const QStringList& dataDirs) {
+    Reading reading;
     QSet<QString> ids;
-    QStringList folders;
-    for (const QString& dataDir : dataDirs_) {
+    QSet<QString> watched;
+    for (const QString& dataDir : dataDirs) {
         const QString root = QDir(dataDir).filePath(QStringLiteral("applications"));
-        if (!QFileInfo(root).isDir()) continue;
-        folders.append(root);
+        if (!QFileInfo(root).isDir()) {
+            // Its applications folder may be made later (a first local install).
+            if (QFileInfo(dataDir).isDir()) watched.insert(QDir::cleanPath(dataDir));
+            continue;
+        }
+        watched.insert(QDir::cleanPath(root));
+        // Its subfolders, empty ones too (links to folders are not entered, as by the walk).
+        for (QDirIterator folders(root, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDirIterator::Subdirectories);
+             folders.hasNext();)
+            watched.insert(QDir::cleanPath(folders.next()));
         forEachDesktopEntryFile(root, [&](const DesktopEntryFile& file) {
+            // Every entry file, read or not: one still being written is read once it is.
+            watched.insert(file.path);
             if (ids.contains(file.id)) return DesktopEntryWalk::proceed;
             if (auto entry = DesktopEntry::read(file.path, file.id)) {
                 ids.insert(file.id);
-                found.append(std::move(*entry));
+                reading.entries.append(std::move(*entry));
             }
             return DesktopEntryWalk::proceed;
         });
     }
-    if (!watcher_->directories().isEmpty()) watcher_->removePaths(watcher_->directories());
-    if (!folders.isEmpty()) watcher_->addPaths(folders);
-    std::lock_guard lock(mutex_);
-    entries_ = std::move(found);
+    reading.watched = QStringList(watched.begin(), watched.end());
+    return reading;
+}
+
+void DesktopEntryIndex::apply(const std::shared_ptr<Shared>& shared, Reading reading) {
+    QFileSystemWatcher* watcher = nullptr;
+    {
+        const std::lock_guard lock(shared->mutex);
+        shared->entries = std::move(reading.entries);
+        ++shared->generation;
+        watcher = shared->watcher;
+    }
+    if (!watcher) return;
+    const QStringList before = watcher->files() + watcher->directories();
+    const QSet<QString> wanted(reading.watched.begin(), reading.watched.end());
+    QStringList gone;
+    for (const QString& path : before)
+        if (!wanted.contains(path)) gone.append(path);
+    if (!gone.isEmpty()) watcher->removePaths(gone);
+    const QSet<QString> had(before.begin(), before.end());
+    QStringList added;
+    for (const QString& path : std::as_const(reading.watched))
+        if (!had.contains(path)) added.append(path);
+    if (!added.isEmpty()) watcher->addPaths(added);
+}
+
+void DesktopEntryIndex::refresh() { apply(shared_, read(dataDirs_)); }
+
+void DesktopEntryIndex::readInBackground() {
+    {
+        const std::lock_guard lock(shared_->mutex);
+        if (shared_->reading) {
+            shared_->readingAgain = true;
+            return;
+        }
+        shared_->reading = true;
+    }
+    // Hundreds of files in the system's folders: never on the main thread.
+    QThreadPool::globalInstance()->start([shared = shared_, dataDirs = dataDirs_, timer = QPointer(settle_.get())] {
+        Reading reading = read(dataDirs);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [shared, timer, reading = std::move(reading)]() mutable {
+                apply(shared, std::move(reading));
+                bool again = false;
+                {
+                    const std::lock_guard lock(shared->mutex);
+                    shared->reading = false;
+                    again = std::exchange(shared->readingAgain, false);
+                }
+                if (again && timer) timer->start();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+int DesktopEntryIndex::generation() const {
+    const std::lock_guard lock(shared_->mutex);
+    return shared_->generation;
 }
 
 std::optional<DesktopEntry> DesktopEntryIndex::entry(const QString& id) const {
-    std::lock_guard lock(mutex_);
-    for (const DesktopEntry& e : entries_)
+    const std::lock_guard lock(shared_->mutex);
+    for (const DesktopEntry& e : shared_->entries)
         if (e.id == id) return e;
     return std::nullopt;
 }
 
 std::optional<DesktopEntry> DesktopEntryIndex::entryForStartupWMClass(const QString& wmClass) const {
     if (wmClass.isEmpty()) return std::nullopt;
-    std::lock_guard lock(mutex_);
-    for (const DesktopEntry& e : entries_)
+    const std::lock_guard lock(shared_->mutex);
+    for (const DesktopEntry& e : shared_->entries)
         if (e.startupWMClass == wmClass) return e;
     return std::nullopt;
 }
 
 std::optional<DesktopEntry> DesktopEntryIndex::entryForIdIgnoringCase(const QString& id) const {
     if (id.isEmpty()) return std::nullopt;
-    std::lock_guard lock(mutex_);
-    for (const DesktopEntry& e : entries_)
+    const std::lock_guard lock(shared_->mutex);
+    for (const DesktopEntry& e : shared_->entries)
         if (e.id.compare(id, Qt::CaseInsensitive) == 0) return e;
     return std::nullopt;
 }
 
 QList<DesktopEntry> DesktopEntryIndex::entries() const {
-    std::lock_guard lock(mutex_);
-    return entries_;
+    const std::lock_guard lock(shared_->mutex);
+    return shared_->entries;
 }
 
 }  // namespace kavra

@@ -7,7 +7,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -80,13 +82,18 @@ private:
     QStringList roots_;
 };
 
-// Every desktop entry of the applications folders, indexed once and read
-// again when a folder changes. Earlier folders win for an id. Created on the
-// main thread (its folder watcher lives there); lookups are thread-safe.
+// Every desktop entry of the applications folders, indexed at its creation
+// and read again, as a menu does, when an entry is added, changed, renamed or
+// removed: the folders (their subfolders too, and a data folder whose
+// "applications" is still missing) and the entry files are watched, and a
+// burst of changes gives one new index, read off the main thread, `settle`
+// after the last. Earlier folders win for an id. Created on the main thread
+// (its watcher lives there); lookups are thread-safe.
 class DesktopEntryIndex {
 public:
+    static constexpr std::chrono::milliseconds kSettle{300};
     // `dataDirs` in order of precedence, e.g. DesktopEntryAppIconProvider::defaultDataDirs().
-    explicit DesktopEntryIndex(QStringList dataDirs);
+    explicit DesktopEntryIndex(QStringList dataDirs, std::chrono::milliseconds settle = kSettle);
     ~DesktopEntryIndex();
     DesktopEntryIndex(const DesktopEntryIndex&) = delete;
     DesktopEntryIndex& operator=(const DesktopEntryIndex&) = delete;
@@ -98,14 +105,37 @@ public:
     std::optional<DesktopEntry> entryForIdIgnoringCase(const QString& id) const;
     QList<DesktopEntry> entries() const;
 
-    // Reads the folders again (the watcher does it on changes).
+    // Reads the folders again, on the calling thread (the watcher has it
+    // done off the main thread).
     void refresh();
+    // How many times the index was read; any thread.
+    int generation() const;
 
 private:
+    // What one reading found; made on any thread.
+    struct Reading {
+        QList<DesktopEntry> entries;
+        QStringList watched;  // folders and entry files
+    };
+    // What outlives the index while a reading runs: the entries, and the
+    // watcher while the index lives (main thread only).
+    struct Shared {
+        mutable std::mutex mutex;
+        QList<DesktopEntry> entries;  // in precedence order, one per id
+        int generation = 0;
+        QFileSystemWatcher* watcher = nullptr;
+        bool readingAgain = false;  // a change came while a reading ran
+        bool reading = false;
+    };
+    static Reading read(const QStringList& dataDirs);
+    // Main thread.
+    static void apply(const std::shared_ptr<Shared>& shared, Reading reading);
+    void readInBackground();
+
     QStringList dataDirs_;
-    mutable std::mutex mutex_;
-    QList<DesktopEntry> entries_;  // in precedence order, one per id
+    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
     std::unique_ptr<QFileSystemWatcher> watcher_;
+    std::unique_ptr<QTimer> settle_;
 };
 
 }  // namespace kavra

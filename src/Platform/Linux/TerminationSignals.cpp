@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <pthread.h>
 #include <signal.h>
 #include <utility>
 
@@ -13,7 +14,19 @@ namespace {
 
 constexpr int kQuitSignals[] = {SIGTERM, SIGINT};
 
+sigset_t quitSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int number : kQuitSignals) sigaddset(&set, number);
+    return set;
+}
+
 }  // namespace
+
+void TerminationSignals::holdUntilInstalled() {
+    const sigset_t held = quitSignals();
+    ::pthread_sigmask(SIG_BLOCK, &held, nullptr);
+}
 
 bool TerminationSignals::install(Handlers handlers) {
     static const SignalPipe* pipe = nullptr;
@@ -25,7 +38,11 @@ bool TerminationSignals::install(Handlers handlers) {
             QMetaObject::invokeMethod(
                 app, [&handlers, number] { handlers.requested(number); }, Qt::QueuedConnection);
     });
-    return pipe && pipe->catchSignals(kQuitSignals, SignalPipe::Ignored::take);
+    const bool installed = pipe && pipe->catchSignals(kQuitSignals, SignalPipe::Ignored::take);
+    // One that came while they were held is taken now, by its handler.
+    const sigset_t held = quitSignals();
+    ::pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
+    return installed;
 }
 
 }  // namespace kavra

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -128,10 +129,7 @@ TextRecognitionProcess::Command TextRecognitionProcess::ownExecutable() {
 
 TextRecognitionProcess::TextRecognitionProcess(Command command) : command_(std::move(command)) {}
 
-TextRecognitionProcess::~TextRecognitionProcess() {
-    endWorker();
-    reapEndedWorkers();
-}
+TextRecognitionProcess::~TextRecognitionProcess() { endWorker(); }
 
 pid_t TextRecognitionProcess::workerId() const {
     const std::lock_guard lock(mutex_);
@@ -181,6 +179,20 @@ bool TextRecognitionProcess::startWorker() {
         return false;
     }
     channel_ = ends[0];
+    // Waits for the worker's end, without reaping it, then reaps it under the
+    // lock. Detached: a killed worker at a background priority on a busy
+    // machine may take a while to go, and nothing waits for it.
+    std::thread([reaping = reaping_, pid] {
+        siginfo_t info{};
+        while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+        }
+        const std::lock_guard lock(reaping->mutex);
+        int status = 0;
+        const bool collected = ::waitpid(pid, &status, WNOHANG) == pid;
+        if (reaping->letGo.erase(pid) > 0) return;
+        reaping->statuses[pid] = collected ? std::optional(status) : std::nullopt;
+        reaping->ended.notify_all();
+    }).detach();
     clockid_t clock{};
     workerClock_.reset();
     if (::clock_getcpuclockid(pid, &clock) == 0) workerClock_ = clock;
@@ -197,16 +209,11 @@ void TextRecognitionProcess::endWorker() {
     }
     if (channel_ >= 0) ::close(std::exchange(channel_, -1));
     if (pid <= 0) return;
+    const std::lock_guard lock(reaping_->mutex);
+    // Reaped already (it ended by itself): its pid may be another's now.
+    if (reaping_->statuses.erase(pid) > 0) return;
     ::kill(pid, SIGKILL);
-    endedWorkers_.push_back(pid);
-    reapEndedWorkers();
-}
-
-void TextRecognitionProcess::reapEndedWorkers() {
-    // Never waited for: a worker at a background priority on a busy machine
-    // may take a while to go, and what is still there when we end is the
-    // system's.
-    std::erase_if(endedWorkers_, [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; });
+    reaping_->letGo.insert(pid);
 }
 
 std::optional<int> TextRecognitionProcess::collectEndedWorker(std::chrono::milliseconds limit,
@@ -214,15 +221,18 @@ std::optional<int> TextRecognitionProcess::collectEndedWorker(std::chrono::milli
     const pid_t pid = workerId();
     if (pid <= 0) return std::nullopt;
     const auto end = std::chrono::steady_clock::now() + limit;
+    std::unique_lock lock(reaping_->mutex);
     for (;;) {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid) {
-            const std::lock_guard lock(mutex_);
+        if (const auto found = reaping_->statuses.find(pid); found != reaping_->statuses.end()) {
+            const std::optional<int> status = found->second;
+            reaping_->statuses.erase(found);
+            lock.unlock();
+            const std::lock_guard workerLock(mutex_);
             worker_ = 0;
             return status;
         }
         if (cancellation.isCancelled() || std::chrono::steady_clock::now() >= end) return std::nullopt;
-        ::usleep(5000);
+        reaping_->ended.wait_for(lock, std::chrono::milliseconds(5));
     }
 }
 
@@ -264,7 +274,13 @@ TextRecognitionProcess::Transfer TextRecognitionProcess::transfer(Direction dire
 std::optional<std::chrono::nanoseconds> TextRecognitionProcess::workerProcessorTime() const {
     timespec now{};
     if (workerClock_ && ::clock_gettime(*workerClock_, &now) == 0) return durationOf(now);
-    const std::optional<ProcStat> stat = readProcStat(workerId());
+    const pid_t pid = workerId();
+    {
+        // A reaped worker's pid may be another process's.
+        const std::lock_guard lock(reaping_->mutex);
+        if (reaping_->statuses.contains(pid)) return std::nullopt;
+    }
+    const std::optional<ProcStat> stat = readProcStat(pid);
     return stat ? std::optional(stat->processorTime) : std::nullopt;
 }
 
@@ -349,7 +365,6 @@ std::optional<QString> TextRecognitionProcess::recognizeOnce(const QByteArray& i
 
 std::optional<QString> TextRecognitionProcess::recognizeText(const QByteArray& imageData,
                                                              const RecognitionCancellation& cancellation) {
-    reapEndedWorkers();
     // Nothing captured is larger; the worker would refuse it.
     if (imageData.size() > kMaxRecognizedImageBytes) return std::nullopt;
     // An image its worker never took (or lost otherwise than by a crash) gets

@@ -9,7 +9,11 @@
 #include <QStringList>
 
 #include <chrono>
+#include <condition_variable>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <optional>
 #include <vector>
 
@@ -104,10 +108,19 @@ private:
         std::chrono::steady_clock::time_point looked;
         std::chrono::steady_clock::duration withoutProgress{};
     };
+    // Each worker's end as its reaper saw it. A worker is reaped by a thread
+    // of its own as soon as it ends, whether we let it go or not, and never
+    // before the reaper holds `mutex`, so that a pid we signal under it is
+    // still the worker's.
+    struct Reaping {
+        std::mutex mutex;
+        std::condition_variable ended;
+        std::map<pid_t, std::optional<int>> statuses;  // ended workers not let go; none: status unknown
+        std::set<pid_t> letGo;                          // killed, still running
+    };
     bool startWorker();
-    // Kills the worker without waiting for it; it is reaped later.
+    // Kills the worker without waiting for it; its reaper collects it.
     void endWorker();
-    void reapEndedWorkers();
     // The running worker's wait status once it has ended, looked for until
     // `limit` or the cancellation; none if it still runs.
     std::optional<int> collectEndedWorker(std::chrono::milliseconds limit, const RecognitionCancellation& cancellation);
@@ -128,7 +141,7 @@ private:
     pid_t worker_ = 0;
     int channel_ = -1;  // the recognition thread only
     std::optional<clockid_t> workerClock_;  // the recognition thread only
-    std::vector<pid_t> endedWorkers_;
+    std::shared_ptr<Reaping> reaping_ = std::make_shared<Reaping>();
 };
 
 // The worker's side: takes images from `channel`, says it has taken each

@@ -33,6 +33,7 @@
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -256,6 +257,12 @@ bool hasEnded(pid_t pid) {
     return true;
 }
 
+// Gone and collected by its parent: no zombie left (asked without reaping it).
+bool isReaped(pid_t pid) {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 && errno == ECHILD;
+}
+
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!done()) {
@@ -392,7 +399,7 @@ TEST_F(TextRecognitionProcessTest, AWorkerThatEndedBetweenImagesIsStartedAgain) 
     ASSERT_EQ(recognizer.recognizeText(twoLines, {}), QStringLiteral("line one\nline two"));
     const pid_t idle = recognizer.workerId();
     ASSERT_GT(idle, 0);
-    EXPECT_TRUE(waitUntil([&] { return hasEnded(idle); }));
+    EXPECT_TRUE(waitUntil([&] { return isReaped(idle); }));
     ASSERT_EQ(recognizer.recognizeText(twoLines, {}), QStringLiteral("line one\nline two"));
     const pid_t killed = recognizer.workerId();
     EXPECT_NE(killed, idle);
@@ -540,7 +547,8 @@ TEST_F(TextRecognitionProcessTest, AWorkerWithoutProcessorProgressIsReplacedAfte
         EXPECT_EQ(recognition.join(), c.text);
         EXPECT_EQ(startCount(), c.starts);
         EXPECT_EQ(Warnings::lines(), c.warnings);
-        EXPECT_TRUE(waitUntil([&] { return hasEnded(first); }));
+        // Reaped as it ends, though no other image comes.
+        EXPECT_TRUE(waitUntil([&] { return isReaped(first); }));
     }
 }
 
