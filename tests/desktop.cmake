@@ -71,37 +71,105 @@ file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/lsan-preview-window.supp "${_qtdbus_suppr
 # its size text from there.
 set(KAVRA_DESKTOP_APP_TESTS AppSuggestionTest ClipboardInspectorTest EndToEndInspectorTest)
 
-# One executable per test file; each test runs in a process of its own.
-kavra_collect_sources(KAVRA_DESKTOP_TESTS BASE ${CMAKE_CURRENT_SOURCE_DIR} FOLDERS desktop)
+# Desktop test programs: one per lane and kind rather than one per test file
+# (36 programs parsed Qt's and GoogleTest's headers and linked the sanitized
+# libraries once each; in fewer programs the files share unity batches). Each
+# test still runs in a process of its own. A file's program follows from
+# rules, so a new test file needs no entry here:
+#   lane  a subfolder of desktop/ names it; otherwise the file's name (after
+#         "EndToEnd"): Wayland* and Sway* wayland, Gnome* and Mutter* gnome,
+#         Kde*, KWin* and Plasma* kde, anything else x11;
+#   kind  EndToEnd* files e2e (one process per suite, no unity batches), the
+#         hosting tests hosting, a file with test properties of its own a program of its
+#         own (named after it, as before), anything else plain.
+set(KAVRA_DESKTOP_OWN_PROGRAM_TESTS AppShellTest ClipboardInspectorTest PreviewWindowTest)
+set(_desktop_folders desktop)
+file(GLOB _desktop_entries LIST_DIRECTORIES true RELATIVE ${KAVRA_DESKTOP_DIR} ${KAVRA_DESKTOP_DIR}/*)
+list(SORT _desktop_entries)
+foreach(_entry IN LISTS _desktop_entries)
+  if(IS_DIRECTORY ${KAVRA_DESKTOP_DIR}/${_entry} AND NOT _entry MATCHES "^(helpers|support)$")
+    list(APPEND _desktop_folders desktop/${_entry})
+  endif()
+endforeach()
+kavra_collect_sources(KAVRA_DESKTOP_TESTS BASE ${CMAKE_CURRENT_SOURCE_DIR} FOLDERS ${_desktop_folders})
+set(_desktop_programs "")
 foreach(source IN LISTS KAVRA_DESKTOP_TESTS)
   get_filename_component(_name ${source} NAME_WE)
-  string(TOLOWER "${_name}" _lower)
-  set(_target kavra_desktop_${_lower})
-  add_executable(${_target} ${source})
+  get_filename_component(_folder ${source} DIRECTORY)
+  string(REGEX REPLACE "^EndToEnd" "" _bare "${_name}")
+  if(NOT _folder STREQUAL KAVRA_DESKTOP_DIR)
+    get_filename_component(_lane ${_folder} NAME)
+    string(TOLOWER "${_lane}" _lane)
+  elseif(_bare MATCHES "^(Wayland|Sway)")
+    set(_lane wayland)
+  elseif(_bare MATCHES "^(Gnome|GNOME|Mutter)")
+    set(_lane gnome)
+  elseif(_bare MATCHES "^(Kde|KDE|KWin|Kwin|Plasma)")
+    set(_lane kde)
+  else()
+    set(_lane x11)
+  endif()
+  if(_name IN_LIST KAVRA_DESKTOP_OWN_PROGRAM_TESTS)
+    string(TOLOWER "${_name}" _program)
+  elseif(_name MATCHES "^EndToEnd")
+    set(_program ${_lane}_e2e)
+  elseif(_name IN_LIST KAVRA_DESKTOP_HOSTING_TESTS)
+    set(_program ${_lane}_hosting)
+  else()
+    set(_program ${_lane})
+  endif()
+  if(NOT _program IN_LIST _desktop_programs)
+    list(APPEND _desktop_programs ${_program})
+    set(_desktop_sources_${_program} "")
+    set(_desktop_names_${_program} "")
+  endif()
+  list(APPEND _desktop_sources_${_program} ${source})
+  list(APPEND _desktop_names_${_program} ${_name})
+endforeach()
+
+foreach(_program IN LISTS _desktop_programs)
+  set(_names ${_desktop_names_${_program}})
+  set(_target kavra_desktop_${_program})
+  add_executable(${_target} ${_desktop_sources_${_program}})
   target_include_directories(${_target} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${_target} PRIVATE kavra_platform_x11 kavra_desktop_main kavra_desktop_test_support GTest::gtest)
   add_dependencies(${_target} ${KAVRA_DESKTOP_HELPERS} kavra)
+  # A program's files share one kind, so what one of them needs goes to the
+  # whole program.
   set(_environment "")
-  if(_name IN_LIST KAVRA_DESKTOP_HOSTING_TESTS)
+  set(_hosting FALSE)
+  set(_app FALSE)
+  foreach(_name IN LISTS _names)
+    if(_name IN_LIST KAVRA_DESKTOP_HOSTING_TESTS)
+      set(_hosting TRUE)
+    endif()
+    if(_name IN_LIST KAVRA_DESKTOP_APP_TESTS)
+      set(_app TRUE)
+    endif()
+  endforeach()
+  if(_hosting)
     target_link_libraries(${_target} PRIVATE kavra_ui)
     set(_environment "LSAN_OPTIONS=suppressions=${KAVRA_DESKTOP_DIR}/lsan-qtdbus.supp")
-    if(_name STREQUAL "PreviewWindowTest")
+    if("PreviewWindowTest" IN_LIST _names)
       set(_environment "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_BINARY_DIR}/lsan-preview-window.supp")
     endif()
   endif()
   # The application's path; the sidebar's and the preview window's tests
   # write their screenshots into the source tree.
   kavra_define_paths(${_target} ${KAVRA_DESKTOP_PATHS})
-  if(_name IN_LIST KAVRA_DESKTOP_APP_TESTS)
+  if(_app)
     target_link_libraries(${_target} PRIVATE kavra_app)
   endif()
   # The fake GlobalShortcuts portal on a private bus (tests/portals.cmake).
-  if(_name STREQUAL "EndToEndPortalHotKeyTest")
+  if("EndToEndPortalHotKeyTest" IN_LIST _names)
     target_link_libraries(${_target} PRIVATE kavra_portal_bus)
   endif()
   # The end-to-end suites share one start of the application across a
-  # suite's cases: one process per suite.
-  if(_name MATCHES "^EndToEnd")
+  # suite's cases: one process per suite. Their files each define the main
+  # window's title and a few helpers of the same names, so they are compiled
+  # one by one.
+  if(_program MATCHES "_e2e$")
+    set_target_properties(${_target} PROPERTIES UNITY_BUILD OFF)
     kavra_list_suites_after_link(${_target} "${CMAKE_CURRENT_BINARY_DIR}/${_target}_suites.txt")
     set(_include "${CMAKE_CURRENT_BINARY_DIR}/${_target}_suites_include.cmake")
     file(GENERATE OUTPUT "${_include}" CONTENT
@@ -115,40 +183,37 @@ kavra_register_suite_tests(
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_include}")
     continue()
   endif()
-  # The trust test's second suite needs a server without XTEST: a process of
-  # its own.
-  if(_name STREQUAL "OnboardingTrustTest")
-    add_test(NAME OnboardingTrustWithoutXTestTest
-      COMMAND ${_target} --gtest_filter=OnboardingTrustWithoutXTestTest.*)
-    set_tests_properties(OnboardingTrustWithoutXTestTest PROPERTIES LABELS desktop TIMEOUT 300
-      ENVIRONMENT "${_environment};KAVRA_DESKTOP_XVFB_ARGUMENTS=-extension XTEST")
-    gtest_discover_tests(${_target}
-      DISCOVERY_MODE POST_BUILD
-      DISCOVERY_TIMEOUT 60
-      TEST_FILTER "-OnboardingTrustWithoutXTestTest.*"
-      PROPERTIES LABELS desktop TIMEOUT 300 ENVIRONMENT "${_environment}")
-    continue()
-  endif()
-  # The shell tests check which window the window manager puts in front after
-  # the application's own start and a tray menu; beside a dozen other
-  # sanitized desktop processes that came late or not at all (the settings
-  # window). They run alone.
   # The properties go as one list: an empty ENVIRONMENT value would vanish
   # from it and take the next keyword as its value.
   set(_properties LABELS desktop TIMEOUT 300)
   if(_environment)
     list(APPEND _properties ENVIRONMENT "${_environment}")
   endif()
-  if(_name STREQUAL "AppShellTest")
+  # The shell tests check which window the window manager puts in front after
+  # the application's own start and a tray menu; beside a dozen other
+  # sanitized desktop processes that came late or not at all (the settings
+  # window). They run alone.
+  if("AppShellTest" IN_LIST _names)
     list(APPEND _properties RUN_SERIAL TRUE)
   endif()
   # Its memory bound counts the quarantine it sets for itself, which a
   # quarantine in the run's ASAN_OPTIONS would override.
-  if(_name STREQUAL "ClipboardInspectorTest")
+  if("ClipboardInspectorTest" IN_LIST _names)
     list(APPEND _properties ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::quarantine_size_mb=8")
+  endif()
+  # The trust test's second suite needs a server without XTEST: a process of
+  # its own.
+  set(_filter "")
+  if("OnboardingTrustTest" IN_LIST _names)
+    add_test(NAME OnboardingTrustWithoutXTestTest
+      COMMAND ${_target} --gtest_filter=OnboardingTrustWithoutXTestTest.*)
+    set_tests_properties(OnboardingTrustWithoutXTestTest PROPERTIES LABELS desktop TIMEOUT 300
+      ENVIRONMENT "${_environment};KAVRA_DESKTOP_XVFB_ARGUMENTS=-extension XTEST")
+    set(_filter TEST_FILTER "-OnboardingTrustWithoutXTestTest.*")
   endif()
   gtest_discover_tests(${_target}
     DISCOVERY_MODE POST_BUILD
     DISCOVERY_TIMEOUT 60
+    ${_filter}
     PROPERTIES ${_properties})
 endforeach()
