@@ -98,8 +98,7 @@ void SidebarManager::pasteAndHide(SidebarPasteRequest request) {
     if (!isUITestMode() && paste->atTheCursor && !trusted && environment_.accessibility)
         environment_.accessibility->requestAccess();
     if (!isUITestMode() && !paste->atTheCursor) {
-        const bool usable =
-            paste->destination && workspace && !workspace->isTerminated(*paste->destination) && trusted;
+        const bool usable = paste->destination && workspace && !workspace->isTerminated(*paste->destination) && trusted;
         if (!usable) {
             qCWarning(lcSidebarPaste).noquote()
                 << "Paste given up: destination" << describe(paste->destination)
