@@ -131,7 +131,7 @@ TEST_F(PortalHotKeyTest, ThePortalThatBindsOnlyWhatTheSessionWasCreatedWithBinds
                   {QStringLiteral("GlobalShortcuts.BindShortcuts"), QStringLiteral("empty")});
     makeRegistrar();
     ASSERT_EQ(registrar_->registerHotKey(kCtrlAltV, 7).outcome, HotKeyRegistration::Outcome::registered);
-    EXPECT_TRUE(bus_->waitForCall(QStringLiteral("GlobalShortcuts.CreateSession shortcuts open-sidebar CTRL+ALT+v")));
+    EXPECT_TRUE(bus_->waitForCall(QStringLiteral("GlobalShortcuts session shortcut open-sidebar CTRL+ALT+v")));
     EXPECT_TRUE(bus_->waitForCall(QStringLiteral("GlobalShortcuts.BindShortcuts answered empty")));
     ASSERT_TRUE(pumpUntil([&] { return registrar_->assignedKeys() == QLatin1String("Assigned CTRL+ALT+v"); }));
     EXPECT_EQ(registrar_->route(), HotKeyRoute::assignedByDesktop);

@@ -121,7 +121,7 @@ public:
             const auto shortcuts = qdbus_cast<QList<FakeShortcut>>(options.value(QStringLiteral("shortcuts")));
             for (const FakeShortcut& shortcut : shortcuts) {
                 const QString wish = shortcut.properties.value(QStringLiteral("preferred_trigger")).toString();
-                log(QStringLiteral("%1 shortcuts %2 %3").arg(key, shortcut.id, wish));
+                log(QStringLiteral("GlobalShortcuts session shortcut %1 %2").arg(shortcut.id, wish));
                 if (behaviours_.value(QStringLiteral("GlobalShortcuts.BindShortcuts")) == QLatin1String("empty")) {
                     assigned_ = QStringLiteral("Assigned ") + wish;
                     bound_ = shortcut;
