@@ -40,6 +40,9 @@ public:
     // later. Nothing while a request is pending, once granted, or where
     // nothing is asked (X11). Main thread.
     virtual void requestAccess() const {}
+
+    // Whether the desktop is asking the user now (a request not yet answered).
+    virtual bool isAsking() const { return false; }
 };
 
 }  // namespace kavra

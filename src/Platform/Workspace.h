@@ -51,6 +51,18 @@ public:
     // Whether its window is gone.
     virtual bool isTerminated(const RunningApplication& app) const = 0;
 
+    // Whether the window in front may be one it cannot see (a native window
+    // on a Wayland desktop that lists no toplevels shows as none). A paste at
+    // the cursor then needs no known destination: once our windows let go of
+    // the keyboard, the compositor gives it back to the window that had it.
+    virtual bool mayHideFront() const { return false; }
+
+    // Whether one of our own windows has the keyboard now (read afresh).
+    virtual bool ownWindowHasKeyboard() const {
+        const std::optional<RunningApplication> front = frontmostApplication();
+        return front && isOwnWindow(front->window);
+    }
+
     // Its window's frame in root coordinates, window-manager decorations
     // included; none when the window is gone.
     virtual std::optional<QRect> focusedWindowFrame(const RunningApplication& app) const = 0;

@@ -9,10 +9,17 @@ class FakeAccessibilityPermission final : public AccessibilityPermission {
 public:
     bool isTrusted() const override { return trusted; }
     AccessibilityGrant howGranted() const override { return grant; }
-    void requestAccess() const override { ++requests; }
+    void requestAccess() const override {
+        ++requests;
+        asking = askWhenRequested;
+    }
+    bool isAsking() const override { return asking; }
     bool trusted = true;
     AccessibilityGrant grant = AccessibilityGrant::bySession;
     mutable int requests = 0;
+    // Whether a request leaves the desktop asking the user.
+    bool askWhenRequested = true;
+    mutable bool asking = false;
 };
 
 }  // namespace kavra::test

@@ -20,6 +20,7 @@ public:
     bool activate(const RunningApplication& app) override;
     bool isActive(const RunningApplication& app) const override;
     bool isTerminated(const RunningApplication& app) const override { return terminatedWindows.contains(app.window); }
+    bool mayHideFront() const override { return hidesFront; }
     std::optional<QRect> focusedWindowFrame(const RunningApplication& app) const override;
     QList<RunningApplication> runningApplications() const override { return running; }
     bool reveal(const QString& path) override;
@@ -31,6 +32,8 @@ public:
     void setFrontmost(const std::optional<RunningApplication>& app);
 
     Activation activation = Activation::takesEffect;
+    // A desktop whose native windows it cannot see (a front shown as none).
+    bool hidesFront = false;
     QSet<std::uint32_t> ownWindows;
     QSet<std::uint32_t> terminatedWindows;
     QHash<std::uint32_t, QRect> frames;

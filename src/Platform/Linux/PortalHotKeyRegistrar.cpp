@@ -14,6 +14,7 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <array>
+#include <utility>
 
 namespace kavra {
 
@@ -54,6 +55,22 @@ QList<GlobalShortcutEntry> shortcutList(const QVariant& value) {
     QList<GlobalShortcutEntry> list;
     if (value.userType() == qMetaTypeId<QDBusArgument>()) value.value<QDBusArgument>() >> list;
     return list;
+}
+
+// The keys the desktop gave our shortcut in a list; none when it is not listed.
+std::optional<QString> assignedIn(const QVariant& shortcuts) {
+    for (const GlobalShortcutEntry& entry : shortcutList(shortcuts))
+        if (entry.id == PortalHotKeyRegistrar::shortcutId)
+            return entry.properties.value(QStringLiteral("trigger_description")).toString();
+    return std::nullopt;
+}
+
+// Our one shortcut, with the keys the user chose as its wish.
+QList<GlobalShortcutEntry> shortcutsFor(const HotKey& key) {
+    return {{.id = PortalHotKeyRegistrar::shortcutId,
+             .properties = {{QStringLiteral("description"), QStringLiteral("Open the sidebar")},
+                            {QStringLiteral("preferred_trigger"),
+                             PortalHotKeyRegistrar::preferredTrigger(key).value_or(QString())}}}};
 }
 
 }  // namespace
@@ -123,8 +140,12 @@ QString PortalHotKeyRegistrar::takeActivationToken() { return std::exchange(acti
 void PortalHotKeyRegistrar::createSession() {
     creatingSession_ = true;
     const std::uint64_t epoch = epoch_;
-    PortalRequest::call(options_.bus, kInterface, QStringLiteral("CreateSession"), {},
-                        {{QStringLiteral("session_handle_token"), PortalRequest::newToken()}}, options_.callTimeout,
+    // KDE Plasma 5.27 binds only the shortcuts given here (its BindShortcuts
+    // answers an empty list); others take them from BindShortcuts.
+    QVariantMap options{{QStringLiteral("session_handle_token"), PortalRequest::newToken()}};
+    if (registration_)
+        options.insert(QStringLiteral("shortcuts"), QVariant::fromValue(shortcutsFor(registration_->key)));
+    PortalRequest::call(options_.bus, kInterface, QStringLiteral("CreateSession"), {}, options, options_.callTimeout,
                         this, [this, epoch](const PortalResponse& response) {
                             if (epoch != epoch_) return;
                             creatingSession_ = false;
@@ -136,6 +157,7 @@ void PortalHotKeyRegistrar::createSession() {
                                 fallBack(QStringLiteral("no session handle"));
                                 return;
                             }
+                            sessionAssigned_ = assignedIn(response.results.value(QStringLiteral("shortcuts")));
                             if (!registration_) {
                                 closeSession();
                                 return;
@@ -147,15 +169,10 @@ void PortalHotKeyRegistrar::createSession() {
 void PortalHotKeyRegistrar::bind() {
     if (!registration_ || !session_.isOpen()) return;
     const std::uint64_t epoch = ++epoch_;
-    const QList<GlobalShortcutEntry> shortcuts{
-        {.id = shortcutId,
-         .properties = {
-             {QStringLiteral("description"), QStringLiteral("Open the sidebar")},
-             {QStringLiteral("preferred_trigger"), preferredTrigger(registration_->key).value_or(QString())}}}};
-    const QDBusObjectPath session(session_.path());
     PortalRequest::call(options_.bus, kInterface, QStringLiteral("BindShortcuts"),
-                        {QVariant::fromValue(session), QVariant::fromValue(shortcuts), QString()}, {},
-                        options_.bindTimeout, this, [this, epoch](const PortalResponse& response) {
+                        {QVariant::fromValue(QDBusObjectPath(session_.path())),
+                         QVariant::fromValue(shortcutsFor(registration_->key)), QString()},
+                        {}, options_.bindTimeout, this, [this, epoch](const PortalResponse& response) {
                             if (epoch != epoch_) return;
                             // A session that binds nothing is closed; a new registration makes another.
                             if (response.outcome == PortalResponse::Outcome::cancelled) {
@@ -169,19 +186,16 @@ void PortalHotKeyRegistrar::bind() {
                                 return;
                             }
                             warned_ = false;
-                            takeShortcuts(response.results.value(QStringLiteral("shortcuts")));
+                            // An empty answer keeps what the session was created with.
+                            const std::optional<QString> bound =
+                                assignedIn(response.results.value(QStringLiteral("shortcuts")));
+                            setAssigned(bound ? *bound : std::exchange(sessionAssigned_, {}).value_or(QString()));
                             setRoute(HotKeyRoute::assignedByDesktop);
                         });
 }
 
 void PortalHotKeyRegistrar::takeShortcuts(const QVariant& shortcuts) {
-    for (const GlobalShortcutEntry& entry : shortcutList(shortcuts)) {
-        if (entry.id == shortcutId) {
-            setAssigned(entry.properties.value(QStringLiteral("trigger_description")).toString());
-            return;
-        }
-    }
-    setAssigned({});
+    setAssigned(assignedIn(shortcuts).value_or(QString()));
 }
 
 void PortalHotKeyRegistrar::closeSession() {

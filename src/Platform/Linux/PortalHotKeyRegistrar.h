@@ -83,6 +83,8 @@ private:
     HotKeyRoute route_ = HotKeyRoute::assignedByDesktop;
     QString assignedKeys_;
     PortalSession session_;
+    // The keys our shortcut got when the session was created with it.
+    std::optional<QString> sessionAssigned_;
     std::optional<Registration> registration_;
     std::uint64_t nextReference_ = 1;
     // Each answer counts against the epoch it was asked in: a portal restart,

@@ -46,6 +46,7 @@ public:
         return offered_ ? AccessibilityGrant::askedByDesktop : AccessibilityGrant::notOffered;
     }
     void requestAccess() const override;
+    bool isAsking() const override { return pending_; }
 
     // Whether the user refused the last request.
     bool wasRefused() const { return refused_; }

@@ -227,6 +227,11 @@ std::optional<RunningApplication> WaylandWorkspace::frontmostApplication() const
 }
 
 bool WaylandWorkspace::isOwnWindow(std::uint32_t window) const { return x11_->isOwnWindow(window); }
+
+bool WaylandWorkspace::mayHideFront() const { return lost_ ? x11_->mayHideFront() : !tracksToplevels(); }
+
+// Our windows are X11 windows: the X11 workspace sees whether one is active.
+bool WaylandWorkspace::ownWindowHasKeyboard() const { return x11_->ownWindowHasKeyboard(); }
 std::optional<QString> WaylandWorkspace::toplevelAppId(const RunningApplication& app) const {
     if (app.window || !tracksToplevels() || !app.bundleIdentifier) return std::nullopt;
     for (const QString& appId : toplevelAppIds_) {

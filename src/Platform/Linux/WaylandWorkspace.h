@@ -42,6 +42,8 @@ public:
     bool activate(const RunningApplication& app) override;
     bool isActive(const RunningApplication& app) const override;
     bool isTerminated(const RunningApplication& app) const override;
+    bool mayHideFront() const override;
+    bool ownWindowHasKeyboard() const override;
     std::optional<QRect> focusedWindowFrame(const RunningApplication& app) const override;
     QList<RunningApplication> runningApplications() const override;
     bool reveal(const QString& path) override;

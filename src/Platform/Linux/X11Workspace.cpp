@@ -97,6 +97,9 @@ X11Workspace::X11Workspace(std::shared_ptr<DesktopEntryIndex> entries, std::shar
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(x->c, x->root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(x->c);
+    XcbReply<xcb_query_extension_reply_t> xwayland(
+        xcb_query_extension_reply(x->c, xcb_query_extension(x->c, 8, "XWAYLAND"), nullptr));
+    xwayland_ = xwayland && xwayland->present;
     x_ = std::move(x);
     lastActive_ = activeWindow();
     notifier_ = new QSocketNotifier(xcb_get_file_descriptor(x_->c), QSocketNotifier::Read, this);
@@ -215,6 +218,11 @@ bool X11Workspace::isOwnWindow(std::uint32_t window) const {
     if (!x_) return false;
     const auto pid = x_->cardinal(window, x_->wmPid, XCB_ATOM_CARDINAL);
     return pid && *pid == static_cast<std::uint32_t>(getpid());
+}
+
+bool X11Workspace::ownWindowHasKeyboard() const {
+    const std::uint32_t active = activeWindow();
+    return active && isOwnWindow(active);
 }
 
 bool X11Workspace::activate(const RunningApplication& app) {

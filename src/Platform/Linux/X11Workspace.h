@@ -37,6 +37,9 @@ public:
     bool activate(const RunningApplication& app) override;
     bool isActive(const RunningApplication& app) const override;
     bool isTerminated(const RunningApplication& app) const override;
+    // On XWayland: native windows are not X11 windows.
+    bool mayHideFront() const override { return xwayland_; }
+    bool ownWindowHasKeyboard() const override;
     std::optional<QRect> focusedWindowFrame(const RunningApplication& app) const override;
     QList<RunningApplication> runningApplications() const override;
     bool reveal(const QString& path) override;
@@ -58,6 +61,7 @@ private:
     std::shared_ptr<const AppIconProviding> icons_;
     QSocketNotifier* notifier_ = nullptr;
     std::uint32_t lastActive_ = 0;
+    bool xwayland_ = false;
 };
 
 }  // namespace kavra

@@ -416,6 +416,9 @@ void SidebarManager::ensurePanelIsKey(int attemptsLeft, QUuid token) {
 }
 
 void SidebarManager::showAccessibilityPermissionAlert() {
+    // Only where the session grants it: where the desktop asks the user, or
+    // offers nothing, the walkthrough and Settings say so; nothing pops up.
+    if (environment_.accessibility && environment_.accessibility->howGranted() != AccessibilityGrant::bySession) return;
     if (hasShownAccessibilityAlert_) return;
     hasShownAccessibilityAlert_ = true;
     if (!environment_.showAccessibilityAlert) return;

@@ -151,6 +151,8 @@ public:
     void pasteAndHide(SidebarPasteRequest request) override;
     static constexpr std::chrono::milliseconds pasteActivationStep{25};
     static constexpr int pasteActivationAttempts = 20;
+    // The user's answer to the desktop's consent question, as the portal waits for it.
+    static constexpr std::chrono::milliseconds pasteConsentLimit{120000};
 
     // --- Key routing (SidebarManagerKeyRouting.cpp) ---
     // One captured key: true when the sidebar consumed it. Deferred steps
@@ -232,6 +234,10 @@ private:
     struct PendingPasteState;
     void runPasteTask(std::shared_ptr<PendingPasteState> paste);
     void waitForPasteDestination(std::shared_ptr<PendingPasteState> paste, int attempt);
+    void waitForConsent(std::shared_ptr<PendingPasteState> paste, long stepsLeft);
+    void waitForKeyboardHandBack(std::shared_ptr<PendingPasteState> paste, int attempt);
+    // Paste at the cursor cannot happen: said once per launch; the sidebar hides.
+    void pasteUnavailable(const char* because);
     void finishPaste(std::shared_ptr<PendingPasteState> paste);
     void showPasteMessage(const QString& message) const;
     bool isUITestMode() const;

@@ -49,6 +49,8 @@ struct SidebarManager::PendingPasteState {
     SidebarPasteRequest request;
     std::optional<RunningApplication> destination;
     std::int64_t changeCount = 0;
+    // No destination is known or needed: the keyboard's next holder gets it.
+    bool atTheCursor = false;
     bool finished = false;
 };
 
@@ -80,27 +82,28 @@ void SidebarManager::pasteAndHide(SidebarPasteRequest request) {
     // Read right after the caller's write: the proof that it is still there.
     paste->changeCount = environment_.pasteboard ? environment_.pasteboard->changeCount() : 0;
 
+    Workspace* workspace = environment_.workspace.get();
+    // No window known in front where the workspace cannot see every window:
+    // the paste goes wherever the keyboard returns once the sidebar hides.
+    paste->atTheCursor = !paste->destination && workspace && workspace->mayHideFront();
+    const bool trusted = environment_.accessibility && environment_.accessibility->isTrusted();
     if (!isUITestMode() && environment_.accessibility && !environment_.accessibility->isOffered()) {
         // Nothing can type into the window in front on this desktop: the clip
-        // waits on the clipboard. Said once per launch; afterwards the sidebar
-        // just makes way for the user's Ctrl+V.
-        if (!std::exchange(pasteUnavailableSaid_, true)) {
-            showPasteMessage(localized(
-                QStringLiteral("Paste at the cursor is unavailable on this desktop. Press Ctrl+V to paste.")));
-        } else {
-            hideSidebar(HideAnimation::immediately, PendingPaste::preserve);
-        }
+        // waits on the clipboard and the sidebar makes way for the user's Ctrl+V.
+        pasteUnavailable("offered");
         return paste->fail();
     }
-    if (!isUITestMode()) {
-        Workspace* workspace = environment_.workspace.get();
-        const bool usable = paste->destination && workspace && !workspace->isTerminated(*paste->destination) &&
-                            environment_.accessibility && environment_.accessibility->isTrusted();
+    // Where the desktop asks the user, the first paste asks; the paste waits
+    // for the answer with the sidebar out of the way.
+    if (!isUITestMode() && paste->atTheCursor && !trusted && environment_.accessibility)
+        environment_.accessibility->requestAccess();
+    if (!isUITestMode() && !paste->atTheCursor) {
+        const bool usable = paste->destination && workspace && !workspace->isTerminated(*paste->destination) && trusted;
         if (!usable) {
             qCWarning(lcSidebarPaste).noquote()
                 << "Paste given up: destination" << describe(paste->destination)
                 << "terminated:" << (paste->destination && workspace && workspace->isTerminated(*paste->destination))
-                << "trusted:" << (environment_.accessibility && environment_.accessibility->isTrusted());
+                << "trusted:" << trusted;
             showPasteMessage(unavailableMessage());
             return paste->fail();
         }
@@ -121,6 +124,7 @@ void SidebarManager::runPasteTask(std::shared_ptr<PendingPasteState> paste) {
     if (paste->aborted()) return paste->failAborted("after the sidebar hid");
     if (isUITestMode()) return finishPaste(std::move(paste));
     Workspace* workspace = environment_.workspace.get();
+    if (paste->atTheCursor) return waitForConsent(std::move(paste), pasteConsentLimit / pasteActivationStep);
     if (!paste->destination || !workspace || workspace->isTerminated(*paste->destination)) {
         qCWarning(lcSidebarPaste).noquote()
             << "Paste given up: destination" << describe(paste->destination) << "gone before its activation";
@@ -147,6 +151,46 @@ void SidebarManager::waitForPasteDestination(std::shared_ptr<PendingPasteState> 
             return paste->fail();
         }
         waitForPasteDestination(paste, attempt + 1);
+    });
+}
+
+void SidebarManager::pasteUnavailable(const char* because) {
+    qCWarning(lcSidebarPaste) << "Paste given up: paste at the cursor is not" << because;
+    if (!std::exchange(pasteUnavailableSaid_, true))
+        showPasteMessage(
+            localized(QStringLiteral("Paste at the cursor is unavailable on this desktop. Press Ctrl+V to paste.")));
+    hideSidebar(HideAnimation::immediately, PendingPaste::preserve);
+}
+
+// One step of the wait for the user's answer to the desktop's question.
+void SidebarManager::waitForConsent(std::shared_ptr<PendingPasteState> paste, long stepsLeft) {
+    AccessibilityPermission* access = environment_.accessibility.get();
+    if (!access || access->isTrusted()) return waitForKeyboardHandBack(std::move(paste), 1);
+    if (!access->isOffered() || !access->isAsking() || stepsLeft <= 0) {
+        pasteUnavailable("granted");
+        return paste->fail();
+    }
+    timers().singleShot(pasteActivationStep, this, [this, paste, stepsLeft] {
+        if (paste->aborted()) return paste->failAborted("while the desktop asked for consent");
+        waitForConsent(paste, stepsLeft - 1);
+    });
+}
+
+// One step of the wait for the compositor to take the keyboard from our
+// windows (and give it to the window that had it) after the hide.
+void SidebarManager::waitForKeyboardHandBack(std::shared_ptr<PendingPasteState> paste, int attempt) {
+    timers().singleShot(pasteActivationStep, this, [this, paste, attempt] {
+        if (paste->aborted()) return paste->failAborted("while our window had the keyboard");
+        Workspace* workspace = environment_.workspace.get();
+        if (workspace && !workspace->ownWindowHasKeyboard()) return finishPaste(paste);
+        if (attempt >= pasteActivationAttempts) {
+            qCWarning(lcSidebarPaste) << "Paste given up: our window still had the keyboard after" << attempt
+                                      << "checks";
+            showPasteMessage(localized(
+                QStringLiteral("Could not focus the destination app. Your clipboard is ready to paste with Ctrl+V.")));
+            return paste->fail();
+        }
+        waitForKeyboardHandBack(paste, attempt + 1);
     });
 }
 

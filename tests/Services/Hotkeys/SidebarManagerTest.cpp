@@ -336,6 +336,29 @@ TEST_F(SidebarManagerTest, WithoutTrustTheAlertShowsOnceAndThePanelReadsItsOwnKe
     EXPECT_EQ(capture->starts, 0);
 }
 
+// Where the desktop asks the user (its portal) or offers nothing, the panel
+// reads its own keys and no dialog pops up by itself.
+TEST_F(SidebarManagerTest, WhereTheDesktopAsksOrOffersNothingNoAlertPopsUp) {
+    for (const AccessibilityGrant grant : {AccessibilityGrant::askedByDesktop, AccessibilityGrant::notOffered}) {
+        trust->trusted = false;
+        trust->grant = grant;
+        manager->toggleSidebarFromHotkey();
+        advance(10ms);
+        EXPECT_EQ(manager->keyCaptureState(), SidebarKeyCaptureState::focusedPanelMonitor);
+        EXPECT_EQ(panel->type(key(keys::keyEscape)), KeyDisposition::consumed);
+        advance(500ms);
+        EXPECT_FALSE(panel->mapped);
+    }
+    // Granted, but the grab fails: still no dialog.
+    trust->trusted = true;
+    trust->grant = AccessibilityGrant::askedByDesktop;
+    capture->startAnswer = KeyCaptureStart::failed;
+    manager->toggleSidebarFromHotkey();
+    advance(10ms);
+    EXPECT_EQ(manager->keyCaptureState(), SidebarKeyCaptureState::focusedPanelMonitor);
+    EXPECT_TRUE(alerts.isEmpty()) << alerts.join(u',').toStdString();
+}
+
 TEST_F(SidebarManagerTest, ALockWhileTheKeyboardIsGrabbedSwitchesToTheFocusedPanel) {
     manager->toggleSidebarFromHotkey();
     ASSERT_EQ(manager->keyCaptureState(), SidebarKeyCaptureState::grab);

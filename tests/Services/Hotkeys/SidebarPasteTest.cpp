@@ -13,6 +13,8 @@ const QString unavailable =
 const QString focusFailed =
     QStringLiteral("Could not focus the destination app. Your clipboard is ready to paste with Ctrl+V.");
 const QString changed = QStringLiteral("Clipboard changed before paste. Please try again.");
+const QString atTheCursorUnavailable =
+    QStringLiteral("Paste at the cursor is unavailable on this desktop. Press Ctrl+V to paste.");
 
 // The paste's warnings while one lives: a paste that gives up names why in
 // the log, whether or not the user saw a toast.
@@ -181,9 +183,11 @@ TEST_F(SidebarPasteTest, ADesktopWithoutPasteAtTheCursorSaysSoOncePerLaunchThenM
     trust->trusted = false;
     trust->grant = AccessibilityGrant::notOffered;
     paste();
-    EXPECT_EQ(message(), QStringLiteral("Paste at the cursor is unavailable on this desktop. Press Ctrl+V to paste."));
-    EXPECT_TRUE(panel->mapped);
+    EXPECT_EQ(message(), atTheCursorUnavailable);
+    EXPECT_FALSE(panel->mapped);
     EXPECT_EQ(failures, 1);
+
+    manager->toggleSidebarFromHotkey();
 
     model->setTransientErrorMessage(std::nullopt);
     paste();
@@ -193,6 +197,92 @@ TEST_F(SidebarPasteTest, ADesktopWithoutPasteAtTheCursorSaysSoOncePerLaunchThenM
     EXPECT_EQ(failures, 2);
     EXPECT_EQ(keystrokes->pasteCount, 0);
     EXPECT_TRUE(workspace->activationRequests.isEmpty());
+}
+
+// A desktop whose native windows the workspace cannot see (GNOME, KDE): no
+// destination is known, none is needed. The sidebar hides, and Ctrl+V goes
+// once the compositor has taken the keyboard from our windows.
+class SidebarPasteAtTheCursorTest : public SidebarPasteTest {
+protected:
+    SidebarPasteAtTheCursorTest() {
+        workspace->hidesFront = true;
+        trust->grant = AccessibilityGrant::askedByDesktop;
+        // A native window in front shows as none; the sidebar has the keyboard.
+        workspace->setFrontmost(ourWindow);
+        manager->hideSidebar(SidebarManager::HideAnimation::immediately);
+        manager->toggleSidebarFromHotkey();
+    }
+};
+
+TEST_F(SidebarPasteAtTheCursorTest, ThePasteWaitsUntilOurWindowsLetGoOfTheKeyboardThenPostsCtrlV) {
+    const PasteWarnings warnings;
+    paste();
+    EXPECT_FALSE(panel->mapped);
+    advance(200ms);
+    EXPECT_EQ(keystrokes->pasteCount, 0);  // ours still has it
+    workspace->setFrontmost(std::nullopt);
+    advance(25ms);
+    EXPECT_EQ(keystrokes->pasteCount, 1);
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(failures, 0);
+    EXPECT_TRUE(workspace->activationRequests.isEmpty());
+    EXPECT_TRUE(warnings.lines().isEmpty()) << warnings.lines().join(u'\n').toStdString();
+    EXPECT_EQ(message(), QString());
+}
+
+TEST_F(SidebarPasteAtTheCursorTest, AKeyboardNeverGivenBackEndsTheWaitWithoutAKeystroke) {
+    const PasteWarnings warnings;
+    paste();
+    advance(0ms);
+    advance(499ms);
+    EXPECT_EQ(failures, 0);
+    advance(1ms);
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(keystrokes->pasteCount, 0);
+    EXPECT_EQ(message(), focusFailed);
+    ASSERT_EQ(warnings.lines().size(), 1);
+    EXPECT_TRUE(warnings.lines().first().contains("our window still had the keyboard"));
+}
+
+TEST_F(SidebarPasteAtTheCursorTest, TheFirstPasteAsksTheDesktopAndGoesOnceGranted) {
+    trust->trusted = false;
+    paste();
+    EXPECT_EQ(trust->requests, 1);
+    EXPECT_FALSE(panel->mapped);
+    workspace->setFrontmost(std::nullopt);
+    advance(5000ms);  // the user reads the question
+    EXPECT_EQ(keystrokes->pasteCount, 0);
+    EXPECT_EQ(failures, 0);
+    trust->trusted = true;
+    trust->asking = false;
+    advance(50ms);
+    EXPECT_EQ(keystrokes->pasteCount, 1);
+    EXPECT_EQ(completions, 1);
+}
+
+// Refused, not answered, or nothing to ask: the sidebar makes way for the
+// user's Ctrl+V and the notice says so once per launch.
+TEST_F(SidebarPasteAtTheCursorTest, WithoutConsentTheNoticeSaysOncePerLaunchThatCtrlVPastes) {
+    trust->trusted = false;
+    trust->askWhenRequested = false;  // refused at once
+    paste();
+    advance(100ms);
+    EXPECT_FALSE(panel->mapped);
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(message(), atTheCursorUnavailable);
+
+    model->setTransientErrorMessage(std::nullopt);
+    trust->askWhenRequested = true;  // asked, never answered
+    manager->toggleSidebarFromHotkey();
+    paste();
+    advance(119000ms);
+    EXPECT_EQ(failures, 1);
+    advance(2000ms);
+    EXPECT_EQ(failures, 2);
+    EXPECT_FALSE(panel->mapped);
+    EXPECT_EQ(message(), QString());  // said already
+    EXPECT_EQ(keystrokes->pasteCount, 0);
+    EXPECT_EQ(completions, 0);
 }
 
 TEST_F(SidebarPasteTest, TheWaitEndsAfterTwentyStepsOfTwentyFiveMilliseconds) {

@@ -123,6 +123,24 @@ TEST_F(PortalHotKeyTest, BindsTheChosenKeysFollowsTheDesktopsAssignmentAndHandsO
     EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
 }
 
+// KDE Plasma 5.27: BindShortcuts alone answers an empty list; the shortcuts
+// given in CreateSession's options are the ones bound.
+TEST_F(PortalHotKeyTest, ThePortalThatBindsOnlyWhatTheSessionWasCreatedWithBindsTheKeys) {
+    ASSERT_TRUE(startPortal());
+    bus_->control(QStringLiteral("SetBehaviour"),
+                  {QStringLiteral("GlobalShortcuts.BindShortcuts"), QStringLiteral("empty")});
+    makeRegistrar();
+    ASSERT_EQ(registrar_->registerHotKey(kCtrlAltV, 7).outcome, HotKeyRegistration::Outcome::registered);
+    EXPECT_TRUE(bus_->waitForCall(QStringLiteral("GlobalShortcuts session shortcut open-sidebar CTRL+ALT+v")));
+    EXPECT_TRUE(bus_->waitForCall(QStringLiteral("GlobalShortcuts.BindShortcuts answered empty")));
+    ASSERT_TRUE(pumpUntil([&] { return registrar_->assignedKeys() == QLatin1String("Assigned CTRL+ALT+v"); }));
+    EXPECT_EQ(registrar_->route(), HotKeyRoute::assignedByDesktop);
+    bus_->control(QStringLiteral("Activate"), {PortalHotKeyRegistrar::shortcutId, QString()});
+    ASSERT_TRUE(pumpUntil([&] { return !presses_.isEmpty(); }));
+    EXPECT_EQ(presses_, QList<std::uint32_t>{7});
+    EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
+}
+
 TEST_F(PortalHotKeyTest, APortalThatCannotBindLeavesTheHotKeyToTheDesktopWithOneWarning) {
     // A session that was made and bound nothing is closed; a request given up on too.
     const struct {

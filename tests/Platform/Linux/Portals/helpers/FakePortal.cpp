@@ -4,6 +4,8 @@
 // (app.kavra.test.FakePortal at /app/kavra/test). Each call it gets is logged
 // and read back with Calls(); Close is logged with the path it closes.
 //
+// Behaviours set per "Interface.Method": ok, error, refuse, silent, and for
+// BindShortcuts "empty" (binds only what CreateSession was given).
 // Options: --without-global-shortcuts, --without-remote-desktop (those
 // interfaces answer UnknownMethod, as a portal without them does).
 
@@ -114,6 +116,23 @@ public:
             (interface == kShortcuts ? shortcutsSession_ : remoteSession_) = session;
             results.insert(QStringLiteral("session_handle"), session);
             log(key);
+            // Shortcuts given with the session are bound with it, as KDE
+            // Plasma 5.27 binds them.
+            const auto shortcuts = qdbus_cast<QList<FakeShortcut>>(options.value(QStringLiteral("shortcuts")));
+            for (const FakeShortcut& shortcut : shortcuts) {
+                const QString wish = shortcut.properties.value(QStringLiteral("preferred_trigger")).toString();
+                log(QStringLiteral("GlobalShortcuts session shortcut %1 %2").arg(shortcut.id, wish));
+                if (behaviours_.value(QStringLiteral("GlobalShortcuts.BindShortcuts")) == QLatin1String("empty")) {
+                    assigned_ = QStringLiteral("Assigned ") + wish;
+                    bound_ = shortcut;
+                }
+            }
+            if (!shortcuts.isEmpty() && !bound_.id.isEmpty())
+                results.insert(QStringLiteral("shortcuts"), QVariant::fromValue(currentShortcuts()));
+        } else if (member == QLatin1String("BindShortcuts") && behaviour == QLatin1String("empty")) {
+            // KDE Plasma 5.27: binds nothing itself and answers an empty list.
+            log(key + QStringLiteral(" answered empty"));
+            results.insert(QStringLiteral("shortcuts"), QVariant::fromValue(QList<FakeShortcut>()));
         } else if (member == QLatin1String("BindShortcuts")) {
             const auto shortcuts = qdbus_cast<QList<FakeShortcut>>(arguments.value(1));
             for (const FakeShortcut& shortcut : shortcuts) {
