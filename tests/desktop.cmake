@@ -21,6 +21,12 @@ add_executable(kavra_wayland_text_field ${_wl_field_sources})
 kavra_wayland_protocols(kavra_wayland_text_field ${_wayland_protocols_dir}/stable/xdg-shell/xdg-shell.xml)
 target_link_libraries(kavra_wayland_text_field PRIVATE PkgConfig::XKB)
 list(APPEND KAVRA_DESKTOP_HELPERS kavra_wayland_text_field)
+# A native GTK 3 window with a text entry (the other application on the
+# GNOME lane: copies, and pastes into it).
+pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+add_executable(kavra_gtk_text_entry ${KAVRA_DESKTOP_DIR}/helpers/GtkTextEntry.c)
+target_link_libraries(kavra_gtk_text_entry PRIVATE PkgConfig::GTK3)
+list(APPEND KAVRA_DESKTOP_HELPERS kavra_gtk_text_entry)
 foreach(helper IN ITEMS TestWindow TextFieldWindow Screenshot DropTarget)
   if(EXISTS ${KAVRA_DESKTOP_DIR}/helpers/${helper}.cpp)
     string(TOLOWER "${helper}" _lower)
