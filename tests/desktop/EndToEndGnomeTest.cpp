@@ -59,9 +59,19 @@ public:
         }
         return std::nullopt;
     }
-    // Waits until the window has the keyboard.
+    // Waits until the window has the keyboard (the lines it printed
+    // meanwhile read first).
     bool waitForFocus(std::chrono::milliseconds timeout = 20000ms) {
+        drain();
         return focused_ || lineStarting("focus in", timeout).has_value();
+    }
+    bool hasFocus() {
+        drain();
+        return focused_;
+    }
+    void drain() {
+        while (const auto line = process_.readLine(50ms))
+            focused_ = *line == "focus in" ? true : *line == "focus out" ? false : focused_;
     }
     bool copy(const QByteArray& text) {
         QByteArray escaped = text;
@@ -111,6 +121,9 @@ protected:
                            QStringLiteral("app.kavra.ClipboardManager.ClipboardMonitor.info=true;"
                                           "app.kavra.ClipboardManager.Workspace.info=true"));
         startApp({.name = QStringLiteral("gnome"), .environment = environment});
+        // Out of the way: mutter would give the keyboard to it, not to the
+        // entry, when the sidebar closes.
+        ASSERT_EQ(test::xdotool({QStringLiteral("windowminimize"), app_->mainWindowId()}), 0);
         entry_ = std::make_unique<GtkEntry>();
         ASSERT_TRUE(entry_->start(*mutter_, scratch(QStringLiteral("entry.txt")), QStringLiteral("GTK entry")));
         ASSERT_TRUE(entry_->waitForFocus());
@@ -133,6 +146,10 @@ protected:
     // Brings the native entry back in front (clicking is not possible: the
     // seat has no pointer; the entry is activated by closing what covers it).
     static bool entryInFront() {
+        // A permission dialog that took the keyboard is closed first.
+        if (const auto dialog =
+                test::viewableWindow(QStringLiteral("Accessibility Permission Required"), test::WindowRole::normal))
+            test::xdotool({QStringLiteral("windowclose"), QString::number(dialog->id)});
         for (int escape = 0; escape < 3 && sidebarShown(); ++escape) {
             mutter_->typeChord({0xff1b});
             waitUntil([] { return !sidebarShown(); }, 5000ms);

@@ -69,18 +69,20 @@ public:
 DesktopServices makeX11Desktop() {
     auto icons = std::make_shared<const DesktopEntryAppIconProvider>();
     auto entries = std::make_shared<DesktopEntryIndex>(DesktopEntryAppIconProvider::defaultDataDirs());
-    std::shared_ptr<Workspace> workspace = std::make_shared<X11Workspace>(entries, icons);
+    std::shared_ptr<Workspace> workspace;
     std::shared_ptr<Pasteboard> pasteboard;
     // On a Wayland desktop whose compositor offers data control, the
     // clipboard and the application in front come from the compositor (the
     // X11 clipboard through XWayland, should the compositor go away);
-    // otherwise the X11 ones.
+    // otherwise the X11 ones. On a Wayland session without it (GNOME),
+    // XWayland's active window says nothing of the native windows.
     if (std::shared_ptr<Pasteboard> wayland =
             WaylandPasteboard::connect([] { return std::make_shared<X11Pasteboard>(); })) {
         pasteboard = std::move(wayland);
-        workspace = std::make_shared<WaylandWorkspace>(workspace, entries, icons);
+        workspace = std::make_shared<WaylandWorkspace>(std::make_shared<X11Workspace>(entries, icons), entries, icons);
     } else {
         pasteboard = std::make_shared<X11Pasteboard>();
+        workspace = std::make_shared<X11Workspace>(entries, icons, /*onXWayland=*/DesktopSession::current().isWayland);
     }
     return DesktopServices{
         .pasteboard = std::move(pasteboard),
