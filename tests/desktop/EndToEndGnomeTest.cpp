@@ -116,6 +116,13 @@ protected:
         // The probes, xdotool and the X11 helper windows see XWayland, where
         // the application runs.
         mutter_->exportEnvironment();
+        // The X11 test application's desktop entry, there before the start.
+        const QString folder = test::desktop().dataHome() + QStringLiteral("/applications");
+        QDir().mkpath(folder);
+        QFile desktopEntry(folder + QStringLiteral("/org.example.Notes.desktop"));
+        ASSERT_TRUE(desktopEntry.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        desktopEntry.write("[Desktop Entry]\nType=Application\nExec=/bin/false\nName=Notes\nStartupWMClass=Notes\n");
+        desktopEntry.close();
         QHash<QString, QString> environment = mutter_->applicationEnvironment();
         environment.insert(QStringLiteral("QT_LOGGING_RULES"),
                            QStringLiteral("app.kavra.ClipboardManager.ClipboardMonitor.info=true;"
@@ -181,17 +188,11 @@ TEST_F(EndToEndGnomeTest, CopiesInANativeWindowAreRecordedWithNoApplicationNever
 }
 
 TEST_F(EndToEndGnomeTest, ACopyWhileAnX11WindowHasTheKeyboardNamesItsApplication) {
-    const QString folder = test::desktop().dataHome() + QStringLiteral("/applications");
-    QDir().mkpath(folder);
-    QFile desktopEntry(folder + QStringLiteral("/org.example.Notes.desktop"));
-    ASSERT_TRUE(desktopEntry.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    desktopEntry.write("[Desktop Entry]\nType=Application\nExec=/bin/false\nName=Notes\nStartupWMClass=Notes\n");
-    desktopEntry.close();
     ChildProcess notes;
-    const QString window = test::startHelperWindow(
-        notes, "kavra_testwindow",
-        {QStringLiteral("--class"), QStringLiteral("notes,Notes"), QStringLiteral("--title"), QStringLiteral("Notes"),
-         QStringLiteral("--own-pid")});
+    const QString window =
+        test::startHelperWindow(notes, "kavra_testwindow",
+                                {QStringLiteral("--class"), QStringLiteral("notes,Notes"), QStringLiteral("--title"),
+                                 QStringLiteral("Notes"), QStringLiteral("--own-pid")});
     ASSERT_FALSE(window.isEmpty());
     ASSERT_TRUE(test::activateWindow(window));
     ASSERT_TRUE(entry_->lineStarting("focus out"));
@@ -221,8 +222,7 @@ TEST_F(EndToEndGnomeTest, ACopyTheCompositorKeepsAfterItsOwnerQuitsIsOneEvent) {
     int count = 0;
     const auto events = history_->events();
     ASSERT_TRUE(events);
-    for (const test::StoredEvent& event : *events)
-        count += event.type == 0 && event.text == text ? 1 : 0;
+    for (const test::StoredEvent& event : *events) count += event.type == 0 && event.text == text ? 1 : 0;
     EXPECT_EQ(count, 1) << app_->log().mid(logBefore.size()).toStdString();
 }
 

@@ -52,9 +52,9 @@ unsigned keysymOf(QChar c) {
 
 std::unique_ptr<MutterSession> MutterSession::start(QString* error) {
     std::unique_ptr<MutterSession> s(new MutterSession);
-    for (const auto& [program, package] : {std::pair{"mutter", "mutter"}, std::pair{"Xwayland", "xwayland"},
-                                           std::pair{"dbus-daemon", "dbus-daemon"},
-                                           std::pair{"wl-copy", "wl-clipboard"}, std::pair{"xdpyinfo", "x11-utils"}}) {
+    for (const auto& [program, package] :
+         {std::pair{"mutter", "mutter"}, std::pair{"Xwayland", "xwayland"}, std::pair{"dbus-daemon", "dbus-daemon"},
+          std::pair{"wl-copy", "wl-clipboard"}, std::pair{"xdpyinfo", "x11-utils"}}) {
         if (!hasProgram(QString::fromLatin1(program))) {
             *error = QStringLiteral("%1 is not installed: install the Debian package %2")
                          .arg(QString::fromLatin1(program), QString::fromLatin1(package));
@@ -68,7 +68,7 @@ std::unique_ptr<MutterSession> MutterSession::start(QString* error) {
     }
     // XWayland's sockets: mutter refuses a folder others may not write to
     // (as the system's boot makes it: root's, sticky, open to all).
-    struct stat x11{};
+    struct stat x11 {};
     if (stat("/tmp/.X11-unix", &x11) != 0 && mkdir("/tmp/.X11-unix", 01777) == 0) chmod("/tmp/.X11-unix", 01777);
     if (stat("/tmp/.X11-unix", &x11) != 0 || (x11.st_mode & 01777) != 01777) {
         *error = QStringLiteral("/tmp/.X11-unix is not sticky and writable by all: XWayland could not start");
@@ -95,10 +95,11 @@ std::unique_ptr<MutterSession> MutterSession::start(QString* error) {
     chmod(config.toLocal8Bit().constData(), 0644);
     const QString busPath = s->runtimeDir() + QStringLiteral("/bus");
     s->busAddress_ = QStringLiteral("unix:path=") + busPath;
-    const QStringList busCommand = s->clientCommand(
-        QStringLiteral("dbus-daemon"),
-        {QStringLiteral("--nofork"), QStringLiteral("--config-file=") + config, QStringLiteral("--address=") + s->busAddress_},
-        {});
+    const QStringList busCommand =
+        s->clientCommand(QStringLiteral("dbus-daemon"),
+                         {QStringLiteral("--nofork"), QStringLiteral("--config-file=") + config,
+                          QStringLiteral("--address=") + s->busAddress_},
+                         {});
     if (!s->bus_.start(busCommand.first(), busCommand.mid(1)) ||
         !waitUntil([&] { return !s->bus_.isRunning() || acceptsConnections(busPath); }, 20s) || !s->bus_.isRunning()) {
         *error = QStringLiteral("the session bus did not start");
@@ -131,14 +132,15 @@ std::unique_ptr<MutterSession> MutterSession::start(QString* error) {
             if (match.hasMatch()) s->x11Display_ = match.captured(1);
             return !s->socketPath_.isEmpty() && acceptsConnections(s->socketPath_) && !s->x11Display_.isEmpty() &&
                    !s->xauthority_.isEmpty() &&
-                   runProgram(QStringLiteral("env"), {QStringLiteral("DISPLAY=") + s->x11Display_,
-                                                      QStringLiteral("XAUTHORITY=") + s->xauthority_,
-                                                      QStringLiteral("xdpyinfo")},
+                   runProgram(QStringLiteral("env"),
+                              {QStringLiteral("DISPLAY=") + s->x11Display_,
+                               QStringLiteral("XAUTHORITY=") + s->xauthority_, QStringLiteral("xdpyinfo")},
                               std::nullopt, 5s) == 0;
         },
         30s);
     if (!ready || !s->mutter_.isRunning()) {
-        *error = QStringLiteral("mutter did not open its sockets: %1").arg(QString::fromLocal8Bit(s->log().right(2000)));
+        *error =
+            QStringLiteral("mutter did not open its sockets: %1").arg(QString::fromLocal8Bit(s->log().right(2000)));
         return nullptr;
     }
     if (!s->startRemoteDesktop(error)) return nullptr;
@@ -190,9 +192,9 @@ bool MutterSession::startRemoteDesktop(QString* error) {
 bool MutterSession::typeChord(const std::vector<unsigned>& keysyms) {
     QDBusConnection bus(connectionName_);
     const auto send = [&](unsigned keysym, bool pressed) {
-        QDBusMessage call = QDBusMessage::createMethodCall(kRemoteDesktop, remoteSession_,
-                                                           kRemoteDesktop + QStringLiteral(".Session"),
-                                                           QStringLiteral("NotifyKeyboardKeysym"));
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(kRemoteDesktop, remoteSession_, kRemoteDesktop + QStringLiteral(".Session"),
+                                           QStringLiteral("NotifyKeyboardKeysym"));
         call << keysym << pressed;
         return bus.call(call).type() != QDBusMessage::ErrorMessage;
     };
@@ -216,8 +218,9 @@ bool MutterSession::startPortals(QString* error) {
     const QString backend = QStringLiteral("/usr/libexec/xdg-desktop-portal-gnome");
     const QString frontend = QStringLiteral("/usr/libexec/xdg-desktop-portal");
     if (!QFileInfo::exists(backend) || !QFileInfo::exists(frontend)) {
-        *error = QStringLiteral("the portals are not installed: install the Debian packages xdg-desktop-portal and "
-                                "xdg-desktop-portal-gnome");
+        *error = QStringLiteral(
+            "the portals are not installed: install the Debian packages xdg-desktop-portal and "
+            "xdg-desktop-portal-gnome");
         return false;
     }
     // The helpers the portals start through the bus need the session's

@@ -60,8 +60,8 @@ public:
     // Starts `program` as the session's user in the session's environment
     // (plus `environment`, "NAME=value" each); the child is the caller's.
     bool startClient(ChildProcess& child, const QString& program, const QStringList& arguments,
-                     ChildProcess::Output output = ChildProcess::Output::inherited,
-                     const QStringList& environment = {}, bool openInput = false) const;
+                     ChildProcess::Output output = ChildProcess::Output::inherited, const QStringList& environment = {},
+                     bool openInput = false) const;
 
     // Presses and lets go each chord in turn through mutter's RemoteDesktop
     // session: a chord is keysyms held together ("ctrl+v" as {Control_L, v}).
