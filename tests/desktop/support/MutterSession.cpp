@@ -2,6 +2,7 @@
 
 #include "DesktopTestSupport.h"
 
+#include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>

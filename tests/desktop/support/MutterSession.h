@@ -3,7 +3,7 @@
 #include "ChildProcess.h"
 
 #include <QByteArray>
-#include <QDBusConnection>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
