@@ -21,7 +21,7 @@ set(KAVRA_RCC_OPTIONS --format-version 1)
 # In a unity batch every source is an included file, and GCC then takes a test
 # fixture in a source's anonymous namespace for one declared in a header.
 if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  add_compile_options(-Wno-subobject-linkage)
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
 endif()
 
 # lld links the large test executables three times faster than bfd; that is

@@ -27,6 +27,12 @@ kavra_collect_sources(_gtk_field_sources BASE ${CMAKE_CURRENT_SOURCE_DIR} FILES 
 add_executable(kavra_gtk_text_field ${_gtk_field_sources})
 target_link_libraries(kavra_gtk_text_field PRIVATE PkgConfig::GTK3)
 list(APPEND KAVRA_DESKTOP_HELPERS kavra_gtk_text_field)
+# A native GTK 3 window with a text entry (the other application on the
+# GNOME lane: copies, and pastes into it).
+pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+add_executable(kavra_gtk_text_entry ${KAVRA_DESKTOP_DIR}/helpers/GtkTextEntry.c)
+target_link_libraries(kavra_gtk_text_entry PRIVATE PkgConfig::GTK3)
+list(APPEND KAVRA_DESKTOP_HELPERS kavra_gtk_text_entry)
 foreach(helper IN ITEMS TestWindow TextFieldWindow Screenshot DropTarget)
   if(EXISTS ${KAVRA_DESKTOP_DIR}/helpers/${helper}.cpp)
     string(TOLOWER "${helper}" _lower)

@@ -1933,5 +1933,29 @@ Data stored as plain text.</translation>
         <source>Paste at the cursor is unavailable on this desktop. Press Ctrl+V to paste.</source>
         <translation>Paste at the cursor is unavailable on this desktop. Press Ctrl+V to paste.</translation>
     </message>
+    <message>
+        <source>In GNOME Settings, open Keyboard › View and Customize Shortcuts › Custom Shortcuts and add a shortcut with this command:</source>
+        <translation>In GNOME Settings, open Keyboard › View and Customize Shortcuts › Custom Shortcuts and add a shortcut with this command:</translation>
+    </message>
+    <message>
+        <source>In System Settings, open Shortcuts › Custom Shortcuts and add a global shortcut that runs this command:</source>
+        <translation>In System Settings, open Shortcuts › Custom Shortcuts and add a global shortcut that runs this command:</translation>
+    </message>
+    <message>
+        <source>a custom shortcut in GNOME Settings</source>
+        <translation>a custom shortcut in GNOME Settings</translation>
+    </message>
+    <message>
+        <source>a custom shortcut in System Settings</source>
+        <translation>a custom shortcut in System Settings</translation>
+    </message>
+    <message>
+        <source>a key bound in %@&apos;s settings</source>
+        <translation>a key bound in %@&apos;s settings</translation>
+    </message>
+    <message>
+        <source>a key bound in your desktop&apos;s settings</source>
+        <translation>a key bound in your desktop&apos;s settings</translation>
+    </message>
 </context>
 </TS>

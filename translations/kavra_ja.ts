@@ -1922,5 +1922,29 @@ Data stored as plain text.</source>
         <source>Paste at the cursor is unavailable on this desktop. Press Ctrl+V to paste.</source>
         <translation>このデスクトップではカーソル位置への貼り付けは利用できません。Ctrl+V で貼り付けてください。</translation>
     </message>
+    <message>
+        <source>In GNOME Settings, open Keyboard › View and Customize Shortcuts › Custom Shortcuts and add a shortcut with this command:</source>
+        <translation>GNOME の設定で「キーボード」›「ショートカットの表示とカスタマイズ」›「カスタムショートカット」を開き、このコマンドのショートカットを追加してください:</translation>
+    </message>
+    <message>
+        <source>In System Settings, open Shortcuts › Custom Shortcuts and add a global shortcut that runs this command:</source>
+        <translation>システム設定で「ショートカット」›「カスタムショートカット」を開き、このコマンドを実行するグローバルショートカットを追加してください:</translation>
+    </message>
+    <message>
+        <source>a custom shortcut in GNOME Settings</source>
+        <translation>GNOME の設定のカスタムショートカット</translation>
+    </message>
+    <message>
+        <source>a custom shortcut in System Settings</source>
+        <translation>システム設定のカスタムショートカット</translation>
+    </message>
+    <message>
+        <source>a key bound in %@&apos;s settings</source>
+        <translation>%@ の設定で割り当てたキー</translation>
+    </message>
+    <message>
+        <source>a key bound in your desktop&apos;s settings</source>
+        <translation>デスクトップの設定で割り当てたキー</translation>
+    </message>
 </context>
 </TS>

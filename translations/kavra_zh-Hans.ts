@@ -1922,5 +1922,29 @@ Data stored as plain text.</source>
         <source>Paste at the cursor is unavailable on this desktop. Press Ctrl+V to paste.</source>
         <translation>此桌面不支持在光标处粘贴。请按 Ctrl+V 粘贴。</translation>
     </message>
+    <message>
+        <source>In GNOME Settings, open Keyboard › View and Customize Shortcuts › Custom Shortcuts and add a shortcut with this command:</source>
+        <translation>在 GNOME 设置中，打开“键盘”›“查看及自定义快捷键”›“自定义快捷键”，添加一个运行此命令的快捷键：</translation>
+    </message>
+    <message>
+        <source>In System Settings, open Shortcuts › Custom Shortcuts and add a global shortcut that runs this command:</source>
+        <translation>在系统设置中，打开“快捷键”›“自定义快捷键”，添加一个运行此命令的全局快捷键：</translation>
+    </message>
+    <message>
+        <source>a custom shortcut in GNOME Settings</source>
+        <translation>GNOME 设置中的自定义快捷键</translation>
+    </message>
+    <message>
+        <source>a custom shortcut in System Settings</source>
+        <translation>系统设置中的自定义快捷键</translation>
+    </message>
+    <message>
+        <source>a key bound in %@&apos;s settings</source>
+        <translation>在 %@ 设置中绑定的按键</translation>
+    </message>
+    <message>
+        <source>a key bound in your desktop&apos;s settings</source>
+        <translation>在桌面设置中绑定的按键</translation>
+    </message>
 </context>
 </TS>

@@ -1922,5 +1922,29 @@ Data stored as plain text.</source>
         <source>Paste at the cursor is unavailable on this desktop. Press Ctrl+V to paste.</source>
         <translation>此桌面不支援在游標處貼上。請按 Ctrl+V 貼上。</translation>
     </message>
+    <message>
+        <source>In GNOME Settings, open Keyboard › View and Customize Shortcuts › Custom Shortcuts and add a shortcut with this command:</source>
+        <translation>在 GNOME 設定中，開啟「鍵盤」›「檢視及自訂快捷鍵」›「自訂快捷鍵」，新增一個執行此指令的快捷鍵：</translation>
+    </message>
+    <message>
+        <source>In System Settings, open Shortcuts › Custom Shortcuts and add a global shortcut that runs this command:</source>
+        <translation>在系統設定中，開啟「快捷鍵」›「自訂快捷鍵」，新增一個執行此指令的全域快捷鍵：</translation>
+    </message>
+    <message>
+        <source>a custom shortcut in GNOME Settings</source>
+        <translation>GNOME 設定中的自訂快捷鍵</translation>
+    </message>
+    <message>
+        <source>a custom shortcut in System Settings</source>
+        <translation>系統設定中的自訂快捷鍵</translation>
+    </message>
+    <message>
+        <source>a key bound in %@&apos;s settings</source>
+        <translation>在 %@ 設定中綁定的按鍵</translation>
+    </message>
+    <message>
+        <source>a key bound in your desktop&apos;s settings</source>
+        <translation>在桌面設定中綁定的按鍵</translation>
+    </message>
 </context>
 </TS>

@@ -89,7 +89,9 @@ public:
 
 signals:
     // Another window became active (a moment with no active window, as
-    // window managers pass through while switching, is not reported).
+    // window managers pass through while switching, is not reported; where
+    // a window we cannot see takes the keyboard, an application with no
+    // window and no identity is).
     // `time` is when it was seen, on the clock of the clipboard snapshots.
     void applicationActivated(const kavra::RunningApplication& app, kavra::PlatformClock::time_point time);
 };

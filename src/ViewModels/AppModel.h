@@ -378,6 +378,9 @@ public:
     bool sidebarSelectionInvalidated() const { return sidebarSelectionInvalidated_; }
     void setSidebarSelectionInvalidated(bool value) { sidebarSelectionInvalidated_ = value; }
     const QString& currentShortcutDisplayString() const { return currentShortcutDisplayString_; }
+    // The hot key's keys, or where the desktop's own shortcut is set when
+    // keys of ours would do nothing.
+    static QString shortcutDisplayString(const SidebarHotkeyManaging& manager);
 
     // Clears the sidebar's selection and focus and releases its list with its query.
     void releaseHiddenSidebarResults();

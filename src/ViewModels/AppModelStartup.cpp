@@ -136,7 +136,7 @@ AppModel::AppModel(AppModelOptions options, QObject* parent)
     dependencies_ = std::move(*options.dependencies);
     // None handed in: one of the model's own, which registers nothing.
     if (!dependencies_.hotkeyManager) dependencies_.hotkeyManager = std::make_shared<SidebarHotkeyManager>();
-    currentShortcutDisplayString_ = dependencies_.hotkeyManager->currentShortcut().displayString();
+    currentShortcutDisplayString_ = shortcutDisplayString(*dependencies_.hotkeyManager);
     storageState_ = std::make_unique<StorageState>();
     captureControl_ = std::make_unique<CaptureControl>();
     pasteQueueState_ = std::make_unique<PasteQueueState>(PasteQueueState::Operations{
@@ -324,10 +324,24 @@ void AppModel::configureEnvironment(SecurityMode mode) {
                      QFileInfo(*dbPath_).fileName());
 }
 
+QString AppModel::shortcutDisplayString(const SidebarHotkeyManaging& manager) {
+    if (manager.hotKeyRoute() != HotKeyRoute::desktopCommand) return manager.currentShortcut().displayString();
+    // Keys of ours would do nothing: the desktop's own shortcut is the way.
+    const QString desktop = manager.desktopName();
+    if (desktop == QLatin1String("GNOME")) return localized(QStringLiteral("a custom shortcut in GNOME Settings"));
+    if (desktop == QLatin1String("KDE Plasma"))
+        return localized(QStringLiteral("a custom shortcut in System Settings"));
+    if (!desktop.isEmpty()) return localized(QStringLiteral("a key bound in %@'s settings"), {desktop});
+    return localized(QStringLiteral("a key bound in your desktop's settings"));
+}
+
 void AppModel::observeHotkeyPreference() {
-    // The context ends the subscription with the model.
-    dependencies_.hotkeyManager->observeShortcut(
-        this, [this](const SidebarShortcut& shortcut) { setCurrentShortcutDisplayString(shortcut.displayString()); });
+    // The context ends the subscriptions with the model.
+    const auto refresh = [this] {
+        setCurrentShortcutDisplayString(shortcutDisplayString(*dependencies_.hotkeyManager));
+    };
+    dependencies_.hotkeyManager->observeShortcut(this, [refresh](const SidebarShortcut&) { refresh(); });
+    connect(dependencies_.hotkeyManager.get(), &SidebarHotkeyManaging::hotKeyRouteChanged, this, refresh);
 }
 
 }  // namespace kavra

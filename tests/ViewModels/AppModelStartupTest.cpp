@@ -1,5 +1,6 @@
 #include "ViewModels/AppModelFixture.h"
 #include "ViewModels/ResultsTestSupport.h"
+#include "fakes/FakeHotkeyManager.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -285,6 +286,29 @@ TEST_F(AppModelTest, ShortcutTextIsSetAtConstructionAndAgainOnTheFirstDelivery) 
     EXPECT_TRUE(hotkeys->updateShortcut(SidebarShortcut{.keyCode = 49, .modifiersRawValue = SidebarShortcut::superFlag}));
     QCoreApplication::processEvents();
     EXPECT_EQ(model.currentShortcutDisplayString(), QStringLiteral("Super+Space"));
+}
+
+// Where keys of ours would do nothing (a Wayland desktop with no shortcut
+// service), the footer names the desktop's own way instead of the keys.
+TEST(AppModelShortcutTextTest, TheDesktopsOwnWayStandsForKeysThatWouldDoNothing) {
+    test::FakeHotkeyManager manager;
+    EXPECT_EQ(AppModel::shortcutDisplayString(manager), QStringLiteral("Ctrl+Alt+V"));
+    manager.route = HotKeyRoute::assignedByDesktop;
+    EXPECT_EQ(AppModel::shortcutDisplayString(manager), QStringLiteral("Ctrl+Alt+V"));
+    const struct {
+        QString desktop;
+        QString text;
+    } cases[] = {
+        {QStringLiteral("GNOME"), QStringLiteral("a custom shortcut in GNOME Settings")},
+        {QStringLiteral("KDE Plasma"), QStringLiteral("a custom shortcut in System Settings")},
+        {QStringLiteral("Sway"), QStringLiteral("a key bound in Sway's settings")},
+        {QString(), QStringLiteral("a key bound in your desktop's settings")},
+    };
+    manager.route = HotKeyRoute::desktopCommand;
+    for (const auto& c : cases) {
+        manager.desktop = c.desktop;
+        EXPECT_EQ(AppModel::shortcutDisplayString(manager), c.text) << c.desktop.toStdString();
+    }
 }
 
 // The model drives its two lists: a plain start opens the store unlocked and

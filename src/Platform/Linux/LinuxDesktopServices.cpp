@@ -100,7 +100,12 @@ namespace {
 DesktopServices makeOutput(const DesktopBackends& backends, std::shared_ptr<WaylandKeystrokeSynthesizer>* keyboard) {
     auto icons = std::make_shared<const DesktopEntryAppIconProvider>();
     auto entries = std::make_shared<DesktopEntryIndex>(DesktopEntryAppIconProvider::defaultDataDirs());
-    std::shared_ptr<Workspace> workspace = std::make_shared<X11Workspace>(entries, icons);
+    // On a Wayland session without the toplevel list (GNOME, KDE Plasma),
+    // XWayland's active window says nothing of the native windows: an X11
+    // window is in front only while it has the keyboard.
+    const bool x11WindowsOnly =
+        probedDesktopSession().isWayland && backends.front == DesktopBackends::FrontApplication::x11Windows;
+    std::shared_ptr<Workspace> workspace = std::make_shared<X11Workspace>(entries, icons, x11WindowsOnly);
     // The application in front from the compositor's toplevel list, X11
     // windows and the rest from the X11 window list. Made on a thread of its
     // own, then handed to this one, where it answers.

@@ -83,6 +83,7 @@ void PortalRemoteDesktop::startSession() {
                         this, [this, epoch](const PortalResponse& response) {
                             if (epoch != epoch_) return;
                             pending_ = false;
+                            const bool pasteWaits = std::exchange(pasteAwaitsConsent_, false);
                             if (response.outcome == PortalResponse::Outcome::cancelled) {
                                 // The user said no: not granted, as a denied permission shows.
                                 refused_ = true;
@@ -102,11 +103,25 @@ void PortalRemoteDesktop::startSession() {
                             // A portal that failed before and came back is offered again.
                             offered_ = true;
                             warned_ = false;
+                            if (pasteWaits) sendPaste();
                         });
 }
 
 KeystrokeResult PortalRemoteDesktop::postPaste() {
-    if (!started_) return KeystrokeResult::notSent;
+    if (!started_) {
+        // No session yet (a portal that hands back no restore token, as
+        // GNOME's, asks once per launch): the desktop asks now, at the
+        // paste, and the keys follow the user's consent. Once refused, it is
+        // not asked again by a paste (the walkthrough's Check Again asks).
+        if (!offered_ || refused_) return KeystrokeResult::notSent;
+        pasteAwaitsConsent_ = true;
+        if (!pending_) start();
+        return KeystrokeResult::sent;
+    }
+    return sendPaste();
+}
+
+KeystrokeResult PortalRemoteDesktop::sendPaste() {
     const auto key = [this](int keysym, uint state) {
         QDBusMessage message = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kRemoteDesktop,
                                                               QStringLiteral("NotifyKeyboardKeysym"));
@@ -119,6 +134,7 @@ KeystrokeResult PortalRemoteDesktop::postPaste() {
 
 void PortalRemoteDesktop::fail(const QString& why) {
     pending_ = false;
+    pasteAwaitsConsent_ = false;
     started_ = false;
     offered_ = false;
     session_.close();
@@ -128,6 +144,7 @@ void PortalRemoteDesktop::fail(const QString& why) {
 
 void PortalRemoteDesktop::lost(const QString& oldOwner) {
     ++epoch_;
+    pasteAwaitsConsent_ = false;
     pending_ = false;
     started_ = false;
     session_.endWithPortal(oldOwner);

@@ -14,9 +14,10 @@
 namespace kavra {
 
 // Paste at the cursor through the desktop's RemoteDesktop portal: a session
-// of keyboard access only, asked for once (the desktop asks the user), whose
-// restore token is kept in a private file (0600) so later starts are not
-// asked again. Trusted while the session runs; a refusal leaves it untrusted.
+// of keyboard access only, asked for when the walkthrough or the first paste
+// asks (the desktop asks the user; never at start), whose restore token, where
+// the portal hands one back, is kept in a private file (0600) so later starts
+// are not asked again (GNOME 43's portal gives none: asked once per launch). Trusted while the session runs; a refusal leaves it untrusted.
 // A missing portal, an error or no answer in time leaves it untrusted and not
 // offered, with one warning. When the desktop ends the session (the user
 // revoked remote control), it is untrusted until asked again. Nothing waits
@@ -39,6 +40,10 @@ public:
     ~PortalRemoteDesktop() override;
 
     // Control down, v down, v up, Control up as keysyms, sent without waiting.
+    // Before a session runs (the first paste of a launch where the portal
+    // keeps no consent), the desktop is asked then and the keys follow once
+    // the user consents; not sent where the portal is not offered or the
+    // user refused.
     KeystrokeResult postPaste() override;
     bool isTrusted() const override { return started_; }
     // Asked by the desktop while the portal answers; not offered once it failed.
@@ -53,6 +58,7 @@ public:
 
 private:
     void start();
+    KeystrokeResult sendPaste();
     void selectDevices();
     void startSession();
     void fail(const QString& why);
@@ -69,6 +75,7 @@ private:
     bool offered_ = true;
     bool refused_ = false;
     bool warned_ = false;
+    bool pasteAwaitsConsent_ = false;
     std::uint64_t epoch_ = 0;
 };
 

@@ -43,6 +43,8 @@ struct X11Workspace::Connection {
     xcb_atom_t activeWindow = XCB_ATOM_NONE, wmPid = XCB_ATOM_NONE, gtkApplicationId = XCB_ATOM_NONE,
                wmIcon = XCB_ATOM_NONE, clientList = XCB_ATOM_NONE, frameExtents = XCB_ATOM_NONE,
                utf8String = XCB_ATOM_NONE;
+    // XWayland, with native Wayland windows unseen here beside ours.
+    bool xwayland = false;
 
     ~Connection() {
         if (c) xcb_disconnect(c);
@@ -69,6 +71,27 @@ struct X11Workspace::Connection {
         return result;
     }
 
+    // The child of the root that holds `window`; none for None, PointerRoot
+    // or the root itself.
+    xcb_window_t topLevel(xcb_window_t window) const {
+        for (int depth = 0; window > XCB_INPUT_FOCUS_POINTER_ROOT && window != root && depth < 32; ++depth) {
+            XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
+            if (!tree) return XCB_WINDOW_NONE;
+            if (tree->parent == root) return window;
+            window = tree->parent;
+        }
+        return XCB_WINDOW_NONE;
+    }
+
+    // Whether the X input focus is in `window`'s top level (its frame, itself
+    // or a child of it).
+    bool hasInputFocus(xcb_window_t window) const {
+        XcbReply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        if (!focus || focus->focus <= XCB_INPUT_FOCUS_POINTER_ROOT) return false;
+        const xcb_window_t top = topLevel(window);
+        return top != XCB_WINDOW_NONE && topLevel(focus->focus) == top;
+    }
+
     bool exists(xcb_window_t window) const {
         XcbReply<xcb_get_window_attributes_reply_t> reply(
             xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
@@ -77,7 +100,7 @@ struct X11Workspace::Connection {
 };
 
 X11Workspace::X11Workspace(std::shared_ptr<DesktopEntryIndex> entries, std::shared_ptr<const AppIconProviding> icons,
-                           QObject* parent)
+                           bool onXWayland, QObject* parent)
     : Workspace(parent), entries_(std::move(entries)), icons_(std::move(icons)) {
     const std::optional<X11Display> display = X11Display::connect();
     if (!display) {
@@ -94,14 +117,18 @@ X11Workspace::X11Workspace(std::shared_ptr<DesktopEntryIndex> entries, std::shar
     x->clientList = x->intern("_NET_CLIENT_LIST");
     x->frameExtents = x->intern("_NET_FRAME_EXTENTS");
     x->utf8String = x->intern("UTF8_STRING");
-    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    x->xwayland = onXWayland;
+    // On XWayland the root also hears the focus going to None as a native
+    // window takes the keyboard (the active window may stay as it was).
+    const std::uint32_t mask =
+        XCB_EVENT_MASK_PROPERTY_CHANGE | (x->xwayland ? XCB_EVENT_MASK_FOCUS_CHANGE : XCB_EVENT_MASK_NO_EVENT);
     xcb_change_window_attributes(x->c, x->root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(x->c);
     XcbReply<xcb_query_extension_reply_t> xwayland(
         xcb_query_extension_reply(x->c, xcb_query_extension(x->c, 8, "XWAYLAND"), nullptr));
     xwayland_ = xwayland && xwayland->present;
     x_ = std::move(x);
-    lastActive_ = activeWindow();
+    lastActive_ = frontWindow();
     notifier_ = new QSocketNotifier(xcb_get_file_descriptor(x_->c), QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &X11Workspace::serveEvents);
 }
@@ -119,19 +146,40 @@ void X11Workspace::serveEvents() {
     if (!x_) return;
     bool activeChanged = false;
     while (xcb_generic_event_t* event = xcb_poll_for_event(x_->c)) {
-        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+        const auto type = event->response_type & 0x7f;
+        if (type == XCB_PROPERTY_NOTIFY) {
             const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(event);
             if (p->window == x_->root && p->atom == x_->activeWindow) activeChanged = true;
+        } else if (type == XCB_FOCUS_IN || type == XCB_FOCUS_OUT) {
+            activeChanged = true;
         }
         std::free(event);
     }
     if (!activeChanged) return;
-    const std::uint32_t active = activeWindow();
+    const std::uint32_t active = frontWindow();
     scheduleServeEvents();
-    if (!active || active == lastActive_) return;
-    lastActive_ = active;
+    if (active == lastActive_) return;
     const auto time = PlatformClock::now();
+    if (!active) {
+        // On X11 a moment without an active window is a switch under way. On
+        // XWayland a native window has the keyboard: no application we know
+        // is in front, and the one before is not.
+        if (!x_->xwayland) return;
+        lastActive_ = 0;
+        qCInfo(lcWorkspace) << "No X11 window has the keyboard";
+        emit applicationActivated(RunningApplication{}, time);
+        return;
+    }
+    lastActive_ = active;
     if (const auto app = applicationForWindow(active)) emit applicationActivated(*app, time);
+}
+
+std::uint32_t X11Workspace::frontWindow() const {
+    const std::uint32_t active = activeWindow();
+    // XWayland's active window may be left over from before a native window
+    // took the keyboard: it counts only while it has the input focus.
+    if (active && x_->xwayland && !x_->hasInputFocus(active)) return 0;
+    return active;
 }
 
 std::uint32_t X11Workspace::activeWindow() const {
@@ -140,7 +188,8 @@ std::uint32_t X11Workspace::activeWindow() const {
 }
 
 std::optional<RunningApplication> X11Workspace::frontmostApplication() const {
-    const std::uint32_t active = activeWindow();
+    if (!x_) return std::nullopt;
+    const std::uint32_t active = frontWindow();
     scheduleServeEvents();
     if (!active) return std::nullopt;
     return applicationForWindow(active);

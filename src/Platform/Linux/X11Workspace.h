@@ -19,15 +19,21 @@ class DesktopEntryIndex;
 // (ignoring case), else the class; the name is the entry's (localized) Name,
 // else the class; the icon the entry's, else _NET_WM_ICON. A window without
 // WM_CLASS has no id and no icon, and its executable's name when its pid is
-// known. Without a display every query answers none or false (one warning).
+// known. On XWayland (a Wayland session without a list of its windows) the
+// active window counts as in front only while it has the X input focus: a
+// native window with the keyboard leaves none in front, reported as an
+// activation of no application. Without a display every query answers none
+// or false (one warning).
 class X11Workspace final : public Workspace {
     Q_OBJECT
 public:
     // Main thread. `entries` is shared with the other readers of desktop
     // entries, `icons` (the entry's icon; may be null) with the store, so
     // that an application's icon is drawn the same way by both.
+    // `onXWayland`: $DISPLAY is the XWayland of a Wayland session whose
+    // windows we cannot list (Xwayland 22 announces itself by no extension).
     X11Workspace(std::shared_ptr<DesktopEntryIndex> entries, std::shared_ptr<const AppIconProviding> icons,
-                 QObject* parent = nullptr);
+                 bool onXWayland = false, QObject* parent = nullptr);
     ~X11Workspace() override;
 
     bool isAvailable() const;
@@ -54,6 +60,9 @@ private:
     struct Connection;
     void serveEvents();
     std::uint32_t activeWindow() const;
+    // The active window while it is in front: on XWayland only while it has
+    // the keyboard; 0 when none is.
+    std::uint32_t frontWindow() const;
     void scheduleServeEvents() const;
 
     std::unique_ptr<Connection> x_;

@@ -9,6 +9,7 @@
 #include "Platform/PlatformClock.h"
 #include "Platform/StallWatch.h"
 #include "Platform/Workspace.h"
+#include "Services/Clipboard/ClipboardKeeperRule.h"
 #include "Services/Clipboard/MonitorQueue.h"
 #include "Services/Clipboard/PasteboardChangeReading.h"
 
@@ -56,6 +57,8 @@ struct ClipboardMonitor::Core : std::enable_shared_from_this<ClipboardMonitor::C
 
     // Poll queue only.
     std::int64_t lastChangeCount = 0;
+    // Poll queue only.
+    ClipboardKeeperRule keeperRule;
     std::optional<MonitorQueue::TimerId> timer;
     Clock::time_point lastHeartbeatLogAt = Clock::time_point::min();
     // Watchdog queue only.
@@ -285,6 +288,13 @@ struct ClipboardMonitor::Core : std::enable_shared_from_this<ClipboardMonitor::C
             case PasteboardChangeOutcome::overLimit:
             case PasteboardChangeOutcome::noContent: return;
             case PasteboardChangeOutcome::delivered: break;
+        }
+        if (keeperRule.isReoffer(snapshot, reading.payload.text)) {
+            qCInfo(lcClipboardMonitor,
+                   "Clipboard pasteboard change is the text before it kept by the clipboard's keeper changeCount=%lld",
+                   count);
+            handleIfCurrent(generation, snapshot.changeCount);
+            return;
         }
         const AppSnapshot app = appSnapshotAt(snapshot.observedAt);
         reading.payload.appBundle = app.bundle;

@@ -23,6 +23,15 @@ QString assignedShortcutText(const QString& assignedKeys) {
 }
 
 QString DesktopShortcutCommandView::explanationText(const QString& desktopName) {
+    // Where the desktops we know keep their custom shortcuts.
+    if (desktopName == QLatin1String("GNOME"))
+        return localized(QStringLiteral(
+            "In GNOME Settings, open Keyboard › View and Customize Shortcuts › Custom Shortcuts and add a shortcut "
+            "with this command:"));
+    if (desktopName == QLatin1String("KDE Plasma"))
+        return localized(QStringLiteral(
+            "In System Settings, open Shortcuts › Custom Shortcuts and add a global shortcut that runs this "
+            "command:"));
     if (desktopName.isEmpty())
         return localized(QStringLiteral("In your desktop's keyboard settings, bind a shortcut to this command:"));
     return localized(QStringLiteral("In %@'s keyboard settings, bind a shortcut to this command:"), {desktopName});

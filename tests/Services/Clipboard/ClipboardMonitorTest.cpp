@@ -19,6 +19,7 @@
 #include <future>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace kavra {
 namespace {
@@ -223,6 +224,51 @@ TEST_F(ClipboardMonitorTest, ABurstIsDrainedOnceEachInOrderPastAnUnreadableChang
     EXPECT_EQ(log.count(QStringLiteral("no readable items were returned changeCount=%1").arg(unreadable)), 1);
     std::this_thread::sleep_for(30ms);
     EXPECT_EQ(deliveredCount(), 41);
+}
+
+// A clipboard keeper (mutter, an X11 clipboard manager) puts what it saved of
+// a quitting owner's text back: the same text under fewer types. That is no
+// copy; the same text copied again, with the same or other types, is.
+TEST_F(ClipboardMonitorTest, TheTextAKeeperPutsBackAfterItsOwnerQuitsIsNoCopy) {
+    const auto monitor = makeMonitor();
+    monitor->start();
+    const auto richText = [](const QString& value) {
+        return PasteboardItem{}
+            .add(PasteboardTypeId::utf8PlainText, value.toUtf8())
+            .add(PasteboardTypeId::plainText, value.toUtf8())
+            .add(PasteboardTypeId::html, "<b>" + value.toUtf8() + "</b>");
+    };
+    struct Step {
+        std::function<void()> change;
+        bool delivered;
+    };
+    const std::vector<Step> steps{
+        {[&] { pasteboard->simulateCopy({richText(QStringLiteral("kept"))}); }, true},
+        // Its owner quits: the clipboard is emptied, then the keeper offers
+        // the text alone.
+        {[&] { pasteboard->simulateOwnerVanished(); }, false},
+        {[&] { pasteboard->simulateCopy({text(QStringLiteral("kept"))}); }, false},
+        // Copied again in the application: all its types.
+        {[&] { pasteboard->simulateCopy({richText(QStringLiteral("kept"))}); }, true},
+        {[&] { pasteboard->simulateCopy({richText(QStringLiteral("kept"))}); }, true},
+        // Another text under fewer types, and the same text from a poorer
+        // source after something else.
+        {[&] { pasteboard->simulateCopy({text(QStringLiteral("other"))}); }, true},
+        {[&] { pasteboard->simulateCopy({richText(QStringLiteral("kept"))}); }, true},
+        {[&] { pasteboard->simulateCopy({text(QStringLiteral("another"))}); }, true},
+        {[&] { pasteboard->simulateCopy({text(QStringLiteral("kept"))}); }, true},
+    };
+    qsizetype expected = 0;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const int detected = log.count(QStringLiteral("change detected"));
+        steps[i].change();
+        ASSERT_TRUE(waitFor([&] { return log.count(QStringLiteral("change detected")) > detected; })) << i;
+        expected += steps[i].delivered ? 1 : 0;
+        ASSERT_TRUE(waitFor([&] { return deliveredCount() >= expected; })) << i;
+        std::this_thread::sleep_for(30ms);
+        EXPECT_EQ(deliveredCount(), expected) << i;
+    }
+    EXPECT_EQ(log.count(QStringLiteral("kept by the clipboard's keeper")), 1);
 }
 
 TEST_F(ClipboardMonitorTest, EachChangeOfABurstCarriesTheApplicationActiveWhenItHappened) {

@@ -46,6 +46,13 @@ bool ChildProcess::startWithOpenInput(const QString& program, const QStringList&
 }
 
 bool ChildProcess::finishInput(const QByteArray& data) {
+    const bool written = writeInput(data);
+    if (stdinFd_ >= 0) close(stdinFd_);
+    stdinFd_ = -1;
+    return written;
+}
+
+bool ChildProcess::writeInput(const QByteArray& data) {
     if (stdinFd_ < 0) return false;
     const char* next = data.constData();
     qsizetype left = data.size();
@@ -57,8 +64,6 @@ bool ChildProcess::finishInput(const QByteArray& data) {
             left -= n;
         }
     }
-    close(stdinFd_);
-    stdinFd_ = -1;
     return left == 0;
 }
 

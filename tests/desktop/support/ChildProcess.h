@@ -38,6 +38,9 @@ public:
     // Writes `data` to the standard input left open by startWithOpenInput and
     // closes it; false when it could not be written whole.
     bool finishInput(const QByteArray& data);
+    // Writes `data` to that standard input and leaves it open (commands to a
+    // helper, a line each); false when it could not be written whole.
+    bool writeInput(const QByteArray& data);
 
     // Starts the next process in a process group of its own. Then a stop by
     // SIGTSTP takes effect however the test run was started: the kernel

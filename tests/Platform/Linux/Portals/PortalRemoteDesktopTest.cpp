@@ -95,6 +95,42 @@ TEST_F(PortalRemoteDesktopTest, ARefusalIsNotGrantedAndTheNextRequestAsksAgain) 
     EXPECT_EQ(callsWith(QStringLiteral("RemoteDesktop.Start")).size(), 2);
 }
 
+// Where no consent is kept (no token: GNOME's portal), nothing is asked at
+// start; the first paste asks, and its keys follow the consent.
+TEST_F(PortalRemoteDesktopTest, TheFirstPasteAsksAndItsKeysFollowTheConsent) {
+    ASSERT_TRUE(startPortal());
+    auto keyboard = make();
+    EXPECT_TRUE(bus_->calls().isEmpty());
+    EXPECT_EQ(keyboard->postPaste(), KeystrokeResult::sent);
+    ASSERT_TRUE(bus_->waitForCall(QStringLiteral("NotifyKeyboardKeysym 65507 0")));
+    const QStringList calls = bus_->calls();
+    const auto first = [&](const QString& fragment) {
+        for (qsizetype i = 0; i < calls.size(); ++i)
+            if (calls[i].contains(fragment)) return i;
+        return qsizetype(-1);
+    };
+    const qsizetype asked = first(QStringLiteral("RemoteDesktop.Start asked"));
+    ASSERT_GE(asked, 0) << calls.join(u'\n').toStdString();
+    EXPECT_GT(first(QStringLiteral("NotifyKeyboardKeysym 65507 1")), asked);
+    EXPECT_EQ(calls.filter(QStringLiteral("NotifyKeyboardKeysym")).size(), 4);
+    // The next paste goes at once, asking nothing more.
+    EXPECT_EQ(keyboard->postPaste(), KeystrokeResult::sent);
+    ASSERT_TRUE(
+        pumpUntil([&] { return bus_->calls().filter(QStringLiteral("NotifyKeyboardKeysym")).size() == 8; }, 10000));
+    EXPECT_EQ(callsWith(QStringLiteral("RemoteDesktop.Start")).size(), 1);
+
+    // A refusal drops the keys of the paste that asked, and a paste asks no
+    // more.
+    bus_->control(QStringLiteral("SetBehaviour"), {QStringLiteral("RemoteDesktop.Start"), QStringLiteral("refuse")});
+    QFile::remove(tokenFile());
+    auto refused = make();
+    EXPECT_EQ(refused->postPaste(), KeystrokeResult::sent);
+    ASSERT_TRUE(pumpUntil([&] { return refused->wasRefused(); }, 10000));
+    EXPECT_EQ(refused->postPaste(), KeystrokeResult::notSent);
+    EXPECT_EQ(callsWith(QStringLiteral("RemoteDesktop.Start")).size(), 2);
+    EXPECT_EQ(bus_->calls().filter(QStringLiteral("NotifyKeyboardKeysym")).size(), 8);
+}
+
 TEST_F(PortalRemoteDesktopTest, AMissingPortalIsNotOfferedUntilItComesBack) {
     ASSERT_TRUE(startPortal({QStringLiteral("--without-remote-desktop")}));
     auto keyboard = make();

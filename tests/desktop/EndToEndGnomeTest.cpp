@@ -1,0 +1,307 @@
+// The application on a GNOME session: a headless mutter with its own
+// XWayland (the application runs there, as it does on GNOME), the real
+// portals on the session's private bus, and native GTK windows as the other
+// applications, typed into through mutter's RemoteDesktop session. Copies
+// recorded with the right application (none for a native window), one event
+// for a copy the compositor keeps after its owner quits, copy-back, the
+// sidebar by the command, and a paste into a native window through the
+// RemoteDesktop portal, its consent window accepted with the keyboard.
+#include "EndToEndFixture.h"
+#include "MutterSession.h"
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace kavra {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ChildProcess;
+using test::waitUntil;
+
+const QString kTitle = QStringLiteral("Kavra Clipboard Manager");
+constexpr unsigned kControl = 0xffe3;
+constexpr unsigned kAlt = 0xffe9;
+constexpr unsigned kTab = 0xff09;
+constexpr unsigned kReturn = 0xff0d;
+
+// A native GTK window (kavra_gtk_text_entry) of the session: its entry's text
+// in a file, its focus and the clipboard reads on its output, commands on
+// its input.
+class GtkEntry {
+public:
+    bool start(test::MutterSession& session, const QString& file, const QString& title) {
+        file_ = file;
+        if (!session.startClient(process_, test::helperPath("kavra_gtk_text_entry"), {file, title},
+                                 ChildProcess::Output::captured,
+                                 {QStringLiteral("GDK_BACKEND=wayland"), QStringLiteral("ASAN_OPTIONS=detect_leaks=0"),
+                                  QStringLiteral("NO_AT_BRIDGE=1")},
+                                 true))
+            return false;
+        return lineStarting("ready").has_value();
+    }
+    // The next line of its output that starts with `prefix`.
+    std::optional<QByteArray> lineStarting(const QByteArray& prefix, std::chrono::milliseconds timeout = 20000ms) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const auto line = process_.readLine(
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
+            if (!line) return std::nullopt;
+            focused_ = *line == "focus in" ? true : *line == "focus out" ? false : focused_;
+            if (line->startsWith(prefix)) return line->trimmed();
+        }
+        return std::nullopt;
+    }
+    // Waits until the window has the keyboard (the lines it printed
+    // meanwhile read first).
+    bool waitForFocus(std::chrono::milliseconds timeout = 20000ms) {
+        drain();
+        return focused_ || lineStarting("focus in", timeout).has_value();
+    }
+    bool hasFocus() {
+        drain();
+        return focused_;
+    }
+    void drain() {
+        while (const auto line = process_.readLine(50ms))
+            focused_ = *line == "focus in" ? true : *line == "focus out" ? false : focused_;
+    }
+    bool copy(const QByteArray& text) {
+        QByteArray escaped = text;
+        escaped.replace('\\', "\\\\").replace('\n', "\\n");
+        return process_.writeInput("copy " + escaped + '\n') && lineStarting("copied").has_value();
+    }
+    // What it reads from the clipboard.
+    std::optional<QByteArray> paste() {
+        if (!process_.writeInput("paste\n")) return std::nullopt;
+        const auto line = lineStarting("pasted");
+        if (!line) return std::nullopt;
+        return QByteArray::fromHex(line->mid(7));
+    }
+    QByteArray text() const { return test::fileContents(file_); }
+    void quit() {
+        process_.writeInput("quit\n");
+        process_.wait(10000ms);
+    }
+    ChildProcess& process() { return process_; }
+
+private:
+    ChildProcess process_;
+    QString file_;
+    bool focused_ = false;
+};
+
+// The p-th percentile of `values` (sorted in place), in ms.
+long long percentile(std::vector<long long>& values, int p) {
+    if (values.empty()) return -1;
+    std::sort(values.begin(), values.end());
+    const auto index = std::min(values.size() - 1, values.size() * static_cast<size_t>(p) / 100);
+    return values[index];
+}
+
+class EndToEndGnomeTest : public test::EndToEndFixture {
+protected:
+    static void SetUpTestSuite() {
+        QString error;
+        mutter_ = test::MutterSession::start(&error);
+        ASSERT_TRUE(mutter_) << error.toStdString();
+        ASSERT_TRUE(mutter_->startPortals(&error)) << error.toStdString() << mutter_->log().toStdString();
+        // The probes, xdotool and the X11 helper windows see XWayland, where
+        // the application runs.
+        mutter_->exportEnvironment();
+        // The X11 test application's desktop entry, there before the start.
+        const QString folder = test::desktop().dataHome() + QStringLiteral("/applications");
+        QDir().mkpath(folder);
+        QFile desktopEntry(folder + QStringLiteral("/org.example.Notes.desktop"));
+        ASSERT_TRUE(desktopEntry.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        desktopEntry.write("[Desktop Entry]\nType=Application\nExec=/bin/false\nName=Notes\nStartupWMClass=Notes\n");
+        desktopEntry.close();
+        QHash<QString, QString> environment = mutter_->applicationEnvironment();
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"),
+                           QStringLiteral("app.kavra.ClipboardManager.ClipboardMonitor.info=true;"
+                                          "app.kavra.ClipboardManager.Workspace.info=true"));
+        startApp({.name = QStringLiteral("gnome"), .environment = environment});
+        // Out of the way: mutter would give the keyboard to it, not to the
+        // entry, when the sidebar closes.
+        ASSERT_EQ(test::xdotool({QStringLiteral("windowminimize"), app_->mainWindowId()}), 0);
+        entry_ = std::make_unique<GtkEntry>();
+        ASSERT_TRUE(entry_->start(*mutter_, scratch(QStringLiteral("entry.txt")), QStringLiteral("GTK entry")));
+        ASSERT_TRUE(entry_->waitForFocus());
+    }
+    static void TearDownTestSuite() {
+        EndToEndFixture::TearDownTestSuite();
+        entry_.reset();
+        mutter_.reset();
+    }
+    void TearDown() override {
+        EndToEndFixture::TearDown();
+        if (HasFailure()) std::fprintf(stderr, "--- mutter log ---\n%s\n", mutter_->log().right(3000).constData());
+    }
+
+    static QString scratch(const QString& name) {
+        const QString folder = mutter_->homeDir();
+        return folder + u'/' + name;
+    }
+    static bool sidebarShown() { return test::viewableWindow(kTitle, test::WindowRole::tool).has_value(); }
+    // Brings the native entry back in front (clicking is not possible: the
+    // seat has no pointer; the entry is activated by closing what covers it).
+    static bool entryInFront() {
+        // A permission dialog that took the keyboard is closed first.
+        if (const auto dialog =
+                test::viewableWindow(QStringLiteral("Accessibility Permission Required"), test::WindowRole::normal))
+            test::xdotool({QStringLiteral("windowclose"), QString::number(dialog->id)});
+        for (int escape = 0; escape < 3 && sidebarShown(); ++escape) {
+            mutter_->typeChord({0xff1b});
+            waitUntil([] { return !sidebarShown(); }, 5000ms);
+        }
+        return entry_->waitForFocus();
+    }
+
+    static inline std::unique_ptr<test::MutterSession> mutter_;
+    static inline std::unique_ptr<GtkEntry> entry_;
+};
+
+TEST_F(EndToEndGnomeTest, CopiesInANativeWindowAreRecordedWithNoApplicationNeverKavraItself) {
+    ASSERT_TRUE(entryInFront());
+    std::vector<long long> delays;
+    const int copies = 12;
+    for (int i = 0; i < copies; ++i) {
+        const QByteArray text = "native copy " + QByteArray::number(i) + " ✓";
+        const auto before = std::chrono::steady_clock::now();
+        ASSERT_TRUE(entry_->copy(text));
+        const auto copy = waitForCopy(text);
+        ASSERT_TRUE(copy) << i;
+        delays.push_back(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - before).count());
+        EXPECT_TRUE(copy->appBundle.isEmpty()) << copy->appBundle.toStdString();
+        EXPECT_TRUE(copy->appName.isEmpty()) << copy->appName.toStdString();
+    }
+    std::fprintf(stderr, "GNOME copies recorded: %d/%d, copy -> recorded p50 %lld ms, p95 %lld ms\n",
+                 static_cast<int>(delays.size()), copies, percentile(delays, 50), percentile(delays, 95));
+}
+
+TEST_F(EndToEndGnomeTest, ACopyWhileAnX11WindowHasTheKeyboardNamesItsApplication) {
+    ChildProcess notes;
+    const QString window =
+        test::startHelperWindow(notes, "kavra_testwindow",
+                                {QStringLiteral("--class"), QStringLiteral("notes,Notes"), QStringLiteral("--title"),
+                                 QStringLiteral("Notes"), QStringLiteral("--own-pid")});
+    ASSERT_FALSE(window.isEmpty());
+    ASSERT_TRUE(test::activateWindow(window));
+    ASSERT_TRUE(entry_->lineStarting("focus out"));
+    ASSERT_TRUE(test::xclipCopy("copied in an X11 window"));
+    const auto copy = waitForCopy("copied in an X11 window");
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->appBundle, QStringLiteral("org.example.Notes"));
+    notes.stop(2000ms);
+    ASSERT_TRUE(entry_->waitForFocus());
+}
+
+TEST_F(EndToEndGnomeTest, ACopyTheCompositorKeepsAfterItsOwnerQuitsIsOneEvent) {
+    GtkEntry owner;
+    ASSERT_TRUE(owner.start(*mutter_, scratch(QStringLiteral("owner.txt")), QStringLiteral("Owner")));
+    ASSERT_TRUE(owner.waitForFocus());
+    const QByteArray text = "kept by the compositor";
+    ASSERT_TRUE(owner.copy(text));
+    ASSERT_TRUE(waitForCopy(text));
+    const QByteArray logBefore = app_->log();
+    owner.quit();
+    // The compositor's keeper offers the text under a new owner; a copy
+    // made after it is recorded once the application saw the change.
+    ASSERT_TRUE(waitUntil([&] { return mutter_->paste() == text; }, 10000ms));
+    ASSERT_TRUE(entry_->waitForFocus());
+    ASSERT_TRUE(entry_->copy("after the keeper"));
+    ASSERT_TRUE(waitForCopy("after the keeper"));
+    int count = 0;
+    const auto events = history_->events();
+    ASSERT_TRUE(events);
+    for (const test::StoredEvent& event : *events) count += event.type == 0 && event.text == text ? 1 : 0;
+    EXPECT_EQ(count, 1) << app_->log().mid(logBefore.size()).toStdString();
+}
+
+TEST_F(EndToEndGnomeTest, AClipCopiedBackIsReadByWlPasteAndANativeWindow) {
+    ASSERT_TRUE(entryInFront());
+    const QByteArray text = QStringLiteral("copied back — ✓\nsecond line").toUtf8();
+    ASSERT_TRUE(entry_->copy(text));
+    const auto copy = waitForCopy(text);
+    ASSERT_TRUE(copy);
+    ASSERT_TRUE(entry_->copy("something else"));
+    ASSERT_TRUE(waitForCopy("something else"));
+    const test::KavraAppRun::CommandRun run =
+        app_->command({QStringLiteral("--copy"), QString::number(copy->contentId)});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return mutter_->paste() == text; }, 20000ms));
+    EXPECT_EQ(entry_->paste(), text);
+}
+
+TEST_F(EndToEndGnomeTest, TheCommandOpensTheSidebar) {
+    ASSERT_TRUE(entryInFront());
+    const test::KavraAppRun::CommandRun run = app_->command({QStringLiteral("--toggle-sidebar")});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_TRUE(waitUntil(sidebarShown, 10000ms));
+    // No dialog of its own pops up over it.
+    EXPECT_FALSE(test::viewableWindow(QStringLiteral("Accessibility Permission Required"), test::WindowRole::normal));
+    ASSERT_TRUE(entryInFront());
+}
+
+// The consent window of GNOME's portal backend takes the keyboard; Tab,
+// Return and Alt+S accept it.
+bool acceptConsent(test::MutterSession& mutter, GtkEntry& entry) {
+    return waitUntil(
+        [&] {
+            if (entry.lineStarting("focus out", 500ms)) {
+                mutter.typeChord({kTab});
+                mutter.typeChord({kReturn});
+                mutter.typeChord({kAlt, 's'});
+                return true;
+            }
+            return false;
+        },
+        20000ms);
+}
+
+TEST_F(EndToEndGnomeTest, AClipChosenInTheSidebarIsPastedIntoTheNativeEntryThroughThePortal) {
+    std::vector<long long> delays;
+    const std::vector<QByteArray> clips{QStringLiteral("naïve — 粘贴 ✓").toUtf8(), "first line\nsecond line"};
+    for (size_t i = 0; i < clips.size(); ++i) {
+        ASSERT_TRUE(entryInFront());
+        // The entry emptied: Ctrl+A and Delete.
+        mutter_->typeChord({kControl, 'a'});
+        mutter_->typeChord({0xffff});
+        ASSERT_TRUE(waitUntil([] { return entry_->text().isEmpty(); }));
+        ASSERT_TRUE(entry_->copy(clips[i]));
+        ASSERT_TRUE(waitForCopy(clips[i]));
+        const test::KavraAppRun::CommandRun run = app_->command({QStringLiteral("--toggle-sidebar")});
+        ASSERT_EQ(run.code, 0) << run.err.toStdString();
+        ASSERT_TRUE(waitUntil(sidebarShown, 10000ms));
+        ASSERT_TRUE(entry_->lineStarting("focus out"));
+        // The newest clip is the first row, selected: Return pastes it.
+        const auto pressed = std::chrono::steady_clock::now();
+        ASSERT_TRUE(test::xdotool({QStringLiteral("key"), QStringLiteral("Return")}) == 0);
+        EXPECT_TRUE(waitUntil([] { return !sidebarShown(); }, 20000ms));
+        // The first paste of a launch asks for consent.
+        if (i == 0) {
+            ASSERT_TRUE(acceptConsent(*mutter_, *entry_)) << app_->log().right(3000).toStdString();
+        }
+        ASSERT_TRUE(waitUntil([&] { return entry_->text() == clips[i]; }, 30000ms))
+            << entry_->text().toStdString() << "\n"
+            << app_->log().right(3000).toStdString();
+        if (i > 0)
+            delays.push_back(
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed)
+                    .count());
+    }
+    EXPECT_FALSE(app_->logged("Paste given up"));
+    std::fprintf(stderr, "GNOME paste Return -> text p50 %lld ms, p95 %lld ms (n=%zu)\n", percentile(delays, 50),
+                 percentile(delays, 95), delays.size());
+}
+
+}  // namespace
+}  // namespace kavra
