@@ -147,6 +147,10 @@ kavra_register_suite_tests(
   if(_name STREQUAL "ClipboardInspectorTest")
     list(APPEND _properties ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::quarantine_size_mb=8")
   endif()
+  # Tasks handed to a Wayland loop thread must not outlive the caller's frame.
+  if(_name MATCHES "^Wayland(Connection|PasteAtCursor)Test$")
+    list(APPEND _properties ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::detect_stack_use_after_return=1")
+  endif()
   gtest_discover_tests(${_target}
     DISCOVERY_MODE POST_BUILD
     DISCOVERY_TIMEOUT 60

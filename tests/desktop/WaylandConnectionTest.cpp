@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
+#include <memory>
 
 namespace kavra {
 namespace {
@@ -54,6 +56,29 @@ TEST_F(WaylandConnectionTest, LoopRunsTasksAndReportsTheCompositorsEndOnce) {
     EXPECT_TRUE(test::waitUntil([&] { return lost.load() == 1 && !connection.isRunning(); }, 10000ms));
     EXPECT_FALSE(connection.post([] {}));
     EXPECT_EQ(lost.load(), 1);
+}
+
+// A task that did not begin within the wait never runs later: it may refer
+// to the caller's locals, gone by then.
+TEST_F(WaylandConnectionTest, ATaskNotBegunWithinItsWaitNeverRuns) {
+    WaylandConnection connection(sway_->waylandDisplay());
+    ASSERT_TRUE(connection.probe());
+    connection.start([](const QString&) {});
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> busy{false};
+    ASSERT_TRUE(connection.post([released, &busy] {
+        busy = true;
+        released.wait();
+    }));
+    ASSERT_TRUE(test::waitUntil([&] { return busy.load(); }));
+    const auto late = std::make_shared<std::atomic<bool>>(false);
+    EXPECT_FALSE(connection.runAndWait([late] { *late = true; }, 50ms));
+    release.set_value();
+    // Posted after it: once this has run, it would have run before.
+    EXPECT_TRUE(connection.runAndWait([] {}, 5000ms));
+    EXPECT_FALSE(late->load());
+    connection.stop();
 }
 
 }  // namespace
