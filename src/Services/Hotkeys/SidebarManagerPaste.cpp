@@ -55,7 +55,7 @@ struct SidebarManager::PendingPasteState {
 std::optional<RunningApplication> SidebarManager::capturePasteDestination() const {
     if (environment_.workspace) {
         if (auto front = environment_.workspace->frontmostApplication();
-            front && !environment_.workspace->isOwnWindow(front->window))
+            front && !environment_.workspace->isOwn(*front))
             return front;
     }
     return previousApp_;
