@@ -100,8 +100,9 @@ foreach(source IN LISTS KAVRA_DESKTOP_TESTS)
     target_link_libraries(${_target} PRIVATE kavra_portal_bus)
   endif()
   # The end-to-end suites share one start of the application across a
-  # suite's cases: one process per suite.
-  if(_name MATCHES "^EndToEnd")
+  # suite's cases, the Wayland suites one headless sway (SwaySuite.h): one
+  # process per suite.
+  if(_name MATCHES "^EndToEnd" OR _name MATCHES "^Wayland")
     kavra_list_suites_after_link(${_target} "${CMAKE_CURRENT_BINARY_DIR}/${_target}_suites.txt")
     set(_include "${CMAKE_CURRENT_BINARY_DIR}/${_target}_suites_include.cmake")
     file(GENERATE OUTPUT "${_include}" CONTENT
@@ -146,10 +147,6 @@ kavra_register_suite_tests(
   # quarantine in the run's ASAN_OPTIONS would override.
   if(_name STREQUAL "ClipboardInspectorTest")
     list(APPEND _properties ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::quarantine_size_mb=8")
-  endif()
-  # Tasks handed to a Wayland loop thread must not outlive the caller's frame.
-  if(_name MATCHES "^Wayland(Connection|PasteAtCursor)Test$")
-    list(APPEND _properties ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::detect_stack_use_after_return=1")
   endif()
   gtest_discover_tests(${_target}
     DISCOVERY_MODE POST_BUILD

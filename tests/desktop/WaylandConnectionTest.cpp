@@ -1,7 +1,7 @@
 // Our own Wayland connection against a headless sway: what its probe tells,
 // its loop, and a compositor that goes away.
 #include "DesktopTestSupport.h"
-#include "SwaySession.h"
+#include "SwaySuite.h"
 
 #include "Platform/Linux/WaylandConnection.h"
 
@@ -11,21 +11,18 @@
 #include <future>
 #include <memory>
 
+#ifdef __SANITIZE_ADDRESS__
+// A task handed to a loop thread must not outlive the caller's frame: frames
+// that returned are watched. Options given in ASAN_OPTIONS still win.
+extern "C" const char* __asan_default_options() { return "detect_stack_use_after_return=1"; }
+#endif
+
 namespace kavra {
 namespace {
 
 using namespace std::chrono_literals;
 
-class WaylandConnectionTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        QString error;
-        sway_ = test::SwaySession::start(&error);
-        ASSERT_TRUE(sway_) << error.toStdString();
-    }
-
-    std::unique_ptr<test::SwaySession> sway_;
-};
+using WaylandConnectionTest = test::SwaySuite;
 
 TEST_F(WaylandConnectionTest, ProbeListsTheCompositorsGlobalsWithTheirVersions) {
     WaylandConnection connection(sway_->waylandDisplay());
@@ -47,6 +44,7 @@ TEST_F(WaylandConnectionTest, ProbeIsFalseWithoutAReachableCompositor) {
 }
 
 TEST_F(WaylandConnectionTest, LoopRunsTasksAndReportsTheCompositorsEndOnce) {
+    ASSERT_TRUE(useOwnSway());
     WaylandConnection connection(sway_->waylandDisplay());
     ASSERT_TRUE(connection.probe());
     std::atomic<int> lost{0};

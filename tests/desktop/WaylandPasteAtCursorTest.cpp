@@ -2,7 +2,7 @@
 // virtual keyboard reaches a native Wayland window, which pastes the
 // clipboard byte for byte, and the clipboard stays as the user left it.
 #include "DesktopTestSupport.h"
-#include "SwaySession.h"
+#include "SwaySuite.h"
 
 #include "Platform/Linux/WaylandConnection.h"
 #include "Platform/Linux/WaylandKeystrokeSynthesizer.h"
@@ -12,19 +12,19 @@
 #include <atomic>
 #include <future>
 
+#ifdef __SANITIZE_ADDRESS__
+// A task handed to a loop thread must not outlive the caller's frame: frames
+// that returned are watched. Options given in ASAN_OPTIONS still win.
+extern "C" const char* __asan_default_options() { return "detect_stack_use_after_return=1"; }
+#endif
+
 namespace kavra {
 namespace {
 
 using namespace std::chrono_literals;
 
-class WaylandPasteAtCursorTest : public ::testing::Test {
+class WaylandPasteAtCursorTest : public test::SwaySuite {
 protected:
-    void SetUp() override {
-        QString error;
-        sway_ = test::SwaySession::start(&error);
-        ASSERT_TRUE(sway_) << error.toStdString();
-    }
-
     // The window's next line that starts with `prefix`.
     std::optional<QByteArray> lineStarting(test::ChildProcess& field, const QByteArray& prefix) {
         for (;;) {
@@ -33,8 +33,6 @@ protected:
             if (line->startsWith(prefix)) return line->trimmed();
         }
     }
-
-    std::unique_ptr<test::SwaySession> sway_;
 };
 
 TEST_F(WaylandPasteAtCursorTest, CtrlVThroughTheVirtualKeyboardPastesTheClipboardIntoANativeWindow) {
@@ -107,6 +105,7 @@ TEST_F(WaylandPasteAtCursorTest, KeysPostedWhileTheLoopIsBusyArriveOnceItIsFreeA
 }
 
 TEST_F(WaylandPasteAtCursorTest, WithTheCompositorGoneNothingIsReportedSent) {
+    ASSERT_TRUE(useOwnSway());
     const auto keys = WaylandKeystrokeSynthesizer::connect(sway_->waylandDisplay());
     ASSERT_TRUE(keys);
     sway_->kill();

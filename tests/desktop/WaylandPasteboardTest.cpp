@@ -2,7 +2,7 @@
 // clients' copies and their snapshots, hostile owners, our own writes, and a
 // compositor that goes away.
 #include "DesktopTestSupport.h"
-#include "SwaySession.h"
+#include "SwaySuite.h"
 
 #include "Platform/Linux/WaylandPasteboard.h"
 #include "Platform/PasteboardTypeMap.h"
@@ -38,12 +38,16 @@ public:
     std::atomic<int> started{0};
 };
 
-class WaylandPasteboardTest : public ::testing::Test {
+class WaylandPasteboardTest : public test::SwaySuite {
 protected:
     void SetUp() override {
-        QString error;
-        sway_ = test::SwaySession::start(&error);
-        ASSERT_TRUE(sway_) << error.toStdString();
+        SwaySuite::SetUp();
+        if (HasFatalFailure()) return;
+        connectPasteboard();
+    }
+
+    // Capture on `sway_`, from its clipboard as it stands.
+    void connectPasteboard() {
         pasteboard_ = WaylandPasteboard::connect(
             [] {
                 ++CountingPasteboard::made;
@@ -116,7 +120,6 @@ protected:
             timeout);
     }
 
-    std::unique_ptr<test::SwaySession> sway_;
     std::unique_ptr<WaylandPasteboard> pasteboard_;
     std::vector<std::unique_ptr<ChildProcess>> owners_;
     std::atomic<int> finished_{0};
@@ -368,6 +371,10 @@ TEST_F(WaylandPasteboardTest, ABurstOfCopies20MsApartIsRecordedInOrder) {
 }
 
 TEST_F(WaylandPasteboardTest, TheCompositorGoingAwayEndsCaptureWithAWarningAndTheFallbackTakesOver) {
+    pasteboard_.reset();
+    ASSERT_TRUE(useOwnSway());
+    connectPasteboard();
+    ASSERT_TRUE(pasteboard_);
     ASSERT_TRUE(sway_->copy("before"));
     ASSERT_TRUE(waitForText(QStringLiteral("before")));
     const std::int64_t before = pasteboard_->changeCount();

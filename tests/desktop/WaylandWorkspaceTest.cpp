@@ -2,7 +2,7 @@
 // toplevel's app id as a desktop entry, activating a toplevel, and a
 // compositor that goes away.
 #include "DesktopTestSupport.h"
-#include "SwaySession.h"
+#include "SwaySuite.h"
 
 #include "Platform/Linux/DesktopEntry.h"
 #include "Platform/Linux/DesktopEntryAppIconProvider.h"
@@ -18,18 +18,16 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class WaylandWorkspaceTest : public ::testing::Test {
+class WaylandWorkspaceTest : public test::SwaySuite {
 protected:
     void SetUp() override {
-        QString error;
-        sway_ = test::SwaySession::start(&error);
-        ASSERT_TRUE(sway_) << error.toStdString();
+        SwaySuite::SetUp();
+        if (HasFatalFailure()) return;
         entries_ = std::make_shared<DesktopEntryIndex>(DesktopEntryAppIconProvider::defaultDataDirs());
         icons_ = std::make_shared<const DesktopEntryAppIconProvider>();
         x11_ = std::make_shared<X11Workspace>(entries_, icons_);
     }
 
-    std::unique_ptr<test::SwaySession> sway_;
     std::shared_ptr<DesktopEntryIndex> entries_;
     std::shared_ptr<const AppIconProviding> icons_;
     std::shared_ptr<X11Workspace> x11_;
@@ -138,6 +136,7 @@ TEST_F(WaylandWorkspaceTest, EachToplevelIsToldApartAndOursIsKnownAsOurs) {
 }
 
 TEST_F(WaylandWorkspaceTest, TheCompositorGoingAwayHandsTheFrontToTheX11Workspace) {
+    ASSERT_TRUE(useOwnSway());
     WaylandWorkspace workspace(x11_, entries_, icons_, sway_->waylandDisplay());
     ASSERT_TRUE(workspace.tracksToplevels());
     sway_->kill();
