@@ -287,8 +287,7 @@ void PreviewCoordinator::bringForward(const std::optional<RunningApplication>& p
     if (!deps_.workspace || !previous) return;
     const std::optional<RunningApplication> front = deps_.workspace->frontmostApplication();
     const bool weAreActive = front && deps_.workspace->isOwn(*front);
-    if (weAreActive && !deps_.workspace->isOwn(*previous) &&
-        previous->bundleIdentifier != front->bundleIdentifier)
+    if (weAreActive && !deps_.workspace->isOwn(*previous) && previous->bundleIdentifier != front->bundleIdentifier)
         deps_.workspace->activate(*previous);
 }
 

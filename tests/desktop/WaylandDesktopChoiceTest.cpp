@@ -9,8 +9,8 @@
 #include "Platform/DesktopServices.h"
 #include "Platform/HotKeyRegistrar.h"
 #include "Platform/KeyCapture.h"
-#include "Platform/KeyboardGrabs.h"
 #include "Platform/KeyCodes.h"
+#include "Platform/KeyboardGrabs.h"
 #include "Platform/Linux/WaylandKeystrokeSynthesizer.h"
 #include "Platform/Linux/X11DesktopServices.h"
 

@@ -302,7 +302,8 @@ TEST(DesktopShortcutCommandTexts, DesktopsThatBindKeysInTheirConfigFileGetTheLin
     };
     for (const auto& c : cases) {
         const QString desktop = QString::fromLatin1(c.desktop);
-        EXPECT_EQ(DesktopShortcutCommandView::explanationText(desktop), QString::fromLatin1(c.explanation)) << c.desktop;
+        EXPECT_EQ(DesktopShortcutCommandView::explanationText(desktop), QString::fromLatin1(c.explanation))
+            << c.desktop;
         EXPECT_EQ(DesktopShortcutCommandView::commandLine(desktop, command), c.line) << c.desktop;
     }
 }

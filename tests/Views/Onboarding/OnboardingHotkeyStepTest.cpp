@@ -67,8 +67,10 @@ TEST_F(OnboardingHotkeyStepTest, TheCardFollowsHowTheDesktopTakesTheHotKey) {
     EXPECT_FALSE(page->useDefaultButton()->isVisible());
     EXPECT_FALSE(page->keysView()->isVisible());
     ASSERT_TRUE(page->commandView()->isVisible());
-    EXPECT_TRUE(page->commandView()->explanation()->text().startsWith(QStringLiteral("Sway binds keys in its config file")));
-    EXPECT_EQ(page->commandView()->commandLabel()->text(), QStringLiteral("bindsym $mod+v exec kavra --toggle-sidebar"));
+    EXPECT_TRUE(
+        page->commandView()->explanation()->text().startsWith(QStringLiteral("Sway binds keys in its config file")));
+    EXPECT_EQ(page->commandView()->commandLabel()->text(),
+              QStringLiteral("bindsym $mod+v exec kavra --toggle-sidebar"));
     ASSERT_TRUE(page->commandView()->copyButton()->isVisible());
     // Copy goes through the application's clipboard.
     QStringList copied;

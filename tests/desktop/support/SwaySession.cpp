@@ -227,8 +227,8 @@ bool holdsWindow(const QJsonObject& node) {
 
 bool SwaySession::reset(QString* error) {
     copiers_.clear();
-    for (const QStringList& arguments :
-         {QStringList{QStringLiteral("--clear")}, QStringList{QStringLiteral("--primary"), QStringLiteral("--clear")}}) {
+    for (const QStringList& arguments : {QStringList{QStringLiteral("--clear")},
+                                         QStringList{QStringLiteral("--primary"), QStringLiteral("--clear")}}) {
         ChildProcess clear;
         if (!startClient(clear, QStringLiteral("wl-copy"), arguments) || clear.wait(10s) != 0) {
             *error = QStringLiteral("wl-copy %1 failed").arg(arguments.join(u' '));
@@ -247,9 +247,12 @@ bool SwaySession::reset(QString* error) {
         if (swaymsg({QStringLiteral("-t"), QStringLiteral("get_tree")}, &tree) != 0) return false;
         return !holdsWindow(QJsonDocument::fromJson(tree).object());
     };
-    if (!waitUntil([&] { return empty({QStringLiteral("--list-types")}) &&
-                                empty({QStringLiteral("--primary"), QStringLiteral("--list-types")}) && windowless(); },
-                   20s)) {
+    if (!waitUntil(
+            [&] {
+                return empty({QStringLiteral("--list-types")}) &&
+                       empty({QStringLiteral("--primary"), QStringLiteral("--list-types")}) && windowless();
+            },
+            20s)) {
         *error = QStringLiteral("the session kept a selection or a window of an earlier test");
         return false;
     }
