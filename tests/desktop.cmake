@@ -177,11 +177,13 @@ foreach(_program IN LISTS _desktop_programs)
     target_link_libraries(${_target} PRIVATE kavra_portal_bus)
   endif()
   # The end-to-end suites share one start of the application across a
-  # suite's cases: one process per suite. Their files each define the main
-  # window's title and a few helpers of the same names, so they are compiled
-  # one by one.
+  # suite's cases, the Wayland suites one headless sway (SwaySuite.h): one
+  # process per suite. The end-to-end files each define the main window's
+  # title and a few helpers of the same names, so they are compiled one by one.
   if(_program MATCHES "_e2e$")
     set_target_properties(${_target} PROPERTIES UNITY_BUILD OFF)
+  endif()
+  if(_program MATCHES "_e2e$" OR _program STREQUAL "wayland")
     kavra_list_suites_after_link(${_target} "${CMAKE_CURRENT_BINARY_DIR}/${_target}_suites.txt")
     set(_include "${CMAKE_CURRENT_BINARY_DIR}/${_target}_suites_include.cmake")
     file(GENERATE OUTPUT "${_include}" CONTENT

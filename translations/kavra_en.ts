@@ -1930,6 +1930,10 @@ Data stored as plain text.</translation>
         <translation>In %@'s keyboard settings, bind a shortcut to this command:</translation>
     </message>
     <message>
+        <source>%@ binds keys in its config file. Add this line to %@:</source>
+        <translation>%@ binds keys in its config file. Add this line to %@:</translation>
+    </message>
+    <message>
         <source>Paste at the cursor is unavailable on this desktop. Press Ctrl+V to paste.</source>
         <translation>Paste at the cursor is unavailable on this desktop. Press Ctrl+V to paste.</translation>
     </message>

@@ -1919,6 +1919,10 @@ Data stored as plain text.</source>
         <translation>%@ のキーボード設定で、このコマンドにショートカットを割り当ててください:</translation>
     </message>
     <message>
+        <source>%@ binds keys in its config file. Add this line to %@:</source>
+        <translation>%@ はキーを設定ファイルで割り当てます。%@ に次の行を追加してください:</translation>
+    </message>
+    <message>
         <source>Paste at the cursor is unavailable on this desktop. Press Ctrl+V to paste.</source>
         <translation>このデスクトップではカーソル位置への貼り付けは利用できません。Ctrl+V で貼り付けてください。</translation>
     </message>

@@ -1919,6 +1919,10 @@ Data stored as plain text.</source>
         <translation>请在 %@ 的键盘设置中，为此命令绑定一个快捷键：</translation>
     </message>
     <message>
+        <source>%@ binds keys in its config file. Add this line to %@:</source>
+        <translation>%@ 在配置文件中绑定按键。请将此行添加到 %@：</translation>
+    </message>
+    <message>
         <source>Paste at the cursor is unavailable on this desktop. Press Ctrl+V to paste.</source>
         <translation>此桌面不支持在光标处粘贴。请按 Ctrl+V 粘贴。</translation>
     </message>

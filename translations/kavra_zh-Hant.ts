@@ -1919,6 +1919,10 @@ Data stored as plain text.</source>
         <translation>請在 %@ 的鍵盤設定中，為此指令綁定一個快速鍵：</translation>
     </message>
     <message>
+        <source>%@ binds keys in its config file. Add this line to %@:</source>
+        <translation>%@ 在設定檔中綁定按鍵。請將此行加入 %@：</translation>
+    </message>
+    <message>
         <source>Paste at the cursor is unavailable on this desktop. Press Ctrl+V to paste.</source>
         <translation>此桌面不支援在游標處貼上。請按 Ctrl+V 貼上。</translation>
     </message>

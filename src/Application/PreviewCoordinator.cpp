@@ -286,9 +286,8 @@ void PreviewCoordinator::bringForward(const std::optional<RunningApplication>& p
     panel_->raise();
     if (!deps_.workspace || !previous) return;
     const std::optional<RunningApplication> front = deps_.workspace->frontmostApplication();
-    const bool weAreActive = front && deps_.workspace->isOwnWindow(front->window);
-    if (weAreActive && !deps_.workspace->isOwnWindow(previous->window) &&
-        previous->bundleIdentifier != front->bundleIdentifier)
+    const bool weAreActive = front && deps_.workspace->isOwn(*front);
+    if (weAreActive && !deps_.workspace->isOwn(*previous) && previous->bundleIdentifier != front->bundleIdentifier)
         deps_.workspace->activate(*previous);
 }
 

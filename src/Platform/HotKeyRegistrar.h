@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/KeyboardGrabs.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -114,15 +116,25 @@ public:
     // press opened nothing. Until takeKeyboardBack() every key goes there;
     // registrations made meanwhile are grabbed then. For a process about to
     // stop (Ctrl+Z) and for a quit. Any thread.
-    virtual void letGoOfKeyboard() {}
+    void letGoOfKeyboard() {
+        if (KeyboardGrabs* keyboard = grabbingKeyboard()) keyboard->letGo();
+    }
     // As letGoOfKeyboard(), for good: takeKeyboardBack() does nothing from
     // then on. For a quit, which a Ctrl+Z and the continue after it may
     // interrupt; nothing would take up a press then. Any thread.
-    virtual void letGoOfKeyboardForGood() { letGoOfKeyboard(); }
+    void letGoOfKeyboardForGood() {
+        if (KeyboardGrabs* keyboard = grabbingKeyboard()) keyboard->letGoForGood();
+    }
     // Grabs the combinations again. A capture that was let go stays ended
     // (the key capture tells its owner); one started meanwhile takes the
     // keyboard now. Any thread.
-    virtual void takeKeyboardBack() {}
+    void takeKeyboardBack() {
+        if (KeyboardGrabs* keyboard = grabbingKeyboard()) keyboard->takeBack();
+    }
+    // The keyboard client whose grabs these hot keys and the key capture
+    // hold (the three calls above go to it); none where nothing of ours is
+    // grabbed. Every registrar names it, a wrapper the one it wraps. Any thread.
+    virtual KeyboardGrabs* grabbingKeyboard() = 0;
 
     // Whether the X server acts on the keysym itself, before any client sees
     // it: Terminate_Server, XF86Switch_VT_1 to 12, XF86Ungrab, XF86ClearGrab,

@@ -19,7 +19,8 @@ public:
     // Posts exactly Ctrl+V: Shift, Alt and Super keys held at this moment are
     // released first, then Ctrl down, V down, V up, Ctrl up, with key codes of
     // the current keyboard mapping. Returns sent only when the server accepted
-    // all of them, so a paste that was not sent is never reported as done.
+    // all of them or they are on their way to it, so a paste that was not
+    // sent is never reported as done; after notSent no key of it follows.
     // Main thread.
     virtual KeystrokeResult postPaste() = 0;
 };

@@ -16,7 +16,11 @@ namespace kavra {
 
 // One application as its top-level window shows it.
 struct RunningApplication {
-    std::uint32_t window = 0;                 // its top-level (client) window
+    std::uint32_t window = 0;  // its top-level X11 (client) window; 0 for one without (a native Wayland window)
+    // Tells its window from others where `window` cannot (a native Wayland
+    // toplevel, numbered by the workspace that saw it); 0 when nothing more.
+    // Only the workspace reads it: others ask it (Workspace::isSameApplication).
+    std::uint64_t windowKey = 0;
     std::optional<std::int64_t> pid;          // _NET_WM_PID; a sandboxed app reports its namespace's pid
     std::optional<QString> bundleIdentifier;  // the desktop-entry id, e.g. "org.gnome.TextEditor"
     std::optional<QString> localizedName;     // the entry's name, else the window class; never the title
@@ -37,8 +41,12 @@ public:
     // The application of the active window; none when no window is active.
     virtual std::optional<RunningApplication> frontmostApplication() const = 0;
 
-    // Whether the window belongs to this process.
-    virtual bool isOwnWindow(std::uint32_t window) const = 0;
+    // Whether the application is this process (one of our own windows).
+    virtual bool isOwn(const RunningApplication& app) const = 0;
+
+    // Whether two reports are of the same window's application; never when
+    // either names no window (an application the desktop did not tell apart).
+    static bool isSameApplication(const RunningApplication& a, const RunningApplication& b);
 
     // Asks the window manager to activate the application's window (our own
     // windows too). True when the request was sent; activation itself follows
@@ -60,7 +68,7 @@ public:
     // Whether one of our own windows has the keyboard now (read afresh).
     virtual bool ownWindowHasKeyboard() const {
         const std::optional<RunningApplication> front = frontmostApplication();
-        return front && isOwnWindow(front->window);
+        return front && isOwn(*front);
     }
 
     // Its window's frame in root coordinates, window-manager decorations

@@ -691,6 +691,12 @@ public:
     // Writes the texts of several clips, in order, joined by "\n"; capture of
     // the write is always suppressed and no event is recorded.
     void copyMultipleClips(CopyMultipleClipsRequest request);
+    // Writes a text of ours (a line for a desktop's key settings) to the
+    // clipboard this process serves, there too where the desktop's clipboard
+    // is not X11's; capture records it once, as any copy. A copy-back in
+    // flight gives way. False when nothing was written or another client
+    // took the clipboard at once. Main thread.
+    bool copyText(const QString& text);
     // Record a copy (paste) event of the clip's content in the background;
     // failures are printed, never shown.
     void recordCopyEventForExistingClip(const ClipListItem& item);

@@ -4,6 +4,8 @@
 #include "Models/LanguageManager.h"
 #include "Platform/ImageTranscoder.h"
 #include "Platform/Pasteboard.h"
+#include "Platform/PasteboardItem.h"
+#include "Platform/PasteboardTypeMap.h"
 #include "Services/Clipboard/PreparedPasteboardContent.h"
 #include "Services/Security/EncryptionManaging.h"
 #include "Services/Storage/ClipStoring.h"
@@ -284,6 +286,17 @@ void AppModel::writePreparedCopy(const PreparedCopy& prepared) {
     markPasteboardWrite(pasteboard);
     if (prepared.capture == WriteCapture::suppressed) suppressNextClipboardCaptureEvent();
     if (callbacks.completion) callbacks.completion();
+}
+
+bool AppModel::copyText(const QString& text) {
+    if (!pasteboard_ || text.isEmpty()) return false;
+    finishClipboardWriteRequest(beginClipboardWriteRequest({}));
+    PasteboardItem item;
+    item.add(PasteboardTypeId::utf8PlainText, text.toUtf8());
+    const PasteboardWriteResult written = pasteboard_->write({item});
+    if (written.ownership != PasteboardOwnership::held) return false;
+    markPasteboardWrite(*pasteboard_);
+    return true;
 }
 
 void AppModel::finalizeCopyClip(const ClipListItem& item, CopySound sound, WriteCapture capture) {

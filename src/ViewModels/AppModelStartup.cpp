@@ -28,6 +28,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QStandardPaths>
 
 #include <exception>
@@ -136,6 +137,8 @@ AppModel::AppModel(AppModelOptions options, QObject* parent)
     dependencies_ = std::move(*options.dependencies);
     // None handed in: one of the model's own, which registers nothing.
     if (!dependencies_.hotkeyManager) dependencies_.hotkeyManager = std::make_shared<SidebarHotkeyManager>();
+    dependencies_.hotkeyManager->setCommandLineCopier(
+        [model = QPointer<AppModel>(this)](const QString& line) { return model && model->copyText(line); });
     currentShortcutDisplayString_ = shortcutDisplayString(*dependencies_.hotkeyManager);
     storageState_ = std::make_unique<StorageState>();
     captureControl_ = std::make_unique<CaptureControl>();

@@ -204,3 +204,24 @@ TEST_F(CopyBackTest, ALockedSensitiveClipStopsBeforeAnyWork) {
     settle();
     EXPECT_TRUE(pasteboard->writes().isEmpty());
 }
+
+// A text of ours (the hot key's line for a desktop's config file) goes to the
+// clipboard the application serves: one write, the model's own, captured as
+// any copy; a copy-back in flight gives way.
+TEST_F(CopyBackTest, AnOwnTextIsWrittenOnceAsTheModelsWriteAndSupersedesACopyBack) {
+    AppModel& model = makeCopyBackModel();
+    const ClipListItem item = seedText(QStringLiteral("a clip"));
+    Outcome older;
+    model.copyClip({.item = item, .callbacks = older.callbacks()});
+    const auto writesBefore = pasteboard->writes().size();
+    const QString line = QStringLiteral("bindsym $mod+v exec kavra --toggle-sidebar");
+    ASSERT_TRUE(model.copyText(line));
+    EXPECT_EQ(older.cancelled, 1);
+    settle();
+    ASSERT_EQ(pasteboard->writes().size(), writesBefore + 1);
+    ASSERT_EQ(pasteboard->writes().last().size(), 1);
+    EXPECT_EQ(pasteboard->writes().last().first().string(), line);
+    EXPECT_EQ(model.lastPasteboardWriteChangeCount(), pasteboard->changeCount());
+    EXPECT_NE(model.suppressedPasteboardChangeCount(), pasteboard->changeCount());
+    EXPECT_FALSE(model.copyText(QString()));
+}

@@ -1,29 +1,28 @@
 // Our own Wayland connection against a headless sway: what its probe tells,
 // its loop, and a compositor that goes away.
 #include "DesktopTestSupport.h"
-#include "SwaySession.h"
+#include "SwaySuite.h"
 
 #include "Platform/Linux/WaylandConnection.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
+#include <memory>
+
+#ifdef __SANITIZE_ADDRESS__
+// A task handed to a loop thread must not outlive the caller's frame: frames
+// that returned are watched. Options given in ASAN_OPTIONS still win.
+extern "C" const char* __asan_default_options() { return "detect_stack_use_after_return=1"; }
+#endif
 
 namespace kavra {
 namespace {
 
 using namespace std::chrono_literals;
 
-class WaylandConnectionTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        QString error;
-        sway_ = test::SwaySession::start(&error);
-        ASSERT_TRUE(sway_) << error.toStdString();
-    }
-
-    std::unique_ptr<test::SwaySession> sway_;
-};
+using WaylandConnectionTest = test::SwaySuite;
 
 TEST_F(WaylandConnectionTest, ProbeListsTheCompositorsGlobalsWithTheirVersions) {
     WaylandConnection connection(sway_->waylandDisplay());
@@ -45,6 +44,7 @@ TEST_F(WaylandConnectionTest, ProbeIsFalseWithoutAReachableCompositor) {
 }
 
 TEST_F(WaylandConnectionTest, LoopRunsTasksAndReportsTheCompositorsEndOnce) {
+    ASSERT_TRUE(useOwnSway());
     WaylandConnection connection(sway_->waylandDisplay());
     ASSERT_TRUE(connection.probe());
     std::atomic<int> lost{0};
@@ -74,6 +74,29 @@ TEST_F(WaylandConnectionTest, CancelledTimersLeaveTheLoopAndTheOthersStillRun) {
     EXPECT_TRUE(test::waitUntil([&] { return ran.load(); }));
     EXPECT_TRUE(connection.runAndWait([&] { left = connection.timerCount(); }, 5000ms));
     EXPECT_EQ(left, 0u);
+    connection.stop();
+}
+
+// A task that did not begin within the wait never runs later: it may refer
+// to the caller's locals, gone by then.
+TEST_F(WaylandConnectionTest, ATaskNotBegunWithinItsWaitNeverRuns) {
+    WaylandConnection connection(sway_->waylandDisplay());
+    ASSERT_TRUE(connection.probe());
+    connection.start([](const QString&) {});
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> busy{false};
+    ASSERT_TRUE(connection.post([released, &busy] {
+        busy = true;
+        released.wait();
+    }));
+    ASSERT_TRUE(test::waitUntil([&] { return busy.load(); }));
+    const auto late = std::make_shared<std::atomic<bool>>(false);
+    EXPECT_FALSE(connection.runAndWait([late] { *late = true; }, 50ms));
+    release.set_value();
+    // Posted after it: once this has run, it would have run before.
+    EXPECT_TRUE(connection.runAndWait([] {}, 5000ms));
+    EXPECT_FALSE(late->load());
     connection.stop();
 }
 

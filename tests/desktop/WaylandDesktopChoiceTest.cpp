@@ -9,9 +9,11 @@
 #include "Platform/AccessibilityPermission.h"
 #include "Platform/DesktopServices.h"
 #include "Platform/HotKeyRegistrar.h"
+#include "Platform/KeyCapture.h"
 #include "Platform/KeyCodes.h"
 #include "Platform/Linux/DesktopEntry.h"
 #include "Platform/Linux/LinuxDesktopServices.h"
+#include "Platform/KeyboardGrabs.h"
 #include "Platform/Linux/WaylandKeystrokeSynthesizer.h"
 #include "Platform/Linux/WaylandPasteboard.h"
 #include "Platform/Linux/WaylandWorkspace.h"
@@ -74,6 +76,17 @@ TEST(WaylandDesktopChoiceTest, SwayGetsItsVirtualKeyboardAndItsOwnKeySettingsFor
         {.keyCode = keys::keyV, .modifiersRawValue = keys::ctrlFlag | keys::altFlag}, 1);
     EXPECT_EQ(registration.outcome, HotKeyRegistration::Outcome::registered);
     EXPECT_TRUE(test::waitUntil([&] { return desktop.hotKeys->route() == HotKeyRoute::desktopCommand; }, 10000ms));
+
+    // A quit lets go, for good, of the keyboard that is the key capture,
+    // though the hot keys are the desktop's: a Ctrl+Z and fg during the quit
+    // take nothing back.
+    ASSERT_TRUE(desktop.keyCapture);
+    auto* keyboard = dynamic_cast<KeyboardGrabs*>(desktop.keyCapture.get());
+    ASSERT_NE(keyboard, nullptr);
+    EXPECT_EQ(desktop.hotKeys->grabbingKeyboard(), keyboard);
+    ASSERT_EQ(desktop.keyCapture->start(), KeyCaptureStart::grabbed);
+    desktop.hotKeys->letGoOfKeyboardForGood();
+    EXPECT_FALSE(desktop.keyCapture->isCapturing());
 }
 
 }  // namespace

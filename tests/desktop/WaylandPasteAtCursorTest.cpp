@@ -2,25 +2,29 @@
 // virtual keyboard reaches a native Wayland window, which pastes the
 // clipboard byte for byte, and the clipboard stays as the user left it.
 #include "DesktopTestSupport.h"
-#include "SwaySession.h"
+#include "SwaySuite.h"
 
+#include "Platform/Linux/WaylandConnection.h"
 #include "Platform/Linux/WaylandKeystrokeSynthesizer.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+
+#ifdef __SANITIZE_ADDRESS__
+// A task handed to a loop thread must not outlive the caller's frame: frames
+// that returned are watched. Options given in ASAN_OPTIONS still win.
+extern "C" const char* __asan_default_options() { return "detect_stack_use_after_return=1"; }
+#endif
 
 namespace kavra {
 namespace {
 
 using namespace std::chrono_literals;
 
-class WaylandPasteAtCursorTest : public ::testing::Test {
+class WaylandPasteAtCursorTest : public test::SwaySuite {
 protected:
-    void SetUp() override {
-        QString error;
-        sway_ = test::SwaySession::start(&error);
-        ASSERT_TRUE(sway_) << error.toStdString();
-    }
-
     // The window's next line that starts with `prefix`.
     std::optional<QByteArray> lineStarting(test::ChildProcess& field, const QByteArray& prefix) {
         for (;;) {
@@ -29,8 +33,6 @@ protected:
             if (line->startsWith(prefix)) return line->trimmed();
         }
     }
-
-    std::unique_ptr<test::SwaySession> sway_;
 };
 
 TEST_F(WaylandPasteAtCursorTest, CtrlVThroughTheVirtualKeyboardPastesTheClipboardIntoANativeWindow) {
@@ -61,7 +63,49 @@ TEST_F(WaylandPasteAtCursorTest, CtrlVThroughTheVirtualKeyboardPastesTheClipboar
     EXPECT_EQ(QByteArray::fromHex(again->mid(7)), text);
 }
 
+// A loop held busy long past any wait: the keys are reported sent and arrive
+// once when it is free again (never a notSent followed by a late Ctrl+V: the
+// user was told to press it), and nothing posted refers to the caller's frame.
+TEST_F(WaylandPasteAtCursorTest, KeysPostedWhileTheLoopIsBusyArriveOnceItIsFreeAndOnlyOnce) {
+    auto made = std::make_unique<WaylandConnection>(sway_->waylandDisplay());
+    WaylandConnection* connection = made.get();
+    const auto keys = WaylandKeystrokeSynthesizer::connect(std::move(made));
+    ASSERT_TRUE(keys);
+    test::ChildProcess field;
+    ASSERT_TRUE(sway_->startClient(field, test::helperPath("kavra_wayland_text_field"), {},
+                                   test::ChildProcess::Output::captured));
+    ASSERT_TRUE(lineStarting(field, "focused"));
+    const QByteArray first = QByteArrayLiteral("first");
+    ASSERT_TRUE(sway_->copy(first));
+    ASSERT_TRUE(test::waitUntil([&] { return sway_->paste() == first; }));
+
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> busy{false};
+    ASSERT_TRUE(connection->post([released, &busy] {
+        busy = true;
+        released.wait();
+    }));
+    ASSERT_TRUE(test::waitUntil([&] { return busy.load(); }));
+    const KeystrokeResult result = keys->postPaste();
+    release.set_value();
+    ASSERT_EQ(result, KeystrokeResult::sent);
+    const auto pasted = lineStarting(field, "pasted");
+    ASSERT_TRUE(pasted);
+    EXPECT_EQ(QByteArray::fromHex(pasted->mid(7)), first);
+
+    // The next paste is the next one the window sees: no second of the first.
+    const QByteArray second = QByteArrayLiteral("second");
+    ASSERT_TRUE(sway_->copy(second));
+    ASSERT_TRUE(test::waitUntil([&] { return sway_->paste() == second; }));
+    ASSERT_EQ(keys->postPaste(), KeystrokeResult::sent);
+    const auto next = lineStarting(field, "pasted");
+    ASSERT_TRUE(next);
+    EXPECT_EQ(QByteArray::fromHex(next->mid(7)), second);
+}
+
 TEST_F(WaylandPasteAtCursorTest, WithTheCompositorGoneNothingIsReportedSent) {
+    ASSERT_TRUE(useOwnSway());
     const auto keys = WaylandKeystrokeSynthesizer::connect(sway_->waylandDisplay());
     ASSERT_TRUE(keys);
     sway_->kill();

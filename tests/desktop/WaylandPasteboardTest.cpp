@@ -2,7 +2,7 @@
 // clients' copies and their snapshots, hostile owners, our own writes, and a
 // compositor that goes away.
 #include "DesktopTestSupport.h"
-#include "SwaySession.h"
+#include "SwaySuite.h"
 
 #include "Platform/Linux/WaylandPasteboard.h"
 #include "Platform/PasteboardTypeMap.h"
@@ -46,12 +46,16 @@ public:
     std::atomic<int> started{0};
 };
 
-class WaylandPasteboardTest : public ::testing::Test {
+class WaylandPasteboardTest : public test::SwaySuite {
 protected:
     void SetUp() override {
-        QString error;
-        sway_ = test::SwaySession::start(&error);
-        ASSERT_TRUE(sway_) << error.toStdString();
+        SwaySuite::SetUp();
+        if (HasFatalFailure()) return;
+        connectPasteboard();
+    }
+
+    // Capture on `sway_`, from its clipboard as it stands.
+    void connectPasteboard() {
         pasteboard_ = WaylandPasteboard::connect(
             [] {
                 ++CountingPasteboard::made;
@@ -124,7 +128,6 @@ protected:
             timeout);
     }
 
-    std::unique_ptr<test::SwaySession> sway_;
     WaylandPasteboard& wayland() const { return static_cast<WaylandPasteboard&>(*pasteboard_->primary()); }
 
     std::shared_ptr<FallbackPasteboard> pasteboard_;
@@ -511,6 +514,10 @@ private:
 
 TEST_F(WaylandPasteboardTest, TheCompositorGoingAwayEndsCaptureWithAWarningAndTheFallbackTakesOver) {
     WarningLog log;
+    pasteboard_.reset();
+    ASSERT_TRUE(useOwnSway());
+    connectPasteboard();
+    ASSERT_TRUE(pasteboard_);
     ASSERT_TRUE(sway_->copy("before"));
     ASSERT_TRUE(waitForText(QStringLiteral("before")));
     const std::int64_t before = pasteboard_->changeCount();

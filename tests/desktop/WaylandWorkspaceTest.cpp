@@ -2,12 +2,14 @@
 // toplevel's app id as a desktop entry, activating a toplevel, and a
 // compositor that goes away.
 #include "DesktopTestSupport.h"
-#include "SwaySession.h"
+#include "SwaySuite.h"
 
 #include "Platform/Linux/DesktopEntry.h"
 #include "Platform/Linux/DesktopEntryAppIconProvider.h"
 #include "Platform/Linux/WaylandWorkspace.h"
 #include "Platform/Linux/X11Workspace.h"
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -16,18 +18,16 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class WaylandWorkspaceTest : public ::testing::Test {
+class WaylandWorkspaceTest : public test::SwaySuite {
 protected:
     void SetUp() override {
-        QString error;
-        sway_ = test::SwaySession::start(&error);
-        ASSERT_TRUE(sway_) << error.toStdString();
+        SwaySuite::SetUp();
+        if (HasFatalFailure()) return;
         entries_ = std::make_shared<DesktopEntryIndex>(DesktopEntryAppIconProvider::defaultDataDirs());
         icons_ = std::make_shared<const DesktopEntryAppIconProvider>();
         x11_ = std::make_shared<X11Workspace>(entries_, icons_);
     }
 
-    std::unique_ptr<test::SwaySession> sway_;
     std::shared_ptr<DesktopEntryIndex> entries_;
     std::shared_ptr<const AppIconProviding> icons_;
     std::shared_ptr<X11Workspace> x11_;
@@ -94,7 +94,49 @@ TEST_F(WaylandWorkspaceTest, ActivatingAToplevelBehindBringsItToTheFront) {
     EXPECT_FALSE(workspace.activate(behindApp));
 }
 
+// Each toplevel is an application of its own (two windows of one program
+// too), so another coming up is no longer taken for the one before; the one
+// named as our X11 windows are (the compositor lists those by their class,
+// our application's name) is ours.
+TEST_F(WaylandWorkspaceTest, EachToplevelIsToldApartAndOursIsKnownAsOurs) {
+    WaylandWorkspace workspace(x11_, entries_, icons_, sway_->waylandDisplay());
+    ASSERT_TRUE(workspace.tracksToplevels());
+    const auto startField = [&](test::ChildProcess& field, const QString& appId) {
+        return sway_->startClient(field, test::helperPath("kavra_wayland_text_field"), {appId},
+                                  test::ChildProcess::Output::captured);
+    };
+    const auto frontOtherThan = [&](const QString& appId, std::optional<RunningApplication> before) {
+        std::optional<RunningApplication> found;
+        test::waitUntil([&] {
+            found = workspace.frontmostApplication();
+            return found && found->bundleIdentifier == appId && (!before || found->windowKey != before->windowKey);
+        });
+        return found;
+    };
+    const QString program = QStringLiteral("kavra-field");
+    test::ChildProcess first, second, ours;
+    ASSERT_TRUE(startField(first, program));
+    const auto firstApp = frontOtherThan(program, std::nullopt);
+    ASSERT_TRUE(firstApp);
+    ASSERT_TRUE(startField(second, program));
+    const auto secondApp = frontOtherThan(program, firstApp);
+    ASSERT_TRUE(secondApp);
+    EXPECT_FALSE(Workspace::isSameApplication(*firstApp, *secondApp));
+    EXPECT_TRUE(Workspace::isSameApplication(*secondApp, *workspace.frontmostApplication()));
+    EXPECT_FALSE(workspace.isOwn(*firstApp));
+    EXPECT_FALSE(workspace.isOwn(*secondApp));
+
+    const QString ourName = QCoreApplication::applicationName();
+    ASSERT_FALSE(ourName.isEmpty());
+    ASSERT_TRUE(startField(ours, ourName));
+    const auto ourApp = frontOtherThan(ourName, std::nullopt);
+    ASSERT_TRUE(ourApp);
+    EXPECT_TRUE(workspace.isOwn(*ourApp));
+    EXPECT_FALSE(Workspace::isSameApplication(*ourApp, *secondApp));
+}
+
 TEST_F(WaylandWorkspaceTest, TheCompositorGoingAwayHandsTheFrontToTheX11Workspace) {
+    ASSERT_TRUE(useOwnSway());
     WaylandWorkspace workspace(x11_, entries_, icons_, sway_->waylandDisplay());
     ASSERT_TRUE(workspace.tracksToplevels());
     sway_->kill();

@@ -16,6 +16,7 @@ namespace kavra::test {
 class FakeHotKeyRegistrar final : public HotKeyRegistrar {
 public:
     void setPressHandler(PressHandler handler) override { handler_ = std::move(handler); }
+    KeyboardGrabs* grabbingKeyboard() override { return nullptr; }
 
     HotKeyRegistration registerHotKey(const HotKey& key, std::uint32_t identifier) override {
         attempts.push_back({key, identifier});

@@ -9,7 +9,7 @@ bool FakeWorkspace::activate(const RunningApplication& app) {
 }
 
 bool FakeWorkspace::isActive(const RunningApplication& app) const {
-    return frontmost_ && frontmost_->window == app.window;
+    return frontmost_ && frontmost_->window == app.window && frontmost_->windowKey == app.windowKey;
 }
 
 std::optional<QRect> FakeWorkspace::focusedWindowFrame(const RunningApplication& app) const {

@@ -16,7 +16,9 @@ public:
     enum class Activation { takesEffect, ignored };
 
     std::optional<RunningApplication> frontmostApplication() const override { return frontmost_; }
-    bool isOwnWindow(std::uint32_t window) const override { return ownWindows.contains(window); }
+    bool isOwn(const RunningApplication& app) const override {
+        return ownWindows.contains(app.window) || (app.windowKey && ownWindowKeys.contains(app.windowKey));
+    }
     bool activate(const RunningApplication& app) override;
     bool isActive(const RunningApplication& app) const override;
     bool isTerminated(const RunningApplication& app) const override { return terminatedWindows.contains(app.window); }
@@ -35,6 +37,7 @@ public:
     // A desktop whose native windows it cannot see (a front shown as none).
     bool hidesFront = false;
     QSet<std::uint32_t> ownWindows;
+    QSet<std::uint64_t> ownWindowKeys;  // of applications with no X11 window
     QSet<std::uint32_t> terminatedWindows;
     QHash<std::uint32_t, QRect> frames;
     QList<RunningApplication> running;

@@ -53,12 +53,7 @@ public:
     std::optional<std::uint32_t> unshiftedKeysym(std::uint32_t nativeKeycode) const override {
         return keyboard_ ? keyboard_->unshiftedKeysym(nativeKeycode) : std::nullopt;
     }
-    void letGoOfKeyboard() override {
-        if (keyboard_) keyboard_->letGoOfKeyboard();
-    }
-    void takeKeyboardBack() override {
-        if (keyboard_) keyboard_->takeKeyboardBack();
-    }
+    KeyboardGrabs* grabbingKeyboard() override { return keyboard_.get(); }
 
 private:
     std::unique_ptr<PortalHotKeyRegistrar> portal_;

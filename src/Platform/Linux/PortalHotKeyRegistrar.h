@@ -43,6 +43,8 @@ public:
     explicit PortalHotKeyRegistrar(Options options, QObject* parent = nullptr);
     ~PortalHotKeyRegistrar() override;
 
+    // The desktop binds the keys: nothing of ours is grabbed.
+    KeyboardGrabs* grabbingKeyboard() override { return nullptr; }
     void setPressHandler(PressHandler handler) override { pressHandler_ = std::move(handler); }
     HotKeyRegistration registerHotKey(const HotKey& key, std::uint32_t identifier) override;
     void unregisterHotKey(std::uint64_t reference) override;

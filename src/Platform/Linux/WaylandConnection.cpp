@@ -304,21 +304,35 @@ bool WaylandConnection::post(std::function<void()> task) {
 }
 
 bool WaylandConnection::runAndWait(std::function<void()> task, std::chrono::milliseconds timeout) {
+    enum class Step { queued, running, done, dropped };
     struct State {
         std::mutex mutex;
-        std::condition_variable ran;
-        bool done = false;
+        std::condition_variable changed;
+        Step step = Step::queued;
     };
     auto state = std::make_shared<State>();
     const bool posted = post([state, task = std::move(task)] {
+        {
+            std::lock_guard lock(state->mutex);
+            if (state->step == Step::dropped) return;
+            state->step = Step::running;
+        }
         task();
         std::lock_guard lock(state->mutex);
-        state->done = true;
-        state->ran.notify_all();
+        state->step = Step::done;
+        state->changed.notify_all();
     });
     if (!posted) return false;
     std::unique_lock lock(state->mutex);
-    return state->ran.wait_for(lock, timeout, [&] { return state->done; });
+    if (state->changed.wait_for(lock, timeout, [&] { return state->step == Step::done; })) return true;
+    // The task may refer to the caller's frame: one not begun never runs,
+    // one begun is waited for to its end.
+    if (state->step == Step::queued) {
+        state->step = Step::dropped;
+        return false;
+    }
+    state->changed.wait(lock, [&] { return state->step == Step::done; });
+    return true;
 }
 
 WaylandConnection::WatchId WaylandConnection::watch(int fd, short events, std::function<void(short)> onReady) {

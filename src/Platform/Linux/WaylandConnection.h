@@ -86,8 +86,9 @@ public:
     bool post(std::function<void()> task);
 
     // Runs `task` on the loop's thread and waits for it, at most `timeout`;
-    // false when it did not run in time or the loop has ended. Not from the
-    // loop's thread.
+    // false when it did not begin in time or the loop has ended, and then it
+    // never runs (one that has begun is waited for to its end), so it may
+    // refer to the caller's locals. Not from the loop's thread.
     bool runAndWait(std::function<void()> task, std::chrono::milliseconds timeout);
 
     // Calls `onReady(revents)` on the loop's thread whenever `fd` is ready

@@ -82,8 +82,14 @@ struct WaylandKeystrokeSynthesizer::Keyboard {
 };
 
 std::unique_ptr<WaylandKeystrokeSynthesizer> WaylandKeystrokeSynthesizer::connect(const QString& socket) {
+    return connect(std::make_unique<WaylandConnection>(socket));
+}
+
+std::unique_ptr<WaylandKeystrokeSynthesizer> WaylandKeystrokeSynthesizer::connect(
+    std::unique_ptr<WaylandConnection> connection) {
+    if (!connection) return nullptr;
     std::unique_ptr<WaylandKeystrokeSynthesizer> made(new WaylandKeystrokeSynthesizer);
-    made->connection_ = std::make_unique<WaylandConnection>(socket);
+    made->connection_ = std::move(connection);
     if (!made->connection_->probe()) return nullptr;
     if (!made->connection_->offers("zwp_virtual_keyboard_manager_v1")) return nullptr;
     auto keyboard = std::make_unique<Keyboard>();
@@ -124,24 +130,27 @@ WaylandKeystrokeSynthesizer::~WaylandKeystrokeSynthesizer() {
     keyboard_.reset();
 }
 
+// Posted, not waited for, as the portal's keys are: a loop busy past any
+// bound would otherwise send them after the caller reported them not sent
+// (and the user had pressed Ctrl+V). The task refers to nothing of the
+// caller's; the keyboard outlives it (the loop is stopped before it goes).
 KeystrokeResult WaylandKeystrokeSynthesizer::postPaste() {
     if (lost_ || !keyboard_) return KeystrokeResult::notSent;
-    bool sent = false;
-    const bool ran = connection_->runAndWait(
-        [this, &sent] {
-            zwp_virtual_keyboard_v1* keyboard = keyboard_->keyboard;
-            const std::uint32_t time = nowMillis();
-            zwp_virtual_keyboard_v1_key(keyboard, time, KEY_LEFTCTRL, WL_KEYBOARD_KEY_STATE_PRESSED);
-            zwp_virtual_keyboard_v1_modifiers(keyboard, keyboard_->ctrlMask, 0, 0, 0);
-            zwp_virtual_keyboard_v1_key(keyboard, time, KEY_V, WL_KEYBOARD_KEY_STATE_PRESSED);
-            zwp_virtual_keyboard_v1_key(keyboard, time + 1, KEY_V, WL_KEYBOARD_KEY_STATE_RELEASED);
-            zwp_virtual_keyboard_v1_key(keyboard, time + 1, KEY_LEFTCTRL, WL_KEYBOARD_KEY_STATE_RELEASED);
-            zwp_virtual_keyboard_v1_modifiers(keyboard, 0, 0, 0, 0);
-            connection_->flush();
-            sent = wl_display_get_error(connection_->display()) == 0;
-        },
-        kSendBound);
-    return ran && sent ? KeystrokeResult::sent : KeystrokeResult::notSent;
+    const bool posted = connection_->post([this] {
+        if (!keyboard_) return;
+        zwp_virtual_keyboard_v1* keyboard = keyboard_->keyboard;
+        const std::uint32_t time = nowMillis();
+        zwp_virtual_keyboard_v1_key(keyboard, time, KEY_LEFTCTRL, WL_KEYBOARD_KEY_STATE_PRESSED);
+        zwp_virtual_keyboard_v1_modifiers(keyboard, keyboard_->ctrlMask, 0, 0, 0);
+        zwp_virtual_keyboard_v1_key(keyboard, time, KEY_V, WL_KEYBOARD_KEY_STATE_PRESSED);
+        zwp_virtual_keyboard_v1_key(keyboard, time + 1, KEY_V, WL_KEYBOARD_KEY_STATE_RELEASED);
+        zwp_virtual_keyboard_v1_key(keyboard, time + 1, KEY_LEFTCTRL, WL_KEYBOARD_KEY_STATE_RELEASED);
+        zwp_virtual_keyboard_v1_modifiers(keyboard, 0, 0, 0, 0);
+        connection_->flush();
+        if (wl_display_get_error(connection_->display()) != 0)
+            qCWarning(lcWaylandKeys) << "The compositor did not take the paste keys";
+    });
+    return posted ? KeystrokeResult::sent : KeystrokeResult::notSent;
 }
 
 }  // namespace kavra

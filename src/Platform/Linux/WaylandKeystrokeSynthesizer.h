@@ -24,11 +24,14 @@ public:
     // compositor offers no virtual keyboard, refuses one, or no keymap can be
     // made. Main thread.
     static std::unique_ptr<WaylandKeystrokeSynthesizer> connect(const QString& socket = {});
+    // The same on a connection not yet probed (the caller may keep a pointer
+    // to post tasks of its own to the loop).
+    static std::unique_ptr<WaylandKeystrokeSynthesizer> connect(std::unique_ptr<WaylandConnection> connection);
     ~WaylandKeystrokeSynthesizer() override;
 
-    // Ctrl down, V down, V up, Ctrl up on the virtual keyboard, flushed to
-    // the compositor within a short bound; notSent once the compositor has
-    // gone or when the flush failed.
+    // Ctrl down, V down, V up, Ctrl up on the virtual keyboard, posted to
+    // the connection's loop (never waited for); notSent once the compositor
+    // has gone, and then no key follows.
     KeystrokeResult postPaste() override;
     // While the compositor is there: granted with the session, nothing asks.
     bool isTrusted() const override { return !lost_; }

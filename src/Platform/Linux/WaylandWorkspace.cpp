@@ -7,6 +7,7 @@
 
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QMetaObject>
 
@@ -30,6 +31,7 @@ struct WaylandWorkspace::Toplevels {
         QString appId, pendingAppId;
         bool activated = false, pendingActivated = false, listed = false;
         std::uint64_t activatedOrder = 0;  // the latest activation's rank, 0 never
+        std::uint64_t key = 0;             // tells this toplevel from every other, never reused
     };
 
     explicit Toplevels(WaylandWorkspace& owner) : owner_(owner) {}
@@ -57,6 +59,7 @@ struct WaylandWorkspace::Toplevels {
 
     void add(zwlr_foreign_toplevel_handle_v1* proxy) {
         handles_[proxy].proxy = proxy;
+        handles_[proxy].key = ++keys_;
         static const zwlr_foreign_toplevel_handle_v1_listener listener = {
             .title = [](void*, zwlr_foreign_toplevel_handle_v1*, const char*) {},
             .app_id =
@@ -96,7 +99,7 @@ struct WaylandWorkspace::Toplevels {
         }
         const auto time = PlatformClock::now();
         QMetaObject::invokeMethod(
-            &owner_, [owner = &owner_, appId = h.appId, time] { owner->onActivated(appId, time); },
+            &owner_, [owner = &owner_, appId = h.appId, key = h.key, time] { owner->onActivated(appId, key, time); },
             Qt::QueuedConnection);
     }
 
@@ -150,6 +153,7 @@ struct WaylandWorkspace::Toplevels {
     zwlr_foreign_toplevel_manager_v1* manager_ = nullptr;
     wl_seat* seat_ = nullptr;
     std::uint64_t activations_ = 0;
+    std::uint64_t keys_ = 0;
     std::map<zwlr_foreign_toplevel_handle_v1*, Handle> handles_;
     zwlr_foreign_toplevel_handle_v1* active_ = nullptr;
 };
@@ -202,10 +206,11 @@ RunningApplication WaylandWorkspace::applicationForAppId(const QString& appId) c
     return app;
 }
 
-void WaylandWorkspace::onActivated(const QString& appId, PlatformClock::time_point time) {
+void WaylandWorkspace::onActivated(const QString& appId, std::uint64_t key, PlatformClock::time_point time) {
     if (lost_) return;
     qCInfo(lcWaylandWorkspace).noquote() << "In front:" << appId;
     front_ = applicationForAppId(appId);
+    front_->windowKey = key;
     emit applicationActivated(*front_, time);
 }
 
@@ -226,12 +231,22 @@ std::optional<RunningApplication> WaylandWorkspace::frontmostApplication() const
     return front_;
 }
 
-bool WaylandWorkspace::isOwnWindow(std::uint32_t window) const { return x11_->isOwnWindow(window); }
-
 bool WaylandWorkspace::mayHideFront() const { return lost_ ? x11_->mayHideFront() : !tracksToplevels(); }
 
 // Our windows are X11 windows: the X11 workspace sees whether one is active.
 bool WaylandWorkspace::ownWindowHasKeyboard() const { return x11_->ownWindowHasKeyboard(); }
+// Our windows are X11 windows, which the compositor lists by their class,
+// our application name (else, natively, by our desktop entry's id).
+bool WaylandWorkspace::isOwn(const RunningApplication& app) const {
+    if (app.window) return x11_->isOwn(app);
+    if (!app.bundleIdentifier || app.bundleIdentifier->isEmpty()) return false;
+    const QString ours = QCoreApplication::applicationName();
+    if (ours.isEmpty()) return false;
+    if (*app.bundleIdentifier == ours) return true;
+    const std::optional<DesktopEntry> entry = entryForAppId(ours);
+    return entry && *app.bundleIdentifier == entry->id;
+}
+
 std::optional<QString> WaylandWorkspace::toplevelAppId(const RunningApplication& app) const {
     if (app.window || !tracksToplevels() || !app.bundleIdentifier) return std::nullopt;
     for (const QString& appId : toplevelAppIds_) {

@@ -22,7 +22,10 @@ class WaylandConnection;
 // the compositor lists no toplevels, there is no application in front rather
 // than a wrong one. Such an application has no X11 window: activating it
 // asks the compositor to activate its toplevel for our seat (the one the
-// user had in front last, when it has several). Everything else (our
+// user had in front last, when it has several). Each toplevel is told apart
+// by a number of its own (RunningApplication::windowKey); one whose app id
+// is ours (our X11 windows' class, as the compositor names XWayland windows,
+// or the desktop entry it resolves to) is our own. Everything else (our
 // windows, X11 windows' activation, frames, files) is the X11 workspace's.
 // When the compositor goes away, the X11 workspace answers for all. Main thread.
 class WaylandWorkspace final : public Workspace {
@@ -38,7 +41,7 @@ public:
     bool tracksToplevels() const;
 
     std::optional<RunningApplication> frontmostApplication() const override;
-    bool isOwnWindow(std::uint32_t window) const override;
+    bool isOwn(const RunningApplication& app) const override;
     bool activate(const RunningApplication& app) override;
     bool isActive(const RunningApplication& app) const override;
     bool isTerminated(const RunningApplication& app) const override;
@@ -59,7 +62,7 @@ private:
     std::optional<DesktopEntry> entryForAppId(const QString& appId) const;
     // The app id of a toplevel `app` stands for; none for an X11 window.
     std::optional<QString> toplevelAppId(const RunningApplication& app) const;
-    void onActivated(const QString& appId, PlatformClock::time_point time);
+    void onActivated(const QString& appId, std::uint64_t key, PlatformClock::time_point time);
     void onNoneActive();
     void onLost();
 

@@ -931,18 +931,18 @@ void X11Keyboard::setCaptureEndedHandler(std::function<void()> handler) {
     impl_->captureEndedHandler = std::move(handler);
 }
 
-void X11Keyboard::letGoOfKeyboard() {
+void X11Keyboard::letGo() {
     std::lock_guard lock(impl_->mutex);
     impl_->letGoOfKeyboard();
 }
 
-void X11Keyboard::letGoOfKeyboardForGood() {
+void X11Keyboard::letGoForGood() {
     std::lock_guard lock(impl_->mutex);
     impl_->letGoForGood = true;
     impl_->letGoOfKeyboard();
 }
 
-void X11Keyboard::takeKeyboardBack() {
+void X11Keyboard::takeBack() {
     std::lock_guard lock(impl_->mutex);
     if (!impl_->letGo || impl_->letGoForGood) return;
     impl_->takeBackWanted = true;

@@ -2,6 +2,7 @@
 
 #include "Platform/HotKeyRegistrar.h"
 #include "Platform/KeyCapture.h"
+#include "Platform/KeyboardGrabs.h"
 
 #include <chrono>
 #include <memory>
@@ -34,7 +35,7 @@ namespace kavra {
 // (letGoOfKeyboard) keys the thread had not read yet go on to the active
 // window as typed. Create, use and destroy on the main thread; the two
 // methods that let the keyboard go and take it back on any thread.
-class X11Keyboard final : public HotKeyRegistrar, public KeyCapture {
+class X11Keyboard final : public HotKeyRegistrar, public KeyCapture, public KeyboardGrabs {
 public:
     // How long keys typed after a hot key wait for a main thread that is
     // late: to take the press up, then to open the sidebar or say that
@@ -53,9 +54,10 @@ public:
     std::optional<std::uint32_t> unshiftedKeysym(std::uint32_t nativeKeycode) const override;
     bool isReservedByServer(const HotKey& key) const override;
     bool isHoldingKeys() const override;
-    void letGoOfKeyboard() override;
-    void letGoOfKeyboardForGood() override;
-    void takeKeyboardBack() override;
+    KeyboardGrabs* grabbingKeyboard() override { return this; }
+    void letGo() override;
+    void letGoForGood() override;
+    void takeBack() override;
 
     void setKeyHandler(KeyHandler handler) override;
     void setCaptureEndedHandler(std::function<void()> handler) override;

@@ -262,7 +262,9 @@ std::optional<RunningApplication> X11Workspace::applicationForWindow(std::uint32
     return app;
 }
 
-bool X11Workspace::isOwnWindow(std::uint32_t window) const {
+bool X11Workspace::isOwn(const RunningApplication& app) const {
+    const std::uint32_t window = app.window;
+    if (!window) return false;
     if (X11QtClient::ownsWindow(window)) return true;
     if (!x_) return false;
     const auto pid = x_->cardinal(window, x_->wmPid, XCB_ATOM_CARDINAL);
@@ -271,7 +273,7 @@ bool X11Workspace::isOwnWindow(std::uint32_t window) const {
 
 bool X11Workspace::ownWindowHasKeyboard() const {
     const std::uint32_t active = activeWindow();
-    return active && isOwnWindow(active);
+    return active && isOwn(RunningApplication{.window = active});
 }
 
 bool X11Workspace::activate(const RunningApplication& app) {

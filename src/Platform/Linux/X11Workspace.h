@@ -39,7 +39,7 @@ public:
     bool isAvailable() const;
 
     std::optional<RunningApplication> frontmostApplication() const override;
-    bool isOwnWindow(std::uint32_t window) const override;
+    bool isOwn(const RunningApplication& app) const override;
     bool activate(const RunningApplication& app) override;
     bool isActive(const RunningApplication& app) const override;
     bool isTerminated(const RunningApplication& app) const override;

@@ -53,6 +53,12 @@ public:
     // PATH is this program, else this program's full path, quoted for a shell.
     virtual QString toggleCommand() const { return thisProgramToggleCommand(); }
     static QString thisProgramToggleCommand();
+    // Puts a line that runs the command on the clipboard the application
+    // serves (the model's write, set by the model); false when none is set
+    // or it did not write, and the caller uses the toolkit's clipboard.
+    using LineCopier = std::function<bool(const QString& line)>;
+    void setCommandLineCopier(LineCopier copier) { lineCopier_ = std::move(copier); }
+    bool copyCommandLine(const QString& line) const { return lineCopier_ && lineCopier_(line); }
 
     // The keysym of an X keycode at the first level of the current layout
     // (HotKeyRegistrar::unshiftedKeysym); none before set-up or offscreen.
@@ -81,6 +87,7 @@ signals:
     void hotKeyRouteChanged();
 
 private:
+    LineCopier lineCopier_;
     QPointer<QObject> recorderHolder_;
     std::function<void(const SidebarShortcut&)> recorder_;
 };

@@ -118,7 +118,7 @@ void SidebarManager::showSidebar() {
         const auto front = environment_.workspace->frontmostApplication();
         if (!front)
             previousApp_.reset();
-        else if (!environment_.workspace->isOwnWindow(front->window))
+        else if (!environment_.workspace->isOwn(*front))
             previousApp_ = front;
     }
     // An idle vault locks before anything of the history is shown.

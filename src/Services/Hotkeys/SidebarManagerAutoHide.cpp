@@ -23,12 +23,13 @@ void SidebarManager::installAutoHideObservers() {
                 timers().singleShot(0ms, this, [this, app] {
                     if (!isVisible() || !model_.isLive() || !model_.session->autoHide()) return;
                     // Our own windows (the panel taking the focus) never hide it.
-                    if (environment_.workspace && environment_.workspace->isOwnWindow(app.window)) return;
+                    if (environment_.workspace && environment_.workspace->isOwn(app)) return;
                     // The application that was in front at the show, its
                     // activation read only after the show (a busy event loop),
                     // is no other application coming up, unless the sidebar
                     // has taken the focus from it since.
-                    if (!didActivateForSecureInput_ && previousApp_ && app.window == previousApp_->window) return;
+                    if (!didActivateForSecureInput_ && previousApp_ && Workspace::isSameApplication(app, *previousApp_))
+                        return;
                     hideSidebar();
                 });
             });

@@ -57,7 +57,7 @@ struct SidebarManager::PendingPasteState {
 std::optional<RunningApplication> SidebarManager::capturePasteDestination() const {
     if (environment_.workspace) {
         if (auto front = environment_.workspace->frontmostApplication();
-            front && !environment_.workspace->isOwnWindow(front->window))
+            front && !environment_.workspace->isOwn(*front))
             return front;
     }
     return previousApp_;

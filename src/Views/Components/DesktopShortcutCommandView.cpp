@@ -22,6 +22,30 @@ QString assignedShortcutText(const QString& assignedKeys) {
     return assignedKeys.isEmpty() ? localized(QStringLiteral("Not assigned yet")) : assignedKeys;
 }
 
+namespace {
+
+// Desktops that bind keys in their config file rather than in settings: the
+// file and the start of the line that binds Super+V to the command.
+struct ConfigFileBinding {
+    QLatin1StringView desktopName;
+    QLatin1StringView file;
+    QLatin1StringView linePrefix;
+};
+
+const ConfigFileBinding* configFileBinding(const QString& desktopName) {
+    static const ConfigFileBinding bindings[] = {
+        {QLatin1StringView("Sway"), QLatin1StringView("~/.config/sway/config"),
+         QLatin1StringView("bindsym $mod+v exec ")},
+        {QLatin1StringView("Hyprland"), QLatin1StringView("~/.config/hypr/hyprland.conf"),
+         QLatin1StringView("bind = SUPER, V, exec, ")},
+    };
+    for (const ConfigFileBinding& binding : bindings)
+        if (desktopName == binding.desktopName) return &binding;
+    return nullptr;
+}
+
+}  // namespace
+
 QString DesktopShortcutCommandView::explanationText(const QString& desktopName) {
     // Where the desktops we know keep their custom shortcuts.
     if (desktopName == QLatin1String("GNOME"))
@@ -32,9 +56,17 @@ QString DesktopShortcutCommandView::explanationText(const QString& desktopName) 
         return localized(QStringLiteral(
             "In System Settings, open Shortcuts › Custom Shortcuts and add a global shortcut that runs this "
             "command:"));
+    if (const ConfigFileBinding* binding = configFileBinding(desktopName))
+        return localized(QStringLiteral("%@ binds keys in its config file. Add this line to %@:"),
+                         {desktopName, QString(binding->file)});
     if (desktopName.isEmpty())
         return localized(QStringLiteral("In your desktop's keyboard settings, bind a shortcut to this command:"));
     return localized(QStringLiteral("In %@'s keyboard settings, bind a shortcut to this command:"), {desktopName});
+}
+
+QString DesktopShortcutCommandView::commandLine(const QString& desktopName, const QString& command) {
+    if (const ConfigFileBinding* binding = configFileBinding(desktopName)) return binding->linePrefix + command;
+    return command;
 }
 
 DesktopShortcutCommandView::DesktopShortcutCommandView(const Theme& theme, QWidget* parent) : QWidget(parent) {
@@ -63,7 +95,9 @@ DesktopShortcutCommandView::DesktopShortcutCommandView(const Theme& theme, QWidg
     copy_->setAutoDefault(false);
     kavraCursor(copy_);
     connect(copy_, &QPushButton::clicked, this, [this] {
-        QGuiApplication::clipboard()->setText(command_->text());
+        // The clipboard the application serves (on Wayland the compositor's),
+        // else the toolkit's.
+        if (!copier_ || !copier_(command_->text())) QGuiApplication::clipboard()->setText(command_->text());
         copy_->setText(localized(QStringLiteral("Copied")));
     });
     line->addWidget(copy_);
@@ -73,8 +107,9 @@ DesktopShortcutCommandView::DesktopShortcutCommandView(const Theme& theme, QWidg
 
 void DesktopShortcutCommandView::setContent(const QString& desktopName, const QString& command) {
     explanation_->setText(explanationText(desktopName));
-    if (command_->text() != command) copy_->setText(localized(QStringLiteral("Copy")));
-    command_->setText(command);
+    const QString line = commandLine(desktopName, command);
+    if (command_->text() != line) copy_->setText(localized(QStringLiteral("Copy")));
+    command_->setText(line);
 }
 
 void DesktopShortcutCommandView::resizeEvent(QResizeEvent* event) {

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class QPushButton;
 
@@ -12,7 +14,8 @@ namespace kavra {
 
 // Where the desktop's own key settings must run our command for the hot key
 // (HotKeyRoute::desktopCommand): what to do there, naming the desktop when
-// it is known, the command itself (selectable) and a Copy button, which puts
+// it is known, the command itself (selectable; for a desktop that binds keys
+// in its config file, the line to add there) and a Copy button, which puts
 // it on the clipboard and says "Copied" until the command changes. Shared by
 // the keyboard settings and the walkthrough. Main thread.
 class DesktopShortcutCommandView final : public QWidget {
@@ -22,6 +25,9 @@ public:
     DesktopShortcutCommandView(const Theme& theme, QWidget* parent = nullptr);
 
     void setContent(const QString& desktopName, const QString& command);
+    // What Copy writes through first; the toolkit's clipboard when it is
+    // unset or returns false.
+    void setCopier(std::function<bool(const QString& text)> copier) { copier_ = std::move(copier); }
 
     QLabel* explanation() const { return explanation_; }
     QLabel* commandLabel() const { return command_; }
@@ -29,6 +35,8 @@ public:
 
     // The explanation's text, in the display language.
     static QString explanationText(const QString& desktopName);
+    // What is shown and copied: the command, or the config file's line that runs it.
+    static QString commandLine(const QString& desktopName, const QString& command);
 
 protected:
     bool event(QEvent* event) override;
@@ -40,6 +48,7 @@ private:
     QLabel* explanation_ = nullptr;
     QLabel* command_ = nullptr;
     QPushButton* copy_ = nullptr;
+    std::function<bool(const QString&)> copier_;
 };
 
 // The keys the desktop assigned to the hot key, or that none are yet.

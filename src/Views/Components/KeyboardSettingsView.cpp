@@ -13,6 +13,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QVBoxLayout>
@@ -93,6 +94,9 @@ KeyboardSettingsView::KeyboardSettingsView(SidebarHotkeyManaging& hotkeys, const
     routeNote_->setWordWrap(true);
     routeColumn->addWidget(routeNote_);
     command_ = new DesktopShortcutCommandView(theme, routeRow_);
+    command_->setCopier([manager = QPointer<SidebarHotkeyManaging>(&hotkeys)](const QString& line) {
+        return manager && manager->copyCommandLine(line);
+    });
     routeColumn->addWidget(command_);
     group->addRow(routeRow_);
 

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -102,6 +103,9 @@ OnboardingHotkeyStep::OnboardingHotkeyStep(const OnboardingPageEnvironment& envi
         textFont(TextStyle::callout), theme().textSecondary, 360, card_);
     card->addWidget(assignedNote_, 0, Qt::AlignHCenter);
     command_ = new DesktopShortcutCommandView(theme(), card_);
+    command_->setCopier([manager = QPointer<SidebarHotkeyManaging>(environment.hotkeyManager)](const QString& line) {
+        return manager && manager->copyCommandLine(line);
+    });
     command_->setFixedWidth(420);
     card->addWidget(command_, 0, Qt::AlignHCenter);
 

@@ -62,6 +62,37 @@ TEST_F(SidebarAutoHideTest, ALateReportOfTheApplicationInFrontKeepsAnAutoHidingS
     EXPECT_FALSE(manager->isVisible());
 }
 
+// Applications with no X11 window (native Wayland ones, and ours through
+// XWayland as the compositor lists it) are told apart by the workspace's key:
+// another one coming up hides the sidebar, the one in front at the show and
+// our own do not, and ours is never where a paste goes.
+TEST_F(SidebarAutoHideTest, ApplicationsWithoutAnX11WindowAreToldApart) {
+    const auto native = [](std::uint64_t key, const char* id) {
+        RunningApplication app;
+        app.windowKey = key;
+        app.bundleIdentifier = QString::fromLatin1(id);
+        return app;
+    };
+    const RunningApplication editor = native(11, "org.example.Editor");
+    const RunningApplication terminal = native(12, "org.example.Terminal");
+    const RunningApplication ours = native(13, "kavra");
+    workspace->ownWindowKeys.insert(ours.windowKey);
+    workspace->setFrontmost(editor);
+    showByHotkey();
+    workspace->setFrontmost(ours);
+    advance(0ms);
+    EXPECT_TRUE(manager->isVisible());
+    const auto destination = manager->capturePasteDestination();
+    ASSERT_TRUE(destination);
+    EXPECT_EQ(destination->windowKey, editor.windowKey);
+    workspace->setFrontmost(editor);  // its activation reported late
+    advance(500ms);
+    EXPECT_TRUE(manager->isVisible());
+    workspace->setFrontmost(terminal);
+    advance(500ms);
+    EXPECT_FALSE(manager->isVisible());
+}
+
 TEST_F(SidebarAutoHideTest, APinnedSidebarTakesAndGivesBackTheKeyboardByClicks) {
     model->setSidebarAutoHide(false);
     struct Step {

@@ -99,6 +99,7 @@ namespace {
 class ReservingKeymap final : public HotKeyRegistrar {
 public:
     void setPressHandler(PressHandler) override {}
+    KeyboardGrabs* grabbingKeyboard() override { return nullptr; }
     HotKeyRegistration registerHotKey(const HotKey&, std::uint32_t) override { return {}; }
     void unregisterHotKey(std::uint64_t) override {}
     bool isReservedByServer(const HotKey& key) const override {

@@ -256,8 +256,9 @@ TEST_F(KeyboardSettingsTest, WhereTheDesktopMustRunTheCommandItReplacesTheRecord
     EXPECT_FALSE(shown(QStringLiteral("ShortcutRecordButton")));
     EXPECT_FALSE(shown(QStringLiteral("ShortcutResetButton")));
     ASSERT_TRUE(shown(QStringLiteral("DesktopShortcutCommand")));
+    // Sway binds keys in its config file: the line to add there.
     EXPECT_EQ(text(QStringLiteral("DesktopShortcutExplanation")),
-              QStringLiteral("In Sway's keyboard settings, bind a shortcut to this command:"));
+              QStringLiteral("Sway binds keys in its config file. Add this line to ~/.config/sway/config:"));
     EXPECT_EQ(DesktopShortcutCommandView::explanationText(QString()),
               QStringLiteral("In your desktop's keyboard settings, bind a shortcut to this command:"));
     // The desktops whose custom shortcuts we know are told where they are.
@@ -267,18 +268,53 @@ TEST_F(KeyboardSettingsTest, WhereTheDesktopMustRunTheCommandItReplacesTheRecord
     EXPECT_EQ(DesktopShortcutCommandView::explanationText(QStringLiteral("KDE Plasma")),
               QStringLiteral("In System Settings, open Shortcuts › Custom Shortcuts and add a global shortcut that "
                              "runs this command:"));
-    EXPECT_EQ(text(QStringLiteral("DesktopShortcutCommandText")), QStringLiteral("kavra --toggle-sidebar"));
+    const QString line = QStringLiteral("bindsym $mod+v exec kavra --toggle-sidebar");
+    EXPECT_EQ(text(QStringLiteral("DesktopShortcutCommandText")), line);
+    // Copied through the application's clipboard (the compositor's on
+    // Wayland), the toolkit's left alone...
     auto* copy = find<QPushButton>(QStringLiteral("DesktopShortcutCopyButton"));
     QGuiApplication::clipboard()->clear();
+    QStringList copied;
+    fake->setCommandLineCopier([&](const QString& given) {
+        copied << given;
+        return true;
+    });
     copy->click();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kavra --toggle-sidebar"));
+    EXPECT_EQ(copied, QStringList{line});
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
     EXPECT_EQ(copy->text(), QStringLiteral("Copied"));
+    // ...and through the toolkit's where the application wrote nothing.
+    fake->setCommandLineCopier([](const QString&) { return false; });
+    copy->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), line);
+    fake->setCommandLineCopier({});
     EXPECT_TRUE(fake->updates.empty());
 
     // Back when the desktop's service returns.
     fake->setRoute(HotKeyRoute::assignedByDesktop, QStringLiteral("Ctrl+Alt+V"));
     EXPECT_TRUE(shown(QStringLiteral("ShortcutRecordButton")));
     EXPECT_FALSE(shown(QStringLiteral("DesktopShortcutCommand")));
+}
+
+TEST(DesktopShortcutCommandTexts, DesktopsThatBindKeysInTheirConfigFileGetTheLineToAdd) {
+    const QString command = QStringLiteral("'/opt/kavra/bin/kavra' --toggle-sidebar");
+    const struct {
+        const char* desktop;
+        const char* explanation;
+        QString line;
+    } cases[] = {
+        {"Sway", "Sway binds keys in its config file. Add this line to ~/.config/sway/config:",
+         QStringLiteral("bindsym $mod+v exec ") + command},
+        {"Hyprland", "Hyprland binds keys in its config file. Add this line to ~/.config/hypr/hyprland.conf:",
+         QStringLiteral("bind = SUPER, V, exec, ") + command},
+        {"", "In your desktop's keyboard settings, bind a shortcut to this command:", command},
+    };
+    for (const auto& c : cases) {
+        const QString desktop = QString::fromLatin1(c.desktop);
+        EXPECT_EQ(DesktopShortcutCommandView::explanationText(desktop), QString::fromLatin1(c.explanation))
+            << c.desktop;
+        EXPECT_EQ(DesktopShortcutCommandView::commandLine(desktop, command), c.line) << c.desktop;
+    }
 }
 
 }  // namespace

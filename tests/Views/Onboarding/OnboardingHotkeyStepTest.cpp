@@ -67,9 +67,20 @@ TEST_F(OnboardingHotkeyStepTest, TheCardFollowsHowTheDesktopTakesTheHotKey) {
     EXPECT_FALSE(page->useDefaultButton()->isVisible());
     EXPECT_FALSE(page->keysView()->isVisible());
     ASSERT_TRUE(page->commandView()->isVisible());
-    EXPECT_TRUE(page->commandView()->explanation()->text().startsWith(QStringLiteral("In Sway's keyboard settings")));
-    EXPECT_EQ(page->commandView()->commandLabel()->text(), QStringLiteral("kavra --toggle-sidebar"));
-    EXPECT_TRUE(page->commandView()->copyButton()->isVisible());
+    EXPECT_TRUE(
+        page->commandView()->explanation()->text().startsWith(QStringLiteral("Sway binds keys in its config file")));
+    EXPECT_EQ(page->commandView()->commandLabel()->text(),
+              QStringLiteral("bindsym $mod+v exec kavra --toggle-sidebar"));
+    ASSERT_TRUE(page->commandView()->copyButton()->isVisible());
+    // Copy goes through the application's clipboard.
+    QStringList copied;
+    hotkeys.setCommandLineCopier([&](const QString& line) {
+        copied << line;
+        return true;
+    });
+    click(page->commandView()->copyButton());
+    EXPECT_EQ(copied, QStringList{QStringLiteral("bindsym $mod+v exec kavra --toggle-sidebar")});
+    hotkeys.setCommandLineCopier({});
 }
 
 TEST_F(OnboardingHotkeyStepTest, TheCardShowsTheManagersShortcutAndFollowsItsChanges) {

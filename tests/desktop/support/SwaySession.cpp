@@ -5,6 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -207,5 +211,52 @@ int SwaySession::swaymsg(const QStringList& arguments, QByteArray* output) const
 }
 
 void SwaySession::kill() { sway_.stop(2000ms); }
+
+namespace {
+
+// Whether a node of sway's tree (get_tree), or one below it, is a window.
+bool holdsWindow(const QJsonObject& node) {
+    if (node.contains(QStringLiteral("app_id"))) return true;
+    for (const QString& key : {QStringLiteral("nodes"), QStringLiteral("floating_nodes")})
+        for (const QJsonValue& child : node.value(key).toArray())
+            if (holdsWindow(child.toObject())) return true;
+    return false;
+}
+
+}  // namespace
+
+bool SwaySession::reset(QString* error) {
+    copiers_.clear();
+    for (const QStringList& arguments : {QStringList{QStringLiteral("--clear")},
+                                         QStringList{QStringLiteral("--primary"), QStringLiteral("--clear")}}) {
+        ChildProcess clear;
+        if (!startClient(clear, QStringLiteral("wl-copy"), arguments) || clear.wait(10s) != 0) {
+            *error = QStringLiteral("wl-copy %1 failed").arg(arguments.join(u' '));
+            return false;
+        }
+    }
+    const auto empty = [this](const QStringList& arguments) {
+        ChildProcess child;
+        if (!startClient(child, QStringLiteral("wl-paste"), arguments, ChildProcess::Output::captured)) return false;
+        const std::optional<QByteArray> out = child.readAll(10s);
+        // wl-paste fails when nothing is offered.
+        return child.wait(2000ms) != 0 || (out && out->trimmed().isEmpty());
+    };
+    const auto windowless = [this] {
+        QByteArray tree;
+        if (swaymsg({QStringLiteral("-t"), QStringLiteral("get_tree")}, &tree) != 0) return false;
+        return !holdsWindow(QJsonDocument::fromJson(tree).object());
+    };
+    if (!waitUntil(
+            [&] {
+                return empty({QStringLiteral("--list-types")}) &&
+                       empty({QStringLiteral("--primary"), QStringLiteral("--list-types")}) && windowless();
+            },
+            20s)) {
+        *error = QStringLiteral("the session kept a selection or a window of an earlier test");
+        return false;
+    }
+    return true;
+}
 
 }  // namespace kavra::test

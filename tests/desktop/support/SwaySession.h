@@ -16,7 +16,7 @@
 namespace kavra::test {
 
 // A private headless Wayland compositor (sway, no outputs but a virtual one,
-// no input devices) for one test process. sway refuses to run as root, so as
+// no input devices) for one test process; a suite shares one (SwaySuite.h). sway refuses to run as root, so as
 // root it runs as nobody (65534) with a private 0700 XDG_RUNTIME_DIR and HOME
 // of that user; the clients that stand for other applications (wl-copy,
 // wl-paste, foot…) run as that user too. Root reaches the user's socket, so
@@ -78,6 +78,12 @@ public:
 
     // Ends sway now, by its process id (the clients lose their connection).
     void kill();
+
+    // For the next test of a shared session: ends the copies copy() serves,
+    // clears the clipboard and the primary selection and waits until both
+    // are empty and no window is left (the earlier test's clients ended).
+    // False with `error` set when that did not come about.
+    bool reset(QString* error);
 
 private:
     SwaySession() = default;
