@@ -13,7 +13,8 @@
 
 #ifdef __SANITIZE_ADDRESS__
 // A task handed to a loop thread must not outlive the caller's frame: frames
-// that returned are watched. Options given in ASAN_OPTIONS still win.
+// that returned are watched, in every test of the Wayland lane's program.
+// Options given in ASAN_OPTIONS still win.
 extern "C" const char* __asan_default_options() { return "detect_stack_use_after_return=1"; }
 #endif
 

@@ -12,11 +12,7 @@
 #include <atomic>
 #include <future>
 
-#ifdef __SANITIZE_ADDRESS__
-// A task handed to a loop thread must not outlive the caller's frame: frames
-// that returned are watched. Options given in ASAN_OPTIONS still win.
-extern "C" const char* __asan_default_options() { return "detect_stack_use_after_return=1"; }
-#endif
+// Frames that returned are watched in this program: WaylandConnectionTest.cpp.
 
 namespace kavra {
 namespace {

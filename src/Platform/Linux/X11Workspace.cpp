@@ -273,7 +273,10 @@ bool X11Workspace::isOwn(const RunningApplication& app) const {
 
 bool X11Workspace::ownWindowHasKeyboard() const {
     const std::uint32_t active = activeWindow();
-    return active && isOwn(RunningApplication{.window = active});
+    if (!active) return false;
+    RunningApplication app;
+    app.window = active;
+    return isOwn(app);
 }
 
 bool X11Workspace::activate(const RunningApplication& app) {
