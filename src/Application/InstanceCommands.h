@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace kavra {
@@ -32,8 +33,10 @@ struct InstanceCommandActions {
 };
 
 // Runs the requests of the single-instance channel once the launch has
-// finished (those that came earlier wait for it). A request without a
-// reply is this process's own command line, done at its launch.
+// finished (those that came earlier wait for it, up to a bound: more are
+// refused). A request without a reply is this process's own command line,
+// done at its launch. A listing is answered a page at a time, each page
+// made on the store work runners while the client reads the one before.
 // Main thread.
 class InstanceCommands : public QObject {
     Q_OBJECT
@@ -46,6 +49,14 @@ public:
     static QString activationToken(const InstanceRequest& request);
     // The launch has finished: the waiting requests run, in order.
     void setReady();
+
+    // The clips --list gives at most, whatever it asks for.
+    static constexpr int maxListLimit = 1'000'000;
+    // A list request's limit: a positive number, clamped to maxListLimit;
+    // none for anything else.
+    static std::optional<int> listLimit(const QString& value);
+    // Requests that may wait for the launch's end; more are refused.
+    static constexpr qsizetype maxWaitingRequests = 16;
 
 private:
     void run(const InstanceRequest& request, const std::shared_ptr<InstanceReply>& reply);

@@ -21,7 +21,10 @@ constexpr int kConnectTimeoutMs = 1000;
 SingleInstance::SingleInstance(QString socketPath, QObject* parent)
     : QObject(parent), socketPath_(socketPath.isEmpty() ? defaultSocketPath() : std::move(socketPath)) {}
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance() {
+    // Its connections go with the server, and count down while this is whole.
+    server_.reset();
+}
 
 QString SingleInstance::defaultSocketPath() {
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
@@ -73,6 +76,13 @@ void SingleInstance::serve(QLocalSocket* socket) {
                                      QStringLiteral("Refused: the running Kavra belongs to another user"));
         return;
     }
+    if (openConnections_ >= maxOpenConnections) {
+        InstanceReply(socket).answer(instanceProtocol::failed,
+                                     QStringLiteral("Kavra is busy with other requests: try again shortly"));
+        return;
+    }
+    ++openConnections_;
+    connect(socket, &QObject::destroyed, this, [this] { --openConnections_; });
     socket->setReadBufferSize(instanceProtocol::maxRequestSize + 1);
     auto received = std::make_shared<QByteArray>();
     auto done = std::make_shared<bool>(false);

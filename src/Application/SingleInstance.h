@@ -21,8 +21,9 @@ class InstanceReply;
 // (InstanceProtocol) and reads the answer. A socket left by a crashed
 // instance is replaced. Every connection's peer must be this user (the
 // kernel's record of it, whatever the file's mode); one line is read,
-// size-capped and within a short bound, and nothing in it is executed. The
-// main thread never waits for a client.
+// size-capped and within a short bound, and nothing in it is executed. At
+// most maxOpenConnections are served at once; one more is told so and
+// closed. The main thread never waits for a client.
 // Main thread.
 class SingleInstance : public QObject {
     Q_OBJECT
@@ -50,6 +51,8 @@ public:
 
     // A client has this long from its connection to its request's end.
     static constexpr int requestBoundMs = 2000;
+    // Connections served at once, from their acceptance to their close.
+    static constexpr int maxOpenConnections = 32;
 
     static inline const QByteArray reopenMessage = QByteArrayLiteral("reopen\n");
 
@@ -64,6 +67,7 @@ private:
     QString socketPath_;
     std::unique_ptr<QLocalServer> server_;
     CommandHandler commandHandler_;
+    int openConnections_ = 0;
 };
 
 }  // namespace kavra

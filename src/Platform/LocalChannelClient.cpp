@@ -1,9 +1,10 @@
 #include "Platform/LocalChannelClient.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -43,6 +44,26 @@ bool waitFor(int fd, short events, std::chrono::milliseconds bound) {
     }
 }
 
+// Connects the non-blocking socket, trying again while the listener's
+// backlog is full (EAGAIN), ever less often, until `bound` has passed: then
+// false with errno ETIMEDOUT. False with errno set on any other failure.
+bool connectWithinBound(int fd, const sockaddr_un& address, std::chrono::milliseconds bound) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    std::chrono::milliseconds pause(1);
+    for (;;) {
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN) return false;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left <= std::chrono::milliseconds(0)) {
+            errno = ETIMEDOUT;
+            return false;
+        }
+        ::poll(nullptr, 0, static_cast<int>(std::min(pause, left).count()));
+        pause = std::min(pause * 2, std::chrono::milliseconds(100));
+    }
+}
+
 LocalChannelOutcome failure(int error) {
     return {.kind = error == ETIMEDOUT ? Kind::timedOut : Kind::failed, .error = error};
 }
@@ -58,17 +79,15 @@ LocalChannelOutcome exchangeOverLocalChannel(const QByteArray& path, const QByte
         return {.kind = Kind::unreachable, .error = ENAMETOOLONG};
     std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
 
-    const Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    // Non-blocking from the start: a blocking connect waits without end
+    // while the listener's backlog is full (an instance that does not accept).
+    const Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (socket.get() < 0) return failure(errno);
-    int connected;
-    do {
-        connected = ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    } while (connected != 0 && errno == EINTR);
-    if (connected != 0) {
+    if (!connectWithinBound(socket.get(), address, idleBound)) {
         if (errno == ENOENT || errno == ECONNREFUSED) return {.kind = Kind::noListener, .error = errno};
+        if (errno == ETIMEDOUT) return failure(errno);
         return {.kind = Kind::unreachable, .error = errno};
     }
-    if (::fcntl(socket.get(), F_SETFL, ::fcntl(socket.get(), F_GETFL) | O_NONBLOCK) != 0) return failure(errno);
 
     for (qsizetype sent = 0; sent < request.size();) {
         if (!waitFor(socket.get(), POLLOUT, idleBound)) return failure(errno);

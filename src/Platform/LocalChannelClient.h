@@ -24,8 +24,9 @@ struct LocalChannelOutcome {
 // Sends `request` over the local socket at `path` and hands each piece of the
 // answer to `onData` until the other end closes (or `onData` returns false).
 // Needs no event loop and no application object: the command line's client.
-// Each wait (for the request's room, for the answer's next piece) lasts at
-// most `idleBound`. Blocks the calling thread.
+// Each wait (for room in the listener's backlog, for the request's room,
+// for the answer's next piece) lasts at most `idleBound`. Blocks the calling
+// thread.
 LocalChannelOutcome exchangeOverLocalChannel(const QByteArray& path, const QByteArray& request,
                                              std::chrono::milliseconds idleBound,
                                              const std::function<bool(const char* data, std::size_t size)>& onData);
