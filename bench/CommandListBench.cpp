@@ -4,6 +4,7 @@
 // Figures:
 //   rest_rss_mib                    the application's resident memory, settled after its start
 //   list_json_ms, list_lines_ms     one `kavra --list [--json] --limit 1000000`, alone
+//   list_json_rows                  the rows it gave (the history's copies and pastes)
 //   list_json_main_cpu_ms, list_lines_main_cpu_ms
 //                                   the application's main-thread processor time over that listing
 //   hotkey_idle_to_visible_ms       p50/p95: Ctrl+Alt+V (XTest) to the sidebar mapped, nothing else running
@@ -195,7 +196,7 @@ int run(const Options& options, const QString& scratch) {
     pumpFor(5000ms);
     figure(QStringLiteral("rest_rss_mib"), residentMiB(app.pid()), "MiB");
 
-    const QString limit = QString::number(std::min<qint64>(options.clips * 2, 1'000'000));
+    const QString limit = QStringLiteral("1000000");
     const QStringList json{QStringLiteral("--list"), QStringLiteral("--json"), QStringLiteral("--limit"), limit};
     const QStringList lines{QStringLiteral("--list"), QStringLiteral("--limit"), limit};
     timeOneListing(app, folder, json, QStringLiteral("list_json"));
@@ -203,7 +204,9 @@ int run(const Options& options, const QString& scratch) {
         QFile output(folder + QStringLiteral("/listing.out"));
         check(output.open(QIODevice::ReadOnly), "the listing's output is there");
         const QJsonDocument document = QJsonDocument::fromJson(output.readAll());
-        check(document.isArray() && document.array().size() == options.clips, "the JSON listing holds every clip");
+        check(document.isArray() && document.array().size() >= options.clips, "the JSON listing is whole");
+        // Each copy and paste of the history is a row.
+        figure(QStringLiteral("list_json_rows"), static_cast<double>(document.array().size()), "rows");
     }
     timeOneListing(app, folder, lines, QStringLiteral("list_lines"));
 
