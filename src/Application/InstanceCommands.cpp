@@ -1,9 +1,11 @@
 #include "Application/InstanceCommands.h"
 
 #include "Application/InstanceReply.h"
+#include "Platform/ProcessPriority.h"
 #include "Platform/WindowManagerHints.h"
 #include "ViewModels/HistoryCommands.h"
 #include "ViewModels/HistoryListing.h"
+#include "ViewModels/StoreWorkRunners.h"
 
 #include <QDebug>
 #include <QTimer>
@@ -16,6 +18,15 @@ InstanceCommands::InstanceCommands(InstanceCommandActions actions, QObject* pare
     : QObject(parent), actions_(std::move(actions)) {}
 
 InstanceCommands::~InstanceCommands() = default;
+
+StoreWorkRunners& InstanceCommands::listingRunners() {
+    if (!listingRunners_) {
+        listingRunners_ = std::make_unique<StoreWorkRunners>(1);
+        listingRunners_->runStoreWork<bool>(
+            this, "listingPriority", [] { return lowerToBackgroundPriority(); }, [](bool) {});
+    }
+    return *listingRunners_;
+}
 
 void InstanceCommands::handle(const InstanceRequest& request, std::shared_ptr<InstanceReply> reply) {
     if (!ready_) {
@@ -123,7 +134,8 @@ void InstanceCommands::runHistory(const InstanceRequest& request, const std::sha
         if (!limit) return reply->answer(instanceProtocol::usage, QStringLiteral("--limit needs a number"));
         return sendListing(HistoryListing::make(*model, {.limit = *limit,
                                                          .search = request.argument(QStringLiteral("search")),
-                                                         .json = request.has(QStringLiteral("json"))}),
+                                                         .json = request.has(QStringLiteral("json"))},
+                                                 &listingRunners()),
                            reply, true);
     }
     bool ok = false;

@@ -15,6 +15,7 @@ namespace kavra {
 
 class AppModel;
 class InstanceReply;
+class StoreWorkRunners;
 
 // What the commands of the single-instance channel do, handed in by the
 // entry (tests hand in their own).
@@ -62,7 +63,12 @@ private:
     void run(const InstanceRequest& request, const std::shared_ptr<InstanceReply>& reply);
     void runHistory(const InstanceRequest& request, const std::shared_ptr<InstanceReply>& reply);
 
+    // The listings' own runner: one thread at background priority, so that
+    // a listing's pages give way to the windows' work on a busy machine.
+    StoreWorkRunners& listingRunners();
+
     InstanceCommandActions actions_;
+    std::unique_ptr<StoreWorkRunners> listingRunners_;
     bool ready_ = false;
     QList<std::pair<InstanceRequest, std::shared_ptr<InstanceReply>>> waiting_;
 };

@@ -40,12 +40,14 @@ struct HistoryListing::PageRead {
     SensitiveItemRule rule;  // the rule the page was decided under
 };
 
-std::shared_ptr<HistoryListing> HistoryListing::make(AppModel& model, HistoryCommands::ListRequest request) {
-    return std::shared_ptr<HistoryListing>(new HistoryListing(model, std::move(request)));
+std::shared_ptr<HistoryListing> HistoryListing::make(AppModel& model, HistoryCommands::ListRequest request,
+                                                     StoreWorkRunners* runners) {
+    return std::shared_ptr<HistoryListing>(new HistoryListing(model, std::move(request), runners));
 }
 
-HistoryListing::HistoryListing(AppModel& model, HistoryCommands::ListRequest request)
+HistoryListing::HistoryListing(AppModel& model, HistoryCommands::ListRequest request, StoreWorkRunners* runners)
     : model_(&model),
+      runners_(runners ? runners : &model.storeWorkRunners()),
       request_(std::move(request)),
       plan_(buildSearchQueryPlan(request_.search, SearchExperienceMode::rich)),
       search_(!request_.search.trimmed().isEmpty()) {}
@@ -58,7 +60,7 @@ void HistoryListing::next(PageHandler handler) {
     inFlight_ = true;
     const int remaining = std::max(request_.limit - listed_, 0);
     const int wanted = std::min(pageSize, remaining);
-    model_->storeWorkRunners().runStoreWork<PageRead>(
+    runners_->runStoreWork<PageRead>(
         model_, "commandLineList",
         [store = model_->store(), plan = plan_, search = search_, after = after_, prepared = prepared_, wanted,
          remaining, verificationLimit = verificationLimitFor(request_.limit), json = request_.json,

@@ -15,6 +15,7 @@
 namespace kavra {
 
 class AppModel;
+class StoreWorkRunners;
 
 // The command line's --list, handed out a page at a time: each page is read
 // from the store and written out (its lines, or its part of the JSON array)
@@ -38,7 +39,9 @@ public:
     // Rows a page reads at most.
     static constexpr int pageSize = 500;
 
-    static std::shared_ptr<HistoryListing> make(AppModel& model, HistoryCommands::ListRequest request);
+    // `runners` (the model's when none; they must outlive the listing) make the pages.
+    static std::shared_ptr<HistoryListing> make(AppModel& model, HistoryCommands::ListRequest request,
+                                                StoreWorkRunners* runners = nullptr);
     HistoryListing(const HistoryListing&) = delete;
     HistoryListing& operator=(const HistoryListing&) = delete;
 
@@ -50,10 +53,11 @@ public:
 private:
     struct PageRead;
 
-    HistoryListing(AppModel& model, HistoryCommands::ListRequest request);
+    HistoryListing(AppModel& model, HistoryCommands::ListRequest request, StoreWorkRunners* runners);
     void resume(PageRead read, const PageHandler& handler);
 
     QPointer<AppModel> model_;
+    StoreWorkRunners* runners_;
     HistoryCommands::ListRequest request_;
     SearchQueryPlan plan_;
     bool search_ = false;
