@@ -106,11 +106,12 @@ public:
         }
         if (!keepGoing_) return;
         started_ = Clock::now();
-        check(running_.start(QStringLiteral("sh"),
-                             QStringList{QStringLiteral("-c"), QStringLiteral("out=$1; shift; exec env \"$@\" >\"$out\""),
-                                         QStringLiteral("sh"), outputPath()} +
-                                 app_.commandArguments(options_, folder_ + QStringLiteral("/list-errors.txt"))),
-              "a listing starts");
+        check(
+            running_.start(QStringLiteral("sh"),
+                           QStringList{QStringLiteral("-c"), QStringLiteral("out=$1; shift; exec env \"$@\" >\"$out\""),
+                                       QStringLiteral("sh"), outputPath()} +
+                               app_.commandArguments(options_, folder_ + QStringLiteral("/list-errors.txt"))),
+            "a listing starts");
     }
     // Lets the running one end, then starts no more.
     void finish() {

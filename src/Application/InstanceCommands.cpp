@@ -132,10 +132,11 @@ void InstanceCommands::runHistory(const InstanceRequest& request, const std::sha
     if (request.command == QStringLiteral("list")) {
         const std::optional<int> limit = listLimit(request.argument(QStringLiteral("limit")));
         if (!limit) return reply->answer(instanceProtocol::usage, QStringLiteral("--limit needs a number"));
-        return sendListing(HistoryListing::make(*model, {.limit = *limit,
-                                                         .search = request.argument(QStringLiteral("search")),
-                                                         .json = request.has(QStringLiteral("json"))},
-                                                 &listingRunners()),
+        return sendListing(HistoryListing::make(*model,
+                                                {.limit = *limit,
+                                                 .search = request.argument(QStringLiteral("search")),
+                                                 .json = request.has(QStringLiteral("json"))},
+                                                &listingRunners()),
                            reply, true);
     }
     bool ok = false;

@@ -54,7 +54,8 @@ bool connectWithinBound(int fd, const sockaddr_un& address, std::chrono::millise
         if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return true;
         if (errno == EINTR) continue;
         if (errno != EAGAIN) return false;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left <= std::chrono::milliseconds(0)) {
             errno = ETIMEDOUT;
             return false;

@@ -91,7 +91,8 @@ void HistoryListing::next(PageHandler handler) {
             for (qsizetype i = 0; i < items.size(); ++i) {
                 const ClipListItem& item = items.at(i);
                 const bool sensitive = (json || rule.hidesSensitiveContent) && rule.isSensitive(item);
-                const QString text = rule.hidesSensitiveContent && sensitive ? notice : HistoryCommands::shownText(item);
+                const QString text =
+                    rule.hidesSensitiveContent && sensitive ? notice : HistoryCommands::shownText(item);
                 if (!json) {
                     read.body += HistoryCommands::formatLine(item.id, text);
                     continue;

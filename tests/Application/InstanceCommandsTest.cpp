@@ -42,7 +42,8 @@ struct ChannelAnswer {
 ChannelAnswer splitAnswer(LocalChannelOutcome outcome, const QByteArray& bytes) {
     const qsizetype end = bytes.indexOf('\n');
     if (end < 0) return {.outcome = outcome, .head = std::nullopt, .body = bytes};
-    return {.outcome = outcome, .head = InstanceAnswerHead::decode(bytes.first(end + 1)), .body = bytes.sliced(end + 1)};
+    return {
+        .outcome = outcome, .head = InstanceAnswerHead::decode(bytes.first(end + 1)), .body = bytes.sliced(end + 1)};
 }
 
 // The request sent as the command line sends it, from a thread of its own,
@@ -112,7 +113,9 @@ protected:
         QList<MigratableClip> batch;
         for (int i = 0; i < count; ++i) {
             MigratableClip clip;
-            clip.text = QStringLiteral("clip %1 %2\nsecond line").arg(i).arg(i % 2 ? QStringLiteral("odd") : QStringLiteral("even"));
+            clip.text = QStringLiteral("clip %1 %2\nsecond line")
+                            .arg(i)
+                            .arg(i % 2 ? QStringLiteral("odd") : QStringLiteral("even"));
             MigratableEvent event;
             event.id = QStringLiteral("seed-%1").arg(i);
             event.time = 1'700'000'000'000 + qint64{i} * 1000;
@@ -255,7 +258,8 @@ TEST_F(InstanceCommandsTest, RequestsBeforeTheLaunchsEndWaitOnlyUpToABound) {
     serve(false);
     std::vector<std::future<ChannelAnswer>> waiting;
     const InstanceRequest toggle{.command = QStringLiteral("toggle-sidebar"), .arguments = {}};
-    for (qsizetype i = 0; i < InstanceCommands::maxWaitingRequests; ++i) waiting.push_back(sendLater(socketPath(), toggle));
+    for (qsizetype i = 0; i < InstanceCommands::maxWaitingRequests; ++i)
+        waiting.push_back(sendLater(socketPath(), toggle));
     ASSERT_TRUE(test::pumpUntil([&] { return received == InstanceCommands::maxWaitingRequests; }));
     std::future<ChannelAnswer> oneMore = sendLater(socketPath(), toggle);
     const ChannelAnswer refused = serveUntilAnswered(oneMore);

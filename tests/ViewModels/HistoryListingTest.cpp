@@ -42,15 +42,16 @@ TEST_F(HistoryListingTest, APageDecidedUnderARuleThatChangedMeanwhileIsMadeAgain
         const AllowStoreCallOnThisThread setUp;
         const RecordCopyResult written =
             opened.store()->recordCopy(RecordCopyRequest{.text = QStringLiteral("to be marked"), .createdAt = 1000});
-        plainId = opened.store()->recordCopy(RecordCopyRequest{.text = QStringLiteral("plain"), .createdAt = 2000}).eventId;
+        plainId =
+            opened.store()->recordCopy(RecordCopyRequest{.text = QStringLiteral("plain"), .createdAt = 2000}).eventId;
         secret = opened.store()->fetchEvent(written.eventId);
     }
     ASSERT_TRUE(secret);
     const QByteArray hidden = HistoryCommands::sensitiveNotice().toUtf8();
 
     // Marked while the page is being made: the page comes as the mark has it.
-    const QByteArray lines = listAll({.limit = 10, .search = {}, .json = false},
-                                     [&] { opened.markContentSensitive(secret->contentId); });
+    const QByteArray lines =
+        listAll({.limit = 10, .search = {}, .json = false}, [&] { opened.markContentSensitive(secret->contentId); });
     EXPECT_EQ(lines, QByteArray::number(plainId) + "\tplain\n" + QByteArray::number(secret->id) + '\t' + hidden + '\n');
 
     // Unmarked and revealed: the text and the flag as the windows have them.
