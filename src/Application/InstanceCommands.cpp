@@ -1,10 +1,16 @@
 #include "Application/InstanceCommands.h"
 
 #include "Application/InstanceReply.h"
+#include "Platform/ProcessPriority.h"
 #include "Platform/WindowManagerHints.h"
 #include "ViewModels/HistoryCommands.h"
+#include "ViewModels/HistoryListing.h"
+#include "ViewModels/StoreWorkRunners.h"
 
+#include <QDebug>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace kavra {
 
@@ -13,12 +19,36 @@ InstanceCommands::InstanceCommands(InstanceCommandActions actions, QObject* pare
 
 InstanceCommands::~InstanceCommands() = default;
 
+StoreWorkRunners& InstanceCommands::listingRunners() {
+    if (!listingRunners_) {
+        listingRunners_ = std::make_unique<StoreWorkRunners>(1);
+        listingRunners_->runStoreWork<bool>(
+            this, "listingPriority", [] { return lowerToBackgroundPriority(); }, [](bool) {});
+    }
+    return *listingRunners_;
+}
+
 void InstanceCommands::handle(const InstanceRequest& request, std::shared_ptr<InstanceReply> reply) {
     if (!ready_) {
+        if (waiting_.size() >= maxWaitingRequests) {
+            if (reply) reply->answer(instanceProtocol::failed, QStringLiteral("Kavra is starting: try again shortly"));
+            return;
+        }
         waiting_.append({request, std::move(reply)});
         return;
     }
     run(request, reply);
+}
+
+std::optional<int> InstanceCommands::listLimit(const QString& value) {
+    if (value.isEmpty()) return std::nullopt;
+    for (const QChar c : value)
+        if (c < u'0' || c > u'9') return std::nullopt;
+    bool ok = false;
+    const qulonglong number = value.toULongLong(&ok);
+    if (ok && number == 0) return std::nullopt;
+    // Digits past any number's range are past the bound too.
+    return ok ? static_cast<int>(std::min<qulonglong>(number, maxListLimit)) : maxListLimit;
 }
 
 QString InstanceCommands::activationToken(const InstanceRequest& request) {
@@ -61,26 +91,55 @@ void InstanceCommands::run(const InstanceRequest& request, const std::shared_ptr
     if (reply) reply->answer(instanceProtocol::usage, QStringLiteral("Unknown command: %1").arg(command));
 }
 
+namespace {
+
+int statusOf(HistoryCommands::Outcome outcome) {
+    switch (outcome) {
+        case HistoryCommands::Outcome::done: return instanceProtocol::done;
+        case HistoryCommands::Outcome::vaultLocked: return instanceProtocol::vaultLocked;
+        case HistoryCommands::Outcome::failed: break;
+    }
+    return instanceProtocol::failed;
+}
+
+// The listing's next page to the client, then the one after once the client
+// has read most of it. A failure before the first page is the answer's; one
+// after it cuts the answer short. A client that goes ends the listing.
+void sendListing(const std::shared_ptr<HistoryListing>& listing, const std::shared_ptr<InstanceReply>& reply,
+                 bool opening) {
+    listing->next([listing, reply, opening](HistoryListing::Page page) {
+        if (page.outcome != HistoryCommands::Outcome::done) {
+            if (opening) return reply->answer(statusOf(page.outcome), page.message);
+            qWarning().noquote() << "Command-line listing cut short:" << page.message;
+            return reply->cut();
+        }
+        if (opening) reply->begin(instanceProtocol::done);
+        reply->write(page.body);
+        if (page.last) return reply->finish();
+        reply->whenReadyForMore([listing, reply] { sendListing(listing, reply, false); });
+    });
+}
+
+}  // namespace
+
 void InstanceCommands::runHistory(const InstanceRequest& request, const std::shared_ptr<InstanceReply>& reply) {
     if (!reply) return;
     AppModel* model = actions_.model ? actions_.model() : nullptr;
     if (!model) return reply->answer(instanceProtocol::failed, QStringLiteral("The history is not open"));
     const auto completion = [reply](HistoryCommands::Answer answer) {
-        const int status = answer.outcome == HistoryCommands::Outcome::done          ? instanceProtocol::done
-                           : answer.outcome == HistoryCommands::Outcome::vaultLocked ? instanceProtocol::vaultLocked
-                                                                                     : instanceProtocol::failed;
-        reply->answer(status, answer.message, answer.body);
+        reply->answer(statusOf(answer.outcome), answer.message, answer.body);
     };
-    bool ok = false;
     if (request.command == QStringLiteral("list")) {
-        const int limit = request.argument(QStringLiteral("limit")).toInt(&ok);
-        if (!ok || limit <= 0) return reply->answer(instanceProtocol::usage, QStringLiteral("--limit needs a number"));
-        return HistoryCommands::list(*model,
-                                     {.limit = limit,
-                                      .search = request.argument(QStringLiteral("search")),
-                                      .json = request.has(QStringLiteral("json"))},
-                                     completion);
+        const std::optional<int> limit = listLimit(request.argument(QStringLiteral("limit")));
+        if (!limit) return reply->answer(instanceProtocol::usage, QStringLiteral("--limit needs a number"));
+        return sendListing(HistoryListing::make(*model,
+                                                {.limit = *limit,
+                                                 .search = request.argument(QStringLiteral("search")),
+                                                 .json = request.has(QStringLiteral("json"))},
+                                                &listingRunners()),
+                           reply, true);
     }
+    bool ok = false;
     const qint64 id = request.argument(QStringLiteral("id")).toLongLong(&ok);
     if (!ok || id <= 0) return reply->answer(instanceProtocol::usage, QStringLiteral("A clip ID is needed"));
     if (request.command == QStringLiteral("print"))

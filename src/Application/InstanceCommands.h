@@ -8,12 +8,14 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace kavra {
 
 class AppModel;
 class InstanceReply;
+class StoreWorkRunners;
 
 // What the commands of the single-instance channel do, handed in by the
 // entry (tests hand in their own).
@@ -32,8 +34,10 @@ struct InstanceCommandActions {
 };
 
 // Runs the requests of the single-instance channel once the launch has
-// finished (those that came earlier wait for it). A request without a
-// reply is this process's own command line, done at its launch.
+// finished (those that came earlier wait for it, up to a bound: more are
+// refused). A request without a reply is this process's own command line,
+// done at its launch. A listing is answered a page at a time, each page
+// made on the store work runners while the client reads the one before.
 // Main thread.
 class InstanceCommands : public QObject {
     Q_OBJECT
@@ -47,11 +51,24 @@ public:
     // The launch has finished: the waiting requests run, in order.
     void setReady();
 
+    // The clips --list gives at most, whatever it asks for.
+    static constexpr int maxListLimit = 1'000'000;
+    // A list request's limit: a positive number, clamped to maxListLimit;
+    // none for anything else.
+    static std::optional<int> listLimit(const QString& value);
+    // Requests that may wait for the launch's end; more are refused.
+    static constexpr qsizetype maxWaitingRequests = 16;
+
 private:
     void run(const InstanceRequest& request, const std::shared_ptr<InstanceReply>& reply);
     void runHistory(const InstanceRequest& request, const std::shared_ptr<InstanceReply>& reply);
 
+    // The listings' own runner: one thread at background priority, so that
+    // a listing's pages give way to the windows' work on a busy machine.
+    StoreWorkRunners& listingRunners();
+
     InstanceCommandActions actions_;
+    std::unique_ptr<StoreWorkRunners> listingRunners_;
     bool ready_ = false;
     QList<std::pair<InstanceRequest, std::shared_ptr<InstanceReply>>> waiting_;
 };

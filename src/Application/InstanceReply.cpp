@@ -4,7 +4,11 @@
 #include "Platform/LocalPeer.h"
 
 #include <QLocalSocket>
+#include <QMetaObject>
 #include <QTimer>
+
+#include <memory>
+#include <utility>
 
 namespace kavra {
 
@@ -12,23 +16,72 @@ InstanceReply::InstanceReply(QLocalSocket* socket) : socket_(socket) {}
 
 InstanceReply::~InstanceReply() {
     if (!answered_) answer(instanceProtocol::failed, QStringLiteral("Kavra did not answer the request"));
+    if (!finished_) cut();
 }
+
+bool InstanceReply::isConnected() const { return socket_ && socket_->state() == QLocalSocket::ConnectedState; }
 
 void InstanceReply::answer(int status, const QString& message, const QByteArray& body) {
     if (answered_) return;
+    begin(status, message);
+    write(body);
+    finish();
+}
+
+void InstanceReply::begin(int status, const QString& message) {
+    if (answered_) return;
     answered_ = true;
+    if (!isConnected()) return;
     QLocalSocket* socket = socket_;
-    if (!socket || socket->state() != QLocalSocket::ConnectedState) return;
+    // The bound runs only while written bytes wait for the client, not while
+    // the next piece is being made.
     auto* stall = new QTimer(socket);
     stall->setSingleShot(true);
     stall->setInterval(writeStallBoundMs);
     QObject::connect(stall, &QTimer::timeout, socket, [socket] { socket->abort(); });
-    QObject::connect(socket, &QLocalSocket::bytesWritten, stall, [stall] { stall->start(); });
-    stall->start();
-    socket->write(InstanceAnswerHead{.status = status, .message = message}.encode());
-    if (!body.isEmpty()) socket->write(body);
+    QObject::connect(socket, &QLocalSocket::bytesWritten, stall, [socket, stall] {
+        if (socket->bytesToWrite() > 0)
+            stall->start();
+        else
+            stall->stop();
+    });
+    stall_ = stall;
+    write(InstanceAnswerHead{.status = status, .message = message}.encode());
+}
+
+void InstanceReply::write(const QByteArray& piece) {
+    if (!answered_ || finished_ || piece.isEmpty() || !isConnected()) return;
+    socket_->write(piece);
+    if (stall_ && !stall_->isActive() && socket_->bytesToWrite() > 0) stall_->start();
+}
+
+void InstanceReply::finish() {
+    if (!answered_ || finished_) return;
+    finished_ = true;
     // Closes once everything is written.
-    socket->disconnectFromServer();
+    if (isConnected()) socket_->disconnectFromServer();
+}
+
+void InstanceReply::cut() {
+    answered_ = true;
+    if (finished_) return;
+    finished_ = true;
+    if (socket_) socket_->abort();
+}
+
+void InstanceReply::whenReadyForMore(std::function<void()> ready) {
+    if (!isConnected() || finished_) return;
+    QLocalSocket* socket = socket_;
+    if (socket->bytesToWrite() <= moreAfterBytes) return ready();
+    // Held by the connection, so that it goes with the socket when the client does.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    auto pending = std::make_shared<std::function<void()>>(std::move(ready));
+    *connection = QObject::connect(socket, &QLocalSocket::bytesWritten, socket, [socket, connection, pending] {
+        if (socket->bytesToWrite() > moreAfterBytes || !*pending) return;
+        const std::function<void()> run = std::exchange(*pending, nullptr);
+        QObject::disconnect(*connection);
+        run();
+    });
 }
 
 void InstanceReply::holdUntilExit() {

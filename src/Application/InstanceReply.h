@@ -5,15 +5,21 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class QLocalSocket;
+class QTimer;
 
 namespace kavra {
 
 // The answer to one request over the single-instance channel: a head line
 // with the status and a message, then the body, written as the client reads
-// it (never waited for). A client that stops reading is dropped after a
-// short while. Unanswered when it goes, it answers that nothing was done.
-// Main thread.
+// it (never waited for). A long body goes out piece by piece: begin(), then
+// write() each piece once whenReadyForMore() says the client has taken most
+// of the last, then finish(); so only a little of it is held at a time. A
+// client that stops reading is dropped after a short while. Unanswered when
+// it goes, it answers that nothing was done; begun and unfinished, it cuts
+// the connection. Main thread.
 class InstanceReply {
 public:
     explicit InstanceReply(QLocalSocket* socket);
@@ -21,8 +27,23 @@ public:
     InstanceReply(const InstanceReply&) = delete;
     InstanceReply& operator=(const InstanceReply&) = delete;
 
-    // Only the first answer counts.
+    // The whole answer at once. Only the first answer (or begin) counts.
     void answer(int status, const QString& message = {}, const QByteArray& body = {});
+
+    // The head of an answer whose body follows.
+    void begin(int status, const QString& message = {});
+    // The body's next piece, after begin().
+    void write(const QByteArray& piece);
+    // The body is whole: the connection closes once it is written.
+    void finish();
+    // The body cannot be made whole: the connection is cut at once, so the
+    // client gets no more of it.
+    void cut();
+    // Runs `ready` once no more than `moreAfterBytes` of what was written
+    // waits for the client (at once when that is so now); never when the
+    // client is gone first. One at a time.
+    void whenReadyForMore(std::function<void()> ready);
+
     // The connection stays open until this process ends, so that the client
     // learns of the end (a quit's).
     void holdUntilExit();
@@ -30,10 +51,16 @@ public:
 
     // Without progress for this long a client that does not read is dropped.
     static constexpr int writeStallBoundMs = 10000;
+    // What may wait for the client before the next piece is made.
+    static constexpr qint64 moreAfterBytes = 256 * 1024;
 
 private:
+    bool isConnected() const;
+
     QPointer<QLocalSocket> socket_;
+    QPointer<QTimer> stall_;
     bool answered_ = false;
+    bool finished_ = false;
 };
 
 }  // namespace kavra

@@ -28,7 +28,10 @@ constexpr std::chrono::milliseconds kReopenBound{1000};
 SingleInstance::SingleInstance(QString socketPath, QObject* parent)
     : QObject(parent), socketPath_(socketPath.isEmpty() ? defaultSocketPath() : std::move(socketPath)) {}
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance() {
+    // Its connections go with the server, and count down while this is whole.
+    server_.reset();
+}
 
 QString SingleInstance::defaultSocketPath() {
     return QFile::decodeName(QByteArray::fromStdString(instanceSocketPath()));
@@ -84,6 +87,13 @@ void SingleInstance::serve(QLocalSocket* socket) {
                                      QStringLiteral("Refused: the running Kavra belongs to another user"));
         return;
     }
+    if (openConnections_ >= maxOpenConnections) {
+        InstanceReply(socket).answer(instanceProtocol::failed,
+                                     QStringLiteral("Kavra is busy with other requests: try again shortly"));
+        return;
+    }
+    ++openConnections_;
+    connect(socket, &QObject::destroyed, this, [this] { --openConnections_; });
     socket->setReadBufferSize(instanceProtocol::maxRequestSize + 1);
     auto received = std::make_shared<QByteArray>();
     auto done = std::make_shared<bool>(false);

@@ -26,8 +26,9 @@ class InstanceReply;
 // moment exactly one listens. Every connection's peer must be this user
 // (the kernel's record of it, whatever the file's mode), and so must the
 // listener a launch talks to; one line is read,
-// size-capped and within a short bound, and nothing in it is executed. The
-// main thread never waits for a client.
+// size-capped and within a short bound, and nothing in it is executed. At
+// most maxOpenConnections are served at once; one more is told so and
+// closed. The main thread never waits for a client.
 // Main thread.
 class SingleInstance : public QObject {
     Q_OBJECT
@@ -59,6 +60,8 @@ public:
 
     // A client has this long from its connection to its request's end.
     static constexpr int requestBoundMs = 2000;
+    // Connections served at once, from their acceptance to their close.
+    static constexpr int maxOpenConnections = 32;
 
     static inline const QByteArray reopenMessage = QByteArray(instanceProtocol::reopenLine);
 
@@ -74,6 +77,7 @@ private:
     QString refusal_;
     std::unique_ptr<QLocalServer> server_;
     CommandHandler commandHandler_;
+    int openConnections_ = 0;
 };
 
 }  // namespace kavra

@@ -2,12 +2,13 @@
 
 #include "Platform/PrivateRuntimeFolder.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <utility>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -49,6 +50,27 @@ bool waitFor(int fd, short events, std::chrono::milliseconds bound) {
     }
 }
 
+// Connects the non-blocking socket, trying again while the listener's
+// backlog is full (EAGAIN), ever less often, until `bound` has passed: then
+// false with errno ETIMEDOUT. False with errno set on any other failure.
+bool connectWithinBound(int fd, const sockaddr_un& address, std::chrono::milliseconds bound) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    std::chrono::milliseconds pause(1);
+    for (;;) {
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN) return false;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left <= std::chrono::milliseconds(0)) {
+            errno = ETIMEDOUT;
+            return false;
+        }
+        ::poll(nullptr, 0, static_cast<int>(std::min(pause, left).count()));
+        pause = std::min(pause * 2, std::chrono::milliseconds(100));
+    }
+}
+
 LocalChannelOutcome failure(int error) {
     return {.kind = error == ETIMEDOUT ? Kind::timedOut : Kind::failed, .error = error, .problem = {}};
 }
@@ -63,7 +85,7 @@ struct Connection {
     LocalChannelOutcome outcome;
 };
 
-Connection connectToOwnListener(const std::string& path) {
+Connection connectToOwnListener(const std::string& path, std::chrono::milliseconds bound) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.empty() || path.size() >= sizeof address.sun_path)
@@ -77,15 +99,14 @@ Connection connectToOwnListener(const std::string& path) {
                 .outcome = refusal("the socket " + path + " belongs to user " + std::to_string(status.st_uid) +
                                    ", not to this user")};
 
-    Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    // Non-blocking from the start: a blocking connect waits without end
+    // while the listener's backlog is full (an instance that does not accept).
+    Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (socket.get() < 0) return {.fd = -1, .outcome = failure(errno)};
-    int connected;
-    do {
-        connected = ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    } while (connected != 0 && errno == EINTR);
-    if (connected != 0) {
+    if (!connectWithinBound(socket.get(), address, bound)) {
         if (errno == ENOENT || errno == ECONNREFUSED)
             return {.fd = -1, .outcome = {.kind = Kind::noListener, .error = errno, .problem = {}}};
+        if (errno == ETIMEDOUT) return {.fd = -1, .outcome = failure(errno)};
         return {.fd = -1, .outcome = {.kind = Kind::unreachable, .error = errno, .problem = {}}};
     }
     ucred peer{};
@@ -102,7 +123,8 @@ Connection connectToOwnListener(const std::string& path) {
 }  // namespace
 
 LocalChannelOutcome probeLocalChannel(const std::string& path) {
-    const Connection connection = connectToOwnListener(path);
+    // A listener that takes no one within a second is as good as none.
+    const Connection connection = connectToOwnListener(path, std::chrono::seconds(1));
     if (connection.fd >= 0) ::close(connection.fd);
     return connection.outcome;
 }
@@ -110,10 +132,9 @@ LocalChannelOutcome probeLocalChannel(const std::string& path) {
 LocalChannelOutcome exchangeOverLocalChannel(const std::string& path, std::string_view request,
                                              std::chrono::milliseconds idleBound,
                                              const std::function<bool(const char* data, std::size_t size)>& onData) {
-    Connection connection = connectToOwnListener(path);
+    Connection connection = connectToOwnListener(path, idleBound);
     if (connection.fd < 0) return connection.outcome;
     const Descriptor socket(connection.fd);
-    if (::fcntl(socket.get(), F_SETFL, ::fcntl(socket.get(), F_GETFL) | O_NONBLOCK) != 0) return failure(errno);
 
     for (std::size_t sent = 0; sent < request.size();) {
         if (!waitFor(socket.get(), POLLOUT, idleBound)) return failure(errno);

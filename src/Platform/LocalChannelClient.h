@@ -30,8 +30,9 @@ struct LocalChannelOutcome {
 // (PrivateRuntimeFolder) is used, and only once the kernel's record of the
 // listening process says it runs as this user: nothing is sent otherwise.
 // Needs no event loop, no application object and no Qt: the command line's
-// client. Each wait (for the request's room, for the answer's next piece)
-// lasts at most `idleBound`. Blocks the calling thread.
+// client. Each wait (for room in the listener's backlog, for the request's
+// room, for the answer's next piece) lasts at most `idleBound`. Blocks the
+// calling thread.
 LocalChannelOutcome exchangeOverLocalChannel(const std::string& path, std::string_view request,
                                              std::chrono::milliseconds idleBound,
                                              const std::function<bool(const char* data, std::size_t size)>& onData);

@@ -23,6 +23,7 @@
 #include "ViewModels/ClipboardContentSnapshot.h"
 #include "ViewModels/PasteQueueRequests.h"
 #include "ViewModels/ResultsController.h"
+#include "ViewModels/SensitiveItemRule.h"
 #include "ViewModels/StorageFolders.h"
 #include "ViewModels/Theme.h"
 #include "ViewModels/UITestConfig.h"
@@ -454,6 +455,8 @@ public:
     bool isSensitiveItem(const ClipListItem& item);
     // Sensitive and hidden until the reveal is lifted.
     bool isSensitiveItemLocked(const ClipListItem& item);
+    // The rule of those two as it stands now, for work off the main thread.
+    SensitiveItemRule sensitiveItemRule() const;
 
     // Vault lock and unlock. Failures show in errorMessage as the operation's
     // prefix and the error's description, never a password. The key

@@ -5,9 +5,9 @@
 
 #include "Models/LanguageManager.h"
 #include "Platform/Pasteboard.h"
-#include "Services/Security/SensitiveContentDetector.h"
 #include "Services/Storage/ClipStoring.h"
 #include "ViewModels/CaptureControl.h"
+#include "ViewModels/SensitiveItemRule.h"
 #include "ViewModels/StoreWorkRunners.h"
 
 #include <algorithm>
@@ -136,16 +136,21 @@ bool AppModel::isSensitiveItem(const ClipListItem& item) {
     if (appCapturePolicyAction(item.appBundle) == AppCapturePolicyAction::sensitive) return true;
     const SensitivityCacheKey key{.contentId = item.contentId, .hydrated = item.isFullyHydrated};
     if (const auto cached = sensitiveItemCache_.value(key)) return *cached;
-    const auto holdsSecret = [](const std::optional<QString>& text) {
-        return text && SensitiveContentDetector::containsSensitiveData(*text);
-    };
-    const bool verdict = holdsSecret(item.textContent) || holdsSecret(item.ocrText);
+    const bool verdict = SensitiveItemRule::textsHoldSecret(item);
     sensitiveItemCache_.insert(key, verdict, 1);
     return verdict;
 }
 
 bool AppModel::isSensitiveItemLocked(const ClipListItem& item) {
     return sensitiveRevealRequiresAuth() && !sensitiveRevealUnlocked() && isSensitiveItem(item);
+}
+
+SensitiveItemRule AppModel::sensitiveItemRule() const {
+    return {
+        .explicitlySensitiveContentIds = explicitlySensitiveContentIds_,
+        .appCapturePolicyIndex = captureControl_->appCapturePolicyIndex(),
+        .hidesSensitiveContent = sensitiveRevealRequiresAuth() && !sensitiveRevealUnlocked(),
+    };
 }
 
 }  // namespace kavra

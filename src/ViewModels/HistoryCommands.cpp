@@ -2,16 +2,15 @@
 
 #include "Models/LanguageManager.h"
 #include "Platform/Graphemes.h"
-#include "Services/Search/SearchQuery.h"
 #include "Services/Storage/ClipStoring.h"
 #include "ViewModels/AppModel.h"
 #include "ViewModels/BlobFileReader.h"
 #include "ViewModels/StoreWorkRunners.h"
 
 #include <QDateTime>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QPointer>
 #include <QUrl>
 
@@ -31,28 +30,18 @@ constexpr qsizetype kMaxPreviewLength = 100;
 
 Answer failure(const QString& message) { return {.outcome = Outcome::failed, .message = message, .body = {}}; }
 
-QString sensitiveNotice() { return localized(QStringLiteral("Sensitive content hidden. Unlock to view.")); }
-
-// The open store while the vault is open; otherwise the answer to give.
-std::optional<Answer> unavailable(const AppModel& model) {
-    if (!model.isUnlocked())
-        return Answer{.outcome = Outcome::vaultLocked, .message = HistoryCommands::lockedMessage, .body = {}};
-    if (!model.store()) return failure(QStringLiteral("The history is not open"));
-    return std::nullopt;
-}
-
 QString noSuchClip(qint64 id) { return QStringLiteral("No clip has the ID %1").arg(id); }
 
 // The store's read of one clip, then `then` on the GUI thread while the model lives.
 void withClip(AppModel& model, qint64 id, const HistoryCommands::Completion& completion,
               std::function<void(AppModel&, const ClipListItem&)> then) {
-    if (const auto refusal = unavailable(model)) return completion(*refusal);
+    if (const auto refused = HistoryCommands::refusal(model)) return completion(*refused);
     QPointer<AppModel> alive(&model);
     model.storeWorkRunners().runStoreWork<std::optional<ClipListItem>>(
         &model, "commandLineClip", [store = model.store(), id] { return store->fetchEvent(id); },
         [alive, id, completion, then = std::move(then)](std::optional<ClipListItem> item) {
             if (!alive) return;
-            if (const auto refusal = unavailable(*alive)) return completion(*refusal);
+            if (const auto refused = HistoryCommands::refusal(*alive)) return completion(*refused);
             if (!item) return completion(failure(noSuchClip(id)));
             then(*alive, *item);
         },
@@ -68,6 +57,16 @@ bool refuseIfSensitive(AppModel& model, const ClipListItem& item, const HistoryC
 }
 
 }  // namespace
+
+std::optional<Answer> HistoryCommands::refusal(const AppModel& model) {
+    if (!model.isUnlocked()) return Answer{.outcome = Outcome::vaultLocked, .message = lockedMessage, .body = {}};
+    if (!model.store()) return failure(QStringLiteral("The history is not open"));
+    return std::nullopt;
+}
+
+QString HistoryCommands::sensitiveNotice() {
+    return localized(QStringLiteral("Sensitive content hidden. Unlock to view."));
+}
 
 QString HistoryCommands::kindOf(const ClipListItem& item) {
     if (item.isFile) return QStringLiteral("file");
@@ -115,47 +114,18 @@ QByteArray HistoryCommands::formatLine(qint64 id, const QString& text) {
     return QByteArray::number(id) + '\t' + escaped.toUtf8() + '\n';
 }
 
-void HistoryCommands::list(AppModel& model, ListRequest request, Completion completion) {
-    if (const auto refusal = unavailable(model)) return completion(*refusal);
-    QPointer<AppModel> alive(&model);
-    const SearchQueryPlan plan = buildSearchQueryPlan(request.search, SearchExperienceMode::rich);
-    const bool search = !request.search.trimmed().isEmpty();
-    if (search && (plan.isEmpty() || !plan.meetsExecutionRequirement))
-        return completion({.outcome = Outcome::done, .message = {}, .body = request.json ? "[]\n" : ""});
-    model.storeWorkRunners().runStoreWork<QList<ClipListItem>>(
-        &model, "commandLineList",
-        [store = model.store(), plan, search, limit = request.limit] {
-            if (search) return store->searchEvents(plan, limit, ClipSortMode::lastCopy, ClipFilterMode::all);
-            return store->fetchRecentEvents(limit, 0, ClipSortMode::lastCopy, ClipFilterMode::all);
-        },
-        [alive, request, completion](QList<ClipListItem> items) {
-            if (!alive) return;
-            if (const auto refusal = unavailable(*alive)) return completion(*refusal);
-            QByteArray body;
-            QJsonArray array;
-            for (const ClipListItem& item : std::as_const(items)) {
-                const bool hidden = alive->isSensitiveItemLocked(item);
-                const QString text = hidden ? sensitiveNotice() : shownText(item);
-                if (!request.json) {
-                    body += formatLine(item.id, text);
-                    continue;
-                }
-                array.append(QJsonObject{
-                    {QStringLiteral("id"), item.id},
-                    {QStringLiteral("kind"), kindOf(item)},
-                    {QStringLiteral("app"), item.appName ? QJsonValue(*item.appName) : QJsonValue()},
-                    {QStringLiteral("appId"), item.appBundle ? QJsonValue(*item.appBundle) : QJsonValue()},
-                    {QStringLiteral("copied"),
-                     QDateTime::fromMSecsSinceEpoch(item.lastCopiedAt.value_or(item.eventTime), Qt::UTC)
-                         .toString(Qt::ISODateWithMs)},
-                    {QStringLiteral("preview"), previewText(text)},
-                    {QStringLiteral("sensitive"), alive->isSensitiveItem(item)},
-                });
-            }
-            if (request.json) body = QJsonDocument(array).toJson(QJsonDocument::Compact) + '\n';
-            completion({.outcome = Outcome::done, .message = {}, .body = std::move(body)});
-        },
-        [completion](const StoreWorkFailure& failed) { completion(failure(failed.message())); });
+QByteArray HistoryCommands::formatJsonObject(const ClipListItem& item, const QString& text, bool sensitive) {
+    const QJsonObject object{
+        {QStringLiteral("id"), item.id},
+        {QStringLiteral("kind"), kindOf(item)},
+        {QStringLiteral("app"), item.appName ? QJsonValue(*item.appName) : QJsonValue()},
+        {QStringLiteral("appId"), item.appBundle ? QJsonValue(*item.appBundle) : QJsonValue()},
+        {QStringLiteral("copied"), QDateTime::fromMSecsSinceEpoch(item.lastCopiedAt.value_or(item.eventTime), Qt::UTC)
+                                       .toString(Qt::ISODateWithMs)},
+        {QStringLiteral("preview"), previewText(text)},
+        {QStringLiteral("sensitive"), sensitive},
+    };
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
 void HistoryCommands::print(AppModel& model, qint64 id, bool toTerminal, Completion completion) {

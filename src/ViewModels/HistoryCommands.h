@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace kavra {
 
@@ -31,8 +32,11 @@ public:
         QString search;  // the search field's language; empty: the newest clips
         bool json = false;
     };
-    // Newest first: "ID<TAB>first line" a clip, or one JSON array.
-    static void list(AppModel& model, ListRequest request, Completion completion);
+    // --list is answered a page at a time by HistoryListing.
+
+    // The answer while the history cannot be read: the vault is locked or
+    // the store is not open; none when it can.
+    static std::optional<Answer> refusal(const AppModel& model);
     // The clip's whole text as UTF-8; an image clip's PNG, but only when the
     // output is no terminal. A sensitive clip under the sensitive lock is
     // refused and the unlock asked for, as a copy in the windows does.
@@ -51,6 +55,11 @@ public:
     // The JSON list's preview: the text on one line, its first 100 characters
     // (graphemes, so never half of a surrogate pair).
     static QString previewText(const QString& text);
+    // One clip of the JSON list, compact: its ID, kind, application, time
+    // of its last copy, a preview of `text` and whether it is sensitive.
+    static QByteArray formatJsonObject(const ClipListItem& item, const QString& text, bool sensitive);
+    // What the list shows in place of a hidden sensitive clip's text.
+    static QString sensitiveNotice();
     // "text", "image" or "file".
     static QString kindOf(const ClipListItem& item);
     // The text a row shows for the clip: its text, else its title.

@@ -4,6 +4,8 @@
 // moment exactly one listens.
 #include "Application/SingleInstance.h"
 
+#include "Application/InstanceReply.h"
+
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +18,9 @@
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace kavra {
 namespace {
@@ -150,6 +155,39 @@ TEST(SingleInstance, TheSocketsFolderMustBeThisUsersAndPrivate) {
     SingleInstance throughLink(link + QStringLiteral("/kavra.socket"));
     EXPECT_EQ(throughLink.claim(), SingleInstance::Role::refused);
     EXPECT_TRUE(throughLink.refusal().contains(QStringLiteral("symbolic link"))) << throughLink.refusal().toStdString();
+// A client that opens one more connection than are served at once is told
+// so at once; the next one after a close is served again.
+TEST(SingleInstance, ConnectionsBeyondTheBoundAreToldSoAndClosed) {
+    test::TempDir runtime;
+    SingleInstance instance(runtime.filePath(QStringLiteral("kavra.socket")));
+    ASSERT_EQ(instance.claim(), SingleInstance::Role::primary);
+    std::vector<std::shared_ptr<InstanceReply>> held;
+    instance.setCommandHandler(
+        [&held](const InstanceRequest&, std::shared_ptr<InstanceReply> reply) { held.push_back(std::move(reply)); });
+    const auto connectClient = [&instance] {
+        auto client = std::make_unique<QLocalSocket>();
+        client->connectToServer(instance.socketPath());
+        EXPECT_TRUE(client->waitForConnected(1000));
+        client->write(InstanceRequest{.command = QStringLiteral("show"), .arguments = {}}.encode());
+        return client;
+    };
+    std::vector<std::unique_ptr<QLocalSocket>> clients;
+    for (int i = 0; i < SingleInstance::maxOpenConnections; ++i) clients.push_back(connectClient());
+    ASSERT_TRUE(serveUntil([&] { return held.size() == SingleInstance::maxOpenConnections; }, 20000));
+
+    const std::unique_ptr<QLocalSocket> refused = connectClient();
+    ASSERT_TRUE(serveUntil([&] { return refused->state() == QLocalSocket::UnconnectedState; }, 20000));
+    const std::optional<InstanceAnswerHead> head = InstanceAnswerHead::decode(refused->readAll());
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->status, instanceProtocol::failed);
+    EXPECT_EQ(head->message, QStringLiteral("Kavra is busy with other requests: try again shortly"));
+    EXPECT_EQ(held.size(), SingleInstance::maxOpenConnections);
+
+    // One answered and closed makes room.
+    held.front()->answer(instanceProtocol::done);
+    ASSERT_TRUE(serveUntil([&] { return clients.front()->state() == QLocalSocket::UnconnectedState; }, 20000));
+    const std::unique_ptr<QLocalSocket> next = connectClient();
+    EXPECT_TRUE(serveUntil([&] { return held.size() == SingleInstance::maxOpenConnections + 1; }, 20000));
 }
 
 }  // namespace

@@ -1,0 +1,302 @@
+// The running instance's answers to the command line: a listing of a long
+// history never holds the main thread, requests that come before the launch
+// has ended wait only up to a bound, and --limit is clamped.
+#include "Application/InstanceCommands.h"
+
+#include "Application/InstanceReply.h"
+#include "Application/SingleInstance.h"
+#include "Platform/LocalChannelClient.h"
+#include "Services/Search/SearchQuery.h"
+#include "Services/Storage/StoreThreadGuard.h"
+#include "ViewModels/AppModelFixture.h"
+#include "ViewModels/HistoryCommands.h"
+#include "ViewModels/HistoryListing.h"
+
+#include <gtest/gtest.h>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <pthread.h>
+#include <time.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <limits>
+#include <thread>
+#include <vector>
+
+namespace kavra {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct ChannelAnswer {
+    LocalChannelOutcome outcome;
+    std::optional<InstanceAnswerHead> head;
+    QByteArray body;
+};
+
+ChannelAnswer splitAnswer(LocalChannelOutcome outcome, const QByteArray& bytes) {
+    const qsizetype end = bytes.indexOf('\n');
+    if (end < 0) return {.outcome = outcome, .head = std::nullopt, .body = bytes};
+    return {
+        .outcome = outcome, .head = InstanceAnswerHead::decode(bytes.first(end + 1)), .body = bytes.sliced(end + 1)};
+}
+
+// The request sent as the command line sends it, from a thread of its own,
+// while the test's thread serves the channel.
+std::future<ChannelAnswer> sendLater(const QString& path, const InstanceRequest& request) {
+    return std::async(std::launch::async, [path = QFile::encodeName(path), line = request.encode()] {
+        QByteArray bytes;
+        const LocalChannelOutcome outcome =
+            exchangeOverLocalChannel(path, line, 120s, [&bytes](const char* data, std::size_t size) {
+                bytes.append(data, static_cast<qsizetype>(size));
+                return true;
+            });
+        return splitAnswer(outcome, bytes);
+    });
+}
+
+ChannelAnswer serveUntilAnswered(std::future<ChannelAnswer>& answer, int limitMs = 60000) {
+    EXPECT_TRUE(test::pumpUntil([&] { return answer.wait_for(0s) == std::future_status::ready; }, limitMs));
+    return answer.get();
+}
+
+std::chrono::nanoseconds cpuTime(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+// How long an event posted to the main thread waits there, counted in the
+// main thread's own processor time: a load on the machine stretches the
+// wall-clock wait, not this. A thread of its own posts one every few
+// milliseconds while the probe lives. Made on the main thread.
+class MainThreadWaitProbe : public QObject {
+public:
+    MainThreadWaitProbe() {
+        pthread_getcpuclockid(pthread_self(), &mainClock_);
+        poster_ = std::thread([this] {
+            while (!stop_) {
+                const std::chrono::nanoseconds posted = cpuTime(mainClock_);
+                QMetaObject::invokeMethod(
+                    this, [this, posted] { longest_ = std::max(longest_, cpuTime(mainClock_) - posted); },
+                    Qt::QueuedConnection);
+                std::this_thread::sleep_for(5ms);
+            }
+        });
+    }
+    ~MainThreadWaitProbe() override {
+        stop_ = true;
+        poster_.join();
+    }
+    std::chrono::nanoseconds longest() const { return longest_; }
+
+private:
+    clockid_t mainClock_{};
+    std::atomic<bool> stop_ = false;
+    std::chrono::nanoseconds longest_{0};
+    std::thread poster_;
+};
+
+class InstanceCommandsTest : public test::AppModelTest {
+protected:
+    // `count` text clips, one a second, the newest last; the odd ones say "odd".
+    void seedHistory(int count) {
+        const AllowStoreCallOnThisThread setUp;
+        ClipStore store(databasePath(SecurityMode::plain),
+                        QDir(modeFolder(SecurityMode::plain)).filePath(AppModel::blobsFolderName),
+                        std::make_shared<PlainEncryptionManager>());
+        QList<MigratableClip> batch;
+        for (int i = 0; i < count; ++i) {
+            MigratableClip clip;
+            clip.text = QStringLiteral("clip %1 %2\nsecond line")
+                            .arg(i)
+                            .arg(i % 2 ? QStringLiteral("odd") : QStringLiteral("even"));
+            MigratableEvent event;
+            event.id = QStringLiteral("seed-%1").arg(i);
+            event.time = 1'700'000'000'000 + qint64{i} * 1000;
+            event.appBundle = QStringLiteral("org.example.editor");
+            event.appName = QStringLiteral("Editor");
+            clip.events = {event};
+            batch.append(clip);
+            if (batch.size() == 2000 || i + 1 == count) {
+                store.importBatch(batch, 1);
+                batch.clear();
+            }
+        }
+    }
+
+    // The channel served by the model's commands.
+    void serve(bool ready = true) {
+        instance = std::make_unique<SingleInstance>(runtime.filePath(QStringLiteral("kavra.socket")));
+        ASSERT_EQ(instance->claim(), SingleInstance::Role::primary);
+        commands = std::make_unique<InstanceCommands>(InstanceCommandActions{
+            .toggleSidebar = [this](const QString&) { ++toggles; },
+            .showSidebar = {},
+            .showMainWindow = {},
+            .openSettings = {},
+            .quit = {},
+            .model = [this] { return model.get(); },
+        });
+        instance->setCommandHandler([this](const InstanceRequest& request, std::shared_ptr<InstanceReply> reply) {
+            ++received;
+            commands->handle(request, std::move(reply));
+        });
+        if (ready) commands->setReady();
+    }
+    QString socketPath() const { return instance->socketPath(); }
+
+    test::TempDir runtime;
+    std::unique_ptr<SingleInstance> instance;
+    std::unique_ptr<InstanceCommands> commands;
+    int toggles = 0;
+    int received = 0;
+};
+
+InstanceRequest listRequest(const QString& limit, bool json) {
+    InstanceRequest request{.command = QStringLiteral("list"), .arguments = {{QStringLiteral("limit"), limit}}};
+    if (json) request.arguments.insert(QStringLiteral("json"), QStringLiteral("1"));
+    return request;
+}
+
+TEST_F(InstanceCommandsTest, AFullListingOfALongHistoryLeavesTheMainThreadFree) {
+    constexpr int clips = 100'000;
+    seedHistory(clips);
+    makeOpenPlainModel();
+    serve();
+    for (const bool json : {true, false}) {
+        MainThreadWaitProbe probe;
+        std::future<ChannelAnswer> sent = sendLater(socketPath(), listRequest(QStringLiteral("1000000"), json));
+        const ChannelAnswer answer = serveUntilAnswered(sent, 600000);
+        // Before, the whole answer was made in one turn of the main thread's
+        // loop: seconds of its processor time, every other event waiting.
+        EXPECT_LT(probe.longest(), 250ms)
+            << "json " << json << ": an event waited while the main thread worked for "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(probe.longest()).count() << " ms";
+        ASSERT_EQ(answer.outcome.kind, LocalChannelOutcome::Kind::answered);
+        ASSERT_TRUE(answer.head);
+        EXPECT_EQ(answer.head->status, instanceProtocol::done) << answer.head->message.toStdString();
+        // Whole and newest first.
+        qint64 previous = std::numeric_limits<qint64>::max();
+        qsizetype rows = 0;
+        if (json) {
+            QJsonParseError error{};
+            const QJsonArray array = QJsonDocument::fromJson(answer.body, &error).array();
+            EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+            for (const QJsonValue& value : array) {
+                const qint64 id = value.toObject().value(QStringLiteral("id")).toInteger();
+                EXPECT_LT(id, previous);
+                previous = id;
+            }
+            rows = array.size();
+            EXPECT_EQ(array.first().toObject().value(QStringLiteral("preview")).toString(),
+                      QStringLiteral("clip 99999 odd second line"));
+        } else {
+            const QList<QByteArray> lines = answer.body.split('\n');
+            EXPECT_EQ(lines.constLast(), QByteArray());
+            rows = lines.size() - 1;
+            EXPECT_TRUE(lines.constFirst().endsWith("\tclip 99999 odd")) << lines.constFirst().toStdString();
+            EXPECT_TRUE(lines.at(rows - 1).endsWith("\tclip 0 even")) << lines.at(rows - 1).toStdString();
+        }
+        EXPECT_EQ(rows, clips);
+    }
+}
+
+TEST_F(InstanceCommandsTest, PagesOfAListingJoinIntoTheListOneReadGives) {
+    constexpr int clips = 1234;
+    seedHistory(clips);
+    makeOpenPlainModel();
+    serve();
+    const auto stored = [&](int limit, const QString& search) {
+        const AllowStoreCallOnThisThread inTest;
+        if (search.isEmpty())
+            return model->store()->fetchRecentEvents(limit, 0, ClipSortMode::lastCopy, ClipFilterMode::all);
+        return model->store()->searchEvents(buildSearchQueryPlan(search, SearchExperienceMode::rich), limit,
+                                            ClipSortMode::lastCopy, ClipFilterMode::all);
+    };
+    const struct {
+        int limit;
+        QString search;
+        int rows;
+    } cases[] = {
+        {2000, {}, clips},
+        {700, {}, 700},
+        {HistoryListing::pageSize, {}, HistoryListing::pageSize},
+        {1000, QStringLiteral("odd"), clips / 2},
+        {600, QStringLiteral("odd"), 600},
+        {5, QStringLiteral("nothing matches this"), 0},
+    };
+    for (const auto& c : cases) {
+        const QList<ClipListItem> items = stored(c.limit, c.search);
+        ASSERT_EQ(items.size(), c.rows);
+        QByteArray lines;
+        QByteArray json = "[";
+        for (const ClipListItem& item : items) {
+            lines += HistoryCommands::formatLine(item.id, HistoryCommands::shownText(item));
+            json += (json.size() > 1 ? "," : "") +
+                    HistoryCommands::formatJsonObject(item, HistoryCommands::shownText(item), false);
+        }
+        json += "]\n";
+        for (const bool asJson : {false, true}) {
+            InstanceRequest request = listRequest(QString::number(c.limit), asJson);
+            if (!c.search.isEmpty()) request.arguments.insert(QStringLiteral("search"), c.search);
+            std::future<ChannelAnswer> sent = sendLater(socketPath(), request);
+            const ChannelAnswer answer = serveUntilAnswered(sent);
+            ASSERT_TRUE(answer.head);
+            EXPECT_EQ(answer.head->status, instanceProtocol::done);
+            EXPECT_EQ(answer.body, asJson ? json : lines)
+                << "limit " << c.limit << " search \"" << c.search.toStdString() << "\" json " << asJson;
+        }
+    }
+}
+
+TEST_F(InstanceCommandsTest, RequestsBeforeTheLaunchsEndWaitOnlyUpToABound) {
+    serve(false);
+    std::vector<std::future<ChannelAnswer>> waiting;
+    const InstanceRequest toggle{.command = QStringLiteral("toggle-sidebar"), .arguments = {}};
+    for (qsizetype i = 0; i < InstanceCommands::maxWaitingRequests; ++i)
+        waiting.push_back(sendLater(socketPath(), toggle));
+    ASSERT_TRUE(test::pumpUntil([&] { return received == InstanceCommands::maxWaitingRequests; }));
+    std::future<ChannelAnswer> oneMore = sendLater(socketPath(), toggle);
+    const ChannelAnswer refused = serveUntilAnswered(oneMore);
+    ASSERT_TRUE(refused.head);
+    EXPECT_EQ(refused.head->status, instanceProtocol::failed);
+    EXPECT_EQ(refused.head->message, QStringLiteral("Kavra is starting: try again shortly"));
+    EXPECT_EQ(toggles, 0);
+
+    commands->setReady();
+    for (std::future<ChannelAnswer>& answer : waiting) {
+        const ChannelAnswer done = serveUntilAnswered(answer);
+        ASSERT_TRUE(done.head);
+        EXPECT_EQ(done.head->status, instanceProtocol::done);
+    }
+    EXPECT_EQ(toggles, InstanceCommands::maxWaitingRequests);
+}
+
+TEST(InstanceCommands, AListLimitIsAPositiveNumberClampedToTheBound) {
+    const struct {
+        QString value;
+        std::optional<int> limit;
+    } cases[] = {
+        {QStringLiteral("1"), 1},
+        {QStringLiteral("0042"), 42},
+        {QStringLiteral("1000000"), InstanceCommands::maxListLimit},
+        {QStringLiteral("1000001"), InstanceCommands::maxListLimit},
+        {QStringLiteral("2147483648"), InstanceCommands::maxListLimit},
+        {QStringLiteral("99999999999999999999999999"), InstanceCommands::maxListLimit},
+        {QStringLiteral("0"), std::nullopt},
+        {QStringLiteral("-5"), std::nullopt},
+        {QStringLiteral("+5"), std::nullopt},
+        {QStringLiteral("5 "), std::nullopt},
+        {QStringLiteral("1e3"), std::nullopt},
+        {QString(), std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(InstanceCommands::listLimit(c.value), c.limit) << c.value.toStdString();
+}
+
+}  // namespace
+}  // namespace kavra
