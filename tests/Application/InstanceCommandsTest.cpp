@@ -52,7 +52,7 @@ std::future<ChannelAnswer> sendLater(const QString& path, const InstanceRequest&
     return std::async(std::launch::async, [path = QFile::encodeName(path), line = request.encode()] {
         QByteArray bytes;
         const LocalChannelOutcome outcome =
-            exchangeOverLocalChannel(path, line, 120s, [&bytes](const char* data, std::size_t size) {
+            exchangeOverLocalChannel(path.toStdString(), line.toStdString(), 120s, [&bytes](const char* data, std::size_t size) {
                 bytes.append(data, static_cast<qsizetype>(size));
                 return true;
             });

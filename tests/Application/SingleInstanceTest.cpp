@@ -155,6 +155,8 @@ TEST(SingleInstance, TheSocketsFolderMustBeThisUsersAndPrivate) {
     SingleInstance throughLink(link + QStringLiteral("/kavra.socket"));
     EXPECT_EQ(throughLink.claim(), SingleInstance::Role::refused);
     EXPECT_TRUE(throughLink.refusal().contains(QStringLiteral("symbolic link"))) << throughLink.refusal().toStdString();
+}
+
 // A client that opens one more connection than are served at once is told
 // so at once; the next one after a close is served again.
 TEST(SingleInstance, ConnectionsBeyondTheBoundAreToldSoAndClosed) {

@@ -81,7 +81,7 @@ private:
 std::future<LocalChannelOutcome> exchangeLater(const QByteArray& path, std::chrono::milliseconds bound,
                                                QByteArray* received) {
     return std::async(std::launch::async, [path, bound, received] {
-        return exchangeOverLocalChannel(path, "request\n", bound, [received](const char* data, std::size_t size) {
+        return exchangeOverLocalChannel(path.toStdString(), "request\n", bound, [received](const char* data, std::size_t size) {
             received->append(data, static_cast<qsizetype>(size));
             return true;
         });

@@ -2,6 +2,7 @@
 // terminal obeys, valid JSON, and a search that shows what the windows show.
 #include "ViewModels/CopyBackFixture.h"
 #include "ViewModels/HistoryCommands.h"
+#include "ViewModels/HistoryListing.h"
 #include "ViewModels/ResultsController.h"
 
 #include <QJsonArray>
@@ -58,12 +59,22 @@ protected:
         if (model) model->storeWorkRunners().waitForDone();
     }
 
+    // The whole listing, its pages joined.
     HistoryCommands::Answer list(HistoryCommands::ListRequest request) {
-        std::optional<HistoryCommands::Answer> answer;
-        HistoryCommands::list(*model, std::move(request),
-                              [&answer](HistoryCommands::Answer given) { answer = std::move(given); });
-        EXPECT_TRUE(runUntil([&] { return answer.has_value(); }));
-        return answer.value_or(HistoryCommands::Answer{});
+        const std::shared_ptr<HistoryListing> listing = HistoryListing::make(*model, std::move(request));
+        HistoryCommands::Answer answer;
+        bool last = false;
+        while (!last) {
+            std::optional<HistoryListing::Page> page;
+            listing->next([&page](HistoryListing::Page given) { page = std::move(given); });
+            EXPECT_TRUE(runUntil([&] { return page.has_value(); }));
+            if (!page) return answer;
+            answer.outcome = page->outcome;
+            answer.message = page->message;
+            answer.body += page->body;
+            last = page->last;
+        }
+        return answer;
     }
 
     static QJsonArray strictArray(const QByteArray& body) {
