@@ -7,8 +7,8 @@
 #include "Platform/ImageTranscoder.h"
 #include "Platform/Linux/DesktopEntry.h"
 #include "Platform/Linux/DesktopEntryAppIconProvider.h"
-#include "Platform/Linux/X11Pasteboard.h"
-#include "Platform/Linux/X11Workspace.h"
+#include "Platform/Linux/X11/X11Pasteboard.h"
+#include "Platform/Linux/X11/X11Workspace.h"
 #include "Platform/UserDefaults.h"
 #include "ViewModels/AppModelDependencies.h"
 

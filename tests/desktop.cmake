@@ -143,7 +143,7 @@ foreach(_program IN LISTS _desktop_programs)
   set(_names ${_desktop_names_${_program}})
   set(_target kavra_desktop_${_program})
   add_executable(${_target} ${_desktop_sources_${_program}})
-  target_include_directories(${_target} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_include_directories(${_target} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests ${KAVRA_DESKTOP_DIR})
   target_link_libraries(${_target} PRIVATE kavra_platform_x11 kavra_desktop_main kavra_desktop_test_support GTest::gtest)
   add_dependencies(${_target} ${KAVRA_DESKTOP_HELPERS} kavra)
   # A program's files share one kind, so what one of them needs goes to the

@@ -15,7 +15,7 @@
 #include "Platform/Linux/EffectSoundPlayer.h"
 #include "Platform/Linux/LinuxDesktopServices.h"
 #include "Platform/Linux/TextRecognitionProcess.h"
-#include "Platform/Linux/X11IdleTime.h"
+#include "Platform/Linux/X11/X11IdleTime.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
 #include "Services/Hotkeys/SidebarHotkeyManager.h"

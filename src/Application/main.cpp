@@ -13,7 +13,7 @@
 #include "Application/StatusItemController.h"
 #include "Platform/CommandLineProgram.h"
 #include "Platform/Linux/TextRecognitionProcess.h"
-#include "Platform/Linux/X11QtClient.h"
+#include "Platform/Linux/X11/X11QtClient.h"
 #include "Platform/LocalChannelClient.h"
 #include "Platform/LoggingRules.h"
 #include "Platform/QtPlatformChoice.h"

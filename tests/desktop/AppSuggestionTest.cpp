@@ -4,7 +4,7 @@
 #include "DesktopTestSupport.h"
 
 #include "Platform/Linux/DesktopEntry.h"
-#include "Platform/Linux/X11Workspace.h"
+#include "Platform/Linux/X11/X11Workspace.h"
 #include "Services/System/InstalledAppSuggestionProvider.h"
 
 #include <gtest/gtest.h>

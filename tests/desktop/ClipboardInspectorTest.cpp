@@ -7,7 +7,7 @@
 #include "RunQueueWait.h"
 #include "support/SignalChild.h"
 
-#include "Platform/Linux/X11Pasteboard.h"
+#include "Platform/Linux/X11/X11Pasteboard.h"
 #include "Platform/PasteboardTypeMap.h"
 #include "ViewModels/ClipboardContentSnapshot.h"
 

@@ -8,9 +8,9 @@
 #include "Platform/DesktopServices.h"
 #include "Platform/HotKeyRegistrar.h"
 #include "Platform/Linux/LinuxDesktopServices.h"
-#include "Platform/Linux/WaylandKeystrokeSynthesizer.h"
-#include "Platform/Linux/WaylandWorkspace.h"
-#include "Platform/Linux/X11Pasteboard.h"
+#include "Platform/Linux/Wayland/WaylandKeystrokeSynthesizer.h"
+#include "Platform/Linux/Wayland/WaylandWorkspace.h"
+#include "Platform/Linux/X11/X11Pasteboard.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The desktop idle time against a real X server.
 #include "DesktopTestSupport.h"
 
-#include "Platform/Linux/X11IdleTime.h"
+#include "Platform/Linux/X11/X11IdleTime.h"
 
 #include <gtest/gtest.h>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 // Synthesized paste and the accessibility check against a real X server.
 #include "DesktopTestSupport.h"
 
-#include "Platform/Linux/X11AccessibilityPermission.h"
-#include "Platform/Linux/XTestKeystrokeSynthesizer.h"
+#include "Platform/Linux/X11/X11AccessibilityPermission.h"
+#include "Platform/Linux/X11/XTestKeystrokeSynthesizer.h"
 
 #include <gtest/gtest.h>
 #include <QFile>

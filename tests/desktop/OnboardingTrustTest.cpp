@@ -6,7 +6,7 @@
 #include "HostedModel.h"
 
 #include "Models/OnboardingState.h"
-#include "Platform/Linux/X11AccessibilityPermission.h"
+#include "Platform/Linux/X11/X11AccessibilityPermission.h"
 #include "Services/Hotkeys/SidebarManager.h"
 #include "Views/Onboarding/OnboardingPermissionStep.h"
 #include "Views/Theming.h"

@@ -2,7 +2,7 @@
 // snapshots and caps, and our own writes.
 #include "DesktopTestSupport.h"
 
-#include "Platform/Linux/X11Pasteboard.h"
+#include "Platform/Linux/X11/X11Pasteboard.h"
 #include "Platform/PasteboardTypeMap.h"
 
 #include <gtest/gtest.h>

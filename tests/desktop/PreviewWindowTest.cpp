@@ -10,7 +10,7 @@
 #include "RunQueueWait.h"
 
 #include "Application/PreviewCoordinator.h"
-#include "Platform/Linux/X11Workspace.h"
+#include "Platform/Linux/X11/X11Workspace.h"
 #include "Services/Hotkeys/SidebarHotkeyManager.h"
 #include "Services/Hotkeys/SidebarManager.h"
 #include "Services/Storage/ClipStoring.h"

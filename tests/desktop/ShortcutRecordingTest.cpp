@@ -6,7 +6,7 @@
 
 #include "Application/AppSettingsCoordinator.h"
 #include "Platform/KeyCodes.h"
-#include "Platform/Linux/X11Keyboard.h"
+#include "Platform/Linux/X11/X11Keyboard.h"
 #include "Platform/UserDefaults.h"
 #include "Services/Hotkeys/SidebarHotkeyManager.h"
 #include "Services/Hotkeys/SidebarManager.h"

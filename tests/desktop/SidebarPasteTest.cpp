@@ -10,7 +10,7 @@
 #include "Platform/KeyCodes.h"
 #include "Platform/Linux/FileSecretStore.h"
 #include "Platform/Linux/LinuxBiometricAuthenticator.h"
-#include "Platform/Linux/X11Workspace.h"
+#include "Platform/Linux/X11/X11Workspace.h"
 #include "Platform/UserDefaults.h"
 #include "Services/Hotkeys/SidebarHotkeyManager.h"
 #include "Services/Hotkeys/SidebarManager.h"

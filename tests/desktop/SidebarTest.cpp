@@ -6,8 +6,8 @@
 
 #include "Platform/DesktopServices.h"
 #include "Platform/KeyCodes.h"
-#include "Platform/Linux/X11Keyboard.h"
-#include "Platform/Linux/X11WindowCompositing.h"
+#include "Platform/Linux/X11/X11Keyboard.h"
+#include "Platform/Linux/X11/X11WindowCompositing.h"
 #include "Services/Hotkeys/SidebarHotkeyManager.h"
 #include "Services/Hotkeys/SidebarManager.h"
 #include "Views/SidebarSetup.h"

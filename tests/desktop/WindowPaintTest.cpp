@@ -11,7 +11,7 @@
 
 #include "Application/AppSettingsCoordinator.h"
 #include "Models/ThemeMode.h"
-#include "Platform/Linux/X11QtClient.h"
+#include "Platform/Linux/X11/X11QtClient.h"
 #include "Views/MainWindow.h"
 #include "Views/SidebarPanelWindow.h"
 

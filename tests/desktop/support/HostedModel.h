@@ -10,7 +10,7 @@
 #include "Platform/Linux/DesktopEntry.h"
 #include "Platform/Linux/LinuxDesktopServices.h"
 #include "Platform/Linux/TesseractTextRecognizer.h"
-#include "Platform/Linux/X11Workspace.h"
+#include "Platform/Linux/X11/X11Workspace.h"
 #include "Services/Hotkeys/SidebarHotkeyManager.h"
 #include "Services/Hotkeys/SidebarManager.h"
 #include "ViewModels/AppModel.h"

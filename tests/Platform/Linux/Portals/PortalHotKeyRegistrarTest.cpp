@@ -1,4 +1,4 @@
-#include "Platform/Linux/PortalHotKeyRegistrar.h"
+#include "Platform/Linux/Portals/PortalHotKeyRegistrar.h"
 
 #include "Platform/KeyCodes.h"
 #include "Platform/Linux/Portals/PortalBus.h"

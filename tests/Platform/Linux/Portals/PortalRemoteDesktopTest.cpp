@@ -1,4 +1,4 @@
-#include "Platform/Linux/PortalRemoteDesktop.h"
+#include "Platform/Linux/Portals/PortalRemoteDesktop.h"
 
 #include "Platform/Linux/Portals/PortalBus.h"
 #include "support/PumpEvents.h"

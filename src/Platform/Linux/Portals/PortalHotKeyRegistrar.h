@@ -1,0 +1,100 @@
+#pragma once
+
+#include "Platform/HotKeyRegistrar.h"
+#include "Platform/Linux/Portals/PortalSession.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusServiceWatcher>
+#include <QObject>
+#include <QVariantMap>
+
+#include <chrono>
+#include <optional>
+
+namespace kavra {
+
+// The hot key through the desktop's GlobalShortcuts portal: one shortcut,
+// "Open the sidebar", bound in a session of ours with the registered keys as
+// the preferred trigger. The desktop may assign other keys, ask the user or
+// change them later; assignedKeys() follows what it says. Registering again
+// binds again with the new wish. The session lives as long as the
+// registration; when the portal restarts it is made and bound again.
+//
+// Where the portal is missing, refuses or does not answer in time, or the
+// desktop ends the session, the route becomes desktopCommand (one warning),
+// and it comes back when the portal does or at the next registration. Nothing here waits on the bus. Main thread.
+class PortalHotKeyRegistrar final : public QObject, public HotKeyRegistrar {
+    Q_OBJECT
+
+public:
+    static inline const QString shortcutId = QStringLiteral("open-sidebar");
+
+    struct Options {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        // Calls and the session's creation; a bind that asks the user has longer.
+        std::chrono::milliseconds callTimeout{3000};
+        std::chrono::milliseconds bindTimeout{120000};
+        // For the texts that send the user to the desktop's key settings.
+        QString desktopName;
+    };
+
+    explicit PortalHotKeyRegistrar(Options options, QObject* parent = nullptr);
+    ~PortalHotKeyRegistrar() override;
+
+    // The desktop binds the keys: nothing of ours is grabbed.
+    KeyboardGrabs* grabbingKeyboard() override { return nullptr; }
+    void setPressHandler(PressHandler handler) override { pressHandler_ = std::move(handler); }
+    HotKeyRegistration registerHotKey(const HotKey& key, std::uint32_t identifier) override;
+    void unregisterHotKey(std::uint64_t reference) override;
+    HotKeyRoute route() const override { return route_; }
+    QString assignedKeys() const override { return assignedKeys_; }
+    void setRouteHandler(RouteHandler handler) override { routeHandler_ = std::move(handler); }
+    QString desktopName() const override { return options_.desktopName; }
+
+    QString takeActivationToken() override;
+
+    // The XDG shortcut notation of `key` ("CTRL+ALT+v"); none for a key the table lacks.
+    static std::optional<QString> preferredTrigger(const HotKey& key);
+
+private slots:
+    void onActivated(const QDBusMessage& message);
+    void onShortcutsChanged(const QDBusMessage& message);
+
+private:
+    struct Registration {
+        std::uint64_t reference;
+        std::uint32_t identifier;
+        HotKey key;
+    };
+
+    void createSession();
+    void bind();
+    void closeSession();
+    void portalOwnerChanged(const QString& oldOwner, const QString& owner);
+    void fallBack(const QString& why);
+    void setAssigned(const QString& keys);
+    void setRoute(HotKeyRoute route);
+    void takeShortcuts(const QVariant& shortcuts);
+
+    Options options_;
+    QDBusServiceWatcher watcher_;
+    PressHandler pressHandler_;
+    RouteHandler routeHandler_;
+    HotKeyRoute route_ = HotKeyRoute::assignedByDesktop;
+    QString assignedKeys_;
+    PortalSession session_;
+    // The keys our shortcut got when the session was created with it.
+    std::optional<QString> sessionAssigned_;
+    std::optional<Registration> registration_;
+    std::uint64_t nextReference_ = 1;
+    // Each answer counts against the epoch it was asked in: a portal restart,
+    // a closed session or a newer bind makes older answers stale.
+    std::uint64_t epoch_ = 0;
+    bool creatingSession_ = false;
+    bool warned_ = false;
+    QString activationToken_;
+};
+
+}  // namespace kavra
