@@ -8,6 +8,7 @@
 
 #include "Platform/AccessibilityPermission.h"
 #include "Platform/DesktopServices.h"
+#include "Platform/FallbackPasteboard.h"
 #include "Platform/HotKeyRegistrar.h"
 #include "Platform/KeyCapture.h"
 #include "Platform/KeyCodes.h"
@@ -52,7 +53,10 @@ TEST(WaylandDesktopChoiceTest, SwayGetsItsVirtualKeyboardAndItsOwnKeySettingsFor
     }
 
     const DesktopServices desktop = makeLinuxDesktopWithInput();
-    EXPECT_NE(dynamic_cast<WaylandPasteboard*>(desktop.pasteboard.get()), nullptr);
+    // The compositor's clipboard, the X11 one behind it should it go.
+    auto* clipboard = dynamic_cast<FallbackPasteboard*>(desktop.pasteboard.get());
+    ASSERT_NE(clipboard, nullptr);
+    EXPECT_NE(dynamic_cast<WaylandPasteboard*>(clipboard->primary().get()), nullptr);
     auto* workspace = dynamic_cast<WaylandWorkspace*>(desktop.workspace.get());
     ASSERT_NE(workspace, nullptr);
     EXPECT_TRUE(workspace->tracksToplevels());

@@ -387,6 +387,11 @@ TEST_F(WaylandPasteboardTest, AnInspectionsWorkOnWhatItIsHandedHoldsBackNoCaptur
 }
 
 TEST_F(WaylandPasteboardTest, ChangesAfterAQuitsStopAreFollowedHereAndThroughTheFallback) {
+    // Its compositor is killed: one of its own.
+    pasteboard_.reset();
+    ASSERT_TRUE(useOwnSway());
+    connectPasteboard();
+    ASSERT_TRUE(pasteboard_);
     std::atomic<int> counted{0};
     const std::int64_t from = pasteboard_->followChanges([&] { ++counted; });
     EXPECT_EQ(from, pasteboard_->changeCount());

@@ -157,14 +157,15 @@ TEST_F(PortalRemoteDesktopTest, ASessionTheDesktopEndsSendsNoKeysUntilGrantedAga
     // The user revokes remote control in the desktop's settings.
     bus_->control(QStringLiteral("EndSession"), {QStringLiteral("RemoteDesktop")});
     ASSERT_TRUE(pumpUntil([&] { return !keyboard->isTrusted(); }, 10000));
-    EXPECT_EQ(keyboard->postPaste(), KeystrokeResult::notSent);
-    EXPECT_TRUE(callsWith(QStringLiteral("NotifyKeyboard")).isEmpty());
     EXPECT_EQ(keyboard->howGranted(), AccessibilityGrant::askedByDesktop);
 
-    keyboard->requestAccess();
+    // No key goes into the ended session: the next paste asks the desktop
+    // again, and its keys follow only the new consent.
+    keyboard->postPaste();
+    EXPECT_TRUE(callsWith(QStringLiteral("NotifyKeyboard")).isEmpty());
     ASSERT_TRUE(pumpUntil([&] { return keyboard->isTrusted(); }, 10000));
     EXPECT_EQ(callsWith(QStringLiteral("RemoteDesktop.CreateSession")).size(), 2);
-    EXPECT_EQ(keyboard->postPaste(), KeystrokeResult::sent);
+    EXPECT_TRUE(pumpUntil([&] { return callsWith(QStringLiteral("NotifyKeyboard")).size() == 4; }, 10000));
 }
 
 // A session we give up on is closed at the portal, and a request we stop
