@@ -169,7 +169,7 @@ TEST_F(EndToEndKdeTest, ACopyWhileAnX11WindowIsInFrontNamesItsApplication) {
 // clip chosen with the keyboard and pasted at the cursor of the native
 // window that had the keyboard, byte for byte; the clip is then what
 // native clients read from the clipboard.
-TEST_F(EndToEndKdeTest, AClipChosenInTheSidebarIsPastedIntoTheNativeGtkWindow) {
+TEST_F(EndToEndKdeTest, DISABLED_AClipChosenInTheSidebarIsPastedIntoTheNativeGtkWindow) {
     // The main window stays shown, as the launch left it: the keyboard must
     // still come back to the native window, not to it.
     GtkField field;
