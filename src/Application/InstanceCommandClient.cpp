@@ -1,5 +1,6 @@
 #include "Application/InstanceCommandClient.h"
 
+#include "Application/InstanceAnswerReader.h"
 #include "Platform/ActivationToken.h"
 #include "Platform/LocalChannelClient.h"
 #include "Platform/PrivateRuntimeFolder.h"
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include <unistd.h>
 
@@ -30,19 +32,20 @@ constexpr std::chrono::milliseconds kReopenBound{1000};
 void printError(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 
 // The exit code of an exchange that did not end with an answer; none when no instance runs.
-std::optional<int> unanswered(const LocalChannelOutcome& outcome, bool headRead) {
+std::optional<int> unanswered(const LocalChannelOutcome& outcome, bool headRead,
+                              const std::function<void(const std::string&)>& report) {
     switch (outcome.kind) {
         case LocalChannelOutcome::Kind::noListener: return std::nullopt;
         case LocalChannelOutcome::Kind::unreachable:
-            printError(std::string("kavra: the running Kavra cannot be reached: ") + std::strerror(outcome.error));
+            report(std::string("kavra: the running Kavra cannot be reached: ") + std::strerror(outcome.error));
             break;
-        case LocalChannelOutcome::Kind::refused: printError(channelRefusalLine(outcome.problem)); break;
+        case LocalChannelOutcome::Kind::refused: report(channelRefusalLine(outcome.problem)); break;
         case LocalChannelOutcome::Kind::timedOut:
-            printError(headRead ? "kavra: the running Kavra stopped answering"
-                                : "kavra: the running Kavra did not answer in time");
+            report(headRead ? "kavra: the running Kavra stopped answering"
+                            : "kavra: the running Kavra did not answer in time");
             break;
         case LocalChannelOutcome::Kind::failed:
-            printError(std::string("kavra: the answer broke off: ") + std::strerror(outcome.error));
+            report(std::string("kavra: the answer broke off: ") + std::strerror(outcome.error));
             break;
         case LocalChannelOutcome::Kind::answered: return instanceProtocol::done;
     }
@@ -75,35 +78,35 @@ void addLaunchContext(InstanceRequestWords& request, const std::string& activati
 }
 
 std::optional<int> sendInstanceCommand(const std::string& socketPath, const InstanceRequestWords& request) {
-    std::string headLine;
-    std::optional<InstanceAnswerHeadWords> head;
-    bool malformed = false;
-    const LocalChannelOutcome outcome = exchangeOverLocalChannel(
-        socketPath, request.encode(), answerBound(request.command), [&](const char* data, std::size_t size) {
-            std::size_t bodyStart = 0;
-            if (!head) {
-                const char* end = static_cast<const char*>(std::memchr(data, '\n', size));
-                const std::size_t taken = end ? static_cast<std::size_t>(end - data) + 1 : size;
-                headLine.append(data, taken);
-                if (!end)
-                    return !(malformed =
-                                 static_cast<std::ptrdiff_t>(headLine.size()) > instanceProtocol::maxRequestSize);
-                head = InstanceAnswerHeadWords::decode(headLine);
-                if (!head) return !(malformed = true);
-                bodyStart = taken;
-            }
-            if (bodyStart < size && std::fwrite(data + bodyStart, 1, size - bodyStart, stdout) != size - bodyStart)
-                return false;
-            return true;
-        });
+    const std::optional<int> code = sendInstanceCommand(
+        socketPath, request,
+        {.body = [](const char* data, std::size_t size) { return std::fwrite(data, 1, size, stdout) == size; },
+         .error = printError});
     std::fflush(stdout);
-    if (outcome.kind != LocalChannelOutcome::Kind::answered) return unanswered(outcome, head.has_value());
-    if (!head || malformed) {
-        printError("kavra: the running Kavra gave no answer");
+    return code;
+}
+
+std::optional<int> sendInstanceCommand(const std::string& socketPath, const InstanceRequestWords& request,
+                                       const InstanceCommandOutput& output) {
+    InstanceAnswerReader reader(output.body);
+    const LocalChannelOutcome outcome =
+        exchangeOverLocalChannel(socketPath, request.encode(), answerBound(request.command),
+                                 [&reader](const char* data, std::size_t size) { return reader.read(data, size); });
+    if (outcome.kind != LocalChannelOutcome::Kind::answered)
+        return unanswered(outcome, reader.hasHead(), output.error);
+    if (!reader.hasHead()) {
+        output.error("kavra: the running Kavra gave no answer");
         return instanceProtocol::failed;
     }
-    if (head->status != instanceProtocol::done && !head->message.empty()) printError(head->message);
-    return head->status;
+    const std::optional<InstanceAnswerHeadWords> answer = reader.outcome();
+    if (!answer) {
+        output.error("kavra: the answer was cut short");
+        return instanceProtocol::failed;
+    }
+    if (answer->status != instanceProtocol::done && !answer->message.empty())
+        output.error(reader.isStreamed() && reader.bodySize() > 0 ? "kavra: the answer was cut short: " + answer->message
+                                                                  : answer->message);
+    return answer->status;
 }
 
 std::optional<int> handOverLaunch(const std::string& socketPath, const std::string& activationToken) {
@@ -112,7 +115,8 @@ std::optional<int> handOverLaunch(const std::string& socketPath, const std::stri
         show.arguments.emplace(instanceProtocol::activationTokenArgument, activationToken);
         return sendInstanceCommand(socketPath, show);
     }
-    return unanswered(exchangeOverLocalChannel(socketPath, instanceProtocol::reopenLine, kReopenBound, nullptr), false);
+    return unanswered(exchangeOverLocalChannel(socketPath, instanceProtocol::reopenLine, kReopenBound, nullptr), false,
+                      printError);
 }
 
 std::optional<int> answerCommandLine(CommandLineReading reading, const std::string& activationToken,

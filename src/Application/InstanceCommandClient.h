@@ -3,6 +3,8 @@
 #include "Application/CommandLineSwitches.h"
 #include "Application/InstanceWire.h"
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -24,11 +26,21 @@ std::optional<int> answerCommandLine(CommandLineReading reading, const std::stri
 // "app.kavra.ClipboardManager.socket" in privateRuntimeFolderPath().
 std::string instanceSocketPath();
 
+// Where an answer goes: its body's bytes as they come (false when they
+// could not be written) and the lines for standard error.
+struct InstanceCommandOutput {
+    std::function<bool(const char* data, std::size_t size)> body;
+    std::function<void(const std::string& line)> error;
+};
+
 // Sends `request` to the running instance, writes the answer's body to
 // standard output as it comes and, when it failed, its message to standard
-// error. Returns the exit code; none when no instance runs (nothing was
-// printed then).
+// error; an answer cut short is a failure, whatever came of it. Returns the
+// exit code; none when no instance runs (nothing was printed then).
 std::optional<int> sendInstanceCommand(const std::string& socketPath, const InstanceRequestWords& request);
+// The same, with the answer going to `output`.
+std::optional<int> sendInstanceCommand(const std::string& socketPath, const InstanceRequestWords& request,
+                                       const InstanceCommandOutput& output);
 
 // A plain launch's hand-over to the running instance: a usable activation
 // token goes with a show, which carries it; else the fixed "reopen" line.

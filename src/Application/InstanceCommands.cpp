@@ -7,10 +7,14 @@
 #include "ViewModels/HistoryListing.h"
 #include "ViewModels/StoreWorkRunners.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QMetaObject>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace kavra {
 
@@ -103,17 +107,17 @@ int statusOf(HistoryCommands::Outcome outcome) {
 }
 
 // The listing's next page to the client, then the one after once the client
-// has read most of it. A failure before the first page is the answer's; one
-// after it cuts the answer short. A client that goes ends the listing.
+// has read most of it. A failure before the first page is the whole answer;
+// one after it ends the streamed answer with its status. A client that goes
+// ends the listing.
 void sendListing(const std::shared_ptr<HistoryListing>& listing, const std::shared_ptr<InstanceReply>& reply,
                  bool opening) {
     listing->next([listing, reply, opening](HistoryListing::Page page) {
         if (page.outcome != HistoryCommands::Outcome::done) {
-            if (opening) return reply->answer(statusOf(page.outcome), page.message);
-            qWarning().noquote() << "Command-line listing cut short:" << page.message;
-            return reply->cut();
+            if (!opening) qWarning().noquote() << "Command-line listing cut short:" << page.message;
+            return reply->fail(statusOf(page.outcome), page.message);
         }
-        if (opening) reply->begin(instanceProtocol::done);
+        if (opening) reply->begin();
         reply->write(page.body);
         if (page.last) return reply->finish();
         reply->whenReadyForMore([listing, reply] { sendListing(listing, reply, false); });
@@ -132,12 +136,20 @@ void InstanceCommands::runHistory(const InstanceRequest& request, const std::sha
     if (request.command == QStringLiteral("list")) {
         const std::optional<int> limit = listLimit(request.argument(QStringLiteral("limit")));
         if (!limit) return reply->answer(instanceProtocol::usage, QStringLiteral("--limit needs a number"));
+        // The listing's store work may let go of the reply last; an unfinished
+        // one ends its answer on the socket, which is this thread's.
+        auto box = std::make_shared<std::shared_ptr<InstanceReply>>(reply);
+        const std::shared_ptr<InstanceReply> held(reply.get(), [box, thread = thread()](InstanceReply*) {
+            std::shared_ptr<InstanceReply> last = std::exchange(*box, nullptr);
+            if (QThread::currentThread() != thread)
+                QMetaObject::invokeMethod(QCoreApplication::instance(), [last = std::move(last)] {}, Qt::QueuedConnection);
+        });
         return sendListing(HistoryListing::make(*model,
                                                 {.limit = *limit,
                                                  .search = request.argument(QStringLiteral("search")),
                                                  .json = request.has(QStringLiteral("json"))},
                                                 &listingRunners()),
-                           reply, true);
+                           held, true);
     }
     bool ok = false;
     const qint64 id = request.argument(QStringLiteral("id")).toLongLong(&ok);

@@ -7,6 +7,7 @@
 #include <QMetaObject>
 #include <QTimer>
 
+#include <cstddef>
 #include <memory>
 #include <utility>
 
@@ -16,47 +17,62 @@ InstanceReply::InstanceReply(QLocalSocket* socket) : socket_(socket) {}
 
 InstanceReply::~InstanceReply() {
     if (!answered_) answer(instanceProtocol::failed, QStringLiteral("Kavra did not answer the request"));
-    if (!finished_) cut();
+    if (!finished_) fail(instanceProtocol::failed, QStringLiteral("Kavra did not finish the answer"));
 }
 
 bool InstanceReply::isConnected() const { return socket_ && socket_->state() == QLocalSocket::ConnectedState; }
 
 void InstanceReply::answer(int status, const QString& message, const QByteArray& body) {
     if (answered_) return;
-    begin(status, message);
-    write(body);
-    finish();
+    answered_ = true;
+    send(InstanceAnswerHead{.status = status, .message = message}.encode() + body);
+    close();
 }
 
-void InstanceReply::begin(int status, const QString& message) {
+void InstanceReply::begin() {
     if (answered_) return;
-    answered_ = true;
-    if (!isConnected()) return;
-    QLocalSocket* socket = socket_;
-    // The bound runs only while written bytes wait for the client, not while
-    // the next piece is being made.
-    auto* stall = new QTimer(socket);
-    stall->setSingleShot(true);
-    stall->setInterval(writeStallBoundMs);
-    QObject::connect(stall, &QTimer::timeout, socket, [socket] { socket->abort(); });
-    QObject::connect(socket, &QLocalSocket::bytesWritten, stall, [socket, stall] {
-        if (socket->bytesToWrite() > 0)
-            stall->start();
-        else
-            stall->stop();
-    });
-    stall_ = stall;
-    write(InstanceAnswerHead{.status = status, .message = message}.encode());
+    answered_ = streamed_ = true;
+    send(InstanceAnswerHead{.status = instanceProtocol::streamed, .message = {}}.encode());
 }
 
 void InstanceReply::write(const QByteArray& piece) {
-    if (!answered_ || finished_ || piece.isEmpty() || !isConnected()) return;
-    socket_->write(piece);
-    if (stall_ && !stall_->isActive() && socket_->bytesToWrite() > 0) stall_->start();
+    if (!streamed_ || finished_ || piece.isEmpty()) return;
+    send(QByteArray::fromStdString(instanceProtocol::chunkSizeLine(static_cast<std::size_t>(piece.size()))));
+    send(piece);
 }
 
-void InstanceReply::finish() {
-    if (!answered_ || finished_) return;
+void InstanceReply::finish() { fail(instanceProtocol::done, {}); }
+
+void InstanceReply::fail(int status, const QString& message) {
+    if (!answered_) return answer(status, message);
+    if (!streamed_ || finished_) return;
+    send(QByteArray::fromStdString(instanceProtocol::streamEnd(status, message.toUtf8().toStdString())));
+    close();
+}
+
+void InstanceReply::send(const QByteArray& bytes) {
+    if (!isConnected()) return;
+    QLocalSocket* socket = socket_;
+    if (!stall_) {
+        // The bound runs only while written bytes wait for the client, not
+        // while the next piece is being made.
+        auto* stall = new QTimer(socket);
+        stall->setSingleShot(true);
+        stall->setInterval(writeStallBoundMs);
+        QObject::connect(stall, &QTimer::timeout, socket, [socket] { socket->abort(); });
+        QObject::connect(socket, &QLocalSocket::bytesWritten, stall, [socket, stall] {
+            if (socket->bytesToWrite() > 0)
+                stall->start();
+            else
+                stall->stop();
+        });
+        stall_ = stall;
+    }
+    socket->write(bytes);
+    if (!stall_->isActive() && socket->bytesToWrite() > 0) stall_->start();
+}
+
+void InstanceReply::close() {
     finished_ = true;
     // Closes once everything is written.
     if (isConnected()) socket_->disconnectFromServer();

@@ -14,12 +14,13 @@ namespace kavra {
 
 // The answer to one request over the single-instance channel: a head line
 // with the status and a message, then the body, written as the client reads
-// it (never waited for). A long body goes out piece by piece: begin(), then
-// write() each piece once whenReadyForMore() says the client has taken most
-// of the last, then finish(); so only a little of it is held at a time. A
-// client that stops reading is dropped after a short while. Unanswered when
-// it goes, it answers that nothing was done; begun and unfinished, it cuts
-// the connection. Main thread.
+// it (never waited for). A long body is streamed piece by piece: begin(),
+// then write() each piece once whenReadyForMore() says the client has taken
+// most of the last, then finish() or, when it cannot be made whole, fail();
+// so only a little of it is held at a time, and the client knows a whole
+// answer from one cut short. A client that stops reading is dropped after a
+// short while. Unanswered when it goes, it answers that nothing was done;
+// begun and unfinished, that the answer was not finished. Main thread.
 class InstanceReply {
 public:
     explicit InstanceReply(QLocalSocket* socket);
@@ -30,14 +31,16 @@ public:
     // The whole answer at once. Only the first answer (or begin) counts.
     void answer(int status, const QString& message = {}, const QByteArray& body = {});
 
-    // The head of an answer whose body follows.
-    void begin(int status, const QString& message = {});
+    // The head of a streamed answer, whose body follows.
+    void begin();
     // The body's next piece, after begin().
     void write(const QByteArray& piece);
     // The body is whole: the connection closes once it is written.
     void finish();
-    // The body cannot be made whole: the connection is cut at once, so the
-    // client gets no more of it.
+    // The body cannot be made whole: the answer ends with `status` and
+    // `message`, which the client reports; before begin(), the whole answer.
+    void fail(int status, const QString& message);
+    // The connection is cut at once, so the client gets no more of the answer.
     void cut();
     // Runs `ready` once no more than `moreAfterBytes` of what was written
     // waits for the client (at once when that is so now); never when the
@@ -59,7 +62,11 @@ private:
 
     QPointer<QLocalSocket> socket_;
     QPointer<QTimer> stall_;
+    void send(const QByteArray& bytes);
+    void close();
+
     bool answered_ = false;
+    bool streamed_ = false;
     bool finished_ = false;
 };
 

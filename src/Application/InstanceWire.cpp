@@ -91,6 +91,20 @@ std::optional<InstanceRequestWords> InstanceRequestWords::decode(std::string_vie
     return request;
 }
 
+namespace instanceProtocol {
+
+std::string chunkSizeLine(std::size_t size) {
+    char digits[2 * sizeof(std::size_t) + 1];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, size, 16);
+    return std::string(digits, end) + '\n';
+}
+
+std::string streamEnd(int status, std::string_view message) {
+    return chunkSizeLine(0) + InstanceAnswerHeadWords{.status = status, .message = std::string(message)}.encode();
+}
+
+}  // namespace instanceProtocol
+
 std::string InstanceAnswerHeadWords::encode() const {
     return std::to_string(status) + ' ' + percentEncode(message, " ") + '\n';
 }

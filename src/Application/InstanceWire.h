@@ -12,6 +12,12 @@ namespace kavra {
 // program speaks them too; InstanceProtocol wraps them for the application):
 //   request: "kavra/1 <command>[ <name>=<value>]...\n"
 //   answer:  "<status> <message>\n" <body bytes>
+// An answer made a piece at a time (a listing's) is streamed instead, so that
+// one cut short is never taken for a whole one: its head has the status
+// `streamed` and no message, its body goes in chunks "<size in hex>\n" <size
+// bytes>, and the chunk of size 0 ends it, followed by the answer's own head
+// line (its status and message: "0\n0 \n" when it is whole). The instance
+// streams only to a request of this version, whose client reads it.
 // Names are plain words; values and the message are percent-encoded, so a
 // line never holds a blank, a tab or a line break of its own. Nothing in a
 // request is executed: its command is looked up among the known ones.
@@ -34,6 +40,12 @@ enum Status : int {
     usage = 2,
     vaultLocked = 3,
 };
+// The head's status of a streamed answer; never an exit status.
+inline constexpr int streamed = 100;
+
+// A streamed answer's chunk size line and its end (the final head line included).
+std::string chunkSizeLine(std::size_t size);
+std::string streamEnd(int status, std::string_view message);
 
 }  // namespace instanceProtocol
 

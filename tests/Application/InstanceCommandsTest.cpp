@@ -1,8 +1,11 @@
 // The running instance's answers to the command line: a listing of a long
 // history never holds the main thread, requests that come before the launch
-// has ended wait only up to a bound, and --limit is clamped.
+// has ended wait only up to a bound, --limit is clamped, and a listing cut
+// short is never taken for a whole one.
 #include "Application/InstanceCommands.h"
 
+#include "Application/InstanceAnswerReader.h"
+#include "Application/InstanceCommandClient.h"
 #include "Application/InstanceReply.h"
 #include "Application/SingleInstance.h"
 #include "Platform/LocalChannelClient.h"
@@ -24,7 +27,9 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <functional>
 #include <limits>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -39,11 +44,18 @@ struct ChannelAnswer {
     QByteArray body;
 };
 
+// The head and the body as the command line reads them; no head for an
+// answer cut short.
 ChannelAnswer splitAnswer(LocalChannelOutcome outcome, const QByteArray& bytes) {
-    const qsizetype end = bytes.indexOf('\n');
-    if (end < 0) return {.outcome = outcome, .head = std::nullopt, .body = bytes};
-    return {
-        .outcome = outcome, .head = InstanceAnswerHead::decode(bytes.first(end + 1)), .body = bytes.sliced(end + 1)};
+    ChannelAnswer answer{.outcome = std::move(outcome), .head = std::nullopt, .body = {}};
+    InstanceAnswerReader reader([&answer](const char* data, std::size_t size) {
+        answer.body.append(data, static_cast<qsizetype>(size));
+        return true;
+    });
+    reader.read(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    if (const auto head = reader.outcome())
+        answer.head = InstanceAnswerHead{.status = head->status, .message = QString::fromStdString(head->message)};
+    return answer;
 }
 
 // The request sent as the command line sends it, from a thread of its own,
@@ -60,7 +72,35 @@ std::future<ChannelAnswer> sendLater(const QString& path, const InstanceRequest&
     });
 }
 
-ChannelAnswer serveUntilAnswered(std::future<ChannelAnswer>& answer, int limitMs = 60000) {
+// What the command line's own client made of an answer.
+struct CommandRun {
+    std::optional<int> code;
+    QByteArray out;
+    std::vector<std::string> errors;
+};
+
+// The request sent by the command line's client, from a thread of its own;
+// `firstBytes` runs there when the body's first bytes come, before they are taken.
+std::future<CommandRun> commandLater(const QString& path, const InstanceRequest& request,
+                                     std::function<void()> firstBytes = {}) {
+    return std::async(std::launch::async, [path = QFile::encodeName(path).toStdString(), words = request.words(),
+                                           firstBytes = std::move(firstBytes)] {
+        CommandRun run;
+        run.code = sendInstanceCommand(
+            path, words,
+            {.body =
+                 [&](const char* data, std::size_t size) {
+                     if (run.out.isEmpty() && firstBytes) firstBytes();
+                     run.out.append(data, static_cast<qsizetype>(size));
+                     return true;
+                 },
+             .error = [&run](const std::string& line) { run.errors.push_back(line); }});
+        return run;
+    });
+}
+
+template <typename T>
+T serveUntilAnswered(std::future<T>& answer, int limitMs = 60000) {
     EXPECT_TRUE(test::pumpUntil([&] { return answer.wait_for(0s) == std::future_status::ready; }, limitMs));
     return answer.get();
 }
@@ -250,8 +290,42 @@ TEST_F(InstanceCommandsTest, PagesOfAListingJoinIntoTheListOneReadGives) {
             EXPECT_EQ(answer.head->status, instanceProtocol::done);
             EXPECT_EQ(answer.body, asJson ? json : lines)
                 << "limit " << c.limit << " search \"" << c.search.toStdString() << "\" json " << asJson;
+            // The command line prints the same and says it is done.
+            std::future<CommandRun> printed = commandLater(socketPath(), request);
+            const CommandRun run = serveUntilAnswered(printed);
+            EXPECT_EQ(run.code, instanceProtocol::done);
+            EXPECT_EQ(run.out, asJson ? json : lines);
+            EXPECT_TRUE(run.errors.empty()) << run.errors.front();
         }
     }
+}
+
+TEST_F(InstanceCommandsTest, AListingThatEndsMidwayIsAFailureWhateverCameOfIt) {
+    // Far more than the channel holds while the client does not read.
+    seedHistory(30'000);
+    makeOpenPlainModel();
+    serve();
+    std::promise<void> ended;
+    std::atomic<bool> reading = false;
+    std::future<CommandRun> sent = commandLater(
+        socketPath(), listRequest(QStringLiteral("1000000"), true),
+        [&reading, ended = ended.get_future().share()] {
+            reading = true;
+            ended.wait();
+        });
+    ASSERT_TRUE(test::pumpUntil([&] { return reading.load(); }));
+    // Kavra quits after the first page: the listing goes with its model.
+    model.reset();
+    ended.set_value();
+    const CommandRun run = serveUntilAnswered(sent);
+    EXPECT_EQ(run.code, instanceProtocol::failed);
+    EXPECT_EQ(run.errors, std::vector<std::string>{"kavra: the answer was cut short: Kavra did not finish the answer"});
+    // What came was printed as it came, the array unclosed.
+    EXPECT_TRUE(run.out.startsWith("[{\"")) << run.out.first(std::min<qsizetype>(run.out.size(), 80)).toStdString();
+    EXPECT_FALSE(run.out.endsWith("]\n"));
+    QJsonParseError error{};
+    QJsonDocument::fromJson(run.out, &error);
+    EXPECT_NE(error.error, QJsonParseError::NoError);
 }
 
 TEST_F(InstanceCommandsTest, RequestsBeforeTheLaunchsEndWaitOnlyUpToABound) {
