@@ -328,6 +328,22 @@ TEST_F(InstanceCommandsTest, AListingThatEndsMidwayIsAFailureWhateverCameOfIt) {
     EXPECT_NE(error.error, QJsonParseError::NoError);
 }
 
+// A failure midway ends the streamed answer with its status: a vault locked
+// while listing exits as one locked at the start.
+TEST_F(InstanceCommandsTest, AStreamedAnswerEndsWithTheStatusOfItsFailure) {
+    serve();
+    instance->setCommandHandler([](const InstanceRequest&, std::shared_ptr<InstanceReply> reply) {
+        reply->begin();
+        reply->write("12\tfirst page\n");
+        reply->fail(instanceProtocol::vaultLocked, QStringLiteral("The vault is locked"));
+    });
+    std::future<CommandRun> sent = commandLater(socketPath(), listRequest(QStringLiteral("5"), false));
+    const CommandRun run = serveUntilAnswered(sent);
+    EXPECT_EQ(run.code, instanceProtocol::vaultLocked);
+    EXPECT_EQ(run.out, "12\tfirst page\n");
+    EXPECT_EQ(run.errors, std::vector<std::string>{"kavra: the answer was cut short: The vault is locked"});
+}
+
 TEST_F(InstanceCommandsTest, RequestsBeforeTheLaunchsEndWaitOnlyUpToABound) {
     serve(false);
     std::vector<std::future<ChannelAnswer>> waiting;
