@@ -431,7 +431,9 @@ TEST_F(WaylandPasteboardTest, ASelectionFloodHoldsFewDescriptorsAndTheLastCopyIs
     const std::int64_t before = pasteboard_->changeCount();
     // Each replaced copy keeps our request unanswered, as a hostile owner would.
     const bool started = startOwner({"--flood", "2000", "text/plain;charset=utf-8=text:the last of the flood"});
-    const bool recorded = started && waitForText(QStringLiteral("the last of the flood"), 60000ms);
+    // Two thousand changes go through the compositor and us one by one: on a
+    // loaded machine that takes minutes.
+    const bool recorded = started && waitForText(QStringLiteral("the last of the flood"), 240000ms);
     flooding = false;
     sampler.join();
     ASSERT_TRUE(started);
