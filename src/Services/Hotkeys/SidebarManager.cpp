@@ -350,6 +350,12 @@ void SidebarManager::installKeyMonitor() {
         installLocalKeyMonitor(false);
         return;
     }
+    // On XWayland beside native windows an X11 grab takes no key from the
+    // native window in front: the panel takes the keyboard itself.
+    if (environment_.workspace && environment_.workspace->mayHideFront()) {
+        installLocalKeyMonitor(false);
+        return;
+    }
     switch (environment_.keyCapture->start()) {
         case KeyCaptureStart::grabbed:
             captureState_ = SidebarKeyCaptureState::grab;

@@ -252,19 +252,19 @@ TEST_F(EndToEndGnomeTest, TheCommandOpensTheSidebar) {
 }
 
 // The consent window of GNOME's portal backend takes the keyboard; Tab,
-// Return and Alt+S accept it.
+// Return and Alt+S (Share) accept it. An Alt+S typed as it maps may come
+// before it reads keys: typed again until the entry has the keyboard back.
 bool acceptConsent(test::MutterSession& mutter, GtkEntry& entry) {
-    return waitUntil(
-        [&] {
-            if (entry.lineStarting("focus out", 500ms)) {
-                mutter.typeChord({kTab});
-                mutter.typeChord({kReturn});
-                mutter.typeChord({kAlt, 's'});
-                return true;
-            }
-            return false;
-        },
-        20000ms);
+    if (!entry.lineStarting("focus out", 20000ms)) return false;
+    for (int round = 0; round < 10; ++round) {
+        if (round == 0) {
+            mutter.typeChord({kTab});
+            mutter.typeChord({kReturn});
+        }
+        mutter.typeChord({kAlt, 's'});
+        if (entry.lineStarting("focus in", 2000ms)) return true;
+    }
+    return false;
 }
 
 TEST_F(EndToEndGnomeTest, DISABLED_AClipChosenInTheSidebarIsPastedIntoTheNativeEntryThroughThePortal) {

@@ -239,7 +239,10 @@ bool MutterSession::startPortals(QString* error) {
         *error = QStringLiteral("xdg-desktop-portal-gnome did not take its bus name");
         return false;
     }
-    if (!startClient(portal_, frontend, {}) ||
+    // The frontend as the application's user, as on a desktop: it reads its
+    // callers' /proc/<pid>/root, which nobody may not for a caller of root's.
+    const QStringList frontendCommand = clientCommand(frontend, {}, {}, false);
+    if (!portal_.start(frontendCommand.first(), frontendCommand.mid(1)) ||
         !waitForBusName(QStringLiteral("org.freedesktop.portal.Desktop"), portal_, 30s)) {
         *error = QStringLiteral("xdg-desktop-portal did not take its bus name");
         return false;
@@ -280,11 +283,11 @@ bool MutterSession::makePrivateFolder(const QString& path) const {
 }
 
 QStringList MutterSession::clientCommand(const QString& program, const QStringList& arguments,
-                                         const QStringList& environment) const {
+                                         const QStringList& environment, bool asSessionUser) const {
     QStringList command;
     // The parent-death signal does not survive the change of user: setpriv
     // sets it again.
-    if (asNobody_)
+    if (asNobody_ && asSessionUser)
         command << QStringLiteral("setpriv") << QStringLiteral("--reuid=%1").arg(nobody)
                 << QStringLiteral("--regid=%1").arg(nobody) << QStringLiteral("--clear-groups")
                 << QStringLiteral("--pdeathsig=KILL");

@@ -83,8 +83,10 @@ public:
 
 private:
     MutterSession() = default;
-    QStringList clientCommand(const QString& program, const QStringList& arguments,
-                              const QStringList& environment) const;
+    // `asSessionUser` false: as the test's own user (the portal frontend,
+    // which reads its callers' /proc/<pid>/root: nobody may not for root's).
+    QStringList clientCommand(const QString& program, const QStringList& arguments, const QStringList& environment,
+                              bool asSessionUser = true) const;
     bool makePrivateFolder(const QString& path) const;
     QString runnable(const QString& program) const;
     bool startRemoteDesktop(QString* error);

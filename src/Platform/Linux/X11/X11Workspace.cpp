@@ -126,7 +126,9 @@ X11Workspace::X11Workspace(std::shared_ptr<DesktopEntryIndex> entries, std::shar
     xcb_flush(x->c);
     XcbReply<xcb_query_extension_reply_t> xwayland(
         xcb_query_extension_reply(x->c, xcb_query_extension(x->c, 8, "XWAYLAND"), nullptr));
-    xwayland_ = xwayland && xwayland->present;
+    // The extension came with Xwayland 23.1; an older one (Debian 12's 22.1)
+    // is known only from the session the caller probed.
+    xwayland_ = onXWayland || (xwayland && xwayland->present);
     x_ = std::move(x);
     lastActive_ = frontWindow();
     notifier_ = new QSocketNotifier(xcb_get_file_descriptor(x_->c), QSocketNotifier::Read, this);
