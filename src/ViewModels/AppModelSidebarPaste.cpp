@@ -8,6 +8,9 @@
 #include <QLoggingCategory>
 #include <QPointer>
 
+#include <functional>
+#include <memory>
+
 namespace kavra {
 
 Q_LOGGING_CATEGORY(lcPasteAttempt, "app.kavra.ClipboardManager.Paste")
@@ -110,8 +113,17 @@ AppModel::ClipboardWriteCallbacks AppModel::makeSidebarPasteAttempt(QList<ClipLi
     attempt->model = this;
     setSidebarPasteOperation(attempt->token);
 
-    // Never cancelled: after a finished paste it finds the token gone and stays silent.
-    timerSource_->singleShot(sidebarPastePrepareTimeout, this, [attempt] {
+    // Never cancelled: after a finished paste it finds the token gone and stays
+    // silent. While the desktop asks the user for consent to our keys, the
+    // time is the user's: the sidebar's own bound for that answer holds.
+    auto giveUp = std::make_shared<std::function<void()>>();
+    *giveUp = [attempt, weakGiveUp = std::weak_ptr<std::function<void()>>(giveUp)] {
+        if (!attempt->aborted() && attempt->model->sidebarPasting().isWaitingForConsent()) {
+            if (const auto again = weakGiveUp.lock())
+                attempt->model->timerSource_->singleShot(sidebarPastePrepareTimeout, attempt->model.data(),
+                                                          [again] { (*again)(); });
+            return;
+        }
         const bool running = !attempt->aborted();
         attempt->release();
         if (running) {
@@ -121,7 +133,8 @@ AppModel::ClipboardWriteCallbacks AppModel::makeSidebarPasteAttempt(QList<ClipLi
             attempt->model->showTransientError(
                 localized(QStringLiteral("Could not prepare clipboard content in time.")));
         }
-    });
+    };
+    timerSource_->singleShot(sidebarPastePrepareTimeout, this, [giveUp] { (*giveUp)(); });
 
     return ClipboardWriteCallbacks{
         .shouldAbortWrite = [attempt] { return attempt->aborted(); },

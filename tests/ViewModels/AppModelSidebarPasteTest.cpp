@@ -18,8 +18,10 @@ class RecordingSidebarPasting final : public SidebarPasting {
 public:
     std::optional<RunningApplication> capturePasteDestination() const override { return destination; }
     void pasteAndHide(SidebarPasteRequest request) override { requests.push_back(std::move(request)); }
+    bool isWaitingForConsent() const override { return waitingForConsent; }
 
     std::optional<RunningApplication> destination;
+    bool waitingForConsent = false;
     std::vector<SidebarPasteRequest> requests;
 };
 
@@ -175,6 +177,27 @@ TEST_F(AppModelSidebarPasteTest, CopyEventsComeBeforeTheKeystrokeAndPasteEventsO
     EXPECT_FALSE(model->isSidebarPasteInFlight());
     clock->advance(10000ms);  // the timeout finds the attempt finished
     EXPECT_EQ(model->transientErrorMessageText(), QString());
+}
+
+// The desktop asks the user for consent to our keys: however long the user
+// reads its question, the paste waits; once answered, its bound holds again.
+TEST_F(AppModelSidebarPasteTest, APasteWaitingForTheDesktopsConsentIsNotGivenUpAtEightSeconds) {
+    showClips(1);
+    model->setSidebarHasExplicitSelection(true);
+    pasteCursor();
+    ASSERT_EQ(writes.size(), 1u);
+    writes[0].callbacks.completion();
+    ASSERT_EQ(pasting.requests.size(), 1u);
+    pasting.waitingForConsent = true;
+    clock->advance(30000ms);
+    EXPECT_TRUE(model->isSidebarPasteInFlight());
+    EXPECT_FALSE(pasting.requests[0].shouldAbort());
+    EXPECT_EQ(model->transientErrorMessageText(), QString());
+
+    pasting.waitingForConsent = false;
+    clock->advance(8000ms);
+    EXPECT_FALSE(model->isSidebarPasteInFlight());
+    EXPECT_TRUE(pasting.requests[0].shouldAbort());
 }
 
 TEST_F(AppModelSidebarPasteTest, APreparationPastEightSecondsTimesOutAndItsLateWriteChangesNothing) {

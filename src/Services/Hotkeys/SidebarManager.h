@@ -149,6 +149,7 @@ public:
     // after every step and before the keystroke. Failures show their message
     // through the model's hand-back and end in onFailure, success in completion.
     void pasteAndHide(SidebarPasteRequest request) override;
+    bool isWaitingForConsent() const override { return waitingForConsent_; }
     static constexpr std::chrono::milliseconds pasteActivationStep{25};
     static constexpr int pasteActivationAttempts = 20;
     // The user's answer to the desktop's consent question, as the portal waits for it.
@@ -243,6 +244,7 @@ private:
     bool isUITestMode() const;
     // This launch has said that nothing pastes at the cursor on this desktop.
     bool pasteUnavailableSaid_ = false;
+    bool waitingForConsent_ = false;
 
     // Key routing.
     void postDeferred(const QString& notification);

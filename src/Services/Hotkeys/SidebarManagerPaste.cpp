@@ -164,14 +164,19 @@ void SidebarManager::pasteUnavailable(const char* because) {
 
 // One step of the wait for the user's answer to the desktop's question.
 void SidebarManager::waitForConsent(std::shared_ptr<PendingPasteState> paste, long stepsLeft) {
+    waitingForConsent_ = false;
     AccessibilityPermission* access = environment_.accessibility.get();
     if (!access || access->isTrusted()) return waitForKeyboardHandBack(std::move(paste), 1);
     if (!access->isOffered() || !access->isAsking() || stepsLeft <= 0) {
         pasteUnavailable("granted");
         return paste->fail();
     }
+    waitingForConsent_ = true;
     timers().singleShot(pasteActivationStep, this, [this, paste, stepsLeft] {
-        if (paste->aborted()) return paste->failAborted("while the desktop asked for consent");
+        if (paste->aborted()) {
+            waitingForConsent_ = false;
+            return paste->failAborted("while the desktop asked for consent");
+        }
         waitForConsent(paste, stepsLeft - 1);
     });
 }

@@ -33,6 +33,10 @@ public:
     // Hides the sidebar, brings the destination back and posts Ctrl+V.
     // Calls exactly one of onFailure and completion, possibly later.
     virtual void pasteAndHide(SidebarPasteRequest request) = 0;
+
+    // Whether a paste waits for the user's answer to the desktop's question
+    // (its consent to our keys): the paste's own time bound is the user's then.
+    virtual bool isWaitingForConsent() const { return false; }
 };
 
 }  // namespace kavra
