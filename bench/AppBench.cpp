@@ -93,14 +93,8 @@ bool sidebarShown() { return test::viewableWindow(kTitle, test::WindowRole::tool
 // A seeded history where a run in `folder` opens its plain history.
 // A kept one is reused when it holds the same clips.
 void seed(const QString& folder, qint64 clips) {
-    HistoryOptions history;
-    history.clips = clips;
-    history.dir = folder + QStringLiteral("/data/KavraClipboardManagerPlain");
-    history.keep = true;  // the app opens it after this process let it go
-    SeededHistory seeded(history);
     const auto start = Clock::now();
-    seeded.openStore();
-    if (!seeded.lastOpenMs()) std::fprintf(stderr, "seeded %lld clips in %.0f s\n", clips, msSince(start) / 1000);
+    if (seedAppHistory(folder, clips)) std::fprintf(stderr, "seeded %lld clips in %.0f s\n", clips, msSince(start) / 1000);
 }
 
 double startupMs(const QString& folder, const QString& name, std::unique_ptr<KavraAppRun>& app) {

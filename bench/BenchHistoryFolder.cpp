@@ -170,4 +170,14 @@ std::shared_ptr<ClipStore> SeededHistory::openStore() {
     return store;
 }
 
+bool seedAppHistory(const QString& folder, qint64 clips) {
+    HistoryOptions history;
+    history.clips = clips;
+    history.dir = folder + QStringLiteral("/data/KavraClipboardManagerPlain");
+    history.keep = true;  // the app opens it after this process let it go
+    SeededHistory seeded(history);
+    seeded.openStore();
+    return !seeded.lastOpenMs().has_value();
+}
+
 }  // namespace kavra::bench

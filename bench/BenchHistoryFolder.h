@@ -87,4 +87,9 @@ private:
     HistoryGenerator generator_;
 };
 
+// A plain history of `clips` where an application run in `folder` opens it
+// (`folder`/data), kept there for it: one already kept with the same clips is
+// reused. True when it had to be written.
+bool seedAppHistory(const QString& folder, qint64 clips);
+
 }  // namespace kavra::bench

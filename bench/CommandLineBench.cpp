@@ -276,13 +276,7 @@ void runWayland(const Options& options, const QString& folder, const QString& ta
 
 int run(const Options& options, const QString& scratch) {
     const QString folder = scratch + QStringLiteral("/command-line");
-    {
-        HistoryOptions history;
-        history.clips = options.clips;
-        history.dir = folder + QStringLiteral("/data/KavraClipboardManagerPlain");
-        history.keep = true;  // the app opens it after this process let it go
-        SeededHistory(history).openStore();
-    }
+    seedAppHistory(folder, options.clips);
     test::ChildProcess target;
     const QString targetWindow =
         test::startHelperWindow(target, "kavra_textfieldwindow", {scratch + QStringLiteral("/field.txt")});
