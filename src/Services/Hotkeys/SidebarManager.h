@@ -154,6 +154,8 @@ public:
     static constexpr int pasteActivationAttempts = 20;
     // The user's answer to the desktop's consent question, as the portal waits for it.
     static constexpr std::chrono::milliseconds pasteConsentLimit{120000};
+    // Two seconds for the keyboard to come back to the sidebar once answered.
+    static constexpr int pasteKeyboardAfterConsentAttempts = 80;
 
     // --- Key routing (SidebarManagerKeyRouting.cpp) ---
     // One captured key: true when the sidebar consumed it. Deferred steps
@@ -235,7 +237,9 @@ private:
     struct PendingPasteState;
     void runPasteTask(std::shared_ptr<PendingPasteState> paste);
     void waitForPasteDestination(std::shared_ptr<PendingPasteState> paste, int attempt);
+    void hideThenPaste(std::shared_ptr<PendingPasteState> paste);
     void waitForConsent(std::shared_ptr<PendingPasteState> paste, long stepsLeft);
+    void waitForKeyboardAfterConsent(std::shared_ptr<PendingPasteState> paste, int attempt);
     void waitForKeyboardHandBack(std::shared_ptr<PendingPasteState> paste, int attempt);
     // Paste at the cursor cannot happen: said once per launch; the sidebar hides.
     void pasteUnavailable(const char* because);

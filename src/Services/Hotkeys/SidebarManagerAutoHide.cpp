@@ -22,6 +22,8 @@ void SidebarManager::installAutoHideObservers() {
                 // One turn later, as the activation settles; checked again then.
                 timers().singleShot(0ms, this, [this, app] {
                     if (!isVisible() || !model_.isLive() || !model_.session->autoHide()) return;
+                    // The desktop's consent question for a paste takes the keyboard over it.
+                    if (waitingForConsent_) return;
                     // Our own windows (the panel taking the focus) never hide it.
                     if (environment_.workspace && environment_.workspace->isOwn(app)) return;
                     // The application that was in front at the show, its
@@ -71,7 +73,7 @@ void SidebarManager::removePinnedFocusMonitor() {
 
 // A press outside our own windows (the monitor leaves those out).
 void SidebarManager::handleGlobalPress(QPoint position) {
-    if (!isVisible() || panel_->frame().contains(position)) return;
+    if (!isVisible() || panel_->frame().contains(position) || waitingForConsent_) return;
     const bool autoHide = model_.isLive() && model_.session->autoHide();
     if (autoHide) {
         if (autoHidePressObserver_) hideSidebar();

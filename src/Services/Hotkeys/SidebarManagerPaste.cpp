@@ -93,10 +93,14 @@ void SidebarManager::pasteAndHide(SidebarPasteRequest request) {
         pasteUnavailable("offered");
         return paste->fail();
     }
-    // Where the desktop asks the user, the first paste asks; the paste waits
-    // for the answer with the sidebar out of the way.
-    if (!isUITestMode() && paste->atTheCursor && !trusted && environment_.accessibility)
+    // Where the desktop asks the user, the first paste asks over the sidebar,
+    // which stays until the answer: the keyboard then comes back to it, and
+    // the hide hands it on to the window that had it. Keys sent on the answer
+    // itself could reach the question's window as it closes.
+    if (!isUITestMode() && paste->atTheCursor && !trusted && environment_.accessibility) {
         environment_.accessibility->requestAccess();
+        return waitForConsent(std::move(paste), pasteConsentLimit / pasteActivationStep);
+    }
     if (!isUITestMode() && !paste->atTheCursor) {
         const bool usable = paste->destination && workspace && !workspace->isTerminated(*paste->destination) && trusted;
         if (!usable) {
@@ -109,6 +113,10 @@ void SidebarManager::pasteAndHide(SidebarPasteRequest request) {
         }
     }
 
+    hideThenPaste(std::move(paste));
+}
+
+void SidebarManager::hideThenPaste(std::shared_ptr<PendingPasteState> paste) {
     if (model_.isLive()) model_.preview->dismiss();
     // Hiding releases the keyboard grab, so the keystroke reaches the destination.
     hideSidebar(HideAnimation::immediately, PendingPaste::preserve, [this, guard = QPointer(this), paste] {
@@ -124,7 +132,7 @@ void SidebarManager::runPasteTask(std::shared_ptr<PendingPasteState> paste) {
     if (paste->aborted()) return paste->failAborted("after the sidebar hid");
     if (isUITestMode()) return finishPaste(std::move(paste));
     Workspace* workspace = environment_.workspace.get();
-    if (paste->atTheCursor) return waitForConsent(std::move(paste), pasteConsentLimit / pasteActivationStep);
+    if (paste->atTheCursor) return waitForKeyboardHandBack(std::move(paste), 1);
     if (!paste->destination || !workspace || workspace->isTerminated(*paste->destination)) {
         qCWarning(lcSidebarPaste).noquote()
             << "Paste given up: destination" << describe(paste->destination) << "gone before its activation";
@@ -162,22 +170,39 @@ void SidebarManager::pasteUnavailable(const char* because) {
     hideSidebar(HideAnimation::immediately, PendingPaste::preserve);
 }
 
-// One step of the wait for the user's answer to the desktop's question.
+// One step of the wait for the user's answer to the desktop's question,
+// asked over the sidebar.
 void SidebarManager::waitForConsent(std::shared_ptr<PendingPasteState> paste, long stepsLeft) {
     waitingForConsent_ = false;
+    if (paste->aborted()) return paste->failAborted("while the desktop asked for consent");
     AccessibilityPermission* access = environment_.accessibility.get();
-    if (!access || access->isTrusted()) return waitForKeyboardHandBack(std::move(paste), 1);
+    if (!access || access->isTrusted()) return waitForKeyboardAfterConsent(std::move(paste), 1);
     if (!access->isOffered() || !access->isAsking() || stepsLeft <= 0) {
         pasteUnavailable("granted");
         return paste->fail();
     }
     waitingForConsent_ = true;
-    timers().singleShot(pasteActivationStep, this, [this, paste, stepsLeft] {
-        if (paste->aborted()) {
-            waitingForConsent_ = false;
-            return paste->failAborted("while the desktop asked for consent");
+    timers().singleShot(pasteActivationStep, this,
+                        [this, paste, stepsLeft] { waitForConsent(paste, stepsLeft - 1); });
+}
+
+// One step of the wait for the keyboard to come back to the sidebar as the
+// question's window closes. A compositor that hands it elsewhere (or a
+// sidebar hidden meanwhile) ends the wait at its bound.
+void SidebarManager::waitForKeyboardAfterConsent(std::shared_ptr<PendingPasteState> paste, int attempt) {
+    waitingForConsent_ = true;
+    timers().singleShot(pasteActivationStep, this, [this, paste, attempt] {
+        waitingForConsent_ = false;
+        if (paste->aborted()) return paste->failAborted("as the desktop's question closed");
+        Workspace* workspace = environment_.workspace.get();
+        const bool back = workspace && workspace->ownWindowHasKeyboard();
+        if (!isVisible() || !workspace || back || attempt >= pasteKeyboardAfterConsentAttempts) {
+            qCInfo(lcSidebarPaste) << "Paste at the cursor: consent given; the keyboard"
+                                   << (back ? "came back to the sidebar" : "did not come back") << "after" << attempt
+                                   << "checks";
+            return hideThenPaste(paste);
         }
-        waitForConsent(paste, stepsLeft - 1);
+        waitForKeyboardAfterConsent(paste, attempt + 1);
     });
 }
 
@@ -187,7 +212,11 @@ void SidebarManager::waitForKeyboardHandBack(std::shared_ptr<PendingPasteState> 
     timers().singleShot(pasteActivationStep, this, [this, paste, attempt] {
         if (paste->aborted()) return paste->failAborted("while our window had the keyboard");
         Workspace* workspace = environment_.workspace.get();
-        if (workspace && !workspace->ownWindowHasKeyboard()) return finishPaste(paste);
+        if (workspace && !workspace->ownWindowHasKeyboard()) {
+            qCInfo(lcSidebarPaste) << "Paste at the cursor: our windows let go of the keyboard after" << attempt
+                                   << "checks";
+            return finishPaste(paste);
+        }
         if (attempt >= pasteActivationAttempts) {
             qCWarning(lcSidebarPaste) << "Paste given up: our window still had the keyboard after" << attempt
                                       << "checks";

@@ -244,20 +244,51 @@ TEST_F(SidebarPasteAtTheCursorTest, AKeyboardNeverGivenBackEndsTheWaitWithoutAKe
     EXPECT_TRUE(warnings.lines().first().contains("our window still had the keyboard"));
 }
 
-TEST_F(SidebarPasteAtTheCursorTest, TheFirstPasteAsksTheDesktopAndGoesOnceGranted) {
+// The question is asked over the sidebar, which auto-hide leaves alone while
+// the question has the keyboard. The keys wait for the keyboard to come back
+// to the sidebar as the question closes, then for the hide to hand it on:
+// sent on the answer itself they could reach the closing question.
+TEST_F(SidebarPasteAtTheCursorTest, TheFirstPasteAsksOverTheSidebarAndGoesOnceTheKeyboardIsHandedOn) {
     trust->trusted = false;
     paste();
     EXPECT_EQ(trust->requests, 1);
-    EXPECT_FALSE(panel->mapped);
+    // The question takes the keyboard: a native window, no application.
     workspace->setFrontmost(std::nullopt);
+    emit workspace->applicationActivated(RunningApplication{}, PlatformClock::now());
     advance(5000ms);  // the user reads the question
+    EXPECT_TRUE(panel->mapped);
     EXPECT_EQ(keystrokes->pasteCount, 0);
     EXPECT_EQ(failures, 0);
+    EXPECT_TRUE(manager->isWaitingForConsent());
     trust->trusted = true;
     trust->asking = false;
-    advance(50ms);
+    advance(500ms);
+    EXPECT_TRUE(panel->mapped);  // the question's window is still closing
+    EXPECT_EQ(keystrokes->pasteCount, 0);
+    workspace->setFrontmost(ourWindow);
+    advance(25ms);
+    EXPECT_FALSE(panel->mapped);
+    EXPECT_EQ(keystrokes->pasteCount, 0);  // ours still has it
+    workspace->setFrontmost(std::nullopt);
+    advance(25ms);
     EXPECT_EQ(keystrokes->pasteCount, 1);
     EXPECT_EQ(completions, 1);
+
+    // A compositor that never gives the keyboard back to the sidebar: the
+    // paste goes on after two seconds.
+    trust->trusted = false;
+    manager->toggleSidebarFromHotkey();
+    paste();
+    trust->trusted = true;
+    trust->asking = false;
+    advance(25ms);
+    advance(1975ms);
+    EXPECT_TRUE(panel->mapped);
+    advance(25ms);
+    EXPECT_FALSE(panel->mapped);
+    advance(25ms);
+    EXPECT_EQ(keystrokes->pasteCount, 2);
+    EXPECT_EQ(completions, 2);
 }
 
 // Refused, not answered, or nothing to ask: the sidebar makes way for the

@@ -126,7 +126,8 @@ protected:
         QHash<QString, QString> environment = mutter_->applicationEnvironment();
         environment.insert(QStringLiteral("QT_LOGGING_RULES"),
                            QStringLiteral("app.kavra.ClipboardManager.ClipboardMonitor.info=true;"
-                                          "app.kavra.ClipboardManager.Workspace.info=true"));
+                                          "app.kavra.ClipboardManager.Workspace.info=true;"
+                                          "app.kavra.ClipboardManager.Paste.info=true"));
         startApp({.name = QStringLiteral("gnome"), .environment = environment});
         // Out of the way: mutter would give the keyboard to it, not to the
         // entry, when the sidebar closes.
@@ -251,23 +252,26 @@ TEST_F(EndToEndGnomeTest, TheCommandOpensTheSidebar) {
     ASSERT_TRUE(entryInFront());
 }
 
-// The consent window of GNOME's portal backend takes the keyboard; Tab,
-// Return and Alt+S (Share) accept it. An Alt+S typed as it maps may come
-// before it reads keys: typed again until the entry has the keyboard back.
-bool acceptConsent(test::MutterSession& mutter, GtkEntry& entry) {
-    if (!entry.lineStarting("focus out", 20000ms)) return false;
+// The consent window of GNOME's portal backend takes the keyboard from the
+// sidebar, which stays until the answer; Tab, Return and Alt+S (Share)
+// accept it. An Alt+S typed as it maps may come before it reads keys: typed
+// again until the sidebar has handed the keyboard on and hidden.
+bool acceptConsent(test::MutterSession& mutter, test::KavraAppRun& app, qsizetype logBefore) {
+    if (!waitUntil([&] { return app.log().mid(logBefore).contains("No X11 window has the keyboard"); }, 20000ms))
+        return false;
     for (int round = 0; round < 10; ++round) {
         if (round == 0) {
             mutter.typeChord({kTab});
             mutter.typeChord({kReturn});
         }
         mutter.typeChord({kAlt, 's'});
-        if (entry.lineStarting("focus in", 2000ms)) return true;
+        if (waitUntil([] { return !test::viewableWindow(kTitle, test::WindowRole::tool).has_value(); }, 3000ms))
+            return true;
     }
     return false;
 }
 
-TEST_F(EndToEndGnomeTest, DISABLED_AClipChosenInTheSidebarIsPastedIntoTheNativeEntryThroughThePortal) {
+TEST_F(EndToEndGnomeTest, AClipChosenInTheSidebarIsPastedIntoTheNativeEntryThroughThePortal) {
     std::vector<long long> delays;
     const std::vector<QByteArray> clips{QStringLiteral("naïve — 粘贴 ✓").toUtf8(), "first line\nsecond line"};
     for (size_t i = 0; i < clips.size(); ++i) {
@@ -283,15 +287,16 @@ TEST_F(EndToEndGnomeTest, DISABLED_AClipChosenInTheSidebarIsPastedIntoTheNativeE
         ASSERT_TRUE(waitUntil(sidebarShown, 10000ms));
         ASSERT_TRUE(entry_->lineStarting("focus out"));
         // The newest clip is the first row, selected: Return pastes it.
+        const qsizetype logBefore = app_->log().size();
         const auto pressed = std::chrono::steady_clock::now();
         ASSERT_TRUE(test::xdotool({QStringLiteral("key"), QStringLiteral("Return")}) == 0);
-        EXPECT_TRUE(waitUntil([] { return !sidebarShown(); }, 20000ms));
         // The first paste of a launch asks for consent.
         if (i == 0) {
-            ASSERT_TRUE(acceptConsent(*mutter_, *entry_)) << app_->log().right(3000).toStdString();
+            ASSERT_TRUE(acceptConsent(*mutter_, *app_, logBefore)) << app_->log().right(3000).toStdString();
         }
+        EXPECT_TRUE(waitUntil([] { return !sidebarShown(); }, 20000ms));
         ASSERT_TRUE(waitUntil([&] { return entry_->text() == clips[i]; }, 30000ms))
-            << entry_->text().toStdString() << "\n"
+            << "clip " << i << ": " << entry_->text().toStdString() << "\n"
             << app_->log().right(3000).toStdString();
         if (i > 0)
             delays.push_back(

@@ -36,6 +36,13 @@ static void on_changed(GtkTextBuffer *changed, gpointer data) {
     g_free(text);
 }
 
+static gboolean on_key(GtkWidget *widget, GdkEventKey *event, gpointer data) {
+    (void)widget;
+    (void)data;
+    fprintf(stderr, "%lld key %s %x state %x\n", (long long)(g_get_monotonic_time() / 1000), event->type == GDK_KEY_PRESS ? "press" : "release", event->keyval, event->state);
+    return FALSE;
+}
+
 static gboolean on_focus(GtkWidget *widget, GdkEventFocus *event, gpointer data) {
     (void)widget;
     (void)data;
@@ -113,6 +120,8 @@ int main(int argc, char **argv) {
     buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
     g_signal_connect(buffer, "changed", G_CALLBACK(on_changed), NULL);
     g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus), NULL);
+    g_signal_connect(window, "key-press-event", G_CALLBACK(on_key), NULL);
+    g_signal_connect(window, "key-release-event", G_CALLBACK(on_key), NULL);
     g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus), NULL);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
     gtk_container_add(GTK_CONTAINER(window), view);

@@ -5,6 +5,7 @@
 
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -122,17 +123,39 @@ KeystrokeResult PortalRemoteDesktop::postPaste() {
 }
 
 KeystrokeResult PortalRemoteDesktop::sendPaste() {
-    const auto key = [this](int keysym, uint state) {
-        QDBusMessage message = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kRemoteDesktop,
-                                                              QStringLiteral("NotifyKeyboardKeysym"));
-        message << QVariant::fromValue(QDBusObjectPath(session_.path())) << QVariantMap() << keysym << state;
-        return options_.bus.send(message);
-    };
-    const bool sent = key(kControlL, 1) && key(kLowerV, 1) && key(kLowerV, 0) && key(kControlL, 0);
-    return sent ? KeystrokeResult::sent : KeystrokeResult::notSent;
+    if (!options_.bus.isConnected()) return KeystrokeResult::notSent;
+    for (const auto& [keysym, state] : {std::pair{kControlL, 1u}, {kLowerV, 1u}, {kLowerV, 0u}, {kControlL, 0u}})
+        keys_.push_back({keysym, state});
+    sendNextKey();
+    return KeystrokeResult::sent;
+}
+
+// One key at a time, each once the portal answered the one before: the
+// portal may handle calls on threads of its own, and a release that overtook
+// its press leaves the key held down (a "v" repeated in the window).
+void PortalRemoteDesktop::sendNextKey() {
+    if (keyInFlight_ || keys_.empty() || !started_) return;
+    const auto [keysym, state] = keys_.front();
+    keys_.pop_front();
+    QDBusMessage message = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kRemoteDesktop,
+                                                          QStringLiteral("NotifyKeyboardKeysym"));
+    message << QVariant::fromValue(QDBusObjectPath(session_.path())) << QVariantMap() << keysym << state;
+    keyInFlight_ = true;
+    auto* watcher = new QDBusPendingCallWatcher(
+        options_.bus.asyncCall(message, static_cast<int>(options_.callTimeout.count())), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, epoch = keyEpoch_](QDBusPendingCallWatcher* call) {
+        call->deleteLater();
+        if (epoch != keyEpoch_) return;
+        keyInFlight_ = false;
+        // The releases still go after a refused press: no key is left down.
+        if (call->isError())
+            qWarning().noquote() << "RemoteDesktop portal: a key was not taken:" << call->error().message();
+        sendNextKey();
+    });
 }
 
 void PortalRemoteDesktop::fail(const QString& why) {
+    dropKeys();
     pending_ = false;
     pasteAwaitsConsent_ = false;
     started_ = false;
@@ -144,6 +167,7 @@ void PortalRemoteDesktop::fail(const QString& why) {
 
 void PortalRemoteDesktop::lost(const QString& oldOwner) {
     ++epoch_;
+    dropKeys();
     pasteAwaitsConsent_ = false;
     pending_ = false;
     started_ = false;
@@ -154,9 +178,18 @@ void PortalRemoteDesktop::closedByPortal() {
     // Revoked or ended by the desktop: no key is sent into a session that is
     // gone, and the next request asks again.
     ++epoch_;
+    dropKeys();
     pending_ = false;
     started_ = false;
     qInfo() << "RemoteDesktop portal: the desktop ended the session; paste at the cursor waits for a new grant";
+}
+
+// Keys of a session that ended go nowhere; an answer still awaited belongs
+// to that session.
+void PortalRemoteDesktop::dropKeys() {
+    ++keyEpoch_;
+    keys_.clear();
+    keyInFlight_ = false;
 }
 
 QString PortalRemoteDesktop::storedToken() const {

@@ -10,6 +10,9 @@
 #include <QString>
 
 #include <chrono>
+#include <cstdint>
+#include <deque>
+#include <utility>
 
 namespace kavra {
 
@@ -39,7 +42,8 @@ public:
     explicit PortalRemoteDesktop(Options options, QObject* parent = nullptr);
     ~PortalRemoteDesktop() override;
 
-    // Control down, v down, v up, Control up as keysyms, sent without waiting.
+    // Control down, v down, v up, Control up as keysyms, queued without
+    // waiting; each goes once the portal answered the one before.
     // Before a session runs (the first paste of a launch where the portal
     // keeps no consent), the desktop is asked then and the keys follow once
     // the user consents; not sent where the portal is not offered or the
@@ -59,6 +63,8 @@ public:
 private:
     void start();
     KeystrokeResult sendPaste();
+    void sendNextKey();
+    void dropKeys();
     void selectDevices();
     void startSession();
     void fail(const QString& why);
@@ -76,6 +82,10 @@ private:
     bool refused_ = false;
     bool warned_ = false;
     bool pasteAwaitsConsent_ = false;
+    // Keysyms and states waiting for the answer to the key in flight.
+    std::deque<std::pair<int, uint>> keys_;
+    bool keyInFlight_ = false;
+    std::uint64_t keyEpoch_ = 0;
     std::uint64_t epoch_ = 0;
 };
 

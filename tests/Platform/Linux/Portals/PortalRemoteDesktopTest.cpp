@@ -75,6 +75,25 @@ TEST_F(PortalRemoteDesktopTest, ConsentIsAskedOnceKeptPrivatelyAndRestoredAtTheN
     EXPECT_EQ(file.readAll(), QByteArray("restore-2"));
 }
 
+// The portal may handle calls on threads of its own: each key goes once the
+// one before was answered, so no release overtakes its press, also for two
+// pastes in a row.
+TEST_F(PortalRemoteDesktopTest, EachKeyWaitsForThePortalsAnswerToTheOneBefore) {
+    ASSERT_TRUE(startPortal());
+    bus_->control(QStringLiteral("SetBehaviour"),
+                  {QStringLiteral("RemoteDesktop.NotifyKeyboardKeysym"), QStringLiteral("slow")});
+    auto keyboard = make();
+    keyboard->requestAccess();
+    ASSERT_TRUE(pumpUntil([&] { return keyboard->isTrusted(); }, 10000));
+    ASSERT_EQ(keyboard->postPaste(), KeystrokeResult::sent);
+    ASSERT_EQ(keyboard->postPaste(), KeystrokeResult::sent);
+    ASSERT_TRUE(
+        pumpUntil([&] { return bus_->calls().filter(QStringLiteral("NotifyKeyboardKeysym")).size() == 8; }, 10000));
+    const QStringList paste{"NotifyKeyboardKeysym 65507 1", "NotifyKeyboardKeysym 118 1", "NotifyKeyboardKeysym 118 0",
+                            "NotifyKeyboardKeysym 65507 0"};
+    EXPECT_EQ(bus_->calls().filter(QStringLiteral("NotifyKeyboardKeysym")), paste + paste);
+}
+
 TEST_F(PortalRemoteDesktopTest, ARefusalIsNotGrantedAndTheNextRequestAsksAgain) {
     ASSERT_TRUE(startPortal());
     bus_->control(QStringLiteral("SetBehaviour"), {QStringLiteral("RemoteDesktop.Start"), QStringLiteral("refuse")});

@@ -20,6 +20,7 @@
 #include <QDBusVirtualObject>
 #include <QHash>
 #include <QStringList>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -90,11 +91,22 @@ public:
         const QVariantList arguments = message.arguments();
         const QVariantMap options = arguments.isEmpty() ? QVariantMap() : qdbus_cast<QVariantMap>(arguments.last());
         if (member.startsWith(QLatin1String("NotifyKeyboard"))) {
+            // "slow": answered 100 ms later, as a busy portal does; a key
+            // sent before the one before it was answered is logged.
+            if (unansweredKeys_ > 0) log(QStringLiteral("%1 sent before the last was answered").arg(member));
             log(QStringLiteral("%1 %2 %3")
                     .arg(member)
                     .arg(arguments.value(2).toInt())
                     .arg(arguments.value(3).toUInt()));
-            reply(message, {});
+            if (behaviour != QLatin1String("slow")) {
+                reply(message, {});
+                return true;
+            }
+            ++unansweredKeys_;
+            QTimer::singleShot(100, this, [this, message] {
+                --unansweredKeys_;
+                reply(message, {});
+            });
             return true;
         }
         const QString request = objectPath(message.service(), QStringLiteral("request"),
@@ -231,6 +243,7 @@ private:
     }
 
     QDBusConnection bus_;
+    int unansweredKeys_ = 0;
     bool withShortcuts_;
     bool withRemote_;
     QHash<QString, QString> behaviours_;
