@@ -151,6 +151,11 @@ protected:
         return folder + u'/' + name;
     }
     static bool sidebarShown() { return test::viewableWindow(kTitle, test::WindowRole::tool).has_value(); }
+    // The keys xdotool types reach the sidebar only once it has the keyboard.
+    static bool sidebarHasKeyboard() {
+        const auto sidebar = test::viewableWindow(kTitle, test::WindowRole::tool);
+        return sidebar && test::activeWindow() == QString::number(sidebar->id);
+    }
     // Brings the native entry back in front (clicking is not possible: the
     // seat has no pointer; the entry is activated by closing what covers it).
     static bool entryInFront() {
@@ -273,7 +278,10 @@ bool acceptConsent(test::MutterSession& mutter, test::KavraAppRun& app, qsizetyp
 
 TEST_F(EndToEndGnomeTest, AClipChosenInTheSidebarIsPastedIntoTheNativeEntryThroughThePortal) {
     std::vector<long long> delays;
-    const std::vector<QByteArray> clips{QStringLiteral("naïve — 粘贴 ✓").toUtf8(), "first line\nsecond line"};
+    const std::vector<QByteArray> bases{QStringLiteral("naïve — 粘贴 ✓").toUtf8(), "first line\nsecond line"};
+    std::vector<QByteArray> clips;
+    for (int round = 0; round < 3; ++round)
+        for (const QByteArray& base : bases) clips.push_back(round == 0 ? base : base + " #" + QByteArray::number(round));
     for (size_t i = 0; i < clips.size(); ++i) {
         ASSERT_TRUE(entryInFront());
         // The entry emptied: Ctrl+A and Delete.
@@ -285,14 +293,21 @@ TEST_F(EndToEndGnomeTest, AClipChosenInTheSidebarIsPastedIntoTheNativeEntryThrou
         const test::KavraAppRun::CommandRun run = app_->command({QStringLiteral("--toggle-sidebar")});
         ASSERT_EQ(run.code, 0) << run.err.toStdString();
         ASSERT_TRUE(waitUntil(sidebarShown, 10000ms));
+        ASSERT_TRUE(waitUntil(sidebarHasKeyboard, 20000ms));
         ASSERT_TRUE(entry_->lineStarting("focus out"));
         // The newest clip is the first row, selected: Return pastes it.
         const qsizetype logBefore = app_->log().size();
-        const auto pressed = std::chrono::steady_clock::now();
+        auto pressed = std::chrono::steady_clock::now();
         ASSERT_TRUE(test::xdotool({QStringLiteral("key"), QStringLiteral("Return")}) == 0);
         // The first paste of a launch asks for consent.
         if (i == 0) {
             ASSERT_TRUE(acceptConsent(*mutter_, *app_, logBefore)) << app_->log().right(3000).toStdString();
+        }
+        // A Return within a third of a second of the last paste is no paste
+        // (a key repeat): pressed again while the sidebar stays.
+        for (int again = 0; i > 0 && again < 5 && !waitUntil([] { return !sidebarShown(); }, 2000ms); ++again) {
+            pressed = std::chrono::steady_clock::now();
+            ASSERT_TRUE(test::xdotool({QStringLiteral("key"), QStringLiteral("Return")}) == 0);
         }
         EXPECT_TRUE(waitUntil([] { return !sidebarShown(); }, 20000ms));
         ASSERT_TRUE(waitUntil([&] { return entry_->text() == clips[i]; }, 30000ms))
