@@ -297,6 +297,9 @@ void AppModel::detachFromStoreBeforeOpen() {
 void AppModel::configureEnvironment(SecurityMode mode) {
     trace(*this, QStringLiteral("configureEnvironment start mode=") + rawValue(mode));
     detachFromStoreBeforeOpen();
+    // Ours goes first (off this thread): the open waits until no store of
+    // its folder is open, and would wait for ours in vain.
+    if (store_) setStore(nullptr);
 
     OpenedModeStore opened;
     try {

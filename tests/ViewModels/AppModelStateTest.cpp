@@ -127,7 +127,14 @@ TEST_F(AppModelTest, ReopeningStorageStopsTheOldMonitorAndMovesItsGeneration) {
 
 TEST_F(AppModelTest, APendingMigrationSourceKeepsMonitoringOffButTheListOpens) {
     AppModel& model = makeOpenPlainModel();
-    model.setPendingMigrationSourceStore(model.store());
+    // The source is the other mode's store, in a folder of its own.
+    const TempDir sourceFolder;
+    {
+        const AllowStoreCallOnThisThread open;
+        model.setPendingMigrationSourceStore(std::make_shared<ClipStore>(
+            sourceFolder.path() + QStringLiteral("/clips.sqlite"), sourceFolder.path() + QStringLiteral("/blobs"),
+            std::make_shared<PlainEncryptionManager>()));
+    }
 
     model.configureEnvironment(SecurityMode::plain);
 
