@@ -20,6 +20,9 @@ void setSkipTaskbar(std::uint32_t window, bool skip);
 // Puts the window on every desktop (_NET_WM_STATE_STICKY and _NET_WM_DESKTOP
 // 0xFFFFFFFF, read at the map; a mapped window asks the window manager too).
 void showOnAllDesktops(std::uint32_t window);
+// Makes the window the leader of a window group of its own (WM_HINTS'
+// window group, read at the map), apart from our other windows.
+void groupAlone(std::uint32_t window);
 
 // The activation token a desktop hands a launch (XDG_ACTIVATION_TOKEN,
 // DESKTOP_STARTUP_ID, a portal's activation_token) that we pass on: printable

@@ -50,15 +50,22 @@ std::unique_ptr<SidebarPanel> SidebarPanelWindow::make(AppModel& model, SidebarV
     return std::make_unique<SidebarPanelWindow>(model, nullptr, std::move(actions));
 }
 
-void SidebarPanelWindow::markOnAllDesktops() {
-    if (stickyMarked_) return;
-    // Before the first map, when the window manager reads it.
-    WindowManagerHints::showOnAllDesktops(static_cast<std::uint32_t>(winId()));
-    stickyMarked_ = true;
+void SidebarPanelWindow::markForWindowManager() {
+    if (hintsMarked_) return;
+    // Before the first map, when the window manager reads them.
+    const auto window = static_cast<std::uint32_t>(winId());
+    WindowManagerHints::showOnAllDesktops(window);
+    // Qt makes a tool window transient for its whole window group, and KWin
+    // hands the keyboard of a closing transient to the group's one main
+    // window: ours, not the window the user was typing in before the sidebar.
+    // Alone in its group it has no main window, and the keyboard goes back
+    // along the focus chain.
+    WindowManagerHints::groupAlone(window);
+    hintsMarked_ = true;
 }
 
 void SidebarPanelWindow::prepareForShow() {
-    markOnAllDesktops();
+    markForWindowManager();
     ensurePolished();
     layout()->activate();
     // Painted once off screen: the first real paint finds its fonts' glyphs
@@ -68,7 +75,7 @@ void SidebarPanelWindow::prepareForShow() {
 }
 
 void SidebarPanelWindow::orderFrontWithoutActivating(const QString& activationToken) {
-    markOnAllDesktops();
+    markForWindowManager();
     activationToken_ = activationToken;
     const auto window = static_cast<std::uint32_t>(winId());
     // Read at the map.

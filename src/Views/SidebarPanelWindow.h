@@ -72,7 +72,7 @@ protected:
 
 private:
     void setAcceptsFocus(bool accepts);
-    void markOnAllDesktops();
+    void markForWindowManager();
     void rebuildRoot();
     void updateEventFilter();
 
@@ -84,7 +84,7 @@ private:
     bool filtering_ = false;
     std::unique_ptr<SidebarSearchEditor> searchEditor_;
     QPointer<QLineEdit> editorField_;
-    bool stickyMarked_ = false;
+    bool hintsMarked_ = false;
     std::unique_ptr<WindowFade> fade_;
     std::optional<QRect> placed_;
     int reassertsLeft_ = 0;

@@ -7,6 +7,8 @@
 #include <QByteArray>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -76,6 +78,11 @@ void sendStartupMessage(xcb_connection_t* c, xcb_window_t window, const QByteArr
         xcb_send_event(c, 0, root, XCB_EVENT_MASK_PROPERTY_CHANGE, reinterpret_cast<const char*>(&piece));
     }
 }
+
+// WM_HINTS as ICCCM lays it out: nine 32-bit fields, the flags first.
+constexpr std::uint32_t wmHintsFields = 9;
+constexpr std::size_t wmHintsWindowGroup = 8;
+constexpr std::uint32_t windowGroupHint = 1U << 6;
 
 }  // namespace
 
@@ -158,6 +165,25 @@ void WindowManagerHints::showOnAllDesktops(std::uint32_t window) {
     if (desktop) xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, desktop, XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
     // A mapped window asks the window manager (toolkits rewrite the property).
     if (state && sticky) sendToRoot(c, window, state, 1 /* _NET_WM_STATE_ADD */, sticky, 0);
+    xcb_flush(c);
+}
+
+void WindowManagerHints::groupAlone(std::uint32_t window) {
+    xcb_connection_t* c = qtConnection();
+    if (!c || !window) return;
+    // The other hints Qt set (whether the window takes the keyboard) stay.
+    std::uint32_t hints[wmHintsFields] = {};
+    const XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, wmHintsFields), nullptr));
+    if (reply && reply->format == 32) {
+        const auto length = std::min(std::size_t{wmHintsFields},
+                                     static_cast<std::size_t>(xcb_get_property_value_length(reply.get())) / 4);
+        std::memcpy(hints, xcb_get_property_value(reply.get()), length * 4);
+    }
+    hints[0] |= windowGroupHint;
+    hints[wmHintsWindowGroup] = window;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, wmHintsFields,
+                        hints);
     xcb_flush(c);
 }
 
