@@ -10,8 +10,13 @@
 
 #include <QFile>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace kavra {
@@ -35,6 +40,42 @@ QString figures(std::vector<std::chrono::milliseconds> times) {
         return times[std::min(times.size() - 1, static_cast<std::size_t>(share * static_cast<double>(times.size())))];
     };
     return QStringLiteral("p50 %1 ms, p95 %2 ms (n=%3)").arg(at(0.5).count()).arg(at(0.95).count()).arg(times.size());
+}
+
+// The pixels of an X11 window as the server holds them; empty when it cannot be read.
+QByteArray windowPixels(std::uint32_t window) {
+    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> c(xcb_connect(nullptr, nullptr), &xcb_disconnect);
+    if (xcb_connection_has_error(c.get())) return {};
+    std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+        xcb_get_geometry_reply(c.get(), xcb_get_geometry(c.get(), window), nullptr), &std::free);
+    if (!geometry) return {};
+    std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> image(
+        xcb_get_image_reply(
+            c.get(),
+            xcb_get_image(c.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, geometry->width, geometry->height, ~0U),
+            nullptr),
+        &std::free);
+    if (!image) return {};
+    return QByteArray(reinterpret_cast<const char*>(xcb_get_image_data(image.get())),
+                      xcb_get_image_data_length(image.get()));
+}
+
+// Waits until the shown sidebar stopped changing (two reads 250 ms apart
+// alike): its list, stale from the last showing, is refreshed as it shows,
+// and a Return before that would act on the rows the user never saw.
+bool sidebarSettled() {
+    QByteArray last;
+    return waitUntil(
+        [&] {
+            const auto panel = test::viewableWindow(kTitle, test::WindowRole::tool);
+            if (!panel) return false;
+            waitUntil([] { return false; }, std::chrono::milliseconds(250));
+            QByteArray next = windowPixels(panel->id);
+            const bool same = !next.isEmpty() && next == last;
+            last = std::move(next);
+            return same;
+        },
+        std::chrono::milliseconds(10000));
 }
 
 // A native GTK window with a text field, on the session's compositor.
@@ -169,9 +210,9 @@ TEST_F(EndToEndKdeTest, ACopyWhileAnX11WindowIsInFrontNamesItsApplication) {
 // clip chosen with the keyboard and pasted at the cursor of the native
 // window that had the keyboard, byte for byte; the clip is then what
 // native clients read from the clipboard.
-TEST_F(EndToEndKdeTest, DISABLED_AClipChosenInTheSidebarIsPastedIntoTheNativeGtkWindow) {
+TEST_F(EndToEndKdeTest, AClipChosenInTheSidebarIsPastedIntoTheNativeGtkWindow) {
     // The main window stays shown, as the launch left it: the keyboard must
-    // still come back to the native window, not to it.
+    // still come back to the native window, not to the main window.
     GtkField field;
     ASSERT_TRUE(field.start(*kwin_, QStringLiteral("paste")));
     ASSERT_TRUE(field.lineStarting("focused"));
@@ -196,6 +237,7 @@ TEST_F(EndToEndKdeTest, DISABLED_AClipChosenInTheSidebarIsPastedIntoTheNativeGtk
             ASSERT_TRUE(waitUntil(sidebarShown, 20000ms));
             // The sidebar has the keyboard: the field lost it.
             ASSERT_TRUE(field.lineStarting("unfocused"));
+            ASSERT_TRUE(sidebarSettled());
             EXPECT_FALSE(permissionDialogShown());
             const auto returned = std::chrono::steady_clock::now();
             ASSERT_EQ(test::xdotool({QStringLiteral("key"), QStringLiteral("Return")}), 0);
