@@ -20,6 +20,7 @@
 
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -147,9 +148,15 @@ protected:
     // happen and what the field holds (the application's log, printed with
     // a failure, says why a paste gave up).
     static ::testing::AssertionResult pasteAndExpect(const QByteArray& expected) {
+        const auto pressed = std::chrono::steady_clock::now();
         if (!pressReturnUntilTheSidebarHides())
             return ::testing::AssertionFailure() << "the sidebar was still shown after three Returns";
-        if (!waitUntil([&] { return test::fileContents(fieldFile_) == expected; })) {
+        if (waitUntil([&] { return test::fileContents(fieldFile_) == expected; }))
+            std::fprintf(stderr, "X11 paste Return -> text %lld ms\n",
+                         static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                    std::chrono::steady_clock::now() - pressed)
+                                                    .count()));
+        if (test::fileContents(fieldFile_) != expected) {
             const QByteArray field = test::fileContents(fieldFile_);
             return ::testing::AssertionFailure()
                    << "the field holds " << field.size() << " bytes, not the " << expected.size()

@@ -17,6 +17,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <cstdio>
+
 namespace kavra {
 namespace {
 
@@ -137,11 +140,16 @@ TEST_F(EndToEndWaylandTest, AClipChosenInTheSidebarIsPastedIntoTheNativeWindowIn
         moved = test::waitUntil([&] { return settledScreen(panel->frame) != before; }, 5000ms);
     }
     ASSERT_TRUE(moved);
+    const auto pressed = std::chrono::steady_clock::now();
     test::xdotool({QStringLiteral("key"), QStringLiteral("Return")});
     EXPECT_TRUE(test::waitUntil([&] { return !sidebarShown(); }, 20000ms));
     ASSERT_TRUE(lineStarting("focused")) << app_->log().right(3000).toStdString();
     const auto pasted = lineStarting("pasted");
     ASSERT_TRUE(pasted) << app_->log().right(3000).toStdString();
+    std::fprintf(stderr, "sway paste Return -> text %lld ms\n",
+                 static_cast<long long>(
+                     std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed)
+                         .count()));
     EXPECT_EQ(QByteArray::fromHex(pasted->mid(7)), clip);
     EXPECT_FALSE(app_->logged("Paste given up"));
 }
