@@ -151,18 +151,15 @@ protected:
         const auto pressed = std::chrono::steady_clock::now();
         if (!pressReturnUntilTheSidebarHides())
             return ::testing::AssertionFailure() << "the sidebar was still shown after three Returns";
-        if (waitUntil([&] { return test::fileContents(fieldFile_) == expected; }))
-            std::fprintf(stderr, "X11 paste Return -> text %lld ms\n",
-                         static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                    std::chrono::steady_clock::now() - pressed)
-                                                    .count()));
-        if (test::fileContents(fieldFile_) != expected) {
+        if (!waitUntil([&] { return test::fileContents(fieldFile_) == expected; })) {
             const QByteArray field = test::fileContents(fieldFile_);
             return ::testing::AssertionFailure()
                    << "the field holds " << field.size() << " bytes, not the " << expected.size()
                    << " pasted: \"" << field.left(200).constData() << "\"; in front: "
                    << test::activeWindow().toStdString() << ", the target: " << targetWindow_.toStdString();
         }
+        std::fprintf(stderr, "X11 paste Return -> text %lld ms\n",
+                     static_cast<long long>(test::since(pressed).count()));
         if (!waitUntil([] { return test::activeWindow() == targetWindow_; }))
             return ::testing::AssertionFailure() << "the field was pasted into but " << test::activeWindow().toStdString()
                                                  << " is in front, not the target " << targetWindow_.toStdString();

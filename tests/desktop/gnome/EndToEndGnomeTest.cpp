@@ -184,8 +184,7 @@ TEST_F(EndToEndGnomeTest, CopiesInANativeWindowAreRecordedWithNoApplicationNever
         ASSERT_TRUE(entry_->copy(text));
         const auto copy = waitForCopy(text);
         ASSERT_TRUE(copy) << i;
-        delays.push_back(
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - before).count());
+        delays.push_back(test::since(before).count());
         EXPECT_TRUE(copy->appBundle.isEmpty()) << copy->appBundle.toStdString();
         EXPECT_TRUE(copy->appName.isEmpty()) << copy->appName.toStdString();
     }
@@ -281,7 +280,8 @@ TEST_F(EndToEndGnomeTest, AClipChosenInTheSidebarIsPastedIntoTheNativeEntryThrou
     const std::vector<QByteArray> bases{QStringLiteral("naïve — 粘贴 ✓").toUtf8(), "first line\nsecond line"};
     std::vector<QByteArray> clips;
     for (int round = 0; round < 3; ++round)
-        for (const QByteArray& base : bases) clips.push_back(round == 0 ? base : base + " #" + QByteArray::number(round));
+        for (const QByteArray& base : bases)
+            clips.push_back(round == 0 ? base : base + " #" + QByteArray::number(round));
     for (size_t i = 0; i < clips.size(); ++i) {
         ASSERT_TRUE(entryInFront());
         // The entry emptied: Ctrl+A and Delete.
@@ -313,10 +313,7 @@ TEST_F(EndToEndGnomeTest, AClipChosenInTheSidebarIsPastedIntoTheNativeEntryThrou
         ASSERT_TRUE(waitUntil([&] { return entry_->text() == clips[i]; }, 30000ms))
             << "clip " << i << ": " << entry_->text().toStdString() << "\n"
             << app_->log().right(3000).toStdString();
-        if (i > 0)
-            delays.push_back(
-                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed)
-                    .count());
+        if (i > 0) delays.push_back(test::since(pressed).count());
     }
     EXPECT_FALSE(app_->logged("Paste given up"));
     std::fprintf(stderr, "GNOME paste Return -> text p50 %lld ms, p95 %lld ms (n=%zu)\n", percentile(delays, 50),

@@ -24,13 +24,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::ChildProcess;
+using test::since;
 using test::waitUntil;
 
 const QString kTitle = QStringLiteral("Kavra Clipboard Manager");
-
-std::chrono::milliseconds since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-}
 
 // "p50/p95 (n)" of the timings, for the log of the run.
 QString figures(std::vector<std::chrono::milliseconds> times) {

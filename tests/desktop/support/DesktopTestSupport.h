@@ -59,6 +59,11 @@ inline int xdotool(const QStringList& arguments) {
     return runProgram(QStringLiteral("xdotool"), arguments).value_or(-1);
 }
 
+// The time since `start`, for the lanes' figures.
+inline std::chrono::milliseconds since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+}
+
 // The active window's id as xdotool prints it; empty when there is none.
 inline QString activeWindow() {
     QByteArray output;

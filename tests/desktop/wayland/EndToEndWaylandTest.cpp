@@ -146,10 +146,7 @@ TEST_F(EndToEndWaylandTest, AClipChosenInTheSidebarIsPastedIntoTheNativeWindowIn
     ASSERT_TRUE(lineStarting("focused")) << app_->log().right(3000).toStdString();
     const auto pasted = lineStarting("pasted");
     ASSERT_TRUE(pasted) << app_->log().right(3000).toStdString();
-    std::fprintf(stderr, "sway paste Return -> text %lld ms\n",
-                 static_cast<long long>(
-                     std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed)
-                         .count()));
+    std::fprintf(stderr, "sway paste Return -> text %lld ms\n", static_cast<long long>(test::since(pressed).count()));
     EXPECT_EQ(QByteArray::fromHex(pasted->mid(7)), clip);
     EXPECT_FALSE(app_->logged("Paste given up"));
 }
