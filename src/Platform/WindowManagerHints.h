@@ -10,9 +10,10 @@ namespace kavra {
 // native id (QWidget::winId()). Without an X11 display every call does
 // nothing. Main thread.
 namespace WindowManagerHints {
-// Asks the window manager to activate the window (_NET_ACTIVE_WINDOW). With
-// the launching desktop's activation token, the request carries the time the
-// token names ("..._TIME<n>"), which focus-stealing rules weigh.
+// Asks the window manager to activate the window (_NET_ACTIVE_WINDOW) as the
+// user's own request, which focus-stealing rules let through. It carries the
+// time the launching desktop's activation token names ("..._TIME<n>"), else
+// the server's time now.
 void requestActivation(std::uint32_t window, const QString& activationToken = {});
 // Keeps the window off the taskbar, or puts it back (_NET_WM_STATE_SKIP_TASKBAR):
 // the property itself while the window is unmapped, a request once it is mapped.

@@ -167,7 +167,8 @@ protected:
             mutter_->typeChord({0xff1b});
             waitUntil([] { return !sidebarShown(); }, 5000ms);
         }
-        return entry_->waitForFocus();
+        // A sidebar left shown would be hidden by the next toggle.
+        return !sidebarShown() && entry_->waitForFocus();
     }
 
     static inline std::unique_ptr<test::MutterSession> mutter_;
@@ -246,11 +247,19 @@ TEST_F(EndToEndGnomeTest, AClipCopiedBackIsReadByWlPasteAndANativeWindow) {
     EXPECT_EQ(entry_->paste(), text);
 }
 
-TEST_F(EndToEndGnomeTest, TheCommandOpensTheSidebar) {
+// Typed into the native window just before: mutter refuses an activation
+// that carries an X time older than the user's latest input, and the
+// application has seen no X event since.
+TEST_F(EndToEndGnomeTest, TheCommandOpensTheSidebarWithTheKeyboard) {
     ASSERT_TRUE(entryInFront());
-    const test::KavraAppRun::CommandRun run = app_->command({QStringLiteral("--toggle-sidebar")});
-    ASSERT_EQ(run.code, 0) << run.err.toStdString();
-    EXPECT_TRUE(waitUntil(sidebarShown, 10000ms));
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(mutter_->typeChord({0xffe1}));
+        const test::KavraAppRun::CommandRun run = app_->command({QStringLiteral("--toggle-sidebar")});
+        ASSERT_EQ(run.code, 0) << run.err.toStdString();
+        ASSERT_TRUE(waitUntil(sidebarShown, 10000ms));
+        EXPECT_TRUE(waitUntil(sidebarHasKeyboard, 10000ms)) << round;
+        ASSERT_TRUE(entryInFront());
+    }
     // No dialog of its own pops up over it.
     EXPECT_FALSE(test::viewableWindow(QStringLiteral("Accessibility Permission Required"), test::WindowRole::normal));
     ASSERT_TRUE(entryInFront());

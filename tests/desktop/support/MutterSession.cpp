@@ -131,12 +131,15 @@ std::unique_ptr<MutterSession> MutterSession::start(QString* error) {
             if (!auth.isEmpty()) s->xauthority_ = QDir(runtime).filePath(auth.first());
             const auto match = displayLine.match(QString::fromLocal8Bit(fileContents(log)));
             if (match.hasMatch()) s->x11Display_ = match.captured(1);
+            // xdpyinfo's listing kept out of the test's output, where it
+            // would bury a failure's own lines.
+            QByteArray listing;
             return !s->socketPath_.isEmpty() && acceptsConnections(s->socketPath_) && !s->x11Display_.isEmpty() &&
                    !s->xauthority_.isEmpty() &&
                    runProgram(QStringLiteral("env"),
                               {QStringLiteral("DISPLAY=") + s->x11Display_,
                                QStringLiteral("XAUTHORITY=") + s->xauthority_, QStringLiteral("xdpyinfo")},
-                              std::nullopt, 5s) == 0;
+                              std::nullopt, 5s, &listing) == 0;
         },
         30s);
     if (!ready || !s->mutter_.isRunning()) {

@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace kavra {
@@ -38,13 +41,50 @@ void sendToRoot(xcb_connection_t* c, xcb_window_t window, xcb_atom_t type, std::
                    reinterpret_cast<const char*>(&message));
 }
 
-// The user time a startup id carries in its "_TIME<n>" end; the current time without one.
-std::uint32_t timeOfToken(const QString& token) {
+// The user time a startup id carries in its "_TIME<n>" end; none without one.
+std::optional<std::uint32_t> timeOfToken(const QString& token) {
     const qsizetype at = token.lastIndexOf(QLatin1String("_TIME"));
-    if (at < 0) return XCB_CURRENT_TIME;
+    if (at < 0) return std::nullopt;
     bool ok = false;
     const std::uint32_t time = token.mid(at + 5).toUInt(&ok);
-    return ok ? time : static_cast<std::uint32_t>(XCB_CURRENT_TIME);
+    if (!ok || time == XCB_CURRENT_TIME) return std::nullopt;
+    return time;
+}
+
+// The server's time now, read off the notification of an empty append to a
+// property of a window of a connection of our own (Qt's reader thread would
+// take the event from Qt's). The current time (0) when there is none.
+std::uint32_t serverTimeNow() {
+    struct Clock {
+        xcb_connection_t* connection = nullptr;
+        xcb_window_t window = XCB_WINDOW_NONE;
+        ~Clock() {
+            if (connection) xcb_disconnect(connection);
+        }
+    };
+    static std::unique_ptr<Clock> clock;
+    if (clock && xcb_connection_has_error(clock->connection)) clock.reset();
+    if (!clock) {
+        const std::optional<X11Display> display = X11Display::connect();
+        if (!display) return XCB_CURRENT_TIME;
+        clock = std::make_unique<Clock>();
+        clock->connection = display->connection;
+        clock->window = xcb_generate_id(display->connection);
+        const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(display->connection, XCB_COPY_FROM_PARENT, clock->window, display->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+    }
+    xcb_change_property(clock->connection, XCB_PROP_MODE_APPEND, clock->window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0,
+                        nullptr);
+    xcb_flush(clock->connection);
+    while (xcb_generic_event_t* event = xcb_wait_for_event(clock->connection)) {
+        const bool notify = (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY;
+        const std::uint32_t time = notify ? reinterpret_cast<xcb_property_notify_event_t*>(event)->time : 0;
+        std::free(event);
+        if (notify) return time;
+    }
+    clock.reset();
+    return XCB_CURRENT_TIME;
 }
 
 // A value of a startup message: blanks, quotes and backslashes escaped.
@@ -93,10 +133,13 @@ bool WindowManagerHints::isUsableActivationToken(const QString& token) {
 void WindowManagerHints::requestActivation(std::uint32_t window, const QString& activationToken) {
     xcb_connection_t* c = qtConnection();
     if (!c || !window) return;
-    const std::uint32_t time =
-        isUsableActivationToken(activationToken) ? timeOfToken(activationToken) : XCB_CURRENT_TIME;
+    const std::optional<std::uint32_t> launched =
+        isUsableActivationToken(activationToken) ? timeOfToken(activationToken) : std::nullopt;
     // Source 2 (a pager): window managers honour it even against their
-    // focus-stealing rules; the user asked for the window.
+    // focus-stealing rules; the user asked for the window. Without the
+    // launch's time, the server's now: the window manager still refuses a
+    // request older than the last focus change.
+    const std::uint32_t time = launched ? *launched : serverTimeNow();
     sendToRoot(c, window, internAtom(c, "_NET_ACTIVE_WINDOW"), 2, time, XCB_WINDOW_NONE);
     xcb_flush(c);
 }
