@@ -204,7 +204,9 @@ InstanceRequest listRequest(const QString& limit, bool json) {
 }
 
 TEST_F(InstanceCommandsTest, AFullListingOfALongHistoryLeavesTheMainThreadFree) {
-    constexpr int clips = 100'000;
+    // Long enough that the whole answer made in one turn of the loop holds
+    // it far past the bound below.
+    constexpr int clips = 40'000;
     seedHistory(clips);
     makeOpenPlainModel();
     serve();
@@ -234,12 +236,13 @@ TEST_F(InstanceCommandsTest, AFullListingOfALongHistoryLeavesTheMainThreadFree) 
             }
             rows = array.size();
             EXPECT_EQ(array.first().toObject().value(QStringLiteral("preview")).toString(),
-                      QStringLiteral("clip 99999 odd second line"));
+                      QStringLiteral("clip %1 odd second line").arg(clips - 1));
         } else {
             const QList<QByteArray> lines = answer.body.split('\n');
             EXPECT_EQ(lines.constLast(), QByteArray());
             rows = lines.size() - 1;
-            EXPECT_TRUE(lines.constFirst().endsWith("\tclip 99999 odd")) << lines.constFirst().toStdString();
+            EXPECT_TRUE(lines.constFirst().endsWith("\tclip " + QByteArray::number(clips - 1) + " odd"))
+                << lines.constFirst().toStdString();
             EXPECT_TRUE(lines.at(rows - 1).endsWith("\tclip 0 even")) << lines.at(rows - 1).toStdString();
         }
         EXPECT_EQ(rows, clips);

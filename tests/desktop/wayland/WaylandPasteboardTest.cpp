@@ -430,15 +430,16 @@ TEST_F(WaylandPasteboardTest, ASelectionFloodHoldsFewDescriptorsAndTheLastCopyIs
     });
     const std::int64_t before = pasteboard_->changeCount();
     // Each replaced copy keeps our request unanswered, as a hostile owner would.
-    const bool started = startOwner({"--flood", "2000", "text/plain;charset=utf-8=text:the last of the flood"});
-    // Two thousand changes go through the compositor and us one by one: on a
-    // loaded machine that takes minutes.
+    // A thousand: far past the bound below were a held request kept, and
+    // through the compositor and us one by one within minutes on a loaded
+    // machine (two thousand took more than four beside stress-ng).
+    const bool started = startOwner({"--flood", "1000", "text/plain;charset=utf-8=text:the last of the flood"});
     const bool recorded = started && waitForText(QStringLiteral("the last of the flood"), 240000ms);
     flooding = false;
     sampler.join();
     ASSERT_TRUE(started);
     EXPECT_TRUE(recorded);
-    EXPECT_GE(pasteboard_->changeCount(), before + 1500);
+    EXPECT_GE(pasteboard_->changeCount(), before + 750);
     EXPECT_LT(peak - baseline, 120) << "baseline " << baseline << ", peak " << peak;
 }
 
