@@ -1,6 +1,7 @@
 #include "Application/AppWindows.h"
 
 #include "Platform/WindowManagerHints.h"
+#include "Views/Components/ActivateWhenExposed.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -17,34 +18,6 @@ bool isNormalType(Qt::WindowType type) { return type == Qt::Window || type == Qt
 // Windows the window manager does not manage (the tray icon's embedded
 // window is one) are at no level of the desktop's.
 bool isUnmanaged(Qt::WindowFlags flags) { return flags.testFlag(Qt::X11BypassWindowManagerHint); }
-
-// Asks once more for activation when the window is first exposed: a
-// request sent before the window manager has mapped the window is dropped,
-// and on a slow desktop the window then maps behind the active one.
-class ActivateWhenExposed final : public QObject {
-public:
-    ActivateWhenExposed(QWindow* window, QString activationToken)
-        : QObject(window), window_(window), activationToken_(std::move(activationToken)) {
-        window->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == window_ && event->type() == QEvent::Expose && window_->isExposed()) {
-            window_->removeEventFilter(this);
-            if (window_->isVisible() && !window_->isActive()) {
-                window_->requestActivate();
-                WindowManagerHints::requestActivation(static_cast<std::uint32_t>(window_->winId()), activationToken_);
-            }
-            deleteLater();
-        }
-        return false;
-    }
-
-private:
-    QWindow* window_;
-    QString activationToken_;
-};
 
 // The token withActivationToken() hands the next window brought to the front.
 QString& pendingActivationToken() {
@@ -81,10 +54,7 @@ void AppWindows::bringToFront(QWidget* window) {
     const auto id = static_cast<std::uint32_t>(window->winId());
     WindowManagerHints::requestActivation(id, token);
     if (!token.isEmpty()) WindowManagerHints::completeStartup(id, token);
-    QWindow* handle = window->windowHandle();
-    if (handle && !handle->isExposed() &&
-        !handle->findChild<ActivateWhenExposed*>(QString(), Qt::FindDirectChildrenOnly))
-        new ActivateWhenExposed(handle, token);
+    ActivateWhenExposed::arm(window->windowHandle(), token);
 }
 
 void AppWindows::withActivationToken(const QString& token, const std::function<void()>& action) {

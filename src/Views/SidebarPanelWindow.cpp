@@ -4,13 +4,13 @@
 #include "Platform/KeyCodes.h"
 #include "Platform/WindowManagerHints.h"
 #include "ViewModels/AppModel.h"
+#include "Views/Components/ActivateWhenExposed.h"
 #include "Views/Components/Motion.h"
 #include "Views/Components/WindowFade.h"
 #include "Views/SidebarRootView.h"
 #include "Views/SidebarSearchFieldEditor.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -20,30 +20,9 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include <functional>
 #include <utility>
 
 namespace kavra {
-namespace {
-
-// Calls back at each expose of the window it watches (its parent).
-class ExposeWatch final : public QObject {
-public:
-    ExposeWatch(QWindow* window, std::function<void()> exposed) : QObject(window), exposed_(std::move(exposed)) {
-        window->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == parent() && event->type() == QEvent::Expose) exposed_();
-        return false;
-    }
-
-private:
-    std::function<void()> exposed_;
-};
-
-}  // namespace
 
 SidebarPanelWindow::SidebarPanelWindow(AppModel& model, std::shared_ptr<WindowCompositing> compositing,
                                        SidebarViewActions actions)
@@ -62,8 +41,6 @@ SidebarPanelWindow::SidebarPanelWindow(AppModel& model, std::shared_ptr<WindowCo
 }
 
 SidebarPanelWindow::~SidebarPanelWindow() {
-    // Before the window goes, with what it calls.
-    delete exposeWatch_.data();
     fade_.reset();
     monitor_ = {};
     pressMonitor_ = {};
@@ -85,13 +62,6 @@ void SidebarPanelWindow::markForWindowManager() {
     // Alone in its group it has no main window, and the keyboard goes back
     // along the focus chain.
     WindowManagerHints::groupAlone(window);
-    // An activation asked for before the map is asked for again at the
-    // first expose after it.
-    if (QWindow* handle = windowHandle())
-        exposeWatch_ = new ExposeWatch(handle, [this] {
-            if (std::exchange(activateAtExpose_, false) && windowHandle()->isExposed() && !isActiveWindow())
-                WindowManagerHints::requestActivation(static_cast<std::uint32_t>(winId()), activationToken_);
-        });
     hintsMarked_ = true;
 }
 
@@ -117,7 +87,7 @@ void SidebarPanelWindow::orderFrontWithoutActivating(const QString& activationTo
 }
 
 void SidebarPanelWindow::orderOut() {
-    activateAtExpose_ = false;
+    ActivateWhenExposed::cancel(windowHandle());
     hide();
     // The next map is another launch's, or none's.
     if (!std::exchange(activationToken_, QString()).isEmpty())
@@ -171,13 +141,12 @@ void SidebarPanelWindow::makeKeyAndActivate() {
     // (mutter does, for a native Wayland window): the user asked for the
     // sidebar, so it is asked for as such, at the launch's time or now.
     WindowManagerHints::requestActivation(static_cast<std::uint32_t>(winId()), activationToken_);
-    // A request for a window the window manager has not mapped yet is
-    // dropped: on a slow desktop the map can come after every retry.
-    activateAtExpose_ = !windowHandle() || !windowHandle()->isExposed();
+    // The map can come after every retry on a slow desktop.
+    ActivateWhenExposed::arm(windowHandle(), activationToken_);
 }
 
 void SidebarPanelWindow::resignKey() {
-    activateAtExpose_ = false;
+    ActivateWhenExposed::cancel(windowHandle());
     setAcceptsFocus(false);
 }
 

@@ -90,9 +90,6 @@ private:
     int reassertsLeft_ = 0;
     // The launching desktop's token of the show, until the hide.
     QString activationToken_;
-    // Activation was asked for before the window was exposed.
-    bool activateAtExpose_ = false;
-    QPointer<QObject> exposeWatch_;
 };
 
 // The one-button alert of a missing keyboard permission; returns at once.
