@@ -296,6 +296,31 @@ TEST_F(KeyboardSettingsTest, WhereTheDesktopMustRunTheCommandItReplacesTheRecord
     EXPECT_FALSE(shown(QStringLiteral("DesktopShortcutCommand")));
 }
 
+// The row that says where the desktop's shortcut is set is as tall as its
+// lines, whichever desktop's sentence it holds (GNOME's wraps): no band
+// above or below them.
+TEST_F(KeyboardSettingsTest, TheDesktopsSentenceTakesTheHeightOfItsLines) {
+    openWithFakeManager();
+    for (const char* desktop : {"GNOME", "KDE Plasma", "Sway", "Hyprland", ""}) {
+        SCOPED_TRACE(desktop);
+        fake->desktop = QString::fromLatin1(desktop);
+        fake->setRoute(HotKeyRoute::desktopCommand);
+        // The layouts of the section, the page and the scroll area answer in turn.
+        for (int i = 0; i < 10; ++i) settle();
+        auto* explanation = find<QLabel>(QStringLiteral("DesktopShortcutExplanation"));
+        auto* command = find<QWidget>(QStringLiteral("DesktopShortcutCommand"));
+        ASSERT_TRUE(explanation && command);
+        ASSERT_GT(explanation->width(), 0);
+        EXPECT_EQ(explanation->height(), explanation->heightForWidth(explanation->width()));
+        // The row around it: its margins, the sentence, the command line.
+        QWidget* row = command->parentWidget();
+        const int content = command->layout()->totalHeightForWidth(command->width());
+        EXPECT_EQ(command->height(), content);
+        EXPECT_EQ(row->height(), content + row->layout()->contentsMargins().top() +
+                                     row->layout()->contentsMargins().bottom());
+    }
+}
+
 TEST(DesktopShortcutCommandTexts, DesktopsThatBindKeysInTheirConfigFileGetTheLineToAdd) {
     const QString command = QStringLiteral("'/opt/kavra/bin/kavra' --toggle-sidebar");
     const struct {
