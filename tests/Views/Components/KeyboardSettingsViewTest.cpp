@@ -244,6 +244,14 @@ TEST_F(KeyboardSettingsTest, WhereTheDesktopAssignsTheKeysTheyAreShownAndFollowe
     press(Qt::Key_B, Qt::ControlModifier | Qt::AltModifier);
     ASSERT_EQ(fake->updates.size(), 1u);
     EXPECT_EQ(text(QStringLiteral("ShortcutLabel")), QStringLiteral("Super+K"));
+    EXPECT_EQ(text(QStringLiteral("ShortcutAssignedByDesktopNote")),
+              QStringLiteral("Your desktop assigns this shortcut. Recording a new one asks it again."));
+
+    // KDE Plasma keeps the keys it assigned whatever is wished: its own settings change them.
+    fake->desktop = QStringLiteral("KDE Plasma");
+    fake->setRoute(HotKeyRoute::assignedByDesktop, QStringLiteral("Ctrl+Alt+V"));
+    EXPECT_EQ(text(QStringLiteral("ShortcutAssignedByDesktopNote")),
+              QStringLiteral("KDE Plasma keeps the keys it assigned: change them in System Settings › Shortcuts."));
 }
 
 TEST_F(KeyboardSettingsTest, WhereTheDesktopMustRunTheCommandItReplacesTheRecorder) {
