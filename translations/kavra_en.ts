@@ -1922,6 +1922,10 @@ Data stored as plain text.</translation>
         <translation>Your desktop assigns this shortcut. Recording a new one asks it again.</translation>
     </message>
     <message>
+        <source>KDE Plasma keeps the keys it assigned: change them in System Settings › Shortcuts.</source>
+        <translation>KDE Plasma keeps the keys it assigned: change them in System Settings › Shortcuts.</translation>
+    </message>
+    <message>
         <source>In your desktop's keyboard settings, bind a shortcut to this command:</source>
         <translation>In your desktop's keyboard settings, bind a shortcut to this command:</translation>
     </message>

@@ -1911,6 +1911,10 @@ Data stored as plain text.</source>
         <translation>このショートカットはデスクトップが割り当てます。新しく記録すると、デスクトップに改めて依頼します。</translation>
     </message>
     <message>
+        <source>KDE Plasma keeps the keys it assigned: change them in System Settings › Shortcuts.</source>
+        <translation>KDE Plasma は割り当てたキーを保持します。変更はシステム設定 › ショートカットで行ってください。</translation>
+    </message>
+    <message>
         <source>In your desktop's keyboard settings, bind a shortcut to this command:</source>
         <translation>デスクトップのキーボード設定で、このコマンドにショートカットを割り当ててください:</translation>
     </message>

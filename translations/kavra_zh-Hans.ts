@@ -1911,6 +1911,10 @@ Data stored as plain text.</source>
         <translation>此快捷键由桌面分配。录制新的快捷键会再次向桌面请求。</translation>
     </message>
     <message>
+        <source>KDE Plasma keeps the keys it assigned: change them in System Settings › Shortcuts.</source>
+        <translation>KDE Plasma 会保留它分配的按键：请在系统设置 › 快捷键中更改。</translation>
+    </message>
+    <message>
         <source>In your desktop's keyboard settings, bind a shortcut to this command:</source>
         <translation>请在桌面的键盘设置中，为此命令绑定一个快捷键：</translation>
     </message>

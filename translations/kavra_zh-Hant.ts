@@ -1911,6 +1911,10 @@ Data stored as plain text.</source>
         <translation>此快速鍵由桌面指派。錄製新的快速鍵會再次向桌面要求。</translation>
     </message>
     <message>
+        <source>KDE Plasma keeps the keys it assigned: change them in System Settings › Shortcuts.</source>
+        <translation>KDE Plasma 會保留它指派的按鍵：請在系統設定 › 快速鍵中變更。</translation>
+    </message>
+    <message>
         <source>In your desktop's keyboard settings, bind a shortcut to this command:</source>
         <translation>請在桌面的鍵盤設定中，為此指令綁定一個快速鍵：</translation>
     </message>

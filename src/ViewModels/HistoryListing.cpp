@@ -49,7 +49,7 @@ HistoryListing::HistoryListing(AppModel& model, HistoryCommands::ListRequest req
     : model_(&model),
       runners_(runners ? runners : &model.storeWorkRunners()),
       request_(std::move(request)),
-      plan_(buildSearchQueryPlan(request_.search, SearchExperienceMode::rich)),
+      plan_(buildSearchQueryPlan(request_.search, model.searchExperienceMode())),
       search_(!request_.search.trimmed().isEmpty()) {}
 
 void HistoryListing::next(PageHandler handler) {

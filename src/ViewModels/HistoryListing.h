@@ -23,9 +23,10 @@ class StoreWorkRunners;
 // and at most one page is held at a time, however long the history. The
 // vault lock and the sensitive rule are those in force when each page is
 // handed over, as the windows show them then: a page decided under a rule
-// that changed meanwhile is made again. Newest first, as the history list
-// orders it; rows copied after the first page was read are not listed.
-// Main thread.
+// that changed meanwhile is made again. A search reads the query as the
+// windows do under the search mode set when the listing is made. Newest
+// first, as the history list orders it; rows copied after the first page
+// was read are not listed. Main thread.
 class HistoryListing : public std::enable_shared_from_this<HistoryListing> {
 public:
     struct Page {

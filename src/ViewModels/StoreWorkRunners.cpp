@@ -31,11 +31,11 @@ void StoreWorkRunners::logFailure(const StoreWorkFailure& failure) {
     qCWarning(lcStoreWork, "%s", qUtf8Printable(failure.message()));
 }
 
-void StoreWorkRunners::postFailure(const QPointer<QObject>& target, StoreWorkFailure failure,
-                                   StoreWorkFailureHandler failed, bool alsoDefault) {
+void StoreWorkRunners::postFailure(QPointer<QObject> target, StoreWorkFailure failure, StoreWorkFailureHandler failed,
+                                   bool alsoDefault) {
     logFailure(failure);
     const bool useDefault = alsoDefault || !failed;
-    post(target, [this, useDefault, failure = std::move(failure), failed = std::move(failed)] {
+    post(std::move(target), [this, useDefault, failure = std::move(failure), failed = std::move(failed)] {
         if (failed) failed(failure);
         if (useDefault && failureHandler_) failureHandler_(failure);
     });

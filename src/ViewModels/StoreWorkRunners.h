@@ -111,15 +111,14 @@ public:
         if (taken) taken(std::move(value));
     }
 
-    // The work failed: drops the continuation unrun. True when it was still
-    // waiting, so that the failure is the task's one outcome; false when a
-    // cancel had resumed it already.
-    bool abandon() {
-        Continuation dropped;
+    // The work failed: takes the continuation, unrun, for the caller to
+    // release where it belongs. It is set when it was still waiting, so that
+    // the failure is the task's one outcome; empty when a cancel had resumed
+    // it already.
+    Continuation abandon() {
         std::lock_guard guard(lock_);
-        dropped = std::exchange(continuation_, nullptr);
         cancelled_ = true;
-        return dropped != nullptr;
+        return std::exchange(continuation_, nullptr);
     }
 
     bool isCancelled() const {
@@ -163,8 +162,10 @@ public:
     // the GUI thread (dropped when `context` is gone by then). Call on the GUI
     // thread. Ignores cancellation. The work is destroyed on the pool thread
     // before the post, so a store it holds is never released on the context's
-    // thread. When the work throws, `failed` (or, without one, the runners'
-    // failure handler) is posted instead of `resume`, with the job's `name`.
+    // thread; `resume` and `failed` are destroyed on the GUI thread, whichever
+    // runs, so what they hold of that thread's is released there. When the
+    // work throws, `failed` (or, without one, the runners' failure handler)
+    // is posted instead of `resume`, with the job's `name`.
     template <typename T>
     void runStoreWork(QObject* context, const char* name, std::function<T()> work, std::function<void(T)> resume,
                       StoreWorkFailureHandler failed = nullptr) {
@@ -180,11 +181,18 @@ public:
             }
             work = nullptr;
             if (error) {
-                postFailure(target, StoreWorkFailure::from(name, error), std::move(failed));
+                const bool useDefault = !failed;
+                postFailure(std::move(target), StoreWorkFailure::from(name, error),
+                            [failed = std::move(failed), released = std::move(resume)](const StoreWorkFailure& failure) {
+                                if (failed) failed(failure);
+                            },
+                            useDefault);
                 return;
             }
-            post(target,
-                 [resume = std::move(resume), value = std::move(*value)]() mutable { resume(std::move(value)); });
+            post(std::move(target),
+                 [resume = std::move(resume), released = std::move(failed), value = std::move(*value)]() mutable {
+                     resume(std::move(value));
+                 });
         });
     }
 
@@ -196,7 +204,8 @@ public:
     // context was cancelled before the value was handed over; the work does
     // not run when the cancel came first. When the work throws, `failed` (or
     // the runners' failure handler) is posted in place of `resume`, unless a
-    // cancel had resumed the task already.
+    // cancel had resumed the task already. As above, `resume` and `failed`
+    // are destroyed on the GUI thread.
     template <typename T>
     void runCancellableSearchStoreWork(QObject* context, const char* name, const StoreTaskHandle& task,
                                        std::function<T(const std::shared_ptr<SearchExecutionContext>&)> work,
@@ -209,17 +218,25 @@ public:
             execution->cancel();
             if (auto live = weakState.lock()) live->cancel();
         });
-        state->registerContinuation([this, target, task, step, resume = std::move(resume)](std::optional<T> value) {
-            post(target, [task, step, resume, value = std::move(value)]() mutable {
-                task.clearCancellationHandler(step);
-                resume(std::move(value));
+        // Run once, on whichever thread resumes or cancels: what it holds goes
+        // with the post, and only its empty shell is destroyed there.
+        state->registerContinuation(
+            [this, target, task, step, resume = std::move(resume)](std::optional<T> value) mutable {
+                post(std::move(target), [task, step, resume = std::move(resume), value = std::move(value)]() mutable {
+                    task.clearCancellationHandler(step);
+                    resume(std::move(value));
+                });
             });
-        });
         submit([this, target, name, task, step, state, execution, work = std::move(work),
                 failed = std::move(failed)]() mutable {
+            // Whatever the outcome, `failed` ends on the GUI thread.
+            const auto releaseFailed = [&] {
+                if (failed) mailbox_->deliver([released = std::move(failed)] {});
+            };
             if (state->isCancelled()) {
                 work = nullptr;
                 state->resume(std::nullopt);
+                releaseFailed();
                 return;
             }
             std::optional<T> value;
@@ -232,21 +249,23 @@ public:
             work = nullptr;
             if (error) {
                 StoreWorkFailure failure = StoreWorkFailure::from(name, error);
-                if (state->abandon()) {
+                if (auto dropped = state->abandon()) {
                     const bool callerHandles = failed != nullptr;
-                    StoreWorkFailureHandler finish = [task, step,
-                                                      failed = std::move(failed)](const StoreWorkFailure& reported) {
+                    StoreWorkFailureHandler finish = [task, step, failed = std::move(failed),
+                                                      released = std::move(dropped)](const StoreWorkFailure& reported) {
                         task.clearCancellationHandler(step);
                         if (failed) failed(reported);
                     };
-                    postFailure(target, std::move(failure), std::move(finish), !callerHandles);
+                    postFailure(std::move(target), std::move(failure), std::move(finish), !callerHandles);
                 } else {
                     logFailure(failure);
+                    releaseFailed();
                 }
                 return;
             }
             if (execution->isCancelled() || state->isCancelled()) value.reset();
             state->resume(std::move(value));
+            releaseFailed();
         });
     }
 
@@ -262,16 +281,17 @@ private:
     static void logFailure(const StoreWorkFailure& failure);
     // Logs the failure and posts it to `failed`, and also to the runners' own
     // handler when `alsoDefault` (or when `failed` is empty).
-    void postFailure(const QPointer<QObject>& target, StoreWorkFailure failure, StoreWorkFailureHandler failed,
+    void postFailure(QPointer<QObject> target, StoreWorkFailure failure, StoreWorkFailureHandler failed,
                      bool alsoDefault = false);
 
     // Queues fn for the GUI thread, where `target` is checked: only that
-    // thread may look at whether the context still exists. The closure goes
-    // through the mailbox's mutex rather than inside a posted event, so the
-    // hand-over is a plain lock that race checkers can follow.
+    // thread may look at whether the context still exists. fn is destroyed
+    // there too, run or not. The closure goes through the mailbox's mutex
+    // rather than inside a posted event, so the hand-over is a plain lock
+    // that race checkers can follow.
     template <typename Fn>
-    void post(const QPointer<QObject>& target, Fn&& fn) {
-        mailbox_->deliver([target, fn = std::forward<Fn>(fn)]() mutable {
+    void post(QPointer<QObject> target, Fn&& fn) {
+        mailbox_->deliver([target = std::move(target), fn = std::forward<Fn>(fn)]() mutable {
             if (target) fn();
         });
     }

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace kavra {
 namespace {
 
@@ -135,6 +137,41 @@ TEST_F(HistoryCommandsListTest, ASearchListsTheRowsTheWindowsSearchShowsWithHidd
         }
     }
     EXPECT_NE(open.id, hidden.id);
+}
+
+// The command line reads a query as the windows do under the user's search
+// mode: the rich mode's "or" joins alternatives, the plain mode's is one
+// more keyword, which "password" holds.
+TEST_F(HistoryCommandsListTest, ASearchReadsTheQueryInTheSearchModeTheWindowsUse) {
+    makeCopyBackModel();
+    seedText(QStringLiteral("bank holiday plans"));
+    seedText(QStringLiteral("nothing to do with it"));
+    seedText(QStringLiteral("bank password: nothing yet"));
+    seedText(QStringLiteral("an unrelated clip"));
+
+    std::map<SearchExperienceMode, QList<qint64>> listedIn;
+    for (const SearchExperienceMode mode : allSearchExperienceModes) {
+        SCOPED_TRACE(rawValue(mode).toStdString());
+        model->setSearchExperienceMode(mode);
+        ResultsController& windows = model->mainResults();
+        ASSERT_EQ(windows.searchMode(), mode);
+        for (const QString& query : {QStringLiteral("bank or nothing"), QStringLiteral("\"bank holiday\"")}) {
+            windows.performSearch(query);
+            ASSERT_TRUE(runUntil([&] { return !windows.isSearching(); })) << query.toStdString();
+            QList<qint64> shown;
+            for (const ClipListItem& row : windows.searchResults()) shown.append(row.id);
+
+            const HistoryCommands::Answer lines = list({.limit = 100, .search = query, .json = false});
+            QList<qint64> listed;
+            for (const QByteArray& line : lines.body.split('\n'))
+                if (!line.isEmpty()) listed.append(line.left(line.indexOf('\t')).toLongLong());
+            EXPECT_EQ(listed, shown) << query.toStdString() << lines.body.toStdString();
+            if (query.startsWith(u'b')) listedIn[mode] = listed;
+        }
+    }
+    // The two modes tell the query apart here.
+    EXPECT_EQ(listedIn[SearchExperienceMode::rich].size(), 3);
+    EXPECT_EQ(listedIn[SearchExperienceMode::plain].size(), 1);
 }
 
 }  // namespace

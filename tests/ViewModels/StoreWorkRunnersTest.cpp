@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <random>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace kavra::test {
@@ -220,6 +222,63 @@ TEST(StoreWorkRunnersTest, AThrowingJobFailsByNameAndTheRunnersGoOn) {
     QCoreApplication::processEvents();
     EXPECT_EQ(plainResumptions, 0);
     EXPECT_EQ(searchResumptions, 0);
+}
+
+// What a handler holds may belong to the GUI thread (a QPointer, an object
+// made there): it is released there, whether the handler ran, was passed
+// over for the other outcome, or its context was gone.
+TEST(StoreWorkRunnersTest, EveryHandlerIsDestroyedOnTheGuiThread) {
+    StoreWorkRunners runners(2);
+    QObject context;
+    // Notes the thread the last copy of a handler's capture ends on.
+    struct Probe {
+        std::atomic<Qt::HANDLE>* endedOn;
+        ~Probe() { *endedOn = QThread::currentThreadId(); }
+    };
+    std::vector<std::unique_ptr<std::atomic<Qt::HANDLE>>> endedOn;
+    std::vector<std::string> names;
+    const auto probe = [&](const char* name) {
+        endedOn.push_back(std::make_unique<std::atomic<Qt::HANDLE>>(nullptr));
+        names.emplace_back(name);
+        return std::shared_ptr<Probe>(new Probe{endedOn.back().get()});
+    };
+    int outcomes = 0;
+    const auto fail = []() -> int { throw std::runtime_error("disk gone"); };
+    const auto failSearch = [](const std::shared_ptr<SearchExecutionContext>&) -> int {
+        throw std::runtime_error("bad plan");
+    };
+    const auto answer = [](const std::shared_ptr<SearchExecutionContext>&) { return 1; };
+
+    runners.runStoreWork<int>(
+        &context, "done, its failure handler passed over", [] { return 1; }, [&](int) { ++outcomes; },
+        [&, held = probe("plain work done: failed")](const StoreWorkFailure&) { ++outcomes; });
+    runners.runStoreWork<int>(
+        &context, "failed, its resumption passed over", fail, [&, held = probe("plain work failed: resume")](int) {},
+        [&](const StoreWorkFailure&) { ++outcomes; });
+    runners.runCancellableSearchStoreWork<int>(
+        &context, "search done", StoreTaskHandle::make(), answer,
+        [&, held = probe("search done: resume")](std::optional<int>) { ++outcomes; },
+        [&, held = probe("search done: failed")](const StoreWorkFailure&) { ++outcomes; });
+    runners.runCancellableSearchStoreWork<int>(
+        &context, "search failed", StoreTaskHandle::make(), failSearch,
+        [&, held = probe("search failed: resume")](std::optional<int>) {},
+        [&](const StoreWorkFailure&) { ++outcomes; });
+    const StoreTaskHandle cancelled = StoreTaskHandle::make();
+    cancelled.cancel();
+    runners.runCancellableSearchStoreWork<int>(
+        &context, "search cancelled first", cancelled, answer, [&](std::optional<int>) { ++outcomes; },
+        [&, held = probe("search cancelled first: failed")](const StoreWorkFailure&) {});
+    {
+        QObject gone;
+        runners.runStoreWork<int>(
+            &gone, "context gone", [] { return 1; }, [held = probe("context gone: resume")](int) {});
+        runners.waitForDone();
+    }
+    ASSERT_TRUE(pumpUntil([&] { return outcomes == 5; }));
+    runners.waitForDone();
+    QCoreApplication::processEvents();
+    for (std::size_t i = 0; i < endedOn.size(); ++i)
+        EXPECT_EQ(endedOn[i]->load(), QThread::currentThreadId()) << names[i];
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <map>
+#include <utility>
 
 #include <gtest/gtest.h>
 #include "Views/ScreenCheck.h"
@@ -130,6 +131,25 @@ TEST_F(SettingsSectionsScreenshot, KeyboardWhereTheDesktopBindsTheKeys) {
         save(coordinator->window(), QStringLiteral("settings-keyboard-portal"), mode);
         fakeHotkeys->setRoute(HotKeyRoute::desktopCommand);
         save(coordinator->window(), QStringLiteral("settings-keyboard-command"), mode);
+    }
+    coordinator.reset();
+    model.reset();
+}
+
+// Where the desktop's own key settings run the command: GNOME's and KDE
+// Plasma's sentences say where their custom shortcuts are (GNOME's wraps).
+TEST_F(SettingsSectionsScreenshot, KeyboardCommandOnGnomeAndKdePlasma) {
+    for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+        SCOPED_TRACE(rawValue(mode).toStdString());
+        for (const auto& [desktop, scene] : {std::pair{"GNOME", "settings-keyboard-command-gnome"},
+                                             std::pair{"KDE Plasma", "settings-keyboard-command-kde"}}) {
+            openAt(SettingsTab::keyboard, mode);
+            fakeHotkeys->desktop = QString::fromLatin1(desktop);
+            fakeHotkeys->setRoute(HotKeyRoute::desktopCommand);
+            // The section's, the page's and the scroll area's layouts answer in turn.
+            for (int i = 0; i < 10; ++i) settle();
+            save(coordinator->window(), QString::fromLatin1(scene), mode);
+        }
     }
     coordinator.reset();
     model.reset();

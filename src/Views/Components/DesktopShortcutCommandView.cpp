@@ -114,10 +114,15 @@ void DesktopShortcutCommandView::setContent(const QString& desktopName, const QS
 
 void DesktopShortcutCommandView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    // The settings' card lays its rows out without asking a wrapped label's
-    // height for the width it gets: the lines are made to fit here.
-    const int lines = explanation_->heightForWidth(width());
+    fitToWidth(width());
+}
+
+// The settings' card lays its rows out without asking a wrapped label's
+// height for the width it gets: the lines are made to fit here.
+int DesktopShortcutCommandView::fitToWidth(int width) {
+    const int lines = explanation_->heightForWidth(width);
     if (lines > 0 && explanation_->minimumHeight() != lines) explanation_->setMinimumHeight(lines);
+    return layout()->totalHeightForWidth(width);
 }
 
 bool DesktopShortcutCommandView::event(QEvent* event) {

@@ -29,6 +29,10 @@ public:
     // unset or returns false.
     void setCopier(std::function<bool(const QString& text)> copier) { copier_ = std::move(copier); }
 
+    // Makes the explanation's lines fit `width` and returns the height the
+    // view then takes at that width.
+    int fitToWidth(int width);
+
     QLabel* explanation() const { return explanation_; }
     QLabel* commandLabel() const { return command_; }
     QPushButton* copyButton() const { return copy_; }

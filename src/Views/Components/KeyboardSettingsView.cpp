@@ -13,10 +13,13 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kavra {
 
@@ -198,8 +201,12 @@ void KeyboardSettingsView::refresh() {
     routeDivider_->setVisible(route != HotKeyRoute::grabbed);
     routeRow_->setVisible(route != HotKeyRoute::grabbed);
     routeNote_->setVisible(route == HotKeyRoute::assignedByDesktop);
+    // KDE Plasma keeps the keys it first assigned: a new wish does not move them.
     routeNote_->setText(
-        localized(QStringLiteral("Your desktop assigns this shortcut. Recording a new one asks it again.")));
+        manager_ && manager_->desktopName() == QLatin1String("KDE Plasma")
+            ? localized(QStringLiteral("KDE Plasma keeps the keys it assigned: change them in System Settings › "
+                                       "Shortcuts."))
+            : localized(QStringLiteral("Your desktop assigns this shortcut. Recording a new one asks it again.")));
     command_->setVisible(route == HotKeyRoute::desktopCommand);
     if (manager_ && route == HotKeyRoute::desktopCommand)
         command_->setContent(manager_->desktopName(), manager_->toggleCommand());
@@ -232,12 +239,30 @@ void KeyboardSettingsView::resizeEvent(QResizeEvent* event) {
 }
 
 // The card's rows are laid out without asking a wrapped text's height for the
-// width it gets: the row of the desktop's route asks for the lines it needs.
+// width it gets: the row of the desktop's route takes the height of its lines
+// at the card's width, no more (the rest went above and below the sentence)
+// and no less. The width is the card's, not the row's own, which is stale
+// while the row was hidden.
 void KeyboardSettingsView::fitRouteRow() {
-    if (!routeRow_->isVisibleTo(this) || width() <= 0) return;
-    const int rowWidth = routeRow_->width() > 0 ? routeRow_->width() : width();
-    const int needed = routeRow_->layout()->totalHeightForWidth(rowWidth);
-    if (needed > 0 && routeRow_->minimumHeight() != needed) routeRow_->setMinimumHeight(needed);
+    QLayout* card = routeRow_->parentWidget() ? routeRow_->parentWidget()->layout() : nullptr;
+    if (!card || !routeRow_->isVisibleTo(this)) return;
+    QLayout* column = routeRow_->layout();
+    const QMargins margins = column->contentsMargins();
+    const int width = card->contentsRect().width() - margins.left() - margins.right();
+    if (width <= 0) return;
+    int needed = margins.top() + margins.bottom();
+    int shown = 0;
+    for (int i = 0; i < column->count(); ++i) {
+        QWidget* widget = column->itemAt(i)->widget();
+        if (!widget || widget->isHidden()) continue;
+        if (widget == command_)
+            needed += command_->fitToWidth(width);
+        else
+            needed += widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
+        ++shown;
+    }
+    needed += column->spacing() * std::max(shown - 1, 0);
+    if (routeRow_->minimumHeight() != needed || routeRow_->maximumHeight() != needed) routeRow_->setFixedHeight(needed);
 }
 
 bool KeyboardSettingsView::event(QEvent* event) {

@@ -537,7 +537,7 @@ void PrivacySettingsView::confirm(const QString& title, const QString& message, 
     cancel->setObjectName(QStringLiteral("ConfirmCancelButton"));
     box->setEscapeButton(cancel);
     box->setDefaultButton(cancel);
-    connect(box, &QMessageBox::buttonClicked, this, [this, confirmButton, onConfirm](QAbstractButton* clicked) {
+    connect(box, &QMessageBox::buttonClicked, this, [confirmButton, onConfirm](QAbstractButton* clicked) {
         if (clicked == confirmButton && onConfirm) onConfirm();
     });
     // However it closes, the controls show the model's choice again.

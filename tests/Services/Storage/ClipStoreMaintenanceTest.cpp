@@ -303,15 +303,29 @@ TEST_F(ClipStoreMaintenanceTest, LargeTextsLeftPartlyIndexedAtACloseAreIndexedAf
 TEST_F(ClipStoreMaintenanceTest, BurstOfCopiesKeepsTheLogBoundedAndEveryClipSearchable) {
     openStore();
     constexpr int copies = 1500;
+    const QString log = dbPath() + QStringLiteral("-wal");
     qint64 largestLog = 0;
+    // The most one copy's commits added to the log. Which commit takes the
+    // log past its bound depends on how far the background had copied, so
+    // on the load, and some write several times what an ordinary copy does
+    // (a batch of the index, a merge of its segments: a burst leaves no
+    // idle time for them): a fixed allowance for two held only by chance.
+    qint64 largestCopy = 0;
     for (int i = 0; i < copies; ++i) {
+        const qint64 before = QFileInfo(log).size();
         copyText(QStringLiteral("burst clip number %1 ").arg(i) + QString(160, QLatin1Char('a' + i % 26)), 1000 + i);
-        largestLog = std::max(largestLog, QFileInfo(dbPath() + QStringLiteral("-wal")).size());
+        const qint64 after = QFileInfo(log).size();
+        largestLog = std::max(largestLog, after);
+        largestCopy = std::max(largestCopy, after - before);
     }
-    // A record commits a few dozen pages on a history this small.
+    // The bound, and the two transactions that cross it before the writer waits.
     constexpr qint64 frameBytes = 4096 + 24;
     EXPECT_GT(largestLog, 0);
-    EXPECT_LE(largestLog, 32 + (ClipStoreMaintenance::walFrameLimit + 100) * frameBytes);
+    EXPECT_LE(largestLog, 32 + ClipStoreMaintenance::walFrameLimit * frameBytes + 2 * largestCopy)
+        << "one copy wrote at most " << largestCopy / frameBytes << " frames";
+    // A copy on a history this small writes a few dozen pages, the largest
+    // some two hundred.
+    EXPECT_LT(largestCopy, 1000 * frameBytes);
 
     Database db(dbPath());
     db.exec(QStringLiteral("INSERT INTO content_fts(content_fts) VALUES('integrity-check');"));

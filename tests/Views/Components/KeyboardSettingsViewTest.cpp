@@ -244,6 +244,14 @@ TEST_F(KeyboardSettingsTest, WhereTheDesktopAssignsTheKeysTheyAreShownAndFollowe
     press(Qt::Key_B, Qt::ControlModifier | Qt::AltModifier);
     ASSERT_EQ(fake->updates.size(), 1u);
     EXPECT_EQ(text(QStringLiteral("ShortcutLabel")), QStringLiteral("Super+K"));
+    EXPECT_EQ(text(QStringLiteral("ShortcutAssignedByDesktopNote")),
+              QStringLiteral("Your desktop assigns this shortcut. Recording a new one asks it again."));
+
+    // KDE Plasma keeps the keys it assigned whatever is wished: its own settings change them.
+    fake->desktop = QStringLiteral("KDE Plasma");
+    fake->setRoute(HotKeyRoute::assignedByDesktop, QStringLiteral("Ctrl+Alt+V"));
+    EXPECT_EQ(text(QStringLiteral("ShortcutAssignedByDesktopNote")),
+              QStringLiteral("KDE Plasma keeps the keys it assigned: change them in System Settings › Shortcuts."));
 }
 
 TEST_F(KeyboardSettingsTest, WhereTheDesktopMustRunTheCommandItReplacesTheRecorder) {
@@ -294,6 +302,31 @@ TEST_F(KeyboardSettingsTest, WhereTheDesktopMustRunTheCommandItReplacesTheRecord
     fake->setRoute(HotKeyRoute::assignedByDesktop, QStringLiteral("Ctrl+Alt+V"));
     EXPECT_TRUE(shown(QStringLiteral("ShortcutRecordButton")));
     EXPECT_FALSE(shown(QStringLiteral("DesktopShortcutCommand")));
+}
+
+// The row that says where the desktop's shortcut is set is as tall as its
+// lines, whichever desktop's sentence it holds (GNOME's wraps): no band
+// above or below them.
+TEST_F(KeyboardSettingsTest, TheDesktopsSentenceTakesTheHeightOfItsLines) {
+    openWithFakeManager();
+    for (const char* desktop : {"GNOME", "KDE Plasma", "Sway", "Hyprland", ""}) {
+        SCOPED_TRACE(desktop);
+        fake->desktop = QString::fromLatin1(desktop);
+        fake->setRoute(HotKeyRoute::desktopCommand);
+        // The layouts of the section, the page and the scroll area answer in turn.
+        for (int i = 0; i < 10; ++i) settle();
+        auto* explanation = find<QLabel>(QStringLiteral("DesktopShortcutExplanation"));
+        auto* command = find<QWidget>(QStringLiteral("DesktopShortcutCommand"));
+        ASSERT_TRUE(explanation && command);
+        ASSERT_GT(explanation->width(), 0);
+        EXPECT_EQ(explanation->height(), explanation->heightForWidth(explanation->width()));
+        // The row around it: its margins, the sentence, the command line.
+        QWidget* row = command->parentWidget();
+        const int content = command->layout()->totalHeightForWidth(command->width());
+        EXPECT_EQ(command->height(), content);
+        EXPECT_EQ(row->height(), content + row->layout()->contentsMargins().top() +
+                                     row->layout()->contentsMargins().bottom());
+    }
 }
 
 TEST(DesktopShortcutCommandTexts, DesktopsThatBindKeysInTheirConfigFileGetTheLineToAdd) {

@@ -186,10 +186,15 @@ void PortalHotKeyRegistrar::bind() {
                                 return;
                             }
                             warned_ = false;
-                            // An empty answer keeps what the session was created with.
+                            // An empty answer keeps what the session was created with, and
+                            // at a bind again (KDE Plasma keeps the keys it assigned) what
+                            // the desktop assigned before.
                             const std::optional<QString> bound =
                                 assignedIn(response.results.value(QStringLiteral("shortcuts")));
-                            setAssigned(bound ? *bound : std::exchange(sessionAssigned_, {}).value_or(QString()));
+                            if (bound)
+                                setAssigned(*bound);
+                            else if (sessionAssigned_)
+                                setAssigned(*std::exchange(sessionAssigned_, {}));
                             setRoute(HotKeyRoute::assignedByDesktop);
                         });
 }

@@ -19,7 +19,8 @@ namespace kavra {
 // "Open the sidebar", bound in a session of ours with the registered keys as
 // the preferred trigger. The desktop may assign other keys, ask the user or
 // change them later; assignedKeys() follows what it says. Registering again
-// binds again with the new wish. The session lives as long as the
+// binds again with the new wish; KDE Plasma keeps the keys it assigned
+// (its own shortcut settings change them), and they stay shown. The session lives as long as the
 // registration; when the portal restarts it is made and bound again.
 //
 // Where the portal is missing, refuses or does not answer in time, or the

@@ -138,6 +138,21 @@ TEST_F(PortalHotKeyTest, ThePortalThatBindsOnlyWhatTheSessionWasCreatedWithBinds
     bus_->control(QStringLiteral("Activate"), {PortalHotKeyRegistrar::shortcutId, QString()});
     ASSERT_TRUE(pumpUntil([&] { return !presses_.isEmpty(); }));
     EXPECT_EQ(presses_, QList<std::uint32_t>{7});
+
+    // Other keys chosen in Settings: such a portal keeps the keys it
+    // assigned, which stay shown, and the presses reach the new registration.
+    ASSERT_EQ(registrar_->registerHotKey({.keyCode = keys::keyC, .modifiersRawValue = keys::ctrlFlag | keys::shiftFlag}, 8)
+                  .outcome,
+              HotKeyRegistration::Outcome::registered);
+    ASSERT_TRUE(pumpUntil([&] {
+        return bus_->calls().filter(QStringLiteral("GlobalShortcuts.BindShortcuts answered empty")).size() == 2;
+    }));
+    // Its answer taken in.
+    bus_->control(QStringLiteral("Activate"), {PortalHotKeyRegistrar::shortcutId, QString()});
+    ASSERT_TRUE(pumpUntil([&] { return presses_.size() == 2; }));
+    EXPECT_EQ(presses_.last(), 8u);
+    EXPECT_EQ(registrar_->assignedKeys(), QLatin1String("Assigned CTRL+ALT+v"));
+    EXPECT_EQ(registrar_->route(), HotKeyRoute::assignedByDesktop);
     EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
 }
 
