@@ -65,8 +65,8 @@ SingleInstance::Role SingleInstance::claim() {
     // Two launches at once: the second probes only once the first listens.
     const ExclusiveFileLock lock(path + ".lock", lockBound);
     if (!lock.isHeld() && lock.error() == ETIMEDOUT) {
-        refusal_ = QStringLiteral("another launch holds %1.lock")
-                       .arg(QFile::decodeName(QByteArray::fromStdString(path)));
+        refusal_ =
+            QStringLiteral("another launch holds %1.lock").arg(QFile::decodeName(QByteArray::fromStdString(path)));
         return Role::unresponsive;
     }
     if (!lock.isHeld())
@@ -83,7 +83,9 @@ SingleInstance::Role SingleInstance::claim() {
             case LocalChannelOutcome::Kind::answered:
                 socketPath_ = QFile::decodeName(QByteArray::fromStdString(candidate));
                 return Role::secondary;
-            case LocalChannelOutcome::Kind::refused: refusal_ = QString::fromStdString(probe.problem); return Role::refused;
+            case LocalChannelOutcome::Kind::refused:
+                refusal_ = QString::fromStdString(probe.problem);
+                return Role::refused;
             case LocalChannelOutcome::Kind::timedOut:
             case LocalChannelOutcome::Kind::unreachable:
             case LocalChannelOutcome::Kind::failed:

@@ -38,7 +38,7 @@ private:
 };
 
 // True once the descriptor is ready for `events`; false at the bound or on an error (errno set).
-// The quit's signals end a wait: held ones included, as the front holds them for the application.
+// The quit's signals come through meanwhile, though held (QuitSignals).
 bool waitFor(int fd, short events, std::chrono::milliseconds bound) {
     pollfd entry{.fd = fd, .events = events, .revents = 0};
     for (;;) {

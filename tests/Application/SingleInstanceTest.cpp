@@ -229,7 +229,8 @@ constexpr uid_t kNobody = 65534;
 class ScopedEnvironment {
 public:
     void set(const char* name, const QByteArray& value) {
-        if (!saved_.contains(name)) saved_.insert(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+        if (!saved_.contains(name))
+            saved_.insert(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
         if (value.isNull())
             qunsetenv(name);
         else
@@ -366,7 +367,8 @@ TEST(SingleInstance, WithNoPrivateFolderToBeHadTheLaunchRunsWithoutTheChannel) {
     EXPECT_FALSE(alone.isListening());
     EXPECT_TRUE(alone.refusal().startsWith(QStringLiteral("the folder %1 belongs to user 65534").arg(squatted)))
         << alone.refusal().toStdString();
-    EXPECT_EQ(QString::fromStdString(instanceSocketPath()), squatted + QStringLiteral("/app.kavra.ClipboardManager.socket"));
+    EXPECT_EQ(QString::fromStdString(instanceSocketPath()),
+              squatted + QStringLiteral("/app.kavra.ClipboardManager.socket"));
 }
 
 // A client that opens one more connection than are served at once is told

@@ -787,9 +787,9 @@ protected:
     static void SetUpTestSuite() {
         ASSERT_TRUE(makeFolder(temporary(), 01777, 0));
         ASSERT_TRUE(makeFolder(taken(), 0777, kNobody));
-        startApp({.name = QStringLiteral("command-line-taken-folder"),
-                  .environment = {{QStringLiteral("XDG_RUNTIME_DIR"), QString()},
-                                  {QStringLiteral("TMPDIR"), temporary()}}});
+        startApp(
+            {.name = QStringLiteral("command-line-taken-folder"),
+             .environment = {{QStringLiteral("XDG_RUNTIME_DIR"), QString()}, {QStringLiteral("TMPDIR"), temporary()}}});
     }
 };
 

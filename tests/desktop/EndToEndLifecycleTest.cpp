@@ -106,9 +106,8 @@ protected:
     static bool closeWithAltF4(const QString& window) {
         const auto shown = [&] {
             const QList<test::ClientWindow> windows = test::clientWindows();
-            return std::ranges::any_of(windows, [&](const test::ClientWindow& w) {
-                return w.viewable && QString::number(w.id) == window;
-            });
+            return std::ranges::any_of(
+                windows, [&](const test::ClientWindow& w) { return w.viewable && QString::number(w.id) == window; });
         };
         for (int attempt = 0; attempt < 3; ++attempt) {
             if (!test::activateWindow(window)) continue;

@@ -419,8 +419,7 @@ TEST_F(EndToEndQuitWithWritesPendingTest, ACopyBeingReadWhenSigtermOrSighupComes
     for (const int signalNumber : {SIGHUP, SIGTERM}) {
         SCOPED_TRACE(signalNumber);
         const QByteArray text = "read when the quit came by signal " + QByteArray::number(signalNumber);
-        ASSERT_NO_FATAL_FAILURE(
-            startApp(options(QStringLiteral("quit-read-under-way-%1").arg(signalNumber))));
+        ASSERT_NO_FATAL_FAILURE(startApp(options(QStringLiteral("quit-read-under-way-%1").arg(signalNumber))));
         // An owner slow to answer each request: the read takes about a second.
         ChildProcess owner = test::startClipboardOwner({QStringLiteral("--reply-delay-ms"), QStringLiteral("300"),
                                                         QStringLiteral("UTF8_STRING=text:") + QString::fromUtf8(text)});
