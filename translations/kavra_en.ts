@@ -168,6 +168,14 @@
         <translation>Kavra Clipboard</translation>
     </message>
     <message>
+        <source>Kavra keeps running and recording your copies.</source>
+        <translation>Kavra keeps running and recording your copies.</translation>
+    </message>
+    <message>
+        <source>To bring its window back, open Kavra again from the applications menu or run &quot;kavra&quot;. To quit, press Ctrl+Q in one of its windows or run &quot;kavra --quit&quot;.</source>
+        <translation>To bring its window back, open Kavra again from the applications menu or run &quot;kavra&quot;. To quit, press Ctrl+Q in one of its windows or run &quot;kavra --quit&quot;.</translation>
+    </message>
+    <message>
         <source>Clipboard capture is paused.</source>
         <translation>Clipboard capture is paused.</translation>
     </message>

@@ -168,6 +168,14 @@
         <translation>Kavra Clipboard</translation>
     </message>
     <message>
+        <source>Kavra keeps running and recording your copies.</source>
+        <translation>Kavra は動作を続け、コピーを記録し続けます。</translation>
+    </message>
+    <message>
+        <source>To bring its window back, open Kavra again from the applications menu or run &quot;kavra&quot;. To quit, press Ctrl+Q in one of its windows or run &quot;kavra --quit&quot;.</source>
+        <translation>ウインドウを再び表示するには、アプリケーションメニューから Kavra をもう一度開くか、「kavra」を実行します。終了するには、Kavra のウインドウで Ctrl+Q を押すか、「kavra --quit」を実行します。</translation>
+    </message>
+    <message>
         <source>Clipboard capture is paused.</source>
         <translation>クリップボードの記録は一時停止中です。</translation>
     </message>

@@ -168,6 +168,14 @@
         <translation>Kavra Clipboard</translation>
     </message>
     <message>
+        <source>Kavra keeps running and recording your copies.</source>
+        <translation>Kavra 会继续运行并记录您的复制内容。</translation>
+    </message>
+    <message>
+        <source>To bring its window back, open Kavra again from the applications menu or run &quot;kavra&quot;. To quit, press Ctrl+Q in one of its windows or run &quot;kavra --quit&quot;.</source>
+        <translation>要重新显示窗口，请从应用程序菜单再次打开 Kavra，或运行“kavra”。要退出，请在它的任一窗口中按 Ctrl+Q，或运行“kavra --quit”。</translation>
+    </message>
+    <message>
         <source>Clipboard capture is paused.</source>
         <translation>剪贴板记录已暂停。</translation>
     </message>

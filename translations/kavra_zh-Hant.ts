@@ -168,6 +168,14 @@
         <translation>Kavra Clipboard</translation>
     </message>
     <message>
+        <source>Kavra keeps running and recording your copies.</source>
+        <translation>Kavra 會繼續執行並記錄您的複製內容。</translation>
+    </message>
+    <message>
+        <source>To bring its window back, open Kavra again from the applications menu or run &quot;kavra&quot;. To quit, press Ctrl+Q in one of its windows or run &quot;kavra --quit&quot;.</source>
+        <translation>若要重新顯示視窗，請從應用程式選單再次開啟 Kavra，或執行「kavra」。若要結束，請在它的任一視窗中按 Ctrl+Q，或執行「kavra --quit」。</translation>
+    </message>
+    <message>
         <source>Clipboard capture is paused.</source>
         <translation>剪貼簿記錄已暫停。</translation>
     </message>

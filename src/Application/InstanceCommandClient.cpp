@@ -27,7 +27,8 @@ std::chrono::milliseconds answerBound(const std::string& command) {
     return 15s;
 }
 
-constexpr std::chrono::milliseconds kReopenBound{1000};
+// The instance closes the connection once it took the reopen.
+constexpr std::chrono::milliseconds kReopenBound{5000};
 
 void printError(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 
@@ -41,8 +42,7 @@ std::optional<int> unanswered(const LocalChannelOutcome& outcome, bool headRead,
             break;
         case LocalChannelOutcome::Kind::refused: report(channelRefusalLine(outcome.problem)); break;
         case LocalChannelOutcome::Kind::timedOut:
-            report(headRead ? "kavra: the running Kavra stopped answering"
-                            : "kavra: the running Kavra did not answer in time");
+            report(headRead ? "kavra: the running Kavra stopped answering" : notAnsweringLine);
             break;
         case LocalChannelOutcome::Kind::failed:
             report(std::string("kavra: the answer broke off: ") + std::strerror(outcome.error));
@@ -54,7 +54,7 @@ std::optional<int> unanswered(const LocalChannelOutcome& outcome, bool headRead,
 
 }  // namespace
 
-std::string instanceSocketPath() { return privateRuntimeFolderPath() + "/app.kavra.ClipboardManager.socket"; }
+std::string instanceSocketPath() { return findPrivateSocket(instanceSocketName); }
 
 std::string channelRefusalLine(const std::string& problem) {
     return "kavra: not using the command channel: " + problem;
@@ -115,8 +115,11 @@ std::optional<int> handOverLaunch(const std::string& socketPath, const std::stri
         show.arguments.emplace(instanceProtocol::activationTokenArgument, activationToken);
         return sendInstanceCommand(socketPath, show);
     }
-    return unanswered(exchangeOverLocalChannel(socketPath, instanceProtocol::reopenLine, kReopenBound, nullptr), false,
-                      printError);
+    // Its close says it took the line: a stopped instance takes it into its
+    // socket's buffer and no further.
+    const auto untilClosed = [](const char*, std::size_t) { return true; };
+    return unanswered(exchangeOverLocalChannel(socketPath, instanceProtocol::reopenLine, kReopenBound, untilClosed),
+                      false, printError);
 }
 
 std::optional<int> answerCommandLine(CommandLineReading reading, const std::string& activationToken,

@@ -23,7 +23,9 @@ namespace kavra {
 std::optional<int> answerCommandLine(CommandLineReading reading, const std::string& activationToken,
                                      const char* version, std::optional<InstanceRequestWords>& startCommand);
 
-// "app.kavra.ClipboardManager.socket" in privateRuntimeFolderPath().
+// The socket's name in its folder.
+inline constexpr char instanceSocketName[] = "app.kavra.ClipboardManager.socket";
+// Where the running instance's socket is looked for (findPrivateSocket).
 std::string instanceSocketPath();
 
 // Where an answer goes: its body's bytes as they come (false when they
@@ -50,6 +52,9 @@ std::optional<int> handOverLaunch(const std::string& socketPath, const std::stri
 // What the launching process adds to a command: that its standard output is
 // a terminal (--print) and the desktop's activation token.
 void addLaunchContext(InstanceRequestWords& request, const std::string& activationToken);
+
+// The line for a running Kavra that does not answer (stopped, busy).
+inline constexpr char notAnsweringLine[] = "kavra: Kavra is running but not answering";
 
 // The line that says why the channel was not used (another user's folder,
 // socket or listener could stand in for the running Kavra).

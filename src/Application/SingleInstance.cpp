@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -25,36 +26,77 @@ constexpr std::chrono::milliseconds kReopenBound{1000};
 
 }  // namespace
 
-SingleInstance::SingleInstance(QString socketPath, QObject* parent)
-    : QObject(parent), socketPath_(socketPath.isEmpty() ? defaultSocketPath() : std::move(socketPath)) {}
+SingleInstance::SingleInstance(QString socketPath, QObject* parent) : QObject(parent) {
+    if (socketPath.isEmpty()) {
+        folders_ = privateRuntimeFolderCandidates();
+        name_ = instanceSocketName;
+    } else {
+        const std::string path = QFile::encodeName(socketPath).toStdString();
+        folders_ = {folderOf(path)};
+        name_ = path.substr(path.rfind('/') + 1);
+    }
+    socketPath_ = QFile::decodeName(QByteArray::fromStdString(folders_.front() + "/" + name_));
+}
 
 SingleInstance::~SingleInstance() {
     // Its connections go with the server, and count down while this is whole.
     server_.reset();
 }
 
-QString SingleInstance::defaultSocketPath() {
-    return QFile::decodeName(QByteArray::fromStdString(instanceSocketPath()));
-}
-
 SingleInstance::Role SingleInstance::claim() {
-    const std::string path = QFile::encodeName(socketPath_).toStdString();
-    if (const auto problem = privateFolderRefusal(folderOf(path), true)) {
-        refusal_ = QString::fromStdString(*problem);
-        return Role::refused;
+    std::string passedOver;
+    std::size_t chosen = 0;
+    for (; chosen < folders_.size(); ++chosen) {
+        const auto problem = privateSocketRefusal(folders_[chosen], name_, true);
+        if (!problem) break;
+        passedOver += (passedOver.empty() ? "" : "; ") + *problem;
     }
+    if (chosen == folders_.size()) {
+        // Refusing to run would leave the user with no capture at all.
+        refusal_ = QString::fromStdString(passedOver);
+        qWarning().noquote() << "No private folder for the command channel, so Kavra runs without it:" << refusal_;
+        return Role::primary;
+    }
+    const std::string path = folders_[chosen] + "/" + name_;
+    socketPath_ = QFile::decodeName(QByteArray::fromStdString(path));
+    if (!passedOver.empty())
+        qWarning().noquote() << "Command channel in" << socketPath_ << "instead:" << QString::fromStdString(passedOver);
+
     // Two launches at once: the second probes only once the first listens.
-    const ExclusiveFileLock lock(path + ".lock");
+    const ExclusiveFileLock lock(path + ".lock", lockBound);
+    if (!lock.isHeld() && lock.error() == ETIMEDOUT) {
+        refusal_ =
+            QStringLiteral("another launch holds %1.lock").arg(QFile::decodeName(QByteArray::fromStdString(path)));
+        return Role::unresponsive;
+    }
     if (!lock.isHeld())
         qWarning().noquote() << "Single-instance lock unavailable:"
                              << QString::fromLocal8Bit(std::strerror(lock.error()));
-    const LocalChannelOutcome probe = probeLocalChannel(path);
-    if (probe.kind == LocalChannelOutcome::Kind::answered) return Role::secondary;
-    if (probe.kind == LocalChannelOutcome::Kind::refused) {
-        refusal_ = QString::fromStdString(probe.problem);
-        return Role::refused;
+    // A Kavra that listens in a later folder (this one was passed over when it
+    // started) is the running one too.
+    for (std::size_t next = chosen; next < folders_.size(); ++next) {
+        const std::string candidate = folders_[next] + "/" + name_;
+        if (next > chosen && privateSocketRefusal(folders_[next], name_, false)) continue;
+        const LocalChannelOutcome probe = probeLocalChannel(candidate);
+        switch (probe.kind) {
+            case LocalChannelOutcome::Kind::noListener: continue;
+            case LocalChannelOutcome::Kind::answered:
+                socketPath_ = QFile::decodeName(QByteArray::fromStdString(candidate));
+                return Role::secondary;
+            case LocalChannelOutcome::Kind::refused:
+                refusal_ = QString::fromStdString(probe.problem);
+                return Role::refused;
+            case LocalChannelOutcome::Kind::timedOut:
+            case LocalChannelOutcome::Kind::unreachable:
+            case LocalChannelOutcome::Kind::failed:
+                // Busy, stopped or not ours to reach: never replaced.
+                refusal_ = QStringLiteral("no answer on %1: %2")
+                               .arg(QFile::decodeName(QByteArray::fromStdString(candidate)),
+                                    QString::fromLocal8Bit(std::strerror(probe.error)));
+                return Role::unresponsive;
+        }
     }
-    // Nobody answers: a socket file left behind is a crashed instance's.
+    // The connection was refused: the socket file left behind is a crashed instance's.
     QLocalServer::removeServer(socketPath_);
     server_ = std::make_unique<QLocalServer>();
     server_->setSocketOptions(QLocalServer::UserAccessOption);

@@ -5,8 +5,11 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 class QLocalServer;
 class QLocalSocket;
@@ -19,13 +22,16 @@ class InstanceReply;
 // the user's private runtime folder; a later launch sends it the one fixed
 // "reopen" message and ends, and the command line sends it one request line
 // (InstanceProtocol) and reads the answer. The socket lives only in a
-// private folder of this user (PrivateRuntimeFolder), which a launch makes
-// when missing and refuses when another user could use it. A socket left by
-// a crashed instance is replaced; the probe, the removal and the listen are
-// one step under a lock file beside the socket, so of launches at the same
-// moment exactly one listens. Every connection's peer must be this user
-// (the kernel's record of it, whatever the file's mode), and so must the
-// listener a launch talks to; one line is read,
+// private folder of this user: the first of PrivateRuntimeFolder's
+// candidates that is or can be made one (folders another user made first,
+// wider ones and links are passed over, never used); with none, Kavra runs
+// without the channel. A socket whose listener is gone (the connection
+// refused) is replaced; the probe, the removal and the listen are one step
+// under a lock file beside the socket, so of launches at the same moment
+// exactly one listens. A listener that is there but does not answer (a
+// stopped or busy Kavra) is never replaced. Every connection's peer must be
+// this user (the kernel's record of it, whatever the file's mode), and so
+// must the listener a launch talks to; one line is read,
 // size-capped and within a short bound, and nothing in it is executed. At
 // most maxOpenConnections are served at once; one more is told so and
 // closed. The main thread never waits for a client.
@@ -33,11 +39,16 @@ class InstanceReply;
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    // `refused`: the socket's folder, the socket or its listener is not this
-    // user's (refusal() says which); this launch must not run.
-    enum class Role { primary, secondary, refused };
+    // `primary`: this launch runs, listening unless no private folder could
+    // be had (refusal() says why; logged). `secondary`: another instance
+    // answers at socketPath(). `refused`: the socket or its listener is not
+    // this user's (refusal() says which); this launch must not run.
+    // `unresponsive`: an instance is there but does not answer, or another
+    // launch holds the lock beyond its bound; this launch must not run.
+    enum class Role { primary, secondary, refused, unresponsive };
 
-    // `socketPath` empty: defaultSocketPath().
+    // `socketPath` empty: "app.kavra.ClipboardManager.socket" in the first
+    // of the candidate folders that can be had; else that path alone.
     explicit SingleInstance(QString socketPath = {}, QObject* parent = nullptr);
     ~SingleInstance() override;
 
@@ -45,14 +56,19 @@ public:
     // A primary that cannot listen still runs (the failure is logged).
     // Makes the socket's folder when missing.
     Role claim();
-    // Why the claim was refused, a sentence for the user.
+    // Why the claim was refused, or why a primary does not listen: a
+    // sentence for the user.
     QString refusal() const { return refusal_; }
+    // Whether the primary listens.
+    bool isListening() const { return server_ != nullptr; }
     // Secondary: sends "reopen" to the primary; true once it was written.
     bool sendReopen();
 
+    // Where it listens, or the instance that answered does; before claim(),
+    // in the first candidate folder.
     QString socketPath() const { return socketPath_; }
-    // "app.kavra.ClipboardManager.socket" in privateRuntimeFolderPath().
-    static QString defaultSocketPath();
+    // How long a launch waits for another one's claim.
+    static constexpr std::chrono::milliseconds lockBound{5000};
 
     // Who answers the requests; without one each is answered as failed.
     using CommandHandler = std::function<void(const InstanceRequest&, std::shared_ptr<InstanceReply>)>;
@@ -73,6 +89,9 @@ private:
     void serve(QLocalSocket* socket);
     void dispatch(QLocalSocket* socket, const QByteArray& line);
 
+    // The candidate folders, in order, and the socket's name in them.
+    std::vector<std::string> folders_;
+    std::string name_;
     QString socketPath_;
     QString refusal_;
     std::unique_ptr<QLocalServer> server_;

@@ -4,6 +4,7 @@
 #include "Application/AppWindows.h"
 #include "Application/QuitShortcut.h"
 #include "Models/LanguageManager.h"
+#include "Platform/UserDefaults.h"
 #include "Services/Hotkeys/SidebarManager.h"
 #include "ViewModels/AppModel.h"
 #include "ViewModels/AppPreferences.h"
@@ -15,11 +16,19 @@
 #include <QDebug>
 #include <QEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
 
 namespace kavra {
+
+namespace {
+
+// Set once the note on closing the last window without a tray icon was shown.
+const QString kRunningWithoutWindowsExplainedKey = QStringLiteral("runningWithoutWindowsExplained");
+
+}  // namespace
 
 StatusItemController& StatusItemController::shared() {
     static StatusItemController* controller = new StatusItemController;
@@ -75,7 +84,6 @@ void StatusItemController::updateVisibilityAndMenu() {
             if (!QSystemTrayIcon::isSystemTrayAvailable()) {
                 if (!noTrayLogged_) qInfo() << "No system tray on this desktop: the tray icon is not shown.";
                 noTrayLogged_ = true;
-                QApplication::setQuitOnLastWindowClosed(true);
                 return;
             }
             trayIcon_ = std::make_unique<QSystemTrayIcon>();
@@ -94,8 +102,6 @@ void StatusItemController::updateVisibilityAndMenu() {
         trayIcon_.reset();
         menu_.reset();
     }
-    // While a tray item exists, closing the main window leaves Kavra running.
-    QApplication::setQuitOnLastWindowClosed(!trayIcon_);
 }
 
 void StatusItemController::updateMenuAndIcon() {
@@ -194,10 +200,31 @@ void StatusItemController::restoreAccessoryPolicyIfNoUserWindows() {
     });
 }
 
+void StatusItemController::explainRunningWithoutWindowsOnce() {
+    // After the closing window has gone, so it no longer counts as visible.
+    QTimer::singleShot(0, this, [this] {
+        if (!appModel_ || trayIcon_ || AppWindows::hasUserWindow()) return;
+        UserDefaults& defaults = UserDefaults::standard();
+        if (defaults.boolValue(kRunningWithoutWindowsExplainedKey).value_or(false)) return;
+        defaults.setBool(kRunningWithoutWindowsExplainedKey, true);
+        auto* note = new QMessageBox(QMessageBox::Information, localized(QStringLiteral("Kavra Clipboard")),
+                                     localized(QStringLiteral("Kavra keeps running and recording your copies.")),
+                                     QMessageBox::Ok);
+        note->setObjectName(QStringLiteral("RunningWithoutWindowsNote"));
+        note->setInformativeText(localized(
+            QStringLiteral("To bring its window back, open Kavra again from the applications menu or run "
+                           "\"kavra\". To quit, press Ctrl+Q in one of its windows or run \"kavra --quit\".")));
+        note->setAttribute(Qt::WA_DeleteOnClose);
+        AppWindows::bringToFront(note);
+    });
+}
+
 bool StatusItemController::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Close && watched->isWidgetType() &&
-        AppWindows::isNormalLevel(static_cast<QWidget*>(watched)))
+        AppWindows::isNormalLevel(static_cast<QWidget*>(watched))) {
         restoreAccessoryPolicyIfNoUserWindows();
+        explainRunningWithoutWindowsOnce();
+    }
     return false;
 }
 

@@ -19,7 +19,9 @@ class AppModel;
 // capture pause, settings, update check, quit. Follows the model: shown while
 // "showMenuBarIcon" is on, its icon and menu redrawn on every change they
 // show. With the taskbar entry hidden, a window opened from the menu gets one
-// until the last user window closes. Main thread.
+// until the last user window closes. Kavra keeps running without windows,
+// tray or not; without a tray icon, the first close of the last window says
+// once (for good) how to bring it back and how to quit. Main thread.
 class StatusItemController : public QObject {
     Q_OBJECT
 public:
@@ -71,6 +73,7 @@ private:
     void updateMenuAndIcon();
     void promoteAccessoryAppForUserWindow();
     void restoreAccessoryPolicyIfNoUserWindows();
+    void explainRunningWithoutWindowsOnce();
 
     QPointer<AppModel> appModel_;
     std::function<void()> checkForUpdates_;

@@ -106,9 +106,8 @@ InstanceCommandActions instanceCommandActions(const std::function<void()>& reope
 }
 
 // A launch's command, or its reopen, sent to the instance that runs; the exit code.
-int handOverToRunningInstance(const SingleInstance& instance, const std::optional<InstanceRequest>& initial,
+int handOverToRunningInstance(const std::string& path, const std::optional<InstanceRequest>& initial,
                               const QString& activationToken) {
-    const std::string path = QFile::encodeName(instance.socketPath()).toStdString();
     const std::optional<int> code =
         initial ? sendInstanceCommand(path, initial->words()) : handOverLaunch(path, activationToken.toStdString());
     return code.value_or(instanceProtocol::failed);
@@ -117,17 +116,18 @@ int handOverToRunningInstance(const SingleInstance& instance, const std::optiona
 bool hasDisplay() { return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"); }
 
 // A launch with no display to show anything on: a running instance needs
-// none of ours; else one line, where the toolkit would abort.
-int launchWithoutDisplay(const std::optional<InstanceRequest>& initial, const QString& activationToken) {
-    SingleInstance instance;
-    const LocalChannelOutcome probe = probeLocalChannel(QFile::encodeName(instance.socketPath()).toStdString());
+// none of ours; else `missing`, one line, where the toolkit would abort.
+int launchWithoutDisplay(const std::optional<InstanceRequest>& initial, const QString& activationToken,
+                         const std::string& missing) {
+    const std::string path = instanceSocketPath();
+    const LocalChannelOutcome probe = probeLocalChannel(path);
     if (probe.kind == LocalChannelOutcome::Kind::refused) {
         std::fprintf(stderr, "%s\n", channelRefusalLine(probe.problem).c_str());
         return instanceProtocol::failed;
     }
     if (probe.kind == LocalChannelOutcome::Kind::answered)
-        return handOverToRunningInstance(instance, initial, activationToken);
-    std::fputs("kavra: no display to show Kavra on (neither DISPLAY nor WAYLAND_DISPLAY is set)\n", stderr);
+        return handOverToRunningInstance(path, initial, activationToken);
+    std::fprintf(stderr, "%s\n", missing.c_str());
     return instanceProtocol::failed;
 }
 
@@ -145,6 +145,9 @@ int runApplication(int argc, char** argv, QuitDeadline& quitDeadline,
     const bool platformRequested = requestRequiredQtPlatform();
     QApplication app(argc, argv);
     if (platformRequested) qunsetenv("QT_QPA_PLATFORM");
+    // A clipboard manager that quit with its last window would stop
+    // recording: it runs on, tray or not, until asked to quit.
+    QApplication::setQuitOnLastWindowClosed(false);
     // Before any window exists: each of them then reads right in a shot of the root.
     X11QtClient::shareScreenColormap();
     QApplication::setApplicationName(QStringLiteral("kavra"));
@@ -172,8 +175,16 @@ int runApplication(int argc, char** argv, QuitDeadline& quitDeadline,
         std::fprintf(stderr, "%s\n", channelRefusalLine(instance.refusal().toStdString()).c_str());
         return instanceProtocol::failed;
     }
+    // A stopped or busy Kavra is still the one that runs: a second would
+    // capture into the same history.
+    if (role == SingleInstance::Role::unresponsive) {
+        std::fprintf(stderr, "%s (%s)\n", notAnsweringLine, instance.refusal().toLocal8Bit().constData());
+        return instanceProtocol::failed;
+    }
     // Another launch came first: the command goes to it.
-    if (role == SingleInstance::Role::secondary) return handOverToRunningInstance(instance, initial, activationToken);
+    if (role == SingleInstance::Role::secondary)
+        return handOverToRunningInstance(QFile::encodeName(instance.socketPath()).toStdString(), initial,
+                                         activationToken);
 
     // The bound counts from the signal, whatever the main thread is doing then.
     TerminationSignals::install({
@@ -233,6 +244,10 @@ int runApplication(int argc, char** argv, QuitDeadline& quitDeadline,
 int main(int argc, char** argv) {
     // The application's own text recognition worker, before anything else.
     if (const auto workerCode = runTextRecognitionWorkerIfAsked(argc, argv)) return *workerCode;
+    // This process may become the application: a SIGTERM during its start
+    // waits for the quit's handlers instead of ending it unseen (launched
+    // by the front, they are held already).
+    TerminationSignals::holdUntilInstalled();
     takeCommandLineProgramFromEnvironment();
     // Read before the toolkit would take it up, once for this process.
     const QString activationToken = QString::fromStdString(activationTokenFromEnvironment(true));
@@ -242,10 +257,13 @@ int main(int argc, char** argv) {
         return *answered;
     std::optional<InstanceRequest> initial;
     if (startCommand) initial = InstanceRequest::fromWords(*startCommand);
-    if (!hasDisplay()) return launchWithoutDisplay(initial, activationToken);
-    // This process is the application from here on: a SIGTERM during its
-    // start waits for the quit's handlers instead of ending it unseen.
-    TerminationSignals::holdUntilInstalled();
+    if (!hasDisplay())
+        return launchWithoutDisplay(initial, activationToken,
+                                    "kavra: no display to show Kavra on (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+    // Where the toolkit's X11 plugin would abort.
+    if (const auto problem = X11QtClient::unreachableServer())
+        return launchWithoutDisplay(initial, activationToken,
+                                    "kavra: Kavra's windows need X11, or XWayland on a Wayland desktop: " + *problem);
     // Never destroyed: a signal's thread may still arm it on the way out;
     // its ending reads the tally.
     static const auto* const quitTally = new std::shared_ptr<CaptureQuitTally>(std::make_shared<CaptureQuitTally>());

@@ -1,6 +1,7 @@
 #include "Platform/LocalChannelClient.h"
 
 #include "Platform/PrivateRuntimeFolder.h"
+#include "Platform/QuitSignals.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -37,10 +38,11 @@ private:
 };
 
 // True once the descriptor is ready for `events`; false at the bound or on an error (errno set).
+// The quit's signals come through meanwhile, though held (QuitSignals).
 bool waitFor(int fd, short events, std::chrono::milliseconds bound) {
     pollfd entry{.fd = fd, .events = events, .revents = 0};
     for (;;) {
-        const int ready = ::poll(&entry, 1, static_cast<int>(bound.count()));
+        const int ready = QuitSignals::pollLettingThrough(&entry, 1, static_cast<int>(bound.count()));
         if (ready > 0) return true;
         if (ready == 0) {
             errno = ETIMEDOUT;
@@ -66,7 +68,7 @@ bool connectWithinBound(int fd, const sockaddr_un& address, std::chrono::millise
             errno = ETIMEDOUT;
             return false;
         }
-        ::poll(nullptr, 0, static_cast<int>(std::min(pause, left).count()));
+        QuitSignals::pollLettingThrough(nullptr, 0, static_cast<int>(std::min(pause, left).count()));
         pause = std::min(pause * 2, std::chrono::milliseconds(100));
     }
 }

@@ -31,7 +31,8 @@ struct LocalChannelOutcome {
 // listening process says it runs as this user: nothing is sent otherwise.
 // Needs no event loop, no application object and no Qt: the command line's
 // client. Each wait (for room in the listener's backlog, for the request's
-// room, for the answer's next piece) lasts at most `idleBound`. Blocks the
+// room, for the answer's next piece) lasts at most `idleBound`, and lets the
+// quit's signals through though they are held (QuitSignals). Blocks the
 // calling thread.
 LocalChannelOutcome exchangeOverLocalChannel(const std::string& path, std::string_view request,
                                              std::chrono::milliseconds idleBound,

@@ -4,8 +4,9 @@
 
 namespace kavra {
 
-// SIGTERM and SIGINT turned into the ordinary quit (and its clean-up) instead
-// of ending the process on the spot. A thread of its own takes each signal as
+// SIGTERM, SIGINT and SIGHUP (unless ignored by whoever started us, as nohup
+// does) turned into the ordinary quit (and its clean-up) instead of ending
+// the process on the spot. A thread of its own takes each signal as
 // it comes, so the quit's bound can start even while the main thread is busy.
 namespace TerminationSignals {
 struct Handlers {
@@ -18,10 +19,12 @@ struct Handlers {
 // application object exists, and lets through what holdUntilInstalled()
 // held. False when they could not be installed.
 bool install(Handlers handlers);
-// From the main thread before any other thread exists: SIGTERM and SIGINT
+// From the main thread before any other thread exists: the three signals
 // wait, pending, for install() instead of ending the process with their
 // default action while it starts (no quit, no quit line). Threads started
-// meanwhile keep them blocked; the main thread takes them.
+// meanwhile keep them blocked; the main thread takes them. The mask outlives
+// an exec: the `kavra` front holds them from its first line for the
+// application it becomes.
 void holdUntilInstalled();
 }  // namespace TerminationSignals
 

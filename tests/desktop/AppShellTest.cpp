@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace kavra {
 namespace {
@@ -146,12 +148,29 @@ TEST_F(AppShellTest, TheMainWindowComesToTheFrontOverAnotherClient) {
     EXPECT_EQ(app.wait(10000ms), 0);  // SIGTERM quits cleanly
 }
 
-TEST_F(AppShellTest, WithoutATrayClosingTheLastMainWindowQuits) {
-    ChildProcess app;
-    ASSERT_TRUE(launch(app));
-    ASSERT_TRUE(waitUntil([] { return activeWindowName() == kTitle.toUtf8(); }, 20000ms));
-    run({QStringLiteral("key"), QStringLiteral("alt+F4")});  // openbox closes the active window
-    EXPECT_EQ(app.wait(10000ms), 0);
+// A quit's signal that comes while a launch starts, once the `kavra` front
+// has become the application and before the application's own code runs
+// (its libraries loading), waits for the application and becomes its quit
+// instead of ending it unseen: the front holds them from its first line.
+TEST_F(AppShellTest, AQuitSignalWhileTheLaunchStartsBecomesItsQuit) {
+    const QString front = QStringLiteral(KAVRA_APP_PATH);
+    const QString application =
+        QFileInfo(QFileInfo(front).absolutePath() + QStringLiteral("/../libexec/kavra/kavra")).canonicalFilePath();
+    ASSERT_FALSE(application.isEmpty());
+    for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signalNumber);
+        ChildProcess app;
+        ASSERT_TRUE(app.start(front, {}));
+        // Asked as often as can be: the moment lasts tens of milliseconds.
+        const QString exe = QStringLiteral("/proc/%1/exe").arg(app.pid());
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (QFileInfo(exe).canonicalFilePath() != application && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(200us);
+        ASSERT_EQ(QFileInfo(exe).canonicalFilePath(), application);
+        ASSERT_TRUE(test::signalChild(app.pid(), signalNumber));
+        EXPECT_EQ(app.wait(60000ms), 0);
+        EXPECT_TRUE(waitUntil([] { return mainWindowId().isEmpty(); }, 20000ms));
+    }
 }
 
 TEST_F(AppShellTest, TheMainWindowCannotBeShrunkBelowItsMinimum) {

@@ -23,6 +23,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSysInfo>
 
 namespace kavra {
 namespace {
@@ -195,9 +196,11 @@ const QStringList kChannelCommands[] = {{QStringLiteral("--list")}, {QStringLite
 
 // With XDG_RUNTIME_DIR unset the socket goes to a folder of this user's in
 // the temporary folder. One another user made there first, one open to
-// others, a link, or a runtime folder that is not ours: each is refused with
-// one line, nothing is sent or made there, and nothing starts.
-TEST_F(CommandLineWithoutInstanceTest, ASocketFolderThatIsNotThisUsersAloneIsRefused) {
+// others, a link, or a runtime folder that is not ours: each is passed over
+// for the next (kavra-<host> in the state folder), never used, and nothing is
+// sent or made there. Where every candidate is taken, the command line says
+// why there is no channel, naming the first, and nothing starts.
+TEST_F(CommandLineWithoutInstanceTest, ASocketFolderThatIsNotThisUsersAloneIsPassedOver) {
     struct Case {
         const char* name;
         mode_t mode;
@@ -207,6 +210,7 @@ TEST_F(CommandLineWithoutInstanceTest, ASocketFolderThatIsNotThisUsersAloneIsRef
         QString problem;
     };
     const QString own = QStringLiteral("kavra-%1").arg(::geteuid());
+    const QString host = QStringLiteral("kavra-") + QSysInfo::machineHostName();
     const Case cases[] = {
         {"another user's", 0700, kNobody, false, false, QStringLiteral("belongs to user 65534, not to this user")},
         {"another user's, open to all", 0777, kNobody, false, false,
@@ -218,6 +222,7 @@ TEST_F(CommandLineWithoutInstanceTest, ASocketFolderThatIsNotThisUsersAloneIsRef
         {"another user's runtime folder", 0700, kNobody, false, true,
          QStringLiteral("belongs to user 65534, not to this user")},
     };
+    const QByteArray noDisplay = "kavra: no display to show Kavra on (neither DISPLAY nor WAYLAND_DISPLAY is set)\n";
     int index = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -229,9 +234,16 @@ TEST_F(CommandLineWithoutInstanceTest, ASocketFolderThatIsNotThisUsersAloneIsRef
         if (c.link) {
             ASSERT_TRUE(QFile::link(made, folder));
         }
+        // The other candidates taken as well.
+        if (c.runtime) {
+            ASSERT_TRUE(makeFolder(temporary + u'/' + own, 0700, kNobody));
+        }
+        const QString state = temporary + QStringLiteral("/state");
+        ASSERT_TRUE(makeFolder(state, 0700, ::geteuid()));
+        ASSERT_TRUE(makeFolder(state + u'/' + host, 0700, kNobody));
         QStringList environment = c.runtime ? QStringList{QStringLiteral("XDG_RUNTIME_DIR=") + folder}
                                             : QStringList{QStringLiteral("-u"), QStringLiteral("XDG_RUNTIME_DIR")};
-        environment << QStringLiteral("TMPDIR=") + temporary;
+        environment << QStringLiteral("TMPDIR=") + temporary << QStringLiteral("XDG_STATE_HOME=") + state;
         for (const QStringList& options : kChannelCommands) {
             SCOPED_TRACE(options.join(u' ').toStdString());
             const PlainRun run = runWithoutDisplay(environment, options);
@@ -241,7 +253,57 @@ TEST_F(CommandLineWithoutInstanceTest, ASocketFolderThatIsNotThisUsersAloneIsRef
                                    .arg(folder, c.problem)
                                    .toLocal8Bit());
         }
+        // With the state folder's free, the channel would be there.
+        ASSERT_TRUE(QDir(state + u'/' + host).removeRecursively());
+        for (const QStringList& options : kChannelCommands) {
+            SCOPED_TRACE(options.join(u' ').toStdString());
+            const PlainRun run = runWithoutDisplay(environment, options);
+            EXPECT_EQ(run.code, 1);
+            EXPECT_EQ(run.err, options.isEmpty() || options.front() != QStringLiteral("--list")
+                                   ? noDisplay
+                                   : QByteArray("No Kavra is running\n"));
+        }
         EXPECT_TRUE(QDir(made).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).isEmpty());
+    }
+}
+
+// No X server to reach (a Wayland desktop without XWayland, or DISPLAY
+// naming a server that refuses the connection): one line says what is
+// missing, where the toolkit's plugin would abort, from the front and from
+// the application alike.
+TEST_F(CommandLineWithoutInstanceTest, NoReachableXServerIsOneLineAndExitOne) {
+    const QString front = QStringLiteral(KAVRA_APP_PATH);
+    const QString application =
+        QFileInfo(QFileInfo(front).absolutePath() + QStringLiteral("/../libexec/kavra/kavra")).canonicalFilePath();
+    ASSERT_FALSE(application.isEmpty());
+    const QString need = QStringLiteral("kavra: Kavra's windows need X11, or XWayland on a Wayland desktop: ");
+    const struct {
+        const char* name;
+        QStringList environment;
+        QString line;
+    } cases[] = {
+        {"Wayland without XWayland",
+         {QStringLiteral("-u"), QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY=wayland-kavra-none")},
+         need + QStringLiteral("DISPLAY is not set\n")},
+        {"a server that refuses",
+         {QStringLiteral("DISPLAY=:4999")},
+         need + QStringLiteral("the X server of DISPLAY=:4999 cannot be reached\n")},
+    };
+    const QString errors = test::desktop().scratchPath() + QStringLiteral("/unreachable-errors");
+    for (const QString& program : {front, application}) {
+        for (const auto& c : cases) {
+            for (const QStringList& options : {QStringList{}, QStringList{QStringLiteral("--toggle-sidebar")}}) {
+                SCOPED_TRACE(program.toStdString() + " / " + c.name + " / " + options.join(u' ').toStdString());
+                QStringList arguments{QStringLiteral("-u"), QStringLiteral("QT_QPA_PLATFORM")};
+                arguments << c.environment << QStringLiteral("sh") << QStringLiteral("-c")
+                          << QStringLiteral("exec \"$0\" \"$@\" 2>\"%1\"").arg(errors) << program << options;
+                QByteArray out;
+                EXPECT_EQ(test::runProgram(QStringLiteral("env"), arguments, std::nullopt, 30000ms, &out), 1);
+                EXPECT_TRUE(out.isEmpty()) << out.toStdString();
+                EXPECT_EQ(test::fileContents(errors), c.line.toLocal8Bit());
+                EXPECT_FALSE(QFile::exists(socketPath()));
+            }
+        }
     }
 }
 
@@ -388,6 +450,20 @@ protected:
         waitUntil([] { return !sidebarShown(); }, 10000ms);
     }
 };
+
+// A command to the running instance needs no X server of its own.
+TEST_F(CommandLineTest, ACommandToTheRunningInstanceNeedsNoReachableXServer) {
+    for (const QStringList& prefix :
+         {QStringList{QStringLiteral("env"), QStringLiteral("DISPLAY=:4999")},
+          QStringList{QStringLiteral("env"), QStringLiteral("-u"), QStringLiteral("DISPLAY"),
+                      QStringLiteral("WAYLAND_DISPLAY=wayland-kavra-none")}}) {
+        SCOPED_TRACE(prefix.join(u' ').toStdString());
+        const KavraAppRun::CommandRun list = app_->command({QStringLiteral("--list")}, 60000ms, prefix);
+        EXPECT_EQ(list.code, 0) << list.err.toStdString();
+        const KavraAppRun::CommandRun show = app_->command({QStringLiteral("--show")}, 60000ms, prefix);
+        EXPECT_EQ(show.code, 0) << show.err.toStdString();
+    }
+}
 
 TEST_F(CommandLineTest, ToggleSidebarOpensItAsTheHotKeyDoesAndClosesIt) {
     ASSERT_FALSE(sidebarShown());
@@ -696,6 +772,41 @@ TEST_F(CommandLineSensitiveTest, ASensitiveClipIsMaskedInTheListAndItsPrintRefus
     EXPECT_EQ(print.code, 1);
     EXPECT_TRUE(print.out.isEmpty()) << print.out.toStdString();
     EXPECT_TRUE(print.err.contains("sensitive")) << print.err.toStdString();
+}
+
+// --- Our folder in the temporary folder made first by another user ---
+
+// XDG_RUNTIME_DIR unset and kavra-<uid> in the temporary folder another
+// user's, open to all: Kavra runs all the same, its window open, recording,
+// with its channel in kavra-<host> of the state folder, where the command
+// line and the next launch find it; nothing of it goes into the other's.
+class CommandLineTakenFolderTest : public test::EndToEndFixture {
+protected:
+    static QString temporary() { return test::desktop().scratchPath() + QStringLiteral("/taken-tmp"); }
+    static QString taken() { return temporary() + QStringLiteral("/kavra-%1").arg(::geteuid()); }
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(makeFolder(temporary(), 01777, 0));
+        ASSERT_TRUE(makeFolder(taken(), 0777, kNobody));
+        startApp(
+            {.name = QStringLiteral("command-line-taken-folder"),
+             .environment = {{QStringLiteral("XDG_RUNTIME_DIR"), QString()}, {QStringLiteral("TMPDIR"), temporary()}}});
+    }
+};
+
+TEST_F(CommandLineTakenFolderTest, KavraRunsRecordsAndTakesCommandsThroughAFolderNoOtherUserCanMake) {
+    ASSERT_TRUE(copyAndWait("recorded beside a taken folder"));
+    const KavraAppRun::CommandRun list = app_->command({QStringLiteral("--list")});
+    EXPECT_EQ(list.code, 0) << list.err.toStdString();
+    EXPECT_TRUE(list.out.contains("recorded beside a taken folder")) << list.out.toStdString();
+    EXPECT_EQ(app_->launchSecond(20000ms), 0);
+    const QString fallback = QDir::homePath() + QStringLiteral("/.local/state/kavra-") + QSysInfo::machineHostName();
+    EXPECT_TRUE(app_->logged(QStringLiteral("Command channel in %1/app.kavra.ClipboardManager.socket instead: "
+                                            "the folder %2 belongs to user 65534, not to this user")
+                                 .arg(fallback, taken())
+                                 .toUtf8()))
+        << app_->log().right(3000).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(fallback + QStringLiteral("/app.kavra.ClipboardManager.socket")));
+    EXPECT_TRUE(QDir(taken()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).isEmpty());
 }
 
 // --- The quit ---

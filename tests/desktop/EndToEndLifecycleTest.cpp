@@ -1,14 +1,21 @@
 // The real application's life on a real X server: killed with SIGKILL in the
 // middle of a burst of copies and started again, it has lost nothing it had
 // recorded and opens its history as usual; a second launch brings the
-// running one to the front and exits 0; after it copied an image back to
-// the clipboard, SIGTERM still ends it at once.
+// running one to the front and exits 0, and one beside a stopped instance
+// says so and exits 1; with no tray, closing its last window leaves it
+// recording; after it copied an image back to the clipboard, SIGTERM still
+// ends it at once.
 #include "EndToEndFixture.h"
 #include "support/ImageBytes.h"
+
+#include "support/SignalChild.h"
 
 #include <gtest/gtest.h>
 #include <QImage>
 #include <QSet>
+
+#include <signal.h>
+#include <algorithm>
 
 namespace kavra {
 namespace {
@@ -35,6 +42,21 @@ TEST_F(EndToEndLifecycleTest, ASecondLaunchBringsTheRunningOneToTheFrontAndExits
     EXPECT_EQ(app_->launchSecond(20000ms), 0);
     EXPECT_TRUE(waitUntil([&] { return test::activeWindow() == main; }, 20000ms)) << test::activeWindow().toStdString();
     EXPECT_TRUE(app_->isRunning());
+}
+
+// A stopped Kavra (its connection taken into the socket's backlog, and no
+// further) is still the one that runs: a second launch says so and exits
+// instead of capturing beside it, and one after it continues hands over.
+TEST_F(EndToEndLifecycleTest, ASecondLaunchBesideAStoppedInstanceSaysSoAndExits) {
+    ASSERT_TRUE(test::signalChild(app_->pid(), SIGSTOP));
+    const std::optional<int> beside = app_->launchSecond(60000ms);
+    ASSERT_TRUE(test::signalChild(app_->pid(), SIGCONT));
+    EXPECT_EQ(beside, 1);
+    EXPECT_TRUE(app_->logged("kavra: Kavra is running but not answering")) << app_->log().right(2000).toStdString();
+    EXPECT_FALSE(app_->logged("Single-instance socket unavailable"));
+    EXPECT_EQ(app_->launchSecond(20000ms), 0);
+    EXPECT_TRUE(app_->isRunning());
+    EXPECT_TRUE(copyAndWait("recorded after the stop"));
 }
 
 TEST_F(EndToEndLifecycleTest, SigkillInTheMiddleOfABurstLosesNothingRecordedAndTheHistoryOpens) {
@@ -66,6 +88,58 @@ TEST_F(EndToEndLifecycleTest, SigkillInTheMiddleOfABurstLosesNothingRecordedAndT
     EXPECT_FALSE(app_->logged("Failed to open environment"));
     EXPECT_FALSE(app_->logged("History damaged"));
     EXPECT_TRUE(copyAndWait("recorded after the restart"));
+}
+
+// GNOME has no tray, and the icon can be turned off: closing the last
+// window leaves Kavra running and recording, says once how to bring it back
+// and how to quit, and a launch brings the window back.
+class EndToEndWithoutTrayTest : public test::EndToEndFixture {
+protected:
+    static void SetUpTestSuite() {
+        startApp({.name = QStringLiteral("without-tray"), .preferences = {{QStringLiteral("showMenuBarIcon"), false}}});
+    }
+    static std::optional<test::ClientWindow> note() {
+        return test::viewableWindow(QStringLiteral("Kavra Clipboard"), test::WindowRole::normal);
+    }
+    // openbox closes the active window at Alt+F4; pressed again while it is
+    // in front (under load the key can reach openbox before the focus has).
+    static bool closeWithAltF4(const QString& window) {
+        const auto shown = [&] {
+            const QList<test::ClientWindow> windows = test::clientWindows();
+            return std::ranges::any_of(
+                windows, [&](const test::ClientWindow& w) { return w.viewable && QString::number(w.id) == window; });
+        };
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!test::activateWindow(window)) continue;
+            test::xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")});
+            if (waitUntil([&] { return !shown(); }, 5000ms)) return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(EndToEndWithoutTrayTest, ClosingTheLastWindowKeepsRecordingAndALaunchBringsItBack) {
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const QString main = KavraAppRun::mainWindowId();
+        ASSERT_FALSE(main.isEmpty());
+        ASSERT_TRUE(closeWithAltF4(main));
+        if (round == 0) {
+            // Said at the first close only.
+            ASSERT_TRUE(waitUntil([] { return note().has_value(); }));
+            ASSERT_TRUE(closeWithAltF4(QString::number(note()->id)));
+        } else {
+            waitUntil([] { return false; }, 1000ms);
+            EXPECT_FALSE(note().has_value());
+        }
+        EXPECT_TRUE(KavraAppRun::mainWindowId().isEmpty());
+        EXPECT_TRUE(app_->isRunning());
+        const QByteArray text = "copied with no window open " + QByteArray::number(round);
+        EXPECT_TRUE(copyAndWait(text));
+
+        EXPECT_EQ(app_->launchSecond(20000ms), 0);
+        EXPECT_TRUE(waitUntil([] { return !KavraAppRun::mainWindowId().isEmpty(); }));
+    }
 }
 
 class EndToEndQuitAfterCopyBackTest : public test::EndToEndFixture {

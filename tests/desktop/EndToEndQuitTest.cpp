@@ -414,20 +414,26 @@ TEST_F(EndToEndQuitWithWritesPendingTest, EveryLargeTextReadBeforeSigtermIsKept)
         EXPECT_TRUE(app_->logged("The quit ended by itself")) << app_->log().right(3000).toStdString();
 }
 
-TEST_F(EndToEndQuitWithWritesPendingTest, ACopyBeingReadWhenSigtermComesIsKept) {
-    ASSERT_NO_FATAL_FAILURE(startApp(options(QStringLiteral("quit-read-under-way"))));
-    // An owner slow to answer each request: the read takes about a second.
-    ChildProcess owner = test::startClipboardOwner({QStringLiteral("--reply-delay-ms"), QStringLiteral("300"),
-                                                    QStringLiteral("UTF8_STRING=text:read when the quit came")});
-    ASSERT_TRUE(owner.isRunning());
-    // Its first request (the targets) came: the read is under way.
-    const auto line = owner.readLine(30000ms);
-    ASSERT_EQ(line, QByteArray("request"));
-    std::chrono::milliseconds took{};
-    EXPECT_EQ(app_->quit(60000ms, &took), 0);
-    std::printf("quit with a read under way: %lld ms\n", static_cast<long long>(took.count()));
-    EXPECT_TRUE(history_->lastCopyOf("read when the quit came")) << app_->log().right(6000).toStdString();
-    EXPECT_TRUE(app_->logged("The quit ended by itself")) << app_->log().right(3000).toStdString();
+// SIGHUP (the terminal that started Kavra closed) quits as SIGTERM does.
+TEST_F(EndToEndQuitWithWritesPendingTest, ACopyBeingReadWhenSigtermOrSighupComesIsKept) {
+    for (const int signalNumber : {SIGHUP, SIGTERM}) {
+        SCOPED_TRACE(signalNumber);
+        const QByteArray text = "read when the quit came by signal " + QByteArray::number(signalNumber);
+        ASSERT_NO_FATAL_FAILURE(startApp(options(QStringLiteral("quit-read-under-way-%1").arg(signalNumber))));
+        // An owner slow to answer each request: the read takes about a second.
+        ChildProcess owner = test::startClipboardOwner({QStringLiteral("--reply-delay-ms"), QStringLiteral("300"),
+                                                        QStringLiteral("UTF8_STRING=text:") + QString::fromUtf8(text)});
+        ASSERT_TRUE(owner.isRunning());
+        // Its first request (the targets) came: the read is under way.
+        const auto line = owner.readLine(30000ms);
+        ASSERT_EQ(line, QByteArray("request"));
+        std::chrono::milliseconds took{};
+        EXPECT_EQ(app_->quit(60000ms, &took, signalNumber), 0);
+        std::printf("quit with a read under way (signal %d): %lld ms\n", signalNumber,
+                    static_cast<long long>(took.count()));
+        EXPECT_TRUE(history_->lastCopyOf(text)) << app_->log().right(6000).toStdString();
+        EXPECT_TRUE(app_->logged("The quit ended by itself")) << app_->log().right(3000).toStdString();
+    }
 }
 
 // An owner that sends a large text in 1-byte chunks as fast as it can, read

@@ -10,6 +10,7 @@
 #include "Application/CommandLineSwitches.h"
 #include "Application/InstanceCommandClient.h"
 #include "Platform/CommandPathVariable.h"
+#include "Platform/QuitSignals.h"
 
 #include <cerrno>
 #include <climits>
@@ -44,6 +45,8 @@ int becomeApplication(char** argv) {
 
 int main(int argc, char** argv) {
     using namespace kavra;
+    // Waiting on a running instance lets them through (QuitSignals).
+    QuitSignals::hold();
     const CommandLineReading reading = readCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     // The application words its own usage errors (and takes switches of its own, its worker's).
     if (reading.kind == CommandLineReading::Kind::usageError) return becomeApplication(argv);

@@ -1,32 +1,26 @@
 #include "Platform/TerminationSignals.h"
 
 #include "Platform/Linux/SignalPipe.h"
+#include "Platform/QuitSignals.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 
-#include <pthread.h>
 #include <signal.h>
 #include <utility>
 
 namespace kavra {
 namespace {
 
+// The signals of QuitSignals.
 constexpr int kQuitSignals[] = {SIGTERM, SIGINT};
-
-sigset_t quitSignals() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (const int number : kQuitSignals) sigaddset(&set, number);
-    return set;
-}
+// The terminal that started us went away. One that whoever started us
+// ignores (nohup) stays ignored.
+constexpr int kHangUpSignals[] = {SIGHUP};
 
 }  // namespace
 
-void TerminationSignals::holdUntilInstalled() {
-    const sigset_t held = quitSignals();
-    ::pthread_sigmask(SIG_BLOCK, &held, nullptr);
-}
+void TerminationSignals::holdUntilInstalled() { QuitSignals::hold(); }
 
 bool TerminationSignals::install(Handlers handlers) {
     static const SignalPipe* pipe = nullptr;
@@ -38,10 +32,10 @@ bool TerminationSignals::install(Handlers handlers) {
             QMetaObject::invokeMethod(
                 app, [&handlers, number] { handlers.requested(number); }, Qt::QueuedConnection);
     });
-    const bool installed = pipe && pipe->catchSignals(kQuitSignals, SignalPipe::Ignored::take);
+    const bool installed = pipe && pipe->catchSignals(kQuitSignals, SignalPipe::Ignored::take) &&
+                           pipe->catchSignals(kHangUpSignals, SignalPipe::Ignored::leave);
     // One that came while they were held is taken now, by its handler.
-    const sigset_t held = quitSignals();
-    ::pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
+    QuitSignals::release();
     return installed;
 }
 

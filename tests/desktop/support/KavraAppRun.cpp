@@ -116,12 +116,13 @@ bool KavraAppRun::start(Wait wait, QString* error) {
     return true;
 }
 
-std::optional<int> KavraAppRun::quit(std::chrono::milliseconds timeout, std::chrono::milliseconds* ended) {
+std::optional<int> KavraAppRun::quit(std::chrono::milliseconds timeout, std::chrono::milliseconds* ended,
+                                     int signalNumber) {
     // Already gone: its status, if this is the first to read it.
     if (const auto code = process_.wait(0ms)) return code;
     if (process_.pid() <= 0) return std::nullopt;
     const auto asked = std::chrono::steady_clock::now();
-    test::signalChild(process_.pid(), SIGTERM);
+    test::signalChild(process_.pid(), signalNumber);
     return waitForEnd(asked, timeout, ended);
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <chrono>
+#include <csignal>
 #include <optional>
 
 namespace kavra::test {
@@ -63,8 +64,9 @@ public:
     // application's own work was over: its main thread had exited. What
     // follows is the kernel freeing the process's memory, which under the
     // sanitizers' shadow memory takes seconds on a loaded machine.
+    // `signalNumber` in place of SIGTERM (SIGHUP, SIGINT).
     std::optional<int> quit(std::chrono::milliseconds timeout = std::chrono::milliseconds(15000),
-                            std::chrono::milliseconds* ended = nullptr);
+                            std::chrono::milliseconds* ended = nullptr, int signalNumber = SIGTERM);
     // Waits for an end the application makes itself (its own quit, asked
     // for at `asked`) and returns its exit code; none when it did not end
     // within `timeout` (it is killed then). `ended` as for quit().

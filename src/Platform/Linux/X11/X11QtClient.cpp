@@ -79,6 +79,18 @@ private:
 
 }  // namespace
 
+std::optional<std::string> X11QtClient::unreachableServer() {
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && platform != "xcb") return std::nullopt;
+    const QByteArray display = qgetenv("DISPLAY");
+    if (display.isEmpty()) return std::string("DISPLAY is not set");
+    if (const auto reached = X11Display::connect()) {
+        xcb_disconnect(reached->connection);
+        return std::nullopt;
+    }
+    return "the X server of DISPLAY=" + display.toStdString() + " cannot be reached";
+}
+
 void X11QtClient::handClipboardToManager(std::chrono::milliseconds bound) {
     auto* c = static_cast<xcb_connection_t*>(connection());
     QClipboard* clipboard = QGuiApplication::clipboard();

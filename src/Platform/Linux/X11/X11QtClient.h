@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 namespace kavra {
 
@@ -10,6 +12,12 @@ namespace kavra {
 // Main thread.
 class X11QtClient {
 public:
+    // Before the application object is made: why Qt's xcb plugin would
+    // abort, as the end of a sentence ("DISPLAY is not set", "the X server
+    // of DISPLAY=:5 cannot be reached"); none when it can connect, or when
+    // QT_QPA_PLATFORM asks for another plugin. Connects once and lets go.
+    static std::optional<std::string> unreachableServer();
+
     // Qt's xcb_connection_t, or null when Qt does not run on X11.
     static void* connection();
     // The resource ids of Qt's connection: a window w is Qt's when
