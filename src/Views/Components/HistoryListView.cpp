@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace kavra {
 
@@ -327,7 +328,13 @@ void HistoryListView::updateHoverFromPointer() {
     const QWidget* under = QApplication::widgetAt(global);
     const bool onRows = isVisible() && under && (under == viewport() || viewport()->isAncestorOf(under));
     const QModelIndex index = onRows ? indexAt(viewport()->mapFromGlobal(global)) : QModelIndex();
+    // The pointer did not move: the hover jumps with the rows rather than
+    // easing from one row to the next (a new clip moves every row down, and
+    // two rows easing for a third of a second at every copy kept the
+    // compositor drawing the window the whole time).
+    const bool eased = std::exchange(hoverEases_, false);
     setHoveredRow(index.isValid() ? std::optional<qint64>(model_->item(index.row()).id) : std::nullopt);
+    hoverEases_ = eased;
     if (onRows) viewport()->setCursor(index.isValid() ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
@@ -368,7 +375,7 @@ void HistoryListView::animateRowMotion(qint64 eventId) {
     const bool shown = row >= 0 && visualRect(model_->index(row)).intersects(viewport()->rect());
     const bool skip = !shown || rowConfiguration(row).isUITestMode;
     const auto move = [&](double& value, double to, const AnimationCurve& curve) {
-        if (skip) {
+        if (skip || (&value == &m.now.hover && !hoverEases_)) {
             rowAnimator_->stop(&value);
             value = to;
             return;
