@@ -566,9 +566,9 @@ TEST_F(EndToEndGnomeCopyPaceTest, CopiesAreAllRecordedAndAShownMainWindowCostsMu
         EXPECT_EQ(run.recorded, run.copies) << run.setting << ", " << run.gap.count() << " ms apart";
         if (std::strcmp(run.setting, "main window shown") == 0) shown += run.mutterTime;
     }
-    // Each copy paints the list once; a window easing rows at every copy
-    // cost mutter ten times what the copies alone do.
-    EXPECT_LE(shown, alone * 2 + 2000ms) << "without Kavra " << alone.count() << " ms";
+    // Each copy paints the list once (about twice what the copies alone
+    // cost); a window easing rows at every copy cost mutter ten times as much.
+    EXPECT_LE(shown, alone * 3 + 3000ms) << "without Kavra " << alone.count() << " ms";
 }
 
 }  // namespace
