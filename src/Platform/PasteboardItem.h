@@ -53,8 +53,10 @@ struct PasteboardItem {
     bool operator==(const PasteboardItem&) const = default;
 };
 
-// Whose write a clipboard change was.
-enum class PasteboardChangeOrigin { otherClient, ownWrite };
+// Whose write a clipboard change was: another client's, ours through
+// Pasteboard::write, or another copy of this process's own (text copied in
+// one of our windows: the selection's owner is a window of ours).
+enum class PasteboardChangeOrigin { otherClient, ownWrite, ownWindow };
 
 // What the clipboard held at one change of its owner.
 struct PasteboardSnapshot {

@@ -27,10 +27,13 @@ void PasteboardSnapshotQueue::stop() {
     onSnapshot_ = nullptr;
 }
 
-bool PasteboardSnapshotQueue::reserve(std::int64_t changeCount, PlatformClock::time_point observedAt) {
+bool PasteboardSnapshotQueue::reserve(std::int64_t changeCount, PlatformClock::time_point observedAt,
+                                      PasteboardChangeOrigin origin) {
     std::lock_guard lock(mutex_);
     if (!keeping_) return false;
-    slots_[changeCount].observedAt = observedAt;
+    Slot& slot = slots_[changeCount];
+    slot.observedAt = observedAt;
+    slot.origin = origin;
     enforceCapsLocked();
     return true;
 }
@@ -41,6 +44,7 @@ void PasteboardSnapshotQueue::finish(PasteboardSnapshot snapshot) {
         const auto slot = slots_.find(snapshot.changeCount);
         if (slot == slots_.end()) return;
         snapshot.observedAt = slot->second.observedAt;
+        if (snapshot.origin == PasteboardChangeOrigin::otherClient) snapshot.origin = slot->second.origin;
         slot->second.snapshot = std::move(snapshot);
         enforceCapsLocked();
     }

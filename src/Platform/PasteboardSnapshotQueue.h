@@ -30,12 +30,15 @@ public:
     void start(std::function<void()> onSnapshot);
     void stop();
 
-    // Reserves the place of change `changeCount` seen at `observedAt`; false
-    // (nothing reserved) while snapshots are not kept.
-    bool reserve(std::int64_t changeCount, PlatformClock::time_point observedAt);
+    // Reserves the place of change `changeCount` seen at `observedAt`, with
+    // whose it was as the backend saw its owner then; false (nothing
+    // reserved) while snapshots are not kept.
+    bool reserve(std::int64_t changeCount, PlatformClock::time_point observedAt,
+                 PasteboardChangeOrigin origin = PasteboardChangeOrigin::otherClient);
 
     // Fills the reserved place of the snapshot's change count (its
-    // observedAt is taken from the reservation) and calls the callback.
+    // observedAt is taken from the reservation, and its origin where the
+    // read found no other) and calls the callback.
     // A snapshot whose place is gone (dropped, stopped, taken past) is
     // discarded.
     void finish(PasteboardSnapshot snapshot);
@@ -55,6 +58,7 @@ private:
     struct Slot {
         std::optional<PasteboardSnapshot> snapshot;  // none while being read
         PlatformClock::time_point observedAt;
+        PasteboardChangeOrigin origin = PasteboardChangeOrigin::otherClient;
     };
     void enforceCapsLocked();
 

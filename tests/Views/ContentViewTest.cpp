@@ -1,6 +1,8 @@
 #include "Views/MainWindowFixture.h"
 
 #include "Models/LanguageManager.h"
+#include "Platform/PasteboardItem.h"
+#include "Platform/PasteboardTypeMap.h"
 #include "Platform/UserDefaults.h"
 #include "Services/Storage/ClipStore.h"
 #include "ViewModels/AppMessages.h"
@@ -23,12 +25,15 @@
 #include <QCursor>
 #include <QDir>
 #include <QGuiApplication>
+#include <QHash>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPushButton>
+#include <QRegion>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -832,6 +837,76 @@ TEST_F(ErrorBanner, AMessageSetBeforeTheContentAppearsOrAnEmptyOneStays) {
     find<QToolButton>(QStringLiteral("MainErrorBannerClose"))->click();
     EXPECT_EQ(model->errorMessage(), std::nullopt);
     EXPECT_FALSE(shown());
+}
+
+// What every widget of one window paints, in the window's coordinates.
+class WindowPaints : public QObject {
+public:
+    explicit WindowPaints(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+    ~WindowPaints() override { qApp->removeEventFilter(this); }
+    QRegion area;
+    QHash<QObject*, int> paints;  // by widget
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint || !watched->isWidgetType()) return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget->window() != window_) return false;
+        ++paints[watched];
+        area += static_cast<QPaintEvent*>(event)->region().translated(widget->mapTo(window_, QPoint()));
+        return false;
+    }
+
+private:
+    QWidget* window_;
+};
+
+// Copies coming in while the window is shown and the pointer rests on the
+// list: each paints the list's moved rows once, and no other part of the
+// window; the hover goes with the rows at once, so nothing paints between
+// copies (two rows easing at every copy kept a software compositor drawing
+// the window the whole time, and copies made meanwhile never reached X11).
+TEST_F(ContentViewScreens, EachNewCopyPaintsTheListOnceAndNothingElse) {
+    const int flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);  // the field's caret stays still
+    ASSERT_TRUE(showWindowWithClips(12));
+    auto* list = find<HistoryListView>(QStringLiteral("HistoryList"));
+    ASSERT_NE(list, nullptr);
+    const QPoint local = list->visualRect(list->listModel().index(2)).center();
+    QCursor::setPos(list->viewport()->mapToGlobal(local));
+    QMouseEvent move(QEvent::MouseMove, QPointF(local), QPointF(list->viewport()->mapToGlobal(local)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list->viewport(), &move);
+    clock->advance(2s);
+    settle();
+    ASSERT_TRUE(list->rowStates().state(list->listModel().item(2).id).isHovering);
+    const QRect listArea(list->mapTo(window.get(), QPoint()), list->size());
+
+    ResultsController& results = model->mainResults();
+    for (int copy = 0; copy < 3; ++copy) {
+        SCOPED_TRACE(copy);
+        WindowPaints painted(window.get());
+        const int rows = static_cast<int>(results.searchResults().size());
+        pasteboard->simulateCopy({PasteboardItem{}.add(PasteboardTypeId::utf8PlainText,
+                                                       QStringLiteral("copy %1").arg(copy).toUtf8())});
+        ASSERT_TRUE(pumpUntil([&] {
+            clock->advance(16ms);
+            return results.searchResults().size() == rows + 1 && !results.isLoadingRecents();
+        }));
+        // A second of frames after it.
+        for (int frame = 0; frame < 60; ++frame) {
+            clock->advance(16ms);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(results.searchResults().first().displayTitle, QStringLiteral("copy %1").arg(copy));
+        EXPECT_TRUE(list->rowStates().state(list->listModel().item(2).id).isHovering);
+        EXPECT_FALSE(list->isAnimatingRows());
+        EXPECT_LE(painted.paints.value(list->viewport()), 2);
+        EXPECT_TRUE(listArea.contains(painted.area.boundingRect()))
+            << "painted " << painted.area.boundingRect().x() << ',' << painted.area.boundingRect().y() << ' '
+            << painted.area.boundingRect().width() << 'x' << painted.area.boundingRect().height();
+    }
+    QApplication::setCursorFlashTime(flashTime);
 }
 
 // --- Empty state ---

@@ -10,6 +10,8 @@
 #include "Views/Components/PreviewDetailView.h"
 
 #include <gtest/gtest.h>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QThreadPool>
 #include <QToolButton>
 
@@ -71,6 +73,46 @@ TEST_F(PreviewCopyDesktopTest, CopyInTheSheetPutsTheTextOnTheClipboardAndRecords
     // The one event is the copy back's own; a capture of the write would add another.
     EXPECT_EQ(events(), before + 1);
     EXPECT_EQ(recent().size(), allBefore + 1);
+}
+
+// With a window of ours in front, a copy by a client with no window of its
+// own (xclip) has no known source; text copied in the preview is ours.
+TEST_F(PreviewCopyDesktopTest, WithThePreviewInFrontOnlyTextCopiedInItIsCreditedToUs) {
+    ASSERT_TRUE(test::xclipCopy("words to copy from the preview"));
+    ASSERT_TRUE(test::waitUntil([&] { return recent().size() == 1; }, 10000ms));
+    const ClipListItem item = recent().first();
+    preview = std::make_unique<PreviewDetailView>(*model, item, PreviewPresentationOrigin::main, false, [] {});
+    preview->show();
+    ASSERT_TRUE(test::activateWindow(QString::number(preview->window()->winId())));
+    Workspace& workspace = *test::hostedDesktop().workspace;
+    std::optional<RunningApplication> ours;
+    ASSERT_TRUE(test::waitUntil([&] {
+        ours = workspace.frontmostApplication();
+        return ours && workspace.isOwn(*ours);
+    }));
+
+    ASSERT_TRUE(test::xclipCopy("copied by xclip meanwhile"));
+    ASSERT_TRUE(test::waitUntil([&] { return recent().size() == 2; }, 10000ms));
+    const ClipListItem windowless = recent().first();
+    EXPECT_EQ(windowless.textContent, QStringLiteral("copied by xclip meanwhile"));
+    EXPECT_FALSE(windowless.appBundle) << windowless.appBundle->toStdString();
+    EXPECT_FALSE(windowless.appName) << windowless.appName->toStdString();
+
+    auto* text = preview->findChild<QPlainTextEdit*>();
+    ASSERT_NE(text, nullptr);
+    const QString words = text->toPlainText();
+    const qsizetype at = words.indexOf(QStringLiteral("copy from"));
+    ASSERT_GE(at, 0) << words.toStdString();
+    QTextCursor selection = text->textCursor();
+    selection.setPosition(static_cast<int>(at));
+    selection.setPosition(static_cast<int>(at + 9), QTextCursor::KeepAnchor);
+    text->setTextCursor(selection);
+    text->copy();
+    ASSERT_TRUE(test::waitUntil([&] { return recent().size() == 3; }, 10000ms));
+    const ClipListItem copied = recent().first();
+    EXPECT_EQ(copied.textContent, QStringLiteral("copy from"));
+    EXPECT_EQ(copied.appName, ours->localizedName);
+    EXPECT_EQ(copied.appBundle, ours->bundleIdentifier);
 }
 
 }  // namespace

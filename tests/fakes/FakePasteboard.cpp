@@ -65,8 +65,8 @@ void FakePasteboard::setWriteOwnership(PasteboardOwnership ownership) {
 std::int64_t FakePasteboard::count(PasteboardChangeOrigin origin) {
     std::lock_guard lock(mutex_);
     owns_ = origin == PasteboardChangeOrigin::ownWrite && writeOwnership_ == PasteboardOwnership::held;
-    snapshots_.reserve(++changeCount_, PlatformClock::now());
-    if (followed_ && origin == PasteboardChangeOrigin::otherClient) followed_();
+    snapshots_.reserve(++changeCount_, PlatformClock::now(), origin);
+    if (followed_ && origin != PasteboardChangeOrigin::ownWrite) followed_();
     return changeCount_;
 }
 
@@ -103,8 +103,8 @@ void FakePasteboard::finishRead(std::int64_t changeCount, std::optional<QList<Pa
     snapshots_.finish(std::move(snapshot));
 }
 
-std::int64_t FakePasteboard::simulateCopy(const QList<PasteboardItem>& items) {
-    const std::int64_t changeCount = beginRead();
+std::int64_t FakePasteboard::simulateCopy(const QList<PasteboardItem>& items, PasteboardChangeOrigin origin) {
+    const std::int64_t changeCount = count(origin);
     finishRead(changeCount, items);
     return changeCount;
 }

@@ -50,8 +50,10 @@ public:
     void setAvailable(bool available) { available_ = available; }
     void setWriteOwnership(PasteboardOwnership ownership);
 
-    // Another client copies these items; returns the change count.
-    std::int64_t simulateCopy(const QList<PasteboardItem>& items);
+    // Another client copies these items (or, with `ownWindow`, one of our
+    // own windows does); returns the change count.
+    std::int64_t simulateCopy(const QList<PasteboardItem>& items,
+                              PasteboardChangeOrigin origin = PasteboardChangeOrigin::otherClient);
     // A copy whose owner could not be read: a snapshot with no items.
     std::int64_t simulateUnreadableCopy();
     // The owner went away: a snapshot with an empty item list.

@@ -46,6 +46,7 @@ struct AppSnapshot {
     std::optional<QString> bundle;
     std::optional<QString> name;
     std::optional<QByteArray> iconData;
+    bool own = false;  // one of our own windows
 };
 
 struct ClipboardMonitor::Core : std::enable_shared_from_this<ClipboardMonitor::Core> {
@@ -194,9 +195,10 @@ struct ClipboardMonitor::Core : std::enable_shared_from_this<ClipboardMonitor::C
 
     // --- Activations (main thread writes, poll queue reads) ---
 
-    static AppSnapshot appSnapshot(const std::optional<RunningApplication>& app) {
+    static AppSnapshot appSnapshot(const std::optional<RunningApplication>& app, const Workspace& workspace) {
         AppSnapshot snapshot;
         if (!app) return snapshot;
+        snapshot.own = workspace.isOwn(*app);
         snapshot.bundle = app->bundleIdentifier;
         snapshot.name = app->localizedName;
         snapshot.iconData = resolveAppIconData(*app);
@@ -212,8 +214,10 @@ struct ClipboardMonitor::Core : std::enable_shared_from_this<ClipboardMonitor::C
         return app.iconPNGData;
     }
 
-    void recordActivation(const std::optional<RunningApplication>& app, Clock::time_point at) {
-        AppSnapshot snapshot = appSnapshot(app);  // outside the lock
+    // Main thread (the workspace's).
+    void recordActivation(const Workspace& workspace, const std::optional<RunningApplication>& app,
+                          Clock::time_point at) {
+        AppSnapshot snapshot = appSnapshot(app, workspace);  // outside the lock
         std::lock_guard lock(appSnapshotLock);
         activations.emplace_back(at, std::move(snapshot));
         while (activations.size() > activationHistoryLimit) activations.pop_front();
@@ -231,13 +235,14 @@ struct ClipboardMonitor::Core : std::enable_shared_from_this<ClipboardMonitor::C
     void startAppActivationObserver(std::uint64_t generation) {
         Workspace* workspace = sources.workspace.data();
         if (!workspace) return;
-        recordActivation(workspace->frontmostApplication(), Clock::now());
+        recordActivation(*workspace, workspace->frontmostApplication(), Clock::now());
         if (activationObserver) return;
         activationObserver = QObject::connect(
             workspace, &Workspace::applicationActivated, workspace,
-            [weak = weak_from_this(), generation](const RunningApplication& app, PlatformClock::time_point time) {
+            [weak = weak_from_this(), generation, workspace](const RunningApplication& app,
+                                                             PlatformClock::time_point time) {
                 const std::shared_ptr<Core> core = weak.lock();
-                if (core && core->isCurrent(generation)) core->recordActivation(app, time);
+                if (core && core->isCurrent(generation)) core->recordActivation(*workspace, app, time);
             });
     }
 
@@ -296,7 +301,11 @@ struct ClipboardMonitor::Core : std::enable_shared_from_this<ClipboardMonitor::C
             handleIfCurrent(generation, snapshot.changeCount);
             return;
         }
-        const AppSnapshot app = appSnapshotAt(snapshot.observedAt);
+        AppSnapshot app = appSnapshotAt(snapshot.observedAt);
+        // Our own window in front makes us the source only of a copy our own
+        // process made; another copy meanwhile (a client with no window of
+        // its own, such as wl-copy or xclip) has no known source.
+        if (app.own && snapshot.origin == PasteboardChangeOrigin::otherClient) app = {};
         reading.payload.appBundle = app.bundle;
         reading.payload.appName = app.name;
         reading.payload.appIconData = app.iconData;

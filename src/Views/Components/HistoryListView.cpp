@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace kavra {
 
@@ -327,7 +328,14 @@ void HistoryListView::updateHoverFromPointer() {
     const QWidget* under = QApplication::widgetAt(global);
     const bool onRows = isVisible() && under && (under == viewport() || viewport()->isAncestorOf(under));
     const QModelIndex index = onRows ? indexAt(viewport()->mapFromGlobal(global)) : QModelIndex();
+    lastPointer_ = global;
+    // The pointer did not move: the hover jumps with the rows rather than
+    // easing from one row to the next (a new clip moves every row down, and
+    // two rows easing for a third of a second at every copy kept the
+    // compositor drawing the window the whole time).
+    const bool eased = std::exchange(hoverEases_, false);
     setHoveredRow(index.isValid() ? std::optional<qint64>(model_->item(index.row()).id) : std::nullopt);
+    hoverEases_ = eased;
     if (onRows) viewport()->setCursor(index.isValid() ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
@@ -368,7 +376,7 @@ void HistoryListView::animateRowMotion(qint64 eventId) {
     const bool shown = row >= 0 && visualRect(model_->index(row)).intersects(viewport()->rect());
     const bool skip = !shown || rowConfiguration(row).isUITestMode;
     const auto move = [&](double& value, double to, const AnimationCurve& curve) {
-        if (skip) {
+        if (skip || (&value == &m.now.hover && !hoverEases_)) {
             rowAnimator_->stop(&value);
             value = to;
             return;
@@ -513,7 +521,13 @@ void HistoryListView::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     const QModelIndex index = indexAt(position);
+    // Qt makes a move up when the list moves under a resting pointer: no
+    // move of the pointer's own, so the hover jumps.
+    const QPoint global = event->globalPosition().toPoint();
+    const bool eased = std::exchange(hoverEases_, global != lastPointer_);
+    lastPointer_ = global;
     setHoveredRow(index.isValid() ? std::optional<qint64>(model_->item(index.row()).id) : std::nullopt);
+    hoverEases_ = eased;
     viewport()->setCursor(index.isValid() ? Qt::PointingHandCursor : Qt::ArrowCursor);
     event->accept();
 }
@@ -536,7 +550,10 @@ void HistoryListView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void HistoryListView::leaveEvent(QEvent* event) {
+    // Left by the list moving away (something unfolding over it) rather than by the pointer: at once.
+    const bool eased = std::exchange(hoverEases_, QCursor::pos() != lastPointer_);
     setHoveredRow(std::nullopt);
+    hoverEases_ = eased;
     QListView::leaveEvent(event);
 }
 

@@ -158,6 +158,8 @@ private:
     bool dragStarted_ = false;
     bool visibleUpdatePending_ = false;
     bool hoverUpdatePending_ = false;
+    bool hoverEases_ = true;  // false while the hover follows rows that moved under a resting pointer
+    QPoint lastPointer_{-1000000, -1000000};  // where the pointer was last seen, global
     QList<QPointer<QWidget>> watchedAncestors_;  // their moves carry the rows along
     int laidOutWidth_ = -1;
     QHash<qint64, QString> requestedThumbnails_;

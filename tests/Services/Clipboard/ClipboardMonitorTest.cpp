@@ -300,6 +300,28 @@ TEST_F(ClipboardMonitorTest, EachChangeOfABurstCarriesTheApplicationActiveWhenIt
     EXPECT_EQ(all[2].payload.appName, QStringLiteral("No Id"));
 }
 
+// With our own window in front, only what our own process copied is ours:
+// a copy by a client with no window (wl-copy, xclip) has no known source.
+TEST_F(ClipboardMonitorTest, OurWindowInFrontIsTheSourceOnlyOfOurOwnCopies) {
+    workspace.ownWindows.insert(7);
+    workspace.setFrontmost(app(QStringLiteral("kavra"), 7));
+    const auto monitor = makeMonitor();
+    monitor->start();
+    pasteboard->simulateCopy({text(QStringLiteral("by a windowless client"))});
+    ASSERT_TRUE(waitFor([&] { return deliveredCount() == 1; }));
+    pasteboard->simulateCopy({text(QStringLiteral("in our preview"))}, PasteboardChangeOrigin::ownWindow);
+    ASSERT_TRUE(waitFor([&] { return deliveredCount() == 2; }));
+    workspace.setFrontmost(app(QStringLiteral("org.example.Editor"), 1));
+    pasteboard->simulateCopy({text(QStringLiteral("in the editor"))});
+    ASSERT_TRUE(waitFor([&] { return deliveredCount() == 3; }));
+    const auto all = delivered();
+    EXPECT_FALSE(all[0].payload.appBundle);
+    EXPECT_FALSE(all[0].payload.appName);
+    EXPECT_FALSE(all[0].payload.appIconData);
+    EXPECT_EQ(all[1].payload.appBundle, QStringLiteral("kavra"));
+    EXPECT_EQ(all[2].payload.appBundle, QStringLiteral("org.example.Editor"));
+}
+
 TEST_F(ClipboardMonitorTest, AChangeMadeWhileStoppedIsNotDelivered) {
     const auto monitor = makeMonitor();
     monitor->start();

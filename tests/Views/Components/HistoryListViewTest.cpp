@@ -418,7 +418,8 @@ TEST(HistoryListViewMotion, ANewIdentityFadesTheOldListOutOverTheNewOne) {
 // Rows that move under a pointer standing still (a panel unfolding above the
 // list, a scroll) are hovered from where the pointer is now, without waiting
 // for it to move: the row that left it loses its raised look and buttons.
-TEST(HistoryListView, TheHoverFollowsRowsMovingUnderAStillPointer) {
+TEST(HistoryListView, TheHoverFollowsRowsMovingUnderAStillPointerAtOnce) {
+    using namespace std::chrono_literals;
     QWidget window;
     auto* column = new QVBoxLayout(&window);
     column->setContentsMargins(0, 0, 0, 0);
@@ -456,6 +457,7 @@ TEST(HistoryListView, TheHoverFollowsRowsMovingUnderAStillPointer) {
     QCoreApplication::sendEvent(view.viewport(), &move);
     ASSERT_EQ(hovered(), QList<qint64>{3});
 
+    QList<qint64> before;
     struct Step {
         const char* name;
         std::function<void()> moveRows;
@@ -466,14 +468,27 @@ TEST(HistoryListView, TheHoverFollowsRowsMovingUnderAStillPointer) {
         {"the panel unfolds over the pointer", [&] { panel->setFixedHeight(local.y() + 60); }},
         {"the panel folds again", [&] { panel->setFixedHeight(10); }},
         {"the list scrolls", [&] { view.verticalScrollBar()->setValue(view.verticalScrollBar()->value() + 150); }},
+        {"a new clip comes in at the top",
+         [&] {
+             view.verticalScrollBar()->setValue(0);
+             harness.settle();
+             before = hovered();
+             view.listModel().setRows(QList<ClipListItem>{clip(100)} + view.listModel().rows());
+         }},
     };
+    // The pointer's own move eases; rows moving under it take the hover at once,
+    // so nothing keeps repainting after the one paint of the moved rows.
+    harness.timers->advance(2s);
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
-        const QList<qint64> before = hovered();
+        before = hovered();
         step.moveRows();
         harness.settle();
         EXPECT_EQ(hovered(), underPointer());
         EXPECT_NE(hovered(), before);
+        EXPECT_FALSE(view.isAnimatingRows());
+        for (const qint64 id : hovered()) EXPECT_EQ(view.rowMotion(id).hover, 1.0);
+        for (const qint64 id : before) EXPECT_EQ(view.rowMotion(id).hover, 0.0);
     }
 }
 

@@ -5,18 +5,33 @@
 // recorded with the right application (none for a native window), one event
 // for a copy the compositor keeps after its owner quits, copy-back, the
 // sidebar by the command, and a paste into a native window through the
-// RemoteDesktop portal, its consent window accepted with the keyboard.
+// RemoteDesktop portal, its consent window accepted with the keyboard. And
+// copies at a steady pace beside the shown main window, against the same
+// with no application (EndToEndGnomeCopyPaceTest, a mutter of its own).
 #include "EndToEndFixture.h"
 #include "MutterSession.h"
+
+#include "Platform/Linux/ProcStat.h"
 
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QSet>
 #include <QStringList>
 
+#include <poll.h>
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace kavra {
@@ -327,6 +342,233 @@ TEST_F(EndToEndGnomeTest, AClipChosenInTheSidebarIsPastedIntoTheNativeEntryThrou
     EXPECT_FALSE(app_->logged("Paste given up"));
     std::fprintf(stderr, "GNOME paste Return -> text p50 %lld ms, p95 %lld ms (n=%zu)\n", percentile(delays, 50),
                  percentile(delays, 95), delays.size());
+}
+
+
+// What an X11 client of XWayland sees of the clipboard: each change its owner
+// reports through XFixes, its UTF8_STRING read at once (as a clipboard
+// manager reads it); the texts seen, on a thread of its own.
+class X11ClipboardWatch {
+public:
+    X11ClipboardWatch() : connection_(xcb_connect(nullptr, nullptr)) {}
+    ~X11ClipboardWatch() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        xcb_disconnect(connection_);
+    }
+    bool start() {
+        if (xcb_connection_has_error(connection_)) return false;
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        window_ = xcb_generate_id(connection_);
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        clipboard_ = atom("CLIPBOARD");
+        utf8_ = atom("UTF8_STRING");
+        property_ = atom("KAVRA_TEST_WATCH");
+        const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(connection_, &xcb_xfixes_id);
+        if (!xfixes || !xfixes->present) return false;
+        xfixesEvent_ = xfixes->first_event;
+        std::free(xcb_xfixes_query_version_reply(connection_, xcb_xfixes_query_version(connection_, 5, 0), nullptr));
+        xcb_xfixes_select_selection_input(connection_, window_, clipboard_,
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
+        xcb_flush(connection_);
+        thread_ = std::thread([this] { run(); });
+        return true;
+    }
+    QSet<QByteArray> seenStartingWith(const QByteArray& prefix) {
+        std::lock_guard lock(mutex_);
+        QSet<QByteArray> texts;
+        for (const QByteArray& text : std::as_const(seen_))
+            if (text.startsWith(prefix)) texts.insert(text);
+        return texts;
+    }
+
+private:
+    xcb_atom_t atom(const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+        return found;
+    }
+    void run() {
+        pollfd descriptor{.fd = xcb_get_file_descriptor(connection_), .events = POLLIN, .revents = 0};
+        while (!stop_) {
+            poll(&descriptor, 1, 50);
+            while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+                const uint8_t type = event->response_type & 0x7f;
+                if (type == xfixesEvent_ + XCB_XFIXES_SELECTION_NOTIFY) {
+                    const auto* notify = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event);
+                    xcb_convert_selection(connection_, window_, clipboard_, utf8_, property_,
+                                          notify->selection_timestamp);
+                    xcb_flush(connection_);
+                } else if (type == XCB_SELECTION_NOTIFY) {
+                    const auto* notify = reinterpret_cast<xcb_selection_notify_event_t*>(event);
+                    if (notify->property != XCB_ATOM_NONE) read();
+                }
+                std::free(event);
+            }
+            if (xcb_connection_has_error(connection_)) return;
+        }
+    }
+    void read() {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 1, window_, property_, XCB_ATOM_ANY, 0, 1 << 16), nullptr);
+        if (!reply) return;
+        const QByteArray text(static_cast<const char*>(xcb_get_property_value(reply)),
+                              xcb_get_property_value_length(reply));
+        std::free(reply);
+        std::lock_guard lock(mutex_);
+        seen_.insert(text);
+    }
+
+    xcb_connection_t* connection_;
+    xcb_window_t window_ = 0;
+    xcb_atom_t clipboard_ = 0, utf8_ = 0, property_ = 0;
+    uint8_t xfixesEvent_ = 0;
+    std::atomic<bool> stop_ = false;
+    std::thread thread_;
+    std::mutex mutex_;
+    QSet<QByteArray> seen_;
+};
+
+// mutter's processor time so far.
+std::chrono::milliseconds processorTime(pid_t pid) {
+    const std::optional<ProcStat> stat = readProcStat(pid);
+    return stat ? std::chrono::duration_cast<std::chrono::milliseconds>(stat->processorTime)
+                : std::chrono::milliseconds(-1);
+}
+
+// Copies made in a native window at a steady pace while the application's
+// main window is shown, then minimised, against the same copies with no
+// application at all (read by an X11 client): every copy is recorded, and a
+// shown window costs mutter's software compositing little (rows easing under
+// the resting pointer at every new clip kept mutter's rendering threads busy
+// for hundreds of milliseconds at a time, during which mutter offered no
+// copy to X11). Each run prints its count and mutter's processor time.
+class EndToEndGnomeCopyPaceTest : public test::EndToEndFixture {
+protected:
+    static void SetUpTestSuite() {
+        QString error;
+        mutter_ = test::MutterSession::start(&error);
+        ASSERT_TRUE(mutter_) << error.toStdString();
+        mutter_->exportEnvironment();
+    }
+    static void TearDownTestSuite() {
+        EndToEndFixture::TearDownTestSuite();
+        mutter_.reset();
+    }
+    // The application starts within the case.
+    void SetUp() override {}
+
+    struct Run {
+        const char* setting;
+        std::chrono::milliseconds gap;
+        int copies;
+        int recorded;
+        std::chrono::milliseconds mutterTime;
+    };
+    // `copies` copies in `entry`, `gap` apart, tagged `tag`; how many of
+    // them `seen` holds once they stop coming, and mutter's processor time
+    // over the copying.
+    static Run copyAtPace(const char* setting, GtkEntry& entry, std::chrono::milliseconds gap, int copies,
+                          const QByteArray& tag, const std::function<QSet<QByteArray>()>& seen) {
+        const auto recorded = [&] { return static_cast<int>(seen().size()); };
+        const pid_t mutter = mutter_->mutterPid();
+        // From a quiet compositor: what came before (a start, a minimise) drawn.
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                const std::chrono::milliseconds start = processorTime(mutter);
+                std::this_thread::sleep_for(250ms);
+                return processorTime(mutter) - start <= 20ms;
+            },
+            30000ms))
+            << setting;
+        const std::chrono::milliseconds before = processorTime(mutter);
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < copies; ++i) {
+            std::this_thread::sleep_until(start + gap * i);
+            EXPECT_TRUE(entry.copy(tag + ' ' + QByteArray::number(i))) << setting << ' ' << i;
+        }
+        std::this_thread::sleep_until(start + gap * copies);
+        const std::chrono::milliseconds used = processorTime(mutter) - before;
+        // A copy is read within a second; one still missing after ten was lost.
+        waitUntil([&] { return recorded() >= copies; }, 10000ms);
+        const Run run{setting, gap, copies, recorded(), used};
+        QByteArray missing;
+        const QSet<QByteArray> texts = seen();
+        for (int i = 0; i < copies; ++i)
+            if (!texts.contains(tag + ' ' + QByteArray::number(i))) missing += ' ' + QByteArray::number(i + 1);
+        std::fprintf(stderr,
+                     "GNOME copies %lld ms apart, %s: recorded %d/%d, mutter processor time %lld ms%s%s\n",
+                     static_cast<long long>(gap.count()), setting, run.recorded, copies,
+                     static_cast<long long>(used.count()), missing.isEmpty() ? "" : ", missing the", missing.constData());
+        return run;
+    }
+    static QSet<QByteArray> recordedCopies(const QByteArray& tag) {
+        QSet<QByteArray> texts;
+        const auto events = history_->events();
+        if (!events) return texts;
+        for (const test::StoredEvent& event : *events)
+            if (event.type == 0 && event.text.startsWith(tag + ' ')) texts.insert(event.text);
+        return texts;
+    }
+
+    static inline std::unique_ptr<test::MutterSession> mutter_;
+};
+
+TEST_F(EndToEndGnomeCopyPaceTest, CopiesAreAllRecordedAndAShownMainWindowCostsMutterLittle) {
+    const int copies = 40;
+    const std::vector<std::chrono::milliseconds> gaps{300ms, 150ms};
+    std::vector<Run> runs;
+    {
+        X11ClipboardWatch watch;
+        ASSERT_TRUE(watch.start());
+        GtkEntry entry;
+        ASSERT_TRUE(entry.start(*mutter_, mutter_->homeDir() + QStringLiteral("/alone.txt"), QStringLiteral("Alone")));
+        ASSERT_TRUE(entry.waitForFocus());
+        for (const auto gap : gaps) {
+            const QByteArray tag = "alone " + QByteArray::number(gap.count());
+            runs.push_back(copyAtPace("without Kavra", entry, gap, copies, tag,
+                                      [&] { return watch.seenStartingWith(tag + ' '); }));
+        }
+        entry.quit();
+    }
+
+    QHash<QString, QString> environment = mutter_->applicationEnvironment();
+    startApp({.name = QStringLiteral("gnome-pace"), .environment = environment});
+    ASSERT_TRUE(test::viewableWindow(kTitle, test::WindowRole::normal));
+    // A new window takes the keyboard; the main window stays shown behind it.
+    GtkEntry entry;
+    ASSERT_TRUE(entry.start(*mutter_, mutter_->homeDir() + QStringLiteral("/beside.txt"), QStringLiteral("Beside")));
+    ASSERT_TRUE(entry.waitForFocus());
+    for (const char* setting : {"main window shown", "main window minimised"}) {
+        if (std::strcmp(setting, "main window minimised") == 0) {
+            // (XWayland keeps a minimised window mapped.)
+            ASSERT_EQ(test::xdotool({QStringLiteral("windowminimize"), app_->mainWindowId()}), 0);
+        } else {
+            ASSERT_TRUE(test::viewableWindow(kTitle, test::WindowRole::normal));
+        }
+        ASSERT_TRUE(entry.waitForFocus());
+        for (const auto gap : gaps) {
+            const QByteArray tag = QByteArray(setting).replace(' ', '-') + ' ' + QByteArray::number(gap.count());
+            runs.push_back(copyAtPace(setting, entry, gap, copies, tag, [&] { return recordedCopies(tag); }));
+        }
+    }
+    entry.quit();
+
+    std::chrono::milliseconds alone{0}, shown{0};
+    for (const Run& run : runs) {
+        if (std::strcmp(run.setting, "without Kavra") == 0) {
+            alone += run.mutterTime;
+            continue;
+        }
+        EXPECT_EQ(run.recorded, run.copies) << run.setting << ", " << run.gap.count() << " ms apart";
+        if (std::strcmp(run.setting, "main window shown") == 0) shown += run.mutterTime;
+    }
+    // Each copy paints the list once (about twice what the copies alone
+    // cost); a window easing rows at every copy cost mutter ten times as much.
+    EXPECT_LE(shown, alone * 3 + 3000ms) << "without Kavra " << alone.count() << " ms";
 }
 
 }  // namespace

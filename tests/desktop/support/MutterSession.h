@@ -56,6 +56,8 @@ public:
     QHash<QString, QString> applicationEnvironment() const;
 
     bool isRunning() { return mutter_.isRunning(); }
+    // mutter's own process (its compositing threads are its own).
+    pid_t mutterPid() const { return mutter_.pid(); }
 
     // Starts `program` as the session's user in the session's environment
     // (plus `environment`, "NAME=value" each); the child is the caller's.

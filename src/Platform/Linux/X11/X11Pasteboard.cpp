@@ -94,7 +94,10 @@ X11ChangeTicket X11Pasteboard::onChange(const X11OwnerChange& change) {
     }
     const std::int64_t count = ++changeCount_;
     if (followed_) followed_();
-    if (!snapshots_.reserve(count, change.observedAt)) {
+    // A window of ours owning it: text copied in one of our own windows.
+    const PasteboardChangeOrigin origin =
+        isQtWindow(change.owner) ? PasteboardChangeOrigin::ownWindow : PasteboardChangeOrigin::otherClient;
+    if (!snapshots_.reserve(count, change.observedAt, origin)) {
         qCInfo(lcX11Clipboard) << "Clipboard change counted unread changeCount=" << count;
         return {.decision = X11ChangeDecision::countOnly, .changeCount = count};
     }
