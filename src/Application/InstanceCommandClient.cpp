@@ -81,15 +81,13 @@ void addLaunchContext(InstanceRequestWords& request, const std::string& activati
 
 std::optional<int> sendInstanceCommand(const std::string& socketPath, const InstanceRequestWords& request) {
     int writeError = 0;
-    const std::optional<int> code = sendInstanceCommand(socketPath, request,
-                                                        {.body =
-                                                             [&writeError](const char* data, std::size_t size) {
-                                                                 if (std::fwrite(data, 1, size, stdout) == size)
-                                                                     return true;
-                                                                 writeError = errno != 0 ? errno : EIO;
-                                                                 return false;
-                                                             },
-                                                         .error = printError});
+    const auto toStandardOutput = [&writeError](const char* data, std::size_t size) {
+        if (std::fwrite(data, 1, size, stdout) == size) return true;
+        writeError = errno != 0 ? errno : EIO;
+        return false;
+    };
+    const std::optional<int> code =
+        sendInstanceCommand(socketPath, request, {.body = toStandardOutput, .error = printError});
     if (!code) return code;
     return finishOutput(*code, writeError);
 }

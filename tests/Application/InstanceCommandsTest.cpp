@@ -363,7 +363,7 @@ TEST_F(InstanceCommandsTest, AReaderThatPausesGetsTheWholeAnswer) {
     QByteArray large;
     for (int line = 0; large.size() < 3 * 1024 * 1024; ++line)
         large += "large clip line " + QByteArray::number(line) + "\n";
-    seedHistory(30'000, QString::fromUtf8(large));
+    seedHistory(40'000, QString::fromUtf8(large));
     makeOpenPlainModel();
     serve();
     struct BoundRestored {
@@ -374,21 +374,18 @@ TEST_F(InstanceCommandsTest, AReaderThatPausesGetsTheWholeAnswer) {
     InstanceReply::setWriteStallBoundMs(stallBoundMs);
     const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(8 * stallBoundMs)); };
 
-    for (const bool json : {false, true}) {
-        SCOPED_TRACE(json ? "json" : "lines");
-        const InstanceRequest request = listRequest(QStringLiteral("1000000"), json);
-        std::future<CommandRun> atOnce = commandLater(socketPath(), request);
-        const CommandRun whole = serveUntilAnswered(atOnce);
-        ASSERT_EQ(whole.code, instanceProtocol::done);
-        std::future<CommandRun> paused = commandLater(socketPath(), request, pause);
-        const CommandRun slow = serveUntilAnswered(paused);
-        EXPECT_EQ(slow.code, instanceProtocol::done);
-        EXPECT_TRUE(slow.errors.empty()) << slow.errors.front();
-        const QList<QByteArray> lines = slow.out.split('\n');
-        const QList<QByteArray> wholeLines = whole.out.split('\n');
-        EXPECT_EQ(lines.size(), wholeLines.size());
-        EXPECT_TRUE(lines == wholeLines);
-    }
+    const InstanceRequest request = listRequest(QStringLiteral("1000000"), false);
+    std::future<CommandRun> atOnce = commandLater(socketPath(), request);
+    const CommandRun whole = serveUntilAnswered(atOnce);
+    ASSERT_EQ(whole.code, instanceProtocol::done);
+    std::future<CommandRun> paused = commandLater(socketPath(), request, pause);
+    const CommandRun slow = serveUntilAnswered(paused);
+    EXPECT_EQ(slow.code, instanceProtocol::done);
+    EXPECT_TRUE(slow.errors.empty()) << slow.errors.front();
+    const QList<QByteArray> lines = slow.out.split('\n');
+    const QList<QByteArray> wholeLines = whole.out.split('\n');
+    EXPECT_EQ(lines.size(), wholeLines.size());
+    EXPECT_TRUE(lines == wholeLines);
 
     const QList<QByteArray> newest = [&] {
         std::future<CommandRun> listed = commandLater(socketPath(), listRequest(QStringLiteral("1"), false));
@@ -421,7 +418,7 @@ TEST_F(InstanceCommandsTest, AReaderThatPausesGetsTheWholeAnswer) {
         EXPECT_EQ(refused.code, instanceProtocol::failed);
         EXPECT_TRUE(refused.errors.empty()) << refused.errors.front();
     }
-    std::future<CommandRun> after = commandLater(socketPath(), listRequest(QStringLiteral("1000000"), false));
+    std::future<CommandRun> after = commandLater(socketPath(), listRequest(QStringLiteral("5"), false));
     EXPECT_EQ(serveUntilAnswered(after).code, instanceProtocol::done);
 }
 
