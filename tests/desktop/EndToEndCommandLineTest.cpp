@@ -688,10 +688,10 @@ TEST_F(CommandLineTest, AnAnswerThatCannotBeWrittenIsAFailure) {
         SCOPED_TRACE(options.join(u' ').toStdString());
         UnwrittenRun run = runUnwritten(*app_, options, Output::full, PipeSignal::byDefault);
         EXPECT_EQ(run.code, 1);
-        EXPECT_EQ(run.err, "kavra: cannot write the output: No space left on device\n");
+        EXPECT_EQ(run.err, QByteArray("kavra: cannot write the output: No space left on device\n"));
         run = runUnwritten(*app_, options, Output::closedPipe, PipeSignal::ignored);
         EXPECT_EQ(run.code, 1);
-        EXPECT_EQ(run.err, "kavra: cannot write the output: Broken pipe\n");
+        EXPECT_EQ(run.err, QByteArray("kavra: cannot write the output: Broken pipe\n"));
         run = runUnwritten(*app_, options, Output::closedPipe, PipeSignal::byDefault);
         EXPECT_EQ(run.signal, SIGPIPE);
         EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
