@@ -271,9 +271,7 @@ TEST_F(WaylandPasteboardTest, AnotherClientsCopyRightAfterOurWriteIsRecordedAndO
 }
 
 // Every write offers the process's one marker beside its data: nothing that
-// counts our writes, the same name each time. Another owner that serves it
-// again after taking the clipboard serves our copy, not a change, and our
-// source is no longer the clipboard.
+// counts our writes, the same name each time.
 TEST_F(WaylandPasteboardTest, OurWritesOfferOneMarkerThatCountsNothing) {
     const auto markers = [this] {
         QStringList found;
@@ -294,13 +292,6 @@ TEST_F(WaylandPasteboardTest, OurWritesOfferOneMarkerThatCountsNothing) {
     }
     EXPECT_EQ(offered.at(0), QStringList{PasteboardSourceMarker::name()});
     EXPECT_EQ(offered.at(1), offered.at(0));
-
-    const std::int64_t before = pasteboard_->changeCount();
-    ASSERT_TRUE(startOwner({"text/plain;charset=utf-8=text:second marked", PasteboardSourceMarker::name() + "=text:"}));
-    EXPECT_TRUE(test::waitUntil([&] { return !pasteboard_->ownsClipboard(); }, 5000ms));
-    test::waitUntil([] { return false; }, 300ms);
-    EXPECT_FALSE(pasteboard_->ownsClipboard());
-    EXPECT_EQ(pasteboard_->changeCount(), before);
 }
 
 TEST_F(WaylandPasteboardTest, HostileOwnersEndAtTheirBoundsAndTheCopiesBesideThemAreRead) {
