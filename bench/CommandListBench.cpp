@@ -12,7 +12,14 @@
 //   listings_during_hotkey.count    the listings that ran meanwhile (each checked to succeed)
 //   listing_peak_rss_mib            the application's resident memory at its highest meanwhile
 //   after_rss_mib                   its resident memory settled 5 s after the last listing
-// usage: kavra_command_list_bench [--clips N] [--rounds N]
+// Then a reader that takes nothing for a while, as `kavra --list | less`
+// with the first page open (the output a pipe the bench leaves unread):
+//   hotkey_paused_reader_to_visible_ms  p50/p95: the hot key meanwhile
+//   paused_reader_peak_rss_mib      the application's resident memory at its highest over the pause
+//   paused_reader_end_rss_mib       and at the pause's end
+//   paused_reader_drain_ms          the rest of the list read after the pause, to its end
+//   paused_reader_rows              its lines, checked line for line against one read at once
+// usage: kavra_command_list_bench [--clips N] [--rounds N] [--pause-seconds S]
 #include "BenchHistoryFolder.h"
 #include "DesktopBench.h"
 #include "DesktopKeys.h"
@@ -46,10 +53,11 @@ const QString kTitle = QStringLiteral("Kavra Clipboard Manager");
 struct Options {
     qint64 clips = 100000;
     int rounds = 20;
+    int pauseSeconds = 60;
 };
 
 [[noreturn]] void usage() {
-    std::fprintf(stderr, "usage: kavra_command_list_bench [--clips N] [--rounds N]\n");
+    std::fprintf(stderr, "usage: kavra_command_list_bench [--clips N] [--rounds N] [--pause-seconds S]\n");
     std::exit(2);
 }
 
@@ -61,9 +69,11 @@ Options parseOptions(const QStringList& args) {
             options.clips = args[++i].toLongLong(&ok);
         else if (ok && args[i] == QLatin1String("--rounds"))
             options.rounds = args[++i].toInt(&ok);
+        else if (ok && args[i] == QLatin1String("--pause-seconds"))
+            options.pauseSeconds = args[++i].toInt(&ok);
         else
             ok = false;
-        if (!ok || options.clips < 1 || options.rounds < 1) usage();
+        if (!ok || options.clips < 1 || options.rounds < 1 || options.pauseSeconds < 0) usage();
     }
     return options;
 }
@@ -173,6 +183,48 @@ void timeOneListing(const KavraAppRun& app, const QString& folder, const QString
     figure(name + QStringLiteral("_main_cpu_ms"), mainThreadCpuMs(app.pid()) - cpuBefore, "ms");
 }
 
+// A full plain listing whose reader takes nothing for the pause, then all of
+// it; the listing once read at once is in `listing-lines.out`.
+void pausedReader(const KavraAppRun& app, const QString& folder, const Options& options, Keys& keys,
+                  const QString& targetWindow) {
+    QFile once(folder + QStringLiteral("/listing-lines.out"));
+    check(once.open(QIODevice::ReadOnly), "the listing read at once is there");
+    const QByteArray whole = once.readAll();
+    const QStringList lines{QStringLiteral("--list"), QStringLiteral("--limit"), QStringLiteral("1000000")};
+    const QStringList arguments = app.commandArguments(lines, folder + QStringLiteral("/paused-errors.txt"));
+    test::ChildProcess reader;
+    check(reader.start(QStringLiteral("env"), arguments, test::ChildProcess::Output::captured), "the listing starts");
+    const auto pauseEnd = Clock::now() + std::chrono::seconds(options.pauseSeconds);
+    double peak = 0;
+    auto sampled = Clock::now();
+    const auto sample = [&] {
+        if (Clock::now() - sampled < 100ms) return;
+        sampled = Clock::now();
+        peak = std::max(peak, residentMiB(app.pid()));
+    };
+    std::vector<double> turns;
+    for (int round = 0; round < options.rounds && Clock::now() < pauseEnd; ++round)
+        turns.push_back(hotKeyTurn(keys, targetWindow, sample));
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(pauseEnd - Clock::now());
+    pollUntil(
+        [&] {
+            sample();
+            return Clock::now() >= pauseEnd;
+        },
+        std::max(left, 0ms) + 1000ms);
+    figure(QStringLiteral("paused_reader_pause_s"), options.pauseSeconds, "s");
+    if (!turns.empty()) percentiles(QStringLiteral("hotkey_paused_reader_to_visible_ms"), turns);
+    figure(QStringLiteral("paused_reader_peak_rss_mib"), peak, "MiB");
+    figure(QStringLiteral("paused_reader_end_rss_mib"), residentMiB(app.pid()), "MiB");
+    const auto drainStart = Clock::now();
+    const std::optional<QByteArray> out = reader.readAll(300000ms);
+    figure(QStringLiteral("paused_reader_drain_ms"), msSince(drainStart), "ms");
+    check(out.has_value(), "the paused listing ends");
+    check(reader.wait(10000ms) == 0, "the paused listing succeeds");
+    check(out->split('\n') == whole.split('\n'), "the paused listing is the one read at once, line for line");
+    figure(QStringLiteral("paused_reader_rows"), static_cast<double>(out->count('\n')), "rows");
+}
+
 int run(const Options& options, const QString& scratch) {
     const QString folder = scratch + QStringLiteral("/command-list");
     seedAppHistory(folder, options.clips);
@@ -204,6 +256,9 @@ int run(const Options& options, const QString& scratch) {
         figure(QStringLiteral("list_json_rows"), static_cast<double>(document.array().size()), "rows");
     }
     timeOneListing(app, folder, lines, QStringLiteral("list_lines"));
+    const QString linesOnce = folder + QStringLiteral("/listing-lines.out");
+    QFile::remove(linesOnce);
+    check(QFile::copy(folder + QStringLiteral("/listing.out"), linesOnce), "the plain listing is kept");
 
     Keys keys;
     const auto idle = [] {};
@@ -228,6 +283,7 @@ int run(const Options& options, const QString& scratch) {
     figure(QStringLiteral("listing_peak_rss_mib"), peak, "MiB");
     pumpFor(5000ms);
     figure(QStringLiteral("after_rss_mib"), residentMiB(app.pid()), "MiB");
+    pausedReader(app, folder, options, keys, targetWindow);
     check(app.quit() == 0, "the application quits");
     return 0;
 }

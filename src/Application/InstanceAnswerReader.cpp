@@ -40,7 +40,9 @@ std::size_t InstanceAnswerReader::takeLine(const char* data, std::size_t size, s
 bool InstanceAnswerReader::pass(const char* data, std::size_t size) {
     if (size == 0) return true;
     bodySize_ += size;
-    return !body_ || body_(data, size);
+    if (!body_ || body_(data, size)) return true;
+    bodyRefused_ = true;
+    return false;
 }
 
 bool InstanceAnswerReader::read(const char* data, std::size_t size) {

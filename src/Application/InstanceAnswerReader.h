@@ -31,6 +31,8 @@ public:
     bool isMalformed() const { return state_ == State::malformed; }
     // The body's bytes passed on so far.
     std::size_t bodySize() const { return bodySize_; }
+    // The sink refused the body's bytes: the rest was not read.
+    bool isBodyRefused() const { return bodyRefused_; }
 
     // The answer's status and message: a whole answer's head, a streamed
     // one's end; none before, and for a streamed one cut short.
@@ -50,6 +52,7 @@ private:
     std::optional<InstanceAnswerHeadWords> end_;
     std::size_t chunkLeft_ = 0;
     std::size_t bodySize_ = 0;
+    bool bodyRefused_ = false;
 };
 
 }  // namespace kavra

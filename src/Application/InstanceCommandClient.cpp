@@ -5,11 +5,13 @@
 #include "Platform/LocalChannelClient.h"
 #include "Platform/PrivateRuntimeFolder.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <string>
 
 #include <unistd.h>
 
@@ -78,35 +80,61 @@ void addLaunchContext(InstanceRequestWords& request, const std::string& activati
 }
 
 std::optional<int> sendInstanceCommand(const std::string& socketPath, const InstanceRequestWords& request) {
-    const std::optional<int> code = sendInstanceCommand(
-        socketPath, request,
-        {.body = [](const char* data, std::size_t size) { return std::fwrite(data, 1, size, stdout) == size; },
-         .error = printError});
-    std::fflush(stdout);
-    return code;
+    int writeError = 0;
+    const auto toStandardOutput = [&writeError](const char* data, std::size_t size) {
+        if (std::fwrite(data, 1, size, stdout) == size) return true;
+        writeError = errno != 0 ? errno : EIO;
+        return false;
+    };
+    const std::optional<int> code =
+        sendInstanceCommand(socketPath, request, {.body = toStandardOutput, .error = printError});
+    if (!code) return code;
+    return finishOutput(*code, writeError);
+}
+
+int finishOutput(int code, int writeError) {
+    // A short output waits in the buffer: only its flush says whether it was written.
+    if (std::fflush(stdout) != 0 && writeError == 0) writeError = errno != 0 ? errno : EIO;
+    if (writeError == 0 && std::ferror(stdout)) writeError = EIO;
+    if (writeError == 0) return code;
+    printError(std::string("kavra: cannot write the output: ") + std::strerror(writeError));
+    return instanceProtocol::failed;
 }
 
 std::optional<int> sendInstanceCommand(const std::string& socketPath, const InstanceRequestWords& request,
                                        const InstanceCommandOutput& output) {
-    InstanceAnswerReader reader(output.body);
+    // A whole answer (a clip) is read ahead of the output, so that the
+    // instance lets go of it however slowly the output takes it; a streamed
+    // one (a listing) goes on as it comes, the instance pausing in its place.
+    std::string held;
+    const InstanceAnswerReader* answer = nullptr;
+    InstanceAnswerReader reader([&](const char* data, std::size_t size) {
+        if (answer->isStreamed()) return !output.body || output.body(data, size);
+        held.append(data, size);
+        return true;
+    });
+    answer = &reader;
     const LocalChannelOutcome outcome =
         exchangeOverLocalChannel(socketPath, request.encode(), answerBound(request.command),
                                  [&reader](const char* data, std::size_t size) { return reader.read(data, size); });
-    if (outcome.kind != LocalChannelOutcome::Kind::answered)
-        return unanswered(outcome, reader.hasHead(), output.error);
+    // The output's own failure: the sink says why.
+    if (!held.empty() && output.body && !output.body(held.data(), held.size())) return instanceProtocol::failed;
+    if (reader.isBodyRefused()) return instanceProtocol::failed;
+    if (outcome.kind != LocalChannelOutcome::Kind::answered) return unanswered(outcome, reader.hasHead(), output.error);
     if (!reader.hasHead()) {
         output.error("kavra: the running Kavra gave no answer");
         return instanceProtocol::failed;
     }
-    const std::optional<InstanceAnswerHeadWords> answer = reader.outcome();
-    if (!answer) {
+    const std::optional<InstanceAnswerHeadWords> result = reader.outcome();
+    if (!result) {
         output.error("kavra: the answer was cut short");
         return instanceProtocol::failed;
     }
-    if (answer->status != instanceProtocol::done && !answer->message.empty())
-        output.error(reader.isStreamed() && reader.bodySize() > 0 ? "kavra: the answer was cut short: " + answer->message
-                                                                  : answer->message);
-    return answer->status;
+    if (result->status != instanceProtocol::done && !result->message.empty())
+        output.error(reader.isStreamed() && reader.bodySize() > 0
+                         ? "kavra: the answer was cut short: " + result->message
+                         : result->message);
+    return result->status;
 }
 
 std::optional<int> handOverLaunch(const std::string& socketPath, const std::string& activationToken) {
@@ -126,8 +154,8 @@ std::optional<int> answerCommandLine(CommandLineReading reading, const std::stri
                                      const char* version, std::optional<InstanceRequestWords>& startCommand) {
     switch (reading.kind) {
         case CommandLineReading::Kind::run: return std::nullopt;
-        case CommandLineReading::Kind::help: std::fputs(commandLineUsageText(), stdout); return 0;
-        case CommandLineReading::Kind::version: std::printf("kavra %s\n", version); return 0;
+        case CommandLineReading::Kind::help: std::fputs(commandLineUsageText(), stdout); return finishOutput(0, 0);
+        case CommandLineReading::Kind::version: std::printf("kavra %s\n", version); return finishOutput(0, 0);
         case CommandLineReading::Kind::usageError:
             std::fprintf(stderr, "kavra: %s\n%s", reading.error.c_str(), commandLineUsageText());
             return instanceProtocol::usage;

@@ -28,21 +28,29 @@ inline constexpr char instanceSocketName[] = "app.kavra.ClipboardManager.socket"
 // Where the running instance's socket is looked for (findPrivateSocket).
 std::string instanceSocketPath();
 
-// Where an answer goes: its body's bytes as they come (false when they
-// could not be written) and the lines for standard error.
+// Where an answer goes: its body's bytes (false when they could not be
+// written: the sink itself says why, and the exit code is 1) and the lines
+// for standard error.
 struct InstanceCommandOutput {
     std::function<bool(const char* data, std::size_t size)> body;
     std::function<void(const std::string& line)> error;
 };
 
 // Sends `request` to the running instance, writes the answer's body to
-// standard output as it comes and, when it failed, its message to standard
-// error; an answer cut short is a failure, whatever came of it. Returns the
-// exit code; none when no instance runs (nothing was printed then).
+// standard output and, when it failed, its message to standard error; an
+// answer cut short is a failure, whatever came of it. A streamed answer's
+// body goes on as it comes, a whole one's once it is read. Output that
+// cannot be written is a failure too ("kavra: cannot write the output:"
+// and the reason; a broken pipe raises SIGPIPE where it is not ignored).
+// Returns the exit code; none when no instance runs (nothing was printed then).
 std::optional<int> sendInstanceCommand(const std::string& socketPath, const InstanceRequestWords& request);
 // The same, with the answer going to `output`.
 std::optional<int> sendInstanceCommand(const std::string& socketPath, const InstanceRequestWords& request,
                                        const InstanceCommandOutput& output);
+
+// `code`, once standard output is flushed; when it, or an earlier write
+// (`writeError`, an errno), failed, 1 and the line that says why.
+int finishOutput(int code, int writeError);
 
 // A plain launch's hand-over to the running instance: a usable activation
 // token goes with a show, which carries it; else the fixed "reopen" line.

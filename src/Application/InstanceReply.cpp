@@ -13,6 +13,12 @@
 
 namespace kavra {
 
+namespace {
+
+int stallBoundMs = 10000;
+
+}  // namespace
+
 InstanceReply::InstanceReply(QLocalSocket* socket) : socket_(socket) {}
 
 InstanceReply::~InstanceReply() {
@@ -52,13 +58,20 @@ void InstanceReply::fail(int status, const QString& message) {
 
 void InstanceReply::send(const QByteArray& bytes) {
     if (!isConnected()) return;
+    socket_->write(bytes);
+    // A streamed answer waits in its place for a reader however slow: it
+    // holds no more than a piece ahead of it. A whole answer is the client's
+    // to take at once; one that does not is dropped with what it holds.
+    if (!streamed_) boundStall();
+}
+
+void InstanceReply::boundStall() {
     QLocalSocket* socket = socket_;
     if (!stall_) {
-        // The bound runs only while written bytes wait for the client, not
-        // while the next piece is being made.
+        // The bound runs only while written bytes wait for the client.
         auto* stall = new QTimer(socket);
         stall->setSingleShot(true);
-        stall->setInterval(writeStallBoundMs);
+        stall->setInterval(writeStallBoundMs());
         QObject::connect(stall, &QTimer::timeout, socket, [socket] { socket->abort(); });
         QObject::connect(socket, &QLocalSocket::bytesWritten, stall, [socket, stall] {
             if (socket->bytesToWrite() > 0)
@@ -68,9 +81,12 @@ void InstanceReply::send(const QByteArray& bytes) {
         });
         stall_ = stall;
     }
-    socket->write(bytes);
     if (!stall_->isActive() && socket->bytesToWrite() > 0) stall_->start();
 }
+
+int InstanceReply::writeStallBoundMs() { return stallBoundMs; }
+
+void InstanceReply::setWriteStallBoundMs(int bound) { stallBoundMs = bound; }
 
 void InstanceReply::close() {
     finished_ = true;

@@ -18,8 +18,11 @@ namespace kavra {
 // then write() each piece once whenReadyForMore() says the client has taken
 // most of the last, then finish() or, when it cannot be made whole, fail();
 // so only a little of it is held at a time, and the client knows a whole
-// answer from one cut short. A client that stops reading is dropped after a
-// short while. Unanswered when it goes, it answers that nothing was done;
+// answer from one cut short. A streamed answer waits for a client that
+// reads slowly, or not for a while, however long: it holds only its place
+// and a piece ahead; a whole answer's client that takes nothing is dropped
+// after a short while, with what it holds. A client that goes frees all at
+// once. Unanswered when it goes, it answers that nothing was done;
 // begun and unfinished, that the answer was not finished. Main thread.
 class InstanceReply {
 public:
@@ -52,8 +55,11 @@ public:
     void holdUntilExit();
     bool isAnswered() const { return answered_; }
 
-    // Without progress for this long a client that does not read is dropped.
-    static constexpr int writeStallBoundMs = 10000;
+    // Without progress for this long a client that does not read a whole
+    // answer is dropped (10 s).
+    static int writeStallBoundMs();
+    // For tests: the bound of the replies made from now on.
+    static void setWriteStallBoundMs(int bound);
     // What may wait for the client before the next piece is made.
     static constexpr qint64 moreAfterBytes = 256 * 1024;
 
@@ -63,6 +69,7 @@ private:
     QPointer<QLocalSocket> socket_;
     QPointer<QTimer> stall_;
     void send(const QByteArray& bytes);
+    void boundStall();
     void close();
 
     bool answered_ = false;

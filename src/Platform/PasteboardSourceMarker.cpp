@@ -11,25 +11,14 @@ const QString& PasteboardSourceMarker::instanceToken() {
     return token;
 }
 
-QString PasteboardSourceMarker::forWrite(std::int64_t changeCount) { return forWrite(changeCount, instanceToken()); }
+QString PasteboardSourceMarker::name() { return name(instanceToken()); }
 
-QString PasteboardSourceMarker::forWrite(std::int64_t changeCount, const QString& token) {
-    return prefix() + token + u'.' + QString::number(changeCount);
-}
+QString PasteboardSourceMarker::name(const QString& token) { return prefix() + token; }
 
-std::optional<std::int64_t> PasteboardSourceMarker::ownWrite(const QStringList& types) {
-    return ownWrite(types, instanceToken());
-}
+bool PasteboardSourceMarker::isOwn(const QStringList& types) { return isOwn(types, instanceToken()); }
 
-std::optional<std::int64_t> PasteboardSourceMarker::ownWrite(const QStringList& types, const QString& token) {
-    const QString own = prefix() + token + u'.';
-    for (const QString& type : types) {
-        if (!type.startsWith(own)) continue;
-        bool ok = false;
-        const qlonglong count = QStringView(type).mid(own.size()).toLongLong(&ok);
-        if (ok && count > 0) return count;
-    }
-    return std::nullopt;
+bool PasteboardSourceMarker::isOwn(const QStringList& types, const QString& token) {
+    return types.contains(name(token));
 }
 
 bool PasteboardSourceMarker::isMarker(const QString& type) { return type.startsWith(prefix()); }

@@ -149,7 +149,7 @@ QList<QUrl> PasteboardTypeMap::fileURLsFromGnomeCopiedFiles(const QByteArray& li
 PasteboardTypeMap::Contents PasteboardTypeMap::contentsFromTargets(const QStringList& targets,
                                                                    const QHash<QString, TargetData>& read) {
     Contents contents;
-    contents.ownWrite = PasteboardSourceMarker::ownWrite(targets);
+    contents.ownWrite = PasteboardSourceMarker::isOwn(targets);
     const auto complete = [&](const QString& target) -> std::optional<QByteArray> {
         if (!targets.contains(target)) return std::nullopt;
         const TargetData data = read.value(target);

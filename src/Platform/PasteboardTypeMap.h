@@ -8,7 +8,6 @@
 #include <QStringList>
 #include <QUrl>
 
-#include <cstdint>
 #include <optional>
 #include <utility>
 
@@ -94,10 +93,9 @@ public:
     struct Contents {
         QList<PasteboardItem> items;
         QList<QUrl> fileURLs;
-        // The change count of our own write when the targets carry its
-        // marker: our copy served again by another owner (XWayland's mirror
-        // of our Wayland copy, a clipboard keeper).
-        std::optional<std::int64_t> ownWrite;
+        // The targets carry our marker: our copy served again by another
+        // owner (XWayland's mirror of our Wayland copy, a clipboard keeper).
+        bool ownWrite = false;
     };
     // The items of one X11 selection: item 0 carries every offered type; each
     // file URL after the first is an item of its own with only

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -29,6 +30,31 @@ constexpr qsizetype kMaxLineLength = 200;
 constexpr qsizetype kMaxPreviewLength = 100;
 
 Answer failure(const QString& message) { return {.outcome = Outcome::failed, .message = message, .body = {}}; }
+
+// The JSON with every character of isEscapedInList written as "\\u" and four
+// hex digits: the writer escapes only C0, and `jq -r` would hand DEL, C1
+// and the bidirectional overrides to a terminal as they are. They occur
+// only inside strings, so the bytes are rewritten as they stand.
+QByteArray escapeForTerminals(const QByteArray& json) {
+    QByteArray escaped;
+    escaped.reserve(json.size());
+    const auto* bytes = reinterpret_cast<const unsigned char*>(json.constData());
+    const qsizetype size = json.size();
+    for (qsizetype i = 0; i < size;) {
+        // One whole character at a time (Qt's writer gives valid UTF-8).
+        const unsigned char lead = bytes[i];
+        const qsizetype length = std::min<qsizetype>(lead < 0xc0 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4, size - i);
+        char32_t c = length == 1 ? lead : 0;  // none of the four-byte ones is escaped
+        if (length == 2) c = ((lead & 0x1fu) << 6) | (bytes[i + 1] & 0x3fu);
+        if (length == 3) c = ((lead & 0x0fu) << 12) | ((bytes[i + 1] & 0x3fu) << 6) | (bytes[i + 2] & 0x3fu);
+        if (c >= 0x7f && HistoryCommands::isEscapedInList(c))
+            escaped += QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0')).toLatin1();
+        else
+            escaped.append(json.constData() + i, length);
+        i += length;
+    }
+    return escaped;
+}
 
 QString noSuchClip(qint64 id) { return QStringLiteral("No clip has the ID %1").arg(id); }
 
@@ -125,7 +151,7 @@ QByteArray HistoryCommands::formatJsonObject(const ClipListItem& item, const QSt
         {QStringLiteral("preview"), previewText(text)},
         {QStringLiteral("sensitive"), sensitive},
     };
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    return escapeForTerminals(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
 void HistoryCommands::print(AppModel& model, qint64 id, bool toTerminal, Completion completion) {

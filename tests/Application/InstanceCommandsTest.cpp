@@ -144,8 +144,9 @@ private:
 
 class InstanceCommandsTest : public test::AppModelTest {
 protected:
-    // `count` text clips, one a second, the newest last; the odd ones say "odd".
-    void seedHistory(int count) {
+    // `count` text clips, one a second, the newest last; the odd ones say
+    // "odd". With `newest`, one more after them holds that text.
+    void seedHistory(int count, const QString& newest = {}) {
         const AllowStoreCallOnThisThread setUp;
         ClipStore store(databasePath(SecurityMode::plain),
                         QDir(modeFolder(SecurityMode::plain)).filePath(AppModel::blobsFolderName),
@@ -163,6 +164,12 @@ protected:
             event.appName = QStringLiteral("Editor");
             clip.events = {event};
             batch.append(clip);
+            if (i + 1 == count && !newest.isEmpty()) {
+                clip.text = newest;
+                clip.events.first().id = QStringLiteral("seed-newest");
+                clip.events.first().time += 1000;
+                batch.append(clip);
+            }
             if (batch.size() == 2000 || i + 1 == count) {
                 store.importBatch(batch, 1);
                 batch.clear();
@@ -310,12 +317,11 @@ TEST_F(InstanceCommandsTest, AListingThatEndsMidwayIsAFailureWhateverCameOfIt) {
     serve();
     std::promise<void> ended;
     std::atomic<bool> reading = false;
-    std::future<CommandRun> sent = commandLater(
-        socketPath(), listRequest(QStringLiteral("1000000"), true),
-        [&reading, ended = ended.get_future().share()] {
-            reading = true;
-            ended.wait();
-        });
+    std::future<CommandRun> sent = commandLater(socketPath(), listRequest(QStringLiteral("1000000"), true),
+                                                [&reading, ended = ended.get_future().share()] {
+                                                    reading = true;
+                                                    ended.wait();
+                                                });
     ASSERT_TRUE(test::pumpUntil([&] { return reading.load(); }));
     // Kavra quits after the first page: the listing goes with its model.
     model.reset();
@@ -345,6 +351,75 @@ TEST_F(InstanceCommandsTest, AStreamedAnswerEndsWithTheStatusOfItsFailure) {
     EXPECT_EQ(run.code, instanceProtocol::vaultLocked);
     EXPECT_EQ(run.out, "12\tfirst page\n");
     EXPECT_EQ(run.errors, std::vector<std::string>{"kavra: the answer was cut short: The vault is locked"});
+}
+
+// A reader that takes nothing for far longer than a whole answer's client
+// may (that bound lowered for the test) still gets the whole listing, line
+// for line as one read at once, and the whole of a large clip: the listing
+// waits in its place, the clip is read ahead of the output. One that goes
+// midway frees its listing at once.
+TEST_F(InstanceCommandsTest, AReaderThatPausesGetsTheWholeAnswer) {
+    // Far more than the channel holds while the client does not read.
+    QByteArray large;
+    for (int line = 0; large.size() < 3 * 1024 * 1024; ++line)
+        large += "large clip line " + QByteArray::number(line) + "\n";
+    seedHistory(40'000, QString::fromUtf8(large));
+    makeOpenPlainModel();
+    serve();
+    struct BoundRestored {
+        int bound = InstanceReply::writeStallBoundMs();
+        ~BoundRestored() { InstanceReply::setWriteStallBoundMs(bound); }
+    } restored;
+    constexpr int stallBoundMs = 200;
+    InstanceReply::setWriteStallBoundMs(stallBoundMs);
+    const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(8 * stallBoundMs)); };
+
+    const InstanceRequest request = listRequest(QStringLiteral("1000000"), false);
+    std::future<CommandRun> atOnce = commandLater(socketPath(), request);
+    const CommandRun whole = serveUntilAnswered(atOnce);
+    ASSERT_EQ(whole.code, instanceProtocol::done);
+    std::future<CommandRun> paused = commandLater(socketPath(), request, pause);
+    const CommandRun slow = serveUntilAnswered(paused);
+    EXPECT_EQ(slow.code, instanceProtocol::done);
+    EXPECT_TRUE(slow.errors.empty()) << slow.errors.front();
+    const QList<QByteArray> lines = slow.out.split('\n');
+    const QList<QByteArray> wholeLines = whole.out.split('\n');
+    EXPECT_EQ(lines.size(), wholeLines.size());
+    EXPECT_TRUE(lines == wholeLines);
+
+    const QList<QByteArray> newest = [&] {
+        std::future<CommandRun> listed = commandLater(socketPath(), listRequest(QStringLiteral("1"), false));
+        return serveUntilAnswered(listed).out.split('\t');
+    }();
+    ASSERT_EQ(newest.size(), 2);
+    const InstanceRequest print{.command = QStringLiteral("print"),
+                                .arguments = {{QStringLiteral("id"), QString::fromLatin1(newest.first())}}};
+    std::future<CommandRun> printed = commandLater(socketPath(), print, pause);
+    const CommandRun run = serveUntilAnswered(printed);
+    EXPECT_EQ(run.code, instanceProtocol::done);
+    EXPECT_TRUE(run.errors.empty()) << run.errors.front();
+    EXPECT_TRUE(run.out == large) << run.out.size() << " bytes printed of " << large.size();
+
+    // Readers whose output fails after the first bytes: each says nothing
+    // of the answer (its output says why) and is let go of at once, more
+    // of them than the connections served at once.
+    for (int reader = 0; reader <= SingleInstance::maxOpenConnections; ++reader) {
+        std::future<CommandRun> gone =
+            std::async(std::launch::async, [path = QFile::encodeName(socketPath()).toStdString(),
+                                            words = listRequest(QStringLiteral("1000000"), false).words()] {
+                CommandRun refused;
+                refused.code = sendInstanceCommand(
+                    path, words,
+                    {.body = [](const char*, std::size_t) { return false; },
+                     .error = [&refused](const std::string& line) { refused.errors.push_back(line); }});
+                return refused;
+            });
+        const CommandRun refused = serveUntilAnswered(gone);
+        EXPECT_EQ(refused.code, instanceProtocol::failed);
+        EXPECT_TRUE(refused.errors.empty()) << refused.errors.front();
+    }
+    std::future<CommandRun> after = commandLater(socketPath(), listRequest(QStringLiteral("5"), false));
+    EXPECT_EQ(serveUntilAnswered(after).code, instanceProtocol::done);
 }
 
 TEST_F(InstanceCommandsTest, RequestsBeforeTheLaunchsEndWaitOnlyUpToABound) {

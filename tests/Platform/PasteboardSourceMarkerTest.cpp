@@ -8,29 +8,28 @@ namespace {
 
 TEST(PasteboardSourceMarkerTest, OurWriteIsKnownByItsMarkerAndNoOtherProcesssIs) {
     const QString token = QStringLiteral("ab12");
-    const QString marker = PasteboardSourceMarker::forWrite(42, token);
-    EXPECT_TRUE(marker.startsWith(QStringLiteral("app.kavra.ClipboardManager.source.")));
+    const QString marker = PasteboardSourceMarker::name(token);
+    EXPECT_EQ(marker, QStringLiteral("app.kavra.ClipboardManager.source.ab12"));
     EXPECT_TRUE(PasteboardSourceMarker::isMarker(marker));
     const struct Case {
         const char* name;
         QStringList types;
-        std::optional<std::int64_t> own;
+        bool own;
     } cases[] = {
-        {"ours among data types", {QStringLiteral("text/plain"), marker}, 42},
-        {"no marker", {QStringLiteral("text/plain"), QStringLiteral("UTF8_STRING")}, std::nullopt},
-        {"another process's", {PasteboardSourceMarker::forWrite(42, QStringLiteral("cd34"))}, std::nullopt},
-        {"a token that only begins like ours",
-         {PasteboardSourceMarker::forWrite(42, QStringLiteral("ab123"))},
-         std::nullopt},
-        {"no count", {PasteboardSourceMarker::prefix() + token + u'.'}, std::nullopt},
-        {"not a number", {PasteboardSourceMarker::prefix() + token + QStringLiteral(".x1")}, std::nullopt},
+        {"ours among data types", {QStringLiteral("text/plain"), marker}, true},
+        {"no marker", {QStringLiteral("text/plain"), QStringLiteral("UTF8_STRING")}, false},
+        {"another process's", {PasteboardSourceMarker::name(QStringLiteral("cd34"))}, false},
+        {"a token that only begins like ours", {PasteboardSourceMarker::name(QStringLiteral("ab123"))}, false},
+        // An earlier version's, with a write's count after the token.
+        {"a counted one", {marker + QStringLiteral(".7")}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(PasteboardSourceMarker::ownWrite(c.types, token), c.own);
+        EXPECT_EQ(PasteboardSourceMarker::isOwn(c.types, token), c.own);
     }
-    // This process's own token round-trips.
-    EXPECT_EQ(PasteboardSourceMarker::ownWrite({PasteboardSourceMarker::forWrite(7)}), 7);
+    // This process's own marker: one name, whatever was written before.
+    EXPECT_EQ(PasteboardSourceMarker::name(), PasteboardSourceMarker::name());
+    EXPECT_TRUE(PasteboardSourceMarker::isOwn({PasteboardSourceMarker::name()}));
     EXPECT_FALSE(PasteboardSourceMarker::isMarker(QStringLiteral("text/plain")));
 }
 

@@ -144,11 +144,11 @@ TEST(PasteboardTypeMapTest, ItemsAreWrittenUnderTheirTargetsWithFilesJoined) {
 }
 
 TEST(PasteboardTypeMapTest, OurCopyServedAgainByAnotherOwnerIsKnownAndRecordsNothing) {
-    const QString marker = PasteboardSourceMarker::forWrite(5);
+    const QString marker = PasteboardSourceMarker::name();
     const QStringList targets{QStringLiteral("UTF8_STRING"), marker};
     const QHash<QString, TargetData> read{{QStringLiteral("UTF8_STRING"), complete("ours")}};
     const PasteboardTypeMap::Contents contents = PasteboardTypeMap::contentsFromTargets(targets, read);
-    EXPECT_EQ(contents.ownWrite, 5);
+    EXPECT_TRUE(contents.ownWrite);
     ASSERT_EQ(contents.items.size(), 1);
     EXPECT_EQ(contents.items.first().types(), QStringList{PasteboardTypeId::utf8PlainText});
     EXPECT_FALSE(PasteboardTypeMap::contentsFromTargets({QStringLiteral("UTF8_STRING")}, read).ownWrite);

@@ -38,13 +38,43 @@ TEST(HistoryCommands, AListLineIsTheFirstLineThatIsNotBlankWithItsControlsEscape
         {QStringLiteral("pay \u202egpj.exe \u202a\u202b\u202c\u202d \u2066\u2067\u2068\u2069"),
          "7\tpay \\u202egpj.exe \\u202a\\u202b\\u202c\\u202d \\u2066\\u2067\\u2068\\u2069\n"},
         // Their neighbours are ordinary characters.
-        {QStringLiteral("\u00a0\u00a1\u2029\u202f\u2065\u206a"), QStringLiteral("7\t\u00a0\u00a1\u2029\u202f\u2065\u206a\n").toUtf8()},
+        {QStringLiteral("\u00a0\u00a1\u2029\u202f\u2065\u206a"),
+         QStringLiteral("7\t\u00a0\u00a1\u2029\u202f\u2065\u206a\n").toUtf8()},
         // The cut after 200 characters keeps a surrogate pair and a combining mark whole.
         {QString(199, u'a') + kEmoji + QStringLiteral("tail"), "7\t" + QByteArray(199, 'a') + "\xf0\x9f\x98\x80\n"},
         {QString(199, u'a') + QStringLiteral("e\u0301") + QStringLiteral("tail"),
          "7\t" + QByteArray(199, 'a') + "e\xcc\x81\n"},
     };
     for (const auto& c : cases) EXPECT_EQ(HistoryCommands::formatLine(7, c.text), c.line) << c.text.toStdString();
+}
+
+// The JSON list escapes what the plain list does: `jq -r` would otherwise
+// hand DEL, the C1 controls and the bidirectional controls to a terminal.
+// What is read back is the text itself.
+TEST(HistoryCommands, AJsonObjectHoldsNothingATerminalObeys) {
+    ClipListItem item;
+    item.id = 7;
+    item.eventTime = 1'700'000'000'000;
+    item.appName = QStringLiteral("ed\u009bitor \u202e");
+    const QString text = QStringLiteral(
+                             "esc\x1b[2J del\u007f csi\u009b1m osc\u009d pay \u202egpj.exe "
+                             "\u202a\u202b\u202c\u202d\u2066\u2067\u2068\u2069 "
+                             "kept \u00a1\u00e9\u0100\u2065\u206a") +
+                         kEmoji;
+    const QByteArray json = HistoryCommands::formatJsonObject(item, text, false);
+    const QList<QByteArray> raw{"\x1b",         "\x7f",         "\xc2\x9b",     "\xc2\x9d",
+                                "\xe2\x80\xae", "\xe2\x80\xaa", "\xe2\x81\xa6", "\xe2\x81\xa9"};
+    for (const QByteArray& bytes : raw) EXPECT_FALSE(json.contains(bytes)) << json.toHex(' ').toStdString();
+    for (const char* escape : {"\\u007f", "\\u009b", "\\u009d", "\\u202e", "\\u202a", "\\u2069"})
+        EXPECT_TRUE(json.contains(escape)) << escape << " in " << json.toStdString();
+    // Their neighbours, a character whose bytes hold 0x80 and one of four bytes stay as they are.
+    EXPECT_TRUE(json.contains(QStringLiteral("kept \u00a1\u00e9\u0100\u2065\u206a").toUtf8() + "\xf0\x9f\x98\x80"))
+        << json.toStdString();
+    QJsonParseError error{};
+    const QJsonObject object = QJsonDocument::fromJson(json, &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    EXPECT_EQ(object.value(QStringLiteral("preview")).toString(), HistoryCommands::previewText(text));
+    EXPECT_EQ(object.value(QStringLiteral("app")).toString(), *item.appName);
 }
 
 TEST(HistoryCommands, APreviewIsCutAtWholeCharacters) {

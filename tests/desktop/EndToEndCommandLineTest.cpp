@@ -10,6 +10,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -24,6 +25,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSysInfo>
+
+#include <string>
+#include <vector>
 
 namespace kavra {
 namespace {
@@ -675,6 +679,99 @@ TEST_F(CommandLineTest, PrintGivesAnImageClipsPng) {
     EXPECT_EQ(QJsonDocument::fromJson(list.out).array().at(0).toObject().value(QStringLiteral("kind")).toString(),
               QStringLiteral("image"))
         << list.out.toStdString();
+}
+
+// How a command whose standard output cannot take its answer ended.
+struct UnwrittenRun {
+    std::optional<int> code;    // its exit code
+    std::optional<int> signal;  // or the signal that ended it
+    QByteArray err;
+};
+
+enum class Output { full, closedPipe };
+enum class PipeSignal { byDefault, ignored };
+
+// The command run with standard output on /dev/full, or on a pipe whose
+// reader is gone before it starts, with SIGPIPE as the shell would leave it
+// or ignored (`trap '' PIPE`).
+UnwrittenRun runUnwritten(const KavraAppRun& app, const QStringList& options, Output output, PipeSignal pipeSignal) {
+    UnwrittenRun run;
+    const QString errors = test::desktop().scratchPath() + QStringLiteral("/unwritten-errors");
+    QFile::remove(errors);
+    QStringList arguments = app.commandArguments(options, errors);
+    const qsizetype script = arguments.indexOf(QStringLiteral("-c")) + 1;
+    if (script <= 0) return run;
+    if (pipeSignal == PipeSignal::ignored) arguments[script].prepend(QStringLiteral("trap '' PIPE; "));
+    std::vector<std::string> words{"env"};
+    for (const QString& argument : std::as_const(arguments)) words.push_back(argument.toStdString());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    int pipe[2] = {-1, -1};
+    if (output == Output::full) {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/full", O_WRONLY, 0);
+    } else if (::pipe2(pipe, O_CLOEXEC) == 0) {
+        ::close(pipe[0]);
+        posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
+    }
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults, none;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    pid_t child = -1;
+    const int spawned = posix_spawnp(&child, "env", &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    if (pipe[1] >= 0) ::close(pipe[1]);
+    if (spawned != 0 || child <= 0) return run;
+    int status = 0;
+    const bool ended = waitUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 60000ms);
+    if (!ended) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        return run;
+    }
+    if (WIFEXITED(status)) run.code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+    run.err = test::fileContents(errors);
+    return run;
+}
+
+// Output that cannot be written is a failure, whether the answer is large
+// or waits in the output's buffer until the end: 1 and the reason. A
+// broken pipe ends the command by SIGPIPE where that is not ignored.
+TEST_F(CommandLineTest, AnAnswerThatCannotBeWrittenIsAFailure) {
+    const auto small = copyAndWait("a short clip for a full device");
+    ASSERT_TRUE(small);
+    const auto large = copyAndWait(QByteArray(3 * 1024 * 1024, 'w'));
+    ASSERT_TRUE(large);
+    const QStringList commands[] = {
+        {QStringLiteral("--print"), QString::number(small->eventId)},
+        {QStringLiteral("--print"), QString::number(large->eventId)},
+        {QStringLiteral("--list"), QStringLiteral("--limit"), QStringLiteral("5")},
+        {QStringLiteral("--list"), QStringLiteral("--json"), QStringLiteral("--limit"), QStringLiteral("5")},
+        {QStringLiteral("--version")},
+    };
+    for (const QStringList& options : commands) {
+        SCOPED_TRACE(options.join(u' ').toStdString());
+        UnwrittenRun run = runUnwritten(*app_, options, Output::full, PipeSignal::byDefault);
+        EXPECT_EQ(run.code, 1);
+        EXPECT_EQ(run.err, QByteArray("kavra: cannot write the output: No space left on device\n"));
+        run = runUnwritten(*app_, options, Output::closedPipe, PipeSignal::ignored);
+        EXPECT_EQ(run.code, 1);
+        EXPECT_EQ(run.err, QByteArray("kavra: cannot write the output: Broken pipe\n"));
+        run = runUnwritten(*app_, options, Output::closedPipe, PipeSignal::byDefault);
+        EXPECT_EQ(run.signal, SIGPIPE);
+        EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    }
 }
 
 // A client that says nothing, one that sends garbage, one that sends

@@ -3,6 +3,7 @@
 #include "DesktopTestSupport.h"
 
 #include "Platform/Linux/X11/X11Pasteboard.h"
+#include "Platform/PasteboardSourceMarker.h"
 #include "Platform/PasteboardTypeMap.h"
 
 #include <gtest/gtest.h>
@@ -378,10 +379,27 @@ TEST_F(PasteboardTest, OurOwnWriteIsCountedOnceAndServedUnderEveryType) {
     EXPECT_EQ(pasteboard_.changeCount(), result.changeCount);
     EXPECT_TRUE(pasteboard_.ownsClipboard());
 
+    // Beside the data, the process's one marker: the same name at the next
+    // write, nothing that counts, no new atom the server keeps.
+    const auto markers = [] {
+        QList<QByteArray> found;
+        for (const QByteArray& target : test::xclipPaste("TARGETS").value_or(QByteArray()).split('\n'))
+            if (target.startsWith("app.kavra.ClipboardManager.source.")) found.append(target);
+        return found;
+    };
+    const QList<QByteArray> first = markers();
+    EXPECT_EQ(first, QList<QByteArray>{PasteboardSourceMarker::name().toLatin1()});
+    const PasteboardWriteResult again =
+        pasteboard_.write({PasteboardItem().add(PasteboardTypeId::utf8PlainText, "mine again")});
+    ASSERT_TRUE(snapshotOf(again.changeCount));
+    EXPECT_EQ(test::xclipPaste("UTF8_STRING"), QByteArray("mine again"));
+    EXPECT_EQ(markers(), first);
+    EXPECT_EQ(pasteboard_.changeCount(), again.changeCount);
+
     ASSERT_TRUE(test::xclipCopy("theirs"));
-    ASSERT_TRUE(test::waitUntil([&] { return pasteboard_.changeCount() == result.changeCount + 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return pasteboard_.changeCount() == again.changeCount + 1; }));
     test::waitUntil([] { return false; }, 100ms);
-    EXPECT_EQ(pasteboard_.changeCount(), result.changeCount + 1);
+    EXPECT_EQ(pasteboard_.changeCount(), again.changeCount + 1);
     EXPECT_FALSE(pasteboard_.ownsClipboard());
 }
 

@@ -5,6 +5,7 @@
 #include "SwaySuite.h"
 
 #include "Platform/Linux/Wayland/WaylandPasteboard.h"
+#include "Platform/PasteboardSourceMarker.h"
 #include "Platform/PasteboardTypeMap.h"
 
 #include <gtest/gtest.h>
@@ -267,13 +268,30 @@ TEST_F(WaylandPasteboardTest, AnotherClientsCopyRightAfterOurWriteIsRecordedAndO
         EXPECT_EQ(pasteboard_->changeCount(), before + 2);
         EXPECT_FALSE(pasteboard_->ownsClipboard());
     }
-    // Our write offers its marker beside its data.
-    pasteboard_->write({PasteboardItem().add(PasteboardTypeId::utf8PlainText, "marked")});
-    ASSERT_TRUE(offersSoon(QStringLiteral("text/plain")));
-    const auto types = sway_->types();
-    ASSERT_TRUE(types);
-    EXPECT_TRUE(std::ranges::any_of(
-        *types, [](const QString& t) { return t.startsWith(QStringLiteral("app.kavra.ClipboardManager.source.")); }));
+}
+
+// Every write offers the process's one marker beside its data: nothing that
+// counts our writes, the same name each time.
+TEST_F(WaylandPasteboardTest, OurWritesOfferOneMarkerThatCountsNothing) {
+    const auto markers = [this] {
+        QStringList found;
+        for (const QString& type : sway_->types().value_or(QStringList()))
+            if (type.startsWith(QStringLiteral("app.kavra.ClipboardManager.source."))) found.append(type);
+        return found;
+    };
+    QList<QStringList> offered;
+    for (const char* text : {"first marked", "second marked"}) {
+        const std::int64_t before = pasteboard_->changeCount();
+        pasteboard_->write({PasteboardItem().add(PasteboardTypeId::utf8PlainText, text)});
+        ASSERT_TRUE(
+            test::waitUntil([&] { return sway_->paste(QStringLiteral("text/plain")) == QByteArray(text); }, 15000ms));
+        offered.append(markers());
+        test::waitUntil([] { return false; }, 300ms);
+        EXPECT_EQ(pasteboard_->changeCount(), before + 1);
+        EXPECT_TRUE(pasteboard_->ownsClipboard());
+    }
+    EXPECT_EQ(offered.at(0), QStringList{PasteboardSourceMarker::name()});
+    EXPECT_EQ(offered.at(1), offered.at(0));
 }
 
 TEST_F(WaylandPasteboardTest, HostileOwnersEndAtTheirBoundsAndTheCopiesBesideThemAreRead) {

@@ -117,10 +117,11 @@ struct WaylandPasteboard::Engine {
         }
         // Our own write coming back, told by its marker (the protocol
         // promises no order between it and our source's cancellation): no
-        // change of its own. Ours again when it is our latest write's.
-        if (const auto own = offer ? PasteboardSourceMarker::ownWrite(offer->mimeTypes()) : std::nullopt) {
+        // change of its own. Ours again while our latest source is live:
+        // once it was cancelled, another owner serves our copy.
+        if (offer && PasteboardSourceMarker::isOwn(offer->mimeTypes())) {
             current_ = std::move(offer);
-            if (*own != latestWrite_) return;
+            if (served_.empty() || !served_.back()->live) return;
             owner_.setSourceLive(true);
             // Whatever is still being read was replaced by our write, even a
             // change counted after it that the compositor had set before.
@@ -277,11 +278,10 @@ struct WaylandPasteboard::Engine {
 
     // --- copy-back ---
 
-    void write(const QList<PasteboardItem>& items, std::int64_t count) {
+    void write(const QList<PasteboardItem>& items) {
         auto served = std::make_shared<Served>();
         served->targets = servedTargets(items);
-        served->targets.append({PasteboardSourceMarker::forWrite(count), QByteArray()});
-        latestWrite_ = count;
+        served->targets.append({PasteboardSourceMarker::name(), QByteArray()});
         const std::weak_ptr<Served> weak = served;
         served->source = control_->createSource(
             {.onSend = [this, weak](const QString& mimeType, int fd) { serve(weak.lock(), mimeType, fd); },
@@ -374,7 +374,6 @@ struct WaylandPasteboard::Engine {
     std::unique_ptr<PipeReader> reader_ = std::make_unique<PipeReader>(connection_);
     std::map<std::int64_t, std::shared_ptr<Change>> changes_;
     std::shared_ptr<DataControlOffer> current_;
-    std::int64_t latestWrite_ = 0;  // the change count of our latest write set
     std::vector<std::shared_ptr<Served>> served_;
     std::map<std::uint64_t, Writer> writers_;
     std::uint64_t nextWriter_ = 1;
@@ -492,7 +491,7 @@ PasteboardWriteResult WaylandPasteboard::write(const QList<PasteboardItem>& item
         ++writesPending_;
     }
     // The loop sets the selection; its echo is told apart there.
-    const bool posted = !lost_ && connection_->post([this, items, count] { engine_->write(items, count); });
+    const bool posted = !lost_ && connection_->post([this, items] { engine_->write(items); });
     if (!posted) {
         std::lock_guard lock(ownMutex_);
         --writesPending_;

@@ -132,7 +132,7 @@ PasteboardWriteResult X11Pasteboard::write(const QList<PasteboardItem>& items) {
     const std::int64_t count = snapshot.changeCount;
     // Our marker beside the data tells our copy wherever it is served again.
     QList<std::pair<QString, QByteArray>> targets = PasteboardTypeMap::targetsForItems(items);
-    targets.append({PasteboardSourceMarker::forWrite(count), QByteArray()});
+    targets.append({PasteboardSourceMarker::name(), QByteArray()});
     QGuiApplication::clipboard()->setMimeData(new WrittenMimeData(std::move(targets)), QClipboard::Clipboard);
     const bool owns = ownsClipboard();
     if (!owns && echoExpected) {
