@@ -25,19 +25,23 @@ QString assignedShortcutText(const QString& assignedKeys) {
 namespace {
 
 // Desktops that bind keys in their config file rather than in settings: the
-// file and the start of the line that binds Super+V to the command.
+// file, the start of the line that binds Ctrl+Alt+V to the command, and the
+// command that reads the file again. Ctrl+Alt+V is Kavra's own default and
+// free in both stock configs; Super+V is not (sway's splitv, Hyprland's
+// togglefloating), and a second binding replaces the first silently.
 struct ConfigFileBinding {
     QLatin1StringView desktopName;
     QLatin1StringView file;
     QLatin1StringView linePrefix;
+    QLatin1StringView reload;
 };
 
 const ConfigFileBinding* configFileBinding(const QString& desktopName) {
     static const ConfigFileBinding bindings[] = {
         {QLatin1StringView("Sway"), QLatin1StringView("~/.config/sway/config"),
-         QLatin1StringView("bindsym $mod+v exec ")},
+         QLatin1StringView("bindsym Ctrl+Alt+v exec "), QLatin1StringView("swaymsg reload")},
         {QLatin1StringView("Hyprland"), QLatin1StringView("~/.config/hypr/hyprland.conf"),
-         QLatin1StringView("bind = SUPER, V, exec, ")},
+         QLatin1StringView("bind = CTRL ALT, V, exec, "), QLatin1StringView("hyprctl reload")},
     };
     for (const ConfigFileBinding& binding : bindings)
         if (desktopName == binding.desktopName) return &binding;
@@ -51,14 +55,15 @@ QString DesktopShortcutCommandView::explanationText(const QString& desktopName) 
     if (desktopName == QLatin1String("GNOME"))
         return localized(QStringLiteral(
             "In GNOME Settings, open Keyboard › View and Customize Shortcuts › Custom Shortcuts and add a shortcut "
-            "with this command:"));
+            "on Ctrl+Alt+V (Super+V opens GNOME's notification list) with this command:"));
     if (desktopName == QLatin1String("KDE Plasma"))
         return localized(QStringLiteral(
             "In System Settings, open Shortcuts › Custom Shortcuts and add a global shortcut that runs this "
             "command:"));
     if (const ConfigFileBinding* binding = configFileBinding(desktopName))
-        return localized(QStringLiteral("%@ binds keys in its config file. Add this line to %@:"),
-                         {desktopName, QString(binding->file)});
+        return localized(QStringLiteral("%@ binds keys in its config file. Add this line to %@, then reload it "
+                                        "with %@:"),
+                         {desktopName, QString(binding->file), QString(binding->reload)});
     if (desktopName.isEmpty())
         return localized(QStringLiteral("In your desktop's keyboard settings, bind a shortcut to this command:"));
     return localized(QStringLiteral("In %@'s keyboard settings, bind a shortcut to this command:"), {desktopName});
