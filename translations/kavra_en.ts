@@ -1938,6 +1938,10 @@ Data stored as plain text.</translation>
         <translation>Paste at the cursor is unavailable on this desktop. Press Ctrl+V to paste.</translation>
     </message>
     <message>
+        <source>The desktop did not allow the paste. The clip is on the clipboard: press Ctrl+V to paste it. The next paste will ask again.</source>
+        <translation>The desktop did not allow the paste. The clip is on the clipboard: press Ctrl+V to paste it. The next paste will ask again.</translation>
+    </message>
+    <message>
         <source>In GNOME Settings, open Keyboard › View and Customize Shortcuts › Custom Shortcuts and add a shortcut on Ctrl+Alt+V (Super+V opens GNOME&apos;s notification list) with this command:</source>
         <translation>In GNOME Settings, open Keyboard › View and Customize Shortcuts › Custom Shortcuts and add a shortcut on Ctrl+Alt+V (Super+V opens GNOME&apos;s notification list) with this command:</translation>
     </message>

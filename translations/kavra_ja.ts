@@ -1927,6 +1927,10 @@ Data stored as plain text.</source>
         <translation>このデスクトップではカーソル位置への貼り付けは利用できません。Ctrl+V で貼り付けてください。</translation>
     </message>
     <message>
+        <source>The desktop did not allow the paste. The clip is on the clipboard: press Ctrl+V to paste it. The next paste will ask again.</source>
+        <translation>デスクトップが貼り付けを許可しませんでした。クリップはクリップボードにあります。Ctrl+V で貼り付けてください。次の貼り付けでは再び確認されます。</translation>
+    </message>
+    <message>
         <source>In GNOME Settings, open Keyboard › View and Customize Shortcuts › Custom Shortcuts and add a shortcut on Ctrl+Alt+V (Super+V opens GNOME&apos;s notification list) with this command:</source>
         <translation>GNOME 設定で「キーボード › ショートカットの表示とカスタマイズ › カスタムショートカット」を開き、次のコマンドのショートカットを Ctrl+Alt+V に追加してください (Super+V は GNOME の通知一覧を開きます):</translation>
     </message>

@@ -1927,6 +1927,10 @@ Data stored as plain text.</source>
         <translation>此桌面不支持在光标处粘贴。请按 Ctrl+V 粘贴。</translation>
     </message>
     <message>
+        <source>The desktop did not allow the paste. The clip is on the clipboard: press Ctrl+V to paste it. The next paste will ask again.</source>
+        <translation>桌面未允许此次粘贴。该剪贴已在剪贴板上：按 Ctrl+V 粘贴。下次粘贴时会再次询问。</translation>
+    </message>
+    <message>
         <source>In GNOME Settings, open Keyboard › View and Customize Shortcuts › Custom Shortcuts and add a shortcut on Ctrl+Alt+V (Super+V opens GNOME&apos;s notification list) with this command:</source>
         <translation>在 GNOME 设置中打开“键盘 › 查看及自定义快捷键 › 自定义快捷键”，为以下命令添加快捷键 Ctrl+Alt+V（Super+V 会打开 GNOME 的通知列表）：</translation>
     </message>
