@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QSizePolicy>
 #include <QVBoxLayout>
 
 namespace kavra {
@@ -35,6 +36,13 @@ struct ConfigFileBinding {
     QLatin1StringView linePrefix;
     QLatin1StringView reload;
 };
+
+// The settings' card lays its rows out without asking a wrapped label's
+// height for the width it gets: the lines are made to fit here.
+void fitCommandViewLines(QLabel* label, int width) {
+    const int height = width > 0 ? label->heightForWidth(width) : -1;
+    if (height > 0 && label->minimumHeight() != height) label->setMinimumHeight(height);
+}
 
 const ConfigFileBinding* configFileBinding(const QString& desktopName) {
     static const ConfigFileBinding bindings[] = {
@@ -94,6 +102,10 @@ DesktopShortcutCommandView::DesktopShortcutCommandView(const Theme& theme, QWidg
     command_->setFont(mono);
     command_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     command_->setContentsMargins(8, 4, 8, 4);
+    // A long line (a config file's, with the command's full path) wraps
+    // instead of widening the page past its window: Settings has one width.
+    command_->setWordWrap(true);
+    command_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     line->addWidget(command_, 1);
     copy_ = new QPushButton(localized(QStringLiteral("Copy")), this);
     copy_->setObjectName(QStringLiteral("DesktopShortcutCopyButton"));
@@ -115,14 +127,13 @@ void DesktopShortcutCommandView::setContent(const QString& desktopName, const QS
     const QString line = commandLine(desktopName, command);
     if (command_->text() != line) copy_->setText(localized(QStringLiteral("Copy")));
     command_->setText(line);
+    fitCommandViewLines(command_, width() - copy_->sizeHint().width() - 8);
 }
 
 void DesktopShortcutCommandView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    // The settings' card lays its rows out without asking a wrapped label's
-    // height for the width it gets: the lines are made to fit here.
-    const int lines = explanation_->heightForWidth(width());
-    if (lines > 0 && explanation_->minimumHeight() != lines) explanation_->setMinimumHeight(lines);
+    fitCommandViewLines(explanation_, width());
+    fitCommandViewLines(command_, width() - copy_->sizeHint().width() - 8);
 }
 
 bool DesktopShortcutCommandView::event(QEvent* event) {
