@@ -1,7 +1,7 @@
 // Settings has one width: what a section shows wraps within it, however long
 // (sway's config line with the command's full path), instead of widening
 // the page past the window and cutting off its right edge.
-#include "SettingsFixture.h"
+#include "Views/SettingsFixture.h"
 
 #include "fakes/FakeHotkeyManager.h"
 
