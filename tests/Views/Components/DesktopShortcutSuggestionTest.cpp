@@ -25,7 +25,8 @@ namespace {
 QString keysInOneNotation(QStringList modifiers, const QString& key) {
     for (QString& modifier : modifiers) {
         modifier = modifier.toLower();
-        if (modifier == QLatin1String("control") || modifier == QLatin1String("primary")) modifier = QStringLiteral("ctrl");
+        if (modifier == QLatin1String("control") || modifier == QLatin1String("primary"))
+            modifier = QStringLiteral("ctrl");
         if (modifier == QLatin1String("mod1")) modifier = QStringLiteral("alt");
         if (modifier == QLatin1String("mod4")) modifier = QStringLiteral("super");
     }
@@ -71,7 +72,8 @@ TEST(DesktopShortcutSuggestionTest, SwaysSuggestedKeysAreNoneOfItsStockBindings)
     const QString suggested = swayKeysOf(words[1], {});
     EXPECT_EQ(suggested, QStringLiteral("alt+ctrl+v"));
     EXPECT_FALSE(bound.contains(suggested)) << suggested.toStdString();
-    EXPECT_TRUE(DesktopShortcutCommandView::explanationText(QStringLiteral("Sway")).contains(QLatin1String("swaymsg reload")));
+    EXPECT_TRUE(
+        DesktopShortcutCommandView::explanationText(QStringLiteral("Sway")).contains(QLatin1String("swaymsg reload")));
 }
 
 TEST(DesktopShortcutSuggestionTest, GnomesSuggestedKeysAreNoneOfItsStockBindings) {
@@ -99,7 +101,8 @@ TEST(DesktopShortcutSuggestionTest, GnomesSuggestedKeysAreNoneOfItsStockBindings
     if (listing.contains(QLatin1String("org.gnome.shell.keybindings toggle-message-tray")))
         EXPECT_TRUE(bound.contains(QStringLiteral("super+v")));
     EXPECT_FALSE(bound.contains(QStringLiteral("alt+ctrl+v")));
-    EXPECT_TRUE(DesktopShortcutCommandView::explanationText(QStringLiteral("GNOME")).contains(QLatin1String("Ctrl+Alt+V")));
+    EXPECT_TRUE(
+        DesktopShortcutCommandView::explanationText(QStringLiteral("GNOME")).contains(QLatin1String("Ctrl+Alt+V")));
 }
 
 }  // namespace

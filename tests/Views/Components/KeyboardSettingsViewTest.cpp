@@ -263,9 +263,10 @@ TEST_F(KeyboardSettingsTest, WhereTheDesktopMustRunTheCommandItReplacesTheRecord
     EXPECT_EQ(DesktopShortcutCommandView::explanationText(QString()),
               QStringLiteral("In your desktop's keyboard settings, bind a shortcut to this command:"));
     // The desktops whose custom shortcuts we know are told where they are.
-    EXPECT_EQ(DesktopShortcutCommandView::explanationText(QStringLiteral("GNOME")),
-              QStringLiteral("In GNOME Settings, open Keyboard › View and Customize Shortcuts › Custom Shortcuts and "
-                             "add a shortcut on Ctrl+Alt+V (Super+V opens GNOME's notification list) with this command:"));
+    EXPECT_EQ(
+        DesktopShortcutCommandView::explanationText(QStringLiteral("GNOME")),
+        QStringLiteral("In GNOME Settings, open Keyboard › View and Customize Shortcuts › Custom Shortcuts and "
+                       "add a shortcut on Ctrl+Alt+V (Super+V opens GNOME's notification list) with this command:"));
     EXPECT_EQ(DesktopShortcutCommandView::explanationText(QStringLiteral("KDE Plasma")),
               QStringLiteral("In System Settings, open Shortcuts › Custom Shortcuts and add a global shortcut that "
                              "runs this command:"));

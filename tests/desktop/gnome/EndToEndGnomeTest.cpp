@@ -13,9 +13,9 @@
 #include <QDir>
 #include <QFile>
 #include <QObject>
-#include <QVariantMap>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <algorithm>
 #include <cstdio>
@@ -331,8 +331,8 @@ TEST_F(EndToEndGnomeTest, ARefusedPasteIsSaidAtTheRefusalAndTheClipWaitsForCtrlV
     const qsizetype logBefore = app_->log().size();
     ASSERT_TRUE(test::xdotool({QStringLiteral("key"), QStringLiteral("Return")}) == 0);
     // The consent window has the keyboard: Escape refuses.
-    ASSERT_TRUE(waitUntil([&] { return app_->log().mid(logBefore).contains("No X11 window has the keyboard"); },
-                          20000ms))
+    ASSERT_TRUE(
+        waitUntil([&] { return app_->log().mid(logBefore).contains("No X11 window has the keyboard"); }, 20000ms))
         << app_->log().right(3000).toStdString();
     EXPECT_TRUE(recorder.bodies.isEmpty());
     for (int round = 0; round < 10 && recorder.bodies.isEmpty(); ++round) {

@@ -190,8 +190,7 @@ QStringList windowTypes(std::uint32_t window) {
         std::unique_ptr<xcb_get_atom_name_reply_t, decltype(&std::free)> name(
             xcb_get_atom_name_reply(x.c, xcb_get_atom_name(x.c, type), nullptr), &std::free);
         if (name)
-            names << QString::fromLatin1(xcb_get_atom_name_name(name.get()),
-                                         xcb_get_atom_name_name_length(name.get()));
+            names << QString::fromLatin1(xcb_get_atom_name_name(name.get()), xcb_get_atom_name_name_length(name.get()));
     }
     return names;
 }

@@ -242,9 +242,9 @@ protected:
         const QStringList before = records();
         ChildProcess wtype;
         if (!sway_->startClient(wtype, QStringLiteral("wtype"),
-                                {QStringLiteral("-M"), QStringLiteral("ctrl"), QStringLiteral("-M"), QStringLiteral("alt"),
-                                 QStringLiteral("-k"), QStringLiteral("v"), QStringLiteral("-m"), QStringLiteral("alt"),
-                                 QStringLiteral("-m"), QStringLiteral("ctrl")}) ||
+                                {QStringLiteral("-M"), QStringLiteral("ctrl"), QStringLiteral("-M"),
+                                 QStringLiteral("alt"), QStringLiteral("-k"), QStringLiteral("v"), QStringLiteral("-m"),
+                                 QStringLiteral("alt"), QStringLiteral("-m"), QStringLiteral("ctrl")}) ||
             wtype.wait(10000ms) != 0)
             return std::nullopt;
         QString record;

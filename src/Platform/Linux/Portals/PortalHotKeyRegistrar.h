@@ -40,8 +40,8 @@ public:
         QString desktopName;
         // The portal backends' descriptions (the frontend's own folder):
         // GNOME's lists no GlobalShortcuts before GNOME 48. Empty: not read.
-        QString portalsFolder = qEnvironmentVariable("XDG_DESKTOP_PORTAL_DIR",
-                                                     QStringLiteral("/usr/share/xdg-desktop-portal/portals"));
+        QString portalsFolder =
+            qEnvironmentVariable("XDG_DESKTOP_PORTAL_DIR", QStringLiteral("/usr/share/xdg-desktop-portal/portals"));
     };
 
     explicit PortalHotKeyRegistrar(Options options, QObject* parent = nullptr);
