@@ -727,13 +727,29 @@ TEST_F(CommandLineQuitTest, QuitReturnsOnceTheInstanceHasEnded) {
 
 class CommandLineStartTest : public test::EndToEndFixture {
 protected:
-    // Launched by a desktop that gave it an activation token.
+    // Launched by a desktop that gave it an activation token, from a key
+    // pressed in another client's window.
     static void SetUpTestSuite() {
+        target_ = std::make_unique<ChildProcess>();
+        const QString fieldFile = test::desktop().scratchPath() + QStringLiteral("/start-field.txt");
+        targetWindow_ = test::startHelperWindow(*target_, "kavra_textfieldwindow", {fieldFile});
+        ASSERT_FALSE(targetWindow_.isEmpty());
+        ASSERT_TRUE(test::activateWindow(targetWindow_));
+        grab_ = std::make_unique<test::KeyboardGrabWatch>(targetWindow_.toUInt());
         startApp({.name = QStringLiteral("command-line-start"),
                   .environment = {{QStringLiteral("DESKTOP_STARTUP_ID"), QStringLiteral("kavra-start_TIME99")}},
                   .arguments = {QStringLiteral("--toggle-sidebar")}},
                  KavraAppRun::Wait::forSidebar);
     }
+    static void TearDownTestSuite() {
+        EndToEndFixture::TearDownTestSuite();
+        grab_.reset();
+        target_.reset();
+    }
+
+    static inline std::unique_ptr<ChildProcess> target_;
+    static inline QString targetWindow_;
+    static inline std::unique_ptr<test::KeyboardGrabWatch> grab_;
 };
 
 // A desktop shortcut that starts Kavra: the sidebar, with the keyboard and
@@ -742,7 +758,9 @@ TEST_F(CommandLineStartTest, WithNoInstanceTheToggleStartsOneAndOpensTheSidebarA
     const auto panel = test::viewableWindow(kTitle, test::WindowRole::tool);
     ASSERT_TRUE(panel);
     EXPECT_EQ(test::windowTextProperty(panel->id, "_NET_STARTUP_ID"), "kavra-start_TIME99");
-    EXPECT_TRUE(waitUntil([&] { return test::activeWindow() == QString::number(panel->id); }, 20000ms))
+    // The keyboard: grabbed away from the window in front, as after the hot key.
+    EXPECT_TRUE(
+        waitUntil([&] { return grab_->grabbedAway() || test::activeWindow() == QString::number(panel->id); }, 20000ms))
         << "active: " << test::activeWindow().toStdString();
     EXPECT_TRUE(KavraAppRun::mainWindowId().isEmpty());
     EXPECT_EQ(app_->command({QStringLiteral("--toggle-sidebar")}).code, 0);
