@@ -26,7 +26,7 @@ leftovers() {
   for environ in /proc/[0-9]*/environ; do
     pid="${environ#/proc/}"
     pid="${pid%/environ}"
-    if tr '\0' '\n' <"$environ" 2>/dev/null | grep -qx "KAVRA_RUN_TEST_MARKER=$marker"; then
+    if { tr '\0' '\n' <"$environ"; } 2>/dev/null | grep -qx "KAVRA_RUN_TEST_MARKER=$marker"; then
       echo "$pid $(cat "/proc/$pid/comm" 2>/dev/null)"
     fi
   done
@@ -49,12 +49,16 @@ printf '#!/bin/sh\nexit 0\n' >"$scratch/root/scripts/setup"
 printf '#!/bin/sh\nexit 0\n' >"$scratch/bin/cmake"
 chmod +x "$scratch/root/scripts/setup" "$scratch/bin/cmake"
 
+# Job control: a command put in the background otherwise ignores SIGINT,
+# which a shell cannot then trap; at a terminal the run has it.
+set -m
 env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u XDG_RUNTIME_DIR \
   HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config" XDG_DATA_HOME="$scratch/home/.local/share" \
   PATH="$scratch/bin:$PATH" KAVRA_RUN_BUILD_DIR="$build" KAVRA_RUN_TEST_MARKER="$marker" \
   ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}:detect_leaks=0" \
   bash "$scratch/root/scripts/run" >"$scratch/run.log" 2>&1 &
 run_pid=$!
+set +m
 
 display=""
 for _ in $(seq 1 300); do
