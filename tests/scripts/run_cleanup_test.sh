@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # scripts/run without a display or a session bus, ended by Ctrl+C (SIGINT to
-# the script), leaves no process of the run behind: the session bus that
-# libdbus has dbus-launch start for the display (Debian's dbus-x11) included.
+# the script), leaves no process of the run behind, and gives Kavra a bus of
+# the run's own rather than leaving libdbus to have dbus-launch (Debian's
+# dbus-x11) start one for the display.
 # The run's set-up and build are stood in for: it runs this build's kavra.
 # Usage: run_cleanup_test.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
@@ -76,7 +77,14 @@ for _ in $(seq 1 1200); do
   sleep 0.1
 done
 [ -n "$shown" ] || { echo "Kavra's window did not show:"; cat "$scratch/run.log"; exit 1; }
-echo "while running: $(leftovers | awk '{print $2}' | sort | tr '\n' ' ')"
+running="$(leftovers | awk '{print $2}' | sort | tr '\n' ' ')"
+echo "while running: $running"
+# The run's bus is its own, ended by the run: none that dbus-launch started
+# for the display, whose end is the display's and not the run's.
+if [[ " $running " == *" dbus-launch "* ]]; then
+  echo "the run left Kavra to start a session bus through dbus-launch"
+  exit 1
+fi
 
 kill -INT "$run_pid"
 ended=""
