@@ -355,6 +355,8 @@ TEST_F(EndToEndGnomeTest, ARefusedPasteIsSaidAtTheRefusalAndTheClipWaitsForCtrlV
 }
 
 TEST_F(EndToEndGnomeTest, AClipChosenInTheSidebarIsPastedIntoTheNativeEntryThroughThePortal) {
+    // The suite's refusal before gave up its paste: this one's log alone.
+    const qsizetype testLogStart = app_->log().size();
     std::vector<long long> delays;
     const std::vector<QByteArray> bases{QStringLiteral("naïve — 粘贴 ✓").toUtf8(), "first line\nsecond line"};
     std::vector<QByteArray> clips;
@@ -394,7 +396,7 @@ TEST_F(EndToEndGnomeTest, AClipChosenInTheSidebarIsPastedIntoTheNativeEntryThrou
             << app_->log().right(3000).toStdString();
         if (i > 0) delays.push_back(test::since(pressed).count());
     }
-    EXPECT_FALSE(app_->logged("Paste given up"));
+    EXPECT_FALSE(app_->log().mid(testLogStart).contains("Paste given up"));
     std::fprintf(stderr, "GNOME paste Return -> text p50 %lld ms, p95 %lld ms (n=%zu)\n", percentile(delays, 50),
                  percentile(delays, 95), delays.size());
 }
