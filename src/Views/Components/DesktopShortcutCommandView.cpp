@@ -127,6 +127,7 @@ void DesktopShortcutCommandView::setContent(const QString& desktopName, const QS
     const QString line = commandLine(desktopName, command);
     if (command_->text() != line) copy_->setText(localized(QStringLiteral("Copy")));
     command_->setText(line);
+    fitCommandViewLines(explanation_, width());
     fitCommandViewLines(command_, width() - copy_->sizeHint().width() - 8);
 }
 
