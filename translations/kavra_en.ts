@@ -1942,16 +1942,20 @@ Data stored as plain text.</translation>
         <translation>In %@'s keyboard settings, bind a shortcut to this command:</translation>
     </message>
     <message>
-        <source>%@ binds keys in its config file. Add this line to %@:</source>
-        <translation>%@ binds keys in its config file. Add this line to %@:</translation>
+        <source>%@ binds keys in its config file. Add this line to %@, then reload it with %@:</source>
+        <translation>%@ binds keys in its config file. Add this line to %@, then reload it with %@:</translation>
     </message>
     <message>
         <source>Paste at the cursor is unavailable on this desktop. Press Ctrl+V to paste.</source>
         <translation>Paste at the cursor is unavailable on this desktop. Press Ctrl+V to paste.</translation>
     </message>
     <message>
-        <source>In GNOME Settings, open Keyboard › View and Customize Shortcuts › Custom Shortcuts and add a shortcut with this command:</source>
-        <translation>In GNOME Settings, open Keyboard › View and Customize Shortcuts › Custom Shortcuts and add a shortcut with this command:</translation>
+        <source>The desktop did not allow the paste. The clip is on the clipboard: press Ctrl+V to paste it. The next paste will ask again.</source>
+        <translation>The desktop did not allow the paste. The clip is on the clipboard: press Ctrl+V to paste it. The next paste will ask again.</translation>
+    </message>
+    <message>
+        <source>In GNOME Settings, open Keyboard › View and Customize Shortcuts › Custom Shortcuts and add a shortcut on Ctrl+Alt+V (Super+V opens GNOME&apos;s notification list) with this command:</source>
+        <translation>In GNOME Settings, open Keyboard › View and Customize Shortcuts › Custom Shortcuts and add a shortcut on Ctrl+Alt+V (Super+V opens GNOME&apos;s notification list) with this command:</translation>
     </message>
     <message>
         <source>In System Settings, open Shortcuts › Custom Shortcuts and add a global shortcut that runs this command:</source>

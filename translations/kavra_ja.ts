@@ -1931,16 +1931,20 @@ Data stored as plain text.</source>
         <translation>%@ のキーボード設定で、このコマンドにショートカットを割り当ててください:</translation>
     </message>
     <message>
-        <source>%@ binds keys in its config file. Add this line to %@:</source>
-        <translation>%@ はキーを設定ファイルで割り当てます。%@ に次の行を追加してください:</translation>
+        <source>%@ binds keys in its config file. Add this line to %@, then reload it with %@:</source>
+        <translation>%@ はキーを設定ファイルで割り当てます。%@ に次の行を追加し、%@ で読み込み直してください:</translation>
     </message>
     <message>
         <source>Paste at the cursor is unavailable on this desktop. Press Ctrl+V to paste.</source>
         <translation>このデスクトップではカーソル位置への貼り付けは利用できません。Ctrl+V で貼り付けてください。</translation>
     </message>
     <message>
-        <source>In GNOME Settings, open Keyboard › View and Customize Shortcuts › Custom Shortcuts and add a shortcut with this command:</source>
-        <translation>GNOME の設定で「キーボード」›「ショートカットの表示とカスタマイズ」›「カスタムショートカット」を開き、このコマンドのショートカットを追加してください:</translation>
+        <source>The desktop did not allow the paste. The clip is on the clipboard: press Ctrl+V to paste it. The next paste will ask again.</source>
+        <translation>デスクトップが貼り付けを許可しませんでした。クリップはクリップボードにあります。Ctrl+V で貼り付けてください。次の貼り付けでは再び確認されます。</translation>
+    </message>
+    <message>
+        <source>In GNOME Settings, open Keyboard › View and Customize Shortcuts › Custom Shortcuts and add a shortcut on Ctrl+Alt+V (Super+V opens GNOME&apos;s notification list) with this command:</source>
+        <translation>GNOME 設定で「キーボード › ショートカットの表示とカスタマイズ › カスタムショートカット」を開き、次のコマンドのショートカットを Ctrl+Alt+V に追加してください (Super+V は GNOME の通知一覧を開きます):</translation>
     </message>
     <message>
         <source>In System Settings, open Shortcuts › Custom Shortcuts and add a global shortcut that runs this command:</source>

@@ -1931,16 +1931,20 @@ Data stored as plain text.</source>
         <translation>请在 %@ 的键盘设置中，为此命令绑定一个快捷键：</translation>
     </message>
     <message>
-        <source>%@ binds keys in its config file. Add this line to %@:</source>
-        <translation>%@ 在配置文件中绑定按键。请将此行添加到 %@：</translation>
+        <source>%@ binds keys in its config file. Add this line to %@, then reload it with %@:</source>
+        <translation>%@ 在其配置文件中绑定按键。请将下面这行添加到 %@，然后用 %@ 重新加载：</translation>
     </message>
     <message>
         <source>Paste at the cursor is unavailable on this desktop. Press Ctrl+V to paste.</source>
         <translation>此桌面不支持在光标处粘贴。请按 Ctrl+V 粘贴。</translation>
     </message>
     <message>
-        <source>In GNOME Settings, open Keyboard › View and Customize Shortcuts › Custom Shortcuts and add a shortcut with this command:</source>
-        <translation>在 GNOME 设置中，打开“键盘”›“查看及自定义快捷键”›“自定义快捷键”，添加一个运行此命令的快捷键：</translation>
+        <source>The desktop did not allow the paste. The clip is on the clipboard: press Ctrl+V to paste it. The next paste will ask again.</source>
+        <translation>桌面未允许此次粘贴。该剪贴已在剪贴板上：按 Ctrl+V 粘贴。下次粘贴时会再次询问。</translation>
+    </message>
+    <message>
+        <source>In GNOME Settings, open Keyboard › View and Customize Shortcuts › Custom Shortcuts and add a shortcut on Ctrl+Alt+V (Super+V opens GNOME&apos;s notification list) with this command:</source>
+        <translation>在 GNOME 设置中打开“键盘 › 查看及自定义快捷键 › 自定义快捷键”，为以下命令添加快捷键 Ctrl+Alt+V（Super+V 会打开 GNOME 的通知列表）：</translation>
     </message>
     <message>
         <source>In System Settings, open Shortcuts › Custom Shortcuts and add a global shortcut that runs this command:</source>

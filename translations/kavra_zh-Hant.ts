@@ -1931,16 +1931,20 @@ Data stored as plain text.</source>
         <translation>請在 %@ 的鍵盤設定中，為此指令綁定一個快速鍵：</translation>
     </message>
     <message>
-        <source>%@ binds keys in its config file. Add this line to %@:</source>
-        <translation>%@ 在設定檔中綁定按鍵。請將此行加入 %@：</translation>
+        <source>%@ binds keys in its config file. Add this line to %@, then reload it with %@:</source>
+        <translation>%@ 在其設定檔中綁定按鍵。請將下面這行加入 %@，然後以 %@ 重新載入：</translation>
     </message>
     <message>
         <source>Paste at the cursor is unavailable on this desktop. Press Ctrl+V to paste.</source>
         <translation>此桌面不支援在游標處貼上。請按 Ctrl+V 貼上。</translation>
     </message>
     <message>
-        <source>In GNOME Settings, open Keyboard › View and Customize Shortcuts › Custom Shortcuts and add a shortcut with this command:</source>
-        <translation>在 GNOME 設定中，開啟「鍵盤」›「檢視及自訂快捷鍵」›「自訂快捷鍵」，新增一個執行此指令的快捷鍵：</translation>
+        <source>The desktop did not allow the paste. The clip is on the clipboard: press Ctrl+V to paste it. The next paste will ask again.</source>
+        <translation>桌面未允許此次貼上。該剪貼已在剪貼簿上：按 Ctrl+V 貼上。下次貼上時會再次詢問。</translation>
+    </message>
+    <message>
+        <source>In GNOME Settings, open Keyboard › View and Customize Shortcuts › Custom Shortcuts and add a shortcut on Ctrl+Alt+V (Super+V opens GNOME&apos;s notification list) with this command:</source>
+        <translation>在 GNOME 設定中開啟「鍵盤 › 檢視及自訂快捷鍵 › 自訂快捷鍵」，為以下指令新增快捷鍵 Ctrl+Alt+V（Super+V 會開啟 GNOME 的通知列表）：</translation>
     </message>
     <message>
         <source>In System Settings, open Shortcuts › Custom Shortcuts and add a global shortcut that runs this command:</source>

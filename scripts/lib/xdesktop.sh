@@ -1,7 +1,8 @@
 # Sourced by scripts/run and scripts/screenshots: a private X desktop (Xvfb on
-# a free display, openbox, the trayer tray host) when there is no display, and
-# a clean-up that ends only the processes started here, by process id.
-# Sets DISPLAY; fills started_pids.
+# a free display, openbox, the trayer tray host) when there is no display, a
+# private session bus when there is none, and a clean-up that ends only the
+# processes started here, by process id.
+# Sets DISPLAY and DBUS_SESSION_BUS_ADDRESS; fills started_pids.
 
 started_pids=()
 xdesktop_runtime_dir=""
@@ -29,6 +30,24 @@ xdesktop_runtime() {
     chmod 700 "$xdesktop_runtime_dir"
     export XDG_RUNTIME_DIR="$xdesktop_runtime_dir"
   fi
+}
+
+# A session bus of the run's own when the session has none: without one,
+# libdbus has dbus-launch (Debian's dbus-x11) start a bus for the display,
+# and that bus outlives the run. Returns 0 when it started one.
+xdesktop_bus() {
+  if [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then return 1; fi
+  if [ -n "${XDG_RUNTIME_DIR:-}" ] && [ -S "$XDG_RUNTIME_DIR/bus" ]; then return 1; fi
+  local fifo address=""
+  fifo="$(mktemp -u /tmp/kavra-busfd.XXXXXX)"
+  mkfifo "$fifo"
+  dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$fifo" >/dev/null 2>&1 &
+  started_pids+=("$!")
+  read -r -t 10 address <"$fifo" || true
+  rm -f "$fifo"
+  if [ -z "$address" ]; then echo "dbus-daemon did not start" >&2; xdesktop_stop; exit 1; fi
+  export DBUS_SESSION_BUS_ADDRESS="$address"
+  return 0
 }
 
 # xdesktop_start [WIDTHxHEIGHT]: Xvfb + openbox + trayer unless $DISPLAY is set.

@@ -154,6 +154,7 @@ QWidget* AppSettingsCoordinator::ensureWindow(AppModel& model) {
                                              window));
     window->setWindowTitle(localized(QStringLiteral("Settings")));
     window->adjustSize();
+    AppWindows::markFixedSizeDialog(window);
     if (QScreen* screen = screenUnderPointer()) {
         const QRect available = screen->availableGeometry();
         window->move(available.center() - QPoint(window->width() / 2, window->height() / 2));

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <cstdint>
 #include <utility>
 
 namespace kavra {
@@ -100,6 +101,12 @@ bool ActivationPolicy::eventFilter(QObject* watched, QEvent* event) {
                                                policy_ == Policy::accessory);
     }
     return false;
+}
+
+void AppWindows::markFixedSizeDialog(QWidget* window) {
+    if (!window) return;
+    window->setFixedSize(window->size());
+    WindowManagerHints::markDialog(static_cast<std::uint32_t>(window->winId()));
 }
 
 }  // namespace kavra

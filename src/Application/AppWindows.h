@@ -33,6 +33,11 @@ void withActivationToken(const QString& token, const std::function<void()>& acti
 bool hasUserWindow();
 // A normal-level window is visible.
 bool hasVisibleWindow();
+// A window whose content has one size (Settings, the migration window): held
+// at its present size (WM_NORMAL_HINTS minimum = maximum) and said to be a
+// dialog, so that a tiling compositor floats it whole instead of cutting it
+// to a tile. Makes the native window; before the first show.
+void markFixedSizeDialog(QWidget* window);
 }  // namespace AppWindows
 
 // Whether our normal windows have taskbar entries: regular (they do) or

@@ -200,6 +200,14 @@ void KavraClipboardManagerApp::showMainWindow() {
     AppWindows::bringToFront(mainWindow_);
 }
 
+bool KavraClipboardManagerApp::startWithoutMainWindow() {
+    if (uiTestConfig_.isUITest) return false;
+    AppModel& appModel = model();
+    if (appModel.showModePicker() || appModel.showOnboarding()) return false;
+    firstAppearance();
+    return true;
+}
+
 bool KavraClipboardManagerApp::eventFilter(QObject* watched, QEvent* event) {
     // The type first: the window may be half destroyed when its last events come.
     if (event->type() == QEvent::Show && watched == static_cast<QObject*>(mainWindow_.get())) {

@@ -44,6 +44,11 @@ public:
     void prepareForQuit(const CaptureQuitPacing& pacing);
     // Shows the main window, making it on first use.
     void showMainWindow();
+    // A launch for the sidebar alone (a desktop shortcut's command): the
+    // model and what the main window's first showing sets up, without that
+    // window. False, with nothing done, where the main window must show (an
+    // automated run, the first-run screens).
+    bool startWithoutMainWindow();
     MainWindow* mainWindow() const;
     UpdateController& updateController() { return *updater_; }
 

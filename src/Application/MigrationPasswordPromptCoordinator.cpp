@@ -167,6 +167,7 @@ QWidget* MigrationPasswordPromptCoordinator::buildWindow(AppModel& model) {
                                                                                  }},
                                               window));
     window->setWindowTitle(localized(QStringLiteral("Set an Encryption Password")));
+    AppWindows::markFixedSizeDialog(window);
     MainWindow* main = mainWindow();
     QScreen* screen = main && main->screen() ? main->screen() : QGuiApplication::primaryScreen();
     if (screen) {

@@ -226,8 +226,12 @@ int runApplication(int argc, char** argv, QuitDeadline& quitDeadline,
         // The launch's window takes the launching desktop's token, unless the
         // launch's command brings up another.
         const bool commandShows = initial && initial->command != QStringLiteral("show");
+        // A desktop shortcut that starts Kavra brings up the sidebar alone.
+        const bool sidebarOnly = initial && (initial->command == QStringLiteral("toggle-sidebar") ||
+                                             initial->command == QStringLiteral("show-sidebar"));
         const bool usable = !commandShows && WindowManagerHints::isUsableActivationToken(activationToken);
-        AppWindows::withActivationToken(usable ? activationToken : QString(), [&entry] { entry.showMainWindow(); });
+        if (!sidebarOnly || !entry.startWithoutMainWindow())
+            AppWindows::withActivationToken(usable ? activationToken : QString(), [&entry] { entry.showMainWindow(); });
         delegate.applicationDidFinishLaunching();
         commands.setReady();
         if (commandShows) commands.handle(*initial, nullptr);

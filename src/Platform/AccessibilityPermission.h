@@ -43,6 +43,9 @@ public:
 
     // Whether the desktop is asking the user now (a request not yet answered).
     virtual bool isAsking() const { return false; }
+
+    // Whether the user refused the last request (the next one asks again).
+    virtual bool wasRefused() const { return false; }
 };
 
 }  // namespace kavra

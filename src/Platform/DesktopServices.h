@@ -6,6 +6,7 @@ namespace kavra {
 
 class AccessibilityPermission;
 class AppIconProviding;
+class DesktopNotifier;
 class HotKeyRegistrar;
 class InstalledApplications;
 class KeyCapture;
@@ -36,6 +37,8 @@ struct DesktopServices {
     std::shared_ptr<KeyCapture> keyCapture = nullptr;
     std::shared_ptr<KeystrokeSynthesizer> keystrokes = nullptr;
     std::shared_ptr<PointerPressMonitor> pointerPresses = nullptr;
+    // Messages on the desktop while no window of ours shows them.
+    std::shared_ptr<DesktopNotifier> notifier = nullptr;
 };
 
 }  // namespace kavra

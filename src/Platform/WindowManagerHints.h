@@ -24,6 +24,10 @@ void showOnAllDesktops(std::uint32_t window);
 // Makes the window the leader of a window group of its own (WM_HINTS'
 // window group, read at the map), apart from our other windows.
 void groupAlone(std::uint32_t window);
+// Says the window is a dialog (_NET_WM_WINDOW_TYPE_DIALOG, then NORMAL for
+// window managers without dialogs), read at the map: a tiling compositor
+// floats it at its own size instead of giving it a tile's.
+void markDialog(std::uint32_t window);
 
 // The activation token a desktop hands a launch (XDG_ACTIVATION_TOKEN,
 // DESKTOP_STARTUP_ID, a portal's activation_token) that we pass on: printable

@@ -9,14 +9,23 @@
 #include "ViewModels/StorageState.h"
 
 #include <QAction>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollArea>
 
 #include <algorithm>
 #include <optional>
 
 namespace kavra {
 namespace {
+
+// The content's own least size (its toolbar and rows laid out whole), and the
+// window's: a tiling compositor gives the window its tile's size whatever it
+// asks, and a narrower or lower window scrolls its content instead of
+// cutting it off.
+constexpr QSize contentMinimum(960, 720);
+constexpr QSize windowMinimum(320, 240);
 
 // A window given no desktop drives no other application.
 class NeverTrusted final : public AccessibilityPermission {
@@ -31,7 +40,7 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent) : MainWindow(model, Mai
 MainWindow::MainWindow(AppModel& model, MainWindowOptions options, QWidget* parent)
     : QMainWindow(parent), model_(&model), options_(std::move(options)) {
     setObjectName(QStringLiteral("MainWindow"));
-    setMinimumSize(960, 720);
+    setMinimumSize(windowMinimum);
     if (!options_.appearance) options_.appearance = SystemAppearance::desktop();
     if (!options_.accessibility) options_.accessibility = std::make_shared<NeverTrusted>();
     // One view model per showing of the walkthrough, kept across rebuilds.
@@ -46,6 +55,7 @@ MainWindow::MainWindow(AppModel& model, MainWindowOptions options, QWidget* pare
         onboardingViewModel_ = nullptr;
     });
     rebuildContent();
+    resize(contentView_->sizeHint().expandedTo(contentMinimum));
     // The settings' menu entry: Ctrl+, opens them on the tab last selected.
     auto* settings = new QAction(this);
     settings->setObjectName(QStringLiteral("OpenSettingsAction"));
@@ -77,7 +87,9 @@ void MainWindow::restoreFrame() {
         values[i] = parts[i].toInt(&ok);
         if (!ok) return;
     }
-    const QRect frame(values[0], values[1], std::max(values[2], minimumWidth()), std::max(values[3], minimumHeight()));
+    // A frame a tile gave the window is not one to open at elsewhere.
+    const QRect frame(values[0], values[1], std::max(values[2], contentMinimum.width()),
+                      std::max(values[3], contentMinimum.height()));
     // Only where a screen still shows the window's top: a frame saved on a
     // screen since unplugged would open the window out of reach.
     const QRect top(frame.topLeft(), QSize(frame.width(), 40));
@@ -132,9 +144,15 @@ void MainWindow::rebuildContent() {
         old->setParent(nullptr);
         old->deleteLater();
     }
-    auto* view = new ContentView(*model_, model_->mainResults(), options_.appearance, options_.actions, this);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("MainContentScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setWidgetResizable(true);
+    auto* view = new ContentView(*model_, model_->mainResults(), options_.appearance, options_.actions, scroll);
     view->setWorkspace(options_.workspace);
-    setCentralWidget(view);
+    scroll->setWidget(view);
+    setCentralWidget(scroll);
     contentView_ = view;
 }
 

@@ -1,5 +1,7 @@
 #include "Views/SidebarSetup.h"
 
+#include "Models/LanguageManager.h"
+#include "Platform/DesktopNotifier.h"
 #include "Platform/DesktopServices.h"
 #include "Services/Hotkeys/SidebarHotkeyManager.h"
 #include "Services/Hotkeys/SidebarManager.h"
@@ -40,6 +42,10 @@ void setUpSidebar(AppModel& model, SidebarHotkeyManager& hotkeys, const DesktopS
                           .keystrokes = desktop.keystrokes,
                           .pasteboardText = [] { return QGuiApplication::clipboard()->text(QClipboard::Clipboard); },
                           .pointerPresses = desktop.pointerPresses,
+                          .notifyDesktop =
+                              [notifier = desktop.notifier](const QString& message) {
+                                  if (notifier) notifier->notify(localized(QStringLiteral("Kavra Clipboard")), message);
+                              },
                       });
 }
 

@@ -61,7 +61,8 @@ protected:
         model->setUnlocked(true);
         model->setThemeMode(mode);
         main = std::make_unique<MainWindow>(*model);
-        main->resize(900, 640);
+        // The content's least size: a smaller window scrolls it.
+        main->resize(960, 720);
         main->show();
         settle();
 

@@ -35,6 +35,7 @@
 #include <QPushButton>
 #include <QRegion>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -111,12 +112,17 @@ TEST_F(ContentViewScreens, TheFlagsChooseOneOfSixScreensAndEachKeepsTheMinimumSi
         settle();
         EXPECT_EQ(content().currentScreen(), c.expected);
         EXPECT_EQ(content().currentScreenWidget()->objectName(), QString::fromLatin1(c.pageName));
+        // A window given less (a tiling compositor's tile) keeps its content
+        // whole, which scrolls.
         window->resize(400, 300);
         settle();
-        EXPECT_GE(window->width(), 960);
-        EXPECT_GE(window->height(), 720);
+        EXPECT_EQ(window->size(), QSize(400, 300));
         EXPECT_GE(content().width(), 960);
         EXPECT_GE(content().height(), 720);
+        auto* scroll = window->findChild<QScrollArea*>(QStringLiteral("MainContentScroll"));
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_TRUE(scroll->horizontalScrollBar()->isVisible());
+        EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
     }
 }
 
@@ -685,6 +691,14 @@ TEST_F(ContentViewScreens, TheNextMainWindowStandsWhereTheLastOneWas) {
     window.reset();
     makeWindow();
     EXPECT_EQ(window->geometry(), placed);
+
+    // A frame a tile gave it, narrower than the content, opens wide enough
+    // for the content elsewhere.
+    UserDefaults::standard().setString(MainWindow::frameDefaultsKey,
+                                       QStringLiteral("%1 %2 640 775").arg(placed.x()).arg(placed.y()));
+    window.reset();
+    makeWindow();
+    EXPECT_EQ(window->geometry(), QRect(placed.topLeft(), QSize(960, 775)));
 
     // A frame that no screen shows any more, or a damaged one, is not taken.
     for (const char* saved : {"5000 5000 1000 800", "30 20 wide", ""}) {

@@ -61,7 +61,7 @@ protected:
     }
 
     void save(QWidget* widget, const QString& scene, ThemeMode mode) {
-        settle();
+        for (int i = 0; i < 20; ++i) settle();
         const QString file = QDir(folder).filePath(QStringLiteral("%1-%2.png").arg(scene, rawValue(mode)));
         ASSERT_TRUE(widget->grab().save(file)) << file.toStdString();
         expectDrawnRight(widget, file);

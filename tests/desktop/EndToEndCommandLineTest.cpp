@@ -935,24 +935,49 @@ TEST_F(CommandLineQuitTest, QuitReturnsOnceTheInstanceHasEnded) {
 
 class CommandLineStartTest : public test::EndToEndFixture {
 protected:
-    // Launched by a desktop that gave it an activation token.
+    // Launched by a desktop that gave it an activation token, from a key
+    // pressed in another client's window.
     static void SetUpTestSuite() {
+        target_ = std::make_unique<ChildProcess>();
+        const QString fieldFile = test::desktop().scratchPath() + QStringLiteral("/start-field.txt");
+        targetWindow_ = test::startHelperWindow(*target_, "kavra_textfieldwindow", {fieldFile});
+        ASSERT_FALSE(targetWindow_.isEmpty());
+        ASSERT_TRUE(test::activateWindow(targetWindow_));
+        grab_ = std::make_unique<test::KeyboardGrabWatch>(targetWindow_.toUInt());
         startApp({.name = QStringLiteral("command-line-start"),
                   .environment = {{QStringLiteral("DESKTOP_STARTUP_ID"), QStringLiteral("kavra-start_TIME99")}},
                   .arguments = {QStringLiteral("--toggle-sidebar")}},
-                 KavraAppRun::Wait::forWindow);
+                 KavraAppRun::Wait::forSidebar);
     }
+    static void TearDownTestSuite() {
+        EndToEndFixture::TearDownTestSuite();
+        grab_.reset();
+        target_.reset();
+    }
+
+    static inline std::unique_ptr<ChildProcess> target_;
+    static inline QString targetWindow_;
+    static inline std::unique_ptr<test::KeyboardGrabWatch> grab_;
 };
 
-TEST_F(CommandLineStartTest, WithNoInstanceTheToggleStartsOneAndOpensTheSidebar) {
-    EXPECT_TRUE(waitUntil([] { return sidebarShown(); }, 30000ms));
-    // The launch's token is its command's: the sidebar's, not the main window's.
+// A desktop shortcut that starts Kavra: the sidebar, with the keyboard and
+// the launch's token, and no main window.
+TEST_F(CommandLineStartTest, WithNoInstanceTheToggleStartsOneAndOpensTheSidebarAlone) {
     const auto panel = test::viewableWindow(kTitle, test::WindowRole::tool);
     ASSERT_TRUE(panel);
     EXPECT_EQ(test::windowTextProperty(panel->id, "_NET_STARTUP_ID"), "kavra-start_TIME99");
-    EXPECT_TRUE(test::windowTextProperty(KavraAppRun::mainWindowId().toUInt(), "_NET_STARTUP_ID").isEmpty());
+    // The keyboard: grabbed away from the window in front, as after the hot key.
+    EXPECT_TRUE(
+        waitUntil([&] { return grab_->grabbedAway() || test::activeWindow() == QString::number(panel->id); }, 20000ms))
+        << "active: " << test::activeWindow().toStdString();
+    EXPECT_TRUE(KavraAppRun::mainWindowId().isEmpty());
     EXPECT_EQ(app_->command({QStringLiteral("--toggle-sidebar")}).code, 0);
     EXPECT_TRUE(waitUntil([] { return !sidebarShown(); }, 10000ms));
+    // Closing the sidebar ends nothing; the main window comes when asked for.
+    EXPECT_TRUE(app_->isRunning());
+    EXPECT_TRUE(KavraAppRun::mainWindowId().isEmpty());
+    EXPECT_EQ(app_->command({QStringLiteral("--show")}).code, 0);
+    EXPECT_TRUE(waitUntil([] { return !KavraAppRun::mainWindowId().isEmpty(); }, 30000ms));
 }
 
 // --- A locked vault ---

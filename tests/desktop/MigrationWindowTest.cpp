@@ -3,6 +3,7 @@
 // migration runs, and moved by a drag on its background. The model is hosted
 // here; the migration's state is set on it directly.
 #include "HostedModel.h"
+#include "X11Probe.h"
 
 #include "Application/MigrationPasswordPromptCoordinator.h"
 #include "Views/MigrationPasswordPrompt.h"
@@ -97,6 +98,12 @@ TEST_F(MigrationWindowDesktopTest, StaysAboveTheMainWindowCannotBeResizedAndAsks
         QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), windowId(window)});
     EXPECT_TRUE(geometry.contains("WIDTH=420")) << geometry.toStdString();
     EXPECT_TRUE(geometry.contains("HEIGHT=360")) << geometry.toStdString();
+    // A dialog of one size, as a tiling compositor floats it.
+    const auto id = static_cast<std::uint32_t>(window->winId());
+    EXPECT_EQ(test::windowTypes(id).value(0), QStringLiteral("_NET_WM_WINDOW_TYPE_DIALOG"));
+    const test::NormalSizeHints sizes = test::normalSizeHints(id);
+    EXPECT_EQ(sizes.minimum, QSize(420, 360));
+    EXPECT_EQ(sizes.maximum, QSize(420, 360));
 
     // The window asks for a close button and nothing to minimise or maximise
     // (the Motif hints: flags, functions, decorations). Some window managers,

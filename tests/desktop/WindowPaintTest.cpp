@@ -8,6 +8,7 @@
 // desktop, which has no dark preference (with KAVRA_UPDATE_SCREENSHOTS set,
 // the screens are saved into docs/screenshots/).
 #include "HostedModel.h"
+#include "X11Probe.h"
 
 #include "Application/AppSettingsCoordinator.h"
 #include "Models/ThemeMode.h"
@@ -224,6 +225,14 @@ TEST_F(WindowPaintTest, SettingsIsPaintedOverTheMainWindow) {
     window->move(over.center() - QPoint(window->width() / 2, window->height() / 2));
     ASSERT_TRUE(test::waitUntil([&] { return over.contains(window->geometry()); }, 10000ms));
     expectPainted(window, "Settings");
+    // A dialog of one size: a tiling compositor floats it whole instead of
+    // cutting it to a tile.
+    const auto id = static_cast<std::uint32_t>(window->winId());
+    EXPECT_EQ(test::windowTypes(id).value(0), QStringLiteral("_NET_WM_WINDOW_TYPE_DIALOG"));
+    const test::NormalSizeHints sizes = test::normalSizeHints(id);
+    EXPECT_EQ(sizes.minimum, window->size());
+    EXPECT_EQ(sizes.maximum, window->size());
+    EXPECT_EQ(window->size(), QSize(800, 600));
 }
 
 // Launched in Dark or in Light, then switched to System: the main window,

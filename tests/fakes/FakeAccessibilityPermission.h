@@ -14,6 +14,8 @@ public:
         asking = askWhenRequested;
     }
     bool isAsking() const override { return asking; }
+    bool wasRefused() const override { return refused; }
+    bool refused = false;
     bool trusted = true;
     AccessibilityGrant grant = AccessibilityGrant::bySession;
     mutable int requests = 0;

@@ -39,7 +39,7 @@ public:
     HotKeyRoute hotKeyRoute() const override { return route; }
     QString assignedKeys() const override { return assigned; }
     QString desktopName() const override { return desktop; }
-    QString toggleCommand() const override { return QStringLiteral("kavra --toggle-sidebar"); }
+    QString toggleCommand() const override { return command; }
 
     // As the desktop would: its service gone, another assignment.
     void setRoute(HotKeyRoute value, const QString& keys = {}) {
@@ -64,6 +64,7 @@ public:
     HotKeyRoute route = HotKeyRoute::grabbed;
     QString assigned;
     QString desktop;
+    QString command = QStringLiteral("kavra --toggle-sidebar");
 };
 
 }  // namespace kavra::test

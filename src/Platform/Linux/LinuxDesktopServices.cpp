@@ -4,6 +4,7 @@
 #include "Platform/Linux/DesktopEntry.h"
 #include "Platform/Linux/DesktopEntryAppIconProvider.h"
 #include "Platform/Linux/DesktopSession.h"
+#include "Platform/Linux/Portals/FreedesktopNotifier.h"
 #include "Platform/Linux/Portals/PortalHotKeyRegistrar.h"
 #include "Platform/Linux/Portals/PortalRemoteDesktop.h"
 #include "Platform/Linux/Wayland/WaylandKeystrokeSynthesizer.h"
@@ -166,6 +167,7 @@ DesktopServices addInput(DesktopServices desktop, const DesktopSession& session,
         desktop.accessibility = std::make_shared<NoSynthesizedInput>();
     }
     desktop.pointerPresses = std::make_shared<X11PointerPressMonitor>();
+    if (session.sessionBus) desktop.notifier = std::make_shared<FreedesktopNotifier>();
     return desktop;
 }
 

@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <QString>
 #include <QUuid>
 
 #include <functional>
@@ -50,6 +51,9 @@ struct SidebarEnvironment {
     // Button presses anywhere on the desktop (auto-hide, pinned focus); none:
     // only presses in the panel are seen.
     std::shared_ptr<PointerPressMonitor> pointerPresses;
+    // Says a message on the desktop, where the hidden sidebar cannot show
+    // it (a desktop notification); none: the toast alone.
+    std::function<void(const QString& message)> notifyDesktop;
 };
 
 // How key presses reach the sidebar now.
@@ -243,6 +247,7 @@ private:
     void waitForKeyboardHandBack(std::shared_ptr<PendingPasteState> paste, int attempt);
     // Paste at the cursor cannot happen: said once per launch; the sidebar hides.
     void pasteUnavailable(const char* because);
+    void pasteRefused();
     void finishPaste(std::shared_ptr<PendingPasteState> paste);
     void showPasteMessage(const QString& message) const;
     bool isUITestMode() const;

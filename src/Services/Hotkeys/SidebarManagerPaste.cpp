@@ -170,6 +170,18 @@ void SidebarManager::pasteUnavailable(const char* because) {
     hideSidebar(HideAnimation::immediately, PendingPaste::preserve);
 }
 
+// The user said no to the desktop's question: said at once, on the desktop
+// too, since the sidebar hides; each time, as each paste asks again.
+void SidebarManager::pasteRefused() {
+    qCWarning(lcSidebarPaste) << "Paste given up: the desktop did not allow it";
+    const QString message = localized(
+        QStringLiteral("The desktop did not allow the paste. The clip is on the clipboard: press Ctrl+V to paste it. "
+                       "The next paste will ask again."));
+    showPasteMessage(message);
+    if (environment_.notifyDesktop) environment_.notifyDesktop(message);
+    hideSidebar(HideAnimation::immediately, PendingPaste::preserve);
+}
+
 // One step of the wait for the user's answer to the desktop's question,
 // asked over the sidebar.
 void SidebarManager::waitForConsent(std::shared_ptr<PendingPasteState> paste, long stepsLeft) {
@@ -177,6 +189,10 @@ void SidebarManager::waitForConsent(std::shared_ptr<PendingPasteState> paste, lo
     if (paste->aborted()) return paste->failAborted("while the desktop asked for consent");
     AccessibilityPermission* access = environment_.accessibility.get();
     if (!access || access->isTrusted()) return waitForKeyboardAfterConsent(std::move(paste), 1);
+    if (access->isOffered() && access->wasRefused()) {
+        pasteRefused();
+        return paste->fail();
+    }
     if (!access->isOffered() || !access->isAsking() || stepsLeft <= 0) {
         pasteUnavailable("granted");
         return paste->fail();

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QSizePolicy>
 #include <QVBoxLayout>
 
 namespace kavra {
@@ -25,19 +26,29 @@ QString assignedShortcutText(const QString& assignedKeys) {
 namespace {
 
 // Desktops that bind keys in their config file rather than in settings: the
-// file and the start of the line that binds Super+V to the command.
+// file, the start of the line that binds Ctrl+Alt+V to the command, and the
+// command that reads the file again. Ctrl+Alt+V is Kavra's own default and
+// free in both stock configs; Super+V is not (sway's splitv, Hyprland's
+// togglefloating), and a second binding replaces the first silently.
 struct ConfigFileBinding {
     QLatin1StringView desktopName;
     QLatin1StringView file;
     QLatin1StringView linePrefix;
+    QLatin1StringView reload;
 };
+
+// A wrapped label's least height for `width`.
+void fitCommandViewLines(QLabel* label, int width) {
+    const int height = width > 0 ? label->heightForWidth(width) : -1;
+    if (height > 0 && label->minimumHeight() != height) label->setMinimumHeight(height);
+}
 
 const ConfigFileBinding* configFileBinding(const QString& desktopName) {
     static const ConfigFileBinding bindings[] = {
         {QLatin1StringView("Sway"), QLatin1StringView("~/.config/sway/config"),
-         QLatin1StringView("bindsym $mod+v exec ")},
+         QLatin1StringView("bindsym Ctrl+Alt+v exec "), QLatin1StringView("swaymsg reload")},
         {QLatin1StringView("Hyprland"), QLatin1StringView("~/.config/hypr/hyprland.conf"),
-         QLatin1StringView("bind = SUPER, V, exec, ")},
+         QLatin1StringView("bind = CTRL ALT, V, exec, "), QLatin1StringView("hyprctl reload")},
     };
     for (const ConfigFileBinding& binding : bindings)
         if (desktopName == binding.desktopName) return &binding;
@@ -51,14 +62,15 @@ QString DesktopShortcutCommandView::explanationText(const QString& desktopName) 
     if (desktopName == QLatin1String("GNOME"))
         return localized(QStringLiteral(
             "In GNOME Settings, open Keyboard › View and Customize Shortcuts › Custom Shortcuts and add a shortcut "
-            "with this command:"));
+            "on Ctrl+Alt+V (Super+V opens GNOME's notification list) with this command:"));
     if (desktopName == QLatin1String("KDE Plasma"))
         return localized(QStringLiteral(
             "In System Settings, open Shortcuts › Custom Shortcuts and add a global shortcut that runs this "
             "command:"));
     if (const ConfigFileBinding* binding = configFileBinding(desktopName))
-        return localized(QStringLiteral("%@ binds keys in its config file. Add this line to %@:"),
-                         {desktopName, QString(binding->file)});
+        return localized(QStringLiteral("%@ binds keys in its config file. Add this line to %@, then reload it "
+                                        "with %@:"),
+                         {desktopName, QString(binding->file), QString(binding->reload)});
     if (desktopName.isEmpty())
         return localized(QStringLiteral("In your desktop's keyboard settings, bind a shortcut to this command:"));
     return localized(QStringLiteral("In %@'s keyboard settings, bind a shortcut to this command:"), {desktopName});
@@ -89,6 +101,10 @@ DesktopShortcutCommandView::DesktopShortcutCommandView(const Theme& theme, QWidg
     command_->setFont(mono);
     command_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     command_->setContentsMargins(8, 4, 8, 4);
+    // A long line (a config file's, with the command's full path) wraps
+    // instead of widening the page past its window: Settings has one width.
+    command_->setWordWrap(true);
+    command_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     line->addWidget(command_, 1);
     copy_ = new QPushButton(localized(QStringLiteral("Copy")), this);
     copy_->setObjectName(QStringLiteral("DesktopShortcutCopyButton"));
@@ -110,6 +126,7 @@ void DesktopShortcutCommandView::setContent(const QString& desktopName, const QS
     const QString line = commandLine(desktopName, command);
     if (command_->text() != line) copy_->setText(localized(QStringLiteral("Copy")));
     command_->setText(line);
+    fitToWidth(width());
 }
 
 void DesktopShortcutCommandView::resizeEvent(QResizeEvent* event) {
@@ -120,8 +137,8 @@ void DesktopShortcutCommandView::resizeEvent(QResizeEvent* event) {
 // The settings' card lays its rows out without asking a wrapped label's
 // height for the width it gets: the lines are made to fit here.
 int DesktopShortcutCommandView::fitToWidth(int width) {
-    const int lines = explanation_->heightForWidth(width);
-    if (lines > 0 && explanation_->minimumHeight() != lines) explanation_->setMinimumHeight(lines);
+    fitCommandViewLines(explanation_, width);
+    fitCommandViewLines(command_, width - copy_->sizeHint().width() - 8);
     return layout()->totalHeightForWidth(width);
 }
 

@@ -102,6 +102,7 @@ protected:
             .keystrokes = keystrokes,
             .pasteboardText = [this] { return clipboardText; },
             .pointerPresses = presses,
+            .notifyDesktop = [this](const QString& message) { desktopNotices << message; },
         };
     }
 
@@ -213,6 +214,8 @@ protected:
     std::shared_ptr<FakeWorkspace> workspace = std::make_shared<FakeWorkspace>();
     std::shared_ptr<FakeKeyCapture> capture = std::make_shared<FakeKeyCapture>();
     std::shared_ptr<FakeAccessibilityPermission> trust = std::make_shared<FakeAccessibilityPermission>();
+    // What the desktop was told while the sidebar could not show it.
+    QStringList desktopNotices;
     std::shared_ptr<FakeKeystrokeSynthesizer> keystrokes = std::make_shared<FakeKeystrokeSynthesizer>();
     std::shared_ptr<FakePointerPressMonitor> presses = std::make_shared<FakePointerPressMonitor>();
     QList<SidebarScreen> screens = {{QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1050)}};

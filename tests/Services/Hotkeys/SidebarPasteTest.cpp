@@ -15,6 +15,9 @@ const QString focusFailed =
 const QString changed = QStringLiteral("Clipboard changed before paste. Please try again.");
 const QString atTheCursorUnavailable =
     QStringLiteral("Paste at the cursor is unavailable on this desktop. Press Ctrl+V to paste.");
+const QString refused = QStringLiteral(
+    "The desktop did not allow the paste. The clip is on the clipboard: press Ctrl+V to paste it. The next paste "
+    "will ask again.");
 
 // The paste's warnings while one lives: a paste that gives up names why in
 // the log, whether or not the user saw a toast.
@@ -312,6 +315,33 @@ TEST_F(SidebarPasteAtTheCursorTest, WithoutConsentTheNoticeSaysOncePerLaunchThat
     EXPECT_EQ(failures, 2);
     EXPECT_FALSE(panel->mapped);
     EXPECT_EQ(message(), QString());  // said already
+    EXPECT_EQ(keystrokes->pasteCount, 0);
+    EXPECT_EQ(completions, 0);
+}
+
+// The user refuses the desktop's question: said as the answer comes, on the
+// desktop too, since the sidebar hides; and each time, as each paste asks again.
+TEST_F(SidebarPasteAtTheCursorTest, ARefusalIsSaidAtOnceOnTheDesktopAndEachPasteAsksAgain) {
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        model->setTransientErrorMessage(std::nullopt);
+        trust->trusted = false;
+        trust->refused = false;
+        if (round > 1) manager->toggleSidebarFromHotkey();
+        paste();
+        EXPECT_EQ(trust->requests, round);
+        advance(1000ms);  // the user reads the question
+        EXPECT_TRUE(panel->mapped);
+        EXPECT_EQ(desktopNotices.size(), round - 1);
+        trust->asking = false;
+        trust->refused = true;
+        advance(25ms);
+        EXPECT_FALSE(panel->mapped);
+        EXPECT_EQ(failures, round);
+        EXPECT_EQ(message(), refused);
+        ASSERT_EQ(desktopNotices.size(), round);
+        EXPECT_EQ(desktopNotices.last(), refused);
+    }
     EXPECT_EQ(keystrokes->pasteCount, 0);
     EXPECT_EQ(completions, 0);
 }

@@ -266,17 +266,19 @@ TEST_F(KeyboardSettingsTest, WhereTheDesktopMustRunTheCommandItReplacesTheRecord
     ASSERT_TRUE(shown(QStringLiteral("DesktopShortcutCommand")));
     // Sway binds keys in its config file: the line to add there.
     EXPECT_EQ(text(QStringLiteral("DesktopShortcutExplanation")),
-              QStringLiteral("Sway binds keys in its config file. Add this line to ~/.config/sway/config:"));
+              QStringLiteral("Sway binds keys in its config file. Add this line to ~/.config/sway/config, then "
+                             "reload it with swaymsg reload:"));
     EXPECT_EQ(DesktopShortcutCommandView::explanationText(QString()),
               QStringLiteral("In your desktop's keyboard settings, bind a shortcut to this command:"));
     // The desktops whose custom shortcuts we know are told where they are.
-    EXPECT_EQ(DesktopShortcutCommandView::explanationText(QStringLiteral("GNOME")),
-              QStringLiteral("In GNOME Settings, open Keyboard › View and Customize Shortcuts › Custom Shortcuts and "
-                             "add a shortcut with this command:"));
+    EXPECT_EQ(
+        DesktopShortcutCommandView::explanationText(QStringLiteral("GNOME")),
+        QStringLiteral("In GNOME Settings, open Keyboard › View and Customize Shortcuts › Custom Shortcuts and "
+                       "add a shortcut on Ctrl+Alt+V (Super+V opens GNOME's notification list) with this command:"));
     EXPECT_EQ(DesktopShortcutCommandView::explanationText(QStringLiteral("KDE Plasma")),
               QStringLiteral("In System Settings, open Shortcuts › Custom Shortcuts and add a global shortcut that "
                              "runs this command:"));
-    const QString line = QStringLiteral("bindsym $mod+v exec kavra --toggle-sidebar");
+    const QString line = QStringLiteral("bindsym Ctrl+Alt+v exec kavra --toggle-sidebar");
     EXPECT_EQ(text(QStringLiteral("DesktopShortcutCommandText")), line);
     // Copied through the application's clipboard (the compositor's on
     // Wayland), the toolkit's left alone...
@@ -336,10 +338,14 @@ TEST(DesktopShortcutCommandTexts, DesktopsThatBindKeysInTheirConfigFileGetTheLin
         const char* explanation;
         QString line;
     } cases[] = {
-        {"Sway", "Sway binds keys in its config file. Add this line to ~/.config/sway/config:",
-         QStringLiteral("bindsym $mod+v exec ") + command},
-        {"Hyprland", "Hyprland binds keys in its config file. Add this line to ~/.config/hypr/hyprland.conf:",
-         QStringLiteral("bind = SUPER, V, exec, ") + command},
+        {"Sway",
+         "Sway binds keys in its config file. Add this line to ~/.config/sway/config, then reload it with swaymsg "
+         "reload:",
+         QStringLiteral("bindsym Ctrl+Alt+v exec ") + command},
+        {"Hyprland",
+         "Hyprland binds keys in its config file. Add this line to ~/.config/hypr/hyprland.conf, then reload it "
+         "with hyprctl reload:",
+         QStringLiteral("bind = CTRL ALT, V, exec, ") + command},
         {"", "In your desktop's keyboard settings, bind a shortcut to this command:", command},
     };
     for (const auto& c : cases) {

@@ -70,7 +70,7 @@ TEST_F(OnboardingHotkeyStepTest, TheCardFollowsHowTheDesktopTakesTheHotKey) {
     EXPECT_TRUE(
         page->commandView()->explanation()->text().startsWith(QStringLiteral("Sway binds keys in its config file")));
     EXPECT_EQ(page->commandView()->commandLabel()->text(),
-              QStringLiteral("bindsym $mod+v exec kavra --toggle-sidebar"));
+              QStringLiteral("bindsym Ctrl+Alt+v exec kavra --toggle-sidebar"));
     ASSERT_TRUE(page->commandView()->copyButton()->isVisible());
     // Copy goes through the application's clipboard.
     QStringList copied;
@@ -79,7 +79,7 @@ TEST_F(OnboardingHotkeyStepTest, TheCardFollowsHowTheDesktopTakesTheHotKey) {
         return true;
     });
     click(page->commandView()->copyButton());
-    EXPECT_EQ(copied, QStringList{QStringLiteral("bindsym $mod+v exec kavra --toggle-sidebar")});
+    EXPECT_EQ(copied, QStringList{QStringLiteral("bindsym Ctrl+Alt+v exec kavra --toggle-sidebar")});
     hotkeys.setCommandLineCopier({});
 }
 

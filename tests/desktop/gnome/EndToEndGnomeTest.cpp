@@ -13,11 +13,14 @@
 
 #include "Platform/Linux/ProcStat.h"
 
+#include <QDBusConnection>
 #include <QDir>
 #include <QFile>
+#include <QObject>
 #include <QString>
 #include <QSet>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <poll.h>
 #include <xcb/xcb.h>
@@ -299,7 +302,76 @@ bool acceptConsent(test::MutterSession& mutter, test::KavraAppRun& app, qsizetyp
     return false;
 }
 
+// A notification server on the lane's bus (mutter alone has none): what the
+// desktop was told, each message's summary and body.
+class NotificationRecorder final : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public:
+    QStringList bodies;
+
+public slots:
+    uint Notify(const QString&, uint, const QString&, const QString&, const QString& body, const QStringList&,
+                const QVariantMap&, int) {
+        bodies << body;
+        return static_cast<uint>(bodies.size());
+    }
+};
+
+// Refusing GNOME's consent window (Escape): the sidebar hides, the clip stays
+// on the clipboard, and the refusal is said as it comes, on the desktop, in
+// words that are true. Before the paste that accepts, which asks again.
+TEST_F(EndToEndGnomeTest, ARefusedPasteIsSaidAtTheRefusalAndTheClipWaitsForCtrlV) {
+    QDBusConnection bus = QDBusConnection::connectToBus(
+        mutter_->applicationEnvironment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")),
+        QStringLiteral("gnome-lane-notifications"));
+    ASSERT_TRUE(bus.isConnected());
+    NotificationRecorder recorder;
+    ASSERT_TRUE(bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &recorder,
+                                   QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.Notifications")));
+
+    ASSERT_TRUE(entryInFront());
+    mutter_->typeChord({kControl, 'a'});
+    mutter_->typeChord({0xffff});
+    ASSERT_TRUE(waitUntil([] { return entry_->text().isEmpty(); }));
+    const QByteArray clip = "refused, then Ctrl+V";
+    ASSERT_TRUE(entry_->copy(clip));
+    ASSERT_TRUE(waitForCopy(clip));
+    const test::KavraAppRun::CommandRun run = app_->command({QStringLiteral("--toggle-sidebar")});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    ASSERT_TRUE(waitUntil(sidebarShown, 10000ms));
+    ASSERT_TRUE(waitUntil(sidebarHasKeyboard, 20000ms));
+    const qsizetype logBefore = app_->log().size();
+    ASSERT_TRUE(test::xdotool({QStringLiteral("key"), QStringLiteral("Return")}) == 0);
+    // The consent window has the keyboard: Escape refuses.
+    ASSERT_TRUE(
+        waitUntil([&] { return app_->log().mid(logBefore).contains("No X11 window has the keyboard"); }, 20000ms))
+        << app_->log().right(3000).toStdString();
+    EXPECT_TRUE(recorder.bodies.isEmpty());
+    for (int round = 0; round < 10 && recorder.bodies.isEmpty(); ++round) {
+        mutter_->typeChord({0xff1b});
+        waitUntil([&] { return !recorder.bodies.isEmpty(); }, 3000ms);
+    }
+    ASSERT_EQ(recorder.bodies.size(), 1) << app_->log().right(3000).toStdString();
+    EXPECT_EQ(recorder.bodies.first(),
+              QStringLiteral("The desktop did not allow the paste. The clip is on the clipboard: press Ctrl+V to paste "
+                             "it. The next paste will ask again."));
+    EXPECT_TRUE(waitUntil([] { return !sidebarShown(); }, 10000ms));
+    EXPECT_TRUE(app_->log().mid(logBefore).contains("Paste given up: the desktop did not allow it"));
+    // Nothing was typed; the clip waits on the clipboard for the user's Ctrl+V.
+    EXPECT_TRUE(entry_->text().isEmpty());
+    const std::optional<QByteArray> onClipboard = mutter_->paste();
+    ASSERT_TRUE(onClipboard.has_value());
+    EXPECT_EQ(*onClipboard, clip);
+    bus.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("gnome-lane-notifications"));
+}
+
 TEST_F(EndToEndGnomeTest, AClipChosenInTheSidebarIsPastedIntoTheNativeEntryThroughThePortal) {
+    // The suite's refusal before gave up its paste: this one's log alone.
+    const qsizetype testLogStart = app_->log().size();
     std::vector<long long> delays;
     const std::vector<QByteArray> bases{QStringLiteral("naïve — 粘贴 ✓").toUtf8(), "first line\nsecond line"};
     std::vector<QByteArray> clips;
@@ -339,7 +411,7 @@ TEST_F(EndToEndGnomeTest, AClipChosenInTheSidebarIsPastedIntoTheNativeEntryThrou
             << app_->log().right(3000).toStdString();
         if (i > 0) delays.push_back(test::since(pressed).count());
     }
-    EXPECT_FALSE(app_->logged("Paste given up"));
+    EXPECT_FALSE(app_->log().mid(testLogStart).contains("Paste given up"));
     std::fprintf(stderr, "GNOME paste Return -> text p50 %lld ms, p95 %lld ms (n=%zu)\n", percentile(delays, 50),
                  percentile(delays, 95), delays.size());
 }
@@ -573,3 +645,5 @@ TEST_F(EndToEndGnomeCopyPaceTest, CopiesAreAllRecordedAndAShownMainWindowCostsMu
 
 }  // namespace
 }  // namespace kavra
+
+#include "EndToEndGnomeTest.moc"

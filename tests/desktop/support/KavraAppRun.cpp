@@ -101,6 +101,12 @@ bool KavraAppRun::start(Wait wait, QString* error) {
         return fail(QStringLiteral("the application could not be started"));
     // A sanitized start takes tens of seconds on a loaded machine; one that
     // fails ends the wait at once.
+    if (wait == Wait::forSidebar) {
+        if (!waitUntil([this] { return viewableWindow(kTitle, WindowRole::tool) || !process_.isRunning(); }, 90000ms) ||
+            !viewableWindow(kTitle, WindowRole::tool))
+            return fail(QStringLiteral("the sidebar was not shown"));
+        return true;
+    }
     if (!waitUntil([this] { return !mainWindowId().isEmpty() || process_.pid() <= 0 || !process_.isRunning(); },
                    90000ms) ||
         mainWindowId().isEmpty())

@@ -52,7 +52,8 @@ public:
     // Launches the application and waits until its main window is mapped and,
     // for `forCapture`, its clipboard monitor polls. False with `error` set
     // otherwise (the run is ended then).
-    enum class Wait { forWindow, forCapture };
+    // forSidebar: a launch whose command brings up the sidebar alone.
+    enum class Wait { forWindow, forCapture, forSidebar };
     bool start(Wait wait, QString* error);
     // From the last start()'s launch until its main window was mapped (the
     // rest of start(), the settling waits, not counted).

@@ -179,6 +179,37 @@ QByteArray windowTextProperty(std::uint32_t window, const char* name) {
     return x.property(window, x.atom(name), x.atom("UTF8_STRING"));
 }
 
+QStringList windowTypes(std::uint32_t window) {
+    Connection x;
+    if (!x.ok()) return {};
+    const QByteArray types = x.property(window, x.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM);
+    QStringList names;
+    for (qsizetype at = 0; at + 4 <= types.size(); at += 4) {
+        xcb_atom_t type;
+        std::memcpy(&type, types.constData() + at, 4);
+        std::unique_ptr<xcb_get_atom_name_reply_t, decltype(&std::free)> name(
+            xcb_get_atom_name_reply(x.c, xcb_get_atom_name(x.c, type), nullptr), &std::free);
+        if (name)
+            names << QString::fromLatin1(xcb_get_atom_name_name(name.get()), xcb_get_atom_name_name_length(name.get()));
+    }
+    return names;
+}
+
+NormalSizeHints normalSizeHints(std::uint32_t window) {
+    Connection x;
+    if (!x.ok()) return {};
+    // ICCCM's WM_SIZE_HINTS: flags, 4 obsolete fields, then the least and
+    // the largest width and height (PMinSize 16, PMaxSize 32).
+    const QByteArray hints = x.property(window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS);
+    if (hints.size() < 9 * 4) return {};
+    std::uint32_t field[9];
+    std::memcpy(field, hints.constData(), sizeof field);
+    NormalSizeHints result;
+    if (field[0] & 16) result.minimum = QSize(static_cast<int>(field[5]), static_cast<int>(field[6]));
+    if (field[0] & 32) result.maximum = QSize(static_cast<int>(field[7]), static_cast<int>(field[8]));
+    return result;
+}
+
 struct RootMessageWatch::State {
     Connection x;
     xcb_atom_t begin = XCB_ATOM_NONE;

@@ -4,7 +4,9 @@
 #include <QHash>
 #include <QList>
 #include <QRect>
+#include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <cstdint>
@@ -53,6 +55,18 @@ std::uint32_t clipboardOwner();
 // A window's text property (UTF8_STRING) as set; empty when it is not set
 // or the server cannot be reached.
 QByteArray windowTextProperty(std::uint32_t window, const char* name);
+
+// A window's _NET_WM_WINDOW_TYPE, its atoms' names in order; empty when it
+// is not set.
+QStringList windowTypes(std::uint32_t window);
+
+// WM_NORMAL_HINTS' least and largest sizes; an empty size where the hints
+// give none.
+struct NormalSizeHints {
+    QSize minimum;
+    QSize maximum;
+};
+NormalSizeHints normalSizeHints(std::uint32_t window);
 
 // Listens on the root window for what clients send there: the
 // startup-notification messages (_NET_STARTUP_INFO_BEGIN, then

@@ -208,7 +208,7 @@ protected:
         ASSERT_TRUE(QFile::setPermissions(script, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
                                                       QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
         sway_ = test::SwaySession::start(
-            &error, {QStringLiteral("set $mod Mod4"), QStringLiteral("bindsym $mod+v exec kavra --toggle-sidebar")},
+            &error, {QStringLiteral("bindsym Ctrl+Alt+v exec kavra --toggle-sidebar")},
             {QStringLiteral("PATH=%1:%2").arg(standIn_->path(), qEnvironmentVariable("PATH"))});
         ASSERT_TRUE(sway_) << error.toStdString();
         QHash<QString, QString> environment = bus_->environment();
@@ -242,8 +242,9 @@ protected:
         const QStringList before = records();
         ChildProcess wtype;
         if (!sway_->startClient(wtype, QStringLiteral("wtype"),
-                                {QStringLiteral("-M"), QStringLiteral("logo"), QStringLiteral("-k"),
-                                 QStringLiteral("v"), QStringLiteral("-m"), QStringLiteral("logo")}) ||
+                                {QStringLiteral("-M"), QStringLiteral("ctrl"), QStringLiteral("-M"),
+                                 QStringLiteral("alt"), QStringLiteral("-k"), QStringLiteral("v"), QStringLiteral("-m"),
+                                 QStringLiteral("alt"), QStringLiteral("-m"), QStringLiteral("ctrl")}) ||
             wtype.wait(10000ms) != 0)
             return std::nullopt;
         QString record;

@@ -8,6 +8,8 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDebug>
+#include <QDir>
+#include <QFile>
 #include <QList>
 #include <QTimer>
 
@@ -77,6 +79,7 @@ QList<GlobalShortcutEntry> shortcutsFor(const HotKey& key) {
 
 PortalHotKeyRegistrar::PortalHotKeyRegistrar(Options options, QObject* parent)
     : QObject(parent), options_(std::move(options)), session_(options_.bus) {
+    desktopLacksPortal_ = desktopLacksGlobalShortcuts(options_.desktopName, options_.portalsFolder);
     // Ended by the desktop: the keys no longer reach us.
     session_.setClosedHandler([this] {
         ++epoch_;
@@ -114,6 +117,19 @@ std::optional<QString> PortalHotKeyRegistrar::preferredTrigger(const HotKey& key
     if (key.modifiersRawValue & keys::superFlag) parts << QStringLiteral("LOGO");
     parts << QString::fromLatin1(name.data());
     return parts.join(u'+');
+}
+
+bool PortalHotKeyRegistrar::desktopLacksGlobalShortcuts(const QString& desktopName, const QString& portalsFolder) {
+    if (desktopName != QLatin1String("GNOME") || portalsFolder.isEmpty()) return false;
+    QFile file(QDir(portalsFolder).filePath(QStringLiteral("gnome.portal")));
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    // A file larger than any backend's description is not one.
+    const QByteArray text = file.read(64 * 1024);
+    for (const QByteArray& line : text.split('\n')) {
+        if (!line.trimmed().startsWith("Interfaces=")) continue;
+        return !line.contains("org.freedesktop.impl.portal.GlobalShortcuts");
+    }
+    return false;
 }
 
 HotKeyRegistration PortalHotKeyRegistrar::registerHotKey(const HotKey& key, std::uint32_t identifier) {
@@ -242,7 +258,12 @@ void PortalHotKeyRegistrar::onShortcutsChanged(const QDBusMessage& message) {
 }
 
 void PortalHotKeyRegistrar::fallBack(const QString& why) {
-    if (!warned_)
+    // GNOME before 48 has no such portal: the state expected there, not a fault.
+    if (!warned_ && desktopLacksPortal_)
+        qInfo().noquote() << "GlobalShortcuts portal:" << why
+                          << "- GNOME's portal backend has none before GNOME 48; the hot key is left to"
+                             " the desktop's own key settings";
+    else if (!warned_)
         qWarning().noquote() << "GlobalShortcuts portal:" << why
                              << "- the hot key is left to the desktop's own key settings";
     warned_ = true;

@@ -39,6 +39,10 @@ public:
         std::chrono::milliseconds bindTimeout{120000};
         // For the texts that send the user to the desktop's key settings.
         QString desktopName;
+        // The portal backends' descriptions (the frontend's own folder):
+        // GNOME's lists no GlobalShortcuts before GNOME 48. Empty: not read.
+        QString portalsFolder =
+            qEnvironmentVariable("XDG_DESKTOP_PORTAL_DIR", QStringLiteral("/usr/share/xdg-desktop-portal/portals"));
     };
 
     explicit PortalHotKeyRegistrar(Options options, QObject* parent = nullptr);
@@ -58,6 +62,10 @@ public:
 
     // The XDG shortcut notation of `key` ("CTRL+ALT+v"); none for a key the table lacks.
     static std::optional<QString> preferredTrigger(const HotKey& key);
+
+    // GNOME whose portal backend (its .portal file in `portalsFolder`) lists
+    // no GlobalShortcuts: a portal failure there is the expected state.
+    static bool desktopLacksGlobalShortcuts(const QString& desktopName, const QString& portalsFolder);
 
 private slots:
     void onActivated(const QDBusMessage& message);
@@ -81,6 +89,7 @@ private:
 
     Options options_;
     QDBusServiceWatcher watcher_;
+    bool desktopLacksPortal_ = false;
     PressHandler pressHandler_;
     RouteHandler routeHandler_;
     HotKeyRoute route_ = HotKeyRoute::assignedByDesktop;

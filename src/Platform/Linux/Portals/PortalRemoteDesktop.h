@@ -57,8 +57,7 @@ public:
     void requestAccess() const override;
     bool isAsking() const override { return pending_; }
 
-    // Whether the user refused the last request.
-    bool wasRefused() const { return refused_; }
+    bool wasRefused() const override { return refused_; }
 
 private:
     void start();

@@ -96,7 +96,12 @@ void PortalRequest::follow(const QString& path) {
 void PortalRequest::onResponse(uint response, const QVariantMap& results) {
     using Outcome = PortalResponse::Outcome;
     const Outcome outcome = response == 0 ? Outcome::success : response == 1 ? Outcome::cancelled : Outcome::ended;
-    finish({.outcome = outcome, .results = results, .error = {}});
+    // The frontend answers 2 also when the desktop's backend failed or lacks
+    // the interface: the log names the answer, since it carries no reason.
+    QString error;
+    if (outcome == Outcome::cancelled) error = QStringLiteral("refused (response 1)");
+    if (outcome == Outcome::ended) error = QStringLiteral("ended by the portal (response %1)").arg(response);
+    finish({.outcome = outcome, .results = results, .error = error});
 }
 
 void PortalRequest::finish(const PortalResponse& response) {

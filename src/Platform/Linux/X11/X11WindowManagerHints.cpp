@@ -211,6 +211,18 @@ void WindowManagerHints::showOnAllDesktops(std::uint32_t window) {
     xcb_flush(c);
 }
 
+void WindowManagerHints::markDialog(std::uint32_t window) {
+    xcb_connection_t* c = qtConnection();
+    if (!c || !window) return;
+    const xcb_atom_t type = internAtom(c, "_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t dialog = internAtom(c, "_NET_WM_WINDOW_TYPE_DIALOG");
+    const xcb_atom_t normal = internAtom(c, "_NET_WM_WINDOW_TYPE_NORMAL");
+    if (!type || !dialog || !normal) return;
+    const xcb_atom_t types[] = {dialog, normal};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, type, XCB_ATOM_ATOM, 32, 2, types);
+    xcb_flush(c);
+}
+
 void WindowManagerHints::groupAlone(std::uint32_t window) {
     xcb_connection_t* c = qtConnection();
     if (!c || !window) return;

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -21,19 +23,29 @@ using test::pumpUntil;
 
 constexpr HotKey kCtrlAltV{.keyCode = keys::keyV, .modifiersRawValue = keys::ctrlFlag | keys::altFlag};
 
-// The warnings the registrar logs, while a test runs.
+// The warnings the registrar logs, while a test runs, and its infos.
 QStringList& warnings() {
+    static QStringList list;
+    return list;
+}
+QStringList& infos() {
     static QStringList list;
     return list;
 }
 
 void keepWarning(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type == QtWarningMsg && message.contains(QLatin1String("GlobalShortcuts"))) warnings() << message;
+    if (!message.contains(QLatin1String("GlobalShortcuts"))) return;
+    if (type == QtWarningMsg) warnings() << message;
+    if (type == QtInfoMsg) infos() << message;
 }
 
 class PortalHotKeyTest : public ::testing::Test {
 protected:
-    void SetUp() override { warnings().clear(), previous_ = qInstallMessageHandler(keepWarning); }
+    void SetUp() override {
+        warnings().clear();
+        infos().clear();
+        previous_ = qInstallMessageHandler(keepWarning);
+    }
     void TearDown() override {
         registrar_.reset();
         qInstallMessageHandler(previous_);
@@ -46,12 +58,14 @@ protected:
         return bus_ != nullptr;
     }
 
-    void makeRegistrar() {
+    // `portalsFolder`: the portal backends' descriptions; none read by default.
+    void makeRegistrar(const QString& portalsFolder = {}) {
         registrar_ = std::make_unique<PortalHotKeyRegistrar>(
             PortalHotKeyRegistrar::Options{.bus = bus_->connection(),
                                            .callTimeout = 2000ms,
                                            .bindTimeout = 2000ms,
-                                           .desktopName = QStringLiteral("GNOME")});
+                                           .desktopName = QStringLiteral("GNOME"),
+                                           .portalsFolder = portalsFolder});
         registrar_->setPressHandler([this](std::uint32_t identifier) { presses_ << identifier; });
         registrar_->setRouteHandler([this] { ++routeChanges_; });
     }
@@ -198,6 +212,51 @@ TEST_F(PortalHotKeyTest, APortalThatCannotBindLeavesTheHotKeyToTheDesktopWithOne
     }
 }
 
+// GNOME 43's portal frontend lists GlobalShortcuts, but its request ends
+// with response 2 and no reason: the log names the answer, and where GNOME's
+// backend is known to have none (before GNOME 48) it is an info, not a warning.
+TEST_F(PortalHotKeyTest, AFailedSessionNamesItsAnswerAndIsOnlyAnInfoWhereGnomesBackendHasNone) {
+    const QByteArray gnome43 =
+        "[portal]\nDBusName=org.freedesktop.impl.portal.desktop.gnome\n"
+        "Interfaces=org.freedesktop.impl.portal.Account;org.freedesktop.impl.portal.RemoteDesktop;\nUseIn=gnome\n";
+    const QByteArray gnome48 =
+        "[portal]\nDBusName=org.freedesktop.impl.portal.desktop.gnome\n"
+        "Interfaces=org.freedesktop.impl.portal.RemoteDesktop;org.freedesktop.impl.portal.GlobalShortcuts;\n"
+        "UseIn=gnome\n";
+    const struct {
+        const char* name;
+        QByteArray portalFile;  // none: no gnome.portal
+        bool info;
+    } cases[] = {{"GNOME 43", gnome43, true}, {"GNOME 48", gnome48, false}, {"unknown", {}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        warnings().clear();
+        infos().clear();
+        registrar_.reset();
+        bus_.reset();
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        if (!c.portalFile.isEmpty()) {
+            QFile file(folder.filePath(QStringLiteral("gnome.portal")));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.portalFile);
+        }
+        EXPECT_EQ(PortalHotKeyRegistrar::desktopLacksGlobalShortcuts(QStringLiteral("GNOME"), folder.path()), c.info);
+        EXPECT_FALSE(PortalHotKeyRegistrar::desktopLacksGlobalShortcuts(QStringLiteral("KDE Plasma"), folder.path()));
+        ASSERT_TRUE(startPortal());
+        bus_->control(QStringLiteral("SetBehaviour"),
+                      {QStringLiteral("GlobalShortcuts.CreateSession"), QStringLiteral("end")});
+        makeRegistrar(folder.path());
+        registrar_->registerHotKey(kCtrlAltV, 1);
+        ASSERT_TRUE(waitForRoute(HotKeyRoute::desktopCommand));
+        const QStringList& said = c.info ? infos() : warnings();
+        ASSERT_EQ(said.size(), 1) << warnings().join(u'\n').toStdString() << infos().join(u'\n').toStdString();
+        EXPECT_TRUE(said.first().contains(QLatin1String("no session: ended by the portal (response 2)")))
+            << said.first().toStdString();
+        EXPECT_EQ((c.info ? warnings() : infos()).size(), 0);
+    }
+}
+
 TEST_F(PortalHotKeyTest, APortalThatGoesAwayFallsBackOnceAndIsBoundAgainWhenItReturns) {
     ASSERT_TRUE(startPortal());
     makeRegistrar();
@@ -247,7 +306,8 @@ TEST_F(PortalHotKeyTest, AnActivationOpensTheSidebarWithItsActivationToken) {
         std::make_shared<PortalHotKeyRegistrar>(PortalHotKeyRegistrar::Options{.bus = bus_->connection(),
                                                                                .callTimeout = 2000ms,
                                                                                .bindTimeout = 2000ms,
-                                                                               .desktopName = QStringLiteral("GNOME")});
+                                                                               .desktopName = QStringLiteral("GNOME"),
+                                                                               .portalsFolder = {}});
     SidebarHotkeyManager manager(&UserDefaults::standard());
     QStringList tokens;
     manager.setActivationHandler([&](const QString& token) { tokens << token; });

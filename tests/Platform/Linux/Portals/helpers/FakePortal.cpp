@@ -4,8 +4,9 @@
 // (app.kavra.test.FakePortal at /app/kavra/test). Each call it gets is logged
 // and read back with Calls(); Close is logged with the path it closes.
 //
-// Behaviours set per "Interface.Method": ok, error, refuse, silent, and for
-// BindShortcuts "empty" (binds only what CreateSession was given).
+// Behaviours set per "Interface.Method": ok, error, refuse, silent, end (the
+// response 2 of a frontend whose backend failed or lacks the interface), and
+// for BindShortcuts "empty" (binds only what CreateSession was given).
 // Options: --without-global-shortcuts, --without-remote-desktop (those
 // interfaces answer UnknownMethod, as a portal without them does).
 
@@ -119,6 +120,11 @@ public:
         if (behaviour == QLatin1String("refuse")) {
             log(key + QStringLiteral(" refused"));
             respond(request, 1, {});
+            return true;
+        }
+        if (behaviour == QLatin1String("end")) {
+            log(key + QStringLiteral(" ended"));
+            respond(request, 2, {});
             return true;
         }
         QVariantMap results;

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Platform/DesktopNotifier.h"
+
+#include <QDBusConnection>
+
+namespace kavra {
+
+// The session's notification server (org.freedesktop.Notifications: GNOME
+// Shell, KDE Plasma, mako or dunst on sway). A call is sent and its answer
+// left unread; without a server the message is the toast's alone. Main thread.
+class FreedesktopNotifier final : public DesktopNotifier {
+public:
+    explicit FreedesktopNotifier(QDBusConnection bus = QDBusConnection::sessionBus()) : bus_(std::move(bus)) {}
+    void notify(const QString& summary, const QString& body) override;
+
+private:
+    QDBusConnection bus_;
+};
+
+}  // namespace kavra
