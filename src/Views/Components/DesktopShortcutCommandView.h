@@ -58,4 +58,7 @@ private:
 // The keys the desktop assigned to the hot key, or that none are yet.
 QString assignedShortcutText(const QString& assignedKeys);
 
+// What choosing other keys does on `desktopName`, whose portal assigns them.
+QString assignedShortcutNote(const QString& desktopName);
+
 }  // namespace kavra

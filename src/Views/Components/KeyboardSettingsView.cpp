@@ -201,12 +201,7 @@ void KeyboardSettingsView::refresh() {
     routeDivider_->setVisible(route != HotKeyRoute::grabbed);
     routeRow_->setVisible(route != HotKeyRoute::grabbed);
     routeNote_->setVisible(route == HotKeyRoute::assignedByDesktop);
-    // KDE Plasma keeps the keys it first assigned: a new wish does not move them.
-    routeNote_->setText(
-        manager_ && manager_->desktopName() == QLatin1String("KDE Plasma")
-            ? localized(QStringLiteral("KDE Plasma keeps the keys it assigned: change them in System Settings › "
-                                       "Shortcuts."))
-            : localized(QStringLiteral("Your desktop assigns this shortcut. Recording a new one asks it again.")));
+    if (manager_) routeNote_->setText(assignedShortcutNote(manager_->desktopName()));
     command_->setVisible(route == HotKeyRoute::desktopCommand);
     if (manager_ && route == HotKeyRoute::desktopCommand)
         command_->setContent(manager_->desktopName(), manager_->toggleCommand());

@@ -351,8 +351,10 @@ void OnboardingHotkeyStep::refresh() {
     assignedNote_->setVisible(route == HotKeyRoute::assignedByDesktop);
     command_->setVisible(route == HotKeyRoute::desktopCommand);
     tip_->setVisible(route != HotKeyRoute::desktopCommand);
-    if (manager && route == HotKeyRoute::assignedByDesktop)
+    if (manager && route == HotKeyRoute::assignedByDesktop) {
         assignedKeys_->setText(assignedShortcutText(manager->assignedKeys()));
+        assignedNote_->setText(assignedShortcutNote(manager->desktopName()));
+    }
     if (manager && route == HotKeyRoute::desktopCommand)
         command_->setContent(manager->desktopName(), manager->toggleCommand());
     keysView_->setShortcut(currentShortcut());
