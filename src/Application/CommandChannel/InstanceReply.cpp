@@ -1,6 +1,6 @@
-#include "Application/InstanceReply.h"
+#include "Application/CommandChannel/InstanceReply.h"
 
-#include "Application/InstanceProtocol.h"
+#include "Application/CommandChannel/InstanceProtocol.h"
 #include "Platform/LocalPeer.h"
 
 #include <QLocalSocket>

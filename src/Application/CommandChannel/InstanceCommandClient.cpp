@@ -1,6 +1,6 @@
-#include "Application/InstanceCommandClient.h"
+#include "Application/CommandChannel/InstanceCommandClient.h"
 
-#include "Application/InstanceAnswerReader.h"
+#include "Application/CommandChannel/InstanceAnswerReader.h"
 #include "Platform/ActivationToken.h"
 #include "Platform/LocalChannelClient.h"
 #include "Platform/PrivateRuntimeFolder.h"

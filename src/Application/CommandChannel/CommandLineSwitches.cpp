@@ -1,4 +1,4 @@
-#include "Application/CommandLineSwitches.h"
+#include "Application/CommandChannel/CommandLineSwitches.h"
 
 #include <array>
 #include <charconv>

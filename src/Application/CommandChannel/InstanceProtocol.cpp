@@ -1,4 +1,4 @@
-#include "Application/InstanceProtocol.h"
+#include "Application/CommandChannel/InstanceProtocol.h"
 
 namespace kavra {
 

@@ -1,8 +1,8 @@
 // The command line's reading (what each switch asks of the instance, and the
 // usage errors) and the channel's lines, which another version's or a
 // stranger's bytes must not get past.
-#include "Application/CommandLine.h"
-#include "Application/InstanceProtocol.h"
+#include "Application/CommandChannel/CommandLine.h"
+#include "Application/CommandChannel/InstanceProtocol.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "Application/InstanceAnswerReader.h"
+#include "Application/CommandChannel/InstanceAnswerReader.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "Application/InstanceWire.h"
+#include "Application/CommandChannel/InstanceWire.h"
 
 #include <charconv>
 #include <vector>

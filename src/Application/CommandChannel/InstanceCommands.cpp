@@ -1,6 +1,6 @@
-#include "Application/InstanceCommands.h"
+#include "Application/CommandChannel/InstanceCommands.h"
 
-#include "Application/InstanceReply.h"
+#include "Application/CommandChannel/InstanceReply.h"
 #include "Platform/ProcessPriority.h"
 #include "Platform/WindowManagerHints.h"
 #include "ViewModels/HistoryCommands.h"

@@ -1,7 +1,7 @@
-#include "Application/SingleInstance.h"
+#include "Application/CommandChannel/SingleInstance.h"
 
-#include "Application/InstanceCommandClient.h"
-#include "Application/InstanceReply.h"
+#include "Application/CommandChannel/InstanceCommandClient.h"
+#include "Application/CommandChannel/InstanceReply.h"
 #include "Platform/ExclusiveFileLock.h"
 #include "Platform/LocalChannelClient.h"
 #include "Platform/LocalPeer.h"

@@ -1,4 +1,4 @@
-#include "Application/CommandLine.h"
+#include "Application/CommandChannel/CommandLine.h"
 
 namespace kavra {
 

@@ -7,8 +7,8 @@
 // program's own file), which reads the command line anew; the process stays
 // the same one, so its id and its environment (the activation token
 // included) are the launch's.
-#include "Application/CommandLineSwitches.h"
-#include "Application/InstanceCommandClient.h"
+#include "Application/CommandChannel/CommandLineSwitches.h"
+#include "Application/CommandChannel/InstanceCommandClient.h"
 #include "Platform/CommandPathVariable.h"
 #include "Platform/QuitSignals.h"
 

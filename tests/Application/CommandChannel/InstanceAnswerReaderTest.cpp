@@ -1,7 +1,7 @@
 // The command line's reading of the running instance's answers: a streamed
 // answer is whole only with its end chunk, whatever its body held, and its
 // end carries the status a failure midway has.
-#include "Application/InstanceAnswerReader.h"
+#include "Application/CommandChannel/InstanceAnswerReader.h"
 
 #include <gtest/gtest.h>
 

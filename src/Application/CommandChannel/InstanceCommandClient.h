@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Application/CommandLineSwitches.h"
-#include "Application/InstanceWire.h"
+#include "Application/CommandChannel/CommandLineSwitches.h"
+#include "Application/CommandChannel/InstanceWire.h"
 
 #include <cstddef>
 #include <functional>

@@ -2,12 +2,12 @@
 // history never holds the main thread, requests that come before the launch
 // has ended wait only up to a bound, --limit is clamped, and a listing cut
 // short is never taken for a whole one.
-#include "Application/InstanceCommands.h"
+#include "Application/CommandChannel/InstanceCommands.h"
 
-#include "Application/InstanceAnswerReader.h"
-#include "Application/InstanceCommandClient.h"
-#include "Application/InstanceReply.h"
-#include "Application/SingleInstance.h"
+#include "Application/CommandChannel/InstanceAnswerReader.h"
+#include "Application/CommandChannel/InstanceCommandClient.h"
+#include "Application/CommandChannel/InstanceReply.h"
+#include "Application/CommandChannel/SingleInstance.h"
 #include "Platform/LocalChannelClient.h"
 #include "Services/Search/SearchQuery.h"
 #include "Services/Storage/StoreThreadGuard.h"

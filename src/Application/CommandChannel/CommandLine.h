@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Application/CommandLineSwitches.h"
-#include "Application/InstanceProtocol.h"
+#include "Application/CommandChannel/CommandLineSwitches.h"
+#include "Application/CommandChannel/InstanceProtocol.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Application/InstanceProtocol.h"
+#include "Application/CommandChannel/InstanceProtocol.h"
 
 #include <QObject>
 #include <QString>

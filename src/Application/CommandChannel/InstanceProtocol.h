@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Application/InstanceWire.h"
+#include "Application/CommandChannel/InstanceWire.h"
 
 #include <QByteArray>
 #include <QMap>

@@ -3,10 +3,10 @@
 // one whose listener does not answer is not, the socket's folder must be
 // this user's alone (another user's is passed over for the next candidate),
 // and of launches at the same moment exactly one listens.
-#include "Application/SingleInstance.h"
+#include "Application/CommandChannel/SingleInstance.h"
 
-#include "Application/InstanceCommandClient.h"
-#include "Application/InstanceReply.h"
+#include "Application/CommandChannel/InstanceCommandClient.h"
+#include "Application/CommandChannel/InstanceReply.h"
 #include "Platform/ExclusiveFileLock.h"
 
 #include "support/TempDir.h"
