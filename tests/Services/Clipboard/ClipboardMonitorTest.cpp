@@ -247,6 +247,7 @@ TEST_F(ClipboardMonitorTest, TheTextAKeeperPutsBackAfterItsOwnerQuitsIsNoCopy) {
         std::function<void()> change;
         bool delivered;
     };
+    const QString longText(200 * 1024, u'k');
     const std::vector<Step> steps{
         {[&] { pasteboard->simulateCopy({richText(QStringLiteral("kept"))}); }, true},
         // Its owner quits: the clipboard is emptied, then the keeper offers
@@ -262,6 +263,13 @@ TEST_F(ClipboardMonitorTest, TheTextAKeeperPutsBackAfterItsOwnerQuitsIsNoCopy) {
         {[&] { pasteboard->simulateCopy({richText(QStringLiteral("kept"))}); }, true},
         {[&] { pasteboard->simulateCopy({text(QStringLiteral("another"))}); }, true},
         {[&] { pasteboard->simulateCopy({text(QStringLiteral("kept"))}); }, true},
+        // A long text, which the rule keeps as its digest: the same, and
+        // one of the same length that differs at its end.
+        {[&] { pasteboard->simulateCopy({richText(longText + u'a')}); }, true},
+        {[&] { pasteboard->simulateOwnerVanished(); }, false},
+        {[&] { pasteboard->simulateCopy({text(longText + u'a')}); }, false},
+        {[&] { pasteboard->simulateCopy({richText(longText + u'a')}); }, true},
+        {[&] { pasteboard->simulateCopy({text(longText + u'b')}); }, true},
     };
     qsizetype expected = 0;
     for (size_t i = 0; i < steps.size(); ++i) {
@@ -273,7 +281,7 @@ TEST_F(ClipboardMonitorTest, TheTextAKeeperPutsBackAfterItsOwnerQuitsIsNoCopy) {
         std::this_thread::sleep_for(30ms);
         EXPECT_EQ(deliveredCount(), expected) << i;
     }
-    EXPECT_EQ(log.count(QStringLiteral("kept by the clipboard's keeper")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("kept by the clipboard's keeper")), 2);
 }
 
 TEST_F(ClipboardMonitorTest, EachChangeOfABurstCarriesTheApplicationActiveWhenItHappened) {
