@@ -65,6 +65,9 @@ struct PasteboardSnapshot {
     // during the read, or did not answer for its types). Empty: the clipboard
     // had no owner (it was cleared or its owner went away).
     std::optional<QList<PasteboardItem>> items;
+    // With no items: its owner was replaced before the read ended, an
+    // ordinary event, rather than a copy that stayed and gave nothing.
+    bool replaced = false;
     // The file URLs of the change, in order (from the items' "public.file-url").
     QList<QUrl> fileURLs;
     // When the change was seen.

@@ -70,6 +70,11 @@ void PasteboardSnapshotQueue::finishRead(std::int64_t changeCount,
     finish(std::move(snapshot));
 }
 
+void PasteboardSnapshotQueue::finishReplaced(std::int64_t changeCount) {
+    qCInfo(lcPasteboardSnapshots) << "Clipboard snapshot changeCount=" << changeCount << "replaced before it was read";
+    finish({.changeCount = changeCount, .replaced = true});
+}
+
 PasteboardSnapshot PasteboardSnapshotQueue::ownWrite(const QList<PasteboardItem>& items) {
     QList<QUrl> urls;
     for (const PasteboardItem& item : items)

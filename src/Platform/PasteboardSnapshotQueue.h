@@ -47,6 +47,10 @@ public:
     // when it could not be read. Logged at info level.
     void finishRead(std::int64_t changeCount, std::optional<PasteboardTypeMap::Contents> contents);
 
+    // Finishes a change whose owner was replaced before it was read: no
+    // items, marked replaced.
+    void finishReplaced(std::int64_t changeCount);
+
     // The snapshot of our own write of `items`, seen now (its change count
     // is the caller's to set).
     static PasteboardSnapshot ownWrite(const QList<PasteboardItem>& items);

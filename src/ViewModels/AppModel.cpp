@@ -33,6 +33,7 @@ AppModel::~AppModel() {
     advanceRecognitionEpoch();
     advanceMigrationGeneration();  // a running switch stops at its next clip
     historyRetentionCleanupTimer_.cancel();
+    freedMemoryRelease_.cancel();
     if (monitor_) monitor_->stop();
     if (store_) store_->setOnPutOffIndexingDone(nullptr);
     releaseOffMainThread(std::move(store_));
@@ -73,7 +74,9 @@ void AppModel::setStore(std::shared_ptr<ClipStoring> store) {
                 const auto same = [](const std::weak_ptr<ClipStoring>& a, const std::shared_ptr<ClipStoring>& b) {
                     return !a.owner_before(b) && !b.owner_before(a);
                 };
-                if (model && model->store_ && same(store, model->store_)) model->rerunSearchesForActiveSurfaces();
+                if (!model || !model->store_ || !same(store, model->store_)) return;
+                model->rerunSearchesForActiveSurfaces();
+                model->releaseFreedMemorySoon();
             });
         });
     }

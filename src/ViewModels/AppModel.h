@@ -1056,6 +1056,7 @@ private:
     SerialQueue ocrQueue_{QStringLiteral("kavra.clipboard.ocr"), SerialQueueEnding::leaveRunningItem};
     TimerHandle historyRetentionCleanupTimer_;
     bool isRetentionCleanupRunning_ = false;
+    TimerHandle freedMemoryRelease_;
 
     // Generations and tokens.
     std::optional<QUuid> queueOperationToken_;
@@ -1164,6 +1165,11 @@ private:
     // too (the history refuses writes, the disk is full): the banner then
     // says so until a write succeeds or another store is set.
     void failCaptureWrite(const CaptureWrite& write, const QString& description, bool lasting);
+    // A large copy's read, checks, storing and indexing freed tens of MB
+    // into the allocator's heaps, which keep them: given back on a pool
+    // thread once no large work came for a while (a burst's copies and the
+    // indexing put off after them are over). Main thread.
+    void releaseFreedMemorySoon();
     // The monitor's handler: each change waits in deliveredChanges_ and is
     // taken in by a turn of the main thread's event loop of its own.
     ClipboardMonitor::Handler makeCaptureHandler(std::uint64_t generation);

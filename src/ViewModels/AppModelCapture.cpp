@@ -4,6 +4,7 @@
 #include "ViewModels/AppModel.h"
 
 #include "Models/LanguageManager.h"
+#include "Platform/FreedMemory.h"
 #include "Platform/StallWatch.h"
 #include "Services/Security/SensitiveContentDetector.h"
 #include "Services/Storage/ClipStoring.h"
@@ -15,8 +16,10 @@
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -32,6 +35,19 @@ namespace {
 constexpr qsizetype kInlineDetectionChars = 64 * 1024;
 
 bool isBlank(const QString& text) { return text.trimmed().isEmpty(); }
+
+// A copy from this size on leaves its memory to be given back once stored.
+constexpr qint64 largeCaptureBytes = 1024 * 1024;
+// No large work for this long: a burst's copies and their rows are done.
+constexpr std::chrono::milliseconds freedMemoryReleaseDelay{2000};
+
+qint64 captureBytes(const RecordCopyRequest& request) {
+    qint64 bytes = request.text ? request.text->size() * qint64(sizeof(QChar)) : 0;
+    if (request.imageData) bytes += request.imageData->size();
+    if (request.richTypes)
+        for (const RichTypeInput& rich : *request.richTypes) bytes += rich.data.size();
+    return bytes;
+}
 
 // The text as it is stored under the handling: unchanged for `record`; for
 // `mask` the detector's masked form when it finds sensitive data; for `skip`
@@ -465,6 +481,18 @@ void AppModel::completeCaptureWrite(const CaptureWrite& write, const RecordCopyR
     if (write.request.imageData && recognize)
         enqueueImageOCR(*write.request.imageData, result.contentId, write.store, write.recognitionHandling,
                         write.storeGeneration);
+    if (captureBytes(write.request) >= largeCaptureBytes) releaseFreedMemorySoon();
+}
+
+void AppModel::releaseFreedMemorySoon() {
+    freedMemoryRelease_.cancel();
+    freedMemoryRelease_ = timerSource_->singleShot(freedMemoryReleaseDelay, this, [] {
+        // It takes each heap's lock in turn: never on the GUI thread.
+        QThreadPool::globalInstance()->start([] {
+            const double took = releaseFreedMemory();
+            qCDebug(lcCaptureWrite, "Freed memory given back to the system in %.1f ms", took);
+        });
+    });
 }
 
 void AppModel::failCaptureWrite(const CaptureWrite& write, const QString& description, bool lasting) {

@@ -325,6 +325,25 @@ TEST_F(PasteboardTest, ASilentOwnerTimesOutWithoutFreezingTheGuiThreadAndTheNext
     EXPECT_EQ(next->items->first().string(), QStringLiteral("after the silent one"));
 }
 
+TEST_F(PasteboardTest, ACopyReplacedBeforeItWasReadIsMarkedReplacedAndOneThatStayedUnreadIsNot) {
+    const std::int64_t before = pasteboard_.changeCount();
+    ChildProcess stayed = startOwner({"--silent", "UTF8_STRING=text:stayed"});
+    const auto unread = snapshotOf(before + 1, 5000ms);
+    ASSERT_TRUE(unread);
+    EXPECT_FALSE(unread->items);
+    EXPECT_FALSE(unread->replaced);
+    // Replaced while its targets are still awaited.
+    ChildProcess replaced = startOwner({"--silent", "UTF8_STRING=text:replaced"});
+    ASSERT_TRUE(test::xclipCopy("the replacing copy"));
+    const auto cut = snapshotOf(before + 2, 5000ms);
+    ASSERT_TRUE(cut);
+    EXPECT_FALSE(cut->items);
+    EXPECT_TRUE(cut->replaced);
+    const auto next = snapshotOf(before + 3);
+    ASSERT_TRUE(next && next->items && !next->items->isEmpty());
+    EXPECT_EQ(next->items->first().string(), QStringLiteral("the replacing copy"));
+}
+
 TEST_F(PasteboardTest, AHugeTextStopsOneBytePastItsCapAndIsOverSize) {
     const std::int64_t before = pasteboard_.changeCount();
     ChildProcess owner = startOwner({"UTF8_STRING=fill:9437184"});

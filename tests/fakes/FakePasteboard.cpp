@@ -115,6 +115,12 @@ std::int64_t FakePasteboard::simulateUnreadableCopy() {
     return changeCount;
 }
 
+std::int64_t FakePasteboard::simulateReplacedCopy() {
+    const std::int64_t changeCount = beginRead();
+    snapshots_.finishReplaced(changeCount);
+    return changeCount;
+}
+
 std::int64_t FakePasteboard::simulateOwnerVanished() { return simulateCopy({}); }
 
 PasteboardItem FakePasteboard::overSizeItem(const QString& typeId) {

@@ -56,6 +56,8 @@ public:
                               PasteboardChangeOrigin origin = PasteboardChangeOrigin::otherClient);
     // A copy whose owner could not be read: a snapshot with no items.
     std::int64_t simulateUnreadableCopy();
+    // A copy replaced before it was read: no items, marked replaced.
+    std::int64_t simulateReplacedCopy();
     // The owner went away: a snapshot with an empty item list.
     std::int64_t simulateOwnerVanished();
 

@@ -1,19 +1,43 @@
 #include "Services/Clipboard/ClipboardKeeperRule.h"
 
+#include <QByteArrayView>
+#include <QCryptographicHash>
 #include <QList>
 
 #include <utility>
 
 namespace kavra {
 
+namespace {
+QByteArray digestOf(const QString& text) {
+    return QCryptographicHash::hash(
+        QByteArrayView(reinterpret_cast<const char*>(text.constData()), text.size() * qsizetype(sizeof(QChar))),
+        QCryptographicHash::Sha256);
+}
+}  // namespace
+
+ClipboardKeeperRule::Offer ClipboardKeeperRule::offerOf(const QString& text, QSet<QString> types) {
+    Offer offer{.length = text.size(), .types = std::move(types)};
+    if (text.size() > longText)
+        offer.digest = digestOf(text);
+    else
+        offer.text = text;
+    return offer;
+}
+
+bool ClipboardKeeperRule::isSameText(const Offer& offer, const QString& text) {
+    if (offer.length != text.size()) return false;
+    return offer.digest.isEmpty() ? offer.text == text : offer.digest == digestOf(text);
+}
+
 bool ClipboardKeeperRule::isReoffer(const PasteboardSnapshot& snapshot, const std::optional<QString>& text) {
     QSet<QString> types;
     if (snapshot.items)
         for (const PasteboardItem& item : *snapshot.items)
             for (const QString& type : item.types()) types.insert(type);
-    const std::optional<Offer> before = std::exchange(
-        last_, text ? std::optional<Offer>(Offer{.text = *text, .types = types}) : std::optional<Offer>());
-    if (!text || !before || before->text != *text) return false;
+    const std::optional<Offer> before =
+        std::exchange(last_, text ? std::optional<Offer>(offerOf(*text, types)) : std::optional<Offer>());
+    if (!text || !before || !isSameText(*before, *text)) return false;
     // The keeper's offer: fewer types, every one offered before. The same
     // types again are the owner's own copy made again.
     return types.size() < before->types.size() && before->types.contains(types);

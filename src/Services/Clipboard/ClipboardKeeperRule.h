@@ -2,6 +2,7 @@
 
 #include "Platform/PasteboardItem.h"
 
+#include <QByteArray>
 #include <QSet>
 #include <QString>
 
@@ -27,10 +28,17 @@ public:
     bool isReoffer(const PasteboardSnapshot& snapshot, const std::optional<QString>& text);
 
 private:
+    // A long text is kept as its digest: held whole, a copied text of
+    // megabytes would stay in memory until the next copy.
+    static constexpr qsizetype longText = 64 * 1024;
     struct Offer {
-        QString text;
+        QString text;       // a short one
+        QByteArray digest;  // a long one's (SHA-256)
+        qsizetype length = 0;
         QSet<QString> types;
     };
+    static Offer offerOf(const QString& text, QSet<QString> types);
+    static bool isSameText(const Offer& offer, const QString& text);
     std::optional<Offer> last_;
 };
 

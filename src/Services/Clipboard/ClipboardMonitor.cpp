@@ -283,6 +283,12 @@ struct ClipboardMonitor::Core : std::enable_shared_from_this<ClipboardMonitor::C
         if (reading.outcome != PasteboardChangeOutcome::delivered) handleIfCurrent(generation, snapshot.changeCount);
         switch (reading.outcome) {
             case PasteboardChangeOutcome::unreadable:
+                // A copy replaced while it was read is an ordinary event.
+                if (snapshot.replaced) {
+                    qCInfo(lcClipboardMonitor,
+                           "Clipboard pasteboard change replaced before it was read changeCount=%lld", count);
+                    return;
+                }
                 qCCritical(lcClipboardMonitor,
                            "Clipboard pasteboard changed but no readable items were returned changeCount=%lld", count);
                 return;

@@ -203,7 +203,7 @@ TEST_F(ClipboardMonitorTest, ReleasedFromItsOwnPollQueueEndsCleanly) {
     EXPECT_EQ(log.count("Clipboard poll timer cancelled reason=deinit"), 1);
 }
 
-TEST_F(ClipboardMonitorTest, ABurstIsDrainedOnceEachInOrderPastAnUnreadableChange) {
+TEST_F(ClipboardMonitorTest, ABurstIsDrainedOnceEachInOrderPastAnUnreadableAndAReplacedChange) {
     const auto monitor = makeMonitor({.interval = 1000ms});
     monitor->start();
     // The burst lands while the poll queue is busy.
@@ -212,7 +212,9 @@ TEST_F(ClipboardMonitorTest, ABurstIsDrainedOnceEachInOrderPastAnUnreadableChang
     ASSERT_TRUE(waitFor([&] { return log.count("change detected") == 1; }));
     onDelivery = nullptr;
     std::int64_t unreadable = 0;
+    std::int64_t replaced = 0;
     for (int i = 0; i < 40; ++i) {
+        if (i == 10) replaced = pasteboard->simulateReplacedCopy();
         if (i == 20) unreadable = pasteboard->simulateUnreadableCopy();
         pasteboard->simulateCopy({text(QString::number(i))});
     }
@@ -221,7 +223,10 @@ TEST_F(ClipboardMonitorTest, ABurstIsDrainedOnceEachInOrderPastAnUnreadableChang
     for (int i = 0; i < 40; ++i) EXPECT_EQ(all[i + 1].payload.text, QString::number(i));
     for (int i = 1; i < all.size(); ++i)
         EXPECT_LT(*all[i - 1].payload.pasteboardChangeCount, *all[i].payload.pasteboardChangeCount);
+    // Only the copy that stayed with nothing readable is an error.
+    EXPECT_EQ(log.count(QStringLiteral("no readable items were returned")), 1);
     EXPECT_EQ(log.count(QStringLiteral("no readable items were returned changeCount=%1").arg(unreadable)), 1);
+    EXPECT_EQ(log.count(QStringLiteral("replaced before it was read changeCount=%1").arg(replaced)), 1);
     std::this_thread::sleep_for(30ms);
     EXPECT_EQ(deliveredCount(), 41);
 }
@@ -242,6 +247,7 @@ TEST_F(ClipboardMonitorTest, TheTextAKeeperPutsBackAfterItsOwnerQuitsIsNoCopy) {
         std::function<void()> change;
         bool delivered;
     };
+    const QString longText(200 * 1024, u'k');
     const std::vector<Step> steps{
         {[&] { pasteboard->simulateCopy({richText(QStringLiteral("kept"))}); }, true},
         // Its owner quits: the clipboard is emptied, then the keeper offers
@@ -257,6 +263,13 @@ TEST_F(ClipboardMonitorTest, TheTextAKeeperPutsBackAfterItsOwnerQuitsIsNoCopy) {
         {[&] { pasteboard->simulateCopy({richText(QStringLiteral("kept"))}); }, true},
         {[&] { pasteboard->simulateCopy({text(QStringLiteral("another"))}); }, true},
         {[&] { pasteboard->simulateCopy({text(QStringLiteral("kept"))}); }, true},
+        // A long text, which the rule keeps as its digest: the same, and
+        // one of the same length that differs at its end.
+        {[&] { pasteboard->simulateCopy({richText(longText + u'a')}); }, true},
+        {[&] { pasteboard->simulateOwnerVanished(); }, false},
+        {[&] { pasteboard->simulateCopy({text(longText + u'a')}); }, false},
+        {[&] { pasteboard->simulateCopy({richText(longText + u'a')}); }, true},
+        {[&] { pasteboard->simulateCopy({text(longText + u'b')}); }, true},
     };
     qsizetype expected = 0;
     for (size_t i = 0; i < steps.size(); ++i) {
@@ -268,7 +281,7 @@ TEST_F(ClipboardMonitorTest, TheTextAKeeperPutsBackAfterItsOwnerQuitsIsNoCopy) {
         std::this_thread::sleep_for(30ms);
         EXPECT_EQ(deliveredCount(), expected) << i;
     }
-    EXPECT_EQ(log.count(QStringLiteral("kept by the clipboard's keeper")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("kept by the clipboard's keeper")), 2);
 }
 
 TEST_F(ClipboardMonitorTest, EachChangeOfABurstCarriesTheApplicationActiveWhenItHappened) {

@@ -3,10 +3,16 @@
 //
 //   kavra_waylandclipboardowner [--serve MODE] TYPE=text:DATA ...
 //   MODE: whole (default), silent (never writes), trickle (a byte every
-//   200 ms), forever (writes without end), exit (ends at the first request)
+//   200 ms), forever (writes without end), exit (ends at the first request),
+//   byte (writes one byte and holds the pipe open, even once replaced: it
+//   then lives on until it is ended)
 //   kavra_waylandclipboardowner --flood N TYPE=text:DATA ...
 //   sets the clipboard N times in a row, each copy but the last silent
 //   (its requests kept unanswered), the last one served whole
+//   kavra_waylandclipboardowner --ask N TYPE
+//   not an owner but a reader: asks the clipboard's owner N times for TYPE
+//   and never reads an answer, holding every pipe until it is ended; prints
+//   "asked" once the compositor has passed on every request
 //
 // Prints "ready" once the compositor has made it the clipboard's owner, and
 // ends when another client takes the clipboard.
@@ -88,6 +94,15 @@ void onSend(void*, zwlr_data_control_source_v1*, const char* type, std::int32_t 
         silent.push_back(fd);
         return;
     }
+    if (mode == "byte") {
+        const char first = data.empty() ? 'x' : data.front();
+        if (write(fd, &first, 1) < 0) {
+            close(fd);
+            return;
+        }
+        silent.push_back(fd);
+        return;
+    }
     if (mode == "trickle") {
         trickles.push_back({fd, data.empty() ? std::string("x") : data});
         return;
@@ -120,9 +135,72 @@ void onFloodCancelled(void*, zwlr_data_control_source_v1* source) {
     if (source == lastSource) cancelled = true;
 }
 
+// The reader's offers: the clipboard's as the device last named it.
+zwlr_data_control_offer_v1* selection = nullptr;
+
+void onOffer(void*, zwlr_data_control_offer_v1*, const char*) {}
+
+void onDataOffer(void*, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer) {
+    static const zwlr_data_control_offer_v1_listener offerListener = {.offer = onOffer};
+    zwlr_data_control_offer_v1_add_listener(offer, &offerListener, nullptr);
+}
+
+void onSelection(void*, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer) {
+    if (selection && selection != offer) zwlr_data_control_offer_v1_destroy(selection);
+    selection = offer;
+}
+
+void onPrimarySelection(void*, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer) {
+    if (offer) zwlr_data_control_offer_v1_destroy(offer);
+}
+
+void onFinished(void*, zwlr_data_control_device_v1*) {}
+
+// Every descriptor this process may have.
+void raiseDescriptorLimit() {
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+}
+
+// Asks the clipboard's owner `count` times for `type`, reading nothing.
+int ask(wl_display* display, zwlr_data_control_device_v1* device, int count, const std::string& type) {
+    static const zwlr_data_control_device_v1_listener deviceListener = {.data_offer = onDataOffer,
+                                                                        .selection = onSelection,
+                                                                        .finished = onFinished,
+                                                                        .primary_selection = onPrimarySelection};
+    zwlr_data_control_device_v1_add_listener(device, &deviceListener, nullptr);
+    wl_display_roundtrip(display);
+    if (!selection) return 5;
+    raiseDescriptorLimit();
+    std::vector<int> held;
+    for (int i = 0; i < count; ++i) {
+        int ends[2];
+        if (pipe(ends) != 0) return 6;
+        zwlr_data_control_offer_v1_receive(selection, type.c_str(), ends[1]);
+        wl_display_flush(display);
+        close(ends[1]);
+        held.push_back(ends[0]);
+        // One at a time, with a moment for the owner to take it: the
+        // compositor passes each on with a descriptor, and disconnects an
+        // owner with more of them waiting than its buffer holds (28).
+        wl_display_roundtrip(display);
+        usleep(1000);
+    }
+    wl_display_roundtrip(display);
+    std::printf("asked\n");
+    std::fflush(stdout);
+    while (wl_display_dispatch(display) >= 0) {
+    }
+    pause();
+    return 0;
+}
+
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     int flood = 0;
+    int asks = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--serve" && i + 1 < argc) {
@@ -131,6 +209,14 @@ int main(int argc, char** argv) {
         }
         if (arg == "--flood" && i + 1 < argc) {
             flood = std::atoi(argv[++i]);
+            continue;
+        }
+        if (arg == "--ask" && i + 1 < argc) {
+            asks = std::atoi(argv[++i]);
+            continue;
+        }
+        if (asks > 0) {
+            offers.push_back({arg, {}});
             continue;
         }
         const std::size_t eq = arg.find("=text:");
@@ -148,12 +234,10 @@ int main(int argc, char** argv) {
     wl_display_roundtrip(display);
     if (!seat || !manager) return 4;
     zwlr_data_control_device_v1* device = zwlr_data_control_manager_v1_get_data_device(manager, seat);
+    if (asks > 0) return offers.size() == 1 ? ask(display, device, asks, offers.front().type) : 2;
     if (flood > 0) {
         // Every request kept open: as many descriptors as the system allows.
-        rlimit files{};
-        getrlimit(RLIMIT_NOFILE, &files);
-        files.rlim_cur = files.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &files);
+        raiseDescriptorLimit();
         static const zwlr_data_control_source_v1_listener floodListener = {.send = onFloodSend,
                                                                            .cancelled = onFloodCancelled};
         for (int i = 0; i < flood; ++i) {
@@ -195,6 +279,9 @@ int main(int argc, char** argv) {
             ++t.next;
         }
     }
+    // Replaced, it still holds what it began to send, as a child left
+    // serving a copy would.
+    if (mode == "byte") pause();
     for (const int fd : silent) close(fd);
     return 0;
 }

@@ -89,13 +89,19 @@ protected:
     // Starts the data-control owner helper as the session's user; it owns
     // the clipboard when this returns true.
     bool startOwner(const QStringList& arguments) {
-        auto owner = std::make_unique<ChildProcess>();
-        if (!sway_->startClient(*owner, test::helperPath("kavra_wayland_clipboard_owner"), arguments,
+        ChildProcess* owner = startHelper(arguments);
+        return owner && owner->readLine(20000ms) == QByteArray("ready");
+    }
+
+    // Starts the helper as the session's user without waiting for it; null
+    // when it could not be started.
+    ChildProcess* startHelper(const QStringList& arguments) {
+        auto helper = std::make_unique<ChildProcess>();
+        if (!sway_->startClient(*helper, test::helperPath("kavra_wayland_clipboard_owner"), arguments,
                                 ChildProcess::Output::captured))
-            return false;
-        const bool ready = owner->readLine(20000ms) == QByteArray("ready");
-        owners_.push_back(std::move(owner));
-        return ready;
+            return nullptr;
+        owners_.push_back(std::move(helper));
+        return owners_.back().get();
     }
 
     // Takes the snapshots that are finished into `taken_`.
@@ -461,6 +467,67 @@ TEST_F(WaylandPasteboardTest, ASelectionFloodHoldsFewDescriptorsAndTheLastCopyIs
     EXPECT_LT(peak - baseline, 120) << "baseline " << baseline << ", peak " << peak;
 }
 
+TEST_F(WaylandPasteboardTest, OwnersThatSendAByteAndHoldTheirPipesAreDroppedAsReplacedAndTheNextCopyIsRead) {
+    const std::int64_t before = pasteboard_->changeCount();
+    // Each replaced read is kept a second for the rest of its data: twenty
+    // 30 ms apart hold more reads than are kept at once, so the oldest are
+    // dropped while newer ones come.
+    constexpr int owners = 20;
+    std::vector<ChildProcess*> started;
+    for (int i = 0; i < owners; ++i) {
+        ChildProcess* owner =
+            startHelper({"--serve", "byte", QStringLiteral("text/plain;charset=utf-8=text:held %1").arg(i)});
+        ASSERT_TRUE(owner);
+        started.push_back(owner);
+        test::waitUntil([] { return false; }, 30ms);
+    }
+    for (ChildProcess* owner : started) ASSERT_EQ(owner->readLine(20000ms), QByteArray("ready"));
+    ASSERT_TRUE(test::waitUntil([&] { return pasteboard_->changeCount() >= before + owners; }));
+    ASSERT_TRUE(sway_->copy("after the held owners"));
+    EXPECT_TRUE(waitForText(QStringLiteral("after the held owners")));
+    // Every change has its snapshot, none the text no owner sent whole;
+    // those left unread were replaced first.
+    EXPECT_GE(lastTaken_, before + owners + 1);
+    int replaced = 0;
+    for (const PasteboardSnapshot& s : taken_) {
+        EXPECT_FALSE(s.items && !s.items->isEmpty() && s.items->first().string() &&
+                     s.items->first().string()->startsWith(QStringLiteral("held")));
+        EXPECT_TRUE(s.items || s.replaced) << s.changeCount;
+        replaced += s.replaced;
+    }
+    EXPECT_GE(replaced, owners - 1);
+}
+
+TEST_F(WaylandPasteboardTest, ReadersThatNeverReadOurCopyHoldFewDescriptorsAndCaptureGoesOn) {
+    // Past the pipe's buffer: each request holds its pipe until its reader reads.
+    const QByteArray large(1024 * 1024, 'r');
+    pasteboard_->write({PasteboardItem().add(PasteboardTypeId::utf8PlainText, large)});
+    ASSERT_TRUE(offersSoon(QStringLiteral("text/plain;charset=utf-8")));
+    const int baseline = openDescriptors();
+    std::atomic<int> peak{baseline};
+    std::atomic<bool> asking{true};
+    std::thread sampler([&] {
+        while (asking) {
+            peak = std::max(peak.load(), openDescriptors());
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    ChildProcess* readers = startHelper({"--ask", "1000", "text/plain;charset=utf-8"});
+    const bool asked = readers && readers->readLine(120000ms) == QByteArray("asked");
+    // A reader that reads is served beside them.
+    const std::optional<QByteArray> pasted =
+        asked ? sway_->paste(QStringLiteral("text/plain;charset=utf-8")) : std::nullopt;
+    asking = false;
+    sampler.join();
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(pasted, large);
+    EXPECT_LT(peak - baseline, 100) << "baseline " << baseline << ", peak " << peak;
+    const std::int64_t before = pasteboard_->changeCount();
+    ASSERT_TRUE(sway_->copy("after the readers"));
+    EXPECT_TRUE(waitForText(QStringLiteral("after the readers")));
+    EXPECT_GE(pasteboard_->changeCount(), before + 1);
+}
+
 TEST_F(WaylandPasteboardTest, WrittenFilesAreServedAsAUriList) {
     PasteboardItem first, second;
     first.add(PasteboardTypeId::fileURL, "file:///tmp/a%20b.txt");
@@ -506,6 +573,10 @@ TEST_F(WaylandPasteboardTest, ABurstOfCopies20MsApartIsRecordedInOrder) {
     // A copy replaced before its wl-copy served it is missed, as on X11 (a
     // loaded machine may slow a wl-copy past the gap); the bench holds the rate.
     EXPECT_GE(texts.size(), copies * 97 / 100);
+    // Each copy missed was replaced: none stayed with nothing readable.
+    const auto unread = std::ranges::count_if(taken_, [](const PasteboardSnapshot& s) { return !s.items; });
+    const auto replaced = std::ranges::count_if(taken_, [](const PasteboardSnapshot& s) { return s.replaced; });
+    EXPECT_EQ(unread, replaced) << unread << " unread";
 }
 
 // The warnings logged while it lives.

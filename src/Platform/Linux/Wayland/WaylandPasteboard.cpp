@@ -38,6 +38,7 @@ constexpr auto ownerTimeout = PasteboardReadRule::ownerTimeout;
 constexpr auto sendingOwnerLimit = PasteboardReadRule::sendingOwnerLimit;
 constexpr auto stalledReaderLimit = 30s;       // a reader of our data that takes nothing
 constexpr std::size_t maxChangesInFlight = 8;  // changes read at once, the newest ones
+constexpr std::size_t maxServesAtOnce = 32;    // readers of our data served at once
 constexpr qint64 chunkBytes = 1 << 20;
 
 using Clock = PlatformClock;
@@ -178,7 +179,7 @@ struct WaylandPasteboard::Engine {
         if (!change->inFlight.isEmpty() || change->done) return;
         change->done = true;
         changes_.erase(change->count);
-        if (change->lostOwner) return finish(change->count, std::nullopt);
+        if (change->lostOwner) return owner_.snapshots_.finishReplaced(change->count);
         finish(change->count, PasteboardTypeMap::contentsFromTargets(
                                   change->names, PasteboardReadRule::kept(change->names, std::move(change->read))));
     }
@@ -247,8 +248,9 @@ struct WaylandPasteboard::Engine {
         proceed(change);
     }
 
-    // The oldest change still being read, dropped as replaced.
-    void dropUnread(const std::shared_ptr<Change>& change) {
+    // The oldest change still being read, dropped as replaced. Taken by
+    // value: its place in changes_ is all that may hold it.
+    void dropUnread(std::shared_ptr<Change> change) {
         change->done = true;
         changes_.erase(change->count);
         for (const std::shared_ptr<PipeRead>& read : change->inFlight.values())
@@ -256,7 +258,7 @@ struct WaylandPasteboard::Engine {
         change->inFlight.clear();
         qCInfo(lcWaylandClipboard) << "Clipboard change dropped unread: replaced while" << maxChangesInFlight
                                    << "were being read changeCount=" << change->count;
-        finish(change->count, std::nullopt);
+        owner_.snapshots_.finishReplaced(change->count);
     }
 
     void finish(std::int64_t count, std::optional<PasteboardTypeMap::Contents> contents) {
@@ -314,6 +316,15 @@ struct WaylandPasteboard::Engine {
         if (!found || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) != 0) {
             ::close(fd);
             return;
+        }
+        // Any local client may ask without end: past the bound, the reader
+        // that went longest without taking anything is let go.
+        if (writers_.size() >= maxServesAtOnce) {
+            const auto idlest =
+                std::ranges::min_element(writers_, {}, [](const auto& entry) { return entry.second.lastProgress; });
+            qCInfo(lcWaylandClipboard) << "Clipboard readers of our copy past" << maxServesAtOnce
+                                       << "at once; the one idle longest is let go";
+            endWriter(idlest->first);
         }
         const std::uint64_t id = nextWriter_++;
         Writer& w = writers_[id];

@@ -22,7 +22,8 @@ class WaylandConnection;
 // through pipes its owner writes into, never on the GUI thread, with the
 // bounds of PasteboardReadRule (a read its owner keeps sending up to 60 s,
 // 1 s of silence ends one); our writes are a data-control source that
-// serves every reader on the loop thread, offering our marker
+// serves its readers on the loop thread (32 at once: past them the one idle
+// longest is let go), offering our marker
 // (PasteboardSourceMarker) by which its echo is known. Inspections have a
 // connection of their own (WaylandClipboardInspector). Not copyable.
 class WaylandPasteboard final : public Pasteboard {

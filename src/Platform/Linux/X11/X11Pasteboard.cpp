@@ -66,7 +66,8 @@ X11Pasteboard::X11Pasteboard() : inspector_(std::make_unique<X11ClipboardInspect
                                    .onRead =
                                        [this](std::int64_t count, std::optional<PasteboardTypeMap::Contents> contents) {
                                            snapshots_.finishRead(count, std::move(contents));
-                                       }},
+                                       },
+                                   .onReplaced = [this](std::int64_t count) { snapshots_.finishReplaced(count); }},
                                   &error);
     if (!reader_) qCWarning(lcX11Clipboard) << "Clipboard unavailable:" << error;
 }

@@ -174,9 +174,13 @@ private:
             Pending& next = pending_.front();
             std::optional<PasteboardTypeMap::Contents> contents = read(next);
             const std::int64_t changeCount = next.changeCount;
+            const bool replaced = !contents && next.replacement.has_value();
             forget(next);
             pending_.pop_front();
-            handlers_.onRead(changeCount, std::move(contents));
+            if (replaced)
+                handlers_.onReplaced(changeCount);
+            else
+                handlers_.onRead(changeCount, std::move(contents));
         }
     }
 

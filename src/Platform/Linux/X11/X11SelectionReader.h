@@ -53,6 +53,9 @@ public:
         // Called on the reader thread when a change marked `read` is done:
         // none when it could not be read.
         std::function<void(std::int64_t changeCount, std::optional<PasteboardTypeMap::Contents>)> onRead;
+        // Called instead when it was not read because its owner was
+        // replaced before its read ended.
+        std::function<void(std::int64_t changeCount)> onReplaced;
     };
 
     // Connects to $DISPLAY and starts the thread; null (with `error` set) when

@@ -1,0 +1,22 @@
+// The allocator's freed memory given back to the system.
+#include "Platform/FreedMemory.h"
+
+#include <chrono>
+#include <cstdlib>  // defines __GLIBC__ where it applies
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace kavra {
+
+double releaseFreedMemory() {
+    const auto start = std::chrono::steady_clock::now();
+#if defined(__GLIBC__)
+    // Every heap, not only the caller's: the free pages inside them too.
+    malloc_trim(0);
+#endif
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace kavra
