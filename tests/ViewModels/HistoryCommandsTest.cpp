@@ -109,6 +109,24 @@ protected:
         return answer;
     }
 
+    // The ids the main window's search shows for `query`.
+    QList<qint64> shownByTheWindows(const QString& query) {
+        ResultsController& windows = model->mainResults();
+        windows.performSearch(query);
+        EXPECT_TRUE(runUntil([&] { return !windows.isSearching(); })) << query.toStdString();
+        QList<qint64> shown;
+        for (const ClipListItem& row : windows.searchResults()) shown.append(row.id);
+        return shown;
+    }
+
+    // The ids of a plain listing's lines, in order.
+    static QList<qint64> listedIds(const QByteArray& body) {
+        QList<qint64> listed;
+        for (const QByteArray& line : body.split('\n'))
+            if (!line.isEmpty()) listed.append(line.left(line.indexOf('\t')).toLongLong());
+        return listed;
+    }
+
     static QJsonArray strictArray(const QByteArray& body) {
         QJsonParseError error{};
         const QJsonDocument document = QJsonDocument::fromJson(body, &error);
@@ -146,16 +164,9 @@ TEST_F(HistoryCommandsListTest, ASearchListsTheRowsTheWindowsSearchShowsWithHidd
     ASSERT_TRUE(model->isSensitiveItemLocked(hidden));
 
     for (const QString& query : {QStringLiteral("bank"), QStringLiteral("tulip"), QStringLiteral("holiday")}) {
-        ResultsController& windows = model->mainResults();
-        windows.performSearch(query);
-        ASSERT_TRUE(runUntil([&] { return !windows.isSearching(); })) << query.toStdString();
-        QList<qint64> shown;
-        for (const ClipListItem& row : windows.searchResults()) shown.append(row.id);
-
+        const QList<qint64> shown = shownByTheWindows(query);
         const HistoryCommands::Answer lines = list({.limit = 100, .search = query, .json = false});
-        QList<qint64> listed;
-        for (const QByteArray& line : lines.body.split('\n'))
-            if (!line.isEmpty()) listed.append(line.left(line.indexOf('\t')).toLongLong());
+        const QList<qint64> listed = listedIds(lines.body);
         EXPECT_EQ(listed, shown) << query.toStdString() << lines.body.toStdString();
         EXPECT_FALSE(lines.body.contains("tulip") || lines.body.contains("password")) << lines.body.toStdString();
 
@@ -186,15 +197,9 @@ TEST_F(HistoryCommandsListTest, ASearchReadsTheQueryInTheSearchModeTheWindowsUse
         ResultsController& windows = model->mainResults();
         ASSERT_EQ(windows.searchMode(), mode);
         for (const QString& query : {QStringLiteral("bank or nothing"), QStringLiteral("\"bank holiday\"")}) {
-            windows.performSearch(query);
-            ASSERT_TRUE(runUntil([&] { return !windows.isSearching(); })) << query.toStdString();
-            QList<qint64> shown;
-            for (const ClipListItem& row : windows.searchResults()) shown.append(row.id);
-
+            const QList<qint64> shown = shownByTheWindows(query);
             const HistoryCommands::Answer lines = list({.limit = 100, .search = query, .json = false});
-            QList<qint64> listed;
-            for (const QByteArray& line : lines.body.split('\n'))
-                if (!line.isEmpty()) listed.append(line.left(line.indexOf('\t')).toLongLong());
+            const QList<qint64> listed = listedIds(lines.body);
             EXPECT_EQ(listed, shown) << query.toStdString() << lines.body.toStdString();
             if (query.startsWith(u'b')) listedIn[mode] = listed;
         }
