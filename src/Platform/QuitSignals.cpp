@@ -1,6 +1,7 @@
 #include "Platform/QuitSignals.h"
 
 #include <ctime>
+#include <initializer_list>
 
 #include <poll.h>
 #include <pthread.h>

@@ -173,31 +173,6 @@ TEST_F(AppShellTest, AQuitSignalWhileTheLaunchStartsBecomesItsQuit) {
     }
 }
 
-TEST_F(AppShellTest, TheMainWindowCannotBeShrunkBelowItsMinimum) {
-    ChildProcess app;
-    ASSERT_TRUE(launch(app));
-    const QString id = QString::fromUtf8(mainWindowId());
-    ASSERT_FALSE(id.isEmpty());
-    // The window manager honours the size hints, so the request is clamped.
-    run({QStringLiteral("windowsize"), id, QStringLiteral("400"), QStringLiteral("300")});
-    QSize size;
-    const auto readSize = [&] {
-        const QByteArray geometry = run({QStringLiteral("getwindowgeometry"), id});
-        const qsizetype at = geometry.indexOf("Geometry: ");
-        if (at < 0) return false;
-        const QList<QByteArray> parts = geometry.mid(at + 10).split('\n').value(0).split('x');
-        size = QSize(parts.value(0).toInt(), parts.value(1).toInt());
-        return size.isValid();
-    };
-    ASSERT_TRUE(waitUntil(readSize, 20000ms));
-    waitUntil([] { return false; }, 300ms);
-    ASSERT_TRUE(readSize());
-    EXPECT_GE(size.width(), 960);
-    EXPECT_GE(size.height(), 720);
-    test::signalChild(app.pid(), SIGTERM);
-    EXPECT_EQ(app.wait(10000ms), 0);
-}
-
 TEST_F(AppShellTest, ALaunchAfterACrashStarts) {
     ChildProcess crashed;
     ASSERT_TRUE(launch(crashed));

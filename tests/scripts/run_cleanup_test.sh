@@ -53,7 +53,8 @@ chmod +x "$scratch/root/scripts/setup" "$scratch/bin/cmake"
 # Job control: a command put in the background otherwise ignores SIGINT,
 # which a shell cannot then trap; at a terminal the run has it.
 set -m
-env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u XDG_RUNTIME_DIR \
+# The tests' offscreen platform is theirs, not the run's.
+env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u XDG_RUNTIME_DIR -u QT_QPA_PLATFORM \
   HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config" XDG_DATA_HOME="$scratch/home/.local/share" \
   PATH="$scratch/bin:$PATH" KAVRA_RUN_BUILD_DIR="$build" KAVRA_RUN_TEST_MARKER="$marker" \
   ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}:detect_leaks=0" \
