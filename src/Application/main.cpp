@@ -12,6 +12,7 @@
 #include "Application/SingleInstance.h"
 #include "Application/StatusItemController.h"
 #include "Platform/CommandLineProgram.h"
+#include "Platform/FreedMemory.h"
 #include "Platform/Linux/TextRecognitionProcess.h"
 #include "Platform/Linux/X11/X11QtClient.h"
 #include "Platform/LocalChannelClient.h"
@@ -243,6 +244,8 @@ int main(int argc, char** argv) {
     std::optional<InstanceRequest> initial;
     if (startCommand) initial = InstanceRequest::fromWords(*startCommand);
     if (!hasDisplay()) return launchWithoutDisplay(initial, activationToken);
+    // Before the threads whose heaps a large copy would fill.
+    keepLargeBuffersMapped();
     // This process is the application from here on: a SIGTERM during its
     // start waits for the quit's handlers instead of ending it unseen.
     TerminationSignals::holdUntilInstalled();
