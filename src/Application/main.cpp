@@ -12,6 +12,7 @@
 #include "Application/CommandChannel/SingleInstance.h"
 #include "Application/StatusItemController.h"
 #include "Platform/CommandLineProgram.h"
+#include "Platform/FreedMemory.h"
 #include "Platform/Linux/TextRecognitionProcess.h"
 #include "Platform/Linux/X11/X11QtClient.h"
 #include "Platform/LocalChannelClient.h"
@@ -268,6 +269,8 @@ int main(int argc, char** argv) {
     if (const auto problem = X11QtClient::unreachableServer())
         return launchWithoutDisplay(initial, activationToken,
                                     "kavra: Kavra's windows need X11, or XWayland on a Wayland desktop: " + *problem);
+    // Before the threads whose heaps a large copy would fill.
+    keepLargeBuffersMapped();
     // Never destroyed: a signal's thread may still arm it on the way out;
     // its ending reads the tally.
     static const auto* const quitTally = new std::shared_ptr<CaptureQuitTally>(std::make_shared<CaptureQuitTally>());

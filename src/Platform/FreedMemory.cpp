@@ -9,6 +9,20 @@
 #endif
 
 namespace kavra {
+namespace {
+
+constexpr int kMapThreshold = 1 << 20;
+constexpr int kTrimThreshold = 2 * kMapThreshold;
+
+}  // namespace
+
+void keepLargeBuffersMapped() {
+#if defined(__GLIBC__)
+    // Setting either threshold ends glibc's own raising of both.
+    mallopt(M_MMAP_THRESHOLD, kMapThreshold);
+    mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
+#endif
+}
 
 double releaseFreedMemory() {
     const auto start = std::chrono::steady_clock::now();

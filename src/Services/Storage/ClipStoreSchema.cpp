@@ -563,6 +563,9 @@ void ClipStore::runFullTextSlice() {
     }
     pending.next = next;
     if (next >= pending.chunks.size()) pendingFullText_.pop_front();
+    // With the last of them, the large texts' pages leave the page cache:
+    // they filled it to its bound, megabytes held idle.
+    if (pendingFullText_.empty()) sqlite3_db_release_memory(db_);
     queueFullTextSlice();
 }
 

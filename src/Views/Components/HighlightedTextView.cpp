@@ -1,6 +1,5 @@
 #include "Views/Components/HighlightedTextView.h"
 
-#include "Platform/LargeBufferGrowth.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -233,10 +232,7 @@ void HighlightedTextView::buildNextSlice() {
         const QSignalBlocker quiet(layout);
         QTextCursor cursor(document());
         cursor.movePosition(QTextCursor::End);
-        std::optional<LargeBufferGrowth> ownMemory;
-        if (text_.size() >= kMappedGrowthUnits) ownMemory.emplace();
         cursor.insertText(QStringView(display_).sliced(built_, end - built_).toString());
-        ownMemory.reset();
         built_ = end;
         colourBlocks(firstBlock, document()->blockCount() - 1);
         keepShapesOfFirstScreen(firstBlock);

@@ -37,9 +37,6 @@ class HighlightedTextView final : public QPlainTextEdit {
 public:
     static constexpr qsizetype kLongLineUnits = 4096;
     static constexpr qsizetype kSliceUnits = 64 * 1024;
-    // From this length on (2 MiB and more in a document) the document's
-    // buffer fills under Platform/LargeBufferGrowth.
-    static constexpr qsizetype kMappedGrowthUnits = 1024 * 1024;
 
     explicit HighlightedTextView(QWidget* parent = nullptr);
 

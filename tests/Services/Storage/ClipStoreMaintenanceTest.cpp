@@ -262,6 +262,9 @@ TEST_F(ClipStoreMaintenanceTest, ACopyAfterALargeTextIsListedBeforeTheLargeTexts
     // Announced once all its words are written: a search run then finds it.
     ClipStoreWriteTestAccess(*store).holdFullTextSlices(false);
     EXPECT_TRUE(eventually([&] { return announced > 0; }));
+    // Its pages, which filled the page cache, are not held idle.
+    EXPECT_TRUE(eventually([&] { return ClipStoreTestAccess(*store).pageCacheBytes() < 256 * 1024; }))
+        << ClipStoreTestAccess(*store).pageCacheBytes();
     EXPECT_EQ(found(middle), 1);
     EXPECT_EQ(announced, 1);
     EXPECT_EQ(found(QStringLiteral("large text start")), 1);

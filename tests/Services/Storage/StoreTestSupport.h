@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <sqlite3.h>
+
 #include <functional>
 #include <limits>
 #include <memory>
@@ -33,6 +35,15 @@ public:
 
     // Each of these enters the store queue once.
     void execute(const char* sql);
+    // What the connection's page cache holds.
+    qint64 pageCacheBytes() {
+        return store_.onQueue([&] {
+            int used = 0;
+            int highwater = 0;
+            sqlite3_db_status(store_.db_, SQLITE_DBSTATUS_CACHE_USED, &used, &highwater, 0);
+            return qint64(used);
+        });
+    }
     // The first column of each row of sql with the given values bound, as text
     // ("NULL" for NULL); a statement that fails throws.
     QStringList query(const char* sql, const QVariantList& values = {});

@@ -1,4 +1,4 @@
-#include "Platform/LargeBufferGrowth.h"
+#include "Platform/FreedMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -25,27 +25,24 @@ bool mapped(std::size_t bytes) {
 }
 #endif
 
-TEST(LargeBufferGrowth, BuffersOverFourMegabytesAreMappedOnlyWhileOneLives) {
+TEST(FreedMemory, LargeBuffersStayMappedAfterALargerOneWasFreed) {
 #if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "glibc's own allocator only";
 #else
-    // Freeing a mapped 24 MiB buffer raises glibc's threshold past 6 MiB.
-    // (Sizes grow from check to check: a size the heap's free end already
-    // holds is taken from there whatever the threshold.)
+    // Freeing a mapped 24 MiB buffer raises glibc's own threshold past 6 MiB:
+    // the next large buffers would fill the heap's free end, never given back.
     kept = std::malloc(24 << 20);
     std::free(kept);
     EXPECT_FALSE(mapped(6 << 20));
-    {
-        const LargeBufferGrowth outer;
-        EXPECT_TRUE(mapped(12 << 20));
-        { const LargeBufferGrowth inner; }
-        EXPECT_TRUE(mapped(12 << 20)) << "the outer one still lives";
-        EXPECT_FALSE(mapped(2 << 20));
-    }
-    // After: 32 MiB, where glibc's own rule ends up, whatever was freed before.
-    EXPECT_FALSE(mapped(16 << 20));
-    EXPECT_FALSE(mapped(30 << 20));
-    EXPECT_TRUE(mapped(40 << 20));
+    keepLargeBuffersMapped();
+    kept = std::malloc(24 << 20);
+    std::free(kept);
+    // The heap's free end goes back first: a size it holds would be taken
+    // from there whatever the threshold.
+    EXPECT_GE(releaseFreedMemory(), 0.0);
+    EXPECT_TRUE(mapped(6 << 20));
+    EXPECT_TRUE(mapped(1 << 20));
+    EXPECT_FALSE(mapped(512 << 10));
 #endif
 }
 
