@@ -3,6 +3,7 @@
 // the quit), their exit codes, and the channel's refusals.
 #include "EndToEndFixture.h"
 #include "support/ImageBytes.h"
+#include "support/SignalChild.h"
 
 #include <gtest/gtest.h>
 
@@ -377,7 +378,7 @@ TEST_F(CommandLineWithoutInstanceTest, AnotherUsersListenerGetsNothing) {
                           QStringLiteral("kavra: not using the command channel: ") + c.problem.arg(path) + u'\n');
             }
         }
-        ::kill(child, SIGKILL);
+        test::signalChild(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
         ASSERT_TRUE(listens);
         int received = 0;
@@ -735,7 +736,7 @@ UnwrittenRun runUnwritten(const KavraAppRun& app, const QStringList& options, Ou
     int status = 0;
     const bool ended = waitUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 60000ms);
     if (!ended) {
-        ::kill(child, SIGKILL);
+        test::signalChild(child, SIGKILL);
         ::waitpid(child, &status, 0);
         return run;
     }
