@@ -63,7 +63,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::PlatformSurface && watched->isWindowType() &&
-            static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() == QPlatformSurfaceEvent::SurfaceCreated) {
+            static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
+                QPlatformSurfaceEvent::SurfaceCreated) {
             if (auto* c = static_cast<xcb_connection_t*>(X11QtClient::connection()))
                 useDefaultColormap(c, static_cast<xcb_window_t>(static_cast<QWindow*>(watched)->winId()));
         }
