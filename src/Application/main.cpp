@@ -19,6 +19,7 @@
 #include "Platform/LoggingRules.h"
 #include "Platform/QtPlatformChoice.h"
 #include "Platform/QuitDeadline.h"
+#include "Platform/QuitSignals.h"
 #include "Platform/SerialQueue.h"
 #include "Platform/TerminationSignals.h"
 #include "Platform/UserDefaults.h"
@@ -120,6 +121,8 @@ bool hasDisplay() { return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironm
 // none of ours; else `missing`, one line, where the toolkit would abort.
 int launchWithoutDisplay(const std::optional<InstanceRequest>& initial, const QString& activationToken,
                          const std::string& missing) {
+    // This process becomes no application: a client ends at the quit's signals.
+    QuitSignals::release();
     const std::string path = instanceSocketPath();
     const LocalChannelOutcome probe = probeLocalChannel(path);
     if (probe.kind == LocalChannelOutcome::Kind::refused) {
@@ -172,6 +175,7 @@ int runApplication(int argc, char** argv, QuitDeadline& quitDeadline,
 
     SingleInstance instance;
     const SingleInstance::Role role = instance.claim();
+    if (role != SingleInstance::Role::primary) QuitSignals::release();
     if (role == SingleInstance::Role::refused) {
         std::fprintf(stderr, "%s\n", channelRefusalLine(instance.refusal().toStdString()).c_str());
         return instanceProtocol::failed;
@@ -265,12 +269,13 @@ int main(int argc, char** argv) {
     if (!hasDisplay())
         return launchWithoutDisplay(initial, activationToken,
                                     "kavra: no display to show Kavra on (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+    // Before the threads whose heaps a large copy would fill (the X
+    // server's check runs on one).
+    keepLargeBuffersMapped();
     // Where the toolkit's X11 plugin would abort.
     if (const auto problem = X11QtClient::unreachableServer())
         return launchWithoutDisplay(initial, activationToken,
                                     "kavra: Kavra's windows need X11, or XWayland on a Wayland desktop: " + *problem);
-    // Before the threads whose heaps a large copy would fill.
-    keepLargeBuffersMapped();
     // Never destroyed: a signal's thread may still arm it on the way out;
     // its ending reads the tally.
     static const auto* const quitTally = new std::shared_ptr<CaptureQuitTally>(std::make_shared<CaptureQuitTally>());

@@ -137,6 +137,9 @@ LocalChannelOutcome exchangeOverLocalChannel(const std::string& path, std::strin
     Connection connection = connectToOwnListener(path, idleBound);
     if (connection.fd < 0) return connection.outcome;
     const Descriptor socket(connection.fd);
+    // A running instance of this user took the request: this process stays
+    // its client, whose output may block for as long as its reader pauses.
+    QuitSignals::release();
 
     for (std::size_t sent = 0; sent < request.size();) {
         if (!waitFor(socket.get(), POLLOUT, idleBound)) return failure(errno);

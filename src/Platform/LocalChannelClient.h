@@ -32,7 +32,9 @@ struct LocalChannelOutcome {
 // Needs no event loop, no application object and no Qt: the command line's
 // client. Each wait (for room in the listener's backlog, for the request's
 // room, for the answer's next piece) lasts at most `idleBound`, and lets the
-// quit's signals through though they are held (QuitSignals). Blocks the
+// quit's signals through though they are held (QuitSignals); once this
+// user's listener took the connection, the process stays its client and the
+// calling thread holds them no more, its output included. Blocks the
 // calling thread.
 LocalChannelOutcome exchangeOverLocalChannel(const std::string& path, std::string_view request,
                                              std::chrono::milliseconds idleBound,

@@ -9,9 +9,11 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -27,6 +29,7 @@
 #include <QJsonObject>
 #include <QSysInfo>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -161,6 +164,49 @@ std::optional<QByteArray> exchangeAsUser(uid_t user, const QString& path, const 
     int status = 0;
     if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
     return answer;
+}
+
+// Starts `env arguments…` as a shell starts a command in the foreground:
+// SIGPIPE and the quit's signals at their default actions, none blocked;
+// its files as `actions` set them. A pid > 0, or -1 when it did not start.
+pid_t spawnLikeAShell(const QStringList& arguments, const posix_spawn_file_actions_t* actions) {
+    std::vector<std::string> words{"env"};
+    for (const QString& argument : arguments) words.push_back(argument.toStdString());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults, none;
+    sigemptyset(&defaults);
+    for (const int number : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, number);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    pid_t child = -1;
+    const int spawned = posix_spawnp(&child, "env", actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    return spawned == 0 && child > 0 ? child : -1;
+}
+
+// How a child ended: its exit code, or the signal that ended it. Neither
+// when it had not ended within `timeout`: it is killed then.
+struct ChildEnd {
+    std::optional<int> code;
+    std::optional<int> signal;
+};
+ChildEnd waitForChild(pid_t child, std::chrono::milliseconds timeout) {
+    ChildEnd end;
+    int status = 0;
+    if (!waitUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }, timeout)) {
+        test::signalChild(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        return end;
+    }
+    if (WIFEXITED(status)) end.code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) end.signal = WTERMSIG(status);
+    return end;
 }
 
 // --- Without an instance ---
@@ -310,6 +356,66 @@ TEST_F(CommandLineWithoutInstanceTest, NoReachableXServerIsOneLineAndExitOne) {
             }
         }
     }
+}
+
+// An X server that takes the connection and never answers (as a TCP display
+// whose host drops the packets holds a connect for minutes): the launch's
+// check still ends at Ctrl+C and SIGTERM with the signal's status, and by
+// itself at its bound with one line.
+TEST_F(CommandLineWithoutInstanceTest, AnXServerThatNeverAnswersHoldsNoLaunch) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    int display = 100;
+    for (; display < 200; ++display) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(6000 + display));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) break;
+    }
+    ASSERT_LT(display, 200);
+    ASSERT_EQ(::listen(listener, 16), 0);
+    const QString errors = test::desktop().scratchPath() + QStringLiteral("/silent-server-errors");
+    const QStringList arguments{QStringLiteral("-u"),
+                                QStringLiteral("QT_QPA_PLATFORM"),
+                                QStringLiteral("DISPLAY=127.0.0.1:%1").arg(display),
+                                QStringLiteral("sh"),
+                                QStringLiteral("-c"),
+                                QStringLiteral("exec \"$0\" \"$@\" 2>\"%1\"").arg(errors),
+                                QStringLiteral(KAVRA_APP_PATH)};
+    // The check has connected: it waits for the server's answer.
+    const auto checkWaits = [listener] {
+        pollfd entry{.fd = listener, .events = POLLIN, .revents = 0};
+        if (::poll(&entry, 1, 30000) != 1) return -1;
+        return ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    };
+    for (const int signalNumber : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signalNumber);
+        QFile::remove(errors);
+        const pid_t child = spawnLikeAShell(arguments, nullptr);
+        ASSERT_GT(child, 0);
+        const int connection = checkWaits();
+        EXPECT_GE(connection, 0);
+        ASSERT_TRUE(test::signalChild(child, signalNumber));
+        const ChildEnd end = waitForChild(child, 5000ms);
+        if (connection >= 0) ::close(connection);
+        EXPECT_EQ(end.signal, signalNumber);
+        EXPECT_TRUE(test::fileContents(errors).isEmpty()) << test::fileContents(errors).toStdString();
+    }
+    QFile::remove(errors);
+    const pid_t child = spawnLikeAShell(arguments, nullptr);
+    ASSERT_GT(child, 0);
+    const int connection = checkWaits();
+    EXPECT_GE(connection, 0);
+    const ChildEnd end = waitForChild(child, 60000ms);
+    if (connection >= 0) ::close(connection);
+    EXPECT_EQ(end.code, 1);
+    EXPECT_EQ(test::fileContents(errors),
+              QStringLiteral("kavra: Kavra's windows need X11, or XWayland on a Wayland desktop: the X server of "
+                             "DISPLAY=127.0.0.1:%1 did not answer within 10 s\n")
+                  .arg(display)
+                  .toLocal8Bit());
+    ::close(listener);
 }
 
 // Another user's process listening at our socket's path (there when the
@@ -703,12 +809,6 @@ UnwrittenRun runUnwritten(const KavraAppRun& app, const QStringList& options, Ou
     const qsizetype script = arguments.indexOf(QStringLiteral("-c")) + 1;
     if (script <= 0) return run;
     if (pipeSignal == PipeSignal::ignored) arguments[script].prepend(QStringLiteral("trap '' PIPE; "));
-    std::vector<std::string> words{"env"};
-    for (const QString& argument : std::as_const(arguments)) words.push_back(argument.toStdString());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     int pipe[2] = {-1, -1};
@@ -718,30 +818,14 @@ UnwrittenRun runUnwritten(const KavraAppRun& app, const QStringList& options, Ou
         ::close(pipe[0]);
         posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
     }
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults, none;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    pid_t child = -1;
-    const int spawned = posix_spawnp(&child, "env", &actions, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
+    const pid_t child = spawnLikeAShell(arguments, &actions);
     posix_spawn_file_actions_destroy(&actions);
     if (pipe[1] >= 0) ::close(pipe[1]);
-    if (spawned != 0 || child <= 0) return run;
-    int status = 0;
-    const bool ended = waitUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 60000ms);
-    if (!ended) {
-        test::signalChild(child, SIGKILL);
-        ::waitpid(child, &status, 0);
-        return run;
-    }
-    if (WIFEXITED(status)) run.code = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+    if (child <= 0) return run;
+    const ChildEnd end = waitForChild(child, 60000ms);
+    if (!end.code && !end.signal) return run;
+    run.code = end.code;
+    run.signal = end.signal;
     run.err = test::fileContents(errors);
     return run;
 }
@@ -773,6 +857,44 @@ TEST_F(CommandLineTest, AnAnswerThatCannotBeWrittenIsAFailure) {
         EXPECT_EQ(run.signal, SIGPIPE);
         EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
     }
+}
+
+// A command blocked on output that nobody takes (a FIFO whose reader never
+// reads, as a terminal stopped by Ctrl+S or a stalled pipe) still ends at
+// Ctrl+C and SIGTERM, with the signal's status.
+TEST_F(CommandLineTest, ACommandBlockedWritingItsOutputEndsAtTheQuitSignals) {
+    const auto large = copyAndWait(QByteArray(1024 * 1024, 'f'));
+    ASSERT_TRUE(large);
+    const QByteArray fifo = QFile::encodeName(test::desktop().scratchPath() + QStringLiteral("/unread-output"));
+    ::unlink(fifo.constData());
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    const QString errors = test::desktop().scratchPath() + QStringLiteral("/unread-output-errors");
+    for (const int signalNumber : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signalNumber);
+        const int reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, fifo.constData(), O_WRONLY, 0);
+        const pid_t child = spawnLikeAShell(
+            app_->commandArguments({QStringLiteral("--print"), QString::number(large->eventId)}, errors), &actions);
+        posix_spawn_file_actions_destroy(&actions);
+        ASSERT_GT(child, 0);
+        // The FIFO is full: the command waits to write the rest.
+        const int capacity = ::fcntl(reader, F_GETPIPE_SZ);
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                int queued = 0;
+                return ::ioctl(reader, FIONREAD, &queued) == 0 && queued >= capacity;
+            },
+            60000ms));
+        ASSERT_TRUE(test::signalChild(child, signalNumber));
+        const ChildEnd end = waitForChild(child, 1000ms);
+        ::close(reader);
+        EXPECT_EQ(end.signal, signalNumber);
+        EXPECT_TRUE(test::fileContents(errors).isEmpty()) << test::fileContents(errors).toStdString();
+    }
+    ::unlink(fifo.constData());
 }
 
 // A client that says nothing, one that sends garbage, one that sends

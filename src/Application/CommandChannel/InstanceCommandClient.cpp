@@ -4,6 +4,7 @@
 #include "Platform/ActivationToken.h"
 #include "Platform/LocalChannelClient.h"
 #include "Platform/PrivateRuntimeFolder.h"
+#include "Platform/QuitSignals.h"
 
 #include <cerrno>
 #include <chrono>
@@ -37,6 +38,9 @@ void printError(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_s
 // The exit code of an exchange that did not end with an answer; none when no instance runs.
 std::optional<int> unanswered(const LocalChannelOutcome& outcome, bool headRead,
                               const std::function<void(const std::string&)>& report) {
+    if (outcome.kind == LocalChannelOutcome::Kind::noListener) return std::nullopt;
+    // An instance runs, or one we may not use: this process ends as a client.
+    QuitSignals::release();
     switch (outcome.kind) {
         case LocalChannelOutcome::Kind::noListener: return std::nullopt;
         case LocalChannelOutcome::Kind::unreachable:
@@ -152,6 +156,10 @@ std::optional<int> handOverLaunch(const std::string& socketPath, const std::stri
 
 std::optional<int> answerCommandLine(CommandLineReading reading, const std::string& activationToken,
                                      const char* version, std::optional<InstanceRequestWords>& startCommand) {
+    // What needs no instance makes this process no application: it ends at
+    // the quit's signals while it writes.
+    if (reading.kind != CommandLineReading::Kind::run && reading.kind != CommandLineReading::Kind::command)
+        QuitSignals::release();
     switch (reading.kind) {
         case CommandLineReading::Kind::run: return std::nullopt;
         case CommandLineReading::Kind::help: std::fputs(commandLineUsageText(), stdout); return finishOutput(0, 0);
@@ -167,6 +175,7 @@ std::optional<int> answerCommandLine(CommandLineReading reading, const std::stri
         startCommand = std::move(reading.request);
         return std::nullopt;
     }
+    QuitSignals::release();
     std::fputs("No Kavra is running\n", stderr);
     return instanceProtocol::failed;
 }

@@ -37,7 +37,9 @@ int becomeApplication(char** argv) {
         ::setenv(kavra::kCommandPathVariable, front.c_str(), 1);
         ::execv(application.c_str(), argv);
     }
-    std::fprintf(stderr, "kavra: cannot start the application %s: %s\n", application.c_str(), std::strerror(errno));
+    const int error = errno;
+    kavra::QuitSignals::release();
+    std::fprintf(stderr, "kavra: cannot start the application %s: %s\n", application.c_str(), std::strerror(error));
     return kavra::instanceProtocol::failed;
 }
 
@@ -45,7 +47,8 @@ int becomeApplication(char** argv) {
 
 int main(int argc, char** argv) {
     using namespace kavra;
-    // Waiting on a running instance lets them through (QuitSignals).
+    // Held for the application this process may become; let go of once it
+    // is known to stay a client (QuitSignals).
     QuitSignals::hold();
     const CommandLineReading reading = readCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     // The application words its own usage errors (and takes switches of its own, its worker's).

@@ -15,11 +15,29 @@
 #include <QWindow>
 
 #include "Platform/Linux/X11/X11Display.h"
+#include "Platform/QuitSignals.h"
 
 #include <xcb/xcb.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <system_error>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace kavra {
 namespace {
+
+// How long the X server has to take our connection before a launch says it
+// cannot be reached; a server answers at once, even over a slow remote link.
+constexpr std::chrono::milliseconds kServerAnswerBound{10000};
+// After a quit's signal, how long the check still has: a launch whose
+// server answers by then becomes the application and quits at once, any
+// other ends with the signal.
+constexpr std::chrono::milliseconds kServerAnswerAfterQuitSignal{500};
 
 // Gives a window just created the default colormap of the screen whose
 // visual it has; it is not mapped yet, so the change is in place before its
@@ -84,11 +102,41 @@ std::optional<std::string> X11QtClient::unreachableServer() {
     if (!platform.isEmpty() && platform != "xcb") return std::nullopt;
     const QByteArray display = qgetenv("DISPLAY");
     if (display.isEmpty()) return std::string("DISPLAY is not set");
-    if (const auto reached = X11Display::connect()) {
-        xcb_disconnect(reached->connection);
-        return std::nullopt;
+    const std::string unreachable = "the X server of DISPLAY=" + display.toStdString() + " cannot be reached";
+    const auto serverAnswers = [] {
+        const auto reached = X11Display::connect();
+        if (reached) xcb_disconnect(reached->connection);
+        return reached.has_value();
+    };
+    // xcb's connect waits without end for a server that takes the
+    // connection and never answers, and a TCP display whose host drops the
+    // packets holds it for minutes: it runs on a thread of its own, left
+    // behind at the bound, while this one waits with the quit's signals
+    // watched (QuitSignals::waitReadable).
+    struct Check {
+        int fds[2] = {-1, -1};
+        std::atomic<bool> reached{false};
+        ~Check() {
+            for (const int fd : fds)
+                if (fd >= 0) ::close(fd);
+        }
+    };
+    const auto check = std::make_shared<Check>();
+    if (::pipe2(check->fds, O_CLOEXEC) != 0) return serverAnswers() ? std::nullopt : std::optional(unreachable);
+    try {
+        std::thread([check, serverAnswers] {
+            check->reached = serverAnswers();
+            const char done = 1;
+            (void)!::write(check->fds[1], &done, 1);
+        }).detach();
+    } catch (const std::system_error&) {
+        return serverAnswers() ? std::nullopt : std::optional(unreachable);
     }
-    return "the X server of DISPLAY=" + display.toStdString() + " cannot be reached";
+    if (!QuitSignals::waitReadable(check->fds[0], kServerAnswerBound, kServerAnswerAfterQuitSignal))
+        return "the X server of DISPLAY=" + display.toStdString() + " did not answer within " +
+               std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kServerAnswerBound).count()) + " s";
+    if (check->reached) return std::nullopt;
+    return unreachable;
 }
 
 void X11QtClient::handClipboardToManager(std::chrono::milliseconds bound) {
@@ -104,8 +152,8 @@ void X11QtClient::handClipboardToManager(std::chrono::milliseconds bound) {
     if (owner && owner->owner != XCB_NONE && bound.count() > 0) {
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
         const xcb_window_t requestor = xcb_generate_id(c);
-        xcb_create_window(c, XCB_COPY_FROM_PARENT, requestor, screen->root, 0, 0, 1, 1, 0,
-                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, requestor, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
         QEventLoop loop;
         SaveTargetsAnswer answer(requestor, loop);
         QAbstractEventDispatcher::instance()->installNativeEventFilter(&answer);

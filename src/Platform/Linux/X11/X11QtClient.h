@@ -14,8 +14,12 @@ class X11QtClient {
 public:
     // Before the application object is made: why Qt's xcb plugin would
     // abort, as the end of a sentence ("DISPLAY is not set", "the X server
-    // of DISPLAY=:5 cannot be reached"); none when it can connect, or when
-    // QT_QPA_PLATFORM asks for another plugin. Connects once and lets go.
+    // of DISPLAY=:5 cannot be reached", "… did not answer within 10 s");
+    // none when it can connect, or when QT_QPA_PLATFORM asks for another
+    // plugin. Connects once and lets go, on a thread of its own. With the
+    // quit's signals held (QuitSignals), one that comes meanwhile ends the
+    // process unless the server answers within half a second of it; then it
+    // stays pending, for the application's quit.
     static std::optional<std::string> unreachableServer();
 
     // Qt's xcb_connection_t, or null when Qt does not run on X11.
