@@ -33,6 +33,11 @@ inline constexpr const char* activationTokenArgument = "activation-token";
 // instance to bring its window back.
 inline constexpr const char* reopenLine = "reopen\n";
 
+// Whether `command` brings up a window or quits: answered at once, it holds
+// its connection no longer than its answer's few bytes take, and the
+// instance serves it whatever the other requests hold.
+bool isWindowCommand(std::string_view command);
+
 // The statuses of an answer, which the command line exits with.
 enum Status : int {
     done = 0,
