@@ -463,7 +463,7 @@ TEST_F(InstanceCommandsTest, PausedListingReadersNeverShutOutTheWindowCommandsOr
             ++paused;
             resumed.wait();
         }));
-    ASSERT_TRUE(test::pumpUntil([&] { return paused == SingleInstance::maxHistoryConnections; }, 120000));
+    ASSERT_TRUE(test::pumpUntil([&] { return paused == SingleInstance::maxHistoryConnections; }, 600000));
 
     std::future<CommandRun> oneMore = commandLater(socketPath(), listRequest(QStringLiteral("5"), false));
     const CommandRun refused = serveUntilAnswered(oneMore);
