@@ -23,8 +23,8 @@ class InstanceReply;
 // One Kavra per user session: the first instance listens on a local socket in
 // the user's private runtime folder; the command line, and a later launch
 // with a show, sends it one request line (InstanceProtocol) and reads the
-// answer (the old fixed "reopen" message is still taken). The socket lives only in a
-// private folder of this user: the first of PrivateRuntimeFolder's
+// answer (the old fixed "reopen" message is still taken). The socket lives
+// only in a private folder of this user: the first of PrivateRuntimeFolder's
 // candidates that is or can be made one (folders another user made first,
 // wider ones and links are passed over, never used); with none, Kavra runs
 // without the channel. A socket whose listener is gone (the connection
