@@ -142,6 +142,13 @@ bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows) {
     return true;
 }
 
+void AppDelegate::reopenFromLaunch() {
+    bool mainWindowVisible = false;
+    for (QWidget* window : AppWindows::normalWindows())
+        mainWindowVisible = mainWindowVisible || (qobject_cast<MainWindow*>(window) && window->isVisible());
+    applicationShouldHandleReopen(mainWindowVisible);
+}
+
 void AppDelegate::applicationWillTerminate() {
     if (uiTestFallbackWindow_) {
         uiTestFallbackWindow_->hide();

@@ -50,6 +50,10 @@ public:
     // it with `makeMainWindow` when there is none), refreshes a stale list.
     // Always true.
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
+    // A launch's reopen (`kavra`, the applications menu): the main window
+    // comes up whatever else is shown (a note, a dialog), which on the
+    // desktop is the launcher's only way back to it.
+    void reopenFromLaunch();
     // Closes the fallback window and releases the global hot key.
     void applicationWillTerminate();
 

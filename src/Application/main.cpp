@@ -8,8 +8,8 @@
 #include "Application/CommandChannel/CommandLineSwitches.h"
 #include "Application/CommandChannel/InstanceCommandClient.h"
 #include "Application/CommandChannel/InstanceCommands.h"
-#include "Application/KavraClipboardManagerApp.h"
 #include "Application/CommandChannel/SingleInstance.h"
+#include "Application/KavraClipboardManagerApp.h"
 #include "Application/StatusItemController.h"
 #include "Platform/CommandLineProgram.h"
 #include "Platform/FreedMemory.h"
@@ -33,7 +33,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QTimer>
-#include <QWidget>
 
 #include <algorithm>
 #include <chrono>
@@ -202,11 +201,7 @@ int runApplication(int argc, char** argv, QuitDeadline& quitDeadline,
         .isUITest = processInfo.arguments.contains(QStringLiteral("--uitest-mode")),
     });
     KavraClipboardManagerApp entry(config, processInfo, delegate);
-    const auto reopen = [&delegate] {
-        bool visible = false;
-        for (QWidget* window : AppWindows::normalWindows()) visible = visible || window->isVisible();
-        delegate.applicationShouldHandleReopen(visible);
-    };
+    const auto reopen = [&delegate] { delegate.reopenFromLaunch(); };
     QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate, reopen);
     InstanceCommands commands(instanceCommandActions(reopen, [&entry] { return &entry.model(); }));
     instance.setCommandHandler([&commands](const InstanceRequest& request, std::shared_ptr<InstanceReply> reply) {

@@ -1,5 +1,6 @@
 // The delegate on the virtual clock, offscreen: the idle check's rhythm and
-// the refresh of a stale main list when a normal window becomes active or visible.
+// the refresh of a stale main list when a normal window becomes active or
+// visible, and the reopen.
 #include "Application/AppDelegate.h"
 
 #include "Application/AppWindows.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
@@ -102,6 +104,22 @@ TEST_F(AppDelegateTest, ReopenAlwaysAnswersTrueAndRefreshesAStaleList) {
     EXPECT_FALSE(model.mainResultsStale());
     EXPECT_TRUE(delegate->applicationShouldHandleReopen(true));
     EXPECT_EQ(made, 1);
+}
+
+// A launch's reopen brings the main window up whatever else is shown: the
+// note shown once the last window closed is a window of ours, no main one.
+TEST_F(AppDelegateTest, ALaunchsReopenBringsTheMainWindowUpWhateverElseIsShown) {
+    auto delegate = makeDelegate();
+    int made = 0;
+    delegate->makeMainWindow = [&] { ++made; };
+    QMessageBox note(QMessageBox::Information, QStringLiteral("Kavra Clipboard"),
+                     QStringLiteral("Kavra keeps running and recording your copies."), QMessageBox::Ok);
+    note.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(AppWindows::hasVisibleWindow());
+    delegate->reopenFromLaunch();
+    EXPECT_EQ(made, 1);
+    EXPECT_TRUE(note.isVisible());
 }
 
 // The launch's front-bringing re-applies the taskbar policy at each attempt:

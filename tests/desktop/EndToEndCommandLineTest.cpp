@@ -1,7 +1,11 @@
 // The command line against the real application: help and version with no
 // display, the commands to a running instance (the sidebar, the history,
-// the quit), their exit codes, and the channel's refusals.
+// the quit), their exit codes, the channel's refusals, and readers that
+// pause beside the window commands.
 #include "EndToEndFixture.h"
+#include "Services/Security/EncryptionManaging.h"
+#include "Services/Storage/ClipStore.h"
+#include "Services/Storage/StoreThreadGuard.h"
 #include "support/ImageBytes.h"
 #include "support/SignalChild.h"
 
@@ -29,7 +33,9 @@
 #include <QJsonObject>
 #include <QSysInfo>
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -1027,6 +1033,129 @@ TEST_F(CommandLineTakenFolderTest, KavraRunsRecordsAndTakesCommandsThroughAFolde
         << app_->log().right(3000).toStdString();
     EXPECT_TRUE(QFileInfo::exists(fallback + QStringLiteral("/app.kavra.ClipboardManager.socket")));
     EXPECT_TRUE(QDir(taken()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).isEmpty());
+}
+
+// --- Readers that pause ---
+
+// A `kavra --list` of the whole history whose standard output is a pipe
+// nobody reads, as behind a pager that waits or a script that reads slowly:
+// once the pipe is full it stops taking its answer, and the listing waits
+// in its place. Killed when it goes (a client blocked in its output may
+// hold the quit's signals).
+class PausedReader {
+public:
+    PausedReader(const KavraAppRun& app, const QString& errors) {
+        std::vector<std::string> words{"env"};
+        for (const QString& argument :
+             app.commandArguments({QStringLiteral("--list"), QStringLiteral("--limit=1000000")}, errors))
+            words.push_back(argument.toStdString());
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        int pipe[2] = {-1, -1};
+        if (::pipe2(pipe, O_CLOEXEC) != 0) return;
+        output_ = pipe[0];
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
+        if (posix_spawnp(&pid_, "env", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipe[1]);
+    }
+    ~PausedReader() {
+        if (test::signalChild(pid_, SIGKILL)) ::waitpid(pid_, nullptr, 0);
+        if (output_ >= 0) ::close(output_);
+    }
+    PausedReader(const PausedReader&) = delete;
+    PausedReader& operator=(const PausedReader&) = delete;
+
+    // Its listing has begun to come: the instance holds a place for it until
+    // the reader ends, the history being far larger than what the pipe and
+    // the socket hold.
+    bool hasBegun() const {
+        int bytes = 0;
+        return output_ >= 0 && ::ioctl(output_, FIONREAD, &bytes) == 0 && bytes > 0;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int output_ = -1;
+};
+
+class CommandLinePausedReadersTest : public test::EndToEndFixture {
+protected:
+    // A history of many clips, written before the launch: each listing is
+    // megabytes, far more than a reader's pipe and socket hold.
+    static void SetUpTestSuite() {
+        const KavraAppRun::Options options{.name = QStringLiteral("paused-readers")};
+        const QString database = KavraAppRun(options).databasePath();
+        QDir().mkpath(QFileInfo(database).path());
+        {
+            const AllowStoreCallOnThisThread seeding;
+            ClipStore store(database, QFileInfo(database).path() + QStringLiteral("/blobs"),
+                            std::make_shared<PlainEncryptionManager>());
+            QList<MigratableClip> batch;
+            for (int i = 0; i < kClips; ++i) {
+                MigratableClip clip;
+                clip.text = QStringLiteral("seeded clip %1 with a line long enough to fill a listing quickly").arg(i);
+                MigratableEvent event;
+                event.id = QStringLiteral("paused-readers-%1").arg(i);
+                event.time = 1'700'000'000'000 + qint64{i} * 1000;
+                clip.events = {event};
+                batch.append(clip);
+                if (batch.size() == 2000 || i + 1 == kClips) {
+                    store.importBatch(batch, 1);
+                    batch.clear();
+                }
+            }
+        }
+        startApp(options);
+    }
+    static constexpr int kClips = 20'000;
+};
+
+// Readers that pause hold their listings' places for as long as they pause,
+// and never shut out the window commands: with every place a listing's, one
+// listing more is told Kavra is busy, while the toggle the desktop's key
+// runs opens the sidebar and a plain launch brings the main window to the
+// front.
+TEST_F(CommandLinePausedReadersTest, PausedListingReadersNeverShutOutTheHotKeyOrALaunch) {
+    std::vector<std::unique_ptr<PausedReader>> readers;
+    for (int i = 0; i < 32; ++i)
+        readers.push_back(std::make_unique<PausedReader>(
+            *app_, test::desktop().scratchPath() + QStringLiteral("/paused-reader-%1").arg(i)));
+    ASSERT_TRUE(waitUntil(
+        [&] { return std::ranges::all_of(readers, [](const auto& reader) { return reader->hasBegun(); }); }, 120000ms));
+
+    const KavraAppRun::CommandRun refused = app_->command({QStringLiteral("--list"), QStringLiteral("--limit=1")});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_EQ(refused.err, "Kavra is busy with other requests: try again shortly\n");
+
+    ASSERT_FALSE(sidebarShown());
+    KavraAppRun::CommandRun run = app_->command({QStringLiteral("--toggle-sidebar")});
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_TRUE(waitUntil([] { return sidebarShown(); }, 10000ms));
+    run = app_->command({QStringLiteral("--toggle-sidebar")});
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_TRUE(waitUntil([] { return !sidebarShown(); }, 10000ms));
+
+    ChildProcess other;
+    const QString otherWindow = test::startHelperWindow(other, "kavra_testwindow", {QStringLiteral("--own-pid")});
+    ASSERT_FALSE(otherWindow.isEmpty());
+    ASSERT_TRUE(test::activateWindow(otherWindow));
+    const QString main = KavraAppRun::mainWindowId();
+    ASSERT_FALSE(main.isEmpty());
+    run = app_->command({});
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return test::activeWindow() == main; }, 20000ms)) << test::activeWindow().toStdString();
+
+    // Once they go, listings are served again.
+    readers.clear();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return app_->command({QStringLiteral("--list"), QStringLiteral("--limit=1")}).code == 0;
+        },
+        30000ms));
 }
 
 // --- The quit ---

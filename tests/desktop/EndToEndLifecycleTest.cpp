@@ -92,7 +92,8 @@ TEST_F(EndToEndLifecycleTest, SigkillInTheMiddleOfABurstLosesNothingRecordedAndT
 
 // GNOME has no tray, and the icon can be turned off: closing the last
 // window leaves Kavra running and recording, says once how to bring it back
-// and how to quit, and a launch brings the window back.
+// and how to quit, and a launch brings the window back, the note still open
+// or not.
 class EndToEndWithoutTrayTest : public test::EndToEndFixture {
 protected:
     static void SetUpTestSuite() {
@@ -127,7 +128,6 @@ TEST_F(EndToEndWithoutTrayTest, ClosingTheLastWindowKeepsRecordingAndALaunchBrin
         if (round == 0) {
             // Said at the first close only.
             ASSERT_TRUE(waitUntil([] { return note().has_value(); }));
-            ASSERT_TRUE(closeWithAltF4(QString::number(note()->id)));
         } else {
             waitUntil([] { return false; }, 1000ms);
             EXPECT_FALSE(note().has_value());
@@ -137,8 +137,14 @@ TEST_F(EndToEndWithoutTrayTest, ClosingTheLastWindowKeepsRecordingAndALaunchBrin
         const QByteArray text = "copied with no window open " + QByteArray::number(round);
         EXPECT_TRUE(copyAndWait(text));
 
+        // The note is no main window: a launch brings the main one back beside it.
         EXPECT_EQ(app_->launchSecond(20000ms), 0);
         EXPECT_TRUE(waitUntil([] { return !KavraAppRun::mainWindowId().isEmpty(); }));
+        if (round == 0) {
+            const auto stillOpen = note();
+            ASSERT_TRUE(stillOpen);
+            ASSERT_TRUE(closeWithAltF4(QString::number(stillOpen->id)));
+        }
     }
 }
 

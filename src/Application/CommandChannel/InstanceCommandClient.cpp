@@ -30,9 +30,6 @@ std::chrono::milliseconds answerBound(const std::string& command) {
     return 15s;
 }
 
-// The instance closes the connection once it took the reopen.
-constexpr std::chrono::milliseconds kReopenBound{5000};
-
 void printError(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 
 // The exit code of an exchange that did not end with an answer; none when no instance runs.
@@ -142,16 +139,11 @@ std::optional<int> sendInstanceCommand(const std::string& socketPath, const Inst
 }
 
 std::optional<int> handOverLaunch(const std::string& socketPath, const std::string& activationToken) {
-    if (isUsableActivationToken(activationToken)) {
-        InstanceRequestWords show{.command = "show", .arguments = {}};
+    // A show, whose answer says whether the window came up or why not.
+    InstanceRequestWords show{.command = "show", .arguments = {}};
+    if (isUsableActivationToken(activationToken))
         show.arguments.emplace(instanceProtocol::activationTokenArgument, activationToken);
-        return sendInstanceCommand(socketPath, show);
-    }
-    // Its close says it took the line: a stopped instance takes it into its
-    // socket's buffer and no further.
-    const auto untilClosed = [](const char*, std::size_t) { return true; };
-    return unanswered(exchangeOverLocalChannel(socketPath, instanceProtocol::reopenLine, kReopenBound, untilClosed),
-                      false, printError);
+    return sendInstanceCommand(socketPath, show);
 }
 
 std::optional<int> answerCommandLine(CommandLineReading reading, const std::string& activationToken,

@@ -52,9 +52,10 @@ std::optional<int> sendInstanceCommand(const std::string& socketPath, const Inst
 // (`writeError`, an errno), failed, 1 and the line that says why.
 int finishOutput(int code, int writeError);
 
-// A plain launch's hand-over to the running instance: a usable activation
-// token goes with a show, which carries it; else the fixed "reopen" line.
-// The exit code; none when no instance runs.
+// A plain launch's hand-over to the running instance: a show (with the
+// activation token when it is a usable one), whose answer it reads: 0 once
+// the main window was brought up, else the instance's reason on standard
+// error and its status. The exit code; none when no instance runs.
 std::optional<int> handOverLaunch(const std::string& socketPath, const std::string& activationToken);
 
 // What the launching process adds to a command: that its standard output is

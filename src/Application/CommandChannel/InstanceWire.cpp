@@ -93,6 +93,11 @@ std::optional<InstanceRequestWords> InstanceRequestWords::decode(std::string_vie
 
 namespace instanceProtocol {
 
+bool isWindowCommand(std::string_view command) {
+    return command == "toggle-sidebar" || command == "show-sidebar" || command == "show" || command == "settings" ||
+           command == "quit";
+}
+
 std::string chunkSizeLine(std::size_t size) {
     char digits[2 * sizeof(std::size_t) + 1];
     const auto [end, error] = std::to_chars(digits, digits + sizeof digits, size, 16);

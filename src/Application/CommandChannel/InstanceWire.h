@@ -29,9 +29,15 @@ inline constexpr std::ptrdiff_t maxRequestSize = 64 * 1024;
 // The argument that carries the launching desktop's activation token (any
 // command may have it; those that bring up a window use it).
 inline constexpr const char* activationTokenArgument = "activation-token";
-// The one fixed line of a plain second launch, which asks the running
-// instance to bring its window back.
+// The one fixed line a plain second launch sent, before it sent a show and
+// read the answer, which asks the running instance to bring its window
+// back; still taken, never answered.
 inline constexpr const char* reopenLine = "reopen\n";
+
+// Whether `command` brings up a window or quits: answered at once, it holds
+// its connection no longer than its answer's few bytes take, and the
+// instance serves it whatever the other requests hold.
+bool isWindowCommand(std::string_view command);
 
 // The statuses of an answer, which the command line exits with.
 enum Status : int {

@@ -119,6 +119,8 @@ void SingleInstance::serveConnection() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) serve(socket);
 }
 
+QString SingleInstance::busyMessage() { return QStringLiteral("Kavra is busy with other requests: try again shortly"); }
+
 void SingleInstance::serve(QLocalSocket* socket) {
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     const std::optional<LocalPeerIdentity> peer = localPeerIdentity(socket->socketDescriptor());
@@ -129,22 +131,22 @@ void SingleInstance::serve(QLocalSocket* socket) {
                                      QStringLiteral("Refused: the running Kavra belongs to another user"));
         return;
     }
-    if (openConnections_ >= maxOpenConnections) {
-        InstanceReply(socket).answer(instanceProtocol::failed,
-                                     QStringLiteral("Kavra is busy with other requests: try again shortly"));
-        return;
+    if (pending_.size() >= maxPendingRequests) {
+        const PendingRequest oldest = pending_.takeFirst();
+        *oldest.settled = true;
+        if (oldest.socket) InstanceReply(oldest.socket).answer(instanceProtocol::failed, busyMessage());
     }
-    ++openConnections_;
-    connect(socket, &QObject::destroyed, this, [this] { --openConnections_; });
-    socket->setReadBufferSize(instanceProtocol::maxRequestSize + 1);
     auto received = std::make_shared<QByteArray>();
-    auto done = std::make_shared<bool>(false);
-    auto check = [this, socket, received, done] {
-        if (*done) return;
+    auto settled = std::make_shared<bool>(false);
+    pending_.append({socket, settled});
+    connect(socket, &QLocalSocket::disconnected, this, [this, settled] { forgetPending(settled); });
+    socket->setReadBufferSize(instanceProtocol::maxRequestSize + 1);
+    auto check = [this, socket, received, settled] {
+        if (*settled) return;
         received->append(socket->read(instanceProtocol::maxRequestSize + 1 - received->size()));
         const qsizetype end = received->indexOf('\n');
         if (end < 0 && received->size() <= instanceProtocol::maxRequestSize) return;
-        *done = true;
+        forgetPending(settled);
         if (end < 0) {
             InstanceReply(socket).answer(instanceProtocol::usage, QStringLiteral("The request is too long"));
             return;
@@ -154,10 +156,15 @@ void SingleInstance::serve(QLocalSocket* socket) {
     connect(socket, &QLocalSocket::readyRead, this, check);
     // A client that never finishes its request is dropped.
     QPointer<QLocalSocket> guard(socket);
-    QTimer::singleShot(requestBoundMs, socket, [guard, done] {
-        if (guard && !*done) guard->abort();
+    QTimer::singleShot(requestBoundMs, socket, [guard, settled] {
+        if (guard && !*settled) guard->abort();
     });
     if (socket->bytesAvailable()) check();
+}
+
+void SingleInstance::forgetPending(const std::shared_ptr<bool>& settled) {
+    *settled = true;
+    pending_.removeIf([&settled](const PendingRequest& pending) { return pending.settled == settled; });
 }
 
 void SingleInstance::dispatch(QLocalSocket* socket, const QByteArray& line) {
@@ -171,6 +178,16 @@ void SingleInstance::dispatch(QLocalSocket* socket, const QByteArray& line) {
     if (!request) {
         reply->answer(instanceProtocol::usage, QStringLiteral("The request is not understood"));
         return;
+    }
+    // A listing waits for its reader however long; the window commands
+    // never wait behind listings.
+    if (!instanceProtocol::isWindowCommand(request->command.toStdString())) {
+        if (historyConnections_ >= maxHistoryConnections) {
+            reply->answer(instanceProtocol::failed, busyMessage());
+            return;
+        }
+        ++historyConnections_;
+        connect(socket, &QObject::destroyed, this, [this] { --historyConnections_; });
     }
     if (commandHandler_) commandHandler_(*request, std::move(reply));
 }

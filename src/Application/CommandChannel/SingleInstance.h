@@ -2,7 +2,9 @@
 
 #include "Application/CommandChannel/InstanceProtocol.h"
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <chrono>
@@ -19,10 +21,10 @@ namespace kavra {
 class InstanceReply;
 
 // One Kavra per user session: the first instance listens on a local socket in
-// the user's private runtime folder; a later launch sends it the one fixed
-// "reopen" message and ends, and the command line sends it one request line
-// (InstanceProtocol) and reads the answer. The socket lives only in a
-// private folder of this user: the first of PrivateRuntimeFolder's
+// the user's private runtime folder; the command line, and a later launch
+// with a show, sends it one request line (InstanceProtocol) and reads the
+// answer (the old fixed "reopen" message is still taken). The socket lives
+// only in a private folder of this user: the first of PrivateRuntimeFolder's
 // candidates that is or can be made one (folders another user made first,
 // wider ones and links are passed over, never used); with none, Kavra runs
 // without the channel. A socket whose listener is gone (the connection
@@ -32,9 +34,14 @@ class InstanceReply;
 // stopped or busy Kavra) is never replaced. Every connection's peer must be
 // this user (the kernel's record of it, whatever the file's mode), and so
 // must the listener a launch talks to; one line is read,
-// size-capped and within a short bound, and nothing in it is executed. At
-// most maxOpenConnections are served at once; one more is told so and
-// closed. The main thread never waits for a client.
+// size-capped and within a short bound, and nothing in it is executed.
+// Connections are bounded by what they hold: at most maxPendingRequests
+// still sending their request (past it, the one that has waited longest is
+// let go), at most maxHistoryConnections of history requests, whose
+// listings wait for their readers however long (one more is told so and
+// closed); a window command is served whatever these hold, so that paused
+// readers never shut out the hot key. The main thread never waits for a
+// client.
 // Main thread.
 class SingleInstance : public QObject {
     Q_OBJECT
@@ -76,8 +83,18 @@ public:
 
     // A client has this long from its connection to its request's end.
     static constexpr int requestBoundMs = 2000;
-    // Connections served at once, from their acceptance to their close.
-    static constexpr int maxOpenConnections = 32;
+    // Connections whose request is not whole yet, at once. One more takes
+    // the place of the one that has waited longest, which is told Kavra is
+    // busy: a client sends its line as it connects, so only silent or
+    // stopped ones are let go, and they never keep a command out.
+    static constexpr int maxPendingRequests = 32;
+    // Connections of the requests that are not window commands (a listing,
+    // a clip's print or copy), from their request to their close; more are
+    // told Kavra is busy. Window commands and the old reopen are answered
+    // at once and not counted.
+    static constexpr int maxHistoryConnections = 32;
+    // What a client refused for want of room is told.
+    static QString busyMessage();
 
     static inline const QByteArray reopenMessage = QByteArray(instanceProtocol::reopenLine);
 
@@ -85,8 +102,16 @@ signals:
     void reopenRequested();
 
 private:
+    // A connection still sending its request; `settled` once it is whole,
+    // refused or let go.
+    struct PendingRequest {
+        QPointer<QLocalSocket> socket;
+        std::shared_ptr<bool> settled;
+    };
+
     void serveConnection();
     void serve(QLocalSocket* socket);
+    void forgetPending(const std::shared_ptr<bool>& settled);
     void dispatch(QLocalSocket* socket, const QByteArray& line);
 
     // The candidate folders, in order, and the socket's name in them.
@@ -96,7 +121,9 @@ private:
     QString refusal_;
     std::unique_ptr<QLocalServer> server_;
     CommandHandler commandHandler_;
-    int openConnections_ = 0;
+    // Oldest first.
+    QList<PendingRequest> pending_;
+    int historyConnections_ = 0;
 };
 
 }  // namespace kavra

@@ -26,8 +26,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <future>
 #include <functional>
+#include <future>
 #include <limits>
 #include <string>
 #include <thread>
@@ -63,8 +63,8 @@ ChannelAnswer splitAnswer(LocalChannelOutcome outcome, const QByteArray& bytes) 
 std::future<ChannelAnswer> sendLater(const QString& path, const InstanceRequest& request) {
     return std::async(std::launch::async, [path = QFile::encodeName(path), line = request.encode()] {
         QByteArray bytes;
-        const LocalChannelOutcome outcome =
-            exchangeOverLocalChannel(path.toStdString(), line.toStdString(), 120s, [&bytes](const char* data, std::size_t size) {
+        const LocalChannelOutcome outcome = exchangeOverLocalChannel(
+            path.toStdString(), line.toStdString(), 120s, [&bytes](const char* data, std::size_t size) {
                 bytes.append(data, static_cast<qsizetype>(size));
                 return true;
             });
@@ -86,23 +86,40 @@ std::future<CommandRun> commandLater(const QString& path, const InstanceRequest&
     return std::async(std::launch::async, [path = QFile::encodeName(path).toStdString(), words = request.words(),
                                            firstBytes = std::move(firstBytes)] {
         CommandRun run;
-        run.code = sendInstanceCommand(
-            path, words,
-            {.body =
-                 [&](const char* data, std::size_t size) {
-                     if (run.out.isEmpty() && firstBytes) firstBytes();
-                     run.out.append(data, static_cast<qsizetype>(size));
-                     return true;
-                 },
-             .error = [&run](const std::string& line) { run.errors.push_back(line); }});
+        run.code = sendInstanceCommand(path, words,
+                                       {.body =
+                                            [&](const char* data, std::size_t size) {
+                                                if (run.out.isEmpty() && firstBytes) firstBytes();
+                                                run.out.append(data, static_cast<qsizetype>(size));
+                                                return true;
+                                            },
+                                        .error = [&run](const std::string& line) { run.errors.push_back(line); }});
         return run;
     });
 }
+
+// A plain launch's hand-over, from a thread of its own while this one
+// serves the channel: its exit code and what it wrote to standard error.
+struct LaunchRun {
+    std::optional<int> code;
+    std::string errors;
+};
+LaunchRun launchLater(const QString& path);
 
 template <typename T>
 T serveUntilAnswered(std::future<T>& answer, int limitMs = 60000) {
     EXPECT_TRUE(test::pumpUntil([&] { return answer.wait_for(0s) == std::future_status::ready; }, limitMs));
     return answer.get();
+}
+
+LaunchRun launchLater(const QString& path) {
+    testing::internal::CaptureStderr();
+    std::future<std::optional<int>> launch = std::async(
+        std::launch::async, [path = QFile::encodeName(path).toStdString()] { return handOverLaunch(path, {}); });
+    LaunchRun run;
+    run.code = serveUntilAnswered(launch);
+    run.errors = testing::internal::GetCapturedStderr();
+    return run;
 }
 
 std::chrono::nanoseconds cpuTime(clockid_t clock) {
@@ -145,8 +162,9 @@ private:
 class InstanceCommandsTest : public test::AppModelTest {
 protected:
     // `count` text clips, one a second, the newest last; the odd ones say
-    // "odd". With `newest`, one more after them holds that text.
-    void seedHistory(int count, const QString& newest = {}) {
+    // "odd". With `newest`, one more after them holds that text. With
+    // `padding`, each first line goes on with that many "x".
+    void seedHistory(int count, const QString& newest = {}, int padding = 0) {
         const AllowStoreCallOnThisThread setUp;
         ClipStore store(databasePath(SecurityMode::plain),
                         QDir(modeFolder(SecurityMode::plain)).filePath(AppModel::blobsFolderName),
@@ -154,9 +172,10 @@ protected:
         QList<MigratableClip> batch;
         for (int i = 0; i < count; ++i) {
             MigratableClip clip;
-            clip.text = QStringLiteral("clip %1 %2\nsecond line")
+            clip.text = QStringLiteral("clip %1 %2%3\nsecond line")
                             .arg(i)
-                            .arg(i % 2 ? QStringLiteral("odd") : QStringLiteral("even"));
+                            .arg(i % 2 ? QStringLiteral("odd") : QStringLiteral("even"))
+                            .arg(QString(padding, u'x'));
             MigratableEvent event;
             event.id = QStringLiteral("seed-%1").arg(i);
             event.time = 1'700'000'000'000 + qint64{i} * 1000;
@@ -184,7 +203,7 @@ protected:
         commands = std::make_unique<InstanceCommands>(InstanceCommandActions{
             .toggleSidebar = [this](const QString&) { ++toggles; },
             .showSidebar = {},
-            .showMainWindow = {},
+            .showMainWindow = [this](const QString&) { ++shows; },
             .openSettings = {},
             .quit = {},
             .model = [this] { return model.get(); },
@@ -201,6 +220,7 @@ protected:
     std::unique_ptr<SingleInstance> instance;
     std::unique_ptr<InstanceCommands> commands;
     int toggles = 0;
+    int shows = 0;
     int received = 0;
 };
 
@@ -403,7 +423,7 @@ TEST_F(InstanceCommandsTest, AReaderThatPausesGetsTheWholeAnswer) {
     // Readers whose output fails after the first bytes: each says nothing
     // of the answer (its output says why) and is let go of at once, more
     // of them than the connections served at once.
-    for (int reader = 0; reader <= SingleInstance::maxOpenConnections; ++reader) {
+    for (int reader = 0; reader <= SingleInstance::maxHistoryConnections; ++reader) {
         std::future<CommandRun> gone =
             std::async(std::launch::async, [path = QFile::encodeName(socketPath()).toStdString(),
                                             words = listRequest(QStringLiteral("1000000"), false).words()] {
@@ -422,6 +442,54 @@ TEST_F(InstanceCommandsTest, AReaderThatPausesGetsTheWholeAnswer) {
     EXPECT_EQ(serveUntilAnswered(after).code, instanceProtocol::done);
 }
 
+// Readers that pause (a pager, a stopped `kavra --list | less`) hold their
+// listings' places for as long as they pause, and never shut out the window
+// commands: with every place a listing's, one listing more is told Kavra is
+// busy, while the hot key's toggle and a launch are done at once. Each
+// paused reader then gets its whole listing.
+TEST_F(InstanceCommandsTest, PausedListingReadersNeverShutOutTheWindowCommandsOrALaunch) {
+    // Far more than the channel holds while the client does not read: lines
+    // of 200 characters, the longest a listing gives.
+    constexpr int clips = 5'000;
+    seedHistory(clips, {}, 180);
+    makeOpenPlainModel();
+    serve();
+    std::promise<void> resume;
+    const std::shared_future<void> resumed = resume.get_future().share();
+    std::atomic<int> paused = 0;
+    std::vector<std::future<CommandRun>> readers;
+    for (int i = 0; i < SingleInstance::maxHistoryConnections; ++i)
+        readers.push_back(commandLater(socketPath(), listRequest(QStringLiteral("1000000"), false), [&paused, resumed] {
+            ++paused;
+            resumed.wait();
+        }));
+    ASSERT_TRUE(test::pumpUntil([&] { return paused == SingleInstance::maxHistoryConnections; }, 600000));
+
+    std::future<CommandRun> oneMore = commandLater(socketPath(), listRequest(QStringLiteral("5"), false));
+    const CommandRun refused = serveUntilAnswered(oneMore);
+    EXPECT_EQ(refused.code, instanceProtocol::failed);
+    EXPECT_EQ(refused.errors, std::vector<std::string>{"Kavra is busy with other requests: try again shortly"});
+    EXPECT_TRUE(refused.out.isEmpty());
+
+    std::future<CommandRun> toggle =
+        commandLater(socketPath(), InstanceRequest{.command = QStringLiteral("toggle-sidebar"), .arguments = {}});
+    const CommandRun toggled = serveUntilAnswered(toggle);
+    EXPECT_EQ(toggled.code, instanceProtocol::done);
+    EXPECT_TRUE(toggled.errors.empty()) << toggled.errors.front();
+    EXPECT_EQ(toggles, 1);
+    const LaunchRun launch = launchLater(socketPath());
+    EXPECT_EQ(launch.code, instanceProtocol::done);
+    EXPECT_EQ(shows, 1);
+
+    resume.set_value();
+    for (std::future<CommandRun>& reader : readers) {
+        const CommandRun run = serveUntilAnswered(reader, 600000);
+        EXPECT_EQ(run.code, instanceProtocol::done);
+        EXPECT_TRUE(run.errors.empty()) << run.errors.front();
+        EXPECT_EQ(run.out.count('\n'), clips);
+    }
+}
+
 TEST_F(InstanceCommandsTest, RequestsBeforeTheLaunchsEndWaitOnlyUpToABound) {
     serve(false);
     std::vector<std::future<ChannelAnswer>> waiting;
@@ -435,6 +503,11 @@ TEST_F(InstanceCommandsTest, RequestsBeforeTheLaunchsEndWaitOnlyUpToABound) {
     EXPECT_EQ(refused.head->status, instanceProtocol::failed);
     EXPECT_EQ(refused.head->message, QStringLiteral("Kavra is starting: try again shortly"));
     EXPECT_EQ(toggles, 0);
+    // A launch reads its answer too: refused, it says why and fails.
+    const LaunchRun launch = launchLater(socketPath());
+    EXPECT_EQ(launch.code, instanceProtocol::failed);
+    EXPECT_NE(launch.errors.find("Kavra is starting: try again shortly\n"), std::string::npos) << launch.errors;
+    EXPECT_EQ(shows, 0);
 
     commands->setReady();
     for (std::future<ChannelAnswer>& answer : waiting) {

@@ -2,7 +2,8 @@
 // only the fixed message counts, a socket left by a crash is replaced but
 // one whose listener does not answer is not, the socket's folder must be
 // this user's alone (another user's is passed over for the next candidate),
-// and of launches at the same moment exactly one listens.
+// of launches at the same moment exactly one listens, and connections are
+// bounded by what they hold without ever shutting out a window command.
 #include "Application/CommandChannel/SingleInstance.h"
 
 #include "Application/CommandChannel/InstanceCommandClient.h"
@@ -19,6 +20,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLocalSocket>
+#include <QStringList>
 #include <QSysInfo>
 
 #include <poll.h>
@@ -371,39 +373,67 @@ TEST(SingleInstance, WithNoPrivateFolderToBeHadTheLaunchRunsWithoutTheChannel) {
               squatted + QStringLiteral("/app.kavra.ClipboardManager.socket"));
 }
 
-// A client that opens one more connection than are served at once is told
-// so at once; the next one after a close is served again.
-TEST(SingleInstance, ConnectionsBeyondTheBoundAreToldSoAndClosed) {
+// Connections are bounded by what they hold. History requests take a place
+// among maxHistoryConnections while they are open: one more is told Kavra
+// is busy, and one closed makes room. Window commands are served whatever
+// those hold, and whatever connections that never finish their request
+// hold: past maxPendingRequests the one that has waited longest is told
+// Kavra is busy and let go, long before its bound.
+TEST(SingleInstance, ConnectionsAreBoundedByWhatTheyHoldAndWindowCommandsAlwaysGetThrough) {
     test::TempDir runtime;
     SingleInstance instance(runtime.filePath(QStringLiteral("kavra.socket")));
     ASSERT_EQ(instance.claim(), SingleInstance::Role::primary);
     std::vector<std::shared_ptr<InstanceReply>> held;
-    instance.setCommandHandler(
-        [&held](const InstanceRequest&, std::shared_ptr<InstanceReply> reply) { held.push_back(std::move(reply)); });
-    const auto connectClient = [&instance] {
+    QStringList commands;
+    instance.setCommandHandler([&](const InstanceRequest& request, std::shared_ptr<InstanceReply> reply) {
+        commands << request.command;
+        held.push_back(std::move(reply));
+    });
+    const auto connectClient = [&instance](const QByteArray& line) {
         auto client = std::make_unique<QLocalSocket>();
         client->connectToServer(instance.socketPath());
         EXPECT_TRUE(client->waitForConnected(1000));
-        client->write(InstanceRequest{.command = QStringLiteral("show"), .arguments = {}}.encode());
+        client->write(line);
+        client->flush();
         return client;
     };
-    std::vector<std::unique_ptr<QLocalSocket>> clients;
-    for (int i = 0; i < SingleInstance::maxOpenConnections; ++i) clients.push_back(connectClient());
-    ASSERT_TRUE(serveUntil([&] { return held.size() == SingleInstance::maxOpenConnections; }, 20000));
+    const auto request = [](const char* command) {
+        return InstanceRequest{.command = QString::fromLatin1(command), .arguments = {}}.encode();
+    };
+    const auto toldBusy = [](QLocalSocket& client) {
+        if (!serveUntil([&] { return client.state() == QLocalSocket::UnconnectedState; }, 20000)) return false;
+        const std::optional<InstanceAnswerHead> head = InstanceAnswerHead::decode(client.readAll());
+        return head && head->status == instanceProtocol::failed && head->message == SingleInstance::busyMessage();
+    };
+    EXPECT_EQ(SingleInstance::busyMessage(), QStringLiteral("Kavra is busy with other requests: try again shortly"));
 
-    const std::unique_ptr<QLocalSocket> refused = connectClient();
-    ASSERT_TRUE(serveUntil([&] { return refused->state() == QLocalSocket::UnconnectedState; }, 20000));
-    const std::optional<InstanceAnswerHead> head = InstanceAnswerHead::decode(refused->readAll());
-    ASSERT_TRUE(head);
-    EXPECT_EQ(head->status, instanceProtocol::failed);
-    EXPECT_EQ(head->message, QStringLiteral("Kavra is busy with other requests: try again shortly"));
-    EXPECT_EQ(held.size(), SingleInstance::maxOpenConnections);
+    std::vector<std::unique_ptr<QLocalSocket>> listings;
+    for (int i = 0; i < SingleInstance::maxHistoryConnections; ++i) listings.push_back(connectClient(request("list")));
+    ASSERT_TRUE(serveUntil([&] { return held.size() == SingleInstance::maxHistoryConnections; }, 20000));
+    const std::unique_ptr<QLocalSocket> refused = connectClient(request("print"));
+    EXPECT_TRUE(toldBusy(*refused));
+    EXPECT_EQ(held.size(), SingleInstance::maxHistoryConnections);
 
-    // One answered and closed makes room.
+    std::vector<std::unique_ptr<QLocalSocket>> windows;
+    for (const char* command : {"toggle-sidebar", "show-sidebar", "show", "settings", "quit"})
+        windows.push_back(connectClient(request(command)));
+    EXPECT_TRUE(serveUntil([&] { return held.size() == SingleInstance::maxHistoryConnections + 5; }, 20000));
+
+    // Connections that send a byte and then nothing, more than are waited
+    // for at once, and a toggle after them.
+    std::vector<std::unique_ptr<QLocalSocket>> silent;
+    for (int i = 0; i <= SingleInstance::maxPendingRequests; ++i) silent.push_back(connectClient("k"));
+    const std::unique_ptr<QLocalSocket> toggle = connectClient(request("toggle-sidebar"));
+    EXPECT_TRUE(serveUntil([&] { return commands.count(QStringLiteral("toggle-sidebar")) == 2; }, 20000));
+    EXPECT_TRUE(toldBusy(*silent[0]));
+    EXPECT_TRUE(toldBusy(*silent[1]));
+    EXPECT_EQ(silent.back()->state(), QLocalSocket::ConnectedState);
+
+    // One history answer closed makes room.
     held.front()->answer(instanceProtocol::done);
-    ASSERT_TRUE(serveUntil([&] { return clients.front()->state() == QLocalSocket::UnconnectedState; }, 20000));
-    const std::unique_ptr<QLocalSocket> next = connectClient();
-    EXPECT_TRUE(serveUntil([&] { return held.size() == SingleInstance::maxOpenConnections + 1; }, 20000));
+    ASSERT_TRUE(serveUntil([&] { return listings.front()->state() == QLocalSocket::UnconnectedState; }, 20000));
+    const std::unique_ptr<QLocalSocket> next = connectClient(request("copy"));
+    EXPECT_TRUE(serveUntil([&] { return commands.count(QStringLiteral("copy")) == 1; }, 20000));
 }
 
 }  // namespace
