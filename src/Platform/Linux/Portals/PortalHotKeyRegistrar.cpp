@@ -166,7 +166,8 @@ void PortalHotKeyRegistrar::createSession() {
                             if (epoch != epoch_) return;
                             creatingSession_ = false;
                             if (response.outcome != PortalResponse::Outcome::success) {
-                                fallBack(QStringLiteral("no session: ") + response.error);
+                                fallBack(QStringLiteral("no session: ") + response.error,
+                                         response.isMissingInterface());
                                 return;
                             }
                             if (!session_.take(response)) {
@@ -257,12 +258,16 @@ void PortalHotKeyRegistrar::onShortcutsChanged(const QDBusMessage& message) {
     takeShortcuts(arguments.at(1));
 }
 
-void PortalHotKeyRegistrar::fallBack(const QString& why) {
-    // GNOME before 48 has no such portal: the state expected there, not a fault.
+void PortalHotKeyRegistrar::fallBack(const QString& why, bool portalLacksIt) {
+    // A desktop whose portal has no GlobalShortcuts (GNOME before 48, sway's
+    // wlr portal) is in the state expected there, not at fault.
     if (!warned_ && desktopLacksPortal_)
         qInfo().noquote() << "GlobalShortcuts portal:" << why
                           << "- GNOME's portal backend has none before GNOME 48; the hot key is left to"
                              " the desktop's own key settings";
+    else if (!warned_ && portalLacksIt)
+        qInfo().noquote() << "GlobalShortcuts portal:" << why
+                          << "- this desktop's portal has none; the hot key is left to the desktop's own key settings";
     else if (!warned_)
         qWarning().noquote() << "GlobalShortcuts portal:" << why
                              << "- the hot key is left to the desktop's own key settings";

@@ -24,7 +24,8 @@ namespace kavra {
 // registration; when the portal restarts it is made and bound again.
 //
 // Where the portal is missing, refuses or does not answer in time, or the
-// desktop ends the session, the route becomes desktopCommand (one warning),
+// desktop ends the session, the route becomes desktopCommand (one warning;
+// an info where the desktop's portal has no GlobalShortcuts at all),
 // and it comes back when the portal does or at the next registration. Nothing here waits on the bus. Main thread.
 class PortalHotKeyRegistrar final : public QObject, public HotKeyRegistrar {
     Q_OBJECT
@@ -82,7 +83,8 @@ private:
     void bind();
     void closeSession();
     void portalOwnerChanged(const QString& oldOwner, const QString& owner);
-    void fallBack(const QString& why);
+    // `portalLacksIt`: the portal answered that it has no such interface.
+    void fallBack(const QString& why, bool portalLacksIt = false);
     void setAssigned(const QString& keys);
     void setRoute(HotKeyRoute route);
     void takeShortcuts(const QVariant& shortcuts);
