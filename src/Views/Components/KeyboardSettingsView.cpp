@@ -135,7 +135,8 @@ KeyboardSettingsView::KeyboardSettingsView(SidebarHotkeyManaging& hotkeys, const
         connect(manager_, &SidebarHotkeyManaging::currentShortcutChanged, this, &KeyboardSettingsView::refresh);
         connect(manager_, &SidebarHotkeyManaging::registrationErrorChanged, this, &KeyboardSettingsView::refresh);
         connect(manager_, &SidebarHotkeyManaging::hotKeyRouteChanged, this, [this] {
-            if (manager_ && manager_->hotKeyRoute() == HotKeyRoute::desktopCommand) stopRecording(std::nullopt);
+            if (manager_ && (manager_->hotKeyRoute() == HotKeyRoute::desktopCommand || desktopOwnsKeys()))
+                stopRecording(std::nullopt);
             refresh();
         });
     }
@@ -143,7 +144,13 @@ KeyboardSettingsView::KeyboardSettingsView(SidebarHotkeyManaging& hotkeys, const
     refresh();
 }
 
+bool KeyboardSettingsView::desktopOwnsKeys() const {
+    return manager_ && manager_->hotKeyRoute() == HotKeyRoute::assignedByDesktop &&
+           desktopKeepsAssignedKeys(manager_->desktopName());
+}
+
 void KeyboardSettingsView::toggleRecording() {
+    if (desktopOwnsKeys()) return;
     if (recorder_.isRecording()) {
         stopRecording(localized(QStringLiteral("Recording cancelled.")));
     } else {
@@ -179,7 +186,7 @@ void KeyboardSettingsView::handle(const ShortcutRecorder::Outcome& outcome) {
 }
 
 void KeyboardSettingsView::resetToDefault() {
-    if (!manager_ || recorder_.isRecording()) return;
+    if (!manager_ || recorder_.isRecording() || desktopOwnsKeys()) return;
     if (manager_->resetToDefault()) {
         statusMessage_ = localized(QStringLiteral("Reset to default"));
     } else {
@@ -206,8 +213,11 @@ void KeyboardSettingsView::refresh() {
     if (manager_ && route == HotKeyRoute::desktopCommand)
         command_->setContent(manager_->desktopName(), manager_->toggleCommand());
     hint_->setVisible(recording);
-    pencil_->setVisible(!recording);
-    resetButton_->setVisible(!recording);
+    // Keys the desktop keeps are shown, with no control that cannot change them.
+    const bool owned = desktopOwnsKeys();
+    recordButton_->setEnabled(!owned);
+    pencil_->setVisible(!recording && !owned);
+    resetButton_->setVisible(!recording && !owned);
     if (!manager_) {
         shortcutLabel_->clear();
     } else if (route == HotKeyRoute::assignedByDesktop && !recording) {
