@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace kavra {
 
@@ -179,6 +180,7 @@ void KeyboardSettingsView::handle(const ShortcutRecorder::Outcome& outcome) {
         return stopRecording(localized(QStringLiteral("Add at least one modifier (Ctrl, Alt, Shift, Super)")));
     if (outcome.kind == Kind::unsupported || !manager_)
         return stopRecording(localized(QStringLiteral("Could not set this shortcut.")));
+    manager_->setAskingWindow(static_cast<std::uint32_t>(window()->internalWinId()));
     if (manager_->updateShortcut(outcome.shortcut))
         return stopRecording(localized(QStringLiteral("Shortcut set to %@"), {outcome.shortcut.displayString()}));
     const auto error = manager_->registrationError();
@@ -187,6 +189,7 @@ void KeyboardSettingsView::handle(const ShortcutRecorder::Outcome& outcome) {
 
 void KeyboardSettingsView::resetToDefault() {
     if (!manager_ || recorder_.isRecording() || desktopOwnsKeys()) return;
+    manager_->setAskingWindow(static_cast<std::uint32_t>(window()->internalWinId()));
     if (manager_->resetToDefault()) {
         statusMessage_ = localized(QStringLiteral("Reset to default"));
     } else {

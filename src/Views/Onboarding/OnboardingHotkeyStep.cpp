@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <cstdint>
 
 namespace kavra {
 namespace {
@@ -312,6 +313,7 @@ void OnboardingHotkeyStep::handle(const ShortcutRecorder::Outcome& outcome) {
         return;
     }
     SidebarHotkeyManaging* manager = hotkeyManager();
+    if (manager) manager->setAskingWindow(static_cast<std::uint32_t>(window()->internalWinId()));
     if (manager && manager->updateShortcut(shortcut)) {
         stopRecording(localized(QStringLiteral("Shortcut set to %@"), {shortcut.displayString()}), StatusLook::success);
         return;
@@ -334,6 +336,7 @@ void OnboardingHotkeyStep::clearStatusAfterDelay() {
 void OnboardingHotkeyStep::resetToDefault() {
     if (desktopOwnsKeys()) return;
     SidebarHotkeyManaging* manager = hotkeyManager();
+    if (manager) manager->setAskingWindow(static_cast<std::uint32_t>(window()->internalWinId()));
     if (manager && manager->resetToDefault()) {
         setStatus(localized(QStringLiteral("Reset to default")), StatusLook::success);
     } else {

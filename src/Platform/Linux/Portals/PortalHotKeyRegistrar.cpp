@@ -133,10 +133,12 @@ bool PortalHotKeyRegistrar::desktopLacksGlobalShortcuts(const QString& desktopNa
 }
 
 HotKeyRegistration PortalHotKeyRegistrar::registerHotKey(const HotKey& key, std::uint32_t identifier) {
+    const std::uint32_t askingWindow = std::exchange(askingWindow_, 0);
     if (!preferredTrigger(key))
         return {.outcome = HotKeyRegistration::Outcome::failed, .status = kKeyNotInKeymap, .reference = std::nullopt};
     const std::uint64_t reference = nextReference_++;
-    registration_ = Registration{.reference = reference, .identifier = identifier, .key = key};
+    registration_ =
+        Registration{.reference = reference, .identifier = identifier, .key = key, .askingWindow = askingWindow};
     if (session_.isOpen()) {
         bind();
     } else if (!creatingSession_) {
@@ -186,9 +188,12 @@ void PortalHotKeyRegistrar::createSession() {
 void PortalHotKeyRegistrar::bind() {
     if (!registration_ || !session_.isOpen()) return;
     const std::uint64_t epoch = ++epoch_;
+    // A bind the user asked for from a window of ours (a desktop that asks
+    // shows its dialog over it); a bind again at a portal restart has none.
+    const QString parent = PortalRequest::parentWindow(std::exchange(registration_->askingWindow, 0));
     PortalRequest::call(options_.bus, kInterface, QStringLiteral("BindShortcuts"),
                         {QVariant::fromValue(QDBusObjectPath(session_.path())),
-                         QVariant::fromValue(shortcutsFor(registration_->key)), QString()},
+                         QVariant::fromValue(shortcutsFor(registration_->key)), parent},
                         {}, options_.bindTimeout, this, [this, epoch](const PortalResponse& response) {
                             if (epoch != epoch_) return;
                             // A session that binds nothing is closed; a new registration makes another.

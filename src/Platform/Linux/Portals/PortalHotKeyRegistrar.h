@@ -60,6 +60,7 @@ public:
     QString desktopName() const override { return options_.desktopName; }
 
     QString takeActivationToken() override;
+    void setAskingWindow(std::uint32_t window) override { askingWindow_ = window; }
 
     // The XDG shortcut notation of `key` ("CTRL+ALT+v"); none for a key the table lacks.
     static std::optional<QString> preferredTrigger(const HotKey& key);
@@ -77,6 +78,8 @@ private:
         std::uint64_t reference;
         std::uint32_t identifier;
         HotKey key;
+        // The window the registration was asked from, named by its first bind.
+        std::uint32_t askingWindow;
     };
 
     void createSession();
@@ -107,6 +110,8 @@ private:
     bool creatingSession_ = false;
     bool warned_ = false;
     QString activationToken_;
+    // For the next registration.
+    std::uint32_t askingWindow_ = 0;
 };
 
 }  // namespace kavra

@@ -122,11 +122,16 @@ TEST_F(PortalHotKeyTest, BindsTheChosenKeysFollowsTheDesktopsAssignmentAndHandsO
     EXPECT_GT(routeChanges_, changesBefore);
     EXPECT_EQ(presses_.size(), 1);
 
-    // A new wish asks the portal again; the old registration's end closes nothing.
+    // A new wish, from Settings, asks the portal again over that window (the
+    // bind at start had none); the old registration's end closes nothing.
+    registrar_->setAskingWindow(0x2a00009);
     const HotKeyRegistration second =
         registrar_->registerHotKey({.keyCode = keys::keyC, .modifiersRawValue = keys::ctrlFlag | keys::shiftFlag}, 8);
     registrar_->unregisterHotKey(*registration.reference);
     EXPECT_TRUE(bus_->waitForCall(QStringLiteral("CTRL+SHIFT+c")));
+    EXPECT_EQ(bus_->calls().filter(QStringLiteral("parent_window of BindShortcuts")),
+              (QStringList{QStringLiteral("parent_window of BindShortcuts: "),
+                           QStringLiteral("parent_window of BindShortcuts: x11:2a00009")}));
     bus_->control(QStringLiteral("Activate"), {PortalHotKeyRegistrar::shortcutId, QString()});
     ASSERT_TRUE(pumpUntil([&] { return presses_.size() == 2; }));
     EXPECT_EQ(presses_.last(), 8u);

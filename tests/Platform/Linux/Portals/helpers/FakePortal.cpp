@@ -110,6 +110,8 @@ public:
             });
             return true;
         }
+        if (member == QLatin1String("BindShortcuts"))
+            log(QStringLiteral("parent_window of BindShortcuts: %1").arg(arguments.value(2).toString()));
         const QString request = objectPath(message.service(), QStringLiteral("request"),
                                            options.value(QStringLiteral("handle_token")).toString());
         reply(message, {QVariant::fromValue(QDBusObjectPath(request))});
