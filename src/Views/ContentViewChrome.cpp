@@ -163,11 +163,10 @@ void ContentView::restyleChrome() {
     if (auto* text = noticePage_->findChild<QLabel*>(QStringLiteral("PasswordPromptNoticeText")))
         text->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.textSecondary)));
 
-    errorBanner_->setStyleSheet(
-        QStringLiteral("QFrame#MainErrorBanner { background: %1; border-radius: 8px; } "
-                       "QLabel { color: %2; }")
-            .arg(cssColor(kSystemRed, 0.1),
-                 cssColor(readableInk(kSystemRed, blended(kSystemRed, 0.1, theme.background)))));
+    errorBanner_->setStyleSheet(QStringLiteral("QFrame#MainErrorBanner { background: %1; border-radius: 8px; } "
+                                               "QLabel { color: %2; }")
+                                    .arg(cssColor(kSystemRed, 0.1),
+                                         cssColor(readableInk(kSystemRed, blended(kSystemRed, 0.1, theme.background)))));
     if (auto* symbol = errorBanner_->findChild<QLabel*>(QStringLiteral("MainErrorBannerSymbol")))
         symbol->setPixmap(
             symbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), kSystemRed, 14, devicePixelRatioF()));

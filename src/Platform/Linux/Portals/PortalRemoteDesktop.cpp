@@ -145,16 +145,15 @@ void PortalRemoteDesktop::sendNextKey() {
     keyInFlight_ = true;
     auto* watcher = new QDBusPendingCallWatcher(
         options_.bus.asyncCall(message, static_cast<int>(options_.callTimeout.count())), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, epoch = keyEpoch_](QDBusPendingCallWatcher* call) {
-                call->deleteLater();
-                if (epoch != keyEpoch_) return;
-                keyInFlight_ = false;
-                // The releases still go after a refused press: no key is left down.
-                if (call->isError())
-                    qWarning().noquote() << "RemoteDesktop portal: a key was not taken:" << call->error().message();
-                sendNextKey();
-            });
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, epoch = keyEpoch_](QDBusPendingCallWatcher* call) {
+        call->deleteLater();
+        if (epoch != keyEpoch_) return;
+        keyInFlight_ = false;
+        // The releases still go after a refused press: no key is left down.
+        if (call->isError())
+            qWarning().noquote() << "RemoteDesktop portal: a key was not taken:" << call->error().message();
+        sendNextKey();
+    });
 }
 
 void PortalRemoteDesktop::fail(const QString& why) {
