@@ -7,6 +7,7 @@
 #include "ViewModels/AppModel.h"
 #include "ViewModels/AppPreferences.h"
 #include "ViewModels/SettingsViewModel.h"
+#include "Views/Components/ScrollingContent.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -14,6 +15,8 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -145,22 +148,31 @@ QWidget* AppSettingsCoordinator::ensureWindow(AppModel& model) {
     auto* window = new SettingsWindow(*this);
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    layout->addWidget(new SettingsWindowRoot(model, *viewModel_,
-                                             SettingsPageOptions{.appearance = environment_.appearance,
-                                                                 .general = environment_.general,
-                                                                 .filePicker = environment_.filePicker,
-                                                                 .automatedRun = environment_.automatedRun},
-                                             window));
+    // The page keeps its size; on a work area smaller than it (a small
+    // screen, a large scale) the window takes what fits and the page scrolls.
+    QScrollArea* scroll = newScrollingContent(QStringLiteral("SettingsContentScroll"), window);
+    auto* root = new SettingsWindowRoot(model, *viewModel_,
+                                        SettingsPageOptions{.appearance = environment_.appearance,
+                                                            .general = environment_.general,
+                                                            .filePicker = environment_.filePicker,
+                                                            .automatedRun = environment_.automatedRun},
+                                        scroll);
+    scroll->setWidget(root);
+    layout->addWidget(scroll);
     window->setWindowTitle(localized(QStringLiteral("Settings")));
-    window->adjustSize();
+    const QRect area = workArea();
+    window->resize(
+        sizeWithinWorkArea(root->sizeHint(), area, scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent)));
     AppWindows::markFixedSizeDialog(window);
-    if (QScreen* screen = screenUnderPointer()) {
-        const QRect available = screen->availableGeometry();
-        window->move(available.center() - QPoint(window->width() / 2, window->height() / 2));
-    }
+    if (!area.isEmpty()) window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
     window_ = window;
     return window;
+}
+
+QRect AppSettingsCoordinator::workArea() const {
+    if (environment_.workArea) return environment_.workArea();
+    QScreen* screen = screenUnderPointer();
+    return screen ? screen->availableGeometry() : QRect();
 }
 
 void AppSettingsCoordinator::prewarmSettingsWindowIfNeeded() {

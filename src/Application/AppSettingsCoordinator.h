@@ -6,6 +6,9 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
+
+#include <functional>
 
 class QWidget;
 
@@ -24,6 +27,9 @@ struct SettingsWindowEnvironment {
     // An automated interface run's: showing and closing the window leave the
     // activation policy alone, and the page answers the test driver's prompts.
     bool automatedRun = false;
+    // The work area the window opens on; none: that of the screen under the
+    // pointer.
+    std::function<QRect()> workArea;
     // This application's: its version and build number, the update feed,
     // the desktop's URL opener and tray.
     static SettingsWindowEnvironment live();
@@ -31,8 +37,9 @@ struct SettingsWindowEnvironment {
 
 // The owner of the settings window. The window is built hidden shortly after
 // launch and reused while hidden or minimized; closing it drops window and
-// page, and the next showing builds both anew, 800 by 600, centred on the
-// screen under the pointer. While the taskbar icon is hidden, an open settings
+// page, and the next showing builds both anew, 800 by 600 (less where the
+// work area is smaller: the page then scrolls), centred on the work area of
+// the screen under the pointer. While the taskbar icon is hidden, an open settings
 // window gives the application a taskbar entry. The selected tab outlives the
 // windows. Holds the model weakly. Main thread.
 class AppSettingsCoordinator final : public QObject {
@@ -77,6 +84,7 @@ public:
 
 private:
     QWidget* ensureWindow(AppModel& model);
+    QRect workArea() const;
     void retitle();
 
     SettingsWindowEnvironment environment_;

@@ -27,8 +27,8 @@ bool OnboardingViewModel::checkAccessibility() {
     return accessibilityGranted_;
 }
 
-void OnboardingViewModel::requestAccessibility() const {
-    if (trust_) trust_->requestAccess();
+void OnboardingViewModel::requestAccessibility(std::uint32_t parentWindow) const {
+    if (trust_) trust_->requestAccess(parentWindow);
 }
 
 void OnboardingViewModel::nextStep() { move(1, Edge::trailing); }

@@ -5,6 +5,7 @@
 #include <QObject>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -73,8 +74,9 @@ public:
     // it is trusted.
     bool checkAccessibility();
     // Asks the desktop for the permission where it asks the user
-    // (AccessibilityPermission::requestAccess); the polls see the answer.
-    void requestAccessibility() const;
+    // (AccessibilityPermission::requestAccess), its dialog over
+    // `parentWindow` (0: none); the polls see the answer.
+    void requestAccessibility(std::uint32_t parentWindow) const;
     // One page forward (direction trailing); nothing on the last page.
     void nextStep();
     // One page back (direction leading); nothing on the first page.

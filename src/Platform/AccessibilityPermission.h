@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace kavra {
 
 // How this desktop lets us drive other applications, so that what the user
@@ -37,9 +39,11 @@ public:
 
     // Asks the desktop for the permission where it asks the user (the
     // remote-desktop portal's consent); the answer shows in isTrusted()
-    // later. Nothing while a request is pending, once granted, or where
-    // nothing is asked (X11). Main thread.
-    virtual void requestAccess() const {}
+    // later. `parentWindow` is the X11 id of our window the question belongs
+    // to, over which the desktop places its dialog; 0 for none. Nothing
+    // while a request is pending, once granted, or where nothing is asked
+    // (X11). Main thread.
+    virtual void requestAccess(std::uint32_t parentWindow) const { (void)parentWindow; }
 
     // Whether the desktop is asking the user now (a request not yet answered).
     virtual bool isAsking() const { return false; }

@@ -100,6 +100,12 @@ public:
     using RouteHandler = std::function<void()>;
     virtual void setRouteHandler(RouteHandler handler) { (void)handler; }
 
+    // The window (its X11 id) whose action the next registration answers,
+    // Settings' or the walkthrough's: where the desktop asks the user about
+    // the keys, its dialog goes over that window. Taken by that registration;
+    // 0, or none set, for no window. Main thread.
+    virtual void setAskingWindow(std::uint32_t window) { (void)window; }
+
     // The activation token the desktop gave with the last press, which lets
     // the window it opens take the focus; taken once, empty when none came.
     // Main thread, in or after the press handler.

@@ -12,6 +12,7 @@
 #include "Views/Components/KavraCursor.h"
 #include "Views/Components/Motion.h"
 #include "Views/Components/PreviewDetailView.h"
+#include "Views/Components/ScrollingContent.h"
 #include "Views/Components/SearchFieldWithModeView.h"
 #include "Views/Components/SidebarFilterBar.h"
 #include "Views/Components/StyleSheet.h"
@@ -223,9 +224,8 @@ void ContentView::placeSheetOnScreen(QWidget& sheet) const {
     QScreen* screen = over->screen();
     if (!screen) return;
     const QRect area = screen->availableGeometry();
-    // The window manager's frame is not known before the sheet is shown:
-    // room for a title bar and thin borders.
-    const QSize outer = sheet.size() + QSize(8, 40);
+    // The window manager's frame is not known before the sheet is shown.
+    const QSize outer = sheet.size() + windowFrameAllowance;
     QRect frame(QPoint(0, 0), outer);
     frame.moveCenter(over->frameGeometry().center());
     const int left = std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() + 1 - outer.width()));

@@ -7,9 +7,9 @@
 #include "Platform/UserDefaults.h"
 #include "ViewModels/AppModel.h"
 #include "ViewModels/StorageState.h"
+#include "Views/Components/ScrollingContent.h"
 
 #include <QAction>
-#include <QFrame>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollArea>
@@ -144,11 +144,7 @@ void MainWindow::rebuildContent() {
         old->setParent(nullptr);
         old->deleteLater();
     }
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("MainContentScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setWidgetResizable(true);
+    QScrollArea* scroll = newScrollingContent(QStringLiteral("MainContentScroll"), this);
     auto* view = new ContentView(*model_, model_->mainResults(), options_.appearance, options_.actions, scroll);
     view->setWorkspace(options_.workspace);
     scroll->setWidget(view);

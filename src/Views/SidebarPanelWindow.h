@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 
 #include <memory>
@@ -53,6 +54,7 @@ public:
     bool isKey() const override { return isActiveWindow(); }
     void resignKey() override;
     void setLocalKeyMonitor(KeyCapture::KeyHandler handler) override;
+    std::uint32_t windowId() const override { return static_cast<std::uint32_t>(internalWinId()); }
     void refreshContent() override;
     SidebarSearchEditor* searchEditor() override;
     bool sendKeyEvent(const SidebarKeyEvent& event) override;

@@ -82,7 +82,8 @@ SidebarRootView::SidebarRootView(AppModel& model, ResultsController& sidebarResu
     backdrop_ = new Backdrop(this);
     outer->addWidget(backdrop_);
 
-    // The screen, with the toast over its bottom edge.
+    // The screen, and under it the toast in a row of its own: laid over the
+    // screen it hid the footer and the last rows.
     auto* grid = new QGridLayout(backdrop_);
     grid->setContentsMargins(0, 0, 0, 0);
     screens_ = new QStackedWidget(backdrop_);
@@ -98,7 +99,7 @@ SidebarRootView::SidebarRootView(AppModel& model, ResultsController& sidebarResu
     toastHost_->setObjectName(QStringLiteral("SidebarToastHost"));
     auto* toastRow = new QVBoxLayout(toastHost_);
     toastRow->setContentsMargins(12, 0, 12, 10);
-    grid->addWidget(toastHost_, 0, 0, Qt::AlignBottom);
+    grid->addWidget(toastHost_, 1, 0);
 
     applySelectionListeners();
     applyNavigationListeners();

@@ -69,6 +69,7 @@ protected:
         SettingsWindowEnvironment environment;
         environment.general.openUrl = [](const QUrl&) {};
         environment.general.isSystemTrayAvailable = [] { return true; };
+        environment.workArea = [] { return QRect(0, 0, 1280, 800); };
         settings = std::make_unique<AppSettingsCoordinator>(std::move(environment));
         settings->setAppModel(model.get());
         settings->showSettings(SettingsTab::general, false);

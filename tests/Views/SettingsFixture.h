@@ -13,6 +13,7 @@
 #include "Views/SettingsRootView.h"
 
 #include <QCoreApplication>
+#include <QRect>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -30,6 +31,8 @@ protected:
         given.general.releaseNotesUrl = releaseNotesUrl;
         given.general.openUrl = [this](const QUrl& url) { opened << url; };
         given.general.isSystemTrayAvailable = [this] { return trayAvailable; };
+        // A screen with room for the whole page (the offscreen one is 800 by 600).
+        given.workArea = [] { return QRect(0, 0, 1280, 800); };
         return given;
     }
 

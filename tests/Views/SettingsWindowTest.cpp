@@ -5,10 +5,14 @@
 #include "ViewModels/AppPreferences.h"
 #include "Views/ScreenCheck.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 #include <QWheelEvent>
 #include <cmath>
@@ -89,6 +93,54 @@ TEST_F(SettingsTest, CoordinatorBuildsOneWindowAndDropsItOnClose) {
     EXPECT_EQ(settings.selectedTab(), SettingsTab::general);
     EXPECT_TRUE(settings.page()->tabButton(SettingsTab::general)->isSelected());
     EXPECT_EQ(settings.window()->size(), QSize(800, 600));
+}
+
+// A work area smaller than the page (a 640 by 480 output; 1920 by 1080 at
+// twice the scale) gets a window that fits with its frame, whose page
+// scrolls to each edge, a window only too low widened by its scroll bar so
+// that it scrolls one way; where the page fits, nothing changes.
+TEST_F(SettingsTest, OnASmallWorkAreaTheWindowFitsAndThePageScrolls) {
+    makeOpenPlainModel();
+    const int bar = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const struct {
+        const char* name;
+        QRect area;
+        QSize window;
+    } cases[] = {
+        {"640 by 480", QRect(0, 0, 640, 480), QSize(632, 440)},
+        {"960 by 540 with a panel", QRect(0, 32, 960, 508), QSize(800 + bar, 468)},
+        {"1280 by 800", QRect(0, 0, 1280, 800), QSize(800, 600)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        coordinator.reset();
+        SettingsWindowEnvironment given = environment();
+        given.workArea = [area = c.area] { return area; };
+        coordinator = std::make_unique<AppSettingsCoordinator>(given);
+        coordinator->setAppModel(model.get());
+        SettingsRootView& page = shownPage();
+        QWidget* window = coordinator->window();
+        EXPECT_EQ(window->size(), c.window);
+        EXPECT_EQ(window->minimumSize(), c.window);
+        EXPECT_EQ(window->maximumSize(), c.window);
+        EXPECT_TRUE(c.area.contains(window->geometry())) << "centred on the work area";
+        // The page keeps its own size.
+        EXPECT_EQ(page.size(), QSize(800, 600));
+        auto* scroll = find<QScrollArea>(QStringLiteral("SettingsContentScroll"));
+        ASSERT_NE(scroll, nullptr);
+        const bool narrower = c.window.width() < 800;
+        const bool lower = c.window.height() < 600;
+        EXPECT_EQ(scroll->horizontalScrollBar()->isVisible(), narrower);
+        EXPECT_EQ(scroll->verticalScrollBar()->isVisible(), lower);
+        // Its right and bottom edges can be reached.
+        scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->maximum());
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        settle();
+        const QPoint bottomRight = page.mapTo(scroll->viewport(), QPoint(page.width() - 1, page.height() - 1));
+        EXPECT_TRUE(scroll->viewport()->rect().contains(bottomRight))
+            << bottomRight.x() << "," << bottomRight.y() << " outside " << scroll->viewport()->width() << "x"
+            << scroll->viewport()->height();
+    }
 }
 
 TEST_F(SettingsTest, EscapeLeavesTheWindowOpen) {

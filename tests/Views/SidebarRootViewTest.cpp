@@ -140,6 +140,17 @@ TEST_F(SidebarRootViewTest, ToastShowsTheMessageAsPlainTextAndItsCloseClearsIt) 
         if (label->text() != message) continue;
         EXPECT_EQ(label->textFormat(), Qt::PlainText);
     }
+    // It takes its own room under the footer: laid over the list it hid
+    // the footer and the last rows.
+    settle();
+    QWidget* footer = find(QStringLiteral("SidebarFooter"));
+    ASSERT_NE(footer, nullptr);
+    const QRect toastArea(toast->mapTo(root.get(), QPoint(0, 0)), toast->size());
+    const QRect footerArea(footer->mapTo(root.get(), QPoint(0, 0)), footer->size());
+    EXPECT_TRUE(footer->isVisible());
+    EXPECT_GE(toastArea.top(), footerArea.bottom())
+        << "toast " << toastArea.top() << " footer ends at " << footerArea.bottom();
+    EXPECT_LE(toastArea.bottom(), root->rect().bottom());
     QToolButton* dismiss = toast->findChild<QToolButton*>();
     ASSERT_NE(dismiss, nullptr);
     QTest::mouseClick(dismiss, Qt::LeftButton);

@@ -2,6 +2,8 @@
 
 #include "Platform/AccessibilityPermission.h"
 
+#include <cstdint>
+
 namespace kavra::test {
 
 // Answers with the scripted trust and way of granting it.
@@ -9,8 +11,9 @@ class FakeAccessibilityPermission final : public AccessibilityPermission {
 public:
     bool isTrusted() const override { return trusted; }
     AccessibilityGrant howGranted() const override { return grant; }
-    void requestAccess() const override {
+    void requestAccess(std::uint32_t parentWindow) const override {
         ++requests;
+        lastParentWindow = parentWindow;
         asking = askWhenRequested;
     }
     bool isAsking() const override { return asking; }
@@ -19,6 +22,7 @@ public:
     bool trusted = true;
     AccessibilityGrant grant = AccessibilityGrant::bySession;
     mutable int requests = 0;
+    mutable std::uint32_t lastParentWindow = 0;
     // Whether a request leaves the desktop asking the user.
     bool askWhenRequested = true;
     mutable bool asking = false;

@@ -2,6 +2,7 @@
 
 #include "Platform/HotKeyRegistrar.h"
 
+#include <cstdint>
 #include <map>
 #include <utility>
 #include <vector>
@@ -18,8 +19,11 @@ public:
     void setPressHandler(PressHandler handler) override { handler_ = std::move(handler); }
     KeyboardGrabs* grabbingKeyboard() override { return nullptr; }
 
+    void setAskingWindow(std::uint32_t window) override { askingWindow_ = window; }
+
     HotKeyRegistration registerHotKey(const HotKey& key, std::uint32_t identifier) override {
         attempts.push_back({key, identifier});
+        askingWindows.push_back(std::exchange(askingWindow_, 0));
         for (const HotKey& held : heldByOthers)
             if (held == key)
                 return {.outcome = HotKeyRegistration::Outcome::inUseByAnotherApp,
@@ -72,10 +76,13 @@ public:
     std::vector<HotKey> reservedByServer;
     std::map<std::uint32_t, std::uint32_t> keysyms;
     std::vector<Entry> attempts;
+    // The window each attempt was asked from (setAskingWindow), 0 for none.
+    std::vector<std::uint32_t> askingWindows;
     std::map<std::uint64_t, Entry> registered;
     bool hasPressHandler() const { return static_cast<bool>(handler_); }
 
 private:
+    std::uint32_t askingWindow_ = 0;
     PressHandler handler_;
     std::uint64_t lastReference_ = 0;
 };

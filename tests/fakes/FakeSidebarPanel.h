@@ -5,6 +5,7 @@
 
 #include <QStringList>
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -47,6 +48,7 @@ public:
         opacity = fadeTarget;
         if (auto done = std::exchange(fadeFinished, {})) done();
     }
+    std::uint32_t windowId() const override { return nativeWindow; }
     void prepareForShow() override { log << QStringLiteral("prepare"); }
     void orderFrontWithoutActivating(const QString& activationToken) override {
         mapped = true;
@@ -86,6 +88,7 @@ public:
         return key && monitor ? monitor(event) : KeyDisposition::declined;
     }
 
+    std::uint32_t nativeWindow = 0x2a00007;
     bool mapped = false;
     bool key = false;
     bool focusRefused = false;

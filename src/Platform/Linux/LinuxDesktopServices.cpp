@@ -51,6 +51,7 @@ public:
     QString desktopName() const override { return portal_->desktopName(); }
     void setRouteHandler(RouteHandler handler) override { portal_->setRouteHandler(std::move(handler)); }
     QString takeActivationToken() override { return portal_->takeActivationToken(); }
+    void setAskingWindow(std::uint32_t window) override { portal_->setAskingWindow(window); }
     std::optional<std::uint32_t> unshiftedKeysym(std::uint32_t nativeKeycode) const override {
         return keyboard_ ? keyboard_->unshiftedKeysym(nativeKeycode) : std::nullopt;
     }

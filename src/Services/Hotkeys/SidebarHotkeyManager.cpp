@@ -11,6 +11,9 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <cstdint>
+#include <utility>
+
 namespace kavra {
 
 void SidebarHotkeyManaging::observeShortcut(QObject* context, std::function<void(const SidebarShortcut&)> receiver) {
@@ -109,6 +112,7 @@ void SidebarHotkeyManager::registerCurrentShortcut() {
 }
 
 bool SidebarHotkeyManager::updateShortcut(const SidebarShortcut& shortcut) {
+    const std::uint32_t askingWindow = std::exchange(askingWindow_, 0);
     if (!isShortcutAllowed(shortcut, registrar_.get())) {
         setRegistrationError(HotkeyRegistrationError{.kind = HotkeyRegistrationError::Kind::reserved});
         qInfo().noquote() << "SidebarHotkeyManager: rejecting reserved shortcut" << shortcut.displayString();
@@ -128,6 +132,7 @@ bool SidebarHotkeyManager::updateShortcut(const SidebarShortcut& shortcut) {
         return true;
     }
     const std::uint32_t identifier = takeNextRegistrationId();
+    registrar_->setAskingWindow(askingWindow);
     const HotKeyRegistration registration = registrar_->registerHotKey(
         HotKey{.keyCode = shortcut.keyCode, .modifiersRawValue = shortcut.modifiersRawValue}, identifier);
     if (registration.outcome != HotKeyRegistration::Outcome::registered || !registration.reference) {

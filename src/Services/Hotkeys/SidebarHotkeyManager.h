@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,6 +34,9 @@ public:
     // to be registered yet); false with registrationError() set when it is
     // not allowed or the desktop refuses it, the previous one staying in force.
     virtual bool updateShortcut(const SidebarShortcut& shortcut) = 0;
+    // The window (its X11 id) the next update comes from
+    // (HotKeyRegistrar::setAskingWindow); 0 for none.
+    virtual void setAskingWindow(std::uint32_t window) { (void)window; }
     // updateShortcut(SidebarShortcut::defaultShortcut()).
     bool resetToDefault() { return updateShortcut(SidebarShortcut::defaultShortcut()); }
 
@@ -123,6 +127,7 @@ public:
     SidebarShortcut currentShortcut() const override { return currentShortcut_; }
     std::optional<HotkeyRegistrationError> registrationError() const override { return registrationError_; }
     bool updateShortcut(const SidebarShortcut& shortcut) override;
+    void setAskingWindow(std::uint32_t window) override { askingWindow_ = window; }
     std::optional<std::uint32_t> unshiftedKeysym(std::uint32_t nativeKeycode) const override;
     HotKeyRoute hotKeyRoute() const override;
     QString assignedKeys() const override;
@@ -148,6 +153,8 @@ private:
     std::optional<HotkeyRegistrationError> registrationError_;
     ActivationHandler activationHandler_;
     std::shared_ptr<HotKeyRegistrar> registrar_;
+    // For the next update's registration only.
+    std::uint32_t askingWindow_ = 0;
     std::optional<std::uint64_t> hotKeyRef_;
     std::uint32_t nextHotKeyRegistrationId_ = 2;
 };

@@ -98,7 +98,7 @@ void SidebarManager::pasteAndHide(SidebarPasteRequest request) {
     // the hide hands it on to the window that had it. Keys sent on the answer
     // itself could reach the question's window as it closes.
     if (!isUITestMode() && paste->atTheCursor && !trusted && environment_.accessibility) {
-        environment_.accessibility->requestAccess();
+        environment_.accessibility->requestAccess(panel_ ? panel_->windowId() : 0);
         return waitForConsent(std::move(paste), pasteConsentLimit / pasteActivationStep);
     }
     if (!isUITestMode() && !paste->atTheCursor) {
@@ -198,8 +198,7 @@ void SidebarManager::waitForConsent(std::shared_ptr<PendingPasteState> paste, lo
         return paste->fail();
     }
     waitingForConsent_ = true;
-    timers().singleShot(pasteActivationStep, this,
-                        [this, paste, stepsLeft] { waitForConsent(paste, stepsLeft - 1); });
+    timers().singleShot(pasteActivationStep, this, [this, paste, stepsLeft] { waitForConsent(paste, stepsLeft - 1); });
 }
 
 // One step of the wait for the keyboard to come back to the sidebar as the

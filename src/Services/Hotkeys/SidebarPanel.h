@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 
 namespace kavra {
@@ -69,6 +70,10 @@ public:
     // active) go to `handler` first; a consumed key goes no further. An empty handler
     // removes the monitor.
     virtual void setLocalKeyMonitor(KeyCapture::KeyHandler handler) = 0;
+
+    // The native (X11) window's id, over which the desktop places a question
+    // asked for the sidebar; 0 before the window exists.
+    virtual std::uint32_t windowId() const { return 0; }
 
     // Rebuilds the content (a display-language change).
     virtual void refreshContent() = 0;

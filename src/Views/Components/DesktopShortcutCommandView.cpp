@@ -23,11 +23,14 @@ QString assignedShortcutText(const QString& assignedKeys) {
     return assignedKeys.isEmpty() ? localized(QStringLiteral("Not assigned yet")) : assignedKeys;
 }
 
+bool desktopKeepsAssignedKeys(const QString& desktopName) { return desktopName == QLatin1String("KDE Plasma"); }
+
 QString assignedShortcutNote(const QString& desktopName) {
     // KDE Plasma keeps the keys it first assigned: a new wish does not move them.
-    if (desktopName == QLatin1String("KDE Plasma"))
-        return localized(QStringLiteral("KDE Plasma keeps the keys it assigned: change them in System Settings › "
-                                        "Shortcuts."));
+    if (desktopKeepsAssignedKeys(desktopName))
+        return localized(
+            QStringLiteral("KDE Plasma keeps the keys it assigned: change them in System Settings › "
+                           "Shortcuts."));
     return localized(QStringLiteral("Your desktop assigns this shortcut. Recording a new one asks it again."));
 }
 

@@ -61,4 +61,9 @@ QString assignedShortcutText(const QString& assignedKeys);
 // What choosing other keys does on `desktopName`, whose portal assigns them.
 QString assignedShortcutNote(const QString& desktopName);
 
+// Whether `desktopName`, whose portal assigns the keys, keeps the ones it
+// assigned whatever is wished (KDE Plasma: only its own settings change
+// them): nothing of ours can change them there.
+bool desktopKeepsAssignedKeys(const QString& desktopName);
+
 }  // namespace kavra

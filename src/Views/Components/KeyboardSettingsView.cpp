@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace kavra {
 
@@ -135,7 +136,8 @@ KeyboardSettingsView::KeyboardSettingsView(SidebarHotkeyManaging& hotkeys, const
         connect(manager_, &SidebarHotkeyManaging::currentShortcutChanged, this, &KeyboardSettingsView::refresh);
         connect(manager_, &SidebarHotkeyManaging::registrationErrorChanged, this, &KeyboardSettingsView::refresh);
         connect(manager_, &SidebarHotkeyManaging::hotKeyRouteChanged, this, [this] {
-            if (manager_ && manager_->hotKeyRoute() == HotKeyRoute::desktopCommand) stopRecording(std::nullopt);
+            if (manager_ && (manager_->hotKeyRoute() == HotKeyRoute::desktopCommand || desktopOwnsKeys()))
+                stopRecording(std::nullopt);
             refresh();
         });
     }
@@ -143,7 +145,13 @@ KeyboardSettingsView::KeyboardSettingsView(SidebarHotkeyManaging& hotkeys, const
     refresh();
 }
 
+bool KeyboardSettingsView::desktopOwnsKeys() const {
+    return manager_ && manager_->hotKeyRoute() == HotKeyRoute::assignedByDesktop &&
+           desktopKeepsAssignedKeys(manager_->desktopName());
+}
+
 void KeyboardSettingsView::toggleRecording() {
+    if (desktopOwnsKeys()) return;
     if (recorder_.isRecording()) {
         stopRecording(localized(QStringLiteral("Recording cancelled.")));
     } else {
@@ -172,6 +180,7 @@ void KeyboardSettingsView::handle(const ShortcutRecorder::Outcome& outcome) {
         return stopRecording(localized(QStringLiteral("Add at least one modifier (Ctrl, Alt, Shift, Super)")));
     if (outcome.kind == Kind::unsupported || !manager_)
         return stopRecording(localized(QStringLiteral("Could not set this shortcut.")));
+    manager_->setAskingWindow(static_cast<std::uint32_t>(window()->internalWinId()));
     if (manager_->updateShortcut(outcome.shortcut))
         return stopRecording(localized(QStringLiteral("Shortcut set to %@"), {outcome.shortcut.displayString()}));
     const auto error = manager_->registrationError();
@@ -179,7 +188,8 @@ void KeyboardSettingsView::handle(const ShortcutRecorder::Outcome& outcome) {
 }
 
 void KeyboardSettingsView::resetToDefault() {
-    if (!manager_ || recorder_.isRecording()) return;
+    if (!manager_ || recorder_.isRecording() || desktopOwnsKeys()) return;
+    manager_->setAskingWindow(static_cast<std::uint32_t>(window()->internalWinId()));
     if (manager_->resetToDefault()) {
         statusMessage_ = localized(QStringLiteral("Reset to default"));
     } else {
@@ -206,8 +216,11 @@ void KeyboardSettingsView::refresh() {
     if (manager_ && route == HotKeyRoute::desktopCommand)
         command_->setContent(manager_->desktopName(), manager_->toggleCommand());
     hint_->setVisible(recording);
-    pencil_->setVisible(!recording);
-    resetButton_->setVisible(!recording);
+    // Keys the desktop keeps are shown, with no control that cannot change them.
+    const bool owned = desktopOwnsKeys();
+    recordButton_->setEnabled(!owned);
+    pencil_->setVisible(!recording && !owned);
+    resetButton_->setVisible(!recording && !owned);
     if (!manager_) {
         shortcutLabel_->clear();
     } else if (route == HotKeyRoute::assignedByDesktop && !recording) {

@@ -28,7 +28,8 @@ class SidebarHotkeyManaging;
 // outlives the section. Where the desktop assigns the keys, they are what
 // the button shows, with a note that recording asks it again; where its own
 // key settings must run our command, that command (with a Copy button)
-// replaces the recorder. Main thread.
+// replaces the recorder. Where the desktop keeps the keys it assigned (KDE
+// Plasma), they are shown with no recorder and no Reset. Main thread.
 class KeyboardSettingsView final : public QWidget {
     Q_OBJECT
 
@@ -50,6 +51,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The desktop assigned the keys and keeps them: only its settings change them.
+    bool desktopOwnsKeys() const;
     void startRecording();
     void stopRecording(const std::optional<QString>& message);
     void handle(const ShortcutRecorder::Outcome& outcome);

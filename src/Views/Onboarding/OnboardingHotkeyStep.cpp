@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <cstdint>
 
 namespace kavra {
 namespace {
@@ -157,7 +158,7 @@ OnboardingHotkeyStep::OnboardingHotkeyStep(const OnboardingPageEnvironment& envi
         connect(manager, &SidebarHotkeyManaging::currentShortcutChanged, this, [this] { refresh(); });
         connect(manager, &SidebarHotkeyManaging::hotKeyRouteChanged, this, [this] {
             const SidebarHotkeyManaging* current = hotkeyManager();
-            if (isRecording_ && current && current->hotKeyRoute() == HotKeyRoute::desktopCommand)
+            if (isRecording_ && current && (current->hotKeyRoute() == HotKeyRoute::desktopCommand || desktopOwnsKeys()))
                 stopRecording(std::nullopt, StatusLook::success);
             refresh();
         });
@@ -252,7 +253,14 @@ void OnboardingHotkeyStep::schedulePulse(std::int64_t millis) {
     pulseTick_ = after(frames * frameInterval, [this] { tickPulse(); });
 }
 
+bool OnboardingHotkeyStep::desktopOwnsKeys() const {
+    const SidebarHotkeyManaging* manager = hotkeyManager();
+    return manager && manager->hotKeyRoute() == HotKeyRoute::assignedByDesktop &&
+           desktopKeepsAssignedKeys(manager->desktopName());
+}
+
 void OnboardingHotkeyStep::toggleRecording() {
+    if (desktopOwnsKeys()) return;
     if (isRecording_) {
         stopRecording(localized(QStringLiteral("Recording cancelled.")), StatusLook::success);
         return;
@@ -305,6 +313,7 @@ void OnboardingHotkeyStep::handle(const ShortcutRecorder::Outcome& outcome) {
         return;
     }
     SidebarHotkeyManaging* manager = hotkeyManager();
+    if (manager) manager->setAskingWindow(static_cast<std::uint32_t>(window()->internalWinId()));
     if (manager && manager->updateShortcut(shortcut)) {
         stopRecording(localized(QStringLiteral("Shortcut set to %@"), {shortcut.displayString()}), StatusLook::success);
         return;
@@ -325,7 +334,9 @@ void OnboardingHotkeyStep::clearStatusAfterDelay() {
 }
 
 void OnboardingHotkeyStep::resetToDefault() {
+    if (desktopOwnsKeys()) return;
     SidebarHotkeyManaging* manager = hotkeyManager();
+    if (manager) manager->setAskingWindow(static_cast<std::uint32_t>(window()->internalWinId()));
     if (manager && manager->resetToDefault()) {
         setStatus(localized(QStringLiteral("Reset to default")), StatusLook::success);
     } else {
@@ -370,8 +381,10 @@ void OnboardingHotkeyStep::refresh() {
             ? QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 6px; padding: 5px 12px; }")
                   .arg(theme().accent.name(), theme().accentText.name())
             : QString());
-    recordButton_->setVisible(route != HotKeyRoute::desktopCommand);
-    useDefaultButton_->setVisible(route != HotKeyRoute::desktopCommand && !isRecording_ &&
+    // Keys the desktop keeps (KDE Plasma) change in its settings alone, as the note says.
+    const bool owned = desktopOwnsKeys();
+    recordButton_->setVisible(route != HotKeyRoute::desktopCommand && !owned);
+    useDefaultButton_->setVisible(route != HotKeyRoute::desktopCommand && !owned && !isRecording_ &&
                                   currentShortcut() != SidebarShortcut::defaultShortcut());
 
     if (statusMessage_.has_value() != statusShown_) {

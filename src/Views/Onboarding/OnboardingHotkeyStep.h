@@ -74,6 +74,8 @@ private:
     // None once the manager is gone.
     SidebarHotkeyManaging* hotkeyManager() const { return hotkeyManager_.data(); }
     SidebarShortcut currentShortcut() const;
+    // The desktop assigned the keys and keeps them: only its settings change them.
+    bool desktopOwnsKeys() const;
     void toggleRecording();
     void startRecording();
     void stopRecording(std::optional<QString> message, StatusLook look);

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 namespace kavra {
@@ -219,7 +220,7 @@ void OnboardingPermissionStep::pageAppeared() {
     playEntrance(texts_, AnimationCurve::spring(0.5, 0.8, 0.3));
     playEntrance(actions_, AnimationCurve::spring(0.5, 0.8, 0.3));
     // Where the desktop asks the user for it (the remote-desktop portal), this page asks.
-    environment().viewModel.requestAccessibility();
+    environment().viewModel.requestAccessibility(static_cast<std::uint32_t>(window()->internalWinId()));
     startPolling();
 }
 
@@ -248,7 +249,7 @@ void OnboardingPermissionStep::stopPolling() {
 void OnboardingPermissionStep::checkAgain() {
     OnboardingViewModel& viewModel = environment().viewModel;
     // Where the desktop asks the user, after a refusal too.
-    viewModel.requestAccessibility();
+    viewModel.requestAccessibility(static_cast<std::uint32_t>(window()->internalWinId()));
     viewModel.checkAccessibility();
     if (viewModel.accessibilityGranted() || std::exchange(showInstructions_, true) || !card_->isHidden()) return;
     card_->show();

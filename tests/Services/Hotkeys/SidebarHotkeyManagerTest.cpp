@@ -75,8 +75,12 @@ TEST_F(SidebarHotkeyManagerTest, UpdatesRegisterTheNewKeyBeforeReleasingTheOldAn
     QList<SidebarShortcut> published;
     manager->observeShortcut(manager.get(), [&](const SidebarShortcut& s) { published << s; });
 
+    // The window a change comes from goes with its registration alone (a
+    // desktop that asks shows its question over it).
+    manager->setAskingWindow(0x2a00009);
     EXPECT_TRUE(manager->updateShortcut(ctrlShiftV));
     EXPECT_TRUE(manager->updateShortcut(ctrlAltB));
+    EXPECT_EQ(registrar->askingWindows, (std::vector<std::uint32_t>{0, 0x2a00009, 0}));
     ASSERT_EQ(registrar->attempts.size(), 3u);
     EXPECT_EQ(registrar->attempts[1].identifier, 2u);
     EXPECT_EQ(registrar->attempts[2].identifier, 3u);

@@ -255,6 +255,8 @@ TEST_F(SidebarPasteAtTheCursorTest, TheFirstPasteAsksOverTheSidebarAndGoesOnceTh
     trust->trusted = false;
     paste();
     EXPECT_EQ(trust->requests, 1);
+    // Asked for the sidebar: the desktop's dialog goes over it.
+    EXPECT_EQ(trust->lastParentWindow, 0x2a00007u);
     // The question takes the keyboard: a native window, no application.
     workspace->setFrontmost(std::nullopt);
     emit workspace->applicationActivated(RunningApplication{}, PlatformClock::now());

@@ -247,11 +247,25 @@ TEST_F(KeyboardSettingsTest, WhereTheDesktopAssignsTheKeysTheyAreShownAndFollowe
     EXPECT_EQ(text(QStringLiteral("ShortcutAssignedByDesktopNote")),
               QStringLiteral("Your desktop assigns this shortcut. Recording a new one asks it again."));
 
-    // KDE Plasma keeps the keys it assigned whatever is wished: its own settings change them.
+    // KDE Plasma keeps the keys it assigned whatever is wished: its own
+    // settings change them, and nothing here offers to (a recording in
+    // progress ends); Reset and recording do nothing.
+    record();
     fake->desktop = QStringLiteral("KDE Plasma");
     fake->setRoute(HotKeyRoute::assignedByDesktop, QStringLiteral("Ctrl+Alt+V"));
+    EXPECT_FALSE(view()->isRecording());
     EXPECT_EQ(text(QStringLiteral("ShortcutAssignedByDesktopNote")),
               QStringLiteral("KDE Plasma keeps the keys it assigned: change them in System Settings › Shortcuts."));
+    EXPECT_EQ(text(QStringLiteral("ShortcutLabel")), QStringLiteral("Ctrl+Alt+V"));
+    EXPECT_TRUE(shown(QStringLiteral("ShortcutLabel")));
+    EXPECT_FALSE(find<QPushButton>(QStringLiteral("ShortcutRecordButton"))->isEnabled());
+    EXPECT_FALSE(shown(QStringLiteral("ShortcutEditSymbol")));
+    EXPECT_FALSE(shown(QStringLiteral("ShortcutResetButton")));
+    const auto updates = fake->updates.size();
+    view()->resetToDefault();
+    view()->toggleRecording();
+    EXPECT_FALSE(view()->isRecording());
+    EXPECT_EQ(fake->updates.size(), updates);
 }
 
 TEST_F(KeyboardSettingsTest, WhereTheDesktopMustRunTheCommandItReplacesTheRecorder) {
@@ -326,8 +340,8 @@ TEST_F(KeyboardSettingsTest, TheDesktopsSentenceTakesTheHeightOfItsLines) {
         QWidget* row = command->parentWidget();
         const int content = command->layout()->totalHeightForWidth(command->width());
         EXPECT_EQ(command->height(), content);
-        EXPECT_EQ(row->height(), content + row->layout()->contentsMargins().top() +
-                                     row->layout()->contentsMargins().bottom());
+        EXPECT_EQ(row->height(),
+                  content + row->layout()->contentsMargins().top() + row->layout()->contentsMargins().bottom());
     }
 }
 

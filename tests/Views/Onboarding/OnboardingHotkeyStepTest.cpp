@@ -57,6 +57,19 @@ TEST_F(OnboardingHotkeyStepTest, TheCardFollowsHowTheDesktopTakesTheHotKey) {
     settle();
     EXPECT_EQ(page->assignedKeysLabel()->text(), QStringLiteral("Super+K"));
 
+    // KDE Plasma keeps the keys it assigned: only its settings change them,
+    // so the page offers neither recording nor the default.
+    hotkeys.desktop = QStringLiteral("KDE Plasma");
+    hotkeys.setRoute(HotKeyRoute::assignedByDesktop, QStringLiteral("Meta+V"));
+    settle();
+    EXPECT_EQ(page->assignedKeysLabel()->text(), QStringLiteral("Meta+V"));
+    EXPECT_FALSE(page->recordButton()->isVisible());
+    EXPECT_FALSE(page->useDefaultButton()->isVisible());
+    hotkeys.desktop = QString();
+    hotkeys.setRoute(HotKeyRoute::assignedByDesktop, QStringLiteral("Super+K"));
+    settle();
+    EXPECT_TRUE(page->recordButton()->isVisible());
+
     // The desktop's service went away mid-recording: its own settings must run the command.
     hotkeys.desktop = QStringLiteral("Sway");
     click(page->recordButton());

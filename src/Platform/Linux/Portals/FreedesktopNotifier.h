@@ -7,8 +7,9 @@
 namespace kavra {
 
 // The session's notification server (org.freedesktop.Notifications: GNOME
-// Shell, KDE Plasma, mako or dunst on sway). A call is sent and its answer
-// left unread; without a server the message is the toast's alone. Main thread.
+// Shell, KDE Plasma, mako or dunst on sway). A call is sent and never waited
+// for; without a server (or bus) the message is the toast's alone, and one
+// warning line keeps it in the log. Main thread.
 class FreedesktopNotifier final : public DesktopNotifier {
 public:
     explicit FreedesktopNotifier(QDBusConnection bus = QDBusConnection::sessionBus()) : bus_(std::move(bus)) {}

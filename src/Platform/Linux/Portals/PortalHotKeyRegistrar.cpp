@@ -133,10 +133,12 @@ bool PortalHotKeyRegistrar::desktopLacksGlobalShortcuts(const QString& desktopNa
 }
 
 HotKeyRegistration PortalHotKeyRegistrar::registerHotKey(const HotKey& key, std::uint32_t identifier) {
+    const std::uint32_t askingWindow = std::exchange(askingWindow_, 0);
     if (!preferredTrigger(key))
         return {.outcome = HotKeyRegistration::Outcome::failed, .status = kKeyNotInKeymap, .reference = std::nullopt};
     const std::uint64_t reference = nextReference_++;
-    registration_ = Registration{.reference = reference, .identifier = identifier, .key = key};
+    registration_ =
+        Registration{.reference = reference, .identifier = identifier, .key = key, .askingWindow = askingWindow};
     if (session_.isOpen()) {
         bind();
     } else if (!creatingSession_) {
@@ -166,7 +168,8 @@ void PortalHotKeyRegistrar::createSession() {
                             if (epoch != epoch_) return;
                             creatingSession_ = false;
                             if (response.outcome != PortalResponse::Outcome::success) {
-                                fallBack(QStringLiteral("no session: ") + response.error);
+                                fallBack(QStringLiteral("no session: ") + response.error,
+                                         response.isMissingInterface());
                                 return;
                             }
                             if (!session_.take(response)) {
@@ -185,9 +188,12 @@ void PortalHotKeyRegistrar::createSession() {
 void PortalHotKeyRegistrar::bind() {
     if (!registration_ || !session_.isOpen()) return;
     const std::uint64_t epoch = ++epoch_;
+    // A bind the user asked for from a window of ours (a desktop that asks
+    // shows its dialog over it); a bind again at a portal restart has none.
+    const QString parent = PortalRequest::parentWindow(std::exchange(registration_->askingWindow, 0));
     PortalRequest::call(options_.bus, kInterface, QStringLiteral("BindShortcuts"),
                         {QVariant::fromValue(QDBusObjectPath(session_.path())),
-                         QVariant::fromValue(shortcutsFor(registration_->key)), QString()},
+                         QVariant::fromValue(shortcutsFor(registration_->key)), parent},
                         {}, options_.bindTimeout, this, [this, epoch](const PortalResponse& response) {
                             if (epoch != epoch_) return;
                             // A session that binds nothing is closed; a new registration makes another.
@@ -257,12 +263,16 @@ void PortalHotKeyRegistrar::onShortcutsChanged(const QDBusMessage& message) {
     takeShortcuts(arguments.at(1));
 }
 
-void PortalHotKeyRegistrar::fallBack(const QString& why) {
-    // GNOME before 48 has no such portal: the state expected there, not a fault.
+void PortalHotKeyRegistrar::fallBack(const QString& why, bool portalLacksIt) {
+    // A desktop whose portal has no GlobalShortcuts (GNOME before 48, sway's
+    // wlr portal) is in the state expected there, not at fault.
     if (!warned_ && desktopLacksPortal_)
         qInfo().noquote() << "GlobalShortcuts portal:" << why
                           << "- GNOME's portal backend has none before GNOME 48; the hot key is left to"
                              " the desktop's own key settings";
+    else if (!warned_ && portalLacksIt)
+        qInfo().noquote() << "GlobalShortcuts portal:" << why
+                          << "- this desktop's portal has none; the hot key is left to the desktop's own key settings";
     else if (!warned_)
         qWarning().noquote() << "GlobalShortcuts portal:" << why
                              << "- the hot key is left to the desktop's own key settings";

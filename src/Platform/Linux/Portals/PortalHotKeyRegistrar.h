@@ -24,7 +24,8 @@ namespace kavra {
 // registration; when the portal restarts it is made and bound again.
 //
 // Where the portal is missing, refuses or does not answer in time, or the
-// desktop ends the session, the route becomes desktopCommand (one warning),
+// desktop ends the session, the route becomes desktopCommand (one warning;
+// an info where the desktop's portal has no GlobalShortcuts at all),
 // and it comes back when the portal does or at the next registration. Nothing here waits on the bus. Main thread.
 class PortalHotKeyRegistrar final : public QObject, public HotKeyRegistrar {
     Q_OBJECT
@@ -59,6 +60,7 @@ public:
     QString desktopName() const override { return options_.desktopName; }
 
     QString takeActivationToken() override;
+    void setAskingWindow(std::uint32_t window) override { askingWindow_ = window; }
 
     // The XDG shortcut notation of `key` ("CTRL+ALT+v"); none for a key the table lacks.
     static std::optional<QString> preferredTrigger(const HotKey& key);
@@ -76,13 +78,16 @@ private:
         std::uint64_t reference;
         std::uint32_t identifier;
         HotKey key;
+        // The window the registration was asked from, named by its first bind.
+        std::uint32_t askingWindow;
     };
 
     void createSession();
     void bind();
     void closeSession();
     void portalOwnerChanged(const QString& oldOwner, const QString& owner);
-    void fallBack(const QString& why);
+    // `portalLacksIt`: the portal answered that it has no such interface.
+    void fallBack(const QString& why, bool portalLacksIt = false);
     void setAssigned(const QString& keys);
     void setRoute(HotKeyRoute route);
     void takeShortcuts(const QVariant& shortcuts);
@@ -105,6 +110,8 @@ private:
     bool creatingSession_ = false;
     bool warned_ = false;
     QString activationToken_;
+    // For the next registration.
+    std::uint32_t askingWindow_ = 0;
 };
 
 }  // namespace kavra

@@ -42,70 +42,72 @@ PortalRemoteDesktop::PortalRemoteDesktop(Options options, QObject* parent)
 
 PortalRemoteDesktop::~PortalRemoteDesktop() = default;
 
-void PortalRemoteDesktop::requestAccess() const {
+void PortalRemoteDesktop::requestAccess(std::uint32_t parentWindow) const {
     // The request changes what isTrusted() says later, not what the caller holds.
     auto* self = const_cast<PortalRemoteDesktop*>(this);
-    if (!started_ && !pending_) self->start();
+    if (!started_ && !pending_) self->start(parentWindow);
 }
 
-void PortalRemoteDesktop::start() {
+void PortalRemoteDesktop::start(std::uint32_t parentWindow) {
     pending_ = true;
     refused_ = false;
     const std::uint64_t epoch = ++epoch_;
     PortalRequest::call(options_.bus, kRemoteDesktop, QStringLiteral("CreateSession"), {},
                         {{QStringLiteral("session_handle_token"), PortalRequest::newToken()}}, options_.callTimeout,
-                        this, [this, epoch](const PortalResponse& response) {
+                        this, [this, epoch, parentWindow](const PortalResponse& response) {
                             if (epoch != epoch_) return;
                             if (response.outcome != PortalResponse::Outcome::success)
                                 return fail(QStringLiteral("no session: ") + response.error);
                             if (!session_.take(response)) return fail(QStringLiteral("no session handle"));
-                            selectDevices();
+                            selectDevices(parentWindow);
                         });
 }
 
-void PortalRemoteDesktop::selectDevices() {
+void PortalRemoteDesktop::selectDevices(std::uint32_t parentWindow) {
     const std::uint64_t epoch = epoch_;
     QVariantMap options{{QStringLiteral("types"), kKeyboard}, {QStringLiteral("persist_mode"), kPersistUntilRevoked}};
     if (const QString token = storedToken(); !token.isEmpty()) options.insert(QStringLiteral("restore_token"), token);
     PortalRequest::call(options_.bus, kRemoteDesktop, QStringLiteral("SelectDevices"),
                         {QVariant::fromValue(QDBusObjectPath(session_.path()))}, options, options_.callTimeout, this,
-                        [this, epoch](const PortalResponse& response) {
+                        [this, epoch, parentWindow](const PortalResponse& response) {
                             if (epoch != epoch_) return;
                             if (response.outcome != PortalResponse::Outcome::success)
                                 return fail(QStringLiteral("no keyboard: ") + response.error);
-                            startSession();
+                            startSession(parentWindow);
                         });
 }
 
-void PortalRemoteDesktop::startSession() {
+// The desktop asks the user here: its dialog goes over our window that asked.
+void PortalRemoteDesktop::startSession(std::uint32_t parentWindow) {
     const std::uint64_t epoch = epoch_;
-    PortalRequest::call(options_.bus, kRemoteDesktop, QStringLiteral("Start"),
-                        {QVariant::fromValue(QDBusObjectPath(session_.path())), QString()}, {}, options_.consentTimeout,
-                        this, [this, epoch](const PortalResponse& response) {
-                            if (epoch != epoch_) return;
-                            pending_ = false;
-                            const bool pasteWaits = std::exchange(pasteAwaitsConsent_, false);
-                            if (response.outcome == PortalResponse::Outcome::cancelled) {
-                                // The user said no: not granted, as a denied permission shows.
-                                refused_ = true;
-                                session_.close();
-                                return;
-                            }
-                            if (response.outcome != PortalResponse::Outcome::success)
-                                return fail(QStringLiteral("not started: ") + response.error);
-                            if (!(response.results.value(QStringLiteral("devices")).toUInt() & kKeyboard)) {
-                                refused_ = true;
-                                session_.close();
-                                return;
-                            }
-                            // Each start hands out the token for the next one.
-                            storeToken(response.results.value(QStringLiteral("restore_token")).toString());
-                            started_ = true;
-                            // A portal that failed before and came back is offered again.
-                            offered_ = true;
-                            warned_ = false;
-                            if (pasteWaits) sendPaste();
-                        });
+    PortalRequest::call(
+        options_.bus, kRemoteDesktop, QStringLiteral("Start"),
+        {QVariant::fromValue(QDBusObjectPath(session_.path())), PortalRequest::parentWindow(parentWindow)}, {},
+        options_.consentTimeout, this, [this, epoch](const PortalResponse& response) {
+            if (epoch != epoch_) return;
+            pending_ = false;
+            const bool pasteWaits = std::exchange(pasteAwaitsConsent_, false);
+            if (response.outcome == PortalResponse::Outcome::cancelled) {
+                // The user said no: not granted, as a denied permission shows.
+                refused_ = true;
+                session_.close();
+                return;
+            }
+            if (response.outcome != PortalResponse::Outcome::success)
+                return fail(QStringLiteral("not started: ") + response.error);
+            if (!(response.results.value(QStringLiteral("devices")).toUInt() & kKeyboard)) {
+                refused_ = true;
+                session_.close();
+                return;
+            }
+            // Each start hands out the token for the next one.
+            storeToken(response.results.value(QStringLiteral("restore_token")).toString());
+            started_ = true;
+            // A portal that failed before and came back is offered again.
+            offered_ = true;
+            warned_ = false;
+            if (pasteWaits) sendPaste();
+        });
 }
 
 KeystrokeResult PortalRemoteDesktop::postPaste() {

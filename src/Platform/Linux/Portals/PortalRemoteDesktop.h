@@ -20,11 +20,10 @@ namespace kavra {
 // of keyboard access only, asked for when the walkthrough or the first paste
 // asks (the desktop asks the user; never at start), whose restore token, where
 // the portal hands one back, is kept in a private file (0600) so later starts
-// are not asked again (GNOME 43's portal gives none: asked once per launch). Trusted while the session runs; a refusal leaves it untrusted.
-// A missing portal, an error or no answer in time leaves it untrusted and not
-// offered, with one warning. When the desktop ends the session (the user
-// revoked remote control), it is untrusted until asked again. Nothing waits
-// on the bus. Main thread.
+// are not asked again (GNOME 43's portal gives none: asked once per launch). Trusted while the session runs; a refusal
+// leaves it untrusted. A missing portal, an error or no answer in time leaves it untrusted and not offered, with one
+// warning. When the desktop ends the session (the user revoked remote control), it is untrusted until asked again.
+// Nothing waits on the bus. Main thread.
 class PortalRemoteDesktop final : public QObject, public KeystrokeSynthesizer, public AccessibilityPermission {
     Q_OBJECT
 
@@ -54,18 +53,19 @@ public:
     AccessibilityGrant howGranted() const override {
         return offered_ ? AccessibilityGrant::askedByDesktop : AccessibilityGrant::notOffered;
     }
-    void requestAccess() const override;
+    void requestAccess(std::uint32_t parentWindow) const override;
     bool isAsking() const override { return pending_; }
 
     bool wasRefused() const override { return refused_; }
 
 private:
-    void start();
+    // `parentWindow`: the window the desktop's question belongs to, 0 for none.
+    void start(std::uint32_t parentWindow = 0);
     KeystrokeResult sendPaste();
     void sendNextKey();
     void dropKeys();
-    void selectDevices();
-    void startSession();
+    void selectDevices(std::uint32_t parentWindow);
+    void startSession(std::uint32_t parentWindow);
     void fail(const QString& why);
     void lost(const QString& oldOwner);
     void closedByPortal();

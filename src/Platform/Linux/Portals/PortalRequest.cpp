@@ -15,6 +15,15 @@ const QString kRequestInterface = QStringLiteral("org.freedesktop.portal.Request
 
 }  // namespace
 
+bool PortalResponse::isMissingInterface() const {
+    return outcome == Outcome::failed && (errorName == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod") ||
+                                          errorName == QLatin1String("org.freedesktop.DBus.Error.UnknownInterface"));
+}
+
+QString PortalRequest::parentWindow(std::uint32_t window) {
+    return window ? QStringLiteral("x11:%1").arg(window, 0, 16) : QString();
+}
+
 QString PortalRequest::newToken() {
     static QAtomicInteger<quint64> counter = 0;
     return QStringLiteral("kavra%1").arg(++counter);
@@ -69,8 +78,8 @@ void PortalRequest::call(QDBusConnection bus, const QString& interface, const QS
         reply->deleteLater();
         const QDBusPendingReply<QDBusObjectPath> handle = *reply;
         if (handle.isError()) {
-            request->finish(
-                PortalResponse::failure(handle.error().name() + QStringLiteral(": ") + handle.error().message()));
+            request->finish(PortalResponse::failure(
+                handle.error().name() + QStringLiteral(": ") + handle.error().message(), handle.error().name()));
             return;
         }
         // A portal older than the handle_token convention names another path.
@@ -101,7 +110,7 @@ void PortalRequest::onResponse(uint response, const QVariantMap& results) {
     QString error;
     if (outcome == Outcome::cancelled) error = QStringLiteral("refused (response 1)");
     if (outcome == Outcome::ended) error = QStringLiteral("ended by the portal (response %1)").arg(response);
-    finish({.outcome = outcome, .results = results, .error = error});
+    finish({.outcome = outcome, .results = results, .error = error, .errorName = {}});
 }
 
 void PortalRequest::finish(const PortalResponse& response) {

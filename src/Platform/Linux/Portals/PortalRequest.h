@@ -7,6 +7,7 @@
 #include <QVariantMap>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 
 namespace kavra {
@@ -23,8 +24,15 @@ struct PortalResponse {
     QVariantMap results;
     // Why it failed, for the log.
     QString error;
+    // The D-Bus error's name where the call itself was refused, else empty.
+    QString errorName;
 
-    static PortalResponse failure(QString why) { return {.outcome = Outcome::failed, .results = {}, .error = why}; }
+    static PortalResponse failure(QString why, QString name = {}) {
+        return {.outcome = Outcome::failed, .results = {}, .error = std::move(why), .errorName = std::move(name)};
+    }
+    // The portal runs but offers no such interface (or method): what a
+    // desktop whose portal lacks it answers.
+    bool isMissingInterface() const;
 };
 
 inline const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
@@ -46,6 +54,11 @@ public:
     static void call(QDBusConnection bus, const QString& interface, const QString& method,
                      const QVariantList& arguments, QVariantMap options, std::chrono::milliseconds timeout,
                      QObject* context, std::function<void(const PortalResponse&)> done);
+
+    // The "parent_window" argument for our X11 window `window` (ours are X11
+    // windows, through XWayland on Wayland): "x11:<hex id>", so that the
+    // desktop places its dialog over it; empty for 0 (no window).
+    static QString parentWindow(std::uint32_t window);
 
     // A token for "handle_token" or "session_handle_token", new at each call.
     static QString newToken();

@@ -122,11 +122,16 @@ TEST_F(PortalHotKeyTest, BindsTheChosenKeysFollowsTheDesktopsAssignmentAndHandsO
     EXPECT_GT(routeChanges_, changesBefore);
     EXPECT_EQ(presses_.size(), 1);
 
-    // A new wish asks the portal again; the old registration's end closes nothing.
+    // A new wish, from Settings, asks the portal again over that window (the
+    // bind at start had none); the old registration's end closes nothing.
+    registrar_->setAskingWindow(0x2a00009);
     const HotKeyRegistration second =
         registrar_->registerHotKey({.keyCode = keys::keyC, .modifiersRawValue = keys::ctrlFlag | keys::shiftFlag}, 8);
     registrar_->unregisterHotKey(*registration.reference);
     EXPECT_TRUE(bus_->waitForCall(QStringLiteral("CTRL+SHIFT+c")));
+    EXPECT_EQ(bus_->calls().filter(QStringLiteral("parent_window of BindShortcuts")),
+              (QStringList{QStringLiteral("parent_window of BindShortcuts: "),
+                           QStringLiteral("parent_window of BindShortcuts: x11:2a00009")}));
     bus_->control(QStringLiteral("Activate"), {PortalHotKeyRegistrar::shortcutId, QString()});
     ASSERT_TRUE(pumpUntil([&] { return presses_.size() == 2; }));
     EXPECT_EQ(presses_.last(), 8u);
@@ -155,9 +160,10 @@ TEST_F(PortalHotKeyTest, ThePortalThatBindsOnlyWhatTheSessionWasCreatedWithBinds
 
     // Other keys chosen in Settings: such a portal keeps the keys it
     // assigned, which stay shown, and the presses reach the new registration.
-    ASSERT_EQ(registrar_->registerHotKey({.keyCode = keys::keyC, .modifiersRawValue = keys::ctrlFlag | keys::shiftFlag}, 8)
-                  .outcome,
-              HotKeyRegistration::Outcome::registered);
+    ASSERT_EQ(
+        registrar_->registerHotKey({.keyCode = keys::keyC, .modifiersRawValue = keys::ctrlFlag | keys::shiftFlag}, 8)
+            .outcome,
+        HotKeyRegistration::Outcome::registered);
     ASSERT_TRUE(pumpUntil([&] {
         return bus_->calls().filter(QStringLiteral("GlobalShortcuts.BindShortcuts answered empty")).size() == 2;
     }));
@@ -170,8 +176,10 @@ TEST_F(PortalHotKeyTest, ThePortalThatBindsOnlyWhatTheSessionWasCreatedWithBinds
     EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
 }
 
-TEST_F(PortalHotKeyTest, APortalThatCannotBindLeavesTheHotKeyToTheDesktopWithOneWarning) {
-    // A session that was made and bound nothing is closed; a request given up on too.
+TEST_F(PortalHotKeyTest, APortalThatCannotBindLeavesTheHotKeyToTheDesktopWithOneLine) {
+    // A session that was made and bound nothing is closed; a request given up
+    // on too. A portal without GlobalShortcuts (sway's) is an ordinary
+    // desktop: an info; a portal that has it and fails, a warning.
     const struct {
         const char* name;
         QStringList arguments;
@@ -179,15 +187,17 @@ TEST_F(PortalHotKeyTest, APortalThatCannotBindLeavesTheHotKeyToTheDesktopWithOne
         const char* behaviour;
         int sessionsClosed;
         int requestsClosed;
+        bool info;
     } cases[] = {
-        {"no GlobalShortcuts", {QStringLiteral("--without-global-shortcuts")}, nullptr, nullptr, 0, 0},
-        {"session refused", {}, "GlobalShortcuts.CreateSession", "error", 0, 0},
-        {"user refuses", {}, "GlobalShortcuts.BindShortcuts", "refuse", 1, 0},
-        {"no answer", {}, "GlobalShortcuts.BindShortcuts", "silent", 1, 1},
+        {"no GlobalShortcuts", {QStringLiteral("--without-global-shortcuts")}, nullptr, nullptr, 0, 0, true},
+        {"session refused", {}, "GlobalShortcuts.CreateSession", "error", 0, 0, false},
+        {"user refuses", {}, "GlobalShortcuts.BindShortcuts", "refuse", 1, 0, false},
+        {"no answer", {}, "GlobalShortcuts.BindShortcuts", "silent", 1, 1, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         warnings().clear();
+        infos().clear();
         registrar_.reset();
         bus_.reset();
         ASSERT_TRUE(startPortal(c.arguments));
@@ -208,7 +218,8 @@ TEST_F(PortalHotKeyTest, APortalThatCannotBindLeavesTheHotKeyToTheDesktopWithOne
         // A second wish that fails the same way says nothing more.
         registrar_->registerHotKey({.keyCode = keys::keyC, .modifiersRawValue = keys::ctrlFlag}, 2);
         pumpUntil([] { return false; }, c.method && QLatin1String(c.behaviour) == QLatin1String("silent") ? 2500 : 300);
-        EXPECT_EQ(warnings().size(), 1) << warnings().join(u'\n').toStdString();
+        EXPECT_EQ(warnings().size(), c.info ? 0 : 1) << warnings().join(u'\n').toStdString();
+        EXPECT_EQ(infos().size(), c.info ? 1 : 0) << infos().join(u'\n').toStdString();
     }
 }
 

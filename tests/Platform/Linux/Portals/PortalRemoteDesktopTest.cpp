@@ -46,8 +46,12 @@ TEST_F(PortalRemoteDesktopTest, ConsentIsAskedOnceKeptPrivatelyAndRestoredAtTheN
         // Nothing is asked before the walkthrough asks.
         EXPECT_FALSE(keyboard->isTrusted());
         EXPECT_TRUE(bus_->calls().isEmpty());
-        keyboard->requestAccess();
+        keyboard->requestAccess(0x2a00007);
         ASSERT_TRUE(pumpUntil([&] { return keyboard->isTrusted(); }, 10000));
+        // The question names the window that asked, as the portal documents
+        // an X11 parent, so the desktop places its dialog over it.
+        EXPECT_EQ(callsWith(QStringLiteral("parent_window of Start")),
+                  QStringList{QStringLiteral("parent_window of Start: x11:2a00007")});
         // The keyboard alone, kept until revoked, with no token yet.
         EXPECT_TRUE(bus_->calls().contains(QStringLiteral("RemoteDesktop.SelectDevices types=1 persist=2 token=")));
         EXPECT_EQ(callsWith(QStringLiteral("RemoteDesktop.Start asked")).size(), 1);
@@ -83,7 +87,7 @@ TEST_F(PortalRemoteDesktopTest, EachKeyWaitsForThePortalsAnswerToTheOneBefore) {
     bus_->control(QStringLiteral("SetBehaviour"),
                   {QStringLiteral("RemoteDesktop.NotifyKeyboardKeysym"), QStringLiteral("slow")});
     auto keyboard = make();
-    keyboard->requestAccess();
+    keyboard->requestAccess(0);
     ASSERT_TRUE(pumpUntil([&] { return keyboard->isTrusted(); }, 10000));
     ASSERT_EQ(keyboard->postPaste(), KeystrokeResult::sent);
     ASSERT_EQ(keyboard->postPaste(), KeystrokeResult::sent);
@@ -99,7 +103,7 @@ TEST_F(PortalRemoteDesktopTest, ARefusalIsNotGrantedAndTheNextRequestAsksAgain) 
     bus_->control(QStringLiteral("SetBehaviour"), {QStringLiteral("RemoteDesktop.Start"), QStringLiteral("refuse")});
     auto keyboard = make();
     EXPECT_EQ(keyboard->howGranted(), AccessibilityGrant::askedByDesktop);
-    keyboard->requestAccess();
+    keyboard->requestAccess(0);
     ASSERT_TRUE(pumpUntil([&] { return keyboard->wasRefused(); }, 10000));
     EXPECT_FALSE(keyboard->isTrusted());
     EXPECT_EQ(keyboard->howGranted(), AccessibilityGrant::askedByDesktop);
@@ -108,7 +112,7 @@ TEST_F(PortalRemoteDesktopTest, ARefusalIsNotGrantedAndTheNextRequestAsksAgain) 
 
     // The walkthrough's Check Again: the desktop asks once more.
     bus_->control(QStringLiteral("SetBehaviour"), {QStringLiteral("RemoteDesktop.Start"), QStringLiteral("ok")});
-    keyboard->requestAccess();
+    keyboard->requestAccess(0);
     ASSERT_TRUE(pumpUntil([&] { return keyboard->isTrusted(); }, 10000));
     EXPECT_FALSE(keyboard->wasRefused());
     EXPECT_EQ(callsWith(QStringLiteral("RemoteDesktop.Start")).size(), 2);
@@ -153,7 +157,7 @@ TEST_F(PortalRemoteDesktopTest, TheFirstPasteAsksAndItsKeysFollowTheConsent) {
 TEST_F(PortalRemoteDesktopTest, AMissingPortalIsNotOfferedUntilItComesBack) {
     ASSERT_TRUE(startPortal({QStringLiteral("--without-remote-desktop")}));
     auto keyboard = make();
-    keyboard->requestAccess();
+    keyboard->requestAccess(0);
     ASSERT_TRUE(pumpUntil([&] { return !keyboard->isOffered(); }, 10000));
     EXPECT_EQ(keyboard->howGranted(), AccessibilityGrant::notOffered);
     EXPECT_FALSE(keyboard->isTrusted());
@@ -161,7 +165,7 @@ TEST_F(PortalRemoteDesktopTest, AMissingPortalIsNotOfferedUntilItComesBack) {
     bus_->stopPortal();
     QString error;
     ASSERT_TRUE(bus_->startPortal({}, &error)) << error.toStdString();
-    keyboard->requestAccess();
+    keyboard->requestAccess(0);
     ASSERT_TRUE(pumpUntil([&] { return keyboard->isTrusted(); }, 10000));
     EXPECT_EQ(keyboard->howGranted(), AccessibilityGrant::askedByDesktop);
     EXPECT_TRUE(keyboard->isOffered());
@@ -170,7 +174,7 @@ TEST_F(PortalRemoteDesktopTest, AMissingPortalIsNotOfferedUntilItComesBack) {
 TEST_F(PortalRemoteDesktopTest, ASessionTheDesktopEndsSendsNoKeysUntilGrantedAgain) {
     ASSERT_TRUE(startPortal());
     auto keyboard = make();
-    keyboard->requestAccess();
+    keyboard->requestAccess(0);
     ASSERT_TRUE(pumpUntil([&] { return keyboard->isTrusted(); }, 10000));
 
     // The user revokes remote control in the desktop's settings.
@@ -206,7 +210,7 @@ TEST_F(PortalRemoteDesktopTest, ASessionThatFailsOrIsRefusedIsClosedAtThePortal)
         bus_->control(QStringLiteral("SetBehaviour"),
                       {QString::fromLatin1(c.method), QString::fromLatin1(c.behaviour)});
         auto keyboard = make();
-        keyboard->requestAccess();
+        keyboard->requestAccess(0);
         EXPECT_TRUE(bus_->waitForCall(QStringLiteral("Close /org/freedesktop/portal/desktop/session/")));
         EXPECT_FALSE(keyboard->isTrusted());
         EXPECT_EQ(callsWith(QStringLiteral("Close /org/freedesktop/portal/desktop/request/")).size(),

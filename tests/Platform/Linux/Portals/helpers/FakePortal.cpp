@@ -110,6 +110,8 @@ public:
             });
             return true;
         }
+        if (member == QLatin1String("BindShortcuts"))
+            log(QStringLiteral("parent_window of BindShortcuts: %1").arg(arguments.value(2).toString()));
         const QString request = objectPath(message.service(), QStringLiteral("request"),
                                            options.value(QStringLiteral("handle_token")).toString());
         reply(message, {QVariant::fromValue(QDBusObjectPath(request))});
@@ -171,6 +173,7 @@ public:
                     .arg(offeredToken_));
         } else if (member == QLatin1String("Start")) {
             const bool restored = !offeredToken_.isEmpty() && offeredToken_ == issuedToken_;
+            log(QStringLiteral("parent_window of Start: %1").arg(arguments.value(1).toString()));
             log(key + (restored ? QStringLiteral(" restored") : QStringLiteral(" asked")));
             issuedToken_ = QStringLiteral("restore-%1").arg(++tokens_);
             results.insert(QStringLiteral("devices"), 1u);
