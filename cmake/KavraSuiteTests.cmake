@@ -15,6 +15,11 @@
 # keep the run going alone for minutes on a machine of few cores.
 set(KAVRA_LONG_SUITES EndToEndCaptureTest=140 AppModelTest=130 EndToEndQuitDuringImportTest=110
     ClipStoreCrashTest=45)
+# The longer suites that run a compositor, one at a time (the resource lock
+# `compositor`, tests/desktop.cmake): started early, so that the chain of
+# them ends among the other tests rather than after them.
+list(APPEND KAVRA_LONG_SUITES WaylandPasteboardTest=95 EndToEndGnomeTest=40 EndToEndKdeTest=35
+     EndToEndWaylandBindingTest=20 EndToEndWaylandTest=20 EndToEndPortalHotKeyTest=20)
 
 # Suites that measure what a compositor does for each copy run with the
 # machine to themselves: beside the other compositors and sanitized tests on
@@ -85,7 +90,9 @@ function(kavra_register_suite_tests)
     if(ARG_RESOURCE_LOCK)
       set_tests_properties("${_suite}" PROPERTIES RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
     endif()
-    if(_suite IN_LIST KAVRA_SERIAL_SUITES)
+    # (No IN_LIST: CTest reads this file without the policies it needs.)
+    list(FIND KAVRA_SERIAL_SUITES "${_suite}" _serial)
+    if(NOT _serial EQUAL -1)
       set_tests_properties("${_suite}" PROPERTIES RUN_SERIAL TRUE)
     endif()
     foreach(_long IN LISTS KAVRA_LONG_SUITES)
