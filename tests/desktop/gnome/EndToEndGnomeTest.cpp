@@ -16,6 +16,7 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <QFile>
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -525,6 +526,27 @@ std::chrono::milliseconds processorTime(pid_t pid) {
                 : std::chrono::milliseconds(-1);
 }
 
+// How long the main thread of `pid` has waited for a processor while it
+// could run, from the scheduler's statistics (-1 when unknown).
+std::chrono::milliseconds processorWait(pid_t pid) {
+    QFile file(QStringLiteral("/proc/%1/schedstat").arg(pid));
+    if (pid <= 0 || !file.open(QIODevice::ReadOnly)) return std::chrono::milliseconds(-1);
+    const QList<QByteArray> fields = file.readAll().simplified().split(' ');
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::nanoseconds(fields.value(1).toLongLong()));
+}
+
+// mutter's XWayland, a child of it.
+pid_t xwaylandOf(pid_t mutter) {
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(mutter));
+    if (!children.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& child : children.readAll().simplified().split(' ')) {
+        QFile name(QStringLiteral("/proc/%1/comm").arg(QString::fromLatin1(child)));
+        if (name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == "Xwayland") return child.toInt();
+    }
+    return -1;
+}
+
 // Copies made in a native window at a steady pace while the application's
 // main window is shown, then minimised, against the same copies with no
 // application at all (read by an X11 client): every copy is recorded, and a
@@ -615,20 +637,27 @@ protected:
     static bool copyAfterIdle(const char* setting, GtkEntry& entry, X11ClipboardWatch& offers,
                               std::chrono::milliseconds idle, const QByteArray& text, const QByteArray& tag) {
         const pid_t mutter = mutter_->mutterPid();
+        const pid_t xwayland = xwaylandOf(mutter);
         EXPECT_TRUE(waitForQuietCompositor()) << setting;
         std::this_thread::sleep_for(idle);
         const std::chrono::milliseconds before = processorTime(mutter);
+        const std::chrono::milliseconds mutterWait = processorWait(mutter), xwaylandWait = processorWait(xwayland);
         const auto sent = std::chrono::steady_clock::now();
         EXPECT_TRUE(entry.copy(text)) << setting;
         const QByteArray delay = offerDelay(offers, sent);
+        // Time the machine's other work took from them meanwhile.
+        const long long mutterWaited = (processorWait(mutter) - mutterWait).count();
+        const long long xwaylandWaited = (processorWait(xwayland) - xwaylandWait).count();
         std::this_thread::sleep_until(sent + 500ms);
         const std::chrono::milliseconds used = processorTime(mutter) - before;
         const bool recorded = waitUntil([&] { return recordedCopies(tag).contains(text); }, 10000ms);
         std::fprintf(stderr,
-                     "GNOME copy after %lld s idle, %s: offered to X11 after %s, mutter processor time %lld ms "
-                     "over the next 500 ms, %s\n",
+                     "GNOME copy after %lld s idle, %s: offered to X11 after %s (mutter's main thread waited %lld "
+                     "ms for a processor meanwhile, XWayland's %lld ms), mutter processor time %lld ms over the next "
+                     "500 ms, %s\n",
                      static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(idle).count()), setting,
-                     delay.constData(), static_cast<long long>(used.count()), recorded ? "recorded" : "not recorded");
+                     delay.constData(), mutterWaited, xwaylandWaited, static_cast<long long>(used.count()),
+                     recorded ? "recorded" : "not recorded");
         return recorded;
     }
     static QSet<QByteArray> recordedCopies(const QByteArray& tag) {
