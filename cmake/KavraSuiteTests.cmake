@@ -5,7 +5,9 @@
 # third of the whole run. The suite list is written beside the executable
 # after its link (below), or here when the executable is newer. (CTest's
 # add_test takes the name, then the command.)
-#   EXECUTABLE  LABELS  ENVIRONMENT  WORKING_DIRECTORY  CACHE_FILE
+#   EXECUTABLE  LABELS  ENVIRONMENT  WORKING_DIRECTORY  CACHE_FILE  RESOURCE_LOCK
+# RESOURCE_LOCK names what no two of the executable's suites, nor any other
+# test holding it, may use at once (a compositor).
 
 # The suites that take longest, with their seconds in a sanitized run. CTest
 # starts the costliest tests first, but learns the costs only from a run
@@ -13,6 +15,16 @@
 # keep the run going alone for minutes on a machine of few cores.
 set(KAVRA_LONG_SUITES EndToEndCaptureTest=140 AppModelTest=130 EndToEndQuitDuringImportTest=110
     ClipStoreCrashTest=45)
+# The longer suites that run a compositor, one at a time (the resource lock
+# `compositor`, tests/desktop.cmake): started early, so that the chain of
+# them ends among the other tests rather than after them.
+list(APPEND KAVRA_LONG_SUITES WaylandPasteboardTest=95 EndToEndGnomeTest=40 EndToEndKdeTest=35
+     EndToEndWaylandBindingTest=20 EndToEndWaylandTest=20 EndToEndPortalHotKeyTest=20)
+
+# Suites that measure what a compositor does for each copy run with the
+# machine to themselves: beside the other compositors and sanitized tests on
+# two cores, mutter offered copies to X11 late or never.
+set(KAVRA_SERIAL_SUITES EndToEndGnomeCopyPaceTest)
 
 # Writes the suite names of EXECUTABLE to CACHE_FILE; sets RESULT_VAR to
 # whether the listing worked.
@@ -53,7 +65,7 @@ if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE AND DEFINED CACHE_FIL
 endif()
 
 function(kavra_register_suite_tests)
-  cmake_parse_arguments(ARG "" "EXECUTABLE;WORKING_DIRECTORY;CACHE_FILE" "LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "EXECUTABLE;WORKING_DIRECTORY;CACHE_FILE;RESOURCE_LOCK" "LABELS;ENVIRONMENT" ${ARGN})
   if(NOT EXISTS "${ARG_EXECUTABLE}")
     add_test("${ARG_EXECUTABLE}_NOT_BUILT" "${ARG_EXECUTABLE}")
     return()
@@ -75,6 +87,14 @@ function(kavra_register_suite_tests)
       WORKING_DIRECTORY "${ARG_WORKING_DIRECTORY}"
       LABELS "${ARG_LABELS}"
       ENVIRONMENT "${ARG_ENVIRONMENT}")
+    if(ARG_RESOURCE_LOCK)
+      set_tests_properties("${_suite}" PROPERTIES RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
+    endif()
+    # (No IN_LIST: CTest reads this file without the policies it needs.)
+    list(FIND KAVRA_SERIAL_SUITES "${_suite}" _serial)
+    if(NOT _serial EQUAL -1)
+      set_tests_properties("${_suite}" PROPERTIES RUN_SERIAL TRUE)
+    endif()
     foreach(_long IN LISTS KAVRA_LONG_SUITES)
       if(_long MATCHES "^${_suite}=([0-9]+)$")
         set_tests_properties("${_suite}" PROPERTIES COST ${CMAKE_MATCH_1})

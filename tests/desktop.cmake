@@ -135,12 +135,21 @@ foreach(source IN LISTS KAVRA_DESKTOP_TESTS)
     set(_desktop_sources_${_program} "")
     set(_desktop_names_${_program} "")
   endif()
+  set(_desktop_lane_${_program} ${_lane})
   list(APPEND _desktop_sources_${_program} ${source})
   list(APPEND _desktop_names_${_program} ${_name})
 endforeach()
 
+# Every test of these lanes runs a compositor of its own (sway, mutter,
+# KWin), whose work for a copy comes late beside another's on a machine of
+# few cores: no two of them run at once, while the other tests go on beside.
+set(KAVRA_COMPOSITOR_LANES wayland gnome kde)
 foreach(_program IN LISTS _desktop_programs)
   set(_names ${_desktop_names_${_program}})
+  set(_lock "")
+  if(_desktop_lane_${_program} IN_LIST KAVRA_COMPOSITOR_LANES)
+    set(_lock RESOURCE_LOCK compositor)
+  endif()
   set(_target kavra_desktop_${_program})
   add_executable(${_target} ${_desktop_sources_${_program}})
   target_include_directories(${_target} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests ${KAVRA_DESKTOP_DIR})
@@ -192,14 +201,14 @@ kavra_register_suite_tests(
   EXECUTABLE \"$<TARGET_FILE:${_target}>\"
   WORKING_DIRECTORY \"${CMAKE_CURRENT_BINARY_DIR}\"
   CACHE_FILE \"${CMAKE_CURRENT_BINARY_DIR}/${_target}_suites.txt\"
-  LABELS desktop)
+  LABELS desktop ${_lock})
 ")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_include}")
     continue()
   endif()
   # The properties go as one list: an empty ENVIRONMENT value would vanish
   # from it and take the next keyword as its value.
-  set(_properties LABELS desktop TIMEOUT 300)
+  set(_properties LABELS desktop TIMEOUT 300 ${_lock})
   if(_environment)
     list(APPEND _properties ENVIRONMENT "${_environment}")
   endif()

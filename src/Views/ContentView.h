@@ -240,6 +240,8 @@ private:
     SidebarFilterBar* filterBar_ = nullptr;
     QWidget* historyListArea_ = nullptr;
     QWidget* emptyState_ = nullptr;
+    // It shows the empty history (no query, no failure).
+    bool emptyStateShowsHistory_ = false;
     TransientErrorToast* toast_ = nullptr;
     QWidget* toastHost_ = nullptr;
     QPointer<PreviewDetailView> previewSheet_;

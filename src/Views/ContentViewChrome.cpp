@@ -360,6 +360,15 @@ bool ContentView::shouldShowMainEmptyState() const {
 
 void ContentView::updateEmptyState() {
     if (!emptyState_) return;
+    // The history reloading under the empty history it showed (a copy, a
+    // filter): the empty state stays until the rows come, and goes in the
+    // same paint as the list's. Hidden at once, it cost the compositor a frame
+    // of its own before the row's at every first copy.
+    if (emptyStateShowsHistory_ && emptyState_->isVisible() && mainResults_.isLoadingRecents() &&
+        mainResults_.searchResults().isEmpty() && trimmedMainSearchQuery().isEmpty() &&
+        !mainResults_.isShowingContext())
+        return;
+    emptyStateShowsHistory_ = false;
     const bool show = shouldShowMainEmptyState();
     emptyState_->setVisible(show);
     if (!show) return;
@@ -391,6 +400,7 @@ void ContentView::updateEmptyState() {
         title->setText(localized(QStringLiteral("No results for \"%@\""), {query}));
         return;
     }
+    emptyStateShowsHistory_ = true;
     const EmptyStateContent content = emptyStateContent(mainResults_.filterMode());
     symbol->setProperty("symbolName", content.symbol);
     symbol->setPixmap(symbolPixmap(content.symbol, theme.textSecondary, 48, devicePixelRatioF()));

@@ -923,6 +923,67 @@ TEST_F(ContentViewScreens, EachNewCopyPaintsTheListOnceAndNothingElse) {
     QApplication::setCursorFlashTime(flashTime);
 }
 
+// The repaint passes of one window that painted anything: Qt paints a
+// window's dirty widgets together at each update request, and each pass
+// is a frame the compositor draws.
+class WindowPaintPasses : public QObject {
+public:
+    explicit WindowPaintPasses(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+    ~WindowPaintPasses() override { qApp->removeEventFilter(this); }
+    int passes = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::UpdateRequest && watched == window_) {
+            inPass_ = false;
+        } else if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+                   static_cast<QWidget*>(watched)->window() == window_ && !inPass_) {
+            inPass_ = true;
+            ++passes;
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
+    bool inPass_ = false;
+};
+
+// The first copy into an empty history, made after the window sat idle with
+// another window in front: the empty state gives way to the new row in the
+// list's one paint. (Hidden as soon as the history began to reload, the empty
+// state cost the compositor a frame of its own before the row's.)
+TEST_F(ContentViewScreens, TheFirstCopyIntoAnEmptyHistoryPaintsTheWindowOnce) {
+    const int flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    makeWindow();
+    mainWindowVisible = true;
+    window->show();
+    ResultsController& results = model->mainResults();
+    auto* emptyState = find(QStringLiteral("MainEmptyState"));
+    ASSERT_TRUE(pumpUntil([&] {
+        clock->advance(50ms);
+        return !results.isLoadingRecents() && !emptyState->isHidden();
+    }));
+    clock->advance(25s);
+    settle();
+
+    WindowPaintPasses painted(window.get());
+    pasteboard->simulateCopy(
+        {PasteboardItem{}.add(PasteboardTypeId::utf8PlainText, QByteArrayLiteral("after a long idle"))});
+    ASSERT_TRUE(pumpUntil([&] {
+        clock->advance(16ms);
+        return results.searchResults().size() == 1 && !results.isLoadingRecents();
+    }));
+    for (int frame = 0; frame < 60; ++frame) {
+        clock->advance(16ms);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(emptyState->isHidden());
+    EXPECT_EQ(painted.passes, 1);
+    QApplication::setCursorFlashTime(flashTime);
+}
+
 // --- Empty state ---
 
 // Counts the paints of a widget, grabs for a transition included.

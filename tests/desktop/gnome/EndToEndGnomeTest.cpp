@@ -16,9 +16,10 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <QFile>
+#include <QList>
 #include <QObject>
-#include <QString>
 #include <QSet>
+#include <QString>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -416,13 +417,13 @@ TEST_F(EndToEndGnomeTest, AClipChosenInTheSidebarIsPastedIntoTheNativeEntryThrou
                  percentile(delays, 95), delays.size());
 }
 
-
 // What an X11 client of XWayland sees of the clipboard: each change its owner
 // reports through XFixes, its UTF8_STRING read at once (as a clipboard
-// manager reads it); the texts seen, on a thread of its own.
+// manager reads it); the texts seen and when each change was told, on a
+// thread of its own. Without `read` it only notes the changes.
 class X11ClipboardWatch {
 public:
-    X11ClipboardWatch() : connection_(xcb_connect(nullptr, nullptr)) {}
+    explicit X11ClipboardWatch(bool read = true) : connection_(xcb_connect(nullptr, nullptr)), read_(read) {}
     ~X11ClipboardWatch() {
         stop_ = true;
         if (thread_.joinable()) thread_.join();
@@ -447,6 +448,13 @@ public:
         thread_ = std::thread([this] { run(); });
         return true;
     }
+    // When X11 was first told of a clipboard owner after `since`.
+    std::optional<std::chrono::steady_clock::time_point> offerAfter(std::chrono::steady_clock::time_point since) {
+        std::lock_guard lock(mutex_);
+        for (const auto offer : offers_)
+            if (offer >= since) return offer;
+        return std::nullopt;
+    }
     QSet<QByteArray> seenStartingWith(const QByteArray& prefix) {
         std::lock_guard lock(mutex_);
         QSet<QByteArray> texts;
@@ -470,9 +478,14 @@ private:
             while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
                 const uint8_t type = event->response_type & 0x7f;
                 if (type == xfixesEvent_ + XCB_XFIXES_SELECTION_NOTIFY) {
+                    {
+                        std::lock_guard lock(mutex_);
+                        offers_.push_back(std::chrono::steady_clock::now());
+                    }
                     const auto* notify = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event);
-                    xcb_convert_selection(connection_, window_, clipboard_, utf8_, property_,
-                                          notify->selection_timestamp);
+                    if (read_)
+                        xcb_convert_selection(connection_, window_, clipboard_, utf8_, property_,
+                                              notify->selection_timestamp);
                     xcb_flush(connection_);
                 } else if (type == XCB_SELECTION_NOTIFY) {
                     const auto* notify = reinterpret_cast<xcb_selection_notify_event_t*>(event);
@@ -495,6 +508,7 @@ private:
     }
 
     xcb_connection_t* connection_;
+    bool read_;
     xcb_window_t window_ = 0;
     xcb_atom_t clipboard_ = 0, utf8_ = 0, property_ = 0;
     uint8_t xfixesEvent_ = 0;
@@ -502,6 +516,7 @@ private:
     std::thread thread_;
     std::mutex mutex_;
     QSet<QByteArray> seen_;
+    std::vector<std::chrono::steady_clock::time_point> offers_;
 };
 
 // mutter's processor time so far.
@@ -511,13 +526,36 @@ std::chrono::milliseconds processorTime(pid_t pid) {
                 : std::chrono::milliseconds(-1);
 }
 
+// How long the main thread of `pid` has waited for a processor while it
+// could run, from the scheduler's statistics (-1 when unknown).
+std::chrono::milliseconds processorWait(pid_t pid) {
+    QFile file(QStringLiteral("/proc/%1/schedstat").arg(pid));
+    if (pid <= 0 || !file.open(QIODevice::ReadOnly)) return std::chrono::milliseconds(-1);
+    const QList<QByteArray> fields = file.readAll().simplified().split(' ');
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::nanoseconds(fields.value(1).toLongLong()));
+}
+
+// mutter's XWayland, a child of it.
+pid_t xwaylandOf(pid_t mutter) {
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(mutter));
+    if (!children.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& child : children.readAll().simplified().split(' ')) {
+        QFile name(QStringLiteral("/proc/%1/comm").arg(QString::fromLatin1(child)));
+        if (name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == "Xwayland") return child.toInt();
+    }
+    return -1;
+}
+
 // Copies made in a native window at a steady pace while the application's
 // main window is shown, then minimised, against the same copies with no
 // application at all (read by an X11 client): every copy is recorded, and a
 // shown window costs mutter's software compositing little (rows easing under
 // the resting pointer at every new clip kept mutter's rendering threads busy
 // for hundreds of milliseconds at a time, during which mutter offered no
-// copy to X11). Each run prints its count and mutter's processor time.
+// copy to X11). Each run prints its count, mutter's processor time and how
+// long X11 waited for its first copy; so does one copy made after the shown
+// window sat idle, the first into its empty history.
 class EndToEndGnomeCopyPaceTest : public test::EndToEndFixture {
 protected:
     static void SetUpTestSuite() {
@@ -540,22 +578,36 @@ protected:
         int recorded;
         std::chrono::milliseconds mutterTime;
     };
-    // `copies` copies in `entry`, `gap` apart, tagged `tag`; how many of
-    // them `seen` holds once they stop coming, and mutter's processor time
-    // over the copying.
-    static Run copyAtPace(const char* setting, GtkEntry& entry, std::chrono::milliseconds gap, int copies,
-                          const QByteArray& tag, const std::function<QSet<QByteArray>()>& seen) {
-        const auto recorded = [&] { return static_cast<int>(seen().size()); };
+    // Until mutter has drawn what came before (a start, a minimise).
+    static bool waitForQuietCompositor() {
         const pid_t mutter = mutter_->mutterPid();
-        // From a quiet compositor: what came before (a start, a minimise) drawn.
-        EXPECT_TRUE(waitUntil(
+        return waitUntil(
             [&] {
                 const std::chrono::milliseconds start = processorTime(mutter);
                 std::this_thread::sleep_for(250ms);
                 return processorTime(mutter) - start <= 20ms;
             },
-            30000ms))
-            << setting;
+            30000ms);
+    }
+    // How long after `sent` X11 was told of a new clipboard owner ("never"
+    // past five seconds).
+    static QByteArray offerDelay(X11ClipboardWatch& offers, std::chrono::steady_clock::time_point sent) {
+        std::optional<std::chrono::steady_clock::time_point> offer;
+        waitUntil([&] { return (offer = offers.offerAfter(sent)).has_value(); }, 5000ms);
+        if (!offer) return "never";
+        return QByteArray::number(static_cast<long long>(
+                   std::chrono::duration_cast<std::chrono::milliseconds>(*offer - sent).count())) +
+               " ms";
+    }
+    // `copies` copies in `entry`, `gap` apart, tagged `tag`; how many of
+    // them `seen` holds once they stop coming, and mutter's processor time
+    // over the copying.
+    static Run copyAtPace(const char* setting, GtkEntry& entry, std::chrono::milliseconds gap, int copies,
+                          const QByteArray& tag, X11ClipboardWatch& offers,
+                          const std::function<QSet<QByteArray>()>& seen) {
+        const auto recorded = [&] { return static_cast<int>(seen().size()); };
+        const pid_t mutter = mutter_->mutterPid();
+        EXPECT_TRUE(waitForQuietCompositor()) << setting;
         const std::chrono::milliseconds before = processorTime(mutter);
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < copies; ++i) {
@@ -572,10 +624,41 @@ protected:
         for (int i = 0; i < copies; ++i)
             if (!texts.contains(tag + ' ' + QByteArray::number(i))) missing += ' ' + QByteArray::number(i + 1);
         std::fprintf(stderr,
-                     "GNOME copies %lld ms apart, %s: recorded %d/%d, mutter processor time %lld ms%s%s\n",
+                     "GNOME copies %lld ms apart, %s: recorded %d/%d, mutter processor time %lld ms, the first "
+                     "offered to X11 after %s%s%s\n",
                      static_cast<long long>(gap.count()), setting, run.recorded, copies,
-                     static_cast<long long>(used.count()), missing.isEmpty() ? "" : ", missing the", missing.constData());
+                     static_cast<long long>(used.count()), offerDelay(offers, start).constData(),
+                     missing.isEmpty() ? "" : ", missing the", missing.constData());
         return run;
+    }
+    // One copy of `text` in `entry` after `idle` with mutter quiet: whether
+    // it was recorded. Prints how long X11 waited for it and mutter's
+    // processor time over the half second from the copy.
+    static bool copyAfterIdle(const char* setting, GtkEntry& entry, X11ClipboardWatch& offers,
+                              std::chrono::milliseconds idle, const QByteArray& text, const QByteArray& tag) {
+        const pid_t mutter = mutter_->mutterPid();
+        const pid_t xwayland = xwaylandOf(mutter);
+        EXPECT_TRUE(waitForQuietCompositor()) << setting;
+        std::this_thread::sleep_for(idle);
+        const std::chrono::milliseconds before = processorTime(mutter);
+        const std::chrono::milliseconds mutterWait = processorWait(mutter), xwaylandWait = processorWait(xwayland);
+        const auto sent = std::chrono::steady_clock::now();
+        EXPECT_TRUE(entry.copy(text)) << setting;
+        const QByteArray delay = offerDelay(offers, sent);
+        // Time the machine's other work took from them meanwhile.
+        const long long mutterWaited = (processorWait(mutter) - mutterWait).count();
+        const long long xwaylandWaited = (processorWait(xwayland) - xwaylandWait).count();
+        std::this_thread::sleep_until(sent + 500ms);
+        const std::chrono::milliseconds used = processorTime(mutter) - before;
+        const bool recorded = waitUntil([&] { return recordedCopies(tag).contains(text); }, 10000ms);
+        std::fprintf(stderr,
+                     "GNOME copy after %lld s idle, %s: offered to X11 after %s (mutter's main thread waited %lld "
+                     "ms for a processor meanwhile, XWayland's %lld ms), mutter processor time %lld ms over the next "
+                     "500 ms, %s\n",
+                     static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(idle).count()), setting,
+                     delay.constData(), mutterWaited, xwaylandWaited, static_cast<long long>(used.count()),
+                     recorded ? "recorded" : "not recorded");
+        return recorded;
     }
     static QSet<QByteArray> recordedCopies(const QByteArray& tag) {
         QSet<QByteArray> texts;
@@ -601,12 +684,15 @@ TEST_F(EndToEndGnomeCopyPaceTest, CopiesAreAllRecordedAndAShownMainWindowCostsMu
         ASSERT_TRUE(entry.waitForFocus());
         for (const auto gap : gaps) {
             const QByteArray tag = "alone " + QByteArray::number(gap.count());
-            runs.push_back(copyAtPace("without Kavra", entry, gap, copies, tag,
+            runs.push_back(copyAtPace("without Kavra", entry, gap, copies, tag, watch,
                                       [&] { return watch.seenStartingWith(tag + ' '); }));
         }
         entry.quit();
     }
 
+    // Told of each new owner, reading nothing (the application reads).
+    X11ClipboardWatch offers(false);
+    ASSERT_TRUE(offers.start());
     QHash<QString, QString> environment = mutter_->applicationEnvironment();
     startApp({.name = QStringLiteral("gnome-pace"), .environment = environment});
     ASSERT_TRUE(test::viewableWindow(kTitle, test::WindowRole::normal));
@@ -614,6 +700,10 @@ TEST_F(EndToEndGnomeCopyPaceTest, CopiesAreAllRecordedAndAShownMainWindowCostsMu
     GtkEntry entry;
     ASSERT_TRUE(entry.start(*mutter_, mutter_->homeDir() + QStringLiteral("/beside.txt"), QStringLiteral("Beside")));
     ASSERT_TRUE(entry.waitForFocus());
+    // The first copy after the shown window sat idle, as long as a start on
+    // a loaded machine keeps it: its empty state gave way to the row in a
+    // frame of its own, and mutter offered that copy to X11 late.
+    EXPECT_TRUE(copyAfterIdle("main window shown", entry, offers, 25s, "after-idle 1", "after-idle"));
     for (const char* setting : {"main window shown", "main window minimised"}) {
         if (std::strcmp(setting, "main window minimised") == 0) {
             // (XWayland keeps a minimised window mapped.)
@@ -624,7 +714,7 @@ TEST_F(EndToEndGnomeCopyPaceTest, CopiesAreAllRecordedAndAShownMainWindowCostsMu
         ASSERT_TRUE(entry.waitForFocus());
         for (const auto gap : gaps) {
             const QByteArray tag = QByteArray(setting).replace(' ', '-') + ' ' + QByteArray::number(gap.count());
-            runs.push_back(copyAtPace(setting, entry, gap, copies, tag, [&] { return recordedCopies(tag); }));
+            runs.push_back(copyAtPace(setting, entry, gap, copies, tag, offers, [&] { return recordedCopies(tag); }));
         }
     }
     entry.quit();
