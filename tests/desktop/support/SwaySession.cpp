@@ -165,10 +165,10 @@ bool SwaySession::startClient(ChildProcess& child, const QString& program, const
     return child.start(command.first(), command.mid(1), output, std::move(stdinData));
 }
 
-bool SwaySession::startClientWithOpenInput(ChildProcess& child, const QString& program,
-                                           const QStringList& arguments) const {
+bool SwaySession::startClientWithOpenInput(ChildProcess& child, const QString& program, const QStringList& arguments,
+                                           ChildProcess::Output output) const {
     const QStringList command = clientCommand(program, arguments, {});
-    return child.startWithOpenInput(command.first(), command.mid(1));
+    return child.startWithOpenInput(command.first(), command.mid(1), output);
 }
 
 bool SwaySession::copy(const QByteArray& data, const QString& mimeType) {

@@ -57,7 +57,8 @@ public:
 
     // Starts `program` as startClient does, its standard input left open for
     // ChildProcess::finishInput.
-    bool startClientWithOpenInput(ChildProcess& child, const QString& program, const QStringList& arguments) const;
+    bool startClientWithOpenInput(ChildProcess& child, const QString& program, const QStringList& arguments,
+                                  ChildProcess::Output output = ChildProcess::Output::inherited) const;
 
     // Starts wl-copy putting `data` on the clipboard (under `mimeType`, or
     // as text); it serves it until replaced (then it ends) and is kept by the
