@@ -68,7 +68,7 @@ void FallbackPasteboard::primaryBack(std::function<void(std::int64_t count)> res
                         replaced.replaced = true;
                         kept_.append(std::move(replaced));
                     }
-                    retired->followChanges(nullptr);
+                    if (followed_) retired->followChanges(nullptr);
                     retired->stopSnapshots();
                 }
                 resume(count);

@@ -711,5 +711,41 @@ TEST_F(WaylandPasteboardTest, ALostConnectionIsMadeAgainAtOnceAndCaptureAndOurCo
     }
 }
 
+TEST_F(WaylandPasteboardTest, ARestartedCompositorIsPickedUpAgainAndTheCountsGoOnFromTheFallbacks) {
+    // Its compositor is restarted: one of its own.
+    pasteboard_.reset();
+    ASSERT_TRUE(useOwnSway());
+    connectPasteboard();
+    ASSERT_TRUE(pasteboard_);
+    WarningLog log;
+    ASSERT_TRUE(sway_->copy("before the restart"));
+    ASSERT_TRUE(waitForText(QStringLiteral("before the restart")));
+    const QString socket = sway_->waylandDisplay();
+    const int made = CountingPasteboard::made.load();
+    sway_->kill();
+    ASSERT_TRUE(test::waitUntil([&] { return CountingPasteboard::made.load() == made + 1; }, 10000ms));
+    const std::int64_t throughTheFallback = pasteboard_->changeCount();
+    QString error;
+    ASSERT_TRUE(sway_->restart(&error)) << error.toStdString();
+    ASSERT_EQ(sway_->waylandDisplay(), socket);
+    // Tried again every few seconds.
+    EXPECT_TRUE(test::waitUntil([&] { return !wayland().protocol().isEmpty(); }, 15000ms));
+    EXPECT_EQ(log.warnings().filter(QStringLiteral("connection made again")).size(), 1)
+        << log.warnings().join(u'\n').toStdString();
+    EXPECT_EQ(pasteboard_->changeCount(), throughTheFallback);
+    ASSERT_TRUE(sway_->copy("after the restart"));
+    EXPECT_TRUE(waitForText(QStringLiteral("after the restart")));
+    EXPECT_EQ(pasteboard_->changeCount(), throughTheFallback + 1);
+    std::int64_t last = 0;
+    for (const PasteboardSnapshot& s : taken_) {
+        EXPECT_GT(s.changeCount, last);
+        last = s.changeCount;
+    }
+    // Ours goes through the Wayland clipboard again.
+    pasteboard_->write({PasteboardItem().add(PasteboardTypeId::utf8PlainText, "ours after the restart")});
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return sway_->paste(QStringLiteral("text/plain")) == QByteArray("ours after the restart"); }, 15000ms));
+}
+
 }  // namespace
 }  // namespace kavra
