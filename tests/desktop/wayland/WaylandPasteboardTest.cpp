@@ -697,6 +697,7 @@ TEST_F(WaylandPasteboardTest, ALostConnectionIsMadeAgainAtOnceAndCaptureAndOurCo
             << warnings.value(0).toStdString();
         // Our copy is offered again whole; the clipboard as it was is no change.
         if (c.ours) {
+            EXPECT_TRUE(offersSoon(QStringLiteral("text/plain;charset=utf-8")));
             EXPECT_EQ(sway_->paste(QStringLiteral("text/plain;charset=utf-8")), large);
         }
         test::waitUntil([] { return false; }, 500ms);

@@ -147,7 +147,12 @@ struct WaylandPasteboard::Engine {
             if (own) write(*own);
             return;
         }
-        if (PasteboardSourceMarker::isOwn(offer->mimeTypes())) return;
+        // Our source of the lost connection, until the compositor has seen
+        // it go: the clipboard it leaves empty takes ours again.
+        if (PasteboardSourceMarker::isOwn(offer->mimeTypes())) {
+            pendingOwn_ = own;
+            return;
+        }
         auto change = std::make_shared<Change>();
         change->observedAt = Clock::now();
         change->offer = offer;
@@ -168,6 +173,11 @@ struct WaylandPasteboard::Engine {
             current_ = std::move(offer);
             return;
         }
+        if (pendingOwn_ && !offer) {
+            current_ = nullptr;
+            return write(*std::exchange(pendingOwn_, std::nullopt));
+        }
+        if (offer && !PasteboardSourceMarker::isOwn(offer->mimeTypes())) pendingOwn_.reset();
         // Our own write coming back, told by its marker (the protocol
         // promises no order between it and our source's cancellation): no
         // change of its own. Ours again while our latest source is live:
@@ -566,7 +576,8 @@ struct WaylandPasteboard::Engine {
     std::optional<Clock::time_point> lastShedLine_;
     std::optional<Clock::time_point> quitBegan_;
     bool initial_ = true;
-    std::shared_ptr<DataControlOffer> initialOffer_;  // the clipboard when we came, until resume()
+    std::shared_ptr<DataControlOffer> initialOffer_;   // the clipboard when we came, until resume()
+    std::optional<QList<PasteboardItem>> pendingOwn_;  // offered again once our old source is gone
 };
 
 // One connection to the compositor and the engine on its loop.
@@ -742,9 +753,9 @@ void WaylandPasteboard::reconnect() {
             continue;
         }
         lock.unlock();
+        startLink(link, true);
         qCWarning(lcWaylandClipboard).noquote()
             << QStringLiteral("Wayland clipboard connection lost (%1); connected again").arg(reason);
-        startLink(link, true);
         lock.lock();
     }
 }
