@@ -41,6 +41,45 @@ void FallbackPasteboard::primaryLost(std::function<void(bool tookOver)> onTakenO
         Qt::QueuedConnection);
 }
 
+void FallbackPasteboard::primaryBack(std::function<void(std::int64_t count)> resume, std::function<void()> onBack) {
+    QMetaObject::invokeMethod(
+        context_.get(),
+        [this, resume = std::move(resume), onBack = std::move(onBack)] {
+            std::shared_ptr<Pasteboard> retired;
+            {
+                // Held throughout, so that the count never goes back.
+                std::lock_guard lock(mutex_);
+                lost_ = false;
+                retired = std::move(fallback_);
+                std::int64_t count = primary_->changeCount();
+                if (retired) {
+                    count = base_ + retired->changeCount();
+                    std::int64_t last = takenUpTo_;
+                    for (PasteboardSnapshot& s :
+                         retired->takeSnapshots(std::max<std::int64_t>(0, takenUpTo_ - base_))) {
+                        s.changeCount += base_;
+                        last = s.changeCount;
+                        kept_.append(std::move(s));
+                    }
+                    // Still being read: no more will be.
+                    for (std::int64_t c = last + 1; snapshotsStarted_ && c <= count; ++c) {
+                        PasteboardSnapshot replaced;
+                        replaced.changeCount = c;
+                        replaced.replaced = true;
+                        kept_.append(std::move(replaced));
+                    }
+                    if (followed_) retired->followChanges(nullptr);
+                    retired->stopSnapshots();
+                }
+                resume(count);
+                if (followed_) primary_->followChanges(followed_);
+            }
+            retired.reset();
+            if (onBack) onBack();
+        },
+        Qt::QueuedConnection);
+}
+
 std::shared_ptr<Pasteboard> FallbackPasteboard::fallback() const {
     std::lock_guard lock(mutex_);
     return fallback_;
@@ -72,25 +111,34 @@ void FallbackPasteboard::stopSnapshots() {
         std::lock_guard lock(mutex_);
         snapshotsStarted_ = false;
         onSnapshot_ = nullptr;
+        kept_.clear();
         if (fallback_) fallback_->stopSnapshots();
     }
     primary_->stopSnapshots();
 }
 
 QList<PasteboardSnapshot> FallbackPasteboard::takeSnapshots(std::int64_t after) {
-    QList<PasteboardSnapshot> taken = primary_->takeSnapshots(after);
+    QList<PasteboardSnapshot> taken;
     std::shared_ptr<Pasteboard> f;
     std::int64_t base = 0;
     {
         std::lock_guard lock(mutex_);
         f = fallback_;
         base = base_;
+        // A let-go fallback's come between the primary's before and after it.
+        for (PasteboardSnapshot& s : kept_)
+            if (s.changeCount > after) taken.append(std::move(s));
+        kept_.clear();
     }
+    taken.append(primary_->takeSnapshots(after));
     if (f)
         for (PasteboardSnapshot& s : f->takeSnapshots(std::max<std::int64_t>(0, after - base))) {
             s.changeCount += base;
             taken.append(std::move(s));
         }
+    std::ranges::stable_sort(taken, {}, &PasteboardSnapshot::changeCount);
+    std::lock_guard lock(mutex_);
+    takenUpTo_ = std::max(takenUpTo_, taken.isEmpty() ? after : std::max(after, taken.last().changeCount));
     return taken;
 }
 

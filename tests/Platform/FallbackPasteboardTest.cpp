@@ -73,5 +73,50 @@ TEST(FallbackPasteboardTest, WithoutAFallbackThePrimaryKeepsAnsweringAndTheLossI
     EXPECT_EQ(primary->writes().size(), 1);
 }
 
+TEST(FallbackPasteboardTest, ThePrimaryBackGoesOnFromTheFallbacksCountAndItsUnfinishedChangesComeAsReplaced) {
+    auto primary = std::make_shared<FakePasteboard>();
+    auto fallback = std::make_shared<FakePasteboard>();
+    FallbackPasteboard pasteboard([&] { return fallback; });
+    pasteboard.setPrimary(primary);
+    std::atomic<int> followed{0};
+    pasteboard.startSnapshots([] {});
+    pasteboard.followChanges([&] { ++followed; });
+    primary->simulateCopy({text("first")});
+    std::optional<bool> tookOver;
+    pasteboard.primaryLost([&](bool t) { tookOver = t; });
+    ASSERT_TRUE(test::pumpUntil([&] { return tookOver.has_value(); }, 5000));
+    fallback->simulateCopy({text("through the fallback")});
+    fallback->beginRead();
+    EXPECT_EQ(pasteboard.changeCount(), 3);
+    ASSERT_EQ(pasteboard.takeSnapshots(0).size(), 2);
+
+    std::optional<std::int64_t> resumedFrom;
+    bool back = false;
+    pasteboard.primaryBack(
+        [&](std::int64_t count) {
+            resumedFrom = count;
+            primary->continueFrom(count);
+        },
+        [&] { back = true; });
+    ASSERT_TRUE(test::pumpUntil([&] { return back; }, 5000));
+    EXPECT_EQ(resumedFrom, 3);
+    EXPECT_EQ(pasteboard.changeCount(), 3);
+    // The fallback is let go: what it still counts is nobody's.
+    fallback->simulateCopy({text("after the fallback went")});
+    EXPECT_EQ(pasteboard.changeCount(), 3);
+    const int followedBefore = followed.load();
+    primary->simulateCopy({text("the primary again")});
+    EXPECT_EQ(followed.load(), followedBefore + 1);
+    const QList<PasteboardSnapshot> taken = pasteboard.takeSnapshots(2);
+    ASSERT_EQ(taken.size(), 2);
+    EXPECT_EQ(taken[0].changeCount, 3);
+    EXPECT_TRUE(taken[0].replaced);
+    EXPECT_EQ(taken[1].changeCount, 4);
+    EXPECT_EQ(taken[1].items->first().string(), QStringLiteral("the primary again"));
+    EXPECT_EQ(pasteboard.write({text("ours")}).changeCount, 5);
+    EXPECT_EQ(primary->writes().size(), 1);
+    EXPECT_TRUE(fallback->writes().isEmpty());
+}
+
 }  // namespace
 }  // namespace kavra

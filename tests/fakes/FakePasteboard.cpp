@@ -2,6 +2,8 @@
 
 #include "Platform/PasteboardTypeMap.h"
 
+#include <algorithm>
+
 namespace kavra::test {
 
 FakePasteboard::~FakePasteboard() { waitForInspections(); }
@@ -135,6 +137,11 @@ PasteboardItem FakePasteboard::overSizeItem(const QString& typeId) {
 QList<QList<PasteboardItem>> FakePasteboard::writes() const {
     std::lock_guard lock(mutex_);
     return writes_;
+}
+
+void FakePasteboard::continueFrom(std::int64_t count) {
+    std::lock_guard lock(mutex_);
+    changeCount_ = std::max(changeCount_, count);
 }
 
 }  // namespace kavra::test

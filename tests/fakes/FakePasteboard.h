@@ -66,6 +66,9 @@ public:
     std::int64_t beginRead();
     void finishRead(std::int64_t changeCount, std::optional<QList<PasteboardItem>> items);
 
+    // Counts on from `count` (a pasteboard that serves again after another).
+    void continueFrom(std::int64_t count);
+
     // An item offering `typeId` as data over its cap (size = cap + 1).
     static PasteboardItem overSizeItem(const QString& typeId);
 

@@ -13,6 +13,12 @@
 //   not an owner but a reader: asks the clipboard's owner N times for TYPE
 //   and never reads an answer, holding every pipe until it is ended; prints
 //   "asked" once the compositor has passed on every request
+//   kavra_waylandclipboardowner --ask N --at-once [--one-per-message] TYPE
+//   the same, the requests sent as fast as the connection takes them, as
+//   many as a message carries (28), or each in a message of its own
+//   kavra_waylandclipboardowner --take TYPE
+//   a reader that takes the first 64 KiB of TYPE and prints "took", takes
+//   the rest once its standard input ends, then prints "got BYTES"
 //
 // Prints "ready" once the compositor has made it the clipboard's owner, and
 // ends when another client takes the clipboard.
@@ -25,6 +31,8 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -164,24 +172,39 @@ void raiseDescriptorLimit() {
     setrlimit(RLIMIT_NOFILE, &files);
 }
 
-// Asks the clipboard's owner `count` times for `type`, reading nothing.
-int ask(wl_display* display, zwlr_data_control_device_v1* device, int count, const std::string& type) {
+// Follows the clipboard on `device`; false when it holds nothing.
+bool followSelection(wl_display* display, zwlr_data_control_device_v1* device) {
     static const zwlr_data_control_device_v1_listener deviceListener = {.data_offer = onDataOffer,
                                                                         .selection = onSelection,
                                                                         .finished = onFinished,
                                                                         .primary_selection = onPrimarySelection};
     zwlr_data_control_device_v1_add_listener(device, &deviceListener, nullptr);
     wl_display_roundtrip(display);
-    if (!selection) return 5;
+    return selection != nullptr;
+}
+
+// Asks the clipboard's owner `count` times for `type`, reading nothing;
+// `atOnce` sends the requests as fast as the connection takes them,
+// `onePerMessage` each in a message of its own.
+int ask(wl_display* display, zwlr_data_control_device_v1* device, int count, bool atOnce, bool onePerMessage,
+        const std::string& type) {
+    if (!followSelection(display, device)) return 5;
     raiseDescriptorLimit();
     std::vector<int> held;
     for (int i = 0; i < count; ++i) {
         int ends[2];
         if (pipe(ends) != 0) return 6;
         zwlr_data_control_offer_v1_receive(selection, type.c_str(), ends[1]);
-        wl_display_flush(display);
+        // At once: as many as a message carries (28 descriptors), as fast
+        // as the compositor takes them.
+        while ((!atOnce || onePerMessage || i % 28 == 27 || i == count - 1) && wl_display_flush(display) < 0 &&
+               errno == EAGAIN) {
+            pollfd out{wl_display_get_fd(display), POLLOUT, 0};
+            poll(&out, 1, -1);
+        }
         close(ends[1]);
         held.push_back(ends[0]);
+        if (atOnce) continue;
         // One at a time, with a moment for the owner to take it: the
         // compositor passes each on with a descriptor, and disconnects an
         // owner with more of them waiting than its buffer holds (28).
@@ -197,10 +220,45 @@ int ask(wl_display* display, zwlr_data_control_device_v1* device, int count, con
     return 0;
 }
 
+// Reads `fd` until `bytes` more have come or it ends; the bytes read.
+std::size_t readSome(int fd, std::size_t bytes) {
+    std::vector<char> buffer(65536);
+    std::size_t got = 0;
+    while (got < bytes) {
+        const ssize_t n = read(fd, buffer.data(), std::min(buffer.size(), bytes - got));
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return got;
+}
+
+// Takes a part of `type`, then the rest once told to.
+int take(wl_display* display, zwlr_data_control_device_v1* device, const std::string& type) {
+    if (!followSelection(display, device)) return 5;
+    int ends[2];
+    if (pipe(ends) != 0) return 6;
+    zwlr_data_control_offer_v1_receive(selection, type.c_str(), ends[1]);
+    wl_display_flush(display);
+    close(ends[1]);
+    std::size_t got = readSome(ends[0], 65536);
+    std::printf("took\n");
+    std::fflush(stdout);
+    char line[64];
+    while (read(STDIN_FILENO, line, sizeof line) > 0) {
+    }
+    got += readSome(ends[0], static_cast<std::size_t>(-1));
+    std::printf("got %zu\n", got);
+    std::fflush(stdout);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     int flood = 0;
     int asks = 0;
+    bool atOnce = false;
+    bool onePerMessage = false;
+    bool taking = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--serve" && i + 1 < argc) {
@@ -215,7 +273,19 @@ int main(int argc, char** argv) {
             asks = std::atoi(argv[++i]);
             continue;
         }
-        if (asks > 0) {
+        if (arg == "--at-once") {
+            atOnce = true;
+            continue;
+        }
+        if (arg == "--one-per-message") {
+            onePerMessage = true;
+            continue;
+        }
+        if (arg == "--take") {
+            taking = true;
+            continue;
+        }
+        if (asks > 0 || taking) {
             offers.push_back({arg, {}});
             continue;
         }
@@ -234,7 +304,9 @@ int main(int argc, char** argv) {
     wl_display_roundtrip(display);
     if (!seat || !manager) return 4;
     zwlr_data_control_device_v1* device = zwlr_data_control_manager_v1_get_data_device(manager, seat);
-    if (asks > 0) return offers.size() == 1 ? ask(display, device, asks, offers.front().type) : 2;
+    if (asks > 0)
+        return offers.size() == 1 ? ask(display, device, asks, atOnce, onePerMessage, offers.front().type) : 2;
+    if (taking) return offers.size() == 1 ? take(display, device, offers.front().type) : 2;
     if (flood > 0) {
         // Every request kept open: as many descriptors as the system allows.
         raiseDescriptorLimit();

@@ -82,31 +82,47 @@ std::unique_ptr<SwaySession> SwaySession::start(QString* error, const QStringLis
         *error = QStringLiteral("could not hand %1 to the session's user").arg(config);
         return nullptr;
     }
-    const QString log = s->scratch_.filePath(QStringLiteral("sway.log"));
-    const QStringList command = s->clientCommand(
-        QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec sway -c \"$0\" >\"$1\" 2>&1"), config, log},
+    s->config_ = config;
+    s->environment_ = environment;
+    if (!s->launch(error)) return nullptr;
+    return s;
+}
+
+// Starts sway on the session's configuration and waits for its sockets.
+bool SwaySession::launch(QString* error) {
+    socketPath_.clear();
+    swaySocket_.clear();
+    const QString log = scratch_.filePath(QStringLiteral("sway.log"));
+    const QStringList command = clientCommand(
+        QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec sway -c \"$0\" >\"$1\" 2>&1"), config_, log},
         QStringList{QStringLiteral("WLR_BACKENDS=headless"), QStringLiteral("WLR_LIBINPUT_NO_DEVICES=1")} +
-            environment);
-    if (!s->sway_.start(command.first(), command.mid(1))) {
+            environment_);
+    if (!sway_.start(command.first(), command.mid(1))) {
         *error = QStringLiteral("sway could not be started");
-        return nullptr;
+        return false;
     }
-    const QString runtime = s->runtimeDir();
+    const QString runtime = runtimeDir();
     const bool ready = waitUntil(
         [&] {
-            if (!s->sway_.isRunning()) return true;
-            s->socketPath_ = findSocket(runtime, QStringLiteral("wayland-"));
-            s->swaySocket_ = findSocket(runtime, QStringLiteral("sway-ipc."));
-            return !s->socketPath_.isEmpty() && !s->swaySocket_.isEmpty() && acceptsConnections(s->socketPath_);
+            if (!sway_.isRunning()) return true;
+            socketPath_ = findSocket(runtime, QStringLiteral("wayland-"));
+            swaySocket_ = findSocket(runtime, QStringLiteral("sway-ipc."));
+            return !socketPath_.isEmpty() && !swaySocket_.isEmpty() && acceptsConnections(socketPath_);
         },
         20s);
-    if (!ready || !s->sway_.isRunning()) {
+    if (!ready || !sway_.isRunning()) {
         QFile logFile(log);
         const QByteArray text = logFile.open(QIODevice::ReadOnly) ? logFile.readAll().right(2000) : QByteArray();
         *error = QStringLiteral("sway did not open its socket: %1").arg(QString::fromLocal8Bit(text));
-        return nullptr;
+        return false;
     }
-    return s;
+    return true;
+}
+
+bool SwaySession::restart(QString* error) {
+    copiers_.clear();
+    sway_.stop(2000ms);
+    return launch(error);
 }
 
 SwaySession::~SwaySession() {
@@ -165,10 +181,10 @@ bool SwaySession::startClient(ChildProcess& child, const QString& program, const
     return child.start(command.first(), command.mid(1), output, std::move(stdinData));
 }
 
-bool SwaySession::startClientWithOpenInput(ChildProcess& child, const QString& program,
-                                           const QStringList& arguments) const {
+bool SwaySession::startClientWithOpenInput(ChildProcess& child, const QString& program, const QStringList& arguments,
+                                           ChildProcess::Output output) const {
     const QStringList command = clientCommand(program, arguments, {});
-    return child.startWithOpenInput(command.first(), command.mid(1));
+    return child.startWithOpenInput(command.first(), command.mid(1), output);
 }
 
 bool SwaySession::copy(const QByteArray& data, const QString& mimeType) {

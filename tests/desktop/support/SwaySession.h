@@ -57,7 +57,8 @@ public:
 
     // Starts `program` as startClient does, its standard input left open for
     // ChildProcess::finishInput.
-    bool startClientWithOpenInput(ChildProcess& child, const QString& program, const QStringList& arguments) const;
+    bool startClientWithOpenInput(ChildProcess& child, const QString& program, const QStringList& arguments,
+                                  ChildProcess::Output output = ChildProcess::Output::inherited) const;
 
     // Starts wl-copy putting `data` on the clipboard (under `mimeType`, or
     // as text); it serves it until replaced (then it ends) and is kept by the
@@ -78,6 +79,10 @@ public:
 
     // Ends sway now, by its process id (the clients lose their connection).
     void kill();
+    // Ends sway and starts it again in the same folders, as a compositor
+    // that restarts does: its socket is found again (the same name where
+    // the old one was taken away). False with `error` set when it did not start.
+    bool restart(QString* error);
 
     // For the next test of a shared session: ends the copies copy() serves,
     // clears the clipboard and the primary selection and waits until both
@@ -91,9 +96,12 @@ private:
                               const QStringList& environment) const;
     bool makePrivateFolder(const QString& path) const;
     QString runnable(const QString& program) const;
+    bool launch(QString* error);
 
     QTemporaryDir scratch_{QStringLiteral("/tmp/kavra-sway-XXXXXX")};
     bool asNobody_ = false;
+    QString config_;
+    QStringList environment_;
     QString socketPath_;
     QString swaySocket_;
     ChildProcess sway_;

@@ -12,12 +12,16 @@
 #include <QElapsedTimer>
 #include <QSet>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+
 #include <filesystem>
 #include <thread>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 
 namespace kavra {
@@ -528,6 +532,24 @@ TEST_F(WaylandPasteboardTest, ReadersThatNeverReadOurCopyHoldFewDescriptorsAndCa
     EXPECT_GE(pasteboard_->changeCount(), before + 1);
 }
 
+// A reader that has begun to take our copy is never let go for newer ones:
+// it would paste a part as if it were the whole.
+TEST_F(WaylandPasteboardTest, AReaderThatBeganToTakeOurCopyGetsAllOfItWhileReadersThatNeverReadPileUp) {
+    QByteArray large(1024 * 1024, '\0');
+    for (qsizetype i = 0; i < large.size(); ++i) large[i] = "0123456789abcdef"[i % 16];
+    pasteboard_->write({PasteboardItem().add(PasteboardTypeId::utf8PlainText, large)});
+    ASSERT_TRUE(offersSoon(QStringLiteral("text/plain;charset=utf-8")));
+    ChildProcess slow;
+    ASSERT_TRUE(sway_->startClientWithOpenInput(slow, test::helperPath("kavra_wayland_clipboard_owner"),
+                                                {"--take", "text/plain;charset=utf-8"},
+                                                ChildProcess::Output::captured));
+    ASSERT_EQ(slow.readLine(20000ms), QByteArray("took"));
+    ChildProcess* readers = startHelper({"--ask", "40", "text/plain;charset=utf-8"});
+    ASSERT_TRUE(readers && readers->readLine(60000ms) == QByteArray("asked"));
+    ASSERT_TRUE(slow.finishInput({}));
+    EXPECT_EQ(slow.readLine(20000ms), QByteArray("got ") + QByteArray::number(large.size()));
+}
+
 TEST_F(WaylandPasteboardTest, WrittenFilesAreServedAsAUriList) {
     PasteboardItem first, second;
     first.add(PasteboardTypeId::fileURL, "file:///tmp/a%20b.txt");
@@ -629,8 +651,101 @@ TEST_F(WaylandPasteboardTest, TheCompositorGoingAwayEndsCaptureWithAWarningAndTh
     ASSERT_TRUE(test::waitUntil([&] { return !log.warnings().filter(QStringLiteral("connection lost")).isEmpty(); }));
     const QStringList lost = log.warnings().filter(QStringLiteral("connection lost"));
     ASSERT_EQ(lost.size(), 1) << lost.join(u'\n').toStdString();
-    EXPECT_TRUE(lost.first().contains(QStringLiteral("watched through X11 from now on"))) << lost.first().toStdString();
+    EXPECT_TRUE(lost.first().contains(QStringLiteral("watched through X11 until"))) << lost.first().toStdString();
     EXPECT_FALSE(lost.first().contains(QStringLiteral("XWayland"))) << lost.first().toStdString();
+}
+
+// Shuts down this process's connections to the Wayland socket at `path`, as
+// a compositor that drops a client closes them; how many there were.
+int shutDownConnectionsTo(const QString& path) {
+    int shut = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::atoi(entry.path().filename().c_str());
+        sockaddr_un peer{};
+        socklen_t length = sizeof peer;
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 || peer.sun_family != AF_UNIX) continue;
+        if (QString::fromLocal8Bit(peer.sun_path) == path && ::shutdown(fd, SHUT_RDWR) == 0) ++shut;
+    }
+    return shut;
+}
+
+TEST_F(WaylandPasteboardTest, ALostConnectionIsMadeAgainAtOnceAndCaptureAndOurCopyGoOn) {
+    const QByteArray large(1024 * 1024, 'o');
+    struct Case {
+        const char* name;
+        bool ours;  // our copy is the clipboard when the connection goes
+    };
+    for (const Case c : {Case{"our copy held", true}, Case{"another client's copy held", false}}) {
+        SCOPED_TRACE(c.name);
+        WarningLog log;
+        if (c.ours) {
+            pasteboard_->write({PasteboardItem().add(PasteboardTypeId::utf8PlainText, large)});
+            ASSERT_TRUE(offersSoon(QStringLiteral("text/plain;charset=utf-8")));
+        } else {
+            ASSERT_TRUE(sway_->copy("theirs before the loss"));
+            ASSERT_TRUE(waitForText(QStringLiteral("theirs before the loss")));
+        }
+        const std::int64_t before = pasteboard_->changeCount();
+        const int made = CountingPasteboard::made.load();
+        ASSERT_EQ(shutDownConnectionsTo(sway_->waylandDisplay()), 1);
+        // One line says so.
+        EXPECT_TRUE(test::waitUntil([&] { return !log.warnings().filter(QStringLiteral("connected again")).isEmpty(); },
+                                    10000ms));
+        const QStringList warnings = log.warnings();
+        EXPECT_EQ(warnings.size(), 1) << warnings.join(u'\n').toStdString();
+        EXPECT_TRUE(warnings.value(0).contains(QStringLiteral("connection lost (read: Broken pipe)")))
+            << warnings.value(0).toStdString();
+        // Our copy is offered again whole; the clipboard as it was is no change.
+        if (c.ours) {
+            EXPECT_TRUE(offersSoon(QStringLiteral("text/plain;charset=utf-8")));
+            EXPECT_EQ(sway_->paste(QStringLiteral("text/plain;charset=utf-8")), large);
+        }
+        test::waitUntil([] { return false; }, 500ms);
+        EXPECT_EQ(pasteboard_->changeCount(), before);
+        EXPECT_EQ(pasteboard_->ownsClipboard(), c.ours);
+        const QByteArray after = QByteArray("after the loss, ") + c.name;
+        ASSERT_TRUE(sway_->copy(after));
+        EXPECT_TRUE(waitForText(QString::fromUtf8(after)));
+        EXPECT_EQ(pasteboard_->changeCount(), before + 1);
+        EXPECT_FALSE(wayland().protocol().isEmpty());
+        EXPECT_EQ(CountingPasteboard::made.load(), made);
+    }
+}
+
+TEST_F(WaylandPasteboardTest, ARestartedCompositorIsPickedUpAgainAndTheCountsGoOnFromTheFallbacks) {
+    // Its compositor is restarted: one of its own.
+    pasteboard_.reset();
+    ASSERT_TRUE(useOwnSway());
+    connectPasteboard();
+    ASSERT_TRUE(pasteboard_);
+    WarningLog log;
+    ASSERT_TRUE(sway_->copy("before the restart"));
+    ASSERT_TRUE(waitForText(QStringLiteral("before the restart")));
+    const QString socket = sway_->waylandDisplay();
+    const int made = CountingPasteboard::made.load();
+    sway_->kill();
+    ASSERT_TRUE(test::waitUntil([&] { return CountingPasteboard::made.load() == made + 1; }, 10000ms));
+    const std::int64_t throughTheFallback = pasteboard_->changeCount();
+    QString error;
+    ASSERT_TRUE(sway_->restart(&error)) << error.toStdString();
+    ASSERT_EQ(sway_->waylandDisplay(), socket);
+    // Tried again every few seconds.
+    EXPECT_TRUE(test::waitUntil([&] { return !wayland().protocol().isEmpty(); }, 15000ms));
+    EXPECT_EQ(log.warnings().filter(QStringLiteral("connection made again")).size(), 1)
+        << log.warnings().join(u'\n').toStdString();
+    EXPECT_EQ(pasteboard_->changeCount(), throughTheFallback);
+    ASSERT_TRUE(sway_->copy("after the restart"));
+    EXPECT_TRUE(waitForText(QStringLiteral("after the restart")));
+    EXPECT_EQ(pasteboard_->changeCount(), throughTheFallback + 1);
+    std::int64_t last = 0;
+    for (const PasteboardSnapshot& s : taken_) {
+        EXPECT_GT(s.changeCount, last);
+        last = s.changeCount;
+    }
+    // Ours goes through the Wayland clipboard again.
+    pasteboard_->write({PasteboardItem().add(PasteboardTypeId::utf8PlainText, "ours after the restart")});
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return sway_->paste(QStringLiteral("text/plain")) == QByteArray("ours after the restart"); }, 15000ms));
 }
 
 }  // namespace

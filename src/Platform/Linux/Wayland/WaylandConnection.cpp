@@ -25,6 +25,9 @@ namespace kavra {
 
 namespace {
 
+// Reads of the socket in a row before the loop's other work has its turn.
+constexpr int maxReadRounds = 256;
+
 int msUntil(WaylandConnection::Clock::time_point deadline) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - WaylandConnection::Clock::now()).count();
@@ -190,6 +193,28 @@ void WaylandConnection::start(std::function<void(const QString& reason)> onLost)
                                                     QString::fromLocal8Bit(std::strerror(code ? code : errno)));
             }
         };
+        // Reads and dispatches while the socket has more; false on a failure.
+        // A read that finds nothing waiting reads nothing and fails not.
+        const auto readWaiting = [&](const auto& failed) {
+            for (int round = 0; round < maxReadRounds; ++round) {
+                if (wl_display_prepare_read(display_) != 0) {
+                    if (wl_display_dispatch_pending(display_) >= 0) continue;
+                    failed("dispatch");
+                    return false;
+                }
+                if (wl_display_read_events(display_) < 0) {
+                    failed("read");
+                    return false;
+                }
+                const int dispatched = wl_display_dispatch_pending(display_);
+                if (dispatched < 0) {
+                    failed("dispatch");
+                    return false;
+                }
+                if (dispatched == 0) return true;
+            }
+            return true;
+        };
         std::vector<pollfd> fds;
         std::vector<WatchId> fdWatch;
         while (!loop.stopping && lost.isEmpty()) {
@@ -238,6 +263,12 @@ void WaylandConnection::start(std::function<void(const QString& reason)> onLost)
             if (wl_display_dispatch_pending(display_) < 0) {
                 fail("dispatch");
                 break;
+            }
+            // What else the compositor has sent is taken before anything
+            // else runs: it drops a client that leaves too many descriptors
+            // queued for it (a burst of requests for our copy brings one each).
+            if (displayEvents & POLLIN) {
+                if (!readWaiting(fail)) break;
             }
             if (ready > 0 && (fds[1].revents & POLLIN)) {
                 std::uint64_t count = 0;

@@ -17,11 +17,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -37,8 +40,12 @@ constexpr auto replyTimeout = PasteboardReadRule::replyTimeout;
 constexpr auto ownerTimeout = PasteboardReadRule::ownerTimeout;
 constexpr auto sendingOwnerLimit = PasteboardReadRule::sendingOwnerLimit;
 constexpr auto stalledReaderLimit = 30s;       // a reader of our data that takes nothing
+constexpr auto reconnectInterval = 3s;         // between tries while the compositor cannot be reached
+constexpr auto shedLogInterval = 10s;          // between lines about readers let go or refused
 constexpr std::size_t maxChangesInFlight = 8;  // changes read at once, the newest ones
 constexpr std::size_t maxServesAtOnce = 32;    // readers of our data served at once
+constexpr std::size_t maxWaitingReaders = 8;   // past them, the newest requests weighed
+constexpr auto settleDelay = 20ms;             // once requests past the bound stop coming
 constexpr qint64 chunkBytes = 1 << 20;
 
 using Clock = PlatformClock;
@@ -54,12 +61,23 @@ QList<std::pair<QString, QByteArray>> servedTargets(const QList<PasteboardItem>&
     return targets;
 }
 
+// A key of what a read change holds, to tell the same copy offered again.
+std::size_t contentsKey(const PasteboardTypeMap::Contents& contents) {
+    std::size_t key = qHash(contents.items.size());
+    for (const PasteboardItem& item : contents.items)
+        for (const PasteboardRepresentation& r : item.representations)
+            key = qHashMulti(key, r.typeId, r.data, static_cast<int>(r.status), r.size);
+    for (const QUrl& url : contents.fileURLs) key = qHashMulti(key, url);
+    return key;
+}
+
 }  // namespace
 
 struct WaylandPasteboard::Engine {
     // One selection change being read.
     struct Change {
-        std::int64_t count = 0;
+        std::int64_t count = 0;  // 0: the copy offered on connecting again, counted once read
+        Clock::time_point observedAt;
         std::shared_ptr<DataControlOffer> offer;
         QStringList names;
         QList<PasteboardTypeMap::OfferedType> offered;
@@ -76,6 +94,10 @@ struct WaylandPasteboard::Engine {
         QList<std::pair<QString, QByteArray>> targets;
         bool live = true;
     };
+    struct Waiting {
+        int fd = -1;
+        QByteArray data;
+    };
     struct Writer {
         int fd = -1;
         QByteArray data;
@@ -85,10 +107,12 @@ struct WaylandPasteboard::Engine {
         WaylandConnection::WatchId timer = 0;
     };
 
-    Engine(WaylandPasteboard& owner, WaylandConnection& connection) : owner_(owner), connection_(connection) {}
+    Engine(WaylandPasteboard& owner, WaylandConnection& connection, std::function<void(const QString&)> onGone)
+        : owner_(owner), connection_(connection), onGone_(std::move(onGone)) {}
 
     ~Engine() {
         for (auto& [id, w] : writers_) ::close(w.fd);
+        for (const Waiting& w : waiting_) ::close(w.fd);
         reader_.reset();
         changes_.clear();
         current_.reset();
@@ -101,9 +125,42 @@ struct WaylandPasteboard::Engine {
             connection_,
             {.onSelection = [this](std::unique_ptr<DataControlOffer> offer) { onSelection(std::move(offer)); },
              // Nothing comes on a finished device: capture goes on as when the connection is lost.
-             .onFinished =
-                 [this] { owner_.onLost(QStringLiteral("the clipboard device finished: its seat went away")); }});
+             .onFinished = [this] { onGone_(QStringLiteral("the clipboard device finished: its seat went away")); }});
         return control_ != nullptr;
+    }
+
+    // Capture begins: what the clipboard held until now is no change.
+    void beginCapture() {
+        initial_ = false;
+        initialOffer_ = current_;
+    }
+
+    // After a lost connection, first: the compositor offers its clipboard as
+    // it is now. Where nothing took the place of our copy (ours went with the
+    // connection), `own` is offered again; another owner's copy is read, and
+    // recorded unless it is the one read last before the loss.
+    void resume(const std::optional<QList<PasteboardItem>>& own) {
+        const std::shared_ptr<DataControlOffer> offer = std::exchange(initialOffer_, nullptr);
+        // A newer change came first: it is read as any other.
+        if (current_ != offer) return;
+        if (!offer) {
+            if (own) write(*own);
+            return;
+        }
+        // Our source of the lost connection, until the compositor has seen
+        // it go: the clipboard it leaves empty takes ours again.
+        if (PasteboardSourceMarker::isOwn(offer->mimeTypes())) {
+            pendingOwn_ = own;
+            return;
+        }
+        auto change = std::make_shared<Change>();
+        change->observedAt = Clock::now();
+        change->offer = offer;
+        change->names = offer->mimeTypes();
+        change->offered = PasteboardTypeMap::offeredTypes(change->names);
+        change->deadline = change->observedAt + ownerTimeout;
+        changes_.emplace(0, change);
+        proceed(change);
     }
 
     // --- capture ---
@@ -116,6 +173,11 @@ struct WaylandPasteboard::Engine {
             current_ = std::move(offer);
             return;
         }
+        if (pendingOwn_ && !offer) {
+            current_ = nullptr;
+            return write(*std::exchange(pendingOwn_, std::nullopt));
+        }
+        if (offer && !PasteboardSourceMarker::isOwn(offer->mimeTypes())) pendingOwn_.reset();
         // Our own write coming back, told by its marker (the protocol
         // promises no order between it and our source's cancellation): no
         // change of its own. Ours again while our latest source is live:
@@ -156,6 +218,7 @@ struct WaylandPasteboard::Engine {
         if (!offer) return finish(count, PasteboardTypeMap::Contents{});
         auto change = std::make_shared<Change>();
         change->count = count;
+        change->observedAt = at;
         change->offer = std::move(offer);
         change->names = change->offer->mimeTypes();
         change->offered = PasteboardTypeMap::offeredTypes(change->names);
@@ -179,9 +242,22 @@ struct WaylandPasteboard::Engine {
         if (!change->inFlight.isEmpty() || change->done) return;
         change->done = true;
         changes_.erase(change->count);
-        if (change->lostOwner) return owner_.snapshots_.finishReplaced(change->count);
-        finish(change->count, PasteboardTypeMap::contentsFromTargets(
-                                  change->names, PasteboardReadRule::kept(change->names, std::move(change->read))));
+        if (change->lostOwner) {
+            // The copy offered on connecting again, replaced: the newer change is read.
+            if (change->count == 0) return;
+            return owner_.snapshots_.finishReplaced(change->count);
+        }
+        PasteboardTypeMap::Contents contents = PasteboardTypeMap::contentsFromTargets(
+            change->names, PasteboardReadRule::kept(change->names, std::move(change->read)));
+        if (change->count == 0) {
+            if (owner_.isLastRead(contents)) {
+                qCInfo(lcWaylandClipboard) << "Clipboard offered on connecting again is the copy read last: no change";
+                return;
+            }
+            change->count = owner_.countChange();
+            if (!owner_.snapshots_.reserve(change->count, change->observedAt)) return;
+        }
+        finish(change->count, std::move(contents));
     }
 
     void startRead(const std::shared_ptr<Change>& change, const PasteboardTypeMap::OfferedType& type) {
@@ -256,12 +332,14 @@ struct WaylandPasteboard::Engine {
         for (const std::shared_ptr<PipeRead>& read : change->inFlight.values())
             reader_->endNow(read, PipeRead::End::timedOut);
         change->inFlight.clear();
+        if (change->count == 0) return;
         qCInfo(lcWaylandClipboard) << "Clipboard change dropped unread: replaced while" << maxChangesInFlight
                                    << "were being read changeCount=" << change->count;
         owner_.snapshots_.finishReplaced(change->count);
     }
 
     void finish(std::int64_t count, std::optional<PasteboardTypeMap::Contents> contents) {
+        owner_.noteRead(contents);
         owner_.snapshots_.finishRead(count, std::move(contents));
     }
 
@@ -269,7 +347,7 @@ struct WaylandPasteboard::Engine {
     void abandonReads() {
         for (auto& [count, change] : std::exchange(changes_, {})) {
             change->done = true;
-            finish(count, std::nullopt);
+            if (count > 0) finish(count, std::nullopt);
         }
     }
 
@@ -313,18 +391,54 @@ struct WaylandPasteboard::Engine {
                     found = true;
                     break;
                 }
-        if (!found || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) != 0) {
+        if (!found) {
             ::close(fd);
             return;
         }
-        // Any local client may ask without end: past the bound, the reader
-        // that went longest without taking anything is let go.
-        if (writers_.size() >= maxServesAtOnce) {
-            const auto idlest =
-                std::ranges::min_element(writers_, {}, [](const auto& entry) { return entry.second.lastProgress; });
-            qCInfo(lcWaylandClipboard) << "Clipboard readers of our copy past" << maxServesAtOnce
-                                       << "at once; the one idle longest is let go";
-            endWriter(idlest->first);
+        if (writers_.size() < maxServesAtOnce && waiting_.empty()) return accept(fd, std::move(data));
+        // Any local client may ask without end, and the compositor drops us
+        // when the descriptors it passes on pile up: past the bound the
+        // requests are only taken off the connection, and the newest few
+        // are weighed once they stop coming (settle()).
+        waiting_.push_back({fd, std::move(data)});
+        if (waiting_.size() > maxWaitingReaders) {
+            ::close(waiting_.front().fd);
+            waiting_.pop_front();
+            noteShed();
+        }
+        lastWaiting_ = Clock::now();
+        if (!settleTimer_) scheduleSettle();
+    }
+
+    void scheduleSettle() {
+        settleTimer_ = connection_.at(lastWaiting_ + settleDelay, [this] {
+            settleTimer_ = 0;
+            if (Clock::now() < lastWaiting_ + settleDelay) return scheduleSettle();
+            settle();
+        });
+    }
+
+    // The requests that came past the bound, newest kept: each takes the
+    // place of a reader that has taken nothing, else is refused with
+    // nothing. One that has begun to take our copy is never cut short: a
+    // part would be pasted as if it were the whole.
+    void settle() {
+        while (!waiting_.empty()) {
+            if (writers_.size() >= maxServesAtOnce && !letGoOfAnIdleReader()) break;
+            Waiting next = std::move(waiting_.front());
+            waiting_.pop_front();
+            accept(next.fd, std::move(next.data));
+        }
+        for (const Waiting& refused : std::exchange(waiting_, {})) {
+            ::close(refused.fd);
+            noteShed();
+        }
+    }
+
+    void accept(int fd, QByteArray data) {
+        if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) != 0) {
+            ::close(fd);
+            return;
         }
         const std::uint64_t id = nextWriter_++;
         Writer& w = writers_[id];
@@ -332,21 +446,86 @@ struct WaylandPasteboard::Engine {
         w.data = std::move(data);
         w.lastProgress = Clock::now();
         w.watch = connection_.watch(fd, POLLOUT, [this, id](short) { onWritable(id); });
-        scheduleWriter(id);
+        scheduleWriter(id, w.lastProgress + stalledReaderLimit);
     }
 
-    void scheduleWriter(std::uint64_t id) {
+    // What the reader has taken of what we wrote to it: the rest waits in its pipe.
+    static qint64 taken(const Writer& w) {
+        int waiting = 0;
+        if (ioctl(w.fd, FIONREAD, &waiting) != 0) return w.offset;
+        return w.offset - waiting;
+    }
+
+    // Lets go of the reader that went longest without taking anything, of
+    // those that have taken nothing yet; false when every one has begun.
+    bool letGoOfAnIdleReader() {
+        std::vector<std::pair<Clock::time_point, std::uint64_t>> idle;
+        for (const auto& [id, w] : writers_)
+            if (taken(w) == 0) idle.emplace_back(w.lastProgress, id);
+        std::ranges::sort(idle);
+        for (const auto& [since, id] : idle)
+            if (letGo(id)) {
+                noteShed();
+                return true;
+            }
+        return false;
+    }
+
+    // Ends a reader that has taken nothing with nothing: what we wrote is
+    // taken back out of its pipe first (through a read end of our own), so
+    // that it reads an empty answer, never the first part of our copy.
+    // False, and it goes on, when it began to take it meanwhile or its pipe
+    // cannot be opened.
+    bool letGo(std::uint64_t id) {
         Writer& w = writers_.at(id);
-        w.timer = connection_.at(w.lastProgress + stalledReaderLimit, [this, id] {
+        if (w.offset > 0) {
+            const std::string path = "/proc/self/fd/" + std::to_string(w.fd);
+            const int back = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            if (back < 0) return false;
+            const int capacity = fcntl(w.fd, F_GETPIPE_SZ);
+            scratch_.resize(std::max<qint64>(capacity > 0 ? capacity : 0, w.offset));
+            // One read takes all the pipe holds at once: the end of what we wrote.
+            const ssize_t n = ::read(back, scratch_.data(), scratch_.size());
+            ::close(back);
+            const qint64 drained = n > 0 ? n : 0;
+            if (drained < w.offset) {
+                // It took the rest: what was taken back is written again.
+                w.offset -= drained;
+                return false;
+            }
+        }
+        endWriter(id);
+        return true;
+    }
+
+    // A reader let go or refused: one line for a burst of them.
+    void noteShed() {
+        ++shed_;
+        const Clock::time_point now = Clock::now();
+        if (lastShedLine_ && now < *lastShedLine_ + shedLogInterval) return;
+        qCInfo(lcWaylandClipboard).nospace()
+            << "Clipboard readers of our copy past " << maxServesAtOnce << " at once: " << shed_
+            << " that took nothing let go or refused with nothing";
+        lastShedLine_ = now;
+        shed_ = 0;
+    }
+
+    void scheduleWriter(std::uint64_t id, Clock::time_point when) {
+        writers_.at(id).timer = connection_.at(when, [this, id] {
             const auto found = writers_.find(id);
             if (found == writers_.end()) return;
-            found->second.timer = 0;
-            if (Clock::now() >= found->second.lastProgress + stalledReaderLimit) {
+            Writer& w = found->second;
+            w.timer = 0;
+            const Clock::time_point now = Clock::now();
+            if (now < w.lastProgress + stalledReaderLimit)
+                return scheduleWriter(id, w.lastProgress + stalledReaderLimit);
+            if (taken(w) == 0 && letGo(id)) {
                 qCInfo(lcWaylandClipboard)
-                    << "Clipboard reader took nothing for" << stalledReaderLimit.count() << "s; its transfer ends";
-                return endWriter(id);
+                    << "Clipboard reader took nothing for" << stalledReaderLimit.count() << "s; let go with nothing";
+                return;
             }
-            scheduleWriter(id);
+            // One that has begun waits for as long as it holds its pipe.
+            scheduleWriter(id, now + stalledReaderLimit);
         });
     }
 
@@ -381,6 +560,7 @@ struct WaylandPasteboard::Engine {
 
     WaylandPasteboard& owner_;
     WaylandConnection& connection_;
+    std::function<void(const QString&)> onGone_;
     std::unique_ptr<DataControl> control_;
     std::unique_ptr<PipeReader> reader_ = std::make_unique<PipeReader>(connection_);
     std::map<std::int64_t, std::shared_ptr<Change>> changes_;
@@ -388,22 +568,53 @@ struct WaylandPasteboard::Engine {
     std::vector<std::shared_ptr<Served>> served_;
     std::map<std::uint64_t, Writer> writers_;
     std::uint64_t nextWriter_ = 1;
+    std::deque<Waiting> waiting_;  // requests past the bound, until settle()
+    Clock::time_point lastWaiting_;
+    WaylandConnection::WatchId settleTimer_ = 0;
+    std::vector<char> scratch_;  // what is taken back out of a pipe
+    std::int64_t shed_ = 0;
+    std::optional<Clock::time_point> lastShedLine_;
     std::optional<Clock::time_point> quitBegan_;
     bool initial_ = true;
+    std::shared_ptr<DataControlOffer> initialOffer_;   // the clipboard when we came, until resume()
+    std::optional<QList<PasteboardItem>> pendingOwn_;  // offered again once our old source is gone
 };
 
-std::unique_ptr<WaylandPasteboard> WaylandPasteboard::connectDataControl(const QString& socket, OnLost onLost) {
+// One connection to the compositor and the engine on its loop.
+struct WaylandPasteboard::Link {
+    std::unique_ptr<WaylandConnection> connection;
+    std::unique_ptr<Engine> engine;
+    std::atomic<bool> lost{false};
+
+    ~Link() {
+        if (connection) connection->stop();
+        engine.reset();
+        connection.reset();
+    }
+};
+
+std::shared_ptr<WaylandPasteboard::Link> WaylandPasteboard::makeLink() {
+    auto link = std::make_shared<Link>();
+    link->connection = std::make_unique<WaylandConnection>(socket_);
+    if (!link->connection->probe()) return nullptr;
+    link->engine = std::make_unique<Engine>(*this, *link->connection,
+                                            [this, raw = link.get()](const QString& reason) { onLost(*raw, reason); });
+    if (!link->engine->attach() || !link->connection->roundtrip()) return nullptr;
+    link->engine->beginCapture();
+    return link;
+}
+
+std::unique_ptr<WaylandPasteboard> WaylandPasteboard::connectDataControl(const QString& socket, Events events) {
     std::unique_ptr<WaylandPasteboard> p(new WaylandPasteboard);
-    p->onLost_ = std::move(onLost);
-    p->connection_ = std::make_unique<WaylandConnection>(socket);
+    p->socket_ = socket;
+    p->events_ = std::move(events);
     p->inspector_ = std::make_unique<WaylandClipboardInspector>(socket);
-    if (!p->connection_->probe()) return nullptr;
-    p->engine_ = std::make_unique<Engine>(*p, *p->connection_);
-    if (!p->engine_->attach() || !p->connection_->roundtrip()) return nullptr;
-    p->engine_->initial_ = false;
-    p->protocol_ = p->engine_->control_->protocol();
+    const std::shared_ptr<Link> link = p->makeLink();
+    if (!link) return nullptr;
+    p->protocol_ = link->engine->control_->protocol();
     qCInfo(lcWaylandClipboard) << "Clipboard through Wayland data control:" << p->protocol_;
-    p->connection_->start([raw = p.get()](const QString& reason) { raw->onLost(reason); });
+    p->startLink(link, false);
+    p->reconnector_ = std::thread([raw = p.get()] { raw->reconnect(); });
     return p;
 }
 
@@ -413,48 +624,177 @@ std::shared_ptr<FallbackPasteboard> WaylandPasteboard::connect(Fallback fallback
     });
     // The warning comes once the X11 clipboard is watched, so that what it
     // says holds when it is read.
-    std::unique_ptr<WaylandPasteboard> primary =
-        connectDataControl(socket, [raw = pasteboard.get()](const QString& reason) {
-            raw->primaryLost([reason](bool tookOver) {
-                const QString lost = QStringLiteral("Wayland clipboard connection lost (%1);").arg(reason);
-                if (tookOver)
-                    qCWarning(lcWaylandClipboard).noquote()
-                        << lost << "the clipboard is watched through X11 from now on";
-                else
-                    qCWarning(lcWaylandClipboard).noquote() << lost << "the clipboard is no longer watched";
-            });
-        });
+    FallbackPasteboard* raw = pasteboard.get();
+    std::unique_ptr<WaylandPasteboard> primary = connectDataControl(
+        socket,
+        {.onLost =
+             [raw](const QString& reason) {
+                 raw->primaryLost([reason](bool tookOver) {
+                     const QString lost =
+                         QStringLiteral("Wayland clipboard connection lost (%1) and not made again;").arg(reason);
+                     if (tookOver)
+                         qCWarning(lcWaylandClipboard).noquote()
+                             << lost << "the clipboard is watched through X11 until it is";
+                     else
+                         qCWarning(lcWaylandClipboard).noquote() << lost << "the clipboard is not watched until it is";
+                 });
+             },
+         .onBack =
+             [raw](Resume resume) {
+                 raw->primaryBack(std::move(resume), [] {
+                     qCWarning(lcWaylandClipboard)
+                         << "Wayland clipboard connection made again; the clipboard is watched through it";
+                 });
+             }});
     if (!primary) return nullptr;
     pasteboard->setPrimary(std::move(primary));
     return pasteboard;
 }
 
 WaylandPasteboard::~WaylandPasteboard() {
+    {
+        std::lock_guard lock(reconnectMutex_);
+        stopping_ = true;
+    }
+    reconnectWake_.notify_all();
+    if (reconnector_.joinable()) reconnector_.join();
     inspector_.reset();
-    if (connection_) connection_->stop();
-    engine_.reset();
-    connection_.reset();
+    waiting_.reset();
+    std::shared_ptr<Link> link;
+    {
+        std::lock_guard lock(linkMutex_);
+        link = std::move(link_);
+    }
+}
+
+std::shared_ptr<WaylandPasteboard::Link> WaylandPasteboard::currentLink() const {
+    std::lock_guard lock(linkMutex_);
+    return link_;
+}
+
+void WaylandPasteboard::startLink(const std::shared_ptr<Link>& link, bool again) {
+    std::optional<PlatformClock::time_point> quitBegan;
+    {
+        std::lock_guard lock(linkMutex_);
+        link_ = link;
+        quitBegan = quitBegan_;
+    }
+    lost_ = false;
+    Link* raw = link.get();
+    raw->connection->start([this, raw](const QString& reason) { onLost(*raw, reason); });
+    if (quitBegan) raw->connection->post([raw, began = *quitBegan] { raw->engine->limitReadsForQuit(began); });
+    if (!again) return;
+    std::optional<QList<PasteboardItem>> own;
+    {
+        std::lock_guard lock(ownMutex_);
+        if (std::exchange(offerAgain_, false)) own = ownItems_;
+    }
+    raw->connection->post([raw, own = std::move(own)] { raw->engine->resume(own); });
 }
 
 // On the loop's thread: as it ends, or when the device finished.
-void WaylandPasteboard::onLost(const QString& reason) {
-    if (lost_.exchange(true)) return;
-    engine_->abandonReads();
+void WaylandPasteboard::onLost(Link& link, const QString& reason) {
+    if (link.lost.exchange(true)) return;
+    lost_ = true;
+    link.engine->abandonReads();
     {
+        // Ours went with the connection: offered again on the next.
         std::lock_guard lock(ownMutex_);
+        offerAgain_ = writesPending_ > 0 || sourceLive_;
+        if (!offerAgain_) ownItems_.clear();
         writesPending_ = 0;
         sourceLive_ = false;
     }
-    if (onLost_) onLost_(reason);
+    {
+        std::lock_guard lock(reconnectMutex_);
+        lostReason_ = reason;
+    }
+    reconnectWake_.notify_all();
+}
+
+void WaylandPasteboard::reconnect() {
+    std::unique_lock lock(reconnectMutex_);
+    for (;;) {
+        reconnectWake_.wait(lock, [&] { return stopping_ || lostReason_; });
+        if (stopping_) return;
+        const QString reason = *std::exchange(lostReason_, std::nullopt);
+        lock.unlock();
+        {
+            // Its loop has ended (or ends now, the device finished); it goes
+            // with its last user.
+            std::shared_ptr<Link> old;
+            std::lock_guard linkLock(linkMutex_);
+            old = std::move(link_);
+        }
+        std::shared_ptr<Link> link = makeLink();
+        lock.lock();
+        while (!link && !stopping_) {
+            if (!lossReported_) {
+                lossReported_ = true;
+                lock.unlock();
+                if (events_.onLost) events_.onLost(reason);
+                lock.lock();
+            }
+            if (reconnectWake_.wait_for(lock, reconnectInterval, [&] { return stopping_; })) return;
+            lock.unlock();
+            link = makeLink();
+            lock.lock();
+        }
+        if (stopping_) return;
+        if (lossReported_) {
+            // The fallback serves meanwhile: capture goes on once it has handed over.
+            waiting_ = std::move(link);
+            lock.unlock();
+            if (events_.onBack)
+                events_.onBack([this](std::int64_t count) { resumeFrom(count); });
+            else
+                resumeFrom(changeCount_);
+            lock.lock();
+            continue;
+        }
+        lock.unlock();
+        startLink(link, true);
+        qCWarning(lcWaylandClipboard).noquote()
+            << QStringLiteral("Wayland clipboard connection lost (%1); connected again").arg(reason);
+        lock.lock();
+    }
+}
+
+// Main thread, or the reconnection's when nothing falls back.
+void WaylandPasteboard::resumeFrom(std::int64_t count) {
+    std::shared_ptr<Link> link;
+    {
+        std::lock_guard lock(reconnectMutex_);
+        link = std::move(waiting_);
+        lossReported_ = false;
+    }
+    if (!link) return;
+    {
+        std::lock_guard lock(followMutex_);
+        if (count > changeCount_) changeCount_ = count;
+    }
+    startLink(link, true);
+}
+
+void WaylandPasteboard::noteRead(const std::optional<PasteboardTypeMap::Contents>& contents) {
+    std::lock_guard lock(ownMutex_);
+    lastRead_ = contents ? std::optional(contentsKey(*contents)) : std::nullopt;
+}
+
+bool WaylandPasteboard::isLastRead(const PasteboardTypeMap::Contents& contents) const {
+    std::lock_guard lock(ownMutex_);
+    return lastRead_ == contentsKey(contents);
 }
 
 QString WaylandPasteboard::protocol() const {
-    return connection_ && connection_->isRunning() && !lost_ ? protocol_ : QString();
+    const std::shared_ptr<Link> link = currentLink();
+    return link && link->connection->isRunning() && !lost_ ? protocol_ : QString();
 }
 
 void WaylandPasteboard::setSourceLive(bool live) {
     std::lock_guard lock(ownMutex_);
     sourceLive_ = live;
+    if (!live && writesPending_ == 0) ownItems_.clear();
 }
 
 void WaylandPasteboard::writeSet() {
@@ -487,7 +827,13 @@ void WaylandPasteboard::stopSnapshots() { snapshots_.stop(); }
 QList<PasteboardSnapshot> WaylandPasteboard::takeSnapshots(std::int64_t after) { return snapshots_.take(after); }
 
 void WaylandPasteboard::limitReadsForQuit(PlatformClock::time_point began) {
-    connection_->post([this, began] { engine_->limitReadsForQuit(began); });
+    std::shared_ptr<Link> link;
+    {
+        std::lock_guard lock(linkMutex_);
+        quitBegan_ = began;
+        link = link_;
+    }
+    if (link) link->connection->post([raw = link.get(), began] { raw->engine->limitReadsForQuit(began); });
 }
 
 PasteboardWriteResult WaylandPasteboard::write(const QList<PasteboardItem>& items) {
@@ -500,12 +846,17 @@ PasteboardWriteResult WaylandPasteboard::write(const QList<PasteboardItem>& item
     {
         std::lock_guard lock(ownMutex_);
         ++writesPending_;
+        ownItems_ = items;
     }
     // The loop sets the selection; its echo is told apart there.
-    const bool posted = !lost_ && connection_->post([this, items] { engine_->write(items); });
+    const std::shared_ptr<Link> link = currentLink();
+    const bool posted =
+        !lost_ && link && link->connection->post([raw = link.get(), items] { raw->engine->write(items); });
     if (!posted) {
+        // Offered once the connection is made again.
         std::lock_guard lock(ownMutex_);
         --writesPending_;
+        offerAgain_ = true;
     }
     qCInfo(lcWaylandClipboard) << "Clipboard written changeCount=" << count << "items=" << items.size()
                                << "bytes=" << snapshot.dataSize() << "held=" << posted;
