@@ -71,6 +71,15 @@ public:
         return front && isOwn(*front);
     }
 
+    // Gives the keyboard to a window another client made transient for our
+    // `window` (a desktop's question placed over it) where the compositor
+    // left the keyboard with ours; false when there is no such window or it
+    // has the keyboard already. Main thread.
+    virtual bool activateQuestionOver(std::uint32_t window) {
+        (void)window;
+        return false;
+    }
+
     // Its window's frame in root coordinates, window-manager decorations
     // included; none when the window is gone.
     virtual std::optional<QRect> focusedWindowFrame(const RunningApplication& app) const = 0;

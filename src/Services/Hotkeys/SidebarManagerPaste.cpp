@@ -51,6 +51,8 @@ struct SidebarManager::PendingPasteState {
     std::int64_t changeCount = 0;
     // No destination is known or needed: the keyboard's next holder gets it.
     bool atTheCursor = false;
+    // The desktop's question over the sidebar was given the keyboard.
+    bool questionActivated = false;
     bool finished = false;
 };
 
@@ -198,6 +200,10 @@ void SidebarManager::waitForConsent(std::shared_ptr<PendingPasteState> paste, lo
         return paste->fail();
     }
     waitingForConsent_ = true;
+    // Once: a user who then clicks the sidebar keeps it.
+    if (Workspace* workspace = environment_.workspace.get();
+        !paste->questionActivated && workspace && panel_ && workspace->ownWindowHasKeyboard())
+        paste->questionActivated = workspace->activateQuestionOver(panel_->windowId());
     timers().singleShot(pasteActivationStep, this, [this, paste, stepsLeft] { waitForConsent(paste, stepsLeft - 1); });
 }
 

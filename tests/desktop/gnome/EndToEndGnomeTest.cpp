@@ -288,9 +288,20 @@ TEST_F(EndToEndGnomeTest, TheCommandOpensTheSidebarWithTheKeyboard) {
 // sidebar, which stays until the answer; Tab, Return and Alt+S (Share)
 // accept it. An Alt+S typed as it maps may come before it reads keys: typed
 // again until the sidebar has handed the keyboard on and hidden.
-bool acceptConsent(test::MutterSession& mutter, test::KavraAppRun& app, qsizetype logBefore) {
-    if (!waitUntil([&] { return app.log().mid(logBefore).contains("No X11 window has the keyboard"); }, 20000ms))
-        return false;
+// GNOME's consent question, placed over the sidebar that asked, with the
+// keyboard: the portal makes it a window of XWayland, transient for the
+// sidebar's (after a first answer mutter maps it without the keyboard, which
+// Kavra then hands it).
+bool consentAskedOverTheSidebar() {
+    const std::optional<test::ClientWindow> sidebar = test::viewableWindow(kTitle, test::WindowRole::tool);
+    const std::optional<test::ClientWindow> question =
+        test::viewableWindow(QStringLiteral("Remote desktop"), test::WindowRole::normal);
+    return sidebar && question && test::transientFor(question->id) == sidebar->id &&
+           test::activeWindow() == QString::number(question->id);
+}
+
+bool acceptConsent(test::MutterSession& mutter) {
+    if (!waitUntil(consentAskedOverTheSidebar, 20000ms)) return false;
     for (int round = 0; round < 10; ++round) {
         if (round == 0) {
             mutter.typeChord({kTab});
@@ -347,9 +358,7 @@ TEST_F(EndToEndGnomeTest, ARefusedPasteIsSaidAtTheRefusalAndTheClipWaitsForCtrlV
     const qsizetype logBefore = app_->log().size();
     ASSERT_TRUE(test::xdotool({QStringLiteral("key"), QStringLiteral("Return")}) == 0);
     // The consent window has the keyboard: Escape refuses.
-    ASSERT_TRUE(
-        waitUntil([&] { return app_->log().mid(logBefore).contains("No X11 window has the keyboard"); }, 20000ms))
-        << app_->log().right(3000).toStdString();
+    ASSERT_TRUE(waitUntil(consentAskedOverTheSidebar, 20000ms)) << app_->log().right(3000).toStdString();
     EXPECT_TRUE(recorder.bodies.isEmpty());
     for (int round = 0; round < 10 && recorder.bodies.isEmpty(); ++round) {
         mutter_->typeChord({0xff1b});
@@ -393,12 +402,11 @@ TEST_F(EndToEndGnomeTest, AClipChosenInTheSidebarIsPastedIntoTheNativeEntryThrou
         ASSERT_TRUE(waitUntil(sidebarHasKeyboard, 20000ms));
         ASSERT_TRUE(entry_->lineStarting("focus out"));
         // The newest clip is the first row, selected: Return pastes it.
-        const qsizetype logBefore = app_->log().size();
         auto pressed = std::chrono::steady_clock::now();
         ASSERT_TRUE(test::xdotool({QStringLiteral("key"), QStringLiteral("Return")}) == 0);
         // The first paste of a launch asks for consent.
         if (i == 0) {
-            ASSERT_TRUE(acceptConsent(*mutter_, *app_, logBefore)) << app_->log().right(3000).toStdString();
+            ASSERT_TRUE(acceptConsent(*mutter_)) << app_->log().right(3000).toStdString();
         }
         // A Return within a third of a second of the last paste is no paste
         // (a key repeat): pressed again while the sidebar stays.

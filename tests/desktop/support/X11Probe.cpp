@@ -179,6 +179,16 @@ QByteArray windowTextProperty(std::uint32_t window, const char* name) {
     return x.property(window, x.atom(name), x.atom("UTF8_STRING"));
 }
 
+std::uint32_t transientFor(std::uint32_t window) {
+    Connection x;
+    if (!x.ok()) return 0;
+    const QByteArray value = x.property(window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW);
+    if (value.size() < 4) return 0;
+    std::uint32_t parent = 0;
+    std::memcpy(&parent, value.constData(), 4);
+    return parent;
+}
+
 QStringList windowTypes(std::uint32_t window) {
     Connection x;
     if (!x.ok()) return {};

@@ -56,6 +56,10 @@ std::uint32_t clipboardOwner();
 // or the server cannot be reached.
 QByteArray windowTextProperty(std::uint32_t window, const char* name);
 
+// The window a window is transient for (WM_TRANSIENT_FOR); 0 for none or
+// when the server cannot be reached.
+std::uint32_t transientFor(std::uint32_t window);
+
 // A window's _NET_WM_WINDOW_TYPE, its atoms' names in order; empty when it
 // is not set.
 QStringList windowTypes(std::uint32_t window);

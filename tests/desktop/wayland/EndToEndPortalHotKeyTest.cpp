@@ -91,8 +91,11 @@ TEST_F(EndToEndPortalHotKeyTest, TheShortcutIsBoundAtStartWithTheHotKeyAsTheWish
     const QStringList calls = portal_->calls();
     EXPECT_EQ(calls.filter(QStringLiteral("CreateSession")).size(), 1) << calls.join(u'\n').toStdString();
     EXPECT_EQ(
-        calls.filter(QStringLiteral("BindShortcuts")),
+        calls.filter(QStringLiteral("GlobalShortcuts.BindShortcuts")),
         QStringList{QStringLiteral("GlobalShortcuts.BindShortcuts open-sidebar \"Open the sidebar\" CTRL+ALT+v")});
+    // The bind at start has no window of ours to name.
+    EXPECT_EQ(calls.filter(QStringLiteral("parent_window of BindShortcuts")),
+              QStringList{QStringLiteral("parent_window of BindShortcuts: ")});
     EXPECT_FALSE(app_->logged(kFallBack));
 }
 

@@ -235,6 +235,8 @@ bool WaylandWorkspace::mayHideFront() const { return lost_ ? x11_->mayHideFront(
 
 // Our windows are X11 windows: the X11 workspace sees whether one is active.
 bool WaylandWorkspace::ownWindowHasKeyboard() const { return x11_->ownWindowHasKeyboard(); }
+
+bool WaylandWorkspace::activateQuestionOver(std::uint32_t window) { return x11_->activateQuestionOver(window); }
 // Our windows are X11 windows, which the compositor lists by their class,
 // our application name (else, natively, by our desktop entry's id).
 bool WaylandWorkspace::isOwn(const RunningApplication& app) const {

@@ -47,6 +47,7 @@ public:
     bool isTerminated(const RunningApplication& app) const override;
     bool mayHideFront() const override;
     bool ownWindowHasKeyboard() const override;
+    bool activateQuestionOver(std::uint32_t window) override;
     std::optional<QRect> focusedWindowFrame(const RunningApplication& app) const override;
     QList<RunningApplication> runningApplications() const override;
     bool reveal(const QString& path) override;

@@ -281,6 +281,27 @@ bool X11Workspace::ownWindowHasKeyboard() const {
     return isOwn(app);
 }
 
+// GNOME's portal makes its question an X11 window transient for ours, but
+// mutter maps it without the keyboard once the portal's connection has seen
+// a key (its user time then predates ours): a key meant for the question
+// would reach our window.
+bool X11Workspace::activateQuestionOver(std::uint32_t window) {
+    if (!x_ || !window) return false;
+    const std::uint32_t active = activeWindow();
+    const auto list = x_->property(x_->root, x_->clientList, XCB_ATOM_WINDOW, 65536);
+    if (!list) return false;
+    const auto* windows = reinterpret_cast<const std::uint32_t*>(list->constData());
+    for (qsizetype i = 0; i < list->size() / 4; ++i) {
+        if (windows[i] == window || windows[i] == active) continue;
+        if (x_->cardinal(windows[i], XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW) != window) continue;
+        RunningApplication question;
+        question.window = windows[i];
+        if (isOwn(question)) continue;
+        return activate(question);
+    }
+    return false;
+}
+
 bool X11Workspace::activate(const RunningApplication& app) {
     if (!x_ || !app.window || !x_->exists(app.window)) return false;
     xcb_client_message_event_t message{};
@@ -365,9 +386,9 @@ bool callFileManager(QObject* context, const QString& method, const QStringList&
     if (!bus.isConnected()) return QDesktopServices::openUrl(fallback);
     QStringList uris;
     for (const QString& path : paths) uris << QString::fromUtf8(QUrl::fromLocalFile(path).toEncoded());
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), method);
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+                                                       QStringLiteral("/org/freedesktop/FileManager1"),
+                                                       QStringLiteral("org.freedesktop.FileManager1"), method);
     call << uris << QString();
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 2000), context);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context, [fallback](QDBusPendingCallWatcher* w) {
@@ -392,7 +413,8 @@ bool X11Workspace::revealPaths(const QStringList& paths) {
     QString parent = QFileInfo(QDir::cleanPath(paths.first())).path();
     for (const QString& path : paths) {
         const QString folder = QFileInfo(QDir::cleanPath(path)).path();
-        while (!(folder == parent || folder.startsWith(parent.endsWith(QLatin1Char('/')) ? parent : parent + QLatin1Char('/'))))
+        while (!(folder == parent ||
+                 folder.startsWith(parent.endsWith(QLatin1Char('/')) ? parent : parent + QLatin1Char('/'))))
             parent = QFileInfo(parent).path();
     }
     callFileManager(this, QStringLiteral("ShowItems"), paths, QUrl::fromLocalFile(parent));

@@ -46,6 +46,7 @@ public:
     // On XWayland: native windows are not X11 windows.
     bool mayHideFront() const override { return xwayland_; }
     bool ownWindowHasKeyboard() const override;
+    bool activateQuestionOver(std::uint32_t window) override;
     std::optional<QRect> focusedWindowFrame(const RunningApplication& app) const override;
     QList<RunningApplication> runningApplications() const override;
     bool reveal(const QString& path) override;
