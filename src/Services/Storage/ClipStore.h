@@ -51,9 +51,10 @@ struct SqlIdentifier {
 // What a copy's content gives without the store. Made as a copy is written,
 // or ahead of an import's writes with the text sealed and the image prepared.
 struct CopyContentValues {
-    QString searchText;      // the text, else the extracted text
-    QString normalizedText;  // searchText as the full-text index holds it
-    QString hashText;        // what the identity covers: nothing for an image alone
+    QString searchText;         // the text, else the extracted text
+    QString normalizedText;     // searchText as the full-text index holds it
+    QString hashText;           // what the identity covers: nothing for an image alone
+    QByteArray searchTextUtf8;  // searchText's UTF-8, hashed and stored
     bool hasText = false;
     bool hasImage = false;
     bool imageOnly = false;
@@ -924,13 +925,10 @@ private:
                                                    const SearchExecutionContext* execution, int pageRows = 0,
                                                    const std::optional<SearchEventCursor>& pageAfter = std::nullopt,
                                                    const SearchPreparedContext* goesOnFrom = nullptr);
-    SearchPreparedContext prepareSearchContextFromFTSCandidates(const SearchQueryPlan& plan,
-                                                                const QSet<int>& preparedTextClauseIndexes,
-                                                                ClipSortMode sortMode, ClipFilterMode filterMode,
-                                                                int verificationLimit, SearchTextCache& textCache,
-                                                                SQLiteStatement* textLookupStatement,
-                                                                const SearchExecutionContext* execution,
-                                                                const PageSettling& settling);
+    SearchPreparedContext prepareSearchContextFromFTSCandidates(
+        const SearchQueryPlan& plan, const QSet<int>& preparedTextClauseIndexes, ClipSortMode sortMode,
+        ClipFilterMode filterMode, int verificationLimit, SearchTextCache& textCache,
+        SQLiteStatement* textLookupStatement, const SearchExecutionContext* execution, const PageSettling& settling);
     // Reads stored texts in the order of the sort key, newest first, until
     // enough are verified or the first page is settled; a content for which
     // mayMatch (when given) is false is passed over unread. The texts go to
@@ -984,9 +982,9 @@ private:
     // of the sort's event type, at most limit, newest first; none when the
     // search was cancelled.
     std::optional<std::vector<ProposedEvent>> fetchEventsOfContents(const std::vector<qint64>& contentIds,
-                                                                     const std::optional<SearchEventCursor>& after,
-                                                                     int limit, ClipSortMode sortMode,
-                                                                     const SearchExecutionContext* execution);
+                                                                    const std::optional<SearchEventCursor>& after,
+                                                                    int limit, ClipSortMode sortMode,
+                                                                    const SearchExecutionContext* execution);
     struct SearchCandidateBatch {
         qsizetype rowsRead = 0;                    // rows proposed, skipped ones included
         std::optional<SearchEventCursor> lastRow;  // position of the last of them
@@ -999,14 +997,11 @@ private:
     // contents propose rows and admits is set, an event whose application
     // name is stored is first handed to admits with only its id, content and
     // application set, and is built whole only when admits returns true.
-    SearchCandidateBatch fetchSearchCandidateEvents(const std::vector<qint64>& verifiedContentIds,
-                                                    const QByteArray& verifiedContentIdsJSON,
-                                                    const QList<SearchQueryClause>& appClauses,
-                                                    const std::optional<SearchEventCursor>& after, int limit,
-                                                    ClipSortMode sortMode, ClipFilterMode filterMode,
-                                                    const SearchExecutionContext* execution,
-                                                    const std::function<bool(const ClipListItem&)>& admits,
-                                                    const std::function<bool(const ClipListItem&)>& visit);
+    SearchCandidateBatch fetchSearchCandidateEvents(
+        const std::vector<qint64>& verifiedContentIds, const QByteArray& verifiedContentIdsJSON,
+        const QList<SearchQueryClause>& appClauses, const std::optional<SearchEventCursor>& after, int limit,
+        ClipSortMode sortMode, ClipFilterMode filterMode, const SearchExecutionContext* execution,
+        const std::function<bool(const ClipListItem&)>& admits, const std::function<bool(const ClipListItem&)>& visit);
     QList<SearchAppSuggestion> fetchSearchAppSuggestionsImpl(const QString& filter, int limit);
 
     SerialQueue dbQueue_;  // first: everything below is used on it
@@ -1017,7 +1012,7 @@ private:
     sqlite3* db_ = nullptr;
     std::unique_ptr<SQLiteStatementCache> statementCache_;  // emptied before db_ closes
     QString blobsDir_;
-    BlobFolderUse blobFolderUse_;  // the sweep runs only while this store is the folder's one user
+    BlobFolderUse blobFolderUse_;           // the sweep runs only while this store is the folder's one user
     std::shared_ptr<BlobSweep> blobSweep_;  // the sweep begun at open; stopped when the connection closes
     // Shared by each blob file written off the queue (a thumbnail backfill)
     // until it has its name: a sweep step, which takes it alone, would take
