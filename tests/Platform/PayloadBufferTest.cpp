@@ -63,7 +63,8 @@ TEST(PayloadBuffer, ResidentRoomIsWholeAndWritable) {
 // order mark, broken and cut sequences, characters of four bytes, lone
 // surrogates.
 TEST(PayloadBuffer, LargeTextsConvertAsQtConvertsThem) {
-    const QByteArray odd("a\xC3\xA9 \xEF\xBB\xBF\xF0\x9F\x98\x80\xF0\x9F\x98 \xFF\xC3", 21);
+    static const char oddBytes[] = "a\xC3\xA9 \xEF\xBB\xBF\xF0\x9F\x98\x80\xF0\x9F\x98 \xFF\xC3";
+    const QByteArray odd(oddBytes, sizeof oddBytes - 1);
     for (const QByteArray& part : {QByteArray("plain words "), odd}) {
         for (const QByteArray& start : {QByteArray(), QByteArray("\xEF\xBB\xBF")}) {
             for (const int times : {1, 300'000}) {
