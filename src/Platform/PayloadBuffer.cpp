@@ -89,6 +89,12 @@ QByteArray reservePayloadBuffer(qint64 capacity) {
     QByteArray buffer;
     if (capacity <= 0) return buffer;
     buffer.reserve(capacity < kLargePayload ? capacity : std::max(capacity, kAlwaysMapped));
+#ifdef MADV_HUGEPAGE
+    // A mapping of its own: its pages come in huge ones as they are written
+    // or made resident, where the kernel gives them.
+    if (buffer.capacity() >= kAlwaysMapped)
+        adviseInside(buffer.data(), buffer.capacity(), std::uintptr_t(2) << 20, MADV_HUGEPAGE);
+#endif
     return buffer;
 }
 

@@ -11,7 +11,8 @@ namespace kavra {
 // filled in parts (a clipboard target read from its owner). From a megabyte
 // on, the room reserved is past glibc's largest dynamic mmap threshold
 // (32 MiB on 64-bit): the allocator then maps the buffer on its own, only
-// the pages written become resident, and freeing it unmaps it. A buffer that
+// the pages written become resident (huge ones where the kernel gives
+// them), and freeing it unmaps it. A buffer that
 // grows step by step, or is freed at a size below that threshold, goes back
 // into the reading thread's heap and raises the allocator's thresholds, so
 // that the next payloads stay there too; that heap keeps such space after

@@ -466,7 +466,8 @@ void AppModel::prepareForQuit(const CaptureQuitPacing& pacing) {
 void AppModel::completeCaptureWrite(const CaptureWrite& write, const RecordCopyResult& result,
                                     const std::optional<ClipListItem>& item, bool recognize) {
     if (!isCurrentClipboardIngestTarget(write.store, write.storeGeneration)) return;
-    if (write.request.markSensitive) setContentSensitiveMark(result.contentId, true, SensitiveMarkWrite::alreadyStored);
+    if (write.request.markSensitive)
+        setContentSensitiveMark(result.contentId, true, SensitiveMarkWrite::alreadyStored);
     if (write.ticket) {
         const bool isSensitive = item && isSensitiveItem(*item);
         pasteQueueState_->editPasteQueue([&](PasteQueue& queue) {

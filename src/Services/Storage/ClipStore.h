@@ -925,10 +925,13 @@ private:
                                                    const SearchExecutionContext* execution, int pageRows = 0,
                                                    const std::optional<SearchEventCursor>& pageAfter = std::nullopt,
                                                    const SearchPreparedContext* goesOnFrom = nullptr);
-    SearchPreparedContext prepareSearchContextFromFTSCandidates(
-        const SearchQueryPlan& plan, const QSet<int>& preparedTextClauseIndexes, ClipSortMode sortMode,
-        ClipFilterMode filterMode, int verificationLimit, SearchTextCache& textCache,
-        SQLiteStatement* textLookupStatement, const SearchExecutionContext* execution, const PageSettling& settling);
+    SearchPreparedContext prepareSearchContextFromFTSCandidates(const SearchQueryPlan& plan,
+                                                                const QSet<int>& preparedTextClauseIndexes,
+                                                                ClipSortMode sortMode, ClipFilterMode filterMode,
+                                                                int verificationLimit, SearchTextCache& textCache,
+                                                                SQLiteStatement* textLookupStatement,
+                                                                const SearchExecutionContext* execution,
+                                                                const PageSettling& settling);
     // Reads stored texts in the order of the sort key, newest first, until
     // enough are verified or the first page is settled; a content for which
     // mayMatch (when given) is false is passed over unread. The texts go to
@@ -982,9 +985,9 @@ private:
     // of the sort's event type, at most limit, newest first; none when the
     // search was cancelled.
     std::optional<std::vector<ProposedEvent>> fetchEventsOfContents(const std::vector<qint64>& contentIds,
-                                                                    const std::optional<SearchEventCursor>& after,
-                                                                    int limit, ClipSortMode sortMode,
-                                                                    const SearchExecutionContext* execution);
+                                                                     const std::optional<SearchEventCursor>& after,
+                                                                     int limit, ClipSortMode sortMode,
+                                                                     const SearchExecutionContext* execution);
     struct SearchCandidateBatch {
         qsizetype rowsRead = 0;                    // rows proposed, skipped ones included
         std::optional<SearchEventCursor> lastRow;  // position of the last of them
@@ -997,11 +1000,14 @@ private:
     // contents propose rows and admits is set, an event whose application
     // name is stored is first handed to admits with only its id, content and
     // application set, and is built whole only when admits returns true.
-    SearchCandidateBatch fetchSearchCandidateEvents(
-        const std::vector<qint64>& verifiedContentIds, const QByteArray& verifiedContentIdsJSON,
-        const QList<SearchQueryClause>& appClauses, const std::optional<SearchEventCursor>& after, int limit,
-        ClipSortMode sortMode, ClipFilterMode filterMode, const SearchExecutionContext* execution,
-        const std::function<bool(const ClipListItem&)>& admits, const std::function<bool(const ClipListItem&)>& visit);
+    SearchCandidateBatch fetchSearchCandidateEvents(const std::vector<qint64>& verifiedContentIds,
+                                                    const QByteArray& verifiedContentIdsJSON,
+                                                    const QList<SearchQueryClause>& appClauses,
+                                                    const std::optional<SearchEventCursor>& after, int limit,
+                                                    ClipSortMode sortMode, ClipFilterMode filterMode,
+                                                    const SearchExecutionContext* execution,
+                                                    const std::function<bool(const ClipListItem&)>& admits,
+                                                    const std::function<bool(const ClipListItem&)>& visit);
     QList<SearchAppSuggestion> fetchSearchAppSuggestionsImpl(const QString& filter, int limit);
 
     SerialQueue dbQueue_;  // first: everything below is used on it
@@ -1012,7 +1018,7 @@ private:
     sqlite3* db_ = nullptr;
     std::unique_ptr<SQLiteStatementCache> statementCache_;  // emptied before db_ closes
     QString blobsDir_;
-    BlobFolderUse blobFolderUse_;           // the sweep runs only while this store is the folder's one user
+    BlobFolderUse blobFolderUse_;  // the sweep runs only while this store is the folder's one user
     std::shared_ptr<BlobSweep> blobSweep_;  // the sweep begun at open; stopped when the connection closes
     // Shared by each blob file written off the queue (a thumbnail backfill)
     // until it has its name: a sweep step, which takes it alone, would take

@@ -347,7 +347,7 @@ void ClipStore::storeContentText(qint64 contentId, const QString& text) {
 void ClipStore::storeSealedContentText(qint64 contentId, const QByteArray& stored) {
     prepareAndStep(storeContentTextSQL, [&](SQLiteStatement& statement) {
         statement.bindInt64(1, contentId);
-        statement.bindBlob(2, stored);
+        statement.bindBlobInPlace(2, stored);
     });
 }
 
