@@ -7,14 +7,21 @@
 //   rss_mb.peak     the most sampled (every 50 ms) from the first copy on
 //   rss_mb.after    a minute after the last copy was stored
 //   rss_mb.kept     after less before
+//   recorded_ms     from each copy (xclip owns the clipboard) until the store
+//                   lists it: p50, p95 and max
+// --text base64 copies base64 of random bytes instead of words; --gap-ms G
+// waits G ms after each copy is stored, so that the next one is timed with
+// the work it left (its indexing, the trim) over.
 // Measure a build without the sanitizers: their shadow memory and quarantine
 // keep what the application gives back.
 // usage: kavra_large_copy_memory_bench [--copies N] [--mib M] [--clips N] [--after-seconds S]
+//        [--text words|base64] [--gap-ms G]
 #include "BenchHistoryFolder.h"
 #include "DesktopBench.h"
 #include "DesktopTestSupport.h"
 #include "KavraAppRun.h"
 #include "StoredHistory.h"
+#include "support/HighEntropyText.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -28,6 +35,7 @@
 #include <cstdlib>
 #include <deque>
 #include <thread>
+#include <vector>
 
 using namespace kavra;
 using namespace kavra::bench;
@@ -41,17 +49,25 @@ struct Options {
     int mib = 5;
     qint64 clips = 1000;
     int afterSeconds = 60;
+    bool base64 = false;
+    int gapMs = 0;
 };
 
 [[noreturn]] void usage() {
     std::fprintf(stderr,
-                 "usage: kavra_large_copy_memory_bench [--copies N] [--mib M] [--clips N] [--after-seconds S]\n");
+                 "usage: kavra_large_copy_memory_bench [--copies N] [--mib M] [--clips N] [--after-seconds S] "
+                 "[--text words|base64] [--gap-ms G]\n");
     std::exit(2);
 }
 
 Options parseOptions(const QStringList& args) {
     Options options;
     for (qsizetype i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--text") && i + 1 < args.size() &&
+            (args[i + 1] == QLatin1String("words") || args[i + 1] == QLatin1String("base64"))) {
+            options.base64 = args[++i] == QLatin1String("base64");
+            continue;
+        }
         bool ok = i + 1 < args.size();
         const int value = ok ? args[i + 1].toInt(&ok) : 0;
         if (ok && args[i] == QLatin1String("--copies"))
@@ -62,9 +78,13 @@ Options parseOptions(const QStringList& args) {
             options.clips = value;
         else if (ok && args[i] == QLatin1String("--after-seconds"))
             options.afterSeconds = value;
+        else if (ok && args[i] == QLatin1String("--gap-ms"))
+            options.gapMs = value;
         else
             ok = false;
-        if (!ok || options.copies < 1 || options.mib < 1 || options.clips < 1 || options.afterSeconds < 0) usage();
+        if (!ok || options.copies < 1 || options.mib < 1 || options.clips < 1 || options.afterSeconds < 0 ||
+            options.gapMs < 0)
+            usage();
         ++i;
     }
     return options;
@@ -135,19 +155,25 @@ int run(const Options& options, const QString& scratch) {
         }
     });
     const qint64 bytes = qint64(options.mib) * 1024 * 1024;
+    std::vector<double> recorded;
     for (int i = 0; i < options.copies; ++i) {
         const QByteArray name = "kavra-memory-bench " + QByteArray::number(i);
+        const QByteArray text = options.base64 ? test::highEntropyText(name, bytes, quint32(i + 1))
+                                               : largeText(name, bytes, quint32(i + 1));
         const qint64 lastId = history.lastEventId();
-        check(test::xclipCopy(largeText(name, bytes, quint32(i + 1))), "xclip copies");
-        const bool stored = test::waitUntil(
-            [&] {
-                for (const test::StoredEvent& event : history.eventsAfter(lastId).value_or(QList<test::StoredEvent>()))
-                    if (event.text.startsWith(name + '\n')) return true;
-                return false;
-            },
-            120000ms);
-        check(stored, "each large copy is stored");
-        std::fprintf(stderr, "copy %d stored, RSS %.0f MB\n", i + 1, rssMb(pid));
+        check(test::xclipCopy(text), "xclip copies");
+        const auto copied = std::chrono::steady_clock::now();
+        // Timed at the first new event (its row and text are one
+        // transaction), then checked to be this copy.
+        check(test::waitUntil([&] { return history.lastEventId() > lastId; }, 120000ms), "each large copy is stored");
+        recorded.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - copied).count());
+        const QList<test::StoredEvent> events = history.eventsAfter(lastId).value_or(QList<test::StoredEvent>());
+        check(std::any_of(events.begin(), events.end(),
+                          [&](const test::StoredEvent& event) { return event.text.startsWith(name + '\n'); }),
+              "the copy stored is the large text");
+        std::fprintf(stderr, "copy %d stored in %.0f ms, RSS %.0f MB\n", i + 1, recorded.back(), rssMb(pid));
+        pumpFor(std::chrono::milliseconds(options.gapMs));
     }
     pumpFor(std::chrono::seconds(options.afterSeconds));
     const double after = rssMb(pid);
@@ -157,6 +183,9 @@ int run(const Options& options, const QString& scratch) {
     figure(QStringLiteral("rss_mb.peak"), peak, "MB");
     figure(QStringLiteral("rss_mb.after"), after, "MB");
     figure(QStringLiteral("rss_mb.kept"), after - before, "MB");
+    figure(QStringLiteral("recorded_ms.p50"), percentile(recorded, 0.5), "ms");
+    figure(QStringLiteral("recorded_ms.p95"), percentile(recorded, 0.95), "ms");
+    figure(QStringLiteral("recorded_ms.max"), percentile(recorded, 1), "ms");
     check(app.quit() == 0, "the application quits");
     return 0;
 }

@@ -130,6 +130,16 @@ QByteArray sealInto(const SecureBytes& key, QByteArray box, QByteArrayView plain
 
 }  // namespace
 
+QByteArray sha256(QByteArrayView bytes) {
+    QByteArray digest(32, Qt::Uninitialized);
+    unsigned int length = 0;
+    if (EVP_Digest(bytes.data(), static_cast<size_t>(bytes.size()), reinterpret_cast<unsigned char*>(digest.data()),
+                   &length, EVP_sha256(), nullptr) != 1 ||
+        length != 32)
+        throw CryptoError(CryptoError::Code::underlyingFailure);
+    return digest;
+}
+
 std::optional<QByteArray> randomData(std::size_t count) {
     QByteArray bytes(static_cast<qsizetype>(count), Qt::Uninitialized);
     if (count > INT_MAX || RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), static_cast<int>(count)) != 1) {

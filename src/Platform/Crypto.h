@@ -42,6 +42,11 @@ inline constexpr std::size_t kTagSize = 16;
 // A sealed box is nonce, ciphertext, tag: this many bytes longer than its plaintext.
 inline constexpr std::size_t kSealOverhead = kNonceSize + kTagSize;
 
+// The SHA-256 digest of bytes (32 bytes), through the library's code for the
+// processor (several times Qt's own on a large text). Throws CryptoError
+// (underlyingFailure) only when the library cannot allocate its context.
+QByteArray sha256(QByteArrayView bytes);
+
 // count bytes from the system's secure random generator, or none when it fails.
 std::optional<QByteArray> randomData(std::size_t count);
 std::optional<SecureBytes> randomSecureBytes(std::size_t count);

@@ -1,6 +1,7 @@
 // The allocator's freed memory given back to the system.
 #include "Platform/FreedMemory.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>  // defines __GLIBC__ where it applies
 
@@ -13,6 +14,7 @@ namespace {
 
 constexpr int kMapThreshold = 1 << 20;
 constexpr int kTrimThreshold = 2 * kMapThreshold;
+std::atomic<bool> mappedAlone{false};
 
 }  // namespace
 
@@ -21,8 +23,11 @@ void keepLargeBuffersMapped() {
     // Setting either threshold ends glibc's own raising of both.
     mallopt(M_MMAP_THRESHOLD, kMapThreshold);
     mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
+    mappedAlone = true;
 #endif
 }
+
+bool largeBuffersMappedAlone() { return mappedAlone; }
 
 double releaseFreedMemory() {
     const auto start = std::chrono::steady_clock::now();

@@ -15,6 +15,10 @@ namespace kavra {
 // is no glibc.
 void keepLargeBuffersMapped();
 
+// Whether keepLargeBuffersMapped ran: every buffer from 1 MiB on is then a
+// mapping of its own. Any thread.
+bool largeBuffersMappedAlone();
+
 // Gives back to the system what the allocator keeps of the memory freed:
 // the free pages inside every heap, taking each one's lock in turn. Call it
 // off the GUI thread, once the large work is over. Returns how long it took.

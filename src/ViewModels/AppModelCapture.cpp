@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QStringView>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -34,7 +35,8 @@ namespace {
 // ones in the pool, so a huge copy never stalls the interface.
 constexpr qsizetype kInlineDetectionChars = 64 * 1024;
 
-bool isBlank(const QString& text) { return text.trimmed().isEmpty(); }
+// The view's trimming copies nothing of a large text (the GUI thread's).
+bool isBlank(const QString& text) { return QStringView(text).trimmed().isEmpty(); }
 
 // A copy from this size on leaves its memory to be given back once stored.
 constexpr qint64 largeCaptureBytes = 1024 * 1024;

@@ -57,6 +57,12 @@ TEST(Crypto, Pbkdf2MatchesPublishedVectors) {
     }
 }
 
+TEST(Crypto, Sha256MatchesPublishedVectors) {
+    EXPECT_EQ(Crypto::sha256(QByteArrayView()).toHex(),
+              "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(Crypto::sha256("abc").toHex(), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
 TEST(Crypto, Pbkdf2RefusesCountsTheLibraryCannotTake) {
     EXPECT_FALSE(Crypto::pbkdf2HmacSha256(bytes("pw"), "salt", 0, 32).has_value());
     EXPECT_FALSE(Crypto::pbkdf2HmacSha256(bytes("pw"), "salt", 2147483648u, 32).has_value());

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <QString>
+
 #include <algorithm>
+#include <string>
 
 using namespace kavra;
 
@@ -51,4 +55,29 @@ TEST(PayloadBuffer, ResidentRoomIsWholeAndWritable) {
     memory[bytes - 1] = 'x';
     EXPECT_EQ(memory[bytes - 1], 'x');
     unmapResidentMemory(memory, bytes);
+}
+
+// A large copy's text is converted into resident memory, byte for byte as
+// Qt converts it: stored hashes depend on those bytes. Each text repeats a
+// part with what the two conversions treat alike or apart: a leading byte
+// order mark, broken and cut sequences, characters of four bytes, lone
+// surrogates.
+TEST(PayloadBuffer, LargeTextsConvertAsQtConvertsThem) {
+    static const char oddBytes[] = "a\xC3\xA9 \xEF\xBB\xBF\xF0\x9F\x98\x80\xF0\x9F\x98 \xFF\xC3";
+    const QByteArray odd(oddBytes, sizeof oddBytes - 1);
+    for (const QByteArray& part : {QByteArray("plain words "), odd}) {
+        for (const QByteArray& start : {QByteArray(), QByteArray("\xEF\xBB\xBF")}) {
+            for (const int times : {1, 300'000}) {
+                const QByteArray utf8 = start + part.repeated(times) + "\xE2\x82";
+                SCOPED_TRACE(utf8.left(40).toHex().toStdString() + " " + std::to_string(utf8.size()));
+                const QString text = textFromUtf8(utf8);
+                EXPECT_EQ(text, QString::fromUtf8(utf8));
+                EXPECT_EQ(utf8OfText(text), text.toUtf8());
+            }
+        }
+    }
+    QString surrogates = QString::fromUtf8("x\xF0\x9F\x98\x80").repeated(300'000);
+    surrogates[7] = QChar(char16_t(0xD800));
+    surrogates.append(QChar(char16_t(0xDC00)));
+    EXPECT_EQ(utf8OfText(surrogates), surrogates.toUtf8());
 }

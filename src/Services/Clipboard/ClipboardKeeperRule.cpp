@@ -1,7 +1,8 @@
 #include "Services/Clipboard/ClipboardKeeperRule.h"
 
+#include "Platform/Crypto.h"
+
 #include <QByteArrayView>
-#include <QCryptographicHash>
 #include <QList>
 
 #include <utility>
@@ -10,9 +11,8 @@ namespace kavra {
 
 namespace {
 QByteArray digestOf(const QString& text) {
-    return QCryptographicHash::hash(
-        QByteArrayView(reinterpret_cast<const char*>(text.constData()), text.size() * qsizetype(sizeof(QChar))),
-        QCryptographicHash::Sha256);
+    return Crypto::sha256(
+        QByteArrayView(reinterpret_cast<const char*>(text.constData()), text.size() * qsizetype(sizeof(QChar))));
 }
 }  // namespace
 
@@ -25,9 +25,9 @@ ClipboardKeeperRule::Offer ClipboardKeeperRule::offerOf(const QString& text, QSe
     return offer;
 }
 
-bool ClipboardKeeperRule::isSameText(const Offer& offer, const QString& text) {
-    if (offer.length != text.size()) return false;
-    return offer.digest.isEmpty() ? offer.text == text : offer.digest == digestOf(text);
+bool ClipboardKeeperRule::isSameText(const Offer& before, const Offer& now) {
+    if (before.length != now.length) return false;
+    return before.digest.isEmpty() ? before.text == now.text : before.digest == now.digest;
 }
 
 bool ClipboardKeeperRule::isReoffer(const PasteboardSnapshot& snapshot, const std::optional<QString>& text) {
@@ -37,7 +37,9 @@ bool ClipboardKeeperRule::isReoffer(const PasteboardSnapshot& snapshot, const st
             for (const QString& type : item.types()) types.insert(type);
     const std::optional<Offer> before =
         std::exchange(last_, text ? std::optional<Offer>(offerOf(*text, types)) : std::optional<Offer>());
-    if (!text || !before || !isSameText(*before, *text)) return false;
+    // The new offer's digest serves the comparison: a text of megabytes is
+    // hashed once.
+    if (!text || !before || !isSameText(*before, *last_)) return false;
     // The keeper's offer: fewer types, every one offered before. The same
     // types again are the owner's own copy made again.
     return types.size() < before->types.size() && before->types.contains(types);

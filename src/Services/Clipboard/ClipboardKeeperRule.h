@@ -38,7 +38,7 @@ private:
         QSet<QString> types;
     };
     static Offer offerOf(const QString& text, QSet<QString> types);
-    static bool isSameText(const Offer& offer, const QString& text);
+    static bool isSameText(const Offer& before, const Offer& now);
     std::optional<Offer> last_;
 };
 

@@ -3,6 +3,7 @@
 
 #include "Platform/ImageTranscoder.h"
 #include "Platform/PasteboardTypeMap.h"
+#include "Platform/PayloadBuffer.h"
 
 #include <QSet>
 
@@ -124,7 +125,7 @@ FoundText readText(const QList<PasteboardItem>& items) {
             if (r->status == RepresentationStatus::overSize) return {Found::overLimit, {}};
             if (r->status != RepresentationStatus::complete) continue;
             if (r->data.size() > kMaxCapturedTextBytes) return {Found::overLimit, {}};
-            return {Found::data, QString::fromUtf8(r->data)};
+            return {Found::data, textFromUtf8(r->data)};
         }
     }
     return {};

@@ -1,5 +1,7 @@
 #include "Services/Search/SearchNormalization.h"
 
+#include "Platform/PayloadBuffer.h"
+
 #include <unicode/ustring.h>
 
 namespace kavra {
@@ -28,7 +30,7 @@ bool lowerLatin1(const QString& text, QString& lowered) {
         lowered = text;
         return true;
     }
-    lowered = QString(size, Qt::Uninitialized);
+    lowered = residentText(size);
     char16_t* out = reinterpret_cast<char16_t*>(lowered.data());
     for (qsizetype i = 0; i < size; ++i) out[i] = latin1Lower(source[i]);
     return true;
@@ -43,7 +45,7 @@ QString normalizeForSearch(const QString& text) {
     const auto* src = reinterpret_cast<const UChar*>(text.constData());
     const int32_t srcLength = static_cast<int32_t>(text.size());
     // Full case mapping can grow a string (e.g. "İ" -> "i̇"), so size by preflight when needed.
-    QString dest(srcLength + 16, Qt::Uninitialized);
+    QString dest = residentText(srcLength + 16);
     UErrorCode status = U_ZERO_ERROR;
     int32_t length = u_strToLower(reinterpret_cast<UChar*>(dest.data()), static_cast<int32_t>(dest.size()), src,
                                   srcLength, "", &status);

@@ -222,6 +222,15 @@ void SQLiteStatement::bindBlob(int index, const QByteArray& bytes) {
                                  SQLITE_TRANSIENT));
 }
 
+void SQLiteStatement::bindBlobInPlace(int index, const QByteArray& bytes) {
+    if (bytes.isEmpty()) {
+        bindBlob(index, bytes);
+        return;
+    }
+    remember(sqlite3_bind_blob64(statement_, index, bytes.constData(), static_cast<sqlite3_uint64>(bytes.size()),
+                                 SQLITE_STATIC));
+}
+
 void SQLiteStatement::bindBlob(int index, const std::optional<QByteArray>& bytes) {
     if (bytes) {
         bindBlob(index, *bytes);

@@ -51,9 +51,10 @@ struct SqlIdentifier {
 // What a copy's content gives without the store. Made as a copy is written,
 // or ahead of an import's writes with the text sealed and the image prepared.
 struct CopyContentValues {
-    QString searchText;      // the text, else the extracted text
-    QString normalizedText;  // searchText as the full-text index holds it
-    QString hashText;        // what the identity covers: nothing for an image alone
+    QString searchText;         // the text, else the extracted text
+    QString normalizedText;     // searchText as the full-text index holds it
+    QString hashText;           // what the identity covers: nothing for an image alone
+    QByteArray searchTextUtf8;  // searchText's UTF-8, hashed and stored
     bool hasText = false;
     bool hasImage = false;
     bool imageOnly = false;

@@ -2,6 +2,7 @@
 // recording operation shares.
 #include "Services/Storage/ClipStore.h"
 
+#include "Platform/PayloadBuffer.h"
 #include "Services/Search/SearchNormalization.h"
 #include "Services/Storage/ContentIdentity.h"
 #include "Services/Storage/SQLiteStatement.h"
@@ -106,7 +107,6 @@ ClipStore::RecordCopyImplResult ClipStore::recordCopyImpl(const RecordCopyReques
         content ? CopyContentValues{}
                 : copyContentValues(input.text, input.extractedText, input.imageData, input.isFile, false);
     const CopyContentValues& values = content ? *content : made;
-    const QString& searchText = values.searchText;
     const bool hasText = values.hasText;
     const bool hasImage = values.hasImage;
     const QString externalId = makeExternalId(input.eventExternalId);
@@ -130,7 +130,7 @@ ClipStore::RecordCopyImplResult ClipStore::recordCopyImpl(const RecordCopyReques
         if (values.storedText) {
             storeSealedContentText(contentId, *values.storedText);
         } else {
-            storeContentText(contentId, searchText);
+            storeSealedContentText(contentId, encryptionManager_->encryptData(values.searchTextUtf8));
         }
         if (newContent && !inTransaction && !encryptionManager_->isEncryptedMode()) {
             holdBackFullText(contentId, values.normalizedText);
@@ -210,10 +210,16 @@ CopyContentValues ClipStore::copyContentValues(const std::optional<QString>& tex
         ContentIdentity::makePreviewText(text.value_or(QString()), values.hasImage, isFile);
     values.storedPreview = ahead ? sealTextColumn(preview) : encodePreviewTextForStorage(preview);
     values.hashText = values.imageOnly ? QString() : values.searchText;
-    values.contentHash = ContentIdentity::hashForContent(values.hashText, imageData, isFile);
-    values.legacyHashes = ContentIdentity::legacyHashesForContent(values.hashText, imageData, isFile);
+    // Each conversion of a large text is megabytes of fresh memory: made once.
+    values.searchTextUtf8 = utf8OfText(values.searchText);
+    values.contentHash =
+        ContentIdentity::hashForContentUtf8(values.imageOnly ? QByteArray() : values.searchTextUtf8, imageData, isFile);
+    values.legacyHashes = values.imageOnly
+                              ? ContentIdentity::legacyHashesForContent(values.hashText, imageData, isFile)
+                              : ContentIdentity::legacyHashesForLowered(values.normalizedText, imageData, isFile);
     if (ahead) {
-        if (values.hasText) values.storedText = encryptionManager_->encryptData(values.searchText.toUtf8());
+        if (values.hasText) values.storedText = encryptionManager_->encryptData(values.searchTextUtf8);
+        values.searchTextUtf8 = QByteArray();  // values made ahead wait in numbers
         if (imageData) values.preparedImage = prepareImageBlob(*imageData, *encryptionManager_);
     }
     return values;
@@ -335,13 +341,13 @@ void ClipStore::bindContentAggregates(SQLiteStatement& statement, int first, con
 }
 
 void ClipStore::storeContentText(qint64 contentId, const QString& text) {
-    storeSealedContentText(contentId, encryptionManager_->encryptData(text.toUtf8()));
+    storeSealedContentText(contentId, encryptionManager_->encryptData(utf8OfText(text)));
 }
 
 void ClipStore::storeSealedContentText(qint64 contentId, const QByteArray& stored) {
     prepareAndStep(storeContentTextSQL, [&](SQLiteStatement& statement) {
         statement.bindInt64(1, contentId);
-        statement.bindBlob(2, stored);
+        statement.bindBlobInPlace(2, stored);
     });
 }
 

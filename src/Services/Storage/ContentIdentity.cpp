@@ -1,7 +1,10 @@
 #include "Services/Storage/ContentIdentity.h"
 
 #include "Platform/Graphemes.h"
+#include "Platform/PayloadBuffer.h"
 #include "Services/Search/SearchNormalization.h"
+
+#include <QStringView>
 
 #include <openssl/evp.h>
 
@@ -17,9 +20,8 @@ struct DigestContextFree {
 };
 
 // One SHA-256 over the three parts in turn, without joining them.
-QByteArray digest(QByteArrayView prefix, const QString& text, const std::optional<QByteArray>& imageData) {
+QByteArray digest(QByteArrayView prefix, QByteArrayView utf8, const std::optional<QByteArray>& imageData) {
     const std::unique_ptr<EVP_MD_CTX, DigestContextFree> context(EVP_MD_CTX_new());
-    const QByteArray utf8 = text.toUtf8();
     QByteArray result(EVP_MAX_MD_SIZE, Qt::Uninitialized);
     unsigned int length = 0;
     const bool ok = context && EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) == 1 &&
@@ -35,7 +37,7 @@ QByteArray digest(QByteArrayView prefix, const QString& text, const std::optiona
 
 // Below U+0300 every UTF-16 unit is a character of its own, except CR LF,
 // which is one: such texts are cut by index without the break iterator.
-bool oneUnitPerCharacter(const QString& text) {
+bool oneUnitPerCharacter(QStringView text) {
     for (const QChar c : text) {
         if (c.unicode() >= 0x300 || c == QLatin1Char('\r')) return false;
     }
@@ -45,35 +47,45 @@ bool oneUnitPerCharacter(const QString& text) {
 }  // namespace
 
 QByteArray hashForContent(const QString& text, const std::optional<QByteArray>& imageData, bool isFile) {
+    return hashForContentUtf8(utf8OfText(text), imageData, isFile);
+}
+
+QByteArray hashForContentUtf8(QByteArrayView utf8, const std::optional<QByteArray>& imageData, bool isFile) {
     static constexpr char contentPrefix[] = "content-exact";  // with its NUL: 14 bytes
     static constexpr char filePrefix[] = "file-exact";        // with its NUL: 11 bytes
     const QByteArrayView prefix =
         isFile ? QByteArrayView(filePrefix, sizeof filePrefix) : QByteArrayView(contentPrefix, sizeof contentPrefix);
-    return digest(prefix, text, imageData);
+    return digest(prefix, utf8, imageData);
 }
 
 QByteArray legacyHashForContent(const QString& text, const std::optional<QByteArray>& imageData,
                                 QByteArrayView prefix) {
-    return digest(prefix, text, imageData);
+    return digest(prefix, utf8OfText(text), imageData);
 }
 
 std::vector<QByteArray> legacyHashesForContent(const QString& text, const std::optional<QByteArray>& imageData,
                                                bool isFile) {
+    return legacyHashesForLowered(normalizeForSearch(text), imageData, isFile);
+}
+
+std::vector<QByteArray> legacyHashesForLowered(const QString& lowered, const std::optional<QByteArray>& imageData,
+                                               bool isFile) {
     static constexpr char filePrefix[] = "file";        // with its NUL: 5 bytes
     static constexpr char contentPrefix[] = "content";  // with its NUL: 8 bytes
-    const QString lowered = normalizeForSearch(text);
-    if (isFile) return {legacyHashForContent(lowered, imageData, QByteArrayView(filePrefix, sizeof filePrefix))};
-    return {legacyHashForContent(lowered, imageData, QByteArrayView(contentPrefix, sizeof contentPrefix)),
-            legacyHashForContent(lowered, imageData, QByteArrayView())};
+    const QByteArray utf8 = utf8OfText(lowered);
+    if (isFile) return {digest(QByteArrayView(filePrefix, sizeof filePrefix), utf8, imageData)};
+    return {digest(QByteArrayView(contentPrefix, sizeof contentPrefix), utf8, imageData),
+            digest(QByteArrayView(), utf8, imageData)};
 }
 
 std::optional<QString> makePreviewText(const QString& text, bool hasImage, bool hasFiles) {
-    // QString::trimmed removes the Unicode white space and line-break set.
-    const QString trimmed = text.trimmed();
+    // QString::trimmed removes the Unicode white space and line-break set;
+    // the view's, the same, copies nothing of a large text.
+    const QStringView trimmed = QStringView(text).trimmed();
     if (!trimmed.isEmpty()) {
         const qsizetype length = hasFiles ? filePreviewLength : previewLength;
-        if (oneUnitPerCharacter(trimmed)) return trimmed.left(length);
-        return graphemePrefix(trimmed, length);
+        if (oneUnitPerCharacter(trimmed)) return trimmed.left(length).toString();
+        return graphemePrefix(trimmed.toString(), length);
     }
     if (hasImage) return imagePreviewText;
     return std::nullopt;

@@ -25,6 +25,8 @@ inline const QString imagePreviewText = QStringLiteral("(image)");
 // references), the text's UTF-8 bytes exactly as given, and the image bytes
 // when present. 32 bytes.
 QByteArray hashForContent(const QString& text, const std::optional<QByteArray>& imageData, bool isFile);
+// The same over the text's UTF-8 bytes, made once for the hash and the row.
+QByteArray hashForContentUtf8(QByteArrayView utf8, const std::optional<QByteArray>& imageData, bool isFile);
 
 // SHA-256 of prefix, the text's UTF-8 bytes and the image bytes when present.
 QByteArray legacyHashForContent(const QString& text, const std::optional<QByteArray>& imageData, QByteArrayView prefix);
@@ -33,6 +35,9 @@ QByteArray legacyHashForContent(const QString& text, const std::optional<QByteAr
 // tried: of the lower-cased text, "file\0" for file references; otherwise
 // "content\0", then the bare digest.
 std::vector<QByteArray> legacyHashesForContent(const QString& text, const std::optional<QByteArray>& imageData,
+                                               bool isFile);
+// The same for a text whose normalizeForSearch is `lowered`, already made.
+std::vector<QByteArray> legacyHashesForLowered(const QString& lowered, const std::optional<QByteArray>& imageData,
                                                bool isFile);
 
 // The list text: the trimmed text's first 500 characters (4000 for file

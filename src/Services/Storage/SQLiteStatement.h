@@ -72,6 +72,10 @@ public:
     void bindText(int index, const std::optional<QString>& text);  // NULL for none
     void bindBlob(int index, const QByteArray& bytes);
     void bindBlob(int index, const std::optional<QByteArray>& bytes);  // NULL for none
+    // Bound where they lie, not copied: `bytes` must outlive the statement
+    // (its release clears the binding). For a large value, whose copy is
+    // megabytes of fresh memory.
+    void bindBlobInPlace(int index, const QByteArray& bytes);
     void bindInt64(int index, qint64 value);
     void bindInt(int index, int value);
     void bindNull(int index);
