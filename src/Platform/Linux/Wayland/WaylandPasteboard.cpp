@@ -153,14 +153,7 @@ struct WaylandPasteboard::Engine {
             pendingOwn_ = own;
             return;
         }
-        auto change = std::make_shared<Change>();
-        change->observedAt = Clock::now();
-        change->offer = offer;
-        change->names = offer->mimeTypes();
-        change->offered = PasteboardTypeMap::offeredTypes(change->names);
-        change->deadline = change->observedAt + ownerTimeout;
-        changes_.emplace(0, change);
-        proceed(change);
+        readChange(0, offer, Clock::now());
     }
 
     // --- capture ---
@@ -216,6 +209,12 @@ struct WaylandPasteboard::Engine {
         const std::int64_t count = owner_.countChange();
         if (!owner_.snapshots_.reserve(count, at)) return;
         if (!offer) return finish(count, PasteboardTypeMap::Contents{});
+        readChange(count, std::move(offer), at);
+    }
+
+    // Starts reading the change `count` (0: the copy offered on connecting
+    // again, counted once read) seen at `at`.
+    void readChange(std::int64_t count, std::shared_ptr<DataControlOffer> offer, Clock::time_point at) {
         auto change = std::make_shared<Change>();
         change->count = count;
         change->observedAt = at;
